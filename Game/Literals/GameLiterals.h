@@ -420,6 +420,62 @@ inline constexpr const char kVersionMemberImageBase[] = "imageBase";
 inline constexpr const char kVersionMemberAppId[] = "appId";
 inline constexpr const char kVersionMemberSharedValue[] = "sharedValue";
 inline constexpr const char kVersionMemberPageText[] = "pageText";
+
+// ---- Session manager: the version check, the poll and the configuration values ----
+// The entry scene the failure dialogs return to.
+inline constexpr const char kEntryScene[] = "Start";
+// A failed request's error text picks the message: key A by default, B when it holds marker 1
+// (the service is too slow to answer), C when it holds marker 2 (no server could be reached);
+// both are parts of the platform's own error texts.
+inline constexpr const char kWebFailureMarker1[] = "timed out";
+inline constexpr const char kWebFailureMarker2[] = "connect to";
+inline constexpr const char kWebFailureKeyA[] = "web_request_failed";
+inline constexpr const char kWebFailureKeyB[] = "web_request_timed_out";
+inline constexpr const char kWebFailureKeyC[] = "web_server_unreachable";
+// The version check's log line: the prefix and the address.
+inline constexpr const char kVersionCheckLine[] = "SessionManager: version check at ";
+// The version answer's dialogs: the stop text (key A), the update text (key B) followed by the
+// version in its format ({0} is the version).
+inline constexpr const char kVersionStopKey[] = "version_stopped";
+inline constexpr const char kVersionUpdateKey[] = "version_update";
+inline constexpr const char kVersionFormat[] = " ({0})";
+// An avatar image base that does not start with the prefix is wrapped in the head and the tail.
+inline constexpr const char kImageBasePrefix[] = "http";
+inline constexpr const char kImageBaseHead[] = "http://";
+inline constexpr const char kImageBaseTail[] = "/";
+inline constexpr const char kPageTextLine[] = "SessionManager: page text ";
+// The game kinds whose zone the version answer leaves alone.
+inline constexpr int32_t kZoneKeepingGameKinds[] = {0, 12, 14, 16, 18, 22, 23};
+// The configuration keys K0 to K11 of the poll's entries; K10 is retired and only warned about
+// (the format's {0} is the key).
+inline constexpr const char* kConfigKeys[12] = {"cfg_k0", "cfg_k1", "cfg_k2", "cfg_k3", "cfg_k4",  "cfg_k5",
+                                                "cfg_k6", "cfg_k7", "cfg_k8", "cfg_k9", "cfg_k10", "cfg_k11"};
+inline constexpr const char kRetiredConfigKeyWarning[] = "SessionManager: the configuration key {0} is retired";
+// The poll: its path after the request path ({0} is the variant), the two variants (1 without
+// the poll flag, 2 with it), the account parameter, and the key of the entry the poll appends.
+inline constexpr const char kPollPath[] = "poll/{0}.json";
+inline constexpr const char kPollVariant1[] = "guest";
+inline constexpr const char kPollVariant2[] = "member";
+inline constexpr const char kPollAccountParameter[] = "account";
+inline constexpr const char kPollAppendedEntryKey[] = "registry";
+// The poll answer's members: the data record, its members, and the entries' members.
+inline constexpr const char kPollMemberData[] = "data";
+inline constexpr const char kPollMemberAccountText[] = "accountText";
+inline constexpr const char kPollMemberAccountInteger[] = "accountInteger";
+inline constexpr const char kPollMemberEntries[] = "entries";
+inline constexpr const char kPollMemberAccountNumber[] = "accountNumber";
+inline constexpr const char kPollMemberBalance[] = "balance";
+inline constexpr const char kPollMemberRegistryText1[] = "registryText1";
+inline constexpr const char kPollMemberRegistryText4[] = "registryText4";
+inline constexpr const char kPollMemberRegistryText2[] = "registryText2";
+inline constexpr const char kPollMemberSharedText[] = "sharedText";
+inline constexpr const char kPollMemberRegistryText3[] = "registryText3";
+inline constexpr const char kPollEntryMemberKey[] = "key";
+inline constexpr const char kPollEntryMemberValue[] = "value";
+inline constexpr const char kPollEntryMemberPosition[] = "position";
+// The web request routine's query separators.
+inline constexpr const char kQueryEquals[] = "=";
+inline constexpr const char kQueryPairSeparator[] = "&";
 } // namespace Services
 
 // ==== Game rooms and shared utilities (subsystem 26) ===========================================

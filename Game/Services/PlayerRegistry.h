@@ -18,11 +18,17 @@ struct PlayerInfo
 
     const std::string& GetName() const { return Name; }
     double GetAmount() const { return Amount; }
+    void SetAmount(double value) { Amount = value; }
 };
 
 struct PlayerRegistry : LazySingleton<PlayerRegistry>
 {
     PlayerInfo localPlayer;
+    // The account poll's four start-up texts.
+    std::string startupText1;
+    std::string startupText2;
+    std::string startupText3;
+    std::string startupText4;
     PlayerInfo* GetLocalPlayer() { return &localPlayer; }
 };
 } // namespace Game

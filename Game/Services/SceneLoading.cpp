@@ -34,6 +34,11 @@ void LoadGameKindScene()
     LoadSceneAsync(GameLiterals::Services::kGameKindDefaultScene);
 }
 
+void LoadEntryScene()
+{
+    LoadSceneAsync(GameLiterals::Services::kEntryScene);
+}
+
 void SetSceneLoadCall(SceneLoadCall call)
 {
     s_Load = call != nullptr ? call : &EngineLoad;

@@ -16,6 +16,9 @@ void SwitchScene(const std::string& sceneName, int32_t flag);
 // The scene loader's game-kind scene: the scene of the session's game kind (the default scene
 // until the application flow's table of kinds lands).
 void LoadGameKindScene();
+// The scene loader's entry scene: the scene the failure dialogs return to (the default entry
+// until the application flow's table of kinds lands).
+void LoadEntryScene();
 
 // The load LoadSceneAsync runs: the engine's unless replaced (null restores the engine's).
 using SceneLoadCall = void (*)(const std::string& sceneName);

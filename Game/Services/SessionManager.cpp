@@ -24,6 +24,10 @@ void SessionManager::Construct()
     signInAwaitingRoomList = false;
     drainEvents = true;
     keepAliveStarts = 0;
+    versionCheckPending = true;
+    webNumber = 0;
+    webAmount = 0.0;
+    pollFlag = false;
     AttachClientHandlers();
 }
 
@@ -96,6 +100,7 @@ void RegisterSessionManagerClass()
     ScriptAddVoidMethod<SessionManager, &SessionManager::Update>(klass, "Update");
     ScriptAddVoidMethod<SessionManager, &SessionManager::OnDestroy>(klass, "OnDestroy");
     ScriptAddVoidMethod<SessionManager, &SessionManager::SendKeepAlive>(klass, "SendKeepAlive");
+    ScriptAddVoidMethod<SessionManager, &SessionManager::Poll>(klass, "Poll");
     AddPersistentSingletonMessages<SessionManager>(klass);
 }
 } // namespace Game

@@ -472,5 +472,37 @@ void GameWebService::AddBuiltInPaths()
         answer.headers.emplace_back(kSessionHeaderName, value);
         return answer;
     };
+
+    // The account poll (both variants): the account named by the account parameter, its
+    // balance, and its "entries" value (a JSON array, written as it is) as the configuration
+    // entries. An unknown account gets an answer without its data record.
+    const auto poll = [](const WebRequest& request, ServiceState& state) {
+        const Account* account = state.accounts.Find(request.Value(kPollAccountParameter));
+        if (!account)
+            return WebAnswer::Json("{}");
+        auto value = [account](const char* name) {
+            auto found = account->values.find(name);
+            return found == account->values.end() ? std::string() : found->second;
+        };
+        const std::string entries = value(kPollMemberEntries);
+        std::string json = "{" + JsonQuote(kPollMemberData) + ":{";
+        json += JsonQuote(kPollMemberAccountText) + ":" + JsonQuote(account->name) + ",";
+        json += JsonQuote(kPollMemberAccountInteger) + ":" + std::to_string(int64_t(account->balance)) + ",";
+        json += JsonQuote(kPollMemberEntries) + ":" + (entries.empty() ? "[]" : entries) + ",";
+        json += JsonQuote(kPollMemberAccountNumber) + ":" + std::to_string(account->id) + ",";
+        char balance[64];
+        std::snprintf(balance, sizeof balance, "%.17g", account->balance);
+        json += JsonQuote(kPollMemberBalance) + ":" + balance;
+        for (const char* name : {kPollMemberRegistryText1, kPollMemberRegistryText4, kPollMemberRegistryText2, kPollMemberSharedText,
+                                 kPollMemberRegistryText3})
+            json += "," + JsonQuote(name) + ":" + JsonQuote(value(name));
+        return WebAnswer::Json(json + "}}");
+    };
+    for (const char* variant : {kPollVariant1, kPollVariant2})
+    {
+        std::string path = kPollPath;
+        path.replace(path.find("{0}"), 3, variant);
+        m_Handlers[api + path] = poll;
+    }
 }
 } // namespace gamewebservice

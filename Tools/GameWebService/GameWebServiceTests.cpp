@@ -187,6 +187,21 @@ TEST_F(GameWebServiceTest, MalformedRequestsAreRefusedAndTheServiceGoesOn)
     EXPECT_EQ(StatusLineOf(Get(service.Port(), VersionPath())), "HTTP/1.1 200 OK");
 }
 
+TEST_F(GameWebServiceTest, PollAnswersFromTheNamedAccount)
+{
+    Account account{"ann", "pw", 0, 1500.25, {{L::kPollMemberEntries, R"([{"key":"k","value":"1","position":"0"}])"},
+                                             {L::kPollMemberRegistryText1, "first \"one\""}}};
+    service.AddAccount(account);
+    const std::string path = std::string(L::kWebRequestPath) + "poll/member.json";
+    const std::string body = BodyOf(Exchange(service.Port(), {"POST " + path + "?account=ann HTTP/1.1\r\nContent-Length: 1\r\n\r\nx"}));
+    EXPECT_NE(body.find("\"accountText\":\"ann\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"accountInteger\":1500,"), std::string::npos) << body;
+    EXPECT_NE(body.find("\"balance\":1500.25"), std::string::npos) << body;
+    EXPECT_NE(body.find("\"entries\":[{\"key\":\"k\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"registryText1\":\"first \\\"one\\\"\""), std::string::npos) << body;
+    EXPECT_EQ(BodyOf(Get(service.Port(), std::string(L::kWebRequestPath) + "poll/guest.json?account=nobody")), "{}");
+}
+
 TEST(GameWebServiceDecoding, PercentAndFormDecoding)
 {
     struct Case
