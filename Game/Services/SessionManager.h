@@ -12,6 +12,7 @@
 // reconnect routines, which the application flow's work completes.
 #pragma once
 
+#include "Game/Services/SessionAnswers.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 
@@ -40,14 +41,6 @@ struct SessionConfig
     std::string requestPath; // appended to the chosen server's base address
     std::vector<std::string> servers; // the game web servers' base addresses; shuffled in place
     std::string pingAddress;
-};
-
-// A configuration entry of the poll answer: key, value (read as a 32-bit integer), position.
-struct PollEntry
-{
-    std::string key;
-    std::string value;
-    std::string position;
 };
 
 // The name-value pairs of a web request's query, in order.

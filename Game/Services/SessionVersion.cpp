@@ -15,15 +15,8 @@
 #include "ScriptApi/Web/TextEncoding.h"
 #include "ScriptApi/Web/WWW.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
 #include <unordered_map>
 
 namespace Game
@@ -64,43 +57,6 @@ std::string Trim(const std::string& text)
 std::string FormatOne(const char* format, const std::string& value)
 {
     return ReplaceAll(format, "{0}", value);
-}
-
-// A member of the record as text, or "" (absent or not a text).
-std::string TextMember(const rapidjson::Value& record, const char* name)
-{
-    auto found = record.FindMember(name);
-    return found != record.MemberEnd() && found->value.IsString() ? std::string(found->value.GetString(), found->value.GetStringLength())
-                                                                  : std::string();
-}
-
-// A member as a 32-bit integer; 0 when absent, not an integer or out of range.
-int32_t IntMember(const rapidjson::Value& record, const char* name)
-{
-    auto found = record.FindMember(name);
-    if (found == record.MemberEnd() || !found->value.IsInt())
-        return 0;
-    return found->value.GetInt();
-}
-
-double NumberMember(const rapidjson::Value& record, const char* name)
-{
-    auto found = record.FindMember(name);
-    return found != record.MemberEnd() && found->value.IsNumber() ? found->value.GetDouble() : 0.0;
-}
-
-// The text as a 32-bit integer (invariant: optional sign, decimal digits, blanks around), else 0.
-int32_t ParseInt32(const std::string& text)
-{
-    const std::string trimmed = Trim(text);
-    if (trimmed.empty())
-        return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(trimmed.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return 0;
-    return int32_t(value);
 }
 
 std::string Escape(const std::string& text)
@@ -237,25 +193,14 @@ ScriptCoroutine SessionManager::JsonVersionRoutine(std::string address)
 
 void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& headers)
 {
-    if (text.empty())
+    const std::optional<VersionAnswer> answer = ParseVersionAnswer(text);
+    if (!answer)
         return;
-    rapidjson::Document answer;
-    answer.Parse(text.data(), text.size());
-    if (answer.HasParseError() || !answer.IsObject())
-        return;
-    const std::string version = TextMember(answer, L::kVersionMemberVersion);
-    const bool differs = version != GetAppVersion();
+    const bool differs = answer->version != GetAppVersion();
     // The shared value is kept as its JSON text.
-    if (auto shared = answer.FindMember(L::kVersionMemberSharedValue); shared != answer.MemberEnd() && shared->value.IsObject())
-    {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        shared->value.Accept(writer);
-        GlobalSettings::VersionValue() = ScriptRef<ScriptObject>(ScriptStringNew(buffer.GetString()).Get());
-    }
-    else
-        GlobalSettings::VersionValue() = ScriptRef<ScriptObject>();
-    const std::string imageBase = TextMember(answer, L::kVersionMemberImageBase);
+    GlobalSettings::VersionValue() =
+        answer->sharedValueJson ? ScriptRef<ScriptObject>(ScriptStringNew(answer->sharedValueJson->c_str()).Get()) : ScriptRef<ScriptObject>();
+    const std::string& imageBase = answer->imageBase;
     avatarImageBase = imageBase.rfind(L::kImageBasePrefix, 0) == 0 ? imageBase : L::kImageBaseHead + imageBase + L::kImageBaseTail;
     UIManager::GetInstance()->HideLoading(true);
     if (const std::string* header = headers.empty() ? nullptr : FindHeader(headers, L::kSessionHeaderName))
@@ -265,34 +210,26 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
     }
     if (differs)
     {
-        const std::string appId = TextMember(answer, L::kVersionMemberAppId);
-        UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(L::kVersionUpdateKey) + FormatOne(L::kVersionFormat, version),
-                                                          [appId] {
-                                                              (void)appId; // the store page opens with the platform's shell
-                                                              return true;
-                                                          });
+        // The store page opens through the platform's shell, which this build does not have.
+        UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(L::kVersionUpdateKey) + FormatOne(L::kVersionFormat, answer->version),
+                                                          [] { return true; });
         return;
     }
-    if (IntMember(answer, L::kVersionMemberStopFlag) == 1)
+    if (answer->stopFlag == 1)
     {
         UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(L::kVersionStopKey), &SessionManager::Quit);
         return;
     }
     const int32_t kind = GetGameKind();
     if (std::find(std::begin(L::kZoneKeepingGameKinds), std::end(L::kZoneKeepingGameKinds), kind) == std::end(L::kZoneKeepingGameKinds))
-    {
-        auto record = answer.FindMember(L::kVersionMemberZoneRecord);
-        if (record != answer.MemberEnd() && record->value.IsObject())
-            Zone = TextMember(record->value, L::kZoneRecordMemberZone);
-    }
+        Zone = answer->zone;
     serverTexts[0] = host;
     GlobalSettings::serverTexts = serverTexts;
     versionCheckPending = false;
-    const std::string pageText = TextMember(answer, L::kVersionMemberPageText);
-    if (!pageText.empty())
+    if (!answer->pageText.empty())
     {
-        GlobalSettings::pageText = pageText;
-        Log(L::kPageTextLine + pageText);
+        GlobalSettings::pageText = answer->pageText;
+        Log(L::kPageTextLine + answer->pageText);
     }
 }
 
@@ -313,7 +250,7 @@ void SessionManager::ApplyConfigValues(const std::vector<PollEntry>& entries)
         auto found = keys.find(entry.key);
         if (found == keys.end())
             continue;
-        const int32_t number = ParseInt32(entry.value);
+        const int32_t number = ParseInt32OrZero(entry.value);
         if (found->second == 10)
         {
             api::Debug::LogWarning(ScriptStringNew(FormatOne(L::kRetiredConfigKeyWarning, entry.key).c_str()).Get());
@@ -403,40 +340,25 @@ void SessionManager::OnPollAnswer(api::WWW* request)
 
 void SessionManager::ApplyPollAnswer(const std::string& text)
 {
-    if (text.empty())
+    const std::optional<PollData> data = ParsePollAnswer(text);
+    if (!data)
         return;
-    rapidjson::Document answer;
-    answer.Parse(text.data(), text.size());
-    if (answer.HasParseError() || !answer.IsObject())
-        return;
-    auto dataMember = answer.FindMember(L::kPollMemberData);
-    if (dataMember == answer.MemberEnd() || !dataMember->value.IsObject())
-        return;
-    const rapidjson::Value& data = dataMember->value;
-    webText = TextMember(data, L::kPollMemberAccountText);
-    webAmount = double(IntMember(data, L::kPollMemberAccountInteger));
-    webNumber = IntMember(data, L::kPollMemberAccountNumber);
+    webText = data->accountText;
+    webAmount = double(data->accountInteger);
+    webNumber = data->accountNumber;
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
-    registry->GetLocalPlayer()->SetAmount(NumberMember(data, L::kPollMemberBalance));
-    registry->startupText1 = TextMember(data, L::kPollMemberRegistryText1);
-    registry->startupText4 = TextMember(data, L::kPollMemberRegistryText4);
-    registry->startupText2 = TextMember(data, L::kPollMemberRegistryText2);
-    GlobalSettings::answerText = TextMember(data, L::kPollMemberSharedText);
-    registry->startupText3 = TextMember(data, L::kPollMemberRegistryText3);
-    auto entriesMember = data.FindMember(L::kPollMemberEntries);
-    if (entriesMember == data.MemberEnd() || !entriesMember->value.IsArray())
+    registry->GetLocalPlayer()->SetAmount(data->balance);
+    registry->startupText1 = data->registryText1;
+    registry->startupText4 = data->registryText4;
+    registry->startupText2 = data->registryText2;
+    GlobalSettings::answerText = data->sharedText;
+    registry->startupText3 = data->registryText3;
+    if (!data->entries)
     {
         GlobalSettings::entryList.reset();
         return;
     }
-    std::vector<PollEntry> entries;
-    for (const rapidjson::Value& item : entriesMember->value.GetArray())
-    {
-        if (!item.IsObject())
-            continue;
-        entries.push_back({TextMember(item, L::kPollEntryMemberKey), TextMember(item, L::kPollEntryMemberValue),
-                           TextMember(item, L::kPollEntryMemberPosition)});
-    }
+    const std::vector<PollEntry>& entries = *data->entries;
     ApplyConfigValues(entries);
     std::vector<GameEntry> list;
     list.reserve(entries.size() + 1);

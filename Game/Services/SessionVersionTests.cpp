@@ -168,6 +168,19 @@ TEST(SessionVersionCheck, WhenEveryServerFailsOneMessageFollowsTheLastTry)
     EXPECT_EQ(s_Scenes, std::vector<std::string>{L::kEntryScene});
 }
 
+TEST(SessionVersionCheck, ShuffleSwapsEachPlaceWithADrawFromItToTheEnd)
+{
+    WebSessionFixture f;
+    // Every draw answers the highest position: a, b, c becomes c, a, b.
+    scriptapitest::FakeNative(kRandomRange, +[](int32_t, int32_t max) { return max - 1; });
+    f.session->config->servers = {"a", "b", "c"};
+    f.session->ShuffleServers();
+    EXPECT_EQ(f.session->config->servers, (std::vector<std::string>{"c", "a", "b"}));
+    f.session->config->servers = {"only"};
+    f.session->ShuffleServers();
+    EXPECT_EQ(f.session->config->servers, std::vector<std::string>{"only"});
+}
+
 TEST(SessionVersionCheck, AnEmptyServerListEndsAtOnce)
 {
     WebSessionFixture f;
