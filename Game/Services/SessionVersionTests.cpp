@@ -17,6 +17,7 @@
 #include "Runtime/WebRequest/WebRequestModule.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
+#include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Web/WWW.h"
 #include "Tools/GameWebService/GameWebService.h"
 
@@ -33,6 +34,7 @@ namespace L = GameLiterals::Services;
 namespace gws = gamewebservice;
 
 constexpr const char kRandomRange[] = "OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)";
+using RandomRangeSlot = OrvexEngine::InternalCallSlot<"OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)", int32_t(int32_t, int32_t)>;
 
 // The texts the dialogs show, one per key, so the tests can tell them apart.
 const char kTable[] = "web_request_failed,failed A\n"
@@ -42,6 +44,8 @@ const char kTable[] = "web_request_failed,failed A\n"
                       "version_update,update\n";
 
 std::vector<std::string> s_Scenes;
+// The fake draw's answer: the lower bound, or the highest value below the upper bound.
+bool s_DrawHighest = false;
 
 // A game host with the engine's web requests over real connections, the session manager with a
 // configuration of the given servers, and a localisation table of the dialog texts. The random
@@ -69,7 +73,9 @@ struct WebSessionFixture
     {
         SetWebRequestServices(WebServices());
         InstallWebConnectionCalls();
-        scriptapitest::FakeNative(kRandomRange, +[](int32_t min, int32_t) { return min; });
+        s_DrawHighest = false;
+        scriptapitest::FakeNative(kRandomRange, +[](int32_t min, int32_t max) { return s_DrawHighest ? max - 1 : min; });
+        RandomRangeSlot::s_Function.store(nullptr); // resolved again, as the fake
         session = SessionManager::GetInstance();
         session->config = std::make_shared<SessionConfig>();
         session->config->appVersion = "1.0.0";
@@ -90,6 +96,7 @@ struct WebSessionFixture
         SetSceneLoadCall(nullptr);
         Localization::CurrentTable.reset();
         RegisterInternalCall(kRandomRange, realRandom);
+        RandomRangeSlot::s_Function.store(nullptr);
         SetWebConnectionFunctions(WebConnectionFunctions());
         SetWebRequestServices(savedWebServices);
     }
@@ -172,7 +179,7 @@ TEST(SessionVersionCheck, ShuffleSwapsEachPlaceWithADrawFromItToTheEnd)
 {
     WebSessionFixture f;
     // Every draw answers the highest position: a, b, c becomes c, a, b.
-    scriptapitest::FakeNative(kRandomRange, +[](int32_t, int32_t max) { return max - 1; });
+    s_DrawHighest = true;
     f.session->config->servers = {"a", "b", "c"};
     f.session->ShuffleServers();
     EXPECT_EQ(f.session->config->servers, (std::vector<std::string>{"c", "a", "b"}));
