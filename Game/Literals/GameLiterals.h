@@ -473,6 +473,17 @@ inline constexpr const char kPollMemberRegistryText3[] = "registryText3";
 inline constexpr const char kPollEntryMemberKey[] = "key";
 inline constexpr const char kPollEntryMemberValue[] = "value";
 inline constexpr const char kPollEntryMemberPosition[] = "position";
+// The network check's address path (after the request path) and its time limit.
+inline constexpr const char kNetworkCheckPath[] = "network-check";
+inline constexpr int32_t kNetworkCheckSeconds = 3;
+// The connection-loss dialogs: the popup marker that turns a loss into the clearing sign-out
+// (key A), the sign-out text (key B) and the no-network text.
+inline constexpr const char kSignedOutMarker[] = "[signed-out]";
+inline constexpr const char kConnectionLostKeyA[] = "connection_lost_signed_out";
+inline constexpr const char kConnectionLostKeyB[] = "connection_lost";
+inline constexpr const char kNoNetworkKey[] = "no_network";
+inline constexpr const char kConnectionLostLine[] = "SessionManager: the connection to the game server was lost";
+inline constexpr const char kNetworkCheckLineSeparator[] = " | ";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";

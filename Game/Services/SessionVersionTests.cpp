@@ -47,6 +47,35 @@ std::vector<std::string> s_Scenes;
 // The fake draw's answer: the lower bound, or the highest value below the upper bound.
 bool s_DrawHighest = false;
 
+// The session values the tests change, put back afterwards: the session manager outlives the
+// test (later tests sign in to the zone it holds).
+struct SessionStateGuard
+{
+    SessionManager* session = SessionManager::GetInstance();
+    std::string zone = session->Zone, baseUrl = session->baseUrl, header = session->sessionHeader, key = session->sessionKey;
+    std::string webText = session->webText, imageBase = SessionManager::avatarImageBase;
+    std::shared_ptr<SessionConfig> config = session->config;
+    int32_t gameKind = session->GetGameKind();
+    bool pending = session->versionCheckPending;
+    ~SessionStateGuard()
+    {
+        session->CancelInvoke();
+        session->Zone = zone;
+        session->baseUrl = baseUrl;
+        session->sessionHeader = header;
+        session->sessionKey = key;
+        session->webText = webText;
+        SessionManager::avatarImageBase = imageBase;
+        session->config = config;
+        session->SetGameKind(gameKind);
+        session->versionCheckPending = pending;
+        GlobalSettings::entryList.reset();
+        UIManager::GetInstance()->messages.clear();
+        UIManager::GetInstance()->messageCallback = nullptr;
+        UIManager::GetInstance()->popupOpen = false;
+    }
+};
+
 // A game host with the engine's web requests over real connections, the session manager with a
 // configuration of the given servers, and a localisation table of the dialog texts. The random
 // draws of the shuffle answer the lower bound, so the server list keeps its order.
@@ -56,6 +85,7 @@ struct WebSessionFixture
     webrequesttest::WebRequestModuleScope module;
     const void* realRandom = ScriptResolveInternalCall(kRandomRange);
     const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
+    SessionStateGuard saved;
     SessionManager* session = nullptr;
 
     // The web module's coroutine services (a request yielded by a coroutine resumes it once
@@ -249,6 +279,7 @@ TEST(SessionVersionAnswer, DialogsAndWhatAnAcceptedAnswerWrites)
 TEST(SessionVersionAnswer, UnreadableAnswersChangeNothingAndTheImageBaseIsWrapped)
 {
     gametest::GameScope scope;
+    SessionStateGuard saved;
     SessionManager* session = SessionManager::GetInstance();
     session->config = std::make_shared<SessionConfig>();
     session->config->appVersion = "1.0.0";
@@ -303,8 +334,10 @@ TEST(SessionConfigValues, EntriesSetTheirSwitchesLastOneWinning)
 TEST(SessionPoll, AnswerMembersGoWhereTheyBelongAndTheEntryListGainsOne)
 {
     gametest::GameScope scope;
+    SessionStateGuard saved;
     SessionManager* session = SessionManager::GetInstance();
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    const double amount = registry->GetLocalPlayer()->GetAmount();
     GlobalSettings::entryList.reset();
     session->ApplyPollAnswer(R"({"data":{"accountText":"acct","accountInteger":250,"accountNumber":9,"balance":1234.5,
         "registryText1":"one","registryText4":"four","registryText2":"two","sharedText":"shared","registryText3":"three",
@@ -329,7 +362,7 @@ TEST(SessionPoll, AnswerMembersGoWhereTheyBelongAndTheEntryListGainsOne)
         session->ApplyPollAnswer(text);
     EXPECT_EQ(session->webText, "acct");
     EXPECT_EQ(GlobalSettings::entryList->size(), 4u);
-    GlobalSettings::entryList.reset();
+    registry->GetLocalPlayer()->SetAmount(amount);
 }
 
 TEST(SessionWebRequest, TheFormBecomesAnEscapedQueryAndTheCallbackSeesTheOutcome)
