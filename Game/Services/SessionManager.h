@@ -149,6 +149,13 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The poll answer's text applied as the poll does (also used by the parser fuzz target).
     void ApplyPollAnswer(const std::string& text);
 
+    // The account profile request's address: the profile path (the special account's when
+    // asked) and the user name, escaped as a path part.
+    std::string ProfileAddress(const std::string& userName, bool specialAccount) const;
+    // The profile answer spread over the session, the registry and the switches; false (and
+    // nothing stored) when it is not accepted.
+    bool ApplyProfileAnswer(const std::string& text);
+
     // ---- Connection losses ----
     // A loss the game did not ask for: recovery in the entry scene, else one of the sign-out
     // and no-network dialogs (a dialog already showing its text is not shown again).
