@@ -496,6 +496,10 @@ inline constexpr char kProfileSettingValueMark = ':';
 inline constexpr const char kProfileImageBaseSeparator[] = "/";
 // The game kind whose profile answer leaves the image base alone.
 inline constexpr int32_t kProfileKeepsImageBaseKind = 15;
+// The avatar address: the image base, the name's first character, the separator, the name, the
+// suffix, then the tick count of the current time (so no cache answers it).
+inline constexpr const char kAvatarSeparator[] = "/";
+inline constexpr const char kAvatarSuffix[] = ".png?t=";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";

@@ -10,6 +10,9 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -169,5 +172,29 @@ TEST(NetworkCheck, AnswersWhetherTheServiceAnswersItsCheckAddress)
     const std::string base = service.BaseUrl();
     service.Stop();
     EXPECT_FALSE(NetworkCheck::RequestAnswers(base + "/", 1)) << "nothing listens";
+}
+
+TEST(SessionConnection, AConnectionAsksForTheServersTokenAndKeepsIt)
+{
+    gametest::GameScope scope;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string host = session->host;
+    const int32_t port = session->Port;
+    session->serverToken.clear();
+    session->SetHost("127.0.0.1");
+    session->Port = server->LegacyPort();
+    session->ConnectClient();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
+    EXPECT_TRUE(session->Connected);
+    session->Reconnecting = true; // the test closes it: no dialog
+    session->GetClient().Disconnect();
+    gametest::FramesUntil(scope, [&] { return !session->Connected; });
+    session->Reconnecting = false;
+    session->host = host;
+    session->Port = port;
 }
 } // namespace sessionconnectiontests

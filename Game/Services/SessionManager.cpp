@@ -34,7 +34,13 @@ void SessionManager::Construct()
 void SessionManager::AttachClientHandlers()
 {
     LegacyEventHandlers& handlers = client->Handlers();
-    handlers.ConnectionResult().Add([this](bool success, const std::string&) { Connected = success; });
+    handlers.ConnectionResult().Add([this](bool success, const std::string&) {
+        Connected = success;
+        // The server's token comes back as its own event; every keep-alive carries it.
+        if (success)
+            client->SendTokenRequest();
+    });
+    handlers.Token().Add([this](const std::string& token) { serverToken = token; });
     handlers.ConnectionLost().Add([this] {
         LoggedIn = false;
         signInAwaitingRoomList = false;

@@ -590,4 +590,21 @@ TEST(SessionProfile, TheUserNameIsEscapedInTheAddress)
     EXPECT_EQ(gws::PercentDecode(tail, false), name);
     EXPECT_NE(f.session->ProfileAddress(name, true).find(L::kSpecialProfilePath), std::string::npos);
 }
+
+TEST(SessionAvatar, TheAddressNamesThePlayerAndDefeatsCaches)
+{
+    gametest::GameScope scope;
+    SessionStateGuard saved;
+    SessionManager::avatarImageBase = "http://cdn/av/";
+    EXPECT_EQ(SessionManager::AvatarUrlFor("bob", 42), std::string("http://cdn/av/b") + L::kAvatarSeparator + "bob" + L::kAvatarSuffix + "42");
+    EXPECT_EQ(SessionManager::AvatarUrlFor("", 42), "") << "no local player name";
+    PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    const std::string name = player->Name;
+    player->Name = "zoe";
+    const std::string first = SessionManager::GetInstance()->GetAvatarUrl();
+    EXPECT_EQ(first.rfind(std::string("http://cdn/av/z") + L::kAvatarSeparator + "zoe" + L::kAvatarSuffix, 0), 0u) << first;
+    // Today's ticks are past 6.3e17 (the year 2020).
+    EXPECT_GT(std::stoll(first.substr(first.rfind('=') + 1)), 637134336000000000LL);
+    player->Name = name;
+}
 } // namespace sessionversiontests
