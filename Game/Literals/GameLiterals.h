@@ -422,8 +422,15 @@ inline constexpr const char kVersionMemberSharedValue[] = "sharedValue";
 inline constexpr const char kVersionMemberPageText[] = "pageText";
 
 // ---- Session manager: the version check, the poll and the configuration values ----
-// The entry scene the failure dialogs return to.
+// The default entry scene (the start-up flow and the sign-in screen run there; the failure
+// dialogs return to it), and the entry scenes of the game kinds that have their own: A (kind 8),
+// B (13), C (10), D (9 and 19), E (17, 21 and 24).
 inline constexpr const char kEntryScene[] = "Start";
+inline constexpr const char kEntrySceneA[] = "StartClub";
+inline constexpr const char kEntrySceneB[] = "StartArena";
+inline constexpr const char kEntrySceneC[] = "StartLive";
+inline constexpr const char kEntrySceneD[] = "StartClassic";
+inline constexpr const char kEntrySceneE[] = "StartSpecial";
 // A failed request's error text picks the message: key A by default, B when it holds marker 1
 // (the service is too slow to answer), C when it holds marker 2 (no server could be reached);
 // both are parts of the platform's own error texts.

@@ -42,7 +42,7 @@ void SessionManager::OnConnectionLost()
     CancelInvoke();
     if (manual)
         return;
-    if (ActiveSceneName() == L::kEntryScene)
+    if (const std::string scene = ActiveSceneName(); scene == L::kEntryScene || scene == EntrySceneOf(10))
     {
         RecoverConnection();
         return;
