@@ -507,6 +507,12 @@ inline constexpr int32_t kProfileKeepsImageBaseKind = 15;
 // suffix, then the tick count of the current time (so no cache answers it).
 inline constexpr const char kAvatarSeparator[] = "/";
 inline constexpr const char kAvatarSuffix[] = ".png?t=";
+// The player registry's log lines: a duplicate name (the name follows), an empty name, and a
+// missing view (first text, the name, second text, the number of players).
+inline constexpr const char kDuplicatePlayerLine[] = "PlayerRegistry: a player of this name is already known: ";
+inline constexpr const char kEmptyPlayerNameLine[] = "PlayerRegistry: a player was asked for without a name";
+inline constexpr const char kMissingViewFirst[] = "PlayerRegistry: no view for the player ";
+inline constexpr const char kMissingViewSecond[] = " among the players: ";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";
