@@ -396,6 +396,15 @@ inline constexpr const char kTextLineBreak[] = "\n";
 inline constexpr const char kLanguageCodeDefault[] = "en";
 inline constexpr const char* kLanguageCodes[8] = {kLanguageCodeDefault, "zh-TW", "zh-CN", "pt", "pt", "ja", "ko", "th"};
 inline constexpr int32_t kLanguageCount = 8;
+// The languages' names, as the saved language preference stores them.
+inline constexpr const char* kLanguageNames[8] = {"English",   "ChineseTraditional", "ChineseSimplified", "PortugueseBrazil",
+                                                  "Portuguese", "Japanese",           "Korean",            "Thai"};
+// The saved preferences: the six slots' keys (stored names: never change them), their default
+// texts, the boolean texts, and the sign-out value stored in slot 3.
+inline constexpr const char* kPreferenceKeys[6] = {"EffectsOn", "MusicOn", "Option2", "Option3", "Option4", "Language"};
+inline constexpr const char kTrueText[] = "True";
+inline constexpr const char kFalseText[] = "False";
+inline constexpr const char kSignOutValue[] = "False";
 // The localisation table's resource name.
 inline constexpr const char kLocalizationResource[] = "Text/Localization";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
