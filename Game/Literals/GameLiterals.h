@@ -522,6 +522,9 @@ inline constexpr const char kDuplicatePlayerLine[] = "PlayerRegistry: a player o
 inline constexpr const char kEmptyPlayerNameLine[] = "PlayerRegistry: a player was asked for without a name";
 inline constexpr const char kMissingViewFirst[] = "PlayerRegistry: no view for the player ";
 inline constexpr const char kMissingViewSecond[] = " among the players: ";
+// The loading overlay's time-out and the localisation key of its message.
+inline constexpr float kOverlayTimeoutSeconds = 20.0f;
+inline constexpr const char kOverlayTimeoutKey[] = "loading_timed_out";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";
