@@ -472,6 +472,26 @@ namespace Services
 {
 // Localization's answer for a key it does not know: the prefix and the key.
 inline constexpr const char kUnknownTextPrefix[] = "#";
+// Localization's answer while no table is loaded, the escape sequence in a cell and the line
+// break it stands for, and the language codes (languages 3 and 4 share one; 0 and any number
+// outside 1 to 7 give the default).
+inline constexpr const char kTextPlaceholder[] = "...";
+inline constexpr const char kTextEscapedLineBreak[] = "\\n";
+inline constexpr const char kTextLineBreak[] = "\n";
+inline constexpr const char kLanguageCodeDefault[] = "en";
+inline constexpr const char* kLanguageCodes[8] = {kLanguageCodeDefault, "zh-TW", "zh-CN", "pt", "pt", "ja", "ko", "th"};
+inline constexpr int32_t kLanguageCount = 8;
+// The languages' names, as the saved language preference stores them.
+inline constexpr const char* kLanguageNames[8] = {"English",   "ChineseTraditional", "ChineseSimplified", "PortugueseBrazil",
+                                                  "Portuguese", "Japanese",           "Korean",            "Thai"};
+// The saved preferences: the six slots' keys (stored names: never change them), their default
+// texts, the boolean texts, and the sign-out value stored in slot 3.
+inline constexpr const char* kPreferenceKeys[6] = {"EffectsOn", "MusicOn", "Option2", "Option3", "Option4", "Language"};
+inline constexpr const char kTrueText[] = "True";
+inline constexpr const char kFalseText[] = "False";
+inline constexpr const char kSignOutValue[] = "False";
+// The localisation table's resource name.
+inline constexpr const char kLocalizationResource[] = "Text/Localization";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
 inline constexpr const char kGameKindDefaultScene[] = "Lobby";
 
@@ -494,6 +514,109 @@ inline constexpr const char kVersionMemberImageBase[] = "imageBase";
 inline constexpr const char kVersionMemberAppId[] = "appId";
 inline constexpr const char kVersionMemberSharedValue[] = "sharedValue";
 inline constexpr const char kVersionMemberPageText[] = "pageText";
+
+// ---- Session manager: the version check, the poll and the configuration values ----
+// The default entry scene (the start-up flow and the sign-in screen run there; the failure
+// dialogs return to it), and the entry scenes of the game kinds that have their own: A (kind 8),
+// B (13), C (10), D (9 and 19), E (17, 21 and 24).
+inline constexpr const char kEntryScene[] = "Start";
+inline constexpr const char kEntrySceneA[] = "StartClub";
+inline constexpr const char kEntrySceneB[] = "StartArena";
+inline constexpr const char kEntrySceneC[] = "StartLive";
+inline constexpr const char kEntrySceneD[] = "StartClassic";
+inline constexpr const char kEntrySceneE[] = "StartSpecial";
+// A failed request's error text picks the message: key A by default, B when it holds marker 1
+// (the service is too slow to answer), C when it holds marker 2 (no server could be reached);
+// both are parts of the platform's own error texts.
+inline constexpr const char kWebFailureMarker1[] = "timed out";
+inline constexpr const char kWebFailureMarker2[] = "connect to";
+inline constexpr const char kWebFailureKeyA[] = "web_request_failed";
+inline constexpr const char kWebFailureKeyB[] = "web_request_timed_out";
+inline constexpr const char kWebFailureKeyC[] = "web_server_unreachable";
+// The version check's log line: the prefix and the address.
+inline constexpr const char kVersionCheckLine[] = "SessionManager: version check at ";
+// The version answer's dialogs: the stop text (key A), the update text (key B) followed by the
+// version in its format ({0} is the version).
+inline constexpr const char kVersionStopKey[] = "version_stopped";
+inline constexpr const char kVersionUpdateKey[] = "version_update";
+inline constexpr const char kVersionFormat[] = " ({0})";
+// An avatar image base that does not start with the prefix is wrapped in the head and the tail.
+inline constexpr const char kImageBasePrefix[] = "http";
+inline constexpr const char kImageBaseHead[] = "http://";
+inline constexpr const char kImageBaseTail[] = "/";
+inline constexpr const char kPageTextLine[] = "SessionManager: page text ";
+// The game kinds whose zone the version answer leaves alone.
+inline constexpr int32_t kZoneKeepingGameKinds[] = {0, 12, 14, 16, 18, 22, 23};
+// The configuration keys K0 to K11 of the poll's entries; K10 is retired and only warned about
+// (the format's {0} is the key).
+// No key holds another (the profile answer's settings find their key by a substring test).
+inline constexpr const char* kConfigKeys[12] = {"cfg_a", "cfg_b", "cfg_c", "cfg_d", "cfg_e", "cfg_f",
+                                                "cfg_g", "cfg_h", "cfg_i", "cfg_j", "cfg_k", "cfg_l"};
+inline constexpr const char kRetiredConfigKeyWarning[] = "SessionManager: the configuration key {0} is retired";
+// The poll: its path after the request path ({0} is the variant), the two variants (1 without
+// the poll flag, 2 with it), the account parameter, and the key of the entry the poll appends.
+inline constexpr const char kPollPath[] = "poll/{0}.json";
+inline constexpr const char kPollVariant1[] = "guest";
+inline constexpr const char kPollVariant2[] = "member";
+inline constexpr const char kPollAccountParameter[] = "account";
+inline constexpr const char kPollAppendedEntryKey[] = "registry";
+// The poll answer's members: the data record, its members, and the entries' members.
+inline constexpr const char kPollMemberData[] = "data";
+inline constexpr const char kPollMemberAccountText[] = "accountText";
+inline constexpr const char kPollMemberAccountInteger[] = "accountInteger";
+inline constexpr const char kPollMemberEntries[] = "entries";
+inline constexpr const char kPollMemberAccountNumber[] = "accountNumber";
+inline constexpr const char kPollMemberBalance[] = "balance";
+inline constexpr const char kPollMemberRegistryText1[] = "registryText1";
+inline constexpr const char kPollMemberRegistryText4[] = "registryText4";
+inline constexpr const char kPollMemberRegistryText2[] = "registryText2";
+inline constexpr const char kPollMemberSharedText[] = "sharedText";
+inline constexpr const char kPollMemberRegistryText3[] = "registryText3";
+inline constexpr const char kPollEntryMemberKey[] = "key";
+inline constexpr const char kPollEntryMemberValue[] = "value";
+inline constexpr const char kPollEntryMemberPosition[] = "position";
+// The network check's address path (after the request path) and its time limit.
+inline constexpr const char kNetworkCheckPath[] = "network-check";
+inline constexpr int32_t kNetworkCheckSeconds = 3;
+// The connection-loss dialogs: the popup marker that turns a loss into the clearing sign-out
+// (key A), the sign-out text (key B) and the no-network text.
+inline constexpr const char kSignedOutMarker[] = "[signed-out]";
+inline constexpr const char kConnectionLostKeyA[] = "connection_lost_signed_out";
+inline constexpr const char kConnectionLostKeyB[] = "connection_lost";
+inline constexpr const char kNoNetworkKey[] = "no_network";
+inline constexpr const char kConnectionLostLine[] = "SessionManager: the connection to the game server was lost";
+inline constexpr const char kNetworkCheckLineSeparator[] = " | ";
+// The account profile request: its two paths after the request path (the special account's
+// first; the user name follows), the answer's field and settings separators, and the separator
+// appended to the image base.
+inline constexpr const char kProfilePath[] = "profile/";
+inline constexpr const char kSpecialProfilePath[] = "profile-special/";
+inline constexpr char kProfileFieldSeparator = ',';
+inline constexpr char kProfileSettingSeparator = '-';
+inline constexpr char kProfileSettingValueMark = ':';
+inline constexpr const char kProfileImageBaseSeparator[] = "/";
+// The game kind whose profile answer leaves the image base alone.
+inline constexpr int32_t kProfileKeepsImageBaseKind = 15;
+// The avatar address: the image base, the name's first character, the separator, the name, the
+// suffix, then the tick count of the current time (so no cache answers it).
+inline constexpr const char kAvatarSeparator[] = "/";
+inline constexpr const char kAvatarSuffix[] = ".png?t=";
+// The player registry's log lines: a duplicate name (the name follows), an empty name, and a
+// missing view (first text, the name, second text, the number of players).
+inline constexpr const char kDuplicatePlayerLine[] = "PlayerRegistry: a player of this name is already known: ";
+inline constexpr const char kEmptyPlayerNameLine[] = "PlayerRegistry: a player was asked for without a name";
+inline constexpr const char kMissingViewFirst[] = "PlayerRegistry: no view for the player ";
+inline constexpr const char kMissingViewSecond[] = " among the players: ";
+// The loading overlay's time-out and the localisation key of its message.
+inline constexpr float kOverlayTimeoutSeconds = 20.0f;
+inline constexpr const char kOverlayTimeoutKey[] = "loading_timed_out";
+// The keep-alive pair the session sends every 60 seconds: two extension messages whose
+// parameters carry the command again and the server's token.
+inline constexpr const char kKeepAliveCommand1[] = "keepAlive";
+inline constexpr const char kKeepAliveCommand2[] = "keepAliveConfirm";
+// The web request routine's query separators.
+inline constexpr const char kQueryEquals[] = "=";
+inline constexpr const char kQueryPairSeparator[] = "&";
 } // namespace Services
 
 // ==== Game rooms and shared utilities (subsystem 26) ===========================================
@@ -502,6 +625,8 @@ namespace Rooms
 // ResourceUtil.LoadTextAsset's error line: first text, path, second text, the error's message.
 inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading the text asset ";
 inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
+// ResourceUtil.LoadLocalization's warning before it loads.
+inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the localisation table";
 } // namespace Rooms
 
 // ==== Game application flow: shared components (subsystem 19) ================================

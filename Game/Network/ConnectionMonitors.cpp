@@ -15,8 +15,6 @@
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -65,10 +63,7 @@ std::string JsonText(const std::shared_ptr<LegacyJsonObject>& value)
 {
     if (!value)
         return std::string();
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value->document.Accept(writer);
-    return buffer.GetString();
+    return JsonValueToText(*value);
 }
 
 bool ManagerAlive(const ScriptRef<ConnectionManager>& manager)

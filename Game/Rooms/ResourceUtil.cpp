@@ -2,6 +2,8 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/UIFramework/Core/DataHelpers.h"
 #include "ScriptApi/Core/Logging.h"
 
 #include <vector>
@@ -81,5 +83,11 @@ void ResourceUtil::SetChildrenActive(OrvexEngine::GameObject* object, bool activ
     ScriptRef<OrvexEngine::Transform> parent = object->get_transform();
     for (int32_t i = 0; i < parent->get_childCount(); ++i)
         parent->GetChild(i)->get_gameObject()->SetActive(active);
+}
+
+void ResourceUtil::LoadLocalization()
+{
+    OrvexEngine::Debug::LogWarning(ScriptStringNew(GameLiterals::Rooms::kLoadLocalizationLine).Get());
+    LoadTable<LocalizationTable>(Localization::CurrentTable, {GameLiterals::Services::kLocalizationResource});
 }
 } // namespace Game

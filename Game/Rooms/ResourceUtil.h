@@ -29,5 +29,8 @@ struct ResourceUtil
     static void DestroyChildren(OrvexEngine::GameObject* object);
     // The active state of each direct child (not the object, not deeper descendants).
     static void SetChildrenActive(OrvexEngine::GameObject* object, bool active);
+    // Logs a warning, then loads the localisation table from its resource into Localization's
+    // current table and registry; a failure is logged as an error with the table's name.
+    static void LoadLocalization();
 };
 } // namespace Game

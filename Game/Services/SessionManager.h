@@ -3,20 +3,49 @@
 // handling keeps, the stored session properties, and the once-a-frame drain of the client's
 // events (every older-client event is raised from Update, on the main thread).
 //
-// Done here: what the network layer's join flows and room-event store use. Not done here: the
-// rest of the application flow's session service, which its own work completes.
+// Also the session values web requests carry, the web addresses built from the chosen server,
+// the version check that picks that server (SessionVersion.cpp), the version answer, the
+// configuration values and the account poll.
+//
+// Done here: what the network layer's join flows and room-event store use, and the version
+// road. Not done here: the connection-loss dialogs, the ping display and the login and
+// reconnect routines, which the application flow's work completes.
 #pragma once
 
+#include "Game/Services/SessionAnswers.h"
 #include "Game/UIFramework/Core/Singletons.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
 
+#include <array>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LegacyServerClient;
 
+namespace OrvexEngine
+{
+struct WWW;
+}
+
 namespace Game
 {
+// The session's configuration record, assigned to the manager by the scene (or start-up code).
+struct SessionConfig
+{
+    std::string appVersion;
+    std::string buildNumber;
+    std::string requestPath; // appended to the chosen server's base address
+    std::vector<std::string> servers; // the game web servers' base addresses; shuffled in place
+    std::string pingAddress;
+};
+
+// The name-value pairs of a web request's query, in order.
+using WebQuery = std::vector<std::pair<std::string, std::string>>;
+using WebHeaders = std::map<std::string, std::string>;
 struct SessionManager : PersistentSingleton<SessionManager>
 {
     // ---- Fields (initial values in Construct, the registered .ctor) ----
@@ -26,7 +55,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string Zone;
     std::string ExtensionName;
     bool Connected;    // kept by the client's connection events
-    bool Reconnecting; // set and cleared by the join flows
+    // Set by game code before it closes the connection itself (the join flows' reconnect) and
+    // cleared once the new connection is under way: the loss that follows is no failure.
+    bool Reconnecting;
     bool LoggedIn;     // kept by the client's sign-in events (set once the room list after it is in)
     bool signInAwaitingRoomList;
     bool drainEvents;  // Update drains the client's events while set
@@ -37,6 +68,23 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string platformTag; // the twelfth: sent with every kind-0 command
     int32_t keepAliveStarts;
     int32_t gameKind; // the current session's game kind number (0 until the flow sets it)
+    // ---- The web side of the session ----
+    std::shared_ptr<SessionConfig> config;
+    std::array<std::string, 8> serverTexts;
+    std::string sessionHeader; // the version answer's session header, sent back by web requests
+    std::string sessionKey;    // that value without its two fragments, trimmed
+    std::string serverToken;
+    std::string accountId;
+    std::string accountCode;
+    std::string baseUrl; // the chosen web server (the version check sets it)
+    bool versionCheckPending;
+    int32_t webNumber;
+    std::string webText;
+    double webAmount;
+    std::string pollText;
+    bool pollFlag;
+    // The avatar image base (the version answer replaces it).
+    static inline std::string avatarImageBase = "http://127.0.0.1/avatars/";
 
     void Construct();
     void Update();
@@ -62,8 +110,73 @@ struct SessionManager : PersistentSingleton<SessionManager>
     void StartKeepAlive();
     void SendKeepAlive();
 
+    // ---- Web addresses, the version check and the poll ----
+    const SessionConfig& Config() const; // a missing record raises the null-reference error
+    const std::string& GetAppVersion() const { return Config().appVersion; }
+    const std::string& GetRequestPath() const { return Config().requestPath; }
+    const std::string& GetSessionHeader() const { return sessionHeader; }
+    const std::string& GetSessionKey() const { return sessionKey; }
+    const std::string& GetServerToken() const { return serverToken; }
+    void SetServerToken(const std::string& value) { serverToken = value; }
+    void SetLoginCredential(const std::string& value) { loginCredential = value; }
+    void SetBaseUrl(const std::string& value) { baseUrl = value; }
+    // The base address followed by the request path (no separator is put between them).
+    std::string GetUrl() const;
+    // Every order of the server list equally likely, in place.
+    void ShuffleServers();
+    // Tries the servers one after another; the first that answers the version request wins and
+    // stays the base address. Only the last server's failure is shown.
+    void CheckVersion();
+    void CheckVersionJson(const std::string& address);
+    // The version answer: the update or stop dialog, or the zone, the server texts and the
+    // page text; the session header in every case the answer parses.
+    void OnVersionJson(const std::string& text, const WebHeaders& headers);
+    static void ApplyConfigValues(const std::vector<PollEntry>& entries);
+    // The failure dialog of a web request's error text (poll: only the marker 1 case).
+    static void ShowWebFailure(const std::string& error);
+    static bool ReturnToEntryScene();
+    static bool Quit();
+    // The generic web request: the form's pairs are appended to the address as an escaped query;
+    // with a body and headers it is a POST, else a GET. The callback gets the finished request,
+    // whatever its outcome. No form, or no address: nothing happens.
+    static ScriptCoroutine SendWebRequest(std::string address, std::shared_ptr<const WebQuery> form,
+                                          std::shared_ptr<const std::string> body, std::shared_ptr<const WebHeaders> headers,
+                                          std::function<void(OrvexEngine::WWW*)> callback);
+    // Stores the account text and flag, empties the entry list and polls at once and every 60 s.
+    void StartPolling(const std::string& text, bool flag);
+    void Poll();
+    void OnPollAnswer(OrvexEngine::WWW* request);
+    // The poll answer's text applied as the poll does (also used by the parser fuzz target).
+    void ApplyPollAnswer(const std::string& text);
+
+    // The account profile request's address: the profile path (the special account's when
+    // asked) and the user name, escaped as a path part.
+    std::string ProfileAddress(const std::string& userName, bool specialAccount) const;
+    // The profile answer spread over the session, the registry and the switches; false (and
+    // nothing stored) when it is not accepted.
+    bool ApplyProfileAnswer(const std::string& text);
+
+    // The local player's avatar address (empty before a local player is set); ticks: the current
+    // UTC time in 100-nanosecond ticks since 0001-01-01.
+    std::string GetAvatarUrl() const;
+    static std::string AvatarUrlFor(const std::string& name, int64_t ticks);
+
+    // ---- Connection losses ----
+    // A loss the game did not ask for: recovery in the entry scene, else one of the sign-out
+    // and no-network dialogs (a dialog already showing its text is not shown again).
+    void OnConnectionLost();
+    void CheckNetwork();
+    void RecoverConnection();
+    bool RetryNetworkCheck();
+    static bool Logout();
+    static bool LogoutClearingMessage();
+
 private:
     void AttachClientHandlers();
+    ScriptCoroutine VersionCheckRoutine();
+    ScriptCoroutine JsonVersionRoutine(std::string address);
+    ScriptCoroutine PollRoutine();
+    ScriptCoroutine RecoverRoutine();
 };
 
 void RegisterSessionManagerClass();

@@ -3,9 +3,12 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Input/Time.h"
+#include "UI/Graphics/Text.h"
 
 #include <algorithm>
 
@@ -15,17 +18,34 @@ void UIManager::Construct()
 {
     loadingShown = false;
     loadingShows = 0;
+    popupOpen = false;
+    overlayElapsed = 0.0f;
+    overlayTimeout = GameLiterals::Services::kOverlayTimeoutSeconds;
 }
 
 void UIManager::ShowLoading(bool, bool)
 {
     loadingShown = true;
     ++loadingShows;
+    overlayElapsed = 0.0f;
 }
 
 void UIManager::HideLoading(bool)
 {
     loadingShown = false;
+    overlayElapsed = 0.0f;
+}
+
+void UIManager::Update()
+{
+    if (!loadingShown)
+        return;
+    overlayElapsed += OrvexEngine::Time::get_deltaTime();
+    if (overlayElapsed < overlayTimeout)
+        return;
+    // Stuck: nothing answered in time.
+    HideLoading(true);
+    ShowMessage(Localization::Get(GameLiterals::Services::kOverlayTimeoutKey));
 }
 
 namespace
@@ -43,6 +63,8 @@ ScriptRef<PopupPanel> PopupOf(const ScriptRef<OrvexEngine::GameObject>& popupObj
 void UIManager::ShowMessage(const std::string& message)
 {
     messages.push_back(message);
+    popupText = message;
+    popupOpen = true;
     if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
         popup->Show(nullptr, message, std::string(), 0, 0);
 }
@@ -143,6 +165,8 @@ void UIManager::ShowClosingMessage(const std::string& title, const std::string& 
 {
     // The pop-up's press closes the message as CloseMessage does (the button's code is not read):
     // the callback's answer keeps the pop-up or lets it go; without a callback the press closes it.
+    popupText = message;
+    popupOpen = true;
     ScriptRef<PopupPanel> popup = PopupOf(popupObject);
     if (!popup)
         return;
@@ -162,7 +186,24 @@ bool UIManager::CloseMessage()
 {
     std::function<bool()> callback = std::move(messageCallback);
     messageCallback = nullptr;
+    popupOpen = false;
     return callback ? callback() : false;
+}
+
+std::string UIManager::PopupText() const
+{
+    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
+        if (OrvexEngine::Object::op_Implicit(popup->MessageText.Get()))
+            return ScriptStringToUtf8(popup->MessageText->get_text().Get());
+    return popupText;
+}
+
+void UIManager::ClearPopupText()
+{
+    popupText.clear();
+    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
+        if (OrvexEngine::Object::op_Implicit(popup->MessageText.Get()))
+            popup->MessageText->set_text(ScriptStringNew("").Get());
 }
 
 void UIManager::CloseAllPanels()
@@ -183,6 +224,7 @@ void UIManager::HideSecondaryObject(bool)
 
 void UIManager::ClosePopup()
 {
+    popupOpen = false;
     if (OrvexEngine::Object::op_Implicit(popupObject.Get()))
         popupObject->SetActive(false);
 }
@@ -198,6 +240,7 @@ void RegisterUIManagerClass()
     ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
     ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
     ScriptAddVoidMethod<UIManager, &UIManager::Start>(klass, "Start");
+    ScriptAddVoidMethod<UIManager, &UIManager::Update>(klass, "Update");
     AddPersistentSingletonMessages<UIManager>(klass);
 }
 } // namespace Game

@@ -5,7 +5,18 @@
 
 #include <rapidjson/document.h>
 
+#include <mutex>
+#include <string>
+
 struct LegacyJsonObject
 {
     rapidjson::Document document;
+
+    // The payload is not changed once it is handed to handlers, so its text is made once.
+    mutable std::once_flag textOnce;
+    mutable std::string text;
 };
+
+// The payload's JSON text (compact), made on first use and kept on the payload; later calls,
+// from any thread, return the same text.
+const std::string& JsonValueToText(const LegacyJsonObject& value);

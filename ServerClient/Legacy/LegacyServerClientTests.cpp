@@ -80,6 +80,7 @@ TEST_F(OfflineClient, ExtensionAnswersInEveryFormat)
     auto json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(got[1].first);
     ASSERT_TRUE(json);
     EXPECT_EQ(json->document["k"].GetInt(), 3);
+    EXPECT_EQ(JsonValueToText(*json), "{\"k\":3}");
     EXPECT_EQ(got[1].second, kJsonFormat);
     EXPECT_FALSE(std::any_cast<std::shared_ptr<LegacyJsonObject>>(got[2].first)) << "no result member: null payload";
 }

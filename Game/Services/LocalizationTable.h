@@ -1,0 +1,41 @@
+// The localisation table: rows of a key and eight text cells (C1 to C8, in that order), read as
+// delimited text, with a hash index over the keys rebuilt after every completed load (the lookups
+// run on every screen refresh). The first row of a key wins. Main thread.
+#pragma once
+
+#include "Game/UIFramework/Core/IndexedCollection.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Game
+{
+struct LocalizationRow
+{
+    std::string key;
+    std::string cells[8];
+
+    static std::vector<GameKits::DelimitedColumn<LocalizationRow>> DelimitedColumns();
+    // The cell a language reads: 0 C1, 1 C2, 2 C5, 3 C3, 4 C4, 5 C6, 6 C7, 7 C8; any other C1.
+    const std::string& CellFor(int32_t language) const;
+};
+
+class LocalizationTable : public IndexedCollection<LocalizationRow>
+{
+public:
+    void OnLoaded() override;
+    void Clear() override;
+    // The key's row, null when none (or before the first completed load).
+    const LocalizationRow* Find(const std::string& key) const;
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, const LocalizationRow*, Hash, std::equal_to<>> m_ByKey;
+};
+} // namespace Game

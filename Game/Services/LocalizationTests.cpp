@@ -1,0 +1,170 @@
+#include "Game/Services/Localization.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Testing/TextResources.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace localizationtests
+{
+using namespace Game;
+namespace L = GameLiterals::Services;
+
+// Each test starts with no table, language 0, and leaves it that way.
+struct LocalizationState
+{
+    LocalizationState() { Reset(); }
+    ~LocalizationState() { Reset(); }
+    static void Reset()
+    {
+        Localization::Registry().clear();
+        Localization::CurrentTable.reset();
+        Localization::CurrentLanguage = 0;
+    }
+    // A loaded table from delimited text, made current.
+    static std::shared_ptr<LocalizationTable> Load(const std::string& text)
+    {
+        auto table = std::make_shared<LocalizationTable>();
+        table->LoadText(text);
+        Localization::CurrentTable = table;
+        return table;
+    }
+};
+
+TEST(Localization, EachLanguageReadsItsCell)
+{
+    LocalizationState state;
+    LocalizationState::Load("hello,one,two,three,four,five,six,seven,eight\n");
+    struct Case
+    {
+        int32_t language;
+        const char* text;
+    };
+    // Languages 2, 3 and 4 take the fifth, third and fourth cells; unknown numbers the first.
+    const Case cases[] = {{0, "one"}, {1, "two"},   {2, "five"}, {3, "three"}, {4, "four"},
+                          {5, "six"}, {6, "seven"}, {7, "eight"}, {8, "one"},  {-1, "one"}};
+    for (const Case& c : cases)
+    {
+        Localization::CurrentLanguage = c.language;
+        EXPECT_EQ(Localization::Get("hello"), c.text) << "language " << c.language;
+    }
+}
+
+TEST(Localization, CellsLoseOuterQuotesAndGainLineBreaks)
+{
+    LocalizationState state;
+    LocalizationState::Load(R"(quoted,"""Welcome""",
+only quotes,"""""""",
+inner,"say ""hi"" now",
+lines,first\nsecond\nthird,
+both,"""a\nb""",
+at ends,\nmiddle\n,
+)");
+    struct Case
+    {
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"quoted", "Welcome"},         {"only quotes", ""},        {"inner", "say \"hi\" now"},
+        {"lines", "first\nsecond\nthird"}, {"both", "a\nb"}, {"at ends", "\nmiddle\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Localization::Get(c.key), c.text) << c.key;
+}
+
+TEST(Localization, WithoutAUsableTableEveryLookupGivesThePlaceholder)
+{
+    LocalizationState state;
+    EXPECT_EQ(Localization::Get("hello"), L::kTextPlaceholder) << "no table";
+    auto table = std::make_shared<LocalizationTable>();
+    Localization::CurrentTable = table;
+    EXPECT_EQ(Localization::Get("hello"), L::kTextPlaceholder) << "not loaded";
+    table->LoadText(std::string("hello,Hi\n"));
+    EXPECT_EQ(Localization::Get("hello"), "Hi");
+    EXPECT_EQ(Localization::Get("Hello"), std::string(L::kUnknownTextPrefix) + "Hello") << "keys are case-sensitive";
+    EXPECT_EQ(Localization::Get(""), L::kUnknownTextPrefix);
+    table->Clear();
+    EXPECT_EQ(Localization::Get("hello"), L::kTextPlaceholder) << "cleared";
+}
+
+TEST(Localization, ReloadedTableIsLookedUpInItsNewRows)
+{
+    LocalizationState state;
+    auto table = LocalizationState::Load("a,old a\nb,old b\n");
+    EXPECT_EQ(Localization::Get("a"), "old a");
+    table->LoadText(std::string("b,new b\nc,new c\n"));
+    EXPECT_EQ(Localization::Get("a"), "#a") << "a row of the replaced load stays out";
+    EXPECT_EQ(Localization::Get("b"), "new b");
+    EXPECT_EQ(Localization::Get("c"), "new c");
+    // A batch appends and the index covers every load once the batch ends; the first row of a
+    // key wins.
+    table->BeginLoad();
+    table->LoadText(std::string("d,batch d\nb,second b\n"));
+    table->EndLoad();
+    EXPECT_EQ(Localization::Get("d"), "batch d");
+    EXPECT_EQ(Localization::Get("b"), "new b");
+}
+
+TEST(Localization, LanguageCodes)
+{
+    LocalizationState state;
+    std::vector<std::string> codes;
+    for (int32_t language = -1; language <= 8; ++language)
+    {
+        Localization::CurrentLanguage = language;
+        codes.push_back(Localization::GetLanguageCode());
+    }
+    // -1, 0 and 8 give the default; 3 and 4 share a code; the seven texts differ otherwise.
+    EXPECT_EQ(codes[0], L::kLanguageCodeDefault);
+    EXPECT_EQ(codes[1], L::kLanguageCodeDefault);
+    EXPECT_EQ(codes[9], L::kLanguageCodeDefault);
+    EXPECT_EQ(codes[4], codes[5]);
+    std::set<std::string> distinct(codes.begin(), codes.end());
+    EXPECT_EQ(distinct.size(), 7u);
+}
+
+TEST(Localization, SetLanguageRefreshesActiveLabels)
+{
+    LocalizationState state;
+    componenttest::ComponentScope scope;
+    LocalizationState::Load("title,Poker,Pôquer\n");
+    namespace api = OrvexEngine;
+    ScriptRef<api::GameObject> shown = scope.MakeRectObject("Title");
+    ScriptRef<OrvexEngine::UI::Text> shownText = shown->AddComponent<OrvexEngine::UI::Text>();
+    shownText->set_text(ScriptStringNew("title").Get());
+    ScriptRef<LocalizedText> label = componenttest::ComponentScope::AddGameComponent<LocalizedText>(shown.Get(), "LocalizedText");
+    label->Start();
+    EXPECT_EQ(scriptapitest::Utf8(shownText->get_text()), "Poker");
+
+    ScriptRef<api::GameObject> hidden = scope.MakeRectObject("Hidden");
+    ScriptRef<OrvexEngine::UI::Text> hiddenText = hidden->AddComponent<OrvexEngine::UI::Text>();
+    hiddenText->set_text(ScriptStringNew("title").Get());
+    componenttest::ComponentScope::AddGameComponent<LocalizedText>(hidden.Get(), "LocalizedText");
+    hidden->SetActive(false);
+
+    Localization::SetLanguage(1);
+    EXPECT_EQ(Localization::GetLanguage(), 1);
+    EXPECT_EQ(scriptapitest::Utf8(shownText->get_text()), "Pôquer");
+    EXPECT_EQ(scriptapitest::Utf8(hiddenText->get_text()), "title") << "an inactive label waits for its enable";
+}
+
+TEST(Localization, LoadLocalizationFillsTheCurrentTableFromItsResource)
+{
+    LocalizationState state;
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    resources.Add(L::kLocalizationResource, "ok,OK,Bien\n");
+    ResourceUtil::LoadLocalization();
+    ASSERT_NE(dynamic_cast<LocalizationTable*>(Localization::CurrentTable.get()), nullptr);
+    EXPECT_EQ(Localization::Registry().count(L::kLocalizationResource), 1u);
+    Localization::SetLanguage(1);
+    EXPECT_EQ(Localization::Get("ok"), "Bien");
+}
+} // namespace localizationtests
