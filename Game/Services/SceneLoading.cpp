@@ -57,10 +57,15 @@ void LoadEntryScene()
     LoadSceneAsync(EntrySceneOf(SessionManager::GetInstance()->GetGameKind()));
 }
 
+std::string ActiveSceneText()
+{
+    const ScriptRef<ScriptString> name = OrvexEngine::SceneManager::GetActiveScene().get_name();
+    return name ? ScriptStringToUtf8(name.Get()) : std::string();
+}
+
 void GoToDefaultScene(bool force)
 {
-    const ScriptRef<ScriptString> active = OrvexEngine::SceneManager::GetActiveScene().get_name();
-    if (!force && active && ScriptStringToUtf8(active.Get()) == GameLiterals::Services::kEntryScene)
+    if (!force && ActiveSceneText() == GameLiterals::Services::kEntryScene)
         return;
     SwitchScene(GameLiterals::Services::kEntryScene, 0);
 }

@@ -20,6 +20,8 @@ void LoadGameKindScene();
 // without its own). Neither closes panels nor hides the overlay.
 void LoadEntryScene();
 const char* EntrySceneOf(int32_t gameKind);
+// The active scene's name ("" when there is none).
+std::string ActiveSceneText();
 // The default entry scene through SwitchScene, unless it is active already and force is false.
 void GoToDefaultScene(bool force);
 

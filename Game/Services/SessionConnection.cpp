@@ -21,12 +21,6 @@ namespace
 namespace L = GameLiterals::Services;
 namespace api = OrvexEngine;
 
-std::string ActiveSceneName()
-{
-    const ScriptRef<ScriptString> name = api::SceneManager::GetActiveScene().get_name();
-    return name ? ScriptStringToUtf8(name.Get()) : std::string();
-}
-
 bool Contains(const std::string& text, const std::string& part)
 {
     return !part.empty() && text.find(part) != std::string::npos;
@@ -43,7 +37,7 @@ void SessionManager::OnConnectionLost()
     CancelInvoke();
     if (manual)
         return;
-    if (const std::string scene = ActiveSceneName(); scene == L::kEntryScene || scene == EntrySceneOf(10))
+    if (const std::string scene = ActiveSceneText(); scene == L::kEntryScene || scene == EntrySceneOf(10))
     {
         RecoverConnection();
         return;
@@ -78,7 +72,7 @@ void SessionManager::CheckNetwork()
         return;
     }
     const std::string separator = L::kNetworkCheckLineSeparator;
-    const std::string line = Zone + separator + ExtensionName + separator + host + separator + ActiveSceneName();
+    const std::string line = Zone + separator + ExtensionName + separator + host + separator + ActiveSceneText();
     api::Debug::Log(ScriptStringNew(line.c_str()).Get());
 }
 

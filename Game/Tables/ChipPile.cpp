@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Network/GameErrors.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
@@ -24,13 +25,7 @@ using OrvexEngine::Vector3;
 
 namespace
 {
-std::string ActiveSceneName()
-{
-    const ScriptRef<ScriptString> name = api::Application::get_loadedSceneName();
-    return name ? ScriptStringToUtf8(name.Get()) : std::string();
-}
-
-bool InInstantiateScene() { return ActiveSceneName() == PileLiterals::kChipPileInstantiateScene; }
+bool InInstantiateScene() { return ActiveSceneText() == PileLiterals::kChipPileInstantiateScene; }
 
 int32_t ActiveChildren(Transform& root)
 {
@@ -50,7 +45,7 @@ Transform& TransformOf(api::GameObject* object)
 
 std::string ChipPile::PoolName()
 {
-    const std::string scene = ActiveSceneName();
+    const std::string scene = ActiveSceneText();
     if (scene == PileLiterals::kChipPileScene1)
         return PileLiterals::kChipPool1;
     if (scene == PileLiterals::kChipPileScene2 || scene == PileLiterals::kChipPileScene3)
@@ -190,7 +185,7 @@ void ChipPile::MoveAndRelease(api::GameObject* chip, float x, float y, float z)
 
 void ChipPile::Release(api::GameObject* chip)
 {
-    if (ActiveSceneName() != PileLiterals::kChipPileReleaseScene)
+    if (ActiveSceneText() != PileLiterals::kChipPileReleaseScene)
     {
         api::Object::Destroy(chip);
         return;
