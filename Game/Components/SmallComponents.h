@@ -1,8 +1,9 @@
 // Small components of the game's screens:
 // - ToggleImageButton: a button showing one of two sprites by its state (the home screen's
 //   notice badge); its click runs the callback a screen sets, while the component is enabled.
-// - SelectableImageItem: an image entry of a sprite list that pulses its outline while it is
-//   selected (its toggle's changes select and deselect it) and hands its sprite to the list.
+// - SelectableImageItem: an image entry of a sprite list (and each thumbnail of the screenshot
+//   gallery) that pulses its outline while it is selected (its toggle's changes select and
+//   deselect it) and hands its sprite to its owner.
 // - TableTweenStarter: starts one short table-driven scale punch on its object.
 // - SceneIndexLoader: loads a scene by build index.
 // The game-wide pop-up's record is PopupRequest (Game/UIFramework/Core/PopupPanel.h). Main

@@ -2,6 +2,7 @@
 // 64 x 32 display whose left half is a red canvas image over the camera's blue, the capture reads
 // the frame into a screen-sized texture that the gallery's first item shows.
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Components/SmallComponents.h"
 #include "Game/UIFramework/Components/ScreenshotGallery.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -66,7 +67,7 @@ TEST(HeadlessPlayerScreenshot, ACaptureReadsTheRenderedFrameIntoTheFirstItem)
     // The prefab is inactive before it gets its image: it draws nothing into the frame.
     ScriptRef<api::GameObject> prefab = api::GameObject::New(ScriptStringNew("Item").Get());
     prefab->SetActive(false);
-    Game::ScreenshotItem* item = cst::AddGame<Game::ScreenshotItem>(prefab.Get(), "ScreenshotItem");
+    Game::SelectableImageItem* item = cst::AddGame<Game::SelectableImageItem>(prefab.Get(), "SelectableImageItem");
     item->image = prefab->AddComponent<api::UI::Image>();
     Game::ScreenshotGallery* gallery = cst::AddGame<Game::ScreenshotGallery>(root.Get(), "ScreenshotGallery");
     gallery->container = container->get_transform();
@@ -80,7 +81,7 @@ TEST(HeadlessPlayerScreenshot, ACaptureReadsTheRenderedFrameIntoTheFirstItem)
     ASSERT_EQ(gallery->captures.size(), 1u);
     EXPECT_FALSE(log.Contains("ReadPixels")) << "the read is inside the frame";
     ASSERT_EQ(container->get_transform()->get_childCount(), 1);
-    ScriptRef<api::Sprite> shown = container->get_transform()->GetChild(0)->get_gameObject()->GetComponent<Game::ScreenshotItem>()->GetSprite();
+    ScriptRef<api::Sprite> shown(container->get_transform()->GetChild(0)->get_gameObject()->GetComponent<Game::SelectableImageItem>()->GetSprite());
     ASSERT_EQ(shown.Get(), gallery->captures[0].Get());
     ScriptRef<api::Texture2D> texture = shown->get_texture();
     EXPECT_EQ(texture->get_width(), 64);

@@ -1,5 +1,7 @@
 #include "Game/UIFramework/Components/ScreenshotGallery.h"
 
+#include "Game/Components/SmallComponents.h"
+
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -15,73 +17,6 @@ namespace Game
 {
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-
-namespace
-{
-
-ScriptRef<api::EventCallback<bool>> ScreenshotToggleCallback(ScreenshotItem* item)
-{
-    ScriptMethod* method = api::FindOwnMethod(api::ScriptClassOf<ScreenshotItem>(), "OnToggleChanged", 1);
-    return api::EventCallback<bool>::Create(item, method);
-}
-} // namespace
-
-// ---- ScreenshotItem -----------------------------------------------------------------------------------
-
-void ScreenshotItem::SetSprite(api::Sprite* sprite)
-{
-    if (IsAlive(image.Get()))
-        image->set_sprite(sprite);
-}
-
-ScriptRef<api::Sprite> ScreenshotItem::GetSprite() { return IsAlive(image.Get()) ? image->get_sprite() : ScriptRef<api::Sprite>(); }
-
-void ScreenshotItem::SetGroup(ui::ToggleGroup* group)
-{
-    if (IsAlive(toggle.Get()))
-        toggle->set_group(group);
-}
-
-void ScreenshotItem::OnEnable()
-{
-    if (IsAlive(toggle.Get()))
-        toggle->onValueChanged->AddListener(ScreenshotToggleCallback(this).Get());
-}
-
-void ScreenshotItem::OnDisable()
-{
-    if (IsAlive(toggle.Get()))
-        toggle->onValueChanged->RemoveListener(ScreenshotToggleCallback(this).Get());
-}
-
-void ScreenshotItem::OnToggleChanged(bool on)
-{
-    if (highlightTween)
-        highlightTween->Kill();
-    highlightTween = nullptr;
-    if (!on)
-    {
-        if (IsAlive(highlight.Get()))
-            highlight->set_enabled(false);
-        return;
-    }
-    if (IsAlive(highlight.Get()))
-    {
-        highlight->set_enabled(true);
-        highlightTween = GameKits::TweenAlpha(highlight.Get(), 0.2f, 0.3f);
-        highlightTween->SetLoops(-1, GameKits::TweenLoop::Restart);
-        highlightTween->SetTarget(this);
-    }
-    if (selected)
-        selected(GetSprite().Get());
-}
-
-void ScreenshotItem::OnDestroy()
-{
-    if (highlightTween)
-        highlightTween->Kill();
-    highlightTween = nullptr;
-}
 
 // ---- ScreenshotGallery --------------------------------------------------------------------------------
 
@@ -158,9 +93,9 @@ void ScreenshotGallery::ShowLatest()
         preview->set_sprite(nullptr);
         return;
     }
-    ScriptRef<ScreenshotItem> item = container->GetChild(0)->get_gameObject()->GetComponent<ScreenshotItem>();
+    ScriptRef<SelectableImageItem> item = container->GetChild(0)->get_gameObject()->GetComponent<SelectableImageItem>();
     if (IsAlive(item.Get()))
-        preview->set_sprite(item->GetSprite().Get());
+        preview->set_sprite(item->GetSprite());
 }
 
 GameKits::SpawnPool* ScreenshotGallery::GetPool() { return GameKits::PoolRegistry::Get(poolName ? ScriptStringToUtf8(poolName.Get()) : std::string()); }
@@ -182,19 +117,19 @@ void ScreenshotGallery::AddScreenshot(api::Sprite* sprite)
         item = container->GetChild(n - 1);
         item->SetAsFirstSibling();
     }
-    ScriptRef<ScreenshotItem> shown = IsAlive(item.Get()) ? item->get_gameObject()->GetComponent<ScreenshotItem>() : ScriptRef<ScreenshotItem>();
+    ScriptRef<SelectableImageItem> shown = IsAlive(item.Get()) ? item->get_gameObject()->GetComponent<SelectableImageItem>() : ScriptRef<SelectableImageItem>();
     if (!IsAlive(shown.Get()))
     {
         ReleaseCapture(sprite);
         return;
     }
     // A reused item's old capture is shown nowhere else once it is replaced.
-    if (ScriptRef<api::Sprite> old = shown->GetSprite(); old && old.Get() != sprite)
-        ReleaseCapture(old.Get());
+    if (api::Sprite* old = shown->GetSprite(); old != nullptr && old != sprite)
+        ReleaseCapture(old);
     shown->SetSprite(sprite);
-    shown->SetGroup(selectionGroup.Get());
+    shown->SetToggleGroup(selectionGroup.Get());
     ScriptRef<ScreenshotGallery> self(this);
-    shown->selected = [self](api::Sprite* chosen) {
+    shown->onSelected = [self](api::Sprite* chosen) {
         if (IsAlive(self.Get()))
             self->SetPreview(chosen);
     };
@@ -227,18 +162,6 @@ void RegisterScreenshotGalleryClasses()
     const uint32_t pub = kScriptFieldPublic;
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* behaviour = api::ScriptClassOf<api::MonoBehaviour>();
-
-    ScriptClass* item = api::RegisterScriptClassOf<ScreenshotItem>(image, "", "ScreenshotItem", behaviour);
-    ScriptAddField(item, "image", ScriptTypeOf(api::ScriptClassOf<ui::Image>()), pub, ScriptFieldOffset(&ScreenshotItem::image));
-    ScriptAddField(item, "toggle", ScriptTypeOf(api::ScriptClassOf<ui::Toggle>()), pub, ScriptFieldOffset(&ScreenshotItem::toggle));
-    ScriptAddField(item, "highlight", ScriptTypeOf(api::ScriptClassOf<ui::Graphic>()), pub, ScriptFieldOffset(&ScreenshotItem::highlight));
-    api::AddScriptMethod<&ScreenshotItem::SetSprite>(item, "SetSprite");
-    api::AddScriptMethod<&ScreenshotItem::GetSprite>(item, "GetSprite");
-    api::AddScriptMethod<&ScreenshotItem::SetGroup>(item, "SetGroup");
-    ScriptAddVoidMethod<ScreenshotItem, &ScreenshotItem::OnEnable>(item, "OnEnable");
-    ScriptAddVoidMethod<ScreenshotItem, &ScreenshotItem::OnDisable>(item, "OnDisable");
-    ScriptAddVoidMethod<ScreenshotItem, &ScreenshotItem::OnDestroy>(item, "OnDestroy");
-    api::AddScriptMethod<&ScreenshotItem::OnToggleChanged>(item, "OnToggleChanged");
 
     ScriptClass* gallery = api::RegisterScriptClassOf<ScreenshotGallery>(image, "", "ScreenshotGallery", behaviour);
     ScriptAddField(gallery, "panelImage", ScriptTypeOf(api::ScriptClassOf<ui::Image>()), pub, ScriptFieldOffset(&ScreenshotGallery::panelImage));

@@ -4,8 +4,8 @@
 // thumbnail shows large in the preview, and the panel opens and closes with a 0.3-second fill of
 // its background. The gallery owns the textures and sprites of its captures: a capture that is
 // not added, a capture whose item is reused and the gallery's remaining captures when it goes are
-// destroyed. ScreenshotItem is one thumbnail (a sprite in an image, a toggle in the gallery's
-// group, a highlight while selected). Main thread.
+// destroyed. Each thumbnail is a SelectableImageItem (Game/Components/SmallComponents.h): its
+// sprite, its toggle in the gallery's group, its outline pulsing while selected. Main thread.
 #pragma once
 
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -15,33 +15,11 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
 
-#include <functional>
 #include <vector>
 
 namespace Game
 {
 inline constexpr float kScreenshotFillSeconds = 0.3f;
-
-struct ScreenshotItem : OrvexEngine::MonoBehaviour
-{
-    ScriptRef<OrvexEngine::UI::Image> image;       // a scene value: shows the sprite
-    ScriptRef<OrvexEngine::UI::Toggle> toggle;     // a scene value
-    ScriptRef<OrvexEngine::UI::Graphic> highlight; // a scene value: on while selected
-    std::function<void(OrvexEngine::Sprite*)> selected;
-    GameKits::TweenHandle highlightTween;
-
-    void SetSprite(OrvexEngine::Sprite* sprite);
-    // Null without an image.
-    ScriptRef<OrvexEngine::Sprite> GetSprite();
-    void SetGroup(OrvexEngine::UI::ToggleGroup* group);
-    // Listens to its toggle while enabled.
-    void OnEnable();
-    void OnDisable();
-    // On: the highlight shows and its alpha runs to 0.2 over 0.3 s, again and again, then the
-    // selected callback gets the sprite. Off: the highlight hides.
-    void OnToggleChanged(bool on);
-    void OnDestroy();
-};
 
 struct ScreenshotGallery : OrvexEngine::MonoBehaviour
 {

@@ -1,12 +1,15 @@
 // The screenshot gallery's bounded list of captures, the textures and sprites it lets go, the
-// panel's fill animation and the item's selection.
+// panel's fill animation and the selection of its items.
 #include "Game/UIFramework/Components/ScreenshotGallery.h"
+
+#include "Game/Components/SmallComponents.h"
 
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/MeshEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +54,11 @@ struct ScreenshotFixture
         preview = scope.MakeRectObject("Preview", root.Get())->AddComponent<ui::Image>();
         panelImage = scope.MakeRectObject("Panel", root.Get())->AddComponent<ui::Image>();
         prefab = scope.MakeRectObject("ItemPrefab");
-        ScriptRef<ScreenshotItem> item = componenttest::ComponentScope::AddGameComponent<ScreenshotItem>(prefab.Get(), "ScreenshotItem");
+        ScriptRef<SelectableImageItem> item = componenttest::ComponentScope::AddGameComponent<SelectableImageItem>(prefab.Get(), "SelectableImageItem");
         item->image = prefab->AddComponent<ui::Image>();
         item->toggle = prefab->AddComponent<ui::Toggle>();
-        item->highlight = ScriptRef<ui::Graphic>(scope.MakeRectObject("Highlight", prefab.Get())->AddComponent<ui::Image>().Get());
+        item->outline = ScriptRef<ui::Shadow>(prefab->AddComponent<ui::Outline>().Get());
+        item->outline->set_enabled(false);
         prefab->SetActive(false);
         gallery->container = container->get_transform();
         gallery->preview = preview;
@@ -82,10 +86,8 @@ struct ScreenshotFixture
     }
 
     int32_t Items() const { return container->get_transform()->get_childCount(); }
-    api::Sprite* ItemSprite(int32_t i) const
-    {
-        return container->get_transform()->GetChild(i)->get_gameObject()->GetComponent<ScreenshotItem>()->GetSprite().Get();
-    }
+    SelectableImageItem* Item(int32_t i) const { return container->get_transform()->GetChild(i)->get_gameObject()->GetComponent<SelectableImageItem>().Get(); }
+    api::Sprite* ItemSprite(int32_t i) const { return Item(i)->GetSprite(); }
 };
 } // namespace screenshotgallerytests
 
@@ -197,28 +199,40 @@ TEST(ScreenshotGallery, HideRightAfterShowRunsTheFillDownFromWhereItGot)
     EXPECT_FLOAT_EQ(f.panelImage->get_fillAmount(), 0.0f);
 }
 
-TEST(ScreenshotItem, SelectingShowsTheHighlightAndTheSpriteInThePreview)
+TEST(ScreenshotGallery, SelectingAThumbnailOutlinesItAndShowsItsCaptureInThePreview)
 {
     ScreenshotFixture f;
     f.gallery->maxItems = 2;
     ScriptRef<api::Sprite> first = f.CaptureOnce();
     ScriptRef<api::Sprite> second = f.CaptureOnce();
     ASSERT_EQ(f.Items(), 2);
-    ScreenshotItem* item = nullptr;
-    ScreenshotItem* other = nullptr;
+    f.scope.Frame(0.02); // the items start listening to their toggles
+    SelectableImageItem* item = nullptr;
+    SelectableImageItem* other = nullptr;
     for (int32_t i = 0; i < 2; ++i)
-        (f.ItemSprite(i) == first.Get() ? item : other) = f.container->get_transform()->GetChild(i)->get_gameObject()->GetComponent<ScreenshotItem>().Get();
+        (f.ItemSprite(i) == first.Get() ? item : other) = f.Item(i);
     ASSERT_NE(item, nullptr);
     ASSERT_NE(other, nullptr);
+    ASSERT_NE(item->outline.Get(), other->outline.Get()) << "each item outlines itself";
+    EXPECT_EQ(item->toggle->get_group().Get(), f.gallery->selectionGroup.Get());
+
     item->toggle->set_isOn(true);
-    EXPECT_TRUE(item->highlight->get_enabled());
+    EXPECT_TRUE(item->outline->get_enabled());
+    EXPECT_FALSE(other->outline->get_enabled());
     EXPECT_EQ(f.preview->get_sprite().Get(), first.Get());
-    ASSERT_TRUE(item->highlightTween);
-    EXPECT_TRUE(item->highlightTween->IsActive());
     // One item of the group is on at a time: the other's selection turns this one off.
     other->toggle->set_isOn(true);
     EXPECT_FALSE(item->toggle->get_isOn());
-    EXPECT_FALSE(item->highlight->get_enabled());
-    EXPECT_FALSE(item->highlightTween) << "its endless highlight tween ends";
+    EXPECT_FALSE(item->outline->get_enabled());
+    EXPECT_TRUE(other->outline->get_enabled());
     EXPECT_EQ(f.preview->get_sprite().Get(), second.Get());
+
+    // A reused item hands its new capture to the preview.
+    item->toggle->set_isOn(true);
+    ScriptRef<api::Sprite> third = f.CaptureOnce();
+    ASSERT_EQ(f.Item(0), other) << "the last item, reused";
+    ASSERT_EQ(f.ItemSprite(0), third.Get());
+    EXPECT_EQ(f.preview->get_sprite().Get(), first.Get());
+    f.Item(0)->toggle->set_isOn(true);
+    EXPECT_EQ(f.preview->get_sprite().Get(), third.Get());
 }
