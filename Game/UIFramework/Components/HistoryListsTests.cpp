@@ -6,6 +6,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
@@ -128,6 +129,18 @@ struct HistoryFixture
         return HistoryTextOf(row->Find(ScriptStringNew(child).Get())->get_gameObject()->GetComponent<ui::Text>().Get());
     }
 };
+// A loaded localisation table without the keys these views ask for, so each shows as "#key"
+// (without any table every key reads as the placeholder).
+struct KeysShowAsThemselves
+{
+    KeysShowAsThemselves()
+    {
+        auto table = std::make_shared<LocalizationTable>();
+        table->LoadText("unused,a,b,c,d,e,f,g,h\n");
+        Localization::CurrentTable = table;
+    }
+    ~KeysShowAsThemselves() { Localization::CurrentTable.reset(); }
+};
 } // namespace historyliststests
 
 using namespace historyliststests;
@@ -178,6 +191,7 @@ TEST(WebHistoryView, NoLogLineHoldsTheCredentialWhenAQueryFails)
 
 TEST(WebHistoryView, QueryAWithOneRecordShowsOnlyTheTotals)
 {
+    KeysShowAsThemselves keys;
     HistoryFixture f;
     f.SetList(lit::kHistoryPathA, "g1,W,1500#");
     f.view->StartQueryA();
@@ -262,6 +276,7 @@ TEST(WebHistoryView, ARecordTheRowCannotShowEndsTheListThere)
 
 TEST(WebHistoryView, TranslateCodeGivesTheWordOfKnownCodesOnly)
 {
+    KeysShowAsThemselves keys;
     componenttest::ComponentScope scope;
     const struct
     {
