@@ -49,7 +49,6 @@ struct HistoryFixture
 
     HistoryFixture()
     {
-        WebRecordService::baseUrl = web.service.BaseUrl();
         SessionManager::GetInstance()->loginCredential = kHistoryTestCredential;
         PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "ann";
         ScriptRef<api::GameObject> root = scope.MakeRectObject(kHistoryViewName);
@@ -81,7 +80,6 @@ struct HistoryFixture
     }
     ~HistoryFixture()
     {
-        WebRecordService::baseUrl.clear();
         SessionManager::GetInstance()->loginCredential = savedCredential;
         PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = savedName;
     }

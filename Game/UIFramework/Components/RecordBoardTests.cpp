@@ -42,7 +42,6 @@ struct BoardFixture
 
     BoardFixture()
     {
-        WebRecordService::baseUrl = web.service.BaseUrl();
         TabbedRecordBoard::CurrentTab() = lit::kBoardTabNames[0];
         ScriptRef<api::GameObject> root = scope.MakeRectObject("Board");
         board = componenttest::ComponentScope::AddGameComponent<TabbedRecordBoard>(root.Get(), "TabbedRecordBoard");
@@ -86,7 +85,6 @@ struct BoardFixture
     ~BoardFixture()
     {
         GlobalSettings::featureSwitches = switches;
-        WebRecordService::baseUrl.clear();
         TabbedRecordBoard::CurrentTab() = lit::kBoardTabNames[0];
     }
 

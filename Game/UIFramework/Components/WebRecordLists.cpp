@@ -2,6 +2,7 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/SessionManager.h"
 
 #include <charconv>
 #include <cmath>
@@ -119,6 +120,6 @@ std::string PercentEncode(const std::string& text)
 
 std::string WebRecordService::Address(const std::string& path)
 {
-    return baseUrl + GameLiterals::Services::kWebRequestPath + path;
+    return SessionManager::GetInstance()->GetUrl() + path;
 }
 } // namespace Game

@@ -39,11 +39,10 @@ std::optional<std::vector<BoardRecordFields>> ReadBoardRecords(const std::string
 // "%XX" (a space too), so a name cannot add a parameter or end the address.
 std::string PercentEncode(const std::string& text);
 
-// The web service's base address the record lists are asked at ("http://host:port"), until the
-// session keeps it; the lists' addresses are this, the request path and their own path.
+// The record lists' addresses: the session's web address (SessionManager::GetUrl, the chosen
+// web server and the request path) followed by the list's own path.
 struct WebRecordService
 {
-    static inline std::string baseUrl;
     static std::string Address(const std::string& path);
 };
 } // namespace Game

@@ -1,10 +1,13 @@
 // The components' web tests: the engine's web requests reach the local game web service over a
-// real socket on 127.0.0.1. The shell's web connection is above the game, so the stand-in web
+// real socket on 127.0.0.1, and the session's web address (SessionManager::GetUrl) points at it
+// while the relay lives. The shell's web connection is above the game, so the stand-in web
 // connection of the request module relays each request: it writes the request to the service,
 // reads the whole answer (the service closes the connection after it) and hands its status,
 // headers and body back as the connection's answer.
 #pragma once
 
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/SessionManager.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -86,12 +89,24 @@ struct WebServiceRelay
     webrequesttest::FakeWebConnection connection;
     bool started = false;
 
+    Game::SessionManager* session = Game::SessionManager::GetInstance();
+    std::shared_ptr<Game::SessionConfig> savedConfig = session->config;
+    std::string savedBaseUrl = session->baseUrl;
+
     explicit WebServiceRelay(gamewebservice::GameWebServiceOptions options = {})
         : service(std::move(options)), connection([this](const webrequesttest::FakeRequest& request) { return RelayToService(service.Port(), request); })
     {
         std::string error;
         started = service.Start(&error);
+        session->config = std::make_shared<Game::SessionConfig>();
+        session->config->requestPath = GameLiterals::Services::kWebRequestPath;
+        session->SetBaseUrl(service.BaseUrl());
     }
-    ~WebServiceRelay() { service.Stop(); }
+    ~WebServiceRelay()
+    {
+        service.Stop();
+        session->config = savedConfig;
+        session->SetBaseUrl(savedBaseUrl);
+    }
 };
 } // namespace componenttest
