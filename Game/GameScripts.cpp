@@ -6,6 +6,9 @@
 #include "Game/Network/PayloadReader.h"
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Services/LoginFlow.h"
+#include "Game/Tables/BetPanel.h"
+#include "Game/Tables/ChipPile.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
@@ -51,6 +54,9 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlowClasses();
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
+    Game::RegisterLoginFlowClass();
+    Game::RegisterBetPanelClass();
+    Game::RegisterChipPileClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

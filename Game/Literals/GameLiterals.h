@@ -313,6 +313,9 @@ inline constexpr const char kAnnounceKeyPlayer[] = "name";  // K2: the local pla
 // ---- Room-join flows: log texts ----
 inline constexpr const char kJoinWarnPrefix[] = "RoomJoinFlow: ";
 inline constexpr const char kJoinReconnectWarnPrefix[] = "RoomJoinFlow reconnected: ";
+// Kind 4: the stakes label's thousands marker ("1K/2K") and the table scene it loads.
+inline constexpr const char kThousandsMarker[] = "K";
+inline constexpr const char kKind4TableScene[] = "Table4";
 inline constexpr const char kJoinLogPrefix[] = "RoomJoinFlow join: ";
 inline constexpr const char kReconnectedLine[] = "RoomJoinFlow: connected again, signing in";
 inline constexpr const char kHostPortSeparator[] = ":";
@@ -487,6 +490,75 @@ inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 // ResourceUtil.LoadLocalization's warning before it loads.
 inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the localisation table";
 } // namespace Rooms
+
+// ==== Game application flow: the newer client's login flow and the tables ====================
+namespace Services
+{
+// ---- Login flow: defaults and log texts (the password never goes into a line) ----
+inline constexpr const char kLoginDefaultHost[] = "127.0.0.1";
+inline constexpr int32_t kLoginDefaultPort = 9933;
+inline constexpr const char kLoginDefaultZone[] = "Poker";
+inline constexpr const char kLoginConnected[] = "LoginFlow: connected";
+inline constexpr const char kLoginSigningInFormat[] = "LoginFlow: signing in {0} to {1}";
+inline constexpr const char kLoginConnectFailed[] = "LoginFlow: the connection failed";
+inline constexpr const char kLoginConnectionLost[] = "LoginFlow: connection lost: ";
+inline constexpr const char kLoginSignedInFormat[] = "LoginFlow: signed in as {0}";
+inline constexpr const char kLoginSignInError[] = "LoginFlow: sign-in refused: ";
+inline constexpr const char kLoginSignedOut[] = "LoginFlow: signed out";
+inline constexpr const char kLoginRoomJoined[] = "LoginFlow: room joined: ";
+inline constexpr const char kLoginRoomJoinError[] = "LoginFlow: room join refused: ";
+inline constexpr const char kLoginCommandFormat[] = "LoginFlow: command {0} {1}";
+inline constexpr const char kLoginNamedCommandRoom[] = "LoginFlow: to room ";
+inline constexpr const char kLoginDeliverFailedFormat[] = "LoginFlow: the reply to {0} could not be delivered";
+inline constexpr const char kLoginReplyReadFailedFormat[] = "LoginFlow: the reply {0} could not be read";
+inline constexpr const char kLoginReplyHandleFailedFormat[] = "LoginFlow: the reply {0} could not be applied";
+inline constexpr const char kLoginDispatchFailed[] = "LoginFlow: a reply could not be dispatched";
+} // namespace Services
+
+namespace Tables
+{
+// ---- Table command payloads: wire keys (the seat and sender keys are shared with the screens'
+// own replies) ----
+inline constexpr const char kRoomKeyKey[] = "rk";
+inline constexpr const char kMessageKey[] = "msg";
+inline constexpr const char kSeatKey[] = "seat";
+inline constexpr const char kBetAmountKey[] = "amt";
+inline constexpr const char kSitSeatKey[] = "sitSeat";
+inline constexpr const char kSitAmountKey[] = "sitAmt";
+inline constexpr const char kSenderKey[] = "sender";
+inline constexpr const char kBalanceAmountKey[] = "balance";
+inline constexpr const char kBalanceExtraKey[] = "balanceId";
+inline constexpr const char kBalanceNoticeKey[] = "notice";
+// ---- Reply kinds of the newer client: the command names of its unsolicited replies ----
+inline constexpr const char kChatReplyName[] = "ChatLine";
+inline constexpr const char kSignInReplyName[] = "WebSignIn";
+inline constexpr const char kBalanceReplyName[] = "Balance";
+// ---- Bet panel: the zero-amount text and the preset buttons' literals ----
+inline constexpr const char kBetZeroAmount[] = "0";
+inline constexpr const char kBetPresetMinimum[] = "min";
+inline constexpr const char kBetPresetMaximum[] = "max";
+inline constexpr const char kBetPresetHalfPot[] = "halfPot";
+inline constexpr const char kBetPresetPot[] = "pot";
+inline constexpr const char kBetPresetThreeQuarterPot[] = "threeQuarterPot";
+inline constexpr const char kBetPresetRoomMultiple[] = "threeStake";
+// ---- Chip pile: the scenes that choose a chip pool, the pools, the label ----
+inline constexpr const char kChipPileScene1[] = "Table1";
+inline constexpr const char kChipPileScene2[] = "Table2";
+inline constexpr const char kChipPileScene3[] = "Table3";
+inline constexpr const char kChipPileScene4[] = "Table4";
+inline constexpr const char kChipPileScene5[] = "Table5";
+inline constexpr const char kChipPool1[] = "ChipsA";
+inline constexpr const char kChipPool2[] = "ChipsB";
+inline constexpr const char kChipPool3[] = "ChipsC";
+inline constexpr const char kChipPool4[] = "ChipsD";
+inline constexpr const char kChipPoolDefault[] = "Chips";
+// The scene whose piles make and destroy their chips, and the one that pools released chips.
+inline constexpr const char kChipPileInstantiateScene[] = "Showcase";
+inline constexpr const char kChipPileReleaseScene[] = "Table5";
+inline constexpr const char kChipPileLabel[] = "Label";
+// ---- The local server's balance answer to a sit-down or a bet ----
+inline constexpr const char kServerBalanceNotice[] = "balance updated";
+} // namespace Tables
 // ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
 namespace TweenPresets
 {

@@ -19,6 +19,21 @@ class LegacyServerClient;
 
 namespace Game
 {
+// The record of the table to play: the lobby fills it from its answer (and sets the lobby flag),
+// the room creation and the command handlers from theirs (and clear it).
+struct RoomSettings
+{
+    std::string Name;
+    int32_t Number = 0;
+    double FirstLow = 0.0;
+    double FirstHigh = 0.0;
+    double SecondLow = 0.0;
+    double SecondHigh = 0.0;
+    int32_t Count = 0;
+    std::string Host;
+    int32_t Port = 0;
+};
+
 // One selection group of text-keyed tables: its catalogue, selected entry and key text.
 template<class Directory>
 struct SelectionGroup
@@ -53,6 +68,8 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     LegacyRoomPtr JoinedRoom;
     bool Reserved3 = false; // set by a table screen when it has seated the player
     bool TableListReceived = false;
+    std::shared_ptr<RoomSettings> Settings; // none until a room is chosen
+    bool SettingsFromLobby = false;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;
 

@@ -52,6 +52,10 @@ public:
     virtual ~ResponseMessage() = default;
     int32_t GetDetail() const { return Detail; }
     void SetDetail(int32_t value) { Detail = value; }
+    // A reply the login flow runs from its reply-type table: reads its fields (a missing key
+    // reads as the empty value), then applies itself.
+    virtual void ReadFields(const TypedObjectRef&) {}
+    virtual void Handle() {}
 
     int32_t Kind;
     int32_t Detail = 0;

@@ -290,7 +290,7 @@ TEST(DataHelpers, GetNumberAsReadsEachSourceAndRefusesValuesOutsideTheType)
 TEST(LoginFlow, SendRequestNeedsAConnectedClientAndANonNullRequest)
 {
     GameScope scope;
-    LoginFlow flow;
+    LoginFlow& flow = *scope.AddScript<LoginFlow>(GameClass("LoginFlow"));
     int replies = 0;
     auto onReply = [&](const std::shared_ptr<SeatReply>&, int32_t, PendingCall*) { ++replies; };
     EXPECT_THROW(flow.SendRequest<SeatReply>(std::make_shared<SeatRequest>(), onReply, nullptr, 5), ServerClientError);
@@ -313,7 +313,7 @@ TEST(LoginFlow, ARequestSentToTheLocalServerIsRegisteredOnceAndCompletedByItsRep
     ASSERT_TRUE(FramesUntil(scope, [&] { return !manager->IsBusy(); }));
     ASSERT_TRUE(manager->IsLoggedIn());
 
-    LoginFlow flow;
+    LoginFlow& flow = *scope.AddScript<LoginFlow>(GameClass("LoginFlow"));
     flow.facade = static_cast<ServerClientAdapter&>(*manager->client).GetFacade();
     ASSERT_NE(flow.facade, nullptr);
     // The screens' reply matching stands in here: an answer completes the call of its kind.
@@ -340,7 +340,10 @@ TEST(LoginFlow, ARequestSentToTheLocalServerIsRegisteredOnceAndCompletedByItsRep
     EXPECT_EQ(refused.className, "System.ArgumentNullException");
     EXPECT_EQ(flow.pendingCalls.size(), 1u);
 
+    const std::shared_ptr<PendingCall> call = flow.pendingCalls.begin()->second;
     ASSERT_TRUE(FramesUntil(scope, [&] { return answered && !replies.empty(); }));
     EXPECT_EQ(replies.front(), std::make_pair(3, int32_t(PendingCall::kCompleted)));
-    EXPECT_EQ(flow.pendingCalls.begin()->second->State, PendingCall::kCompleted);
+    EXPECT_EQ(call->State, PendingCall::kCompleted);
+    scope.Frame(0.02);
+    EXPECT_TRUE(flow.pendingCalls.empty()) << "an answered call leaves the table on the next tick";
 }

@@ -7,7 +7,10 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Tables/TablePayloads.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
@@ -15,6 +18,9 @@
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "ServerClient/Data/ServerRoom.h"
+#include "ServerClient/Transport/Requests.h"
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
@@ -268,6 +274,177 @@ void RoomJoinFlow2::JoinSteps(bool reconnecting)
     JoinAndAnnounce(this, name, &Joined());
 }
 
+// ---- Kind 4 --------------------------------------------------------------------------------------
+
+bool& RoomJoinFlow4::Joined() { return RoomJoinFlags::Flow4; }
+
+void RoomJoinFlow4::Join()
+{
+    ClickSound();
+    RoomJoinFlowSupport::ShowLoading();
+    const std::string label = LabelText(RoomLabel.Get());
+    NetworkEvents::GetInstance()->GroupF.Key = label;
+    Joined() = false;
+    const std::string name = NormaliseName(label, false, false);
+    const bool newer = Port == NewerClientPort;
+    RoomController1::UseNewerClient = newer;
+    if (newer)
+        StartCoroutine(JoinOverNewerClient(RowHost(*this), Port, name));
+    else
+        StartCoroutine(JoinOverLegacyClient(RowHost(*this), Port, name));
+}
+
+ScriptCoroutine RoomJoinFlow4::JoinOverLegacyClient(std::string host, int32_t port, std::string name)
+{
+    SessionManager* session = SessionManager::GetInstance();
+    if (session->GetHost() != host)
+    {
+        session->Reconnecting = true;
+        session->GetClient().Disconnect();
+        while (session->Connected)
+            co_yield ScriptRef<ScriptObject>();
+        session->SetHost(host);
+        session->Port = port;
+        session->SetSettingsValue(host);
+        session->ConnectClient();
+        while (!session->Connected)
+            co_yield ScriptRef<ScriptObject>();
+        session->LoggedIn = false;
+        session->GetClient().SendLogin(session->Zone, PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), session->GetLoginCredential());
+        while (!session->LoggedIn)
+            co_yield ScriptRef<ScriptObject>();
+        session->Reconnecting = false;
+    }
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    events->JoinedRoom = nullptr;
+    session->GetClient().JoinRoom(NetworkEvents::LobbyRoomName);
+    while (!events->JoinedRoom)
+        co_yield ScriptRef<ScriptObject>();
+    session->GetClient().JoinRoom(name);
+    while (!Joined())
+        co_yield ScriptRef<ScriptObject>();
+    Announce();
+}
+
+namespace
+{
+LoginFlow& SceneLoginFlow()
+{
+    LoginFlow* flow = LoginFlow::GetInstance();
+    if (flow == nullptr)
+        RaiseNullReferenceError();
+    return *flow;
+}
+
+bool FlowConnected(const LoginFlow& flow) { return flow.GetClient() != nullptr && flow.GetClient()->IsConnected(); }
+
+// A stake part of the stakes label: the thousands marker removed (the value then counts in
+// thousands), group separators allowed.
+double StakeValue(const std::string& part)
+{
+    std::string text = part;
+    const bool thousands = ReplaceAll(text, Literals::kThousandsMarker, "");
+    const double value = ParseNumber(text);
+    return thousands ? value * 1000.0 : value;
+}
+} // namespace
+
+ScriptCoroutine RoomJoinFlow4::JoinOverNewerClient(std::string host, int32_t port, std::string name)
+{
+    {
+        LoginFlow& flow = SceneLoginFlow();
+        if (!FlowConnected(flow))
+        {
+            SessionManager* session = SessionManager::GetInstance();
+            flow.userName = PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName();
+            flow.password = session->GetLoginCredential();
+            flow.roomKey = session->GetLoginCredential();
+            flow.host = host;
+            flow.port = port;
+            flow.Connect();
+            while (!FlowConnected(SceneLoginFlow()))
+                co_yield ScriptRef<ScriptObject>();
+        }
+        else if (!flow.loggedIn)
+            flow.Login();
+    }
+    while (!SceneLoginFlow().loggedIn)
+        co_yield ScriptRef<ScriptObject>();
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    // Listed once: a second tap replaces the first one's handler; a row that went away is
+    // not called (its teardown also takes the handler back).
+    s_Listening = this;
+    events->Callback = [row = this](const std::any& room) {
+        if (s_Listening == row)
+            row->OnNewerRoomJoined(room);
+    };
+    RegisterReplyTypes();
+    RoomJoinRequest request{ RoomReference(name) };
+    SceneLoginFlow().GetClient()->Send(request);
+}
+
+void RoomJoinFlow4::OnNewerRoomJoined(const std::any& room)
+{
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    const auto* joined = std::any_cast<std::shared_ptr<ServerRoom>>(&room);
+    if (joined == nullptr || !*joined)
+        RaiseNullReferenceError();
+    events->SelectedId = (*joined)->Id();
+    // Once per subscription; the callback object stays alive until this call returns.
+    std::function<void(const std::any&)> keep = std::move(events->Callback);
+    events->Callback = nullptr;
+    s_Listening = nullptr;
+    auto record = std::make_shared<TableRecord4>();
+    events->GroupF.Selection = record;
+    const std::string stakes = LabelText(StakesLabel.Get());
+    std::vector<std::string> parts;
+    for (size_t at = 0;;)
+    {
+        const size_t slash = stakes.find('/', at);
+        parts.push_back(stakes.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+        if (slash == std::string::npos)
+            break;
+        at = slash + 1;
+    }
+    if (parts.size() < 2)
+        RaiseIndexOutOfRangeException("The stakes label '%s' has no second part.", stakes.c_str());
+    const double first = StakeValue(Trimmed(parts[0]));
+    const double second = StakeValue(Trimmed(parts[1]));
+    const double limit = ParseNumber(LabelText(LimitLabel.Get()));
+    record->LowerLimit = limit * 10.0;
+    record->UpperLimit = limit * 100.0;
+    record->FirstStake = first;
+    record->SecondStake = second;
+    LoadSceneAsync(Literals::kKind4TableScene);
+}
+
+void RoomJoinFlow4::RegisterReplyTypes()
+{
+    LoginFlow& flow = SceneLoginFlow();
+    flow.GetReplyTypes()[ReplyKindName(ReplyKind::Chat)] = ReplyType::Of<ChatReply>();
+    flow.GetReplyTypes()[ReplyKindName(ReplyKind::Balance)] = ReplyType::Of<BalanceReply>();
+}
+
+void RoomJoinFlow4::OnDestroy()
+{
+    if (s_Listening == this)
+    {
+        s_Listening = nullptr;
+        NetworkEvents::GetInstance()->Callback = nullptr;
+    }
+    UnregisterReplyTypes();
+}
+
+void RoomJoinFlow4::UnregisterReplyTypes()
+{
+    // The row's teardown: quietly nothing when the scene's login flow is already gone.
+    LoginFlow* flow = LoginFlow::FindInstance();
+    if (flow == nullptr)
+        return;
+    flow->GetReplyTypes().erase(ReplyKindName(ReplyKind::Chat));
+    flow->GetReplyTypes().erase(ReplyKindName(ReplyKind::Balance));
+}
+
 // ---- Kind 5 --------------------------------------------------------------------------------------
 
 bool& RoomJoinFlow5::Joined() { return RoomJoinFlags::Flow5; }
@@ -384,7 +561,8 @@ ScriptClass* RegisterRoomRow(ScriptImage* image, const char* name)
     ScriptAddField(klass, "Host", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinRow::Host));
     ScriptAddField(klass, "Port", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinRow::Port));
     ScriptAddVoidMethod<Member, &Member::Join>(klass, "Join");
-    ScriptAddCoroutineMethod<Member, &Member::ReconnectAndJoin>(klass, "ReconnectAndJoin");
+    if constexpr (requires { &Member::ReconnectAndJoin; })
+        ScriptAddCoroutineMethod<Member, &Member::ReconnectAndJoin>(klass, "ReconnectAndJoin");
     return klass;
 }
 } // namespace
@@ -396,6 +574,13 @@ void RegisterRoomJoinFlowClasses()
         return;
     RegisterRoomRow<RoomJoinFlow1>(image, "RoomJoinFlow1");
     RegisterRoomRow<RoomJoinFlow2>(image, "RoomJoinFlow2");
+    ScriptClass* kind4 = RegisterRoomRow<RoomJoinFlow4>(image, "RoomJoinFlow4");
+    if (ScriptClass* text = OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>())
+    {
+        ScriptAddField(kind4, "StakesLabel", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow4::StakesLabel));
+        ScriptAddField(kind4, "LimitLabel", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&RoomJoinFlow4::LimitLabel));
+    }
+    ScriptAddVoidMethod<RoomJoinFlow4, &RoomJoinFlow4::OnDestroy>(kind4, "OnDestroy");
     RegisterRoomRow<RoomJoinFlow5>(image, "RoomJoinFlow5");
     RegisterRoomRow<RoomJoinFlow6>(image, "RoomJoinFlow6");
     RegisterRoomRow<RoomJoinFlow7>(image, "RoomJoinFlow7");

@@ -1,5 +1,6 @@
-// The lobby rows' room-join flows, one behaviour per game kind (1, 2 and 3, 5, 6, 7): a tap
-// joins the row's room on the older game-server client; when the session is on another host the
+// The lobby rows' room-join flows, one behaviour per game kind (1, 2 and 3, 4, 5, 6, 7): a tap
+// joins the row's room on the older game-server client (kind 4 on the newer client, through the
+// scene's login flow, when its row's port is the newer client's); when the session is on another host the
 // row first reconnects, signs in again and enters the lobby room there; once the server confirms
 // the join, the row announces the player to the room's extension with two commands. Every wait
 // is a condition polled once a frame, on the row's coroutines; no time-outs. Main thread.
@@ -8,6 +9,7 @@
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+#include <any>
 #include <functional>
 #include <string>
 
@@ -71,6 +73,33 @@ struct RoomJoinFlow2 : RoomJoinRow
     void Join();
     ScriptCoroutine ReconnectAndJoin();
     void JoinSteps(bool reconnecting);
+};
+
+// Kind 4: over the older client (the shared reconnection in one coroutine, the lobby room
+// entered again even on the same host) or, when the row's port is the newer client's, over the
+// login flow: connect and sign in when needed, then join the room; once the newer client
+// confirms the join, the row fills the selected kind-4 record from its stakes and limit labels
+// and loads the table scene.
+struct RoomJoinFlow4 : RoomJoinRow
+{
+    ScriptRef<OrvexEngine::UI::Text> StakesLabel;
+    ScriptRef<OrvexEngine::UI::Text> LimitLabel;
+    // The newer client's port: a row on it joins over the login flow.
+    static inline int32_t NewerClientPort = 9933;
+    static bool& Joined();
+    void Join();
+    ScriptCoroutine JoinOverLegacyClient(std::string host, int32_t port, std::string name);
+    ScriptCoroutine JoinOverNewerClient(std::string host, int32_t port, std::string name);
+    // The newer client's joined room (a ServerRoom reference in the value).
+    void OnNewerRoomJoined(const std::any& room);
+    // The table replies (chat, balance) in the login flow's reply-type table, from the join
+    // request until the row goes away.
+    void RegisterReplyTypes();
+    void UnregisterReplyTypes();
+    // Teardown: the join handler and the reply types go.
+    void OnDestroy();
+
+    static inline RoomJoinFlow4* s_Listening = nullptr; // the row whose join handler is set
 };
 
 struct RoomJoinFlow5 : RoomJoinRow

@@ -5,7 +5,12 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Lobby/LobbySettings.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/RoomControllers.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Tables/TableCommand.h"
+#include "ServerClient/Data/ServerRoom.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -128,4 +133,154 @@ TEST(RoomJoinFlows, ARowOnAHostDifferingInLetterCaseReconnectsSignsInJoinsAndAnn
     EXPECT_EQ(NetworkEvents::GetInstance()->GroupE.Key, "Omaha Hold'em");
     EXPECT_TRUE(RoomJoinFlow2::Joined());
     session->GetClient().Disconnect();
+}
+
+namespace roomjoinflowstests
+{
+std::vector<std::string>& LoadedScenes()
+{
+    static std::vector<std::string> scenes;
+    return scenes;
+}
+void RecordSceneLoad(const std::string& name) { LoadedScenes().push_back(name); }
+
+struct SceneLoadRecorder
+{
+    SceneLoadRecorder()
+    {
+        LoadedScenes().clear();
+        SetSceneLoadCall(&RecordSceneLoad);
+    }
+    ~SceneLoadRecorder()
+    {
+        SetSceneLoadCall(nullptr);
+        RoomJoinFlow4::NewerClientPort = 9933;
+        RoomController1::UseNewerClient = false;
+    }
+};
+
+RoomJoinFlow4* Kind4Row(GameScope& scope, const char* label, const std::string& host, int32_t port)
+{
+    auto* row = scope.AddScript<RoomJoinFlow4>(GameClass("RoomJoinFlow4"));
+    row->RoomLabel = GameScope::Label(label);
+    row->StakesLabel = GameScope::Label("1K/2.5K");
+    row->LimitLabel = GameScope::Label("50");
+    row->Host = ScriptStringNew(host.c_str());
+    row->Port = port;
+    return row;
+}
+} // namespace roomjoinflowstests
+
+TEST(RoomJoinFlow4, OnTheOlderClientARowOnAnotherServerSignsInEntersTheLobbyJoinsAndAnnounces)
+{
+    GameScope scope;
+    SceneLoadRecorder scenes;
+    ActiveSceneNamed lobby("Lobby");
+    auto first = StartLegacyServer();
+    auto second = StartLegacyServer();
+    ASSERT_TRUE(first && second);
+    LobbySettings::SelectedGameKind = 4;
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dora";
+    SessionManager* session = SessionManager::GetInstance();
+    session->SetHost("localhost");
+    session->Port = first->LegacyPort();
+    session->ConnectClient();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return session->Connected; }));
+    session->GetClient().SendLogin(session->Zone, "dora", "");
+    ASSERT_TRUE(FramesUntil(scope, [&] { return session->LoggedIn; }));
+    NetworkEvents::GetInstance()->Attach();
+
+    RoomJoinFlow4* row = Kind4Row(scope, "Omaha Hold'em", "127.0.0.1", second->LegacyPort());
+    row->Join();
+    EXPECT_FALSE(RoomController1::UseNewerClient);
+    ASSERT_TRUE(FramesUntil(scope, [&] { return second->GameRecords("dora").size() >= 5; }));
+    const std::vector<std::string> expected = {
+        "signIn dora", "join Lobby", "join Omaha holdem", "command enterRoom", "command playerInfo",
+    };
+    EXPECT_EQ(Steps(second->GameRecords("dora")), expected);
+    EXPECT_FALSE(session->Reconnecting);
+    EXPECT_EQ(NetworkEvents::GetInstance()->GroupF.Key, "Omaha Hold'em");
+    EXPECT_TRUE(LoadedScenes().empty()) << "the older client's path loads no scene itself";
+    session->GetClient().Disconnect();
+}
+
+TEST(RoomJoinFlow4, OnTheNewerClientTheRowSignsInThroughTheLoginFlowAndFillsTheKind4Record)
+{
+    GameScope scope;
+    SceneLoadRecorder scenes;
+    auto server = clienttest::StartServer();
+    ASSERT_TRUE(server);
+    RoomJoinFlow4::NewerClientPort = server->Port();
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "erik";
+    LoginFlow* flow = scope.AddScript<LoginFlow>(GameClass("LoginFlow"));
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    events->SelectedId = -1;
+
+    RoomJoinFlow4* row = Kind4Row(scope, "TABLE 1", "127.0.0.1", server->Port());
+    row->Join();
+    EXPECT_TRUE(RoomController1::UseNewerClient);
+    ASSERT_TRUE(FramesUntil(scope, [&] { return !LoadedScenes().empty(); }));
+    EXPECT_TRUE(flow->loggedIn);
+    EXPECT_EQ(flow->userName, "erik");
+    EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ GameLiterals::Network::kKind4TableScene });
+    ASSERT_NE(flow->GetClient()->GetLastJoinedRoom(), nullptr);
+    EXPECT_EQ(flow->GetClient()->GetLastJoinedRoom()->Name(), "Table 1");
+    EXPECT_EQ(events->SelectedId, flow->GetClient()->GetLastJoinedRoom()->Id());
+    ASSERT_TRUE(events->GroupF.Selection);
+    const TableRecord4& record = *events->GroupF.Selection;
+    EXPECT_DOUBLE_EQ(record.LowerLimit, 500.0);
+    EXPECT_DOUBLE_EQ(record.UpperLimit, 5000.0);
+    EXPECT_DOUBLE_EQ(record.FirstStake, 1000.0);
+    EXPECT_DOUBLE_EQ(record.SecondStake, 2500.0);
+    EXPECT_FALSE(events->Callback) << "the handler runs once per join";
+    EXPECT_EQ(flow->GetReplyTypes().count(ReplyKindName(ReplyKind::Chat)), 1u);
+    EXPECT_EQ(flow->GetReplyTypes().count(ReplyKindName(ReplyKind::Balance)), 1u);
+    row->OnDestroy();
+    EXPECT_TRUE(flow->GetReplyTypes().empty()) << "the row's teardown takes its reply types back";
+}
+
+TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
+{
+    GameScope scope;
+    SceneLoadRecorder scenes;
+    struct Case
+    {
+        const char* stakes;
+        const char* limit;
+        double first, second, lower; // when loaded
+        const char* failure;         // the failure's class, or null
+    } cases[] = {
+        { "1K/2K", "20", 1000, 2000, 200, nullptr },
+        { " 50 / 100 ", "1,000", 50, 100, 10000, nullptr },
+        { "1,500/3K/9", "5", 1500, 3000, 50, nullptr },
+        { "0.5K/1", "1", 500, 1, 10, nullptr },
+        { "500", "20", 0, 0, 0, "System.IndexOutOfRangeException" },
+        { "a/b", "20", 0, 0, 0, "System.FormatException" },
+        { "1/2", "x", 0, 0, 0, "System.FormatException" },
+    };
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stakes);
+        LoadedScenes().clear();
+        RoomJoinFlow4* row = Kind4Row(scope, "T", "h", 1);
+        row->StakesLabel = GameScope::Label(c.stakes);
+        row->LimitLabel = GameScope::Label(c.limit);
+        events->GroupF.Selection = nullptr;
+        auto room = std::make_shared<ServerRoom>(42, "T", "tables");
+        auto failure = bindingstest::Catch([&] { row->OnNewerRoomJoined(std::any(room)); });
+        EXPECT_EQ(events->SelectedId, 42);
+        ASSERT_TRUE(events->GroupF.Selection) << "the fresh record is in place before the labels are read";
+        if (c.failure != nullptr)
+        {
+            EXPECT_EQ(failure.className, c.failure);
+            EXPECT_TRUE(LoadedScenes().empty());
+            continue;
+        }
+        EXPECT_TRUE(failure.className.empty()) << failure.className;
+        EXPECT_DOUBLE_EQ(events->GroupF.Selection->FirstStake, c.first);
+        EXPECT_DOUBLE_EQ(events->GroupF.Selection->SecondStake, c.second);
+        EXPECT_DOUBLE_EQ(events->GroupF.Selection->LowerLimit, c.lower);
+        EXPECT_EQ(LoadedScenes().size(), 1u);
+    }
 }

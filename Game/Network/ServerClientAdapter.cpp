@@ -3,6 +3,7 @@
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
+#include "Game/Network/ServerEventParams.h"
 #include "ScriptApi/Core/Object.h"
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Data/ServerUser.h"
@@ -20,30 +21,6 @@ namespace
 {
 namespace EventType = ProtocolLiterals::ClientEventType;
 namespace EventKey = ProtocolLiterals::ClientEventKey;
-
-// The event's parameter of type T: T's default when missing; a parameter of another type is
-// the cast error (raised out of ProcessEvents).
-template<class T>
-T AdapterEventParam(ServerEvent& event, const char* key)
-{
-    auto found = event.Params().find(key);
-    if (found == event.Params().end() || !found->second.has_value())
-        return T();
-    if (const T* value = std::any_cast<T>(&found->second))
-        return *value;
-    RaiseInvalidCastError(std::string("The event parameter '") + key + "' is not of the expected type.");
-}
-
-// Texts come as plain or optional texts.
-std::string AdapterEventText(ServerEvent& event, const char* key)
-{
-    auto found = event.Params().find(key);
-    if (found == event.Params().end() || !found->second.has_value())
-        return std::string();
-    if (const auto* optional = std::any_cast<std::optional<std::string>>(&found->second))
-        return optional->value_or(std::string());
-    return AdapterEventParam<std::string>(event, key);
-}
 
 int32_t AdapterRoomId(const RoomRef& room)
 {
@@ -305,7 +282,7 @@ void ServerClientAdapter::OnConnection(ServerEvent& event)
     // The facade clears its connecting flag on its own thread when the session opens, and the
     // game may sign in over the open session before this event is drained: a successful
     // connection then must not end that sign-in. A failed one ends whatever was pending.
-    const bool success = AdapterEventParam<bool>(event, EventKey::kSuccess);
+    const bool success = EventParam<bool>(event, EventKey::kSuccess);
     if (!success)
         m_LoggingIn = false;
     m_Manager->Connection.Raise(success, std::string());
@@ -314,21 +291,21 @@ void ServerClientAdapter::OnConnection(ServerEvent& event)
 void ServerClientAdapter::OnConnectionLost(ServerEvent& event)
 {
     m_LoggingIn = false;
-    m_Manager->ConnectionLost.Raise(AdapterEventText(event, EventKey::kReason));
+    m_Manager->ConnectionLost.Raise(EventText(event, EventKey::kReason));
 }
 
 void ServerClientAdapter::OnSignIn(ServerEvent& event)
 {
     m_LoggingIn = false;
-    auto user = AdapterEventParam<std::shared_ptr<ServerUser>>(event, EventKey::kUser);
-    m_Manager->LoginResult.Raise(true, user ? user->Name() : std::string(), AdapterEventParam<TypedObjectRef>(event, EventKey::kData), std::string());
+    auto user = EventParam<std::shared_ptr<ServerUser>>(event, EventKey::kUser);
+    m_Manager->LoginResult.Raise(true, user ? user->Name() : std::string(), EventParam<TypedObjectRef>(event, EventKey::kData), std::string());
 }
 
 void ServerClientAdapter::OnSignInError(ServerEvent& event)
 {
     m_LoggingIn = false;
-    (void)AdapterEventParam<int16_t>(event, EventKey::kErrorCode);
-    m_Manager->LoginResult.Raise(false, std::string(), nullptr, AdapterEventText(event, EventKey::kErrorMessage));
+    (void)EventParam<int16_t>(event, EventKey::kErrorCode);
+    m_Manager->LoginResult.Raise(false, std::string(), nullptr, EventText(event, EventKey::kErrorMessage));
 }
 
 void ServerClientAdapter::OnSignOut(ServerEvent&)
@@ -340,76 +317,76 @@ void ServerClientAdapter::OnSignOut(ServerEvent&)
 void ServerClientAdapter::OnExtensionResponse(ServerEvent& event)
 {
     const auto found = event.Params().find(EventKey::kPacketId);
-    const int64_t packet = found == event.Params().end() ? -1 : AdapterEventParam<int64_t>(event, EventKey::kPacketId);
-    m_Manager->ExtensionResponse.Raise(AdapterEventText(event, EventKey::kCommand), AdapterEventParam<RoomRef>(event, EventKey::kRoom),
-                                       AdapterEventParam<TypedObjectRef>(event, EventKey::kParameters), packet);
+    const int64_t packet = found == event.Params().end() ? -1 : EventParam<int64_t>(event, EventKey::kPacketId);
+    m_Manager->ExtensionResponse.Raise(EventText(event, EventKey::kCommand), EventParam<RoomRef>(event, EventKey::kRoom),
+                                       EventParam<TypedObjectRef>(event, EventKey::kParameters), packet);
 }
 
 void ServerClientAdapter::OnRoomJoined(ServerEvent& event)
 {
-    m_Manager->RoomJoin.Raise(true, std::string(), 0, AdapterRoomId(AdapterEventParam<RoomRef>(event, EventKey::kRoom)));
+    m_Manager->RoomJoin.Raise(true, std::string(), 0, AdapterRoomId(EventParam<RoomRef>(event, EventKey::kRoom)));
 }
 
 void ServerClientAdapter::OnRoomJoinError(ServerEvent& event)
 {
-    const int32_t code = AdapterEventParam<int16_t>(event, EventKey::kErrorCode);
-    m_Manager->RoomJoin.Raise(false, AdapterEventText(event, EventKey::kErrorMessage), code, -1);
+    const int32_t code = EventParam<int16_t>(event, EventKey::kErrorCode);
+    m_Manager->RoomJoin.Raise(false, EventText(event, EventKey::kErrorMessage), code, -1);
 }
 
 void ServerClientAdapter::OnSpectatorToPlayer(ServerEvent& event)
 {
-    m_Manager->RoleSwitchB.Raise(true, AdapterRoomId(AdapterEventParam<RoomRef>(event, EventKey::kRoom)), std::string());
+    m_Manager->RoleSwitchB.Raise(true, AdapterRoomId(EventParam<RoomRef>(event, EventKey::kRoom)), std::string());
 }
 
 void ServerClientAdapter::OnSpectatorToPlayerError(ServerEvent& event)
 {
-    (void)AdapterEventParam<int16_t>(event, EventKey::kErrorCode);
+    (void)EventParam<int16_t>(event, EventKey::kErrorCode);
     m_Manager->RoleSwitchB.Raise(false, -1, std::string());
 }
 
 void ServerClientAdapter::OnPlayerToSpectator(ServerEvent& event)
 {
-    m_Manager->RoleSwitchA.Raise(true, AdapterRoomId(AdapterEventParam<RoomRef>(event, EventKey::kRoom)), std::string());
+    m_Manager->RoleSwitchA.Raise(true, AdapterRoomId(EventParam<RoomRef>(event, EventKey::kRoom)), std::string());
 }
 
 void ServerClientAdapter::OnPlayerToSpectatorError(ServerEvent& event)
 {
-    (void)AdapterEventParam<int16_t>(event, EventKey::kErrorCode);
+    (void)EventParam<int16_t>(event, EventKey::kErrorCode);
     m_Manager->RoleSwitchA.Raise(false, -1, std::string());
 }
 
 void ServerClientAdapter::OnUserCountChange(ServerEvent& event)
 {
-    m_Manager->UserCountChange.Raise(AdapterRoomId(AdapterEventParam<RoomRef>(event, EventKey::kRoom)),
-                                     AdapterEventParam<int32_t>(event, EventKey::kUserCount), AdapterEventParam<int32_t>(event, EventKey::kSpectatorCount));
+    m_Manager->UserCountChange.Raise(AdapterRoomId(EventParam<RoomRef>(event, EventKey::kRoom)),
+                                     EventParam<int32_t>(event, EventKey::kUserCount), EventParam<int32_t>(event, EventKey::kSpectatorCount));
 }
 
 void ServerClientAdapter::OnUserEnterRoom(ServerEvent& event)
 {
-    auto user = AdapterEventParam<std::shared_ptr<ServerUser>>(event, EventKey::kUser);
-    m_Manager->UserEnterRoom.Raise(AdapterRoomId(AdapterEventParam<RoomRef>(event, EventKey::kRoom)), user ? user->Name() : std::string(),
+    auto user = EventParam<std::shared_ptr<ServerUser>>(event, EventKey::kUser);
+    m_Manager->UserEnterRoom.Raise(AdapterRoomId(EventParam<RoomRef>(event, EventKey::kRoom)), user ? user->Name() : std::string(),
                                    user && user->IsItMe());
 }
 
 void ServerClientAdapter::OnUserExitRoom(ServerEvent& event)
 {
-    auto user = AdapterEventParam<std::shared_ptr<ServerUser>>(event, EventKey::kUser);
-    m_Manager->UserExitRoom.Raise(AdapterRoomId(AdapterEventParam<RoomRef>(event, EventKey::kRoom)), user ? user->Name() : std::string(),
+    auto user = EventParam<std::shared_ptr<ServerUser>>(event, EventKey::kUser);
+    m_Manager->UserExitRoom.Raise(AdapterRoomId(EventParam<RoomRef>(event, EventKey::kRoom)), user ? user->Name() : std::string(),
                                   user && user->IsItMe());
 }
 
 void ServerClientAdapter::OnPublicMessage(ServerEvent& event)
 {
-    auto sender = AdapterEventParam<std::shared_ptr<ServerUser>>(event, EventKey::kSender);
-    m_Manager->PublicMessage.Raise(AdapterEventText(event, EventKey::kMessage), sender ? sender->Name() : std::string(),
-                                   AdapterRoomId(AdapterEventParam<RoomRef>(event, EventKey::kRoom)),
-                                   std::any(AdapterEventParam<TypedObjectRef>(event, EventKey::kData)));
+    auto sender = EventParam<std::shared_ptr<ServerUser>>(event, EventKey::kSender);
+    m_Manager->PublicMessage.Raise(EventText(event, EventKey::kMessage), sender ? sender->Name() : std::string(),
+                                   AdapterRoomId(EventParam<RoomRef>(event, EventKey::kRoom)),
+                                   std::any(EventParam<TypedObjectRef>(event, EventKey::kData)));
 }
 
 void ServerClientAdapter::OnPrivateMessage(ServerEvent& event)
 {
-    auto sender = AdapterEventParam<std::shared_ptr<ServerUser>>(event, EventKey::kSender);
-    m_Manager->PrivateMessage.Raise(AdapterEventText(event, EventKey::kMessage), sender ? sender->Name() : std::string(),
-                                    std::any(AdapterEventParam<TypedObjectRef>(event, EventKey::kData)));
+    auto sender = EventParam<std::shared_ptr<ServerUser>>(event, EventKey::kSender);
+    m_Manager->PrivateMessage.Raise(EventText(event, EventKey::kMessage), sender ? sender->Name() : std::string(),
+                                    std::any(EventParam<TypedObjectRef>(event, EventKey::kData)));
 }
 } // namespace Game

@@ -1,16 +1,21 @@
 // The class-wide settings of the room controllers that the network layer and the UI framework
-// use. Done here: room controller 1's newer-client flag, room controller 2's table size and its
+// use. Done here: room controller 1's newer-client flag and chat display, room controller 2's table size and its
 // click-sound flag of the amount dialog's confirmation. Not done here: the
 // room controllers themselves (the game rooms' work).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace Game
 {
 struct RoomController1
 {
     static inline bool UseNewerClient = false;
+    // The loaded room screen's chat display (message, sender: shown on the sender's seat); empty
+    // while no room screen is loaded.
+    static inline std::function<void(const std::string&, const std::string&)> ShowChat;
 };
 
 struct RoomController2

@@ -358,6 +358,20 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
         return;
     }
     SendExtension(id, reply);
+    for (const NewerReply& answer : m_Game.TableReplies(user->name, command, texts))
+    {
+        auto answerParams = TypedObject::NewInstance();
+        for (const auto& [key, text] : answer.texts)
+            answerParams->PutText(key, text);
+        for (const auto& [key, value] : answer.longs)
+            answerParams->PutLong(key, value);
+        auto message = TypedObject::NewInstance();
+        message->PutText(Key::kExtensionCommandKey, answer.command);
+        message->PutObject(Key::kExtensionParametersKey, answerParams);
+        if (roomId >= 0)
+            message->PutInt(Key::kExtensionRoomIdKey, roomId);
+        SendExtension(id, message);
+    }
 }
 
 // ---- Session and sign-in ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "Tools/GameServer/GameExtension.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/TableCommand.h"
 
 namespace gameserver
 {
@@ -36,6 +37,59 @@ std::optional<bool> GameExtension::HandleNewerCommand(const std::string& user, c
     if (number == params.end() || number->second.empty() || number->second[0] == '-' || number->second == "0")
         return std::nullopt;
     return false;
+}
+
+namespace
+{
+int64_t ParamNumber(const std::map<std::string, std::string>& params, const char* key)
+{
+    auto found = params.find(key);
+    if (found == params.end())
+        return 0;
+    try
+    {
+        return std::stoll(found->second);
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+// The game's amount text: thousands grouped with ",".
+std::string GroupedAmount(int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (int64_t at = int64_t(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), ",");
+    return value < 0 ? "-" + digits : digits;
+}
+} // namespace
+
+std::vector<NewerReply> GameExtension::TableReplies(const std::string& user, const std::string& command,
+                                                    const std::map<std::string, std::string>& params)
+{
+    namespace Tables = GameLiterals::Tables;
+    if (command == Game::TableCommandName(Game::TableCommand::Chat))
+    {
+        auto message = params.find(Tables::kMessageKey);
+        NewerReply chat{ Game::ReplyKindName(Game::ReplyKind::Chat), {}, {} };
+        chat.texts[Tables::kMessageKey] = message == params.end() ? std::string() : message->second;
+        chat.texts[Tables::kSenderKey] = user;
+        return { chat };
+    }
+    int64_t& balance = m_TableBalances[user];
+    if (command == Game::TableCommandName(Game::TableCommand::SitDown))
+        balance = ParamNumber(params, Tables::kSitAmountKey);
+    else if (command == Game::TableCommandName(Game::TableCommand::Bet))
+        balance -= ParamNumber(params, Tables::kBetAmountKey);
+    else
+        return {};
+    NewerReply update{ Game::ReplyKindName(Game::ReplyKind::Balance), {}, {} };
+    update.texts[Tables::kBalanceAmountKey] = GroupedAmount(balance);
+    update.texts[Tables::kBalanceNoticeKey] = Tables::kServerBalanceNotice;
+    update.longs[Tables::kBalanceExtraKey] = m_NextBalanceId++;
+    return { update };
 }
 
 std::map<std::string, std::string> GameExtension::SignInReply(const std::string& user, bool success, const std::string& error) const

@@ -2,7 +2,9 @@
 // ask before their echo (which stays for unknown commands), and a record of each user's sign-in,
 // room joins and commands, in arrival order, for the tests. Older protocol: the sign-in reply
 // after the system answer, the two announce commands, session-start (answered with a session
-// key), table-list and join-table. The newer protocol's typed requests are left to the echo.
+// key), table-list and join-table. Newer protocol: the table commands are answered, besides their
+// echo, by the chat line (a chat command) and the balance update (the sit-down and bet commands);
+// typed requests are left to the echo.
 // Runs on the server's event-loop thread only.
 #pragma once
 
@@ -20,6 +22,14 @@ struct GameCommandRecord
     std::string kind;   // "signIn", "join" or "command"
     std::string detail;
     std::map<std::string, std::string> params;
+};
+
+// An extension reply of the newer protocol: its command and its text and 64-bit values.
+struct NewerReply
+{
+    std::string command;
+    std::map<std::string, std::string> texts;
+    std::map<std::string, int64_t> longs;
 };
 
 class GameExtension
@@ -40,10 +50,17 @@ public:
     // echoed as they came (nothing).
     std::optional<bool> HandleNewerCommand(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
 
+    // The replies a table command of the newer protocol gets after its echo: the chat line back
+    // to the sender, or the user's balance after a sit-down (the buy-in is the table balance) or a
+    // bet (taken from it). Other commands: none.
+    std::vector<NewerReply> TableReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
+
     std::vector<GameCommandRecord> Records(const std::string& user) const;
 
 private:
     std::map<std::string, std::vector<GameCommandRecord>> m_Records;
     int32_t m_NextSessionKey = 1;
+    std::map<std::string, int64_t> m_TableBalances;
+    int64_t m_NextBalanceId = 1;
 };
 } // namespace gameserver

@@ -100,6 +100,12 @@ public:
         return s_Instance.ref.Get();
     }
 
+    // The registered instance or null, without a line (teardown paths).
+    static T* FindInstance()
+    {
+        return OrvexEngine::Object::op_Equality(s_Instance.ref.Get(), nullptr) ? nullptr : s_Instance.ref.Get();
+    }
+
     static bool HasInstance()
     {
         if (OrvexEngine::Object::op_Equality(s_Instance.ref.Get(), nullptr))

@@ -127,3 +127,57 @@ TEST(HandEvaluation, GroupingHelpersOfTheBase)
     EXPECT_EQ(Text(pattern.Except(Cards("Kd 2c"))), "Kc 9c 2h");
     EXPECT_EQ(Text(pattern.Except({})), "Kd Kc 9c 2c 2h");
 }
+
+// The three pair-family patterns asked on their own (as the evaluator asks them once every
+// stronger pattern said no): what each matches, and never a negative or missing kicker count.
+TEST(HandEvaluation, ThePairPatternsAloneWithTheirKickers)
+{
+    GameScope scope;
+    struct Case
+    {
+        const char* cards;
+        const char* three; // ThreeOfAKindPattern's cards, or null when it does not match
+        const char* two;   // TwoPairPattern's
+        const char* one;   // OnePairPattern's
+    };
+    const Case cases[] = {
+        { "9c 9d 9h Ks 5c 3d 2h", "9c 9d 9h Ks 5c", nullptr, nullptr },
+        { "Qc Qd 7h 7s 3c", nullptr, "Qc Qd 7h 7s 3c", "Qc Qd 7h 7s 3c" },
+        { "Ac Ad 8h 8s 4c 3d 2h", nullptr, "Ac Ad 8h 8s 4c", "Ac Ad 8h 8s 4c" },
+        { "7c 7d 7h 7s 2c", nullptr, nullptr, nullptr },
+        { "Kc Kd 9h 9s 4c 4d 2h", nullptr, "Kc Kd 9h 9s 4c", "Kc Kd 9h 9s 4c" },
+        { "Qc Qd Qh 5s", "Qc Qd Qh 5s", nullptr, nullptr },
+        { "Qc Qd Qh", "Qc Qd Qh", nullptr, nullptr },
+        { "Jc Jd", nullptr, nullptr, "Jc Jd" },
+        { "Jc Jd 3h", nullptr, nullptr, "Jc Jd 3h" },
+        { "Kc Qd 9h", nullptr, nullptr, nullptr },
+        { "", nullptr, nullptr, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cards);
+        struct Ask
+        {
+            std::unique_ptr<HandPattern> pattern;
+            const char* expected;
+            const char* name;
+        };
+        Ask asks[] = {
+            { std::make_unique<ThreeOfAKindPattern>(), c.three, "ThreeOfAKindPattern" },
+            { std::make_unique<TwoPairPattern>(), c.two, "TwoPairPattern" },
+            { std::make_unique<OnePairPattern>(), c.one, "OnePairPattern" },
+        };
+        for (Ask& ask : asks)
+        {
+            SCOPED_TRACE(ask.name);
+            CardList list = Cards(c.cards);
+            const bool matched = ask.pattern->Evaluate(&list);
+            EXPECT_EQ(matched, ask.expected != nullptr);
+            if (matched)
+            {
+                EXPECT_EQ(ask.pattern->Result().name, ask.name);
+                EXPECT_EQ(Text(ask.pattern->Result().cards), ask.expected);
+            }
+        }
+    }
+}

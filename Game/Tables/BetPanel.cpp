@@ -1,0 +1,166 @@
+#include "Game/Tables/BetPanel.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/SoundController.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Game
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace BetLiterals = GameLiterals::Tables;
+
+namespace
+{
+void SetText(ui::InputField* field, const std::string& text)
+{
+    if (field == nullptr)
+        RaiseNullReferenceError();
+    field->set_text(ScriptStringNew(text.c_str()).Get());
+}
+
+ui::Slider& SliderOf(BetPanel& panel)
+{
+    if (!panel.slider)
+        RaiseNullReferenceError();
+    return *panel.slider;
+}
+
+// The slider's single-precision value as its own shortest text.
+std::string FloatText(float value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+} // namespace
+
+std::string BetDisplayText(double amount)
+{
+    // nearbyint rounds halves to even in the default rounding mode; + 0.0 turns -0 into 0.
+    return PlainNumberText(std::nearbyint(amount) + 0.0);
+}
+
+double ParseBetAmount(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return 0.0;
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    if (*begin == '+')
+        ++begin;
+    double value = 0.0;
+    const auto result = std::from_chars(begin, end, value);
+    if (begin == end || result.ec != std::errc() || result.ptr != end)
+        RaiseFormatError("The amount '" + text + "' is not a number.");
+    return value;
+}
+
+void BetPanel::SetRange(double min, double max)
+{
+    ui::Slider& bar = SliderOf(*this);
+    minimum = min;
+    maximum = max;
+    bar.set_minValue(float(min));
+    bar.set_maxValue(float(max));
+    if (bar.get_minValue() > 0.0f && min == max)
+    {
+        // One possible amount: a full bar that cannot move.
+        bar.set_minValue(0.0f);
+        bar.set_value(bar.get_maxValue());
+        bar.set_interactable(false);
+    }
+    else
+    {
+        bar.set_value(0.0f);
+        bar.set_interactable(true);
+    }
+    SetText(amountInput.Get(), min == 0.0 && max == 0.0 ? std::string(BetLiterals::kBetZeroAmount) : BetDisplayText(min));
+}
+
+void BetPanel::OnSliderChanged(float)
+{
+    SetText(amountInput.Get(), BetDisplayText(double(SliderOf(*this).get_value())));
+}
+
+void BetPanel::OnAmountEdited()
+{
+    if (!amountInput)
+        RaiseNullReferenceError();
+    ui::Slider& bar = SliderOf(*this);
+    const ScriptRef<ScriptString> typed = amountInput->get_text();
+    const double value = typed ? ParseBetAmount(ScriptStringToUtf8(typed.Get())) : 0.0;
+    if (value > double(bar.get_maxValue()))
+        SetText(amountInput.Get(), FloatText(bar.get_maxValue()));
+    else if (value < double(bar.get_minValue()))
+        SetText(amountInput.Get(), FloatText(bar.get_minValue()));
+    bar.set_value(float(value));
+}
+
+void BetPanel::ApplyPreset(ScriptString* name)
+{
+    if (name == nullptr)
+        return;
+    const std::string preset = ScriptStringToUtf8(name);
+    ui::Slider& bar = SliderOf(*this);
+    if (preset == BetLiterals::kBetPresetMinimum)
+        bar.set_value(float(minimum));
+    else if (preset == BetLiterals::kBetPresetMaximum)
+        bar.set_value(float(maximum));
+    else if (preset == BetLiterals::kBetPresetHalfPot)
+        bar.set_value(float(potAmount) * 0.5f);
+    else if (preset == BetLiterals::kBetPresetPot)
+        bar.set_value(float(potAmount));
+    else if (preset == BetLiterals::kBetPresetThreeQuarterPot)
+        bar.set_value(float(potAmount * 3.0) * 0.25f);
+    else if (preset == BetLiterals::kBetPresetRoomMultiple)
+    {
+        const std::shared_ptr<RoomSettings>& room = NetworkEvents::GetInstance()->Settings;
+        if (!room)
+            RaiseNullReferenceError();
+        bar.set_value(float(room->FirstHigh * 3.0));
+    }
+}
+
+void BetPanel::Close()
+{
+    SoundController::GetInstance()->PlaySound(1, false, 0.0f);
+    get_gameObject()->SetActive(false);
+}
+
+void RegisterBetPanelClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "BetPanel") != nullptr)
+        return;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* panel = api::RegisterScriptClassOf<BetPanel>(image, "", "BetPanel", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptClass* gameObject = api::ScriptClassOf<api::GameObject>();
+    ScriptAddField(panel, "amountInput", ScriptTypeOf(api::ScriptClassOf<ui::InputField>()), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::amountInput));
+    ScriptAddField(panel, "slider", ScriptTypeOf(api::ScriptClassOf<ui::Slider>()), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::slider));
+    ScriptAddField(panel, "potOption", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::potOption));
+    ScriptAddField(panel, "halfPotOption", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::halfPotOption));
+    ScriptAddField(panel, "threeQuarterOption", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::threeQuarterOption));
+    ScriptAddField(panel, "threeStakeOption", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::threeStakeOption));
+    ScriptAddField(panel, "potAmount", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::potAmount));
+    ScriptAddField(panel, "chips", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::chips));
+    ScriptAddField(panel, "stake", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::stake));
+    ScriptAddField(panel, "limitPot", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::limitPot));
+    ScriptAddField(panel, "minimum", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::minimum));
+    ScriptAddField(panel, "maximum", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::maximum));
+    api::AddScriptMethod<&BetPanel::SetRange>(panel, "SetRange");
+    api::AddScriptMethod<&BetPanel::OnSliderChanged>(panel, "OnSliderChanged");
+    api::AddScriptMethod<&BetPanel::OnAmountEdited>(panel, "OnAmountEdited");
+    api::AddScriptMethod<&BetPanel::ApplyPreset>(panel, "ApplyPreset");
+    api::AddScriptMethod<&BetPanel::Close>(panel, "Close");
+}
+} // namespace Game

@@ -1,0 +1,125 @@
+// Fuzz target: the table and sign-in readers on random input. The first byte picks the reader:
+// the query-string reader (every named pair must be found again by its name), the hand patterns
+// on one to seven cards made from the bytes (every hand's cards come from the list, the pair
+// patterns give at most five, and the evaluator's hand is a match of its own pattern), the bet
+// panel's amount reader (the format error is the one expected failure) and the display
+// rounding. Any other failure, or a crash, is a finding.
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Helpers/QueryString.h"
+#include "Game/Tables/BetPanel.h"
+#include "Game/UIFramework/Table/HandPatterns.h"
+#include "Runtime/Bindings/EngineBindings.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "ScriptApi/ScriptApi.h"
+#include "UI/Core/UICore.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace tablesfuzz_detail
+{
+bool Silence(const LogEntry&, void*) { return true; }
+
+bool Start()
+{
+    AddLogListener(&Silence, nullptr);
+    RegisterScriptApiClasses();
+    RegisterEngineBindings();
+    InstallScriptingObjectInterface();
+    StartScriptRuntime("Managed", "Managed", 0, nullptr);
+    OrvexEngine::UI::RegisterUILibraryClasses();
+    RegisterGameScriptClasses();
+    return true;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        abort();
+}
+
+void QueryStrings(const std::string& text)
+{
+    const Game::QueryValues values = Game::ParseQueryString(text);
+    for (const auto& [name, value] : values.pairs)
+        if (name)
+            Check(values.Get(*name).has_value());
+}
+
+bool InList(const Game::CardList& list, const ScriptRef<Game::CardEntry>& card)
+{
+    for (const auto& entry : list)
+        if (entry->suit == card->suit && entry->rank == card->rank)
+            return true;
+    return false;
+}
+
+void Hands(const uint8_t* data, size_t size)
+{
+    const size_t count = 1 + (size == 0 ? 0 : data[0] % 7);
+    Game::CardList cards;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t b = i + 1 < size ? data[i + 1] : uint8_t(i * 29);
+        cards.push_back(Game::CardEntry::New(int32_t(b / 13 % 4 + 1), int32_t(b % 13 + 1)));
+    }
+    const Game::CardList original = cards;
+    std::unique_ptr<Game::HandPattern> pairs[] = { std::make_unique<Game::ThreeOfAKindPattern>(), std::make_unique<Game::TwoPairPattern>(),
+                                                   std::make_unique<Game::OnePairPattern>() };
+    for (auto& pattern : pairs)
+    {
+        Game::CardList list = original;
+        if (!pattern->Evaluate(&list))
+            continue;
+        const Game::HandResult result = pattern->Result();
+        Check(result.cards.size() <= 5 && result.cards.size() >= 2);
+        for (const auto& card : result.cards)
+            Check(InList(original, card));
+    }
+    Game::CardList list = original;
+    const Game::HandResult best = Game::HandEvaluator::Evaluate(list);
+    Check(list.size() == original.size());
+    for (const auto& card : best.cards)
+        Check(InList(original, card));
+}
+
+void Amounts(const std::string& text)
+{
+    try
+    {
+        const double value = Game::ParseBetAmount(text);
+        if (std::isfinite(value) && std::fabs(value) < 1e15)
+        {
+            const std::string shown = Game::BetDisplayText(value);
+            Check(!shown.empty());
+        }
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        if (ScriptExceptionTypeName(error.GetException().Get()) != std::string("System.FormatException"))
+            abort();
+    }
+}
+} // namespace tablesfuzz_detail
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = tablesfuzz_detail::Start();
+    (void)started;
+    if (size == 0)
+        return 0;
+    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    switch (data[0] % 3)
+    {
+    case 0: tablesfuzz_detail::QueryStrings(rest); break;
+    case 1: tablesfuzz_detail::Hands(data + 1, size - 1); break;
+    default: tablesfuzz_detail::Amounts(rest); break;
+    }
+    return 0;
+}
