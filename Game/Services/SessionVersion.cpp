@@ -260,6 +260,43 @@ void SessionManager::ApplyConfigValues(const std::vector<PollEntry>& entries)
     }
 }
 
+// ---- The account profile ------------------------------------------------------------------------
+
+std::string SessionManager::ProfileAddress(const std::string& userName, bool specialAccount) const
+{
+    // Escaped: a name holding '?', '#', '/' or a space would otherwise change the address.
+    ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(userName.c_str()).Get());
+    std::string name = Utf8OrEmpty(escaped.Get());
+    name = ReplaceAll(name, "+", "%20");
+    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + name;
+}
+
+bool SessionManager::ApplyProfileAnswer(const std::string& text)
+{
+    const std::optional<ProfileAnswer> answer = ParseProfileAnswer(text);
+    if (!answer)
+        return false;
+    if (GetGameKind() != L::kProfileKeepsImageBaseKind)
+        avatarImageBase = answer->imageBase;
+    webText = answer->webText;
+    webAmount = answer->webAmount;
+    ApplyConfigValues(answer->settings);
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (answer->webNumber)
+        webNumber = *answer->webNumber;
+    if (answer->amount)
+        registry->GetLocalPlayer()->SetAmount(*answer->amount);
+    if (answer->registryText1)
+        registry->startupText1 = *answer->registryText1;
+    if (answer->registryText4)
+        registry->startupText4 = *answer->registryText4;
+    if (answer->registryText2)
+        registry->startupText2 = *answer->registryText2;
+    if (answer->registryText3)
+        registry->startupText3 = *answer->registryText3;
+    return true;
+}
+
 // ---- Web requests and the poll -------------------------------------------------------------------
 
 ScriptCoroutine SessionManager::SendWebRequest(std::string address, std::shared_ptr<const WebQuery> form,
