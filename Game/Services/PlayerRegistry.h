@@ -15,6 +15,10 @@ struct PlayerInfo
     double Amount = 0.0;
     // Filled by the lobby from the answer to the kind-0 session-start command; empty until then.
     std::string SessionKey;
+    int32_t Number = -1;
+    std::string AmountUpdateText;
+    bool Seated = false;
+    int32_t GetNumber() const { return Number; }
 
     const std::string& GetName() const { return Name; }
     double GetAmount() const { return Amount; }
