@@ -506,5 +506,14 @@ void GameWebService::AddBuiltInPaths()
         path.replace(path.find("{0}"), 3, variant);
         m_Handlers[api + path] = poll;
     }
+
+    // Room creation: a new room on the configured room server, named after the entry, numbered
+    // from the options' next number: "ok#name#number#host:port#pair#pair".
+    m_Handlers[api + GameLiterals::Home::kCreateRoomPath] = [](const WebRequest& request, ServiceState& state) {
+        GameWebServiceOptions& o = state.options;
+        const std::string name = request.Value("entry").empty() ? "room" : request.Value("entry");
+        return WebAnswer::Text("ok#" + name + "#" + std::to_string(o.nextRoomNumber++) + "#" + o.roomHost + ":" +
+                               std::to_string(o.roomPort) + "#" + o.roomPairs);
+    };
 }
 } // namespace gamewebservice

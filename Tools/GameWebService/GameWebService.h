@@ -103,6 +103,11 @@ struct GameWebServiceOptions
     std::string sharedValueJson = "{}"; // a JSON object, written as it is
     // The session header's raw value in every version answer; empty: a fresh token each time.
     std::string sessionValue;
+    // Room creation: where new rooms live, the next room's number and the two settings pairs.
+    std::string roomHost = "127.0.0.1";
+    int32_t roomPort = 9339;
+    int32_t nextRoomNumber = 1;
+    std::string roomPairs = "1/2#40/200";
 };
 
 // What handlers may use: the options and the accounts. Only valid during the handler call.
