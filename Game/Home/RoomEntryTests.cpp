@@ -294,6 +294,23 @@ TEST(RoomCreationForm, AnAnswerWithoutItsSixFieldsChangesNothing)
     EXPECT_EQ(Steps(f.first->GameRecords("alice")), std::vector<std::string>{ "signIn alice" });
 }
 
+TEST(RoomCreationForm, DeactivatingTheFormDuringItsSwitchClearsTheManualDisconnectFlag)
+{
+    RoomEntryFixture f;
+    ::GameObject* object = nullptr;
+    auto* form = f.scope.AddScript<RoomCreationForm>(GameClass("RoomCreationForm"), true, &object);
+    form->entryText = GameScope::Label("room");
+    form->passwordText = GameScope::Label("pw");
+    form->Create();
+    ASSERT_TRUE(f.RunUntil([&] { return f.session->Reconnecting; }));
+    form->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(f.session->Reconnecting);
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.02);
+    for (const auto& step : Steps(f.second->GameRecords("alice")))
+        EXPECT_NE(step, std::string("command ") + H::kTableJoinCommand);
+}
+
 TEST(RoomCreationForm, TheFourthRowSwapsItsTwoObjects)
 {
     GameScope scope;

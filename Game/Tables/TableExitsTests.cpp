@@ -10,6 +10,8 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Core/Button.h"
 
@@ -239,6 +241,58 @@ TEST(TableExits, OpeningShowsTheMiddleButtonOnlyToASeatedPlayer)
         EXPECT_FALSE(dialog->shown);
         player->Seated = false;
         player->Number = -1;
+    }
+}
+using OrientationSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_orientation()", int32_t()>;
+
+struct OrientationStub
+{
+    static inline int32_t orientation = 3;
+    static int32_t Get() { return orientation; }
+};
+
+// The hint: shown 1 s after the start in landscape, never in portrait; opening the dialog
+// earlier stops it.
+TEST(TableExits, TheLandscapeHint)
+{
+    const void* real = ScriptResolveInternalCall("OrvexEngine.Screen::get_orientation()");
+    struct Case
+    {
+        const char* name;
+        int32_t orientation;
+        bool openEarly;
+        bool shownAt1_5;
+    } cases[] = {
+        { "landscape", 3, false, true },
+        { "portrait", 1, false, false },
+        { "opened before the hint", 3, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameScope scope;
+        scriptapitest::FakeNative("OrvexEngine.Screen::get_orientation()", &OrientationStub::Get);
+        OrientationSlot::s_Function.store(nullptr);
+        OrientationStub::orientation = c.orientation;
+        auto* dialog = scope.AddScript<TableExitDialog>(GameClass("TableExitDialog"));
+        auto button = [](const char* name) {
+            return api::GameObject::New(ScriptStringNew(name).Get())->AddComponent<api::UI::Button>();
+        };
+        dialog->topButton = button("Top");
+        dialog->middleButton = button("Middle");
+        dialog->bottomButton = button("Bottom");
+        dialog->dialog = api::GameObject::New(ScriptStringNew("Dialog").Get());
+        dialog->hint = api::GameObject::New(ScriptStringNew("Hint").Get());
+        dialog->hint->SetActive(false);
+        dialog->Start();
+        scope.Frame(0.5);
+        if (c.openEarly)
+            dialog->Open();
+        scope.Frame(0.5);
+        scope.Frame(0.5);
+        EXPECT_EQ(dialog->hint->get_activeSelf(), c.shownAt1_5);
+        RegisterInternalCall("OrvexEngine.Screen::get_orientation()", real);
+        OrientationSlot::s_Function.store(nullptr);
     }
 }
 } // namespace tableexitstests
