@@ -174,7 +174,6 @@ struct RoomEntryFixture
         session->GetClient().SendLogin(session->Zone, "alice", "");
         EXPECT_TRUE(FramesUntil(scope, [&] { return session->LoggedIn; }));
         events->Attach();
-        LobbyReplies::GetInstance()->Attach(session->GetClient());
     }
     ~RoomEntryFixture()
     {

@@ -2,6 +2,7 @@
 
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Lobby/LobbyReplies.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
@@ -60,6 +61,8 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
         Error(H::kSwitchPromptStartLog + inputs.roomNumberText());
     session->Reconnecting = true;
     state->ownsManualDisconnect = true;
+    // The balance and table-ready answers the later steps wait for.
+    LobbyReplies::GetInstance()->Attach(session->GetClient());
     session->GetClient().Disconnect();
 
     // Step 1: once the drop has been seen, connect to the room's server.

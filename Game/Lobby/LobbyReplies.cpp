@@ -4,6 +4,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
@@ -27,7 +28,9 @@ void LobbyReplies::Attach(LegacyServerClient& client)
 
 void LobbyReplies::Detach()
 {
-    if (m_Client != nullptr)
+    // Only a client that still lives (the session's) is touched; a session that went away took
+    // its client and handlers with it.
+    if (m_Client != nullptr && SessionManager::HasInstance() && &SessionManager::GetInstance()->GetClient() == m_Client)
         m_Client->Handlers().ExtensionResponse().Remove(m_Token);
     m_Client = nullptr;
 }

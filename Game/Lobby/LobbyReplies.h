@@ -15,7 +15,7 @@ namespace Game
 struct LobbyReplies : LazySingleton<LobbyReplies>
 {
     // Attaches the reply handler to the client once (a second call on the same client does
-    // nothing; another client moves it).
+    // nothing; another client moves it). The server switch attaches it to the session's client.
     void Attach(LegacyServerClient& client);
     void Detach();
     // One extension reply of the XML format.
