@@ -12,6 +12,7 @@
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Runtime/Mono/ScriptHostModules.h"
@@ -375,6 +376,34 @@ TEST(RoomPasswordPrompt, OkAlwaysSwitchesEvenOnTheCurrentServer)
     EXPECT_EQ(records[5].params.at(H::kKeyPassword), "secret");
     EXPECT_FALSE(f.session->Reconnecting);
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown()) << "the prompt's switch hides the overlay it showed";
+}
+
+TEST(RoomPasswordPrompt, ALockedRowOpensThePromptAndItsOkSwitchesToTheRowsServer)
+{
+    RoomEntryFixture f;
+    f.scope.AddScript<TablePasswordPanel>(GameClass("TablePasswordPanel"));
+    ::GameObject* promptObject = nullptr;
+    auto* prompt = f.scope.AddScript<RoomPasswordPrompt>(GameClass("RoomPasswordPrompt"), false, &promptObject);
+    ScriptRef<OrvexEngine::GameObject> field = OrvexEngine::GameObject::New(ScriptStringNew("Password").Get());
+    prompt->passwordInput = field->AddComponent<OrvexEngine::UI::InputField>();
+    prompt->passwordInput->set_text(ScriptStringNew("left over").Get());
+    auto* row = f.scope.AddScript<RoomJoinFlow0>(GameClass("RoomJoinFlow0"));
+    row->TableLabel = GameScope::Label("31");
+    row->Host = ScriptStringNew("localhost");
+    row->Port = f.second->LegacyPort();
+    row->Locked = true;
+    row->PasswordPanel = prompt->get_gameObject();
+    row->Join();
+    ASSERT_EQ(RoomPasswordPrompt::GetInstance(), prompt) << "activating the prompt registers it";
+    EXPECT_EQ(Utf8(prompt->passwordInput->get_text().Get()), "") << "reopening empties the field";
+    prompt->passwordInput->set_text(ScriptStringNew("s3cret").Get());
+    prompt->Confirm();
+    ASSERT_TRUE(f.RunUntil([&] { return f.SecondHas(5); }));
+    const auto records = f.second->GameRecords("alice");
+    EXPECT_EQ(records[4].detail, H::kTableJoinCommand);
+    EXPECT_EQ(records[4].params.at(H::kKeyRoom), "31");
+    EXPECT_EQ(records[4].params.at(H::kKeyPassword), "s3cret");
+    EXPECT_EQ(f.events->SelectedId, 31);
 }
 
 TEST(RoomPasswordPrompt, AnEmptyPasswordShowsTheMessageAndDoesNotSwitch)
