@@ -5,6 +5,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
@@ -14,6 +15,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Core/Button.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +245,40 @@ TEST(TableExits, OpeningShowsTheMiddleButtonOnlyToASeatedPlayer)
         player->Number = -1;
     }
 }
+// The tables' dialog: with language 5 the top and middle buttons' texts get size 35 at every
+// opening; other languages keep the scene's sizes.
+TEST(TableExits, TheRoomDialogsLargeFontsForLanguageFive)
+{
+    for (int32_t language : { 5, 2 })
+    {
+        SCOPED_TRACE(language);
+        GameScope scope;
+        Localization::CurrentLanguage = language;
+        auto* dialog = scope.AddScript<RoomDialog>(GameClass("RoomDialog"));
+        auto button = [](const char* name, ScriptRef<api::UI::Text>* label) {
+            ScriptRef<api::UI::Button> b = api::GameObject::New(ScriptStringNew(name).Get())->AddComponent<api::UI::Button>();
+            ScriptRef<api::GameObject> child = api::GameObject::New(ScriptStringNew(X::kButtonTextName).Get());
+            child->get_transform()->SetParent(b->get_transform().Get());
+            *label = child->AddComponent<api::UI::Text>();
+            (*label)->set_fontSize(20);
+            return b;
+        };
+        ScriptRef<api::UI::Text> top, middle, bottom;
+        dialog->topButton = button("Top", &top);
+        dialog->middleButton = button("Middle", &middle);
+        dialog->bottomButton = button("Bottom", &bottom);
+        dialog->dialog = api::GameObject::New(ScriptStringNew("Dialog").Get());
+        dialog->Open();
+        EXPECT_EQ(top->get_fontSize(), language == 5 ? 35 : 20);
+        EXPECT_EQ(middle->get_fontSize(), language == 5 ? 35 : 20);
+        EXPECT_EQ(bottom->get_fontSize(), 20);
+        top->set_fontSize(20);
+        dialog->Open(); // again while shown
+        EXPECT_EQ(top->get_fontSize(), language == 5 ? 35 : 20);
+        Localization::CurrentLanguage = 0;
+    }
+}
+
 using OrientationSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_orientation()", int32_t()>;
 
 struct OrientationStub
