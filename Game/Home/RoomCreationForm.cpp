@@ -131,7 +131,7 @@ void RoomCreationForm::OnCreateAnswer(const std::string& text)
     LegacyTable params;
     params.emplace_back(LegacyKey(std::string(H::kKeyRoom)), LegacyValue(answer->numberText));
     params.emplace_back(LegacyKey(std::string(H::kKeyPassword)), LegacyValue(RoomJoinFlowSupport::LabelText(passwordText.Get())));
-    params.emplace_back(LegacyKey(std::string(H::kKeyBalanceText)), LegacyValue(PlayerRegistry::GetInstance()->GetLocalPlayer()->AmountUpdateText));
+    params.emplace_back(LegacyKey(std::string(H::kKeyBalanceText)), LegacyValue(PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText));
     params.emplace_back(LegacyKey(std::string(H::kKeyToken)), LegacyValue(session->GetServerToken()));
     events->SelectedId = answer->number;
     session->GetClient().SendExtensionMessage(H::kFormExtensionName, H::kTableJoinCommand, params, LegacyLiterals::kXmlFormat, -1);

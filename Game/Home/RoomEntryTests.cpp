@@ -132,7 +132,7 @@ struct RoomEntryFixture
     std::unique_ptr<gws::GameWebService> web;
     SessionManager* session = SessionManager::GetInstance();
     NetworkEvents* events = NetworkEvents::GetInstance();
-    PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
 
     static const WebRequestModuleInterface* WebServices()
     {
@@ -162,7 +162,7 @@ struct RoomEntryFixture
         session->SetServerToken("token-1");
         session->webText = "w1";
         player->Name = "alice";
-        player->AmountUpdateText.clear();
+        player->amountUpdateText.clear();
         events->Settings.reset();
         events->SelectedId = -1;
         events->ReplyFlag = false;
@@ -260,7 +260,7 @@ TEST(RoomCreationForm, ACreatedRoomOnAnotherServerIsEnteredThroughTheSwitch)
 TEST(RoomCreationForm, ARoomOnTheCurrentServerIsJoinedAtOnce)
 {
     RoomEntryFixture f("127.0.0.1");
-    f.player->AmountUpdateText = "5,000";
+    f.player->amountUpdateText = "5,000";
     RoomCreationForm* form = f.MakeForm("", "");
     form->Create();
     ASSERT_TRUE(f.RunUntil([&] { return f.events->SelectedId == 12; }));

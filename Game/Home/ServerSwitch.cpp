@@ -111,8 +111,8 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
         if (!state->Running())
             co_return;
     }
-    PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
-    player->AmountUpdateText.clear();
+    LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    player->amountUpdateText.clear();
     Warn(H::kSwitchJoinedLog);
     {
         LegacyTable params;
@@ -124,7 +124,7 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
 
     // Step 5: table-ready, once the balance has come.
     state->step = 5;
-    while (PlayerRegistry::GetInstance()->GetLocalPlayer()->AmountUpdateText.empty())
+    while (PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText.empty())
     {
         co_yield ScriptRef<ScriptObject>();
         if (!state->Running())
@@ -160,7 +160,7 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
         LegacyTable params;
         params.emplace_back(Key(H::kKeyRoom), LegacyValue(*number));
         params.emplace_back(Key(H::kKeyPassword), LegacyValue(inputs.password()));
-        params.emplace_back(Key(H::kKeyBalanceText), LegacyValue(PlayerRegistry::GetInstance()->GetLocalPlayer()->AmountUpdateText));
+        params.emplace_back(Key(H::kKeyBalanceText), LegacyValue(PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText));
         params.emplace_back(Key(H::kKeyToken), LegacyValue(session->GetServerToken()));
         events->SelectedId = *number;
         SendSessionCommand(H::kTableJoinCommand, params);

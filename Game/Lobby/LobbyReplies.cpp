@@ -48,11 +48,11 @@ void LobbyReplies::OnReply(const LegacyDataObjectPtr& data)
         const std::string* amount = data->GetString(std::string(H::kBalanceReplyAmountKey));
         if (amount == nullptr)
             return;
-        PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
         // An amount that is no number still answers the request: the text is what waits.
         if (const std::optional<double> value = ParseDecimalDouble(*amount))
             player->SetAmount(*value);
-        player->AmountUpdateText = *amount;
+        player->amountUpdateText = *amount;
     }
     else if (*command == H::kTableReadyReplyCommand)
         NetworkEvents::GetInstance()->ReplyFlag = true;

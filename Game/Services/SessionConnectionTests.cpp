@@ -10,6 +10,11 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/PreferencesFolder.h"
+#include "Game/Services/CredentialStore.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -30,6 +35,7 @@ int s_Checks = 0;
 struct LossFixture
 {
     gametest::GameScope scope;
+    gametest::PreferencesFolder preferences;
     SessionManager* session = SessionManager::GetInstance();
     UIManager* ui = UIManager::GetInstance();
     std::string host = session->host;
@@ -137,6 +143,9 @@ TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
         {
             EXPECT_TRUE(f.ui->CloseMessage());
             EXPECT_EQ(s_Scenes, std::vector<std::string>{L::kEntryScene}) << "sign-out returns to the entry scene";
+            CredentialStore store;
+            store.Load();
+            EXPECT_EQ(store.GetValue(PreferenceSlot::Option3), L::kSignOutValue) << "and stores the sign-out value";
         }
         else
         {
@@ -169,5 +178,41 @@ TEST(NetworkCheck, AnswersWhetherTheServiceAnswersItsCheckAddress)
     const std::string base = service.BaseUrl();
     service.Stop();
     EXPECT_FALSE(NetworkCheck::RequestAnswers(base + "/", 1)) << "nothing listens";
+}
+
+TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesIt)
+{
+    gametest::GameScope scope;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string host = session->host;
+    const int32_t port = session->Port;
+    session->serverToken.clear();
+    session->SetHost("127.0.0.1");
+    session->Port = server->LegacyPort();
+    session->ConnectClient();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
+    EXPECT_TRUE(session->Connected);
+    session->GetClient().SendLogin(session->Zone, "kim", "");
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
+    // The keep-alive pair, at once, each carrying the token; twice started, still one cycle.
+    session->StartKeepAlive();
+    session->StartKeepAlive();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
+    scope.Frames(10);
+    const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
+                                               std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
+    EXPECT_EQ(server->KeepAlives("kim"), expected);
+    EXPECT_TRUE(server->GameRecords("kim").size() == 1u) << "only the sign-in among the game's steps";
+    session->CancelInvoke();
+    session->Reconnecting = true; // the test closes it: no dialog
+    session->GetClient().Disconnect();
+    gametest::FramesUntil(scope, [&] { return !session->Connected; });
+    session->Reconnecting = false;
+    session->host = host;
+    session->Port = port;
 }
 } // namespace sessionconnectiontests

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
 namespace Game
@@ -34,7 +35,13 @@ void SessionManager::Construct()
 void SessionManager::AttachClientHandlers()
 {
     LegacyEventHandlers& handlers = client->Handlers();
-    handlers.ConnectionResult().Add([this](bool success, const std::string&) { Connected = success; });
+    handlers.ConnectionResult().Add([this](bool success, const std::string&) {
+        Connected = success;
+        // The server's token comes back as its own event; every keep-alive carries it.
+        if (success)
+            client->SendTokenRequest();
+    });
+    handlers.Token().Add([this](const std::string& token) { serverToken = token; });
     handlers.ConnectionLost().Add([this] {
         LoggedIn = false;
         signInAwaitingRoomList = false;
@@ -86,8 +93,16 @@ void SessionManager::StartKeepAlive()
 
 void SessionManager::SendKeepAlive()
 {
-    if (client && client->IsConnected())
-        client->SendRoundTripRequest();
+    if (!client || !client->IsConnected())
+        return;
+    // The command travels twice: as the message's command and inside its parameters.
+    for (const char* command : {GameLiterals::Services::kKeepAliveCommand1, GameLiterals::Services::kKeepAliveCommand2})
+    {
+        LegacyTable params;
+        params.emplace_back(LegacyKey(std::string(GameLiterals::Network::kKeyCommand)), LegacyValue(std::string(command)));
+        params.emplace_back(LegacyKey(std::string(GameLiterals::Network::kLegacyTokenKey)), LegacyValue(serverToken));
+        client->SendExtensionMessage(ExtensionName, command, params, LegacyLiterals::kXmlFormat, -1);
+    }
 }
 
 void RegisterSessionManagerClass()

@@ -156,6 +156,11 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // nothing stored) when it is not accepted.
     bool ApplyProfileAnswer(const std::string& text);
 
+    // The local player's avatar address (empty before a local player is set); ticks: the current
+    // UTC time in 100-nanosecond ticks since 0001-01-01.
+    std::string GetAvatarUrl() const;
+    static std::string AvatarUrlFor(const std::string& name, int64_t ticks);
+
     // ---- Connection losses ----
     // A loss the game did not ask for: recovery in the entry scene, else one of the sign-out
     // and no-network dialogs (a dialog already showing its text is not shown again).

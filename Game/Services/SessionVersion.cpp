@@ -16,6 +16,7 @@
 #include "ScriptApi/Web/WWW.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <unordered_map>
 
@@ -258,6 +259,25 @@ void SessionManager::ApplyConfigValues(const std::vector<PollEntry>& entries)
         }
         GlobalSettings::ConfigSwitch(kValueOfKey[found->second]) = number;
     }
+}
+
+// ---- Avatars ------------------------------------------------------------------------------------
+
+std::string SessionManager::AvatarUrlFor(const std::string& name, int64_t ticks)
+{
+    if (name.empty())
+        return std::string();
+    return avatarImageBase + name.substr(0, 1) + L::kAvatarSeparator + name + L::kAvatarSuffix + std::to_string(ticks);
+}
+
+std::string SessionManager::GetAvatarUrl() const
+{
+    // Ticks from 0001-01-01 to the Unix epoch, then 10,000,000 a second.
+    constexpr int64_t kEpochTicks = 621355968000000000LL;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t ticks = kEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    return registry->HasLocalPlayer() ? AvatarUrlFor(registry->GetLocalPlayer()->GetName(), ticks) : std::string();
 }
 
 // ---- The account profile ------------------------------------------------------------------------

@@ -590,4 +590,60 @@ TEST(SessionProfile, TheUserNameIsEscapedInTheAddress)
     EXPECT_EQ(gws::PercentDecode(tail, false), name);
     EXPECT_NE(f.session->ProfileAddress(name, true).find(L::kSpecialProfilePath), std::string::npos);
 }
+
+TEST(SessionAvatar, TheAddressNamesThePlayerAndDefeatsCaches)
+{
+    gametest::GameScope scope;
+    SessionStateGuard saved;
+    SessionManager::avatarImageBase = "http://cdn/av/";
+    EXPECT_EQ(SessionManager::AvatarUrlFor("bob", 42), std::string("http://cdn/av/b") + L::kAvatarSeparator + "bob" + L::kAvatarSuffix + "42");
+    EXPECT_EQ(SessionManager::AvatarUrlFor("", 42), "") << "no local player name";
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    const auto local = registry->localPlayer;
+    const bool had = registry->hasLocalPlayer;
+    registry->hasLocalPlayer = false;
+    EXPECT_EQ(SessionManager::GetInstance()->GetAvatarUrl(), "") << "no local player yet";
+    registry->localPlayer = std::make_shared<LocalPlayerInfo>("zoe", "");
+    registry->hasLocalPlayer = true;
+    const std::string first = SessionManager::GetInstance()->GetAvatarUrl();
+    EXPECT_EQ(first.rfind(std::string("http://cdn/av/z") + L::kAvatarSeparator + "zoe" + L::kAvatarSuffix, 0), 0u) << first;
+    // Today's ticks are past 6.3e17 (the year 2020).
+    EXPECT_GT(std::stoll(first.substr(first.rfind('=') + 1)), 637134336000000000LL);
+    registry->localPlayer = local;
+    registry->hasLocalPlayer = had;
+}
+
+TEST(SessionProfile, TheProfileRequestToTheServiceFillsTheSession)
+{
+    WebSessionFixture f;
+    auto service = StartService();
+    service->AddAccount({"ann smith", "pw", 0, 0, {{"profile", "cdn/img,EUR,1.5,,7,250.5,one,four,two,ten"}}});
+    f.session->baseUrl = service->BaseUrl();
+    f.session->sessionHeader = "session=abc; Path=/";
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    const double amount = registry->GetLocalPlayer()->GetAmount();
+    registry->startupText3 = "before";
+    bool accepted = false;
+    auto headers = std::make_shared<WebHeaders>(WebHeaders{{L::kSessionHeaderName, f.session->GetSessionHeader()}});
+    f.session->StartCoroutine(SessionManager::SendWebRequest(f.session->ProfileAddress("ann smith", false), std::make_shared<WebQuery>(),
+                                                             std::make_shared<std::string>(1, '\0'), headers, [&](OrvexEngine::WWW* request) {
+                                                                 accepted = f.session->ApplyProfileAnswer(ScriptStringToUtf8(request->get_text().Get()));
+                                                             }));
+    ASSERT_TRUE(f.RunUntil([&] { return accepted; }));
+    const auto requests = service->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Header(L::kSessionHeaderName), "session=abc; Path=/");
+    EXPECT_EQ(SessionManager::avatarImageBase, "cdn/img/");
+    EXPECT_EQ(f.session->webText, "EUR");
+    EXPECT_EQ(f.session->webNumber, 7);
+    EXPECT_EQ(registry->GetLocalPlayer()->GetAmount(), 250.5);
+    EXPECT_EQ(registry->startupText1, "one");
+    EXPECT_EQ(registry->startupText4, "four");
+    EXPECT_EQ(registry->startupText2, "two");
+    EXPECT_EQ(registry->startupText3, "before") << "ten fields: the fourth text is field 11";
+    registry->GetLocalPlayer()->SetAmount(amount);
+    registry->startupText1 = registry->startupText2 = registry->startupText3 = "";
+    registry->startupText4 = "-";
+}
 } // namespace sessionversiontests

@@ -34,9 +34,9 @@ namespace
 namespace X = GameLiterals::TableExits;
 namespace api = OrvexEngine;
 
-PlayerInfo& LocalPlayer()
+LocalPlayerInfo& LocalPlayer()
 {
-    PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
     if (player == nullptr)
         RaiseNullReferenceError();
     return *player;
@@ -121,8 +121,8 @@ namespace TableExitCommands
 {
 bool LocalPlayerSeated()
 {
-    const PlayerInfo& player = LocalPlayer();
-    return player.Seated && player.GetNumber() != -1;
+    const LocalPlayerInfo& player = LocalPlayer();
+    return player.seated && player.GetNumber() != -1;
 }
 
 LegacyTable SeatParameters(int32_t seat)
@@ -157,7 +157,7 @@ void SendTableCommand()
 {
     LegacyTable params;
     params.emplace_back(LegacyKey(std::string(X::kKeyToken)), LegacyValue(SessionManager::GetInstance()->GetServerToken()));
-    params.emplace_back(LegacyKey(std::string(X::kKeyAmountText)), LegacyValue(LocalPlayer().AmountUpdateText));
+    params.emplace_back(LegacyKey(std::string(X::kKeyAmountText)), LegacyValue(LocalPlayer().amountUpdateText));
     SendSessionExtension(X::kTableCommand, params, LegacyLiterals::kXmlFormat);
 }
 
@@ -251,7 +251,7 @@ void ExitDialogBase::Open(bool largeFonts)
         if (hint)
             hint->SetActive(false);
     }
-    const bool seated = LocalPlayer().Seated;
+    const bool seated = LocalPlayer().seated;
     ShowMiddle(middleButton.Get(), seated);
     LinkButtons(topButton.Get(), middleButton.Get(), bottomButton.Get(), seated);
     if (largeFonts && Localization::GetLanguage() == X::kLargeFontLanguage)
@@ -365,7 +365,7 @@ void RoomDialog::ToggleDetails()
 void TableExitPanel::Open()
 {
     ClickSound();
-    const bool seated = LocalPlayer().Seated;
+    const bool seated = LocalPlayer().seated;
     ShowMiddle(middleButton.Get(), seated);
     LinkButtons(topButton.Get(), middleButton.Get(), bottomButton.Get(), seated);
     if (!panel)

@@ -42,7 +42,7 @@ struct TableFixture
     std::unique_ptr<gameserver::GameServer> server;
     SessionManager* session = SessionManager::GetInstance();
     NetworkEvents* events = NetworkEvents::GetInstance();
-    PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
 
     TableFixture()
     {
@@ -50,9 +50,9 @@ struct TableFixture
         options.legacyPort = 0;
         server = clienttest::StartServer(options);
         player->Name = "alice";
-        player->Seated = false;
+        player->seated = false;
         player->Number = -1;
-        player->AmountUpdateText = "1,500";
+        player->amountUpdateText = "1,500";
         session->sessionKey = "key-7";
         session->SetServerToken("token-3");
         session->SetHost("127.0.0.1");
@@ -73,7 +73,7 @@ struct TableFixture
     ~TableFixture()
     {
         session->GetClient().Disconnect();
-        player->Seated = false;
+        player->seated = false;
         player->Number = -1;
         RoomController1::UseNewerClient = false;
     }
@@ -128,7 +128,7 @@ TEST(TableExits, LeavingStandsUpASeatedPlayerFirst)
     {
         SCOPED_TRACE(c.name);
         TableFixture f;
-        f.player->Seated = c.seated;
+        f.player->seated = c.seated;
         f.player->Number = c.number;
         switch (c.way)
         {
@@ -213,8 +213,8 @@ TEST(TableExits, OpeningShowsTheMiddleButtonOnlyToASeatedPlayer)
     {
         SCOPED_TRACE(seated ? "seated" : "not seated");
         GameScope scope;
-        PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        player->Seated = seated;
+        LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        player->seated = seated;
         player->Number = 2;
         auto* dialog = scope.AddScript<TableExitDialog>(GameClass("TableExitDialog"));
         auto button = [](const char* name) {
@@ -241,7 +241,7 @@ TEST(TableExits, OpeningShowsTheMiddleButtonOnlyToASeatedPlayer)
         EXPECT_FALSE(dialog->bottomButton->get_gameObject()->get_activeSelf());
         dialog->Hide(); // hiding while hidden does nothing
         EXPECT_FALSE(dialog->shown);
-        player->Seated = false;
+        player->seated = false;
         player->Number = -1;
     }
 }
