@@ -92,7 +92,8 @@ void LoginFlow::Update()
 void LoginFlow::OnDestroy()
 {
     Shutdown();
-    m_Dropped.clear();
+    if (!m_Draining)
+        m_Dropped.clear();
     ClearInstance();
 }
 

@@ -1,6 +1,7 @@
 #include "Game/Tables/BetPanel.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"

@@ -13,6 +13,7 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
+#include "UI/Graphics/Text.h" // the input field's text component
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "Game/Tables/ChipPile.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
