@@ -228,10 +228,11 @@ TEST(RoomCreationForm, ACreatedRoomOnAnotherServerIsEnteredThroughTheSwitch)
     EXPECT_EQ(Steps(records), expected);
     EXPECT_EQ(records[2].params.at(H::kKeyCommand), H::kBalanceRequestCommand);
     EXPECT_EQ(records[2].params.at(H::kBalanceExtraKey), H::kBalanceExtraValue);
-    EXPECT_EQ(records[2].params.at(H::kKeyToken), "token-1");
+    EXPECT_EQ(records[2].params.at(H::kKeyToken), f.session->GetServerToken());
     EXPECT_EQ(records[4].params.at(H::kKeyRoom), "12");
     EXPECT_EQ(records[4].params.at(H::kKeyPassword), "pa ss");
     EXPECT_EQ(records[4].params.at(H::kKeyBalanceText), std::to_string(gameserver::GameExtension::kDefaultLegacyBalance));
+    EXPECT_EQ(f.second->KeepAlives("alice").size(), 2u) << "the keep-alive pair, between the sign-in and the join";
     EXPECT_FALSE(f.session->Reconnecting) << "the switch has finished";
     EXPECT_EQ(f.session->GetHost(), "localhost");
     EXPECT_EQ(f.session->Port, f.second->LegacyPort());

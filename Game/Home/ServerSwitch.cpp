@@ -79,7 +79,7 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
     session->SetSettingsValue(host);
     session->ConnectClient();
 
-    // Step 2: sign in again as the local player and restart the keep-alive.
+    // Step 2: sign in again as the local player.
     state->step = 2;
     while (!session->Connected)
     {
@@ -90,9 +90,10 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
     Warn(H::kSwitchConnectedLog);
     session->LoggedIn = false;
     session->GetClient().SendLogin(session->Zone, PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), session->GetLoginCredential());
-    session->StartKeepAlive();
 
-    // Step 3: the shared lobby room.
+    // Step 3: the shared lobby room. The keep-alive restarts once the sign-in is accepted: the
+    // server refuses extension messages of a connection that has not signed in, so a pair sent
+    // with the sign-in would be lost and the next one come a minute later.
     state->step = 3;
     while (!session->LoggedIn)
     {
@@ -100,6 +101,7 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
         if (!state->Running())
             co_return;
     }
+    session->StartKeepAlive();
     events->JoinedRoom = nullptr;
     session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
 

@@ -199,7 +199,8 @@ TEST(TableExits, TheRoomDialogSendsTheTableCommand)
     EXPECT_TRUE(CardTables::ReturnToLobby);
     const auto commands = f.CommandsAfter(1);
     ASSERT_EQ(Steps(commands), std::vector<std::string>{ X::kTableCommand });
-    EXPECT_EQ(commands[0].params.at(X::kKeyToken), "token-3");
+    EXPECT_EQ(commands[0].params.at(X::kKeyToken), f.session->GetServerToken());
+    EXPECT_FALSE(f.session->GetServerToken().empty());
     EXPECT_EQ(commands[0].params.at(X::kKeyAmountText), "1,500");
     dialog->ToggleDetails();
     EXPECT_FALSE(dialog->details->get_activeSelf());
