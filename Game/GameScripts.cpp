@@ -20,6 +20,7 @@
 #include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
 #include "Game/Tables/TableExits.h"
+#include "Game/SignIn/FixedAccountSignIn.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
@@ -30,6 +31,7 @@
 #include "Game/Home/RoomCreationForm.h"
 #include "Game/Home/RoomPasswordPrompt.h"
 #include "Game/Tables/TableExits.h"
+#include "Game/SignIn/FixedAccountSignIn.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/ImagePickerBridge.h"
@@ -63,6 +65,7 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomCreationFormClass();
     Game::RegisterRoomPasswordPromptClass();
     Game::RegisterTableExitClasses();
+    Game::RegisterFixedAccountSignInClass();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterChipPileClass();

@@ -710,4 +710,54 @@ inline constexpr const char kNewerLeaveLog[] = "TableExitButtons: leaving table 
 inline constexpr int32_t kLargeFontLanguage = 5;
 inline constexpr int32_t kLargeFontSize = 35;
 } // namespace TableExits
+
+// The fixed-account sign-in: its configuration's names and defaults, its web posts' fields and
+// the replies it reads.
+namespace FixedAccount
+{
+// The run-time configuration: a file outside the repository named by this variable, holding
+// name=value pairs separated by '&' or line breaks.
+inline constexpr const char kConfigVariable[] = "ORVEX_FIXED_ACCOUNT_FILE";
+inline constexpr const char kConfigUser[] = "user";
+inline constexpr const char kConfigWebPassword[] = "webPassword";
+inline constexpr const char kConfigServerPassword[] = "serverPassword";
+inline constexpr const char kConfigCode[] = "code";
+inline constexpr const char kConfigHost[] = "host";
+inline constexpr const char kConfigPort[] = "port";
+inline constexpr const char kConfigRoom[] = "room";
+inline constexpr const char kConfigScene[] = "scene";
+inline constexpr const char kDefaultHost[] = "127.0.0.1";
+inline constexpr int32_t kDefaultPort = 4455;
+inline constexpr const char kDefaultRoom[] = "Fixed";
+inline constexpr const char kDefaultScene[] = "Lobby";
+inline constexpr const char kZone[] = "Poker";
+inline constexpr const char kExtensionName[] = "fixedExt";
+// The web sign-in: one path, two posts (the account, then the code).
+inline constexpr const char kWebPath[] = "signin/fixed.txt";
+inline constexpr const char kFieldUser[] = "user";
+inline constexpr const char kFieldPassword[] = "password";
+inline constexpr const char kFieldCode[] = "code";
+// The extension's replies.
+inline constexpr const char kStatusKey[] = "st";
+inline constexpr const char kStatusError[] = "error";
+inline constexpr const char kStatusSuccess[] = "ok";
+inline constexpr const char kMessageKey[] = "msg";
+inline constexpr const char kPlayersKey[] = "players";
+inline constexpr const char kReturnCommand[] = "returnLobby";
+inline constexpr const char kErrorFragment1[] = "already";
+inline constexpr const char kErrorFragment2[] = "closed";
+inline constexpr const char kFragment1MessageKey[] = "signin_already";
+inline constexpr const char kSettingsName[] = "Fixed table";
+// Log texts.
+inline constexpr const char kNotConfiguredLog[] = "FixedAccountSignIn: no configuration in ORVEX_FIXED_ACCOUNT_FILE";
+inline constexpr const char kWebFailedLog[] = "FixedAccountSignIn: the web sign-in failed: ";
+inline constexpr const char kWebAnsweredLog[] = "FixedAccountSignIn: the web service answered";
+inline constexpr const char kReplyFormatLog[] = "FixedAccountSignIn: reply in ";
+inline constexpr const char kSignInConfirmedLog[] = "FixedAccountSignIn: signed in";
+inline constexpr const char kReplyCommandLog[] = "FixedAccountSignIn: command ";
+inline constexpr const char kTableJoinLog[] = "FixedAccountSignIn: table joined";
+inline constexpr const char kConnectingLog[] = "FixedAccountSignIn: connected, signing in";
+inline constexpr const char kUsersLog[] = "FixedAccountSignIn: users in the room: ";
+inline constexpr const char kUserFlagLog[] = "FixedAccountSignIn: flag ";
+} // namespace FixedAccount
 } // namespace GameLiterals

@@ -108,6 +108,8 @@ struct GameWebServiceOptions
     int32_t roomPort = 9339;
     int32_t nextRoomNumber = 1;
     std::string roomPairs = "1/2#40/200";
+    // The numeric code the fixed account's second sign-in post must carry.
+    std::string fixedAccountCode;
 };
 
 // What handlers may use: the options and the accounts. Only valid during the handler call.
