@@ -18,6 +18,10 @@
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Components/AudioHelpers.h"
 #include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/Home/RoomCreationForm.h"
+#include "Game/Home/RoomPasswordPrompt.h"
+#include "Game/Tables/TableExits.h"
+#include "Game/SignIn/FixedAccountSignIn.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
@@ -26,6 +30,10 @@
 #include "Game/UIFramework/Components/ScreenAdapter.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/BrowserPanel.h"
+#include "Game/Home/RoomCreationForm.h"
+#include "Game/Home/RoomPasswordPrompt.h"
+#include "Game/Tables/TableExits.h"
+#include "Game/SignIn/FixedAccountSignIn.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/ImagePickerBridge.h"
@@ -64,6 +72,10 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomJoinFlowClasses();
     Game::RegisterRoomJoinFlow0Class();
     Game::RegisterTablePasswordPanelClass();
+    Game::RegisterRoomCreationFormClass();
+    Game::RegisterRoomPasswordPromptClass();
+    Game::RegisterTableExitClasses();
+    Game::RegisterFixedAccountSignInClass();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterChipPileClass();

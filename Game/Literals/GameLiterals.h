@@ -756,4 +756,122 @@ inline constexpr const char kChipSequenceId[] = "ChipStack.Amount";
 // The text an amount label counts from when its text is no number.
 inline constexpr const char kAmountStartText[] = "0";
 } // namespace Table
+
+// The home screens: room creation, the server switch and the password prompt.
+namespace Home
+{
+// Room creation over the web service: the create address is the session's web address followed
+// by these six parts around the form's values (entry, option 3, option 1, password, option 2,
+// the session's web text).
+inline constexpr const char kCreateRoomPath[] = "rooms/create.txt";
+inline constexpr const char kCreateAddress1[] = "rooms/create.txt?entry=";
+inline constexpr const char kCreateAddress2[] = "&size=";
+inline constexpr const char kCreateAddress3[] = "&kind=";
+inline constexpr const char kCreateAddress4[] = "&password=";
+inline constexpr const char kCreateAddress5[] = "&speed=";
+inline constexpr const char kCreateAddress6[] = "&web=";
+// The form's option rows: their default values and the alternative value of row 4.
+inline constexpr const char kOption1Default[] = "holdem";
+inline constexpr const char kOption2Default[] = "normal";
+inline constexpr const char kOption3Default[] = "6";
+inline constexpr const char kOption4Default[] = "public";
+inline constexpr const char kOption4Alternative[] = "private";
+// The form's own extension (a direct entry on the current server goes to it).
+inline constexpr const char kFormExtensionName[] = "roomsExt";
+// The table-entry commands of the older protocol and their keys.
+inline constexpr const char kBalanceRequestCommand[] = "getBalance";
+inline constexpr const char kBalanceExtraKey[] = "src";
+inline constexpr const char kBalanceExtraValue[] = "table";
+inline constexpr const char kTableReadyCommand[] = "tableReady";
+inline constexpr const char kTableJoinCommand[] = "enterTable";
+inline constexpr const char kKeyCommand[] = "c";
+inline constexpr const char kKeyToken[] = "tk";
+inline constexpr const char kKeyRoom[] = "room";
+inline constexpr const char kKeyPassword[] = "pw";
+inline constexpr const char kKeyBalanceText[] = "bal";
+// The server's replies to them (the reply command under GameLiterals::Server::kReplyCommandKey).
+inline constexpr const char kBalanceReplyCommand[] = "balance";
+inline constexpr const char kBalanceReplyAmountKey[] = "amount";
+inline constexpr const char kTableReadyReplyCommand[] = "tableReadyOK";
+inline constexpr const char kTableJoinedReplyCommand[] = "tableJoined";
+inline constexpr const char kTableJoinedPlayersKey[] = "players";
+// The switch's log texts.
+inline constexpr const char kSwitchConnectedLog[] = "ServerSwitch: connected";
+inline constexpr const char kSwitchJoinedLog[] = "ServerSwitch: joined the lobby room";
+inline constexpr const char kSwitchBalanceLog[] = "ServerSwitch: balance received";
+inline constexpr const char kSwitchTableJoinLog[] = "ServerSwitch: table join ";
+inline constexpr const char kSwitchPromptStartLog[] = "ServerSwitch: password room ";
+inline constexpr const char kSwitchBadRoomLog[] = "ServerSwitch: the room number is not an integer: ";
+inline constexpr const char kCreateBadAnswerLog[] = "RoomCreationForm: the create answer has no room";
+} // namespace Home
+
+// The tables' exit dialogs and seat commands.
+namespace TableExits
+{
+inline constexpr const char kStandUpCommand[] = "standUp";
+inline constexpr const char kLeaveCommand[] = "leaveTable";
+inline constexpr const char kTableCommand[] = "tableCommand";
+inline constexpr const char kKeySeat[] = "seat";
+inline constexpr const char kKeySessionKey[] = "sk";
+inline constexpr const char kKeyName[] = "name";
+inline constexpr const char kKeyToken[] = "tk";
+inline constexpr const char kKeyAmountText[] = "bal";
+inline constexpr const char kFocusName[] = "ExitFocus";
+inline constexpr const char kCloseFocusName[] = "CloseFocus";
+inline constexpr const char kButtonTextName[] = "Text";
+inline constexpr const char kHintPreferenceKey[] = "exitHintSeen";
+inline constexpr const char kNewerLeaveLog[] = "TableExitButtons: leaving table ";
+inline constexpr int32_t kLargeFontLanguage = 5;
+inline constexpr int32_t kLargeFontSize = 35;
+} // namespace TableExits
+
+// The fixed-account sign-in: its configuration's names and defaults, its web posts' fields and
+// the replies it reads.
+namespace FixedAccount
+{
+// The run-time configuration: a file outside the repository named by this variable, holding
+// name=value pairs separated by '&' or line breaks.
+inline constexpr const char kConfigVariable[] = "ORVEX_FIXED_ACCOUNT_FILE";
+inline constexpr const char kConfigUser[] = "user";
+inline constexpr const char kConfigWebPassword[] = "webPassword";
+inline constexpr const char kConfigServerPassword[] = "serverPassword";
+inline constexpr const char kConfigCode[] = "code";
+inline constexpr const char kConfigHost[] = "host";
+inline constexpr const char kConfigPort[] = "port";
+inline constexpr const char kConfigRoom[] = "room";
+inline constexpr const char kConfigScene[] = "scene";
+inline constexpr const char kDefaultHost[] = "127.0.0.1";
+inline constexpr int32_t kDefaultPort = 4455;
+inline constexpr const char kDefaultRoom[] = "Fixed";
+inline constexpr const char kDefaultScene[] = "Lobby";
+inline constexpr const char kZone[] = "Poker";
+inline constexpr const char kExtensionName[] = "fixedExt";
+// The web sign-in: one path, two posts (the account, then the code).
+inline constexpr const char kWebPath[] = "signin/fixed.txt";
+inline constexpr const char kFieldUser[] = "user";
+inline constexpr const char kFieldPassword[] = "password";
+inline constexpr const char kFieldCode[] = "code";
+// The extension's replies.
+inline constexpr const char kStatusKey[] = "st";
+inline constexpr const char kStatusError[] = "error";
+inline constexpr const char kStatusSuccess[] = "ok";
+inline constexpr const char kMessageKey[] = "msg";
+inline constexpr const char kPlayersKey[] = "players";
+inline constexpr const char kReturnCommand[] = "returnLobby";
+inline constexpr const char kErrorFragment1[] = "already";
+inline constexpr const char kErrorFragment2[] = "closed";
+inline constexpr const char kFragment1MessageKey[] = "signin_already";
+inline constexpr const char kSettingsName[] = "Fixed table";
+// Log texts.
+inline constexpr const char kNotConfiguredLog[] = "FixedAccountSignIn: no configuration in ORVEX_FIXED_ACCOUNT_FILE";
+inline constexpr const char kWebFailedLog[] = "FixedAccountSignIn: the web sign-in failed: ";
+inline constexpr const char kWebAnsweredLog[] = "FixedAccountSignIn: the web service answered";
+inline constexpr const char kReplyFormatLog[] = "FixedAccountSignIn: reply in ";
+inline constexpr const char kSignInConfirmedLog[] = "FixedAccountSignIn: signed in";
+inline constexpr const char kReplyCommandLog[] = "FixedAccountSignIn: command ";
+inline constexpr const char kTableJoinLog[] = "FixedAccountSignIn: table joined";
+inline constexpr const char kConnectingLog[] = "FixedAccountSignIn: connected, signing in";
+inline constexpr const char kUsersLog[] = "FixedAccountSignIn: users in the room: ";
+inline constexpr const char kUserFlagLog[] = "FixedAccountSignIn: flag ";
+} // namespace FixedAccount
 } // namespace GameLiterals

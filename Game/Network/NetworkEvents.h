@@ -68,6 +68,11 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     LegacyRoomPtr JoinedRoom;
     bool Reserved3 = false; // set by a table screen when it has seated the player
     bool TableListReceived = false;
+    // Set by the lobby's reply handling when the server has answered table-ready; cleared by
+    // whoever asks next.
+    bool ReplyFlag = false;
+    // Set when the player leaves a table over the older client; the table screens read it.
+    bool Leaving = false;
     std::shared_ptr<RoomSettings> Settings; // none until a room is chosen
     bool SettingsFromLobby = false;
     // Invoked by Notify (the login flow passes the newer client's joined room).

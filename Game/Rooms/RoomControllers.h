@@ -25,5 +25,14 @@ struct RoomController2
     // confirmation plays the click sound.
     static inline bool ConfirmClickSound = false;
     static void SetTableSize(int32_t size) { TableSize = size; }
+    // Set when the player leaves from the exit dialog: the controller goes back to its lobby
+    // once the server confirms.
+    static inline bool ReturnToLobby = false;
+};
+
+// The card tables' shared return flag (set by the tables' dialog before its table command).
+struct CardTables
+{
+    static inline bool ReturnToLobby = false;
 };
 } // namespace Game

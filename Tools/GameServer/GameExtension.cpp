@@ -30,7 +30,34 @@ std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std:
     std::map<std::string, std::string> extra;
     if (command == Literals::kSessionStartCommand)
         extra[Literals::kKeySessionKey] = "session-" + std::to_string(m_NextSessionKey++);
+    namespace Home = GameLiterals::Home;
+    if (command == Home::kBalanceRequestCommand)
+    {
+        extra[GameLiterals::Server::kReplyCommandKey] = Home::kBalanceReplyCommand;
+        extra[Home::kBalanceReplyAmountKey] = std::to_string(LegacyBalance(user));
+    }
+    else if (command == Home::kTableReadyCommand)
+        extra[GameLiterals::Server::kReplyCommandKey] = Home::kTableReadyReplyCommand;
+    else if (command == Home::kTableJoinCommand)
+    {
+        // The table's entry: the room asked for and its players (the user alone at a new table).
+        auto room = params.find(Home::kKeyRoom);
+        extra[GameLiterals::Server::kReplyCommandKey] = Home::kTableJoinedReplyCommand;
+        extra[Home::kKeyRoom] = room == params.end() ? std::string() : room->second;
+        extra[Home::kTableJoinedPlayersKey] = user;
+    }
     return extra;
+}
+
+int64_t GameExtension::LegacyBalance(const std::string& user) const
+{
+    auto found = m_LegacyBalances.find(user);
+    return found == m_LegacyBalances.end() ? kDefaultLegacyBalance : found->second;
+}
+
+void GameExtension::SetLegacyBalance(const std::string& user, int64_t balance)
+{
+    m_LegacyBalances[user] = balance;
 }
 
 std::optional<bool> GameExtension::HandleNewerCommand(const std::string& user, const std::string& command,

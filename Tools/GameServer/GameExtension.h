@@ -2,9 +2,10 @@
 // ask before their echo (which stays for unknown commands), and a record of each user's sign-in,
 // room joins and commands, in arrival order, for the tests. Older protocol: the sign-in reply
 // after the system answer, the two announce commands, session-start (answered with a session
-// key), table-list and join-table. Newer protocol: the table commands are answered, besides their
-// echo, by the chat line (a chat command) and the balance update (the sit-down and bet commands);
-// typed requests are left to the echo.
+// key), table-list and join-table; the table entry's balance request (answered with the
+// balance), table-ready and table-join (answered with the table's entry). Newer protocol: the
+// table commands are answered, besides their echo, by the chat line (a chat command) and the
+// balance update (the sit-down and bet commands); typed requests are left to the echo.
 // Runs on the server's event-loop thread only.
 #pragma once
 
@@ -60,11 +61,17 @@ public:
     // between the game's steps): each entry is the command and the token it carried, "cmd tk".
     std::vector<std::string> KeepAlives(const std::string& user) const;
 
+    // The balance the older protocol's balance request answers (kDefaultLegacyBalance until set).
+    int64_t LegacyBalance(const std::string& user) const;
+    void SetLegacyBalance(const std::string& user, int64_t balance);
+    static constexpr int64_t kDefaultLegacyBalance = 10000;
+
 private:
     std::map<std::string, std::vector<GameCommandRecord>> m_Records;
     std::map<std::string, std::vector<std::string>> m_KeepAlives;
     int32_t m_NextSessionKey = 1;
     std::map<std::string, int64_t> m_TableBalances;
     int64_t m_NextBalanceId = 1;
+    std::map<std::string, int64_t> m_LegacyBalances;
 };
 } // namespace gameserver

@@ -551,5 +551,30 @@ void GameWebService::AddBuiltInPaths()
         path.replace(path.find("{0}"), 3, variant);
         m_Handlers[api + path] = poll;
     }
+
+    // The fixed account's web sign-in: one path, two form posts. The first carries the account
+    // (user and password, checked against the accounts), the second the account's numeric code
+    // (checked against options.fixedAccountCode). "ok", or 403.
+    m_Handlers[api + GameLiterals::FixedAccount::kWebPath] = [](const WebRequest& request, ServiceState& state) {
+        namespace F = GameLiterals::FixedAccount;
+        const std::map<std::string, std::string> form = request.FormValues();
+        const auto value = [&form](const char* name) {
+            auto found = form.find(name);
+            return found == form.end() ? std::string() : found->second;
+        };
+        if (form.count(F::kFieldCode) != 0)
+            return value(F::kFieldCode) == state.options.fixedAccountCode ? WebAnswer::Text("ok") : WebAnswer::Status(403, "bad code");
+        return state.accounts.SignIn(value(F::kFieldUser), value(F::kFieldPassword)) != nullptr ? WebAnswer::Text("ok")
+                                                                                              : WebAnswer::Status(403, "bad account");
+    };
+
+    // Room creation: a new room on the configured room server, named after the entry, numbered
+    // from the options' next number: "ok#name#number#host:port#pair#pair".
+    m_Handlers[api + GameLiterals::Home::kCreateRoomPath] = [](const WebRequest& request, ServiceState& state) {
+        GameWebServiceOptions& o = state.options;
+        const std::string name = request.Value("entry").empty() ? "room" : request.Value("entry");
+        return WebAnswer::Text("ok#" + name + "#" + std::to_string(o.nextRoomNumber++) + "#" + o.roomHost + ":" +
+                               std::to_string(o.roomPort) + "#" + o.roomPairs);
+    };
 }
 } // namespace gamewebservice

@@ -108,6 +108,13 @@ struct GameWebServiceOptions
     // part before any "?"). A list not set answers 404; a history query without the credential
     // header answers 401.
     std::map<std::string, std::string> recordLists;
+    // Room creation: where new rooms live, the next room's number and the two settings pairs.
+    std::string roomHost = "127.0.0.1";
+    int32_t roomPort = 9339;
+    int32_t nextRoomNumber = 1;
+    std::string roomPairs = "1/2#40/200";
+    // The numeric code the fixed account's second sign-in post must carry.
+    std::string fixedAccountCode;
 };
 
 // What handlers may use: the options and the accounts. Only valid during the handler call.

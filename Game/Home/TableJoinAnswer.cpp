@@ -1,0 +1,63 @@
+#include "Game/Home/TableJoinAnswer.h"
+
+#include "Game/Home/RoomCreationAnswer.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+
+#include <memory>
+#include <string>
+
+namespace Game
+{
+namespace
+{
+[[noreturn]] void RaiseFormat()
+{
+    ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().formatException, "Input string was not in a correct format.", nullptr));
+}
+
+double NumberAt(const LegacyDataObject& list, int32_t index, bool required)
+{
+    const LegacyValue value = list.Get(LegacyKey(std::to_string(index)));
+    if (value.Is<double>())
+        return value.As<double>();
+    if (value.Is<int32_t>())
+        return value.As<int32_t>();
+    if (value.Is<float>())
+        return value.As<float>();
+    if (value.Is<std::string>())
+        if (const auto parsed = ParseDecimalDouble(value.As<std::string>()))
+            return *parsed;
+    if (!required && value.IsNull())
+        return 0.0;
+    RaiseFormat();
+}
+
+const std::string* TextAt(const LegacyDataObject& list, int32_t index)
+{
+    const LegacyValue value = list.Get(LegacyKey(std::to_string(index)));
+    return value.Is<std::string>() ? &value.As<std::string>() : nullptr;
+}
+} // namespace
+
+int32_t ReadTablePlayers(const LegacyDataObject& list)
+{
+    const int32_t records = list.GetCount() / kTablePlayerEntries;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    for (int32_t k = 0; k < records; ++k)
+    {
+        const int32_t base = k * kTablePlayerEntries;
+        const LegacyValue name = list.Get(LegacyKey(std::to_string(base + 3)));
+        if (!name.Is<std::string>())
+            continue;
+        auto player = std::make_shared<PlayerInfo>(name.As<std::string>());
+        player->SetNumber(int32_t(NumberAt(list, base + 2, false)));
+        player->SetAmount2(NumberAt(list, base + 4, true));
+        if (const std::string* text = TextAt(list, base + 5))
+            player->SetText1(*text);
+        player->SetAmount(NumberAt(list, base + 7, true));
+        registry->AddPlayer(std::move(player));
+    }
+    return records;
+}
+} // namespace Game

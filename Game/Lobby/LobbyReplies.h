@@ -1,0 +1,28 @@
+// The lobby's handling of the game extension's replies on the older game-server client, as far
+// as room entry needs it: the balance update (the local player's amount and its amount-update
+// text) and the table-ready reply (NetworkEvents' reply flag). The sign-in reply is the session
+// manager's own (SessionManager::LoggedIn). Handlers run when the session drains the client's
+// events, on the main thread.
+#pragma once
+
+#include "Game/UIFramework/Core/Singletons.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+
+class LegacyServerClient;
+
+namespace Game
+{
+struct LobbyReplies : LazySingleton<LobbyReplies>
+{
+    // Attaches the reply handler to the client once (a second call on the same client does
+    // nothing; another client moves it). The server switch attaches it to the session's client.
+    void Attach(LegacyServerClient& client);
+    void Detach();
+    // One extension reply of the XML format.
+    static void OnReply(const LegacyDataObjectPtr& data);
+
+private:
+    LegacyServerClient* m_Client = nullptr;
+    int32_t m_Token = 0;
+};
+} // namespace Game

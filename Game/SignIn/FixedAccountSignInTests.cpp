@@ -1,0 +1,282 @@
+// The fixed-account sign-in: its run-time configuration, the table-join answer's player list,
+// its reply handling, and the whole flow against the game's web service and a local game server
+// on 127.0.0.1.
+#include "Game/SignIn/FixedAccountSignIn.h"
+
+#include "Classes/OrvexAppController.h"
+#include "Game/Home/TableJoinAnswer.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <gtest/gtest.h>
+
+namespace fixedaccounttests
+{
+using namespace Game;
+using namespace gametest;
+namespace F = GameLiterals::FixedAccount;
+namespace gws = gamewebservice;
+
+TEST(FixedAccountSettings, ReadFromTheirText)
+{
+    const auto lines = FixedAccountSettings::Parse("user=fixed\nwebPassword=w%26p\r\nserverPassword=s p\ncode=123456\nport=5000\n");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->user, "fixed");
+    EXPECT_EQ(lines->webPassword, "w&p");
+    EXPECT_EQ(lines->serverPassword, "s p");
+    EXPECT_EQ(lines->code, "123456");
+    EXPECT_EQ(lines->port, 5000);
+    EXPECT_EQ(lines->host, F::kDefaultHost);
+    EXPECT_EQ(lines->room, F::kDefaultRoom);
+    EXPECT_EQ(lines->scene, F::kDefaultScene);
+    const auto pairs = FixedAccountSettings::Parse("user=a&port=x&host=h&room=r&scene=s");
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(pairs->port, F::kDefaultPort) << "a port that is no number keeps the default";
+    EXPECT_EQ(pairs->host, "h");
+    EXPECT_FALSE(FixedAccountSettings::Parse("webPassword=x\ncode=1"));
+    EXPECT_FALSE(FixedAccountSettings::Parse(""));
+}
+
+// A flat player list of the given length; record k is named "p<k>" unless unnamed.
+LegacyDataObject PlayerList(int32_t entries, std::initializer_list<int32_t> unnamed = {})
+{
+    LegacyDataObject list;
+    for (int32_t i = 0; i < entries; ++i)
+    {
+        const int32_t record = i / kTablePlayerEntries, position = i % kTablePlayerEntries;
+        LegacyValue value(std::string("x"));
+        if (position == 3)
+            value = std::find(unnamed.begin(), unnamed.end(), record) != unnamed.end() ? LegacyValue(nullptr)
+                                                                                       : LegacyValue("p" + std::to_string(record));
+        else if (position == 2)
+            value = LegacyValue(std::to_string(record + 1));
+        else if (position == 4)
+            value = LegacyValue(double(100 * (record + 1)));
+        else if (position == 7)
+            value = LegacyValue(std::to_string(10 * (record + 1)));
+        list.Put(LegacyKey(std::to_string(i)), value);
+    }
+    return list;
+}
+
+TEST(TableJoinAnswer, ReadsWholeRecordsOfTheirNamedPlayers)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t entries;
+        std::initializer_list<int32_t> unnamed;
+        std::vector<std::string> players;
+    } cases[] = {
+        { "one record", 23, {}, { "p0" } },
+        { "45 entries: still one", 45, {}, { "p0" } },
+        { "22 entries: none", 22, {}, {} },
+        { "an unnamed record is skipped", 69, { 1 }, { "p0", "p2" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameScope scope;
+        PlayerRegistry* registry = PlayerRegistry::GetInstance();
+        registry->SetLocalPlayer("me", "");
+        ReadTablePlayers(PlayerList(c.entries, c.unnamed));
+        std::vector<std::string> names;
+        for (const auto& [name, player] : registry->GetPlayers())
+            if (name != "me")
+                names.push_back(name);
+        EXPECT_EQ(names, c.players);
+    }
+    GameScope scope;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    registry->SetLocalPlayer("me", "");
+    ReadTablePlayers(PlayerList(46));
+    PlayerInfo* second = registry->FindPlayerByName("p1");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNumber(), 2);
+    EXPECT_EQ(second->GetAmount2(), 200.0);
+    EXPECT_EQ(second->GetAmount(), 20.0) << "parsed from its text";
+    EXPECT_EQ(second->GetText1(), "x");
+    // A name already present keeps its record.
+    second->SetAmount(1.0);
+    ReadTablePlayers(PlayerList(46));
+    EXPECT_EQ(registry->FindPlayerByName("p1")->GetAmount(), 1.0);
+}
+
+std::shared_ptr<LegacyDataObject> Reply(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    for (const auto& [key, value] : entries)
+        data->Put(LegacyKey(std::string(key)), LegacyValue(std::string(value)));
+    return data;
+}
+
+TEST(FixedAccountReplies, ErrorsShowTheirMessageAndTheSignInStillCounts)
+{
+    GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    ui->messages.clear();
+    session->LoggedIn = false;
+    // An error that names neither fragment: its message, then the command still runs.
+    FixedAccountSignIn::OnReply(std::any(LegacyDataObjectPtr(Reply({ { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInSuccessCommand },
+                                                                      { F::kStatusKey, F::kStatusError },
+                                                                      { F::kMessageKey, "slow" } }))),
+                                LegacyLiterals::kXmlFormat);
+    EXPECT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(session->LoggedIn);
+    // The first fragment: its own message, and the command stops.
+    session->LoggedIn = false;
+    FixedAccountSignIn::OnReply(std::any(LegacyDataObjectPtr(Reply({ { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInSuccessCommand },
+                                                                      { F::kStatusKey, F::kStatusError },
+                                                                      { F::kMessageKey, "user already in" } }))),
+                                LegacyLiterals::kXmlFormat);
+    EXPECT_EQ(ui->messages.size(), 2u);
+    EXPECT_FALSE(session->LoggedIn);
+    // A table-join without its success status leaves the settings alone.
+    NetworkEvents::GetInstance()->Settings.reset();
+    FixedAccountSignIn::OnReply(std::any(LegacyDataObjectPtr(Reply({ { GameLiterals::Server::kReplyCommandKey, GameLiterals::Home::kTableJoinedReplyCommand } }))),
+                                LegacyLiterals::kXmlFormat);
+    EXPECT_FALSE(NetworkEvents::GetInstance()->Settings);
+    FixedAccountSignIn::OnReply(std::any(LegacyDataObjectPtr(Reply({ { GameLiterals::Server::kReplyCommandKey, GameLiterals::Home::kTableJoinedReplyCommand },
+                                                                      { F::kStatusKey, F::kStatusSuccess } }))),
+                                LegacyLiterals::kXmlFormat);
+    ASSERT_TRUE(NetworkEvents::GetInstance()->Settings);
+    EXPECT_EQ(NetworkEvents::GetInstance()->Settings->Number, 92);
+    EXPECT_EQ(NetworkEvents::GetInstance()->Settings->SecondHigh, 100000.0);
+    EXPECT_EQ(NetworkEvents::GetInstance()->Settings->Port, 9339);
+    NetworkEvents::GetInstance()->Settings.reset();
+}
+
+std::vector<std::string> s_Scenes;
+
+// The web service with the account "fixed" (web password "w-secret", code "482913"), a game
+// server with the room "Fixed", and the settings pointing at both.
+struct FlowFixture
+{
+    GameScope scope;
+    webrequesttest::WebRequestModuleScope module;
+    const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
+    std::unique_ptr<gameserver::GameServer> server;
+    std::unique_ptr<gws::GameWebService> web;
+    SessionManager* session = SessionManager::GetInstance();
+    std::string savedLobbyRoom = NetworkEvents::LobbyRoomName;
+
+    static const WebRequestModuleInterface* WebServices()
+    {
+        static const WebRequestModuleInterface* services = [] {
+            InstallWebRequestModule();
+            return GetWebRequestServices();
+        }();
+        return services;
+    }
+
+    FlowFixture()
+    {
+        SetWebRequestServices(WebServices());
+        InstallWebConnectionCalls();
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.rooms.push_back({ "Fixed", "tables", 9, "" });
+        server = clienttest::StartServer(options);
+        gws::GameWebServiceOptions webOptions;
+        webOptions.fixedAccountCode = "482913";
+        web = std::make_unique<gws::GameWebService>(webOptions);
+        std::string error;
+        EXPECT_TRUE(web->Start(&error)) << error;
+        web->AddAccount({ "fixed", "w-secret", 0, 0.0, {} });
+        session->config = std::make_shared<SessionConfig>();
+        session->config->requestPath = GameLiterals::Services::kWebRequestPath;
+        session->SetBaseUrl(web->BaseUrl());
+        FixedAccountSettings settings;
+        settings.user = "fixed";
+        settings.webPassword = "w-secret";
+        settings.serverPassword = "s-secret";
+        settings.code = "482913";
+        settings.host = "127.0.0.1";
+        settings.port = server->LegacyPort();
+        settings.room = "Fixed";
+        settings.scene = "FixedTable";
+        FixedAccountSettings::Override() = settings;
+        s_Scenes.clear();
+        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
+    }
+    ~FlowFixture()
+    {
+        FixedAccountSettings::Override().reset();
+        SetSceneLoadCall(nullptr);
+        session->GetClient().Disconnect();
+        NetworkEvents::LobbyRoomName = savedLobbyRoom;
+        NetworkEvents::GetInstance()->Reset();
+        web->Stop();
+        SetWebConnectionFunctions(WebConnectionFunctions());
+        SetWebRequestServices(savedWebServices);
+    }
+
+    template<class Done>
+    bool RunUntil(Done done)
+    {
+        for (int i = 0; i < 800 && !done(); ++i)
+        {
+            scope.Frame(0.02);
+            webrequesttest::PumpUntil(done, std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+};
+
+TEST(FixedAccountSignIn, SignsInAtTheWebServiceAndTheGameServerAndLoadsItsScene)
+{
+    FlowFixture f;
+    LogCapture logs;
+    const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath;
+    f.web->ScriptNext(path, gws::WebAnswer::Text("answer-body-1"));
+    f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
+    ASSERT_TRUE(f.RunUntil([&] { return !s_Scenes.empty(); }));
+    EXPECT_EQ(s_Scenes, std::vector<std::string>{ "FixedTable" });
+    const auto posts = f.web->RequestsFor(path);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].method, "POST");
+    EXPECT_EQ(posts[0].FormValues().at(F::kFieldUser), "fixed");
+    EXPECT_EQ(posts[0].FormValues().at(F::kFieldPassword), "w-secret");
+    EXPECT_EQ(posts[1].FormValues().at(F::kFieldCode), "482913");
+    const auto records = f.server->GameRecords("fixed");
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0].kind + " " + records[0].detail, "signIn fixed");
+    EXPECT_EQ(records[1].kind + " " + records[1].detail, "join Fixed");
+    EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), "fixed");
+    EXPECT_EQ(f.session->ExtensionName, F::kExtensionName);
+    EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+    // Neither a configured secret nor a web answer reaches the log.
+    for (const char* secret : { "w-secret", "s-secret", "482913", "answer-body-1" })
+        EXPECT_FALSE(logs.Contains(secret)) << secret;
+}
+
+TEST(FixedAccountSignIn, AFailedFirstPostEndsTheSignIn)
+{
+    FlowFixture f;
+    LogCapture logs;
+    const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath;
+    f.web->ScriptNextError(path, 500);
+    f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
+    ASSERT_TRUE(f.RunUntil([&] { return logs.Contains(F::kWebFailedLog); }));
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(f.web->RequestCount(path), 1u);
+    EXPECT_FALSE(f.session->Connected);
+    EXPECT_TRUE(f.server->GameRecords("fixed").empty());
+    EXPECT_TRUE(s_Scenes.empty());
+}
+} // namespace fixedaccounttests
