@@ -14,6 +14,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -35,19 +36,6 @@ namespace RoomJoinFlowSupport
 {
 namespace
 {
-bool ReplaceAll(std::string& text, const std::string& find, const std::string& replace)
-{
-    if (find.empty() || text.find(find) == std::string::npos)
-        return false;
-    std::string out;
-    size_t at = 0;
-    for (size_t found; (found = text.find(find, at)) != std::string::npos; at = found + find.size())
-        out += text.substr(at, found - at) + replace;
-    out += text.substr(at);
-    text = std::move(out);
-    return true;
-}
-
 std::string LowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });

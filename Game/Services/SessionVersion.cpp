@@ -9,6 +9,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Runtime/Core/StringUtilities.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Math/Mathf.h"
@@ -37,15 +38,6 @@ std::string Utf8OrEmpty(ScriptString* text)
     return text ? ScriptStringToUtf8(text) : std::string();
 }
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    if (what.empty())
-        return text;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 std::string Trim(const std::string& text)
 {
     const size_t begin = text.find_first_not_of(" \t\r\n\v\f");
@@ -57,7 +49,9 @@ std::string Trim(const std::string& text)
 
 std::string FormatOne(const char* format, const std::string& value)
 {
-    return ReplaceAll(format, "{0}", value);
+    std::string text = format;
+    ReplaceAll(text, "{0}", value);
+    return text;
 }
 
 std::string Escape(const std::string& text)
@@ -207,7 +201,10 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
     if (const std::string* header = headers.empty() ? nullptr : FindHeader(headers, L::kSessionHeaderName))
     {
         sessionHeader = *header;
-        sessionKey = Trim(ReplaceAll(ReplaceAll(*header, L::kSessionFragment1, ""), L::kSessionFragment2, ""));
+        std::string key = *header;
+        ReplaceAll(key, L::kSessionFragment1, "");
+        ReplaceAll(key, L::kSessionFragment2, "");
+        sessionKey = Trim(key);
     }
     if (differs)
     {

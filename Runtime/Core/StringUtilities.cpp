@@ -288,3 +288,16 @@ uint32_t CRC32End(uint32_t crc)
 {
     return ~crc;
 }
+
+bool ReplaceAll(std::string& text, const std::string& find, const std::string& replacement)
+{
+    if (find.empty())
+        return false;
+    bool replaced = false;
+    for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + replacement.size()))
+    {
+        text.replace(at, find.size(), replacement);
+        replaced = true;
+    }
+    return replaced;
+}

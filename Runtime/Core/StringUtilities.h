@@ -8,9 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline char ToLowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Replaces every occurrence of find (nothing when find is empty) from left to right, never
+// inside a replacement already made; true when anything was replaced.
+bool ReplaceAll(std::string& text, const std::string& find, const std::string& replacement);
 
 // Parsing.
 int StringToInt(const char* text);

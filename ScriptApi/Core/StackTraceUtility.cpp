@@ -1,5 +1,6 @@
 #include "ScriptApi/Core/StackTraceUtility.h"
 
+#include "Runtime/Core/StringUtilities.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <cstring>
@@ -59,14 +60,6 @@ std::string ProjectFolder()
 {
     std::lock_guard<std::mutex> lock(s_FolderMutex);
     return s_ProjectFolder;
-}
-
-void ReplaceAll(std::string& text, const std::string& find, const std::string& replacement)
-{
-    if (find.empty())
-        return;
-    for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + replacement.size()))
-        text.replace(at, find.size(), replacement);
 }
 
 std::string Trim(const std::string& text)
