@@ -284,7 +284,7 @@ std::string SessionManager::ProfileAddress(const std::string& userName, bool spe
     // Escaped: a name holding '?', '#', '/' or a space would otherwise change the address.
     ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(userName.c_str()).Get());
     std::string name = Utf8OrEmpty(escaped.Get());
-    name = ReplaceAll(name, "+", "%20");
+    ReplaceAll(name, "+", "%20");
     return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + name;
 }
 
