@@ -1,5 +1,6 @@
 #include "Game/GameScripts.h"
 
+#include "Game/Components/GameComponents.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
 #include "Game/Network/ConnectionManager.h"
@@ -78,4 +79,5 @@ void RegisterGameScriptClasses()
     Game::RegisterImagePickerClasses();
     Game::RegisterWebPagePanelClass();
     Game::RegisterBrowserClasses();
+    Game::RegisterGameComponentClasses();
 }

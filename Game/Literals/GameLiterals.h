@@ -487,6 +487,39 @@ inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 // ResourceUtil.LoadLocalization's warning before it loads.
 inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the localisation table";
 } // namespace Rooms
+
+// ==== Game application flow: shared components (subsystem 19) ================================
+namespace Components
+{
+// OrientationSwitcher.Start's line; the saved orientation (1 portrait, 0 landscape) follows.
+inline constexpr const char kOrientationStartLine[] = "OrientationSwitcher: saved orientation ";
+// ClipboardService.Copy's line (the copied text is never logged).
+inline constexpr const char kClipboardCopyLine[] = "ClipboardService: text copied";
+// The shared web view's object and the separator between the streaming-assets folder and a page.
+inline constexpr const char kSharedWebViewObjectName[] = "SharedWebView";
+inline constexpr const char kPathSeparator[] = "/";
+inline constexpr float kWebViewShowSeconds = 0.4f;
+// TableTweenStarter.Run: a short punch of the scale, its start and end announced by message.
+inline constexpr const char kTweenStartMessage[] = "OnTableTweenStart";
+inline constexpr const char kTweenCompleteMessage[] = "OnTableTweenComplete";
+inline constexpr float kTweenSeconds = 0.1f;
+// Downloaded lists ('#' between rows, ',' between fields): a first field equal to the no-date
+// marker is shown as it is; any other is a moment shown 10 hours later as a one-day range.
+inline constexpr const char kNoDateMarker[] = "-";
+inline constexpr const char kRangeSeparator[] = " ~ ";
+inline constexpr const char kRangeSuffix[] = " (UTC+10)";
+// The line logged for a row of fewer than four fields, which is left out; its index follows.
+inline constexpr const char kShortRowSkippedLine[] = "Downloaded list: a row of fewer than four fields is left out, index ";
+// CountdownLabel: its repeated method and the label's text around the remaining seconds.
+inline constexpr const char kCountdownTickMethod[] = "Tick";
+inline constexpr const char kCountdownPrefix[] = "Starting in ";
+inline constexpr const char kCountdownSuffix[] = " s";
+// The text list asset's presets, in order.
+inline constexpr const char* kTextListPresets[] = {
+    "Hello!", "Good luck!", "Nice hand!", "Well played.", "Thanks!", "Hurry up, please.", "All in!",
+    "I fold.", "Unlucky.", "Good game.", "See you at the table.", "One more round?", "Wow!", "Bye!",
+};
+} // namespace Components
 // ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
 namespace TweenPresets
 {

@@ -8,6 +8,7 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Network/LegacyClientAdapter.h"
 #include "Game/Network/TypedDataHelpers.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ServerClient/Data/TypedObject.h"
