@@ -3,6 +3,7 @@
 #include "Game/Components/ButtonClickSound.h"
 #include "Game/Components/CountdownLabel.h"
 #include "Game/Components/DraggableItem.h"
+#include "Game/Components/EmbeddedPagePanel.h"
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextListAsset.h"
@@ -21,5 +22,6 @@ void RegisterGameComponentClasses()
     RegisterTextListAssetClasses();
     RegisterWebPageOpenerClass();
     RegisterCountdownLabelClass();
+    RegisterEmbeddedPageClasses();
 }
 } // namespace Game

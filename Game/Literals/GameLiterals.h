@@ -519,6 +519,13 @@ inline constexpr const char* kTextListPresets[] = {
     "Hello!", "Good luck!", "Nice hand!", "Well played.", "Thanks!", "Hurry up, please.", "All in!",
     "I fold.", "Unlucky.", "Good game.", "See you at the table.", "One more round?", "Wow!", "Bye!",
 };
+// The embedded page: its address is the page path, the separator and the language code; its web
+// view lives on an object of its own; the two lines logged with the screen size in points.
+inline constexpr const char kEmbeddedPageLanguageSeparator[] = "?lang=";
+inline constexpr const char kEmbeddedPageHostName[] = "EmbeddedPageHost";
+inline constexpr const char kEmbeddedPageHeightLine[] = "EmbeddedPageView: screen height ";
+inline constexpr const char kEmbeddedPageWidthLine[] = "EmbeddedPageView: screen width ";
+inline constexpr const char kEmbeddedPageAddressLine[] = "EmbeddedPageView: page ";
 } // namespace Components
 // ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
 namespace TweenPresets
