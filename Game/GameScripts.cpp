@@ -1,6 +1,7 @@
 #include "Game/GameScripts.h"
 
 #include "Game/Components/GameComponents.h"
+#include "Game/Home/HomeScripts.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
 #include "Game/Network/ConnectionManager.h"
@@ -80,4 +81,5 @@ void RegisterGameScriptClasses()
     Game::RegisterWebPagePanelClass();
     Game::RegisterBrowserClasses();
     Game::RegisterGameComponentClasses();
+    Game::RegisterHomeClasses();
 }

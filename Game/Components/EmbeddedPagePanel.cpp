@@ -17,9 +17,8 @@ namespace lit = GameLiterals::Components;
 
 namespace
 {
-constexpr float kShowSeconds = 0.4f;
 
-void LogLine(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_str()).Get()); }
+void PageLogLine(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_str()).Get()); }
 
 // The handlers this page view put on a web view, told apart from any others by their type so
 // that a repeated show removes its own before adding them again.
@@ -43,7 +42,7 @@ struct PageMessageHandler
 };
 
 template<class Handler, class List>
-void Resubscribe(List& list, EmbeddedPageView* owner)
+void ResubscribePageHandler(List& list, EmbeddedPageView* owner)
 {
     std::erase_if(list, [owner](const auto& f) {
         const Handler* h = f.template target<Handler>();
@@ -70,7 +69,7 @@ webviewplugin::WebViewObject* EmbeddedPageView::FindOrCreateWebView()
     return created.Get();
 }
 
-void EmbeddedPageView::ShowView() { webView->Show(false, 0, kShowSeconds, nullptr); }
+void EmbeddedPageView::ShowView() { webView->Show(false, 0, lit::kWebViewShowSeconds, nullptr); }
 
 void EmbeddedPageView::Show()
 {
@@ -83,13 +82,13 @@ void EmbeddedPageView::Show()
     }
     webView = ScriptRef<webviewplugin::WebViewObject>(FindOrCreateWebView());
     webView->url = PageAddress();
-    LogLine(lit::kEmbeddedPageAddressLine + webView->url);
+    PageLogLine(lit::kEmbeddedPageAddressLine + webView->url);
     webView->SetInsets({ 0, 0, 0, 0 });
-    LogLine(lit::kEmbeddedPageHeightLine + std::to_string(webviewplugin::WebViewObject::ScreenHeight()));
-    LogLine(lit::kEmbeddedPageWidthLine + std::to_string(webviewplugin::WebViewObject::ScreenWidth()));
+    PageLogLine(lit::kEmbeddedPageHeightLine + std::to_string(webviewplugin::WebViewObject::ScreenHeight()));
+    PageLogLine(lit::kEmbeddedPageWidthLine + std::to_string(webviewplugin::WebViewObject::ScreenWidth()));
     webView->SetBackButtonEnabled(false);
-    Resubscribe<PageMessageHandler>(webView->messages, this);
-    Resubscribe<PageLoadHandler>(webView->loadComplete, this);
+    ResubscribePageHandler<PageMessageHandler>(webView->messages, this);
+    ResubscribePageHandler<PageLoadHandler>(webView->loadComplete, this);
     webView->HideToolbar(false);
     webView->Load(webView->url);
     ShowView();
@@ -98,7 +97,7 @@ void EmbeddedPageView::Show()
 void EmbeddedPageView::Hide()
 {
     if (IsAlive(webView.Get()))
-        webView->Hide(false, 0, kShowSeconds, nullptr);
+        webView->Hide(false, 0, lit::kWebViewShowSeconds, nullptr);
 }
 
 void EmbeddedPageView::Reload()

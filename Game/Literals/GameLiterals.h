@@ -554,4 +554,37 @@ inline constexpr const char kChipSequenceId[] = "ChipStack.Amount";
 // The text an amount label counts from when its text is no number.
 inline constexpr const char kAmountStartText[] = "0";
 } // namespace Table
+// ==== Home screen and account panels ============================================================
+namespace Home
+{
+// AccountSettingsPanel: the two tabs (also the tab buttons' names), UI panel 6's parameter, the
+// second start-up text that asks for no tabs, and the show and hide commands.
+inline constexpr const char kPanelTab[] = "PanelTab";
+inline constexpr const char kPasswordTab[] = "PasswordTab";
+inline constexpr int32_t kSettingsPanelId = 6;
+inline constexpr int32_t kCheckPanelId = 3;
+inline constexpr const char kSettingsPanelParameter[] = "settings";
+inline constexpr const char kNoTabsText[] = "single";
+inline constexpr const char kShowCommand[] = "show";
+inline constexpr const char kHideCommand[] = "hide";
+// The password change: after the session's base, the three passwords, each escaped, follow the
+// three address parts; the answer's '#'-separated parts are searched for the four markers.
+inline constexpr const char kPasswordAddress1[] = "password.txt?old=";
+inline constexpr const char kPasswordAddress2[] = "&new=";
+inline constexpr const char kPasswordAddress3[] = "&confirm=";
+inline constexpr const char kPasswordPath[] = "password.txt";
+inline constexpr const char kPasswordOldParameter[] = "old";
+inline constexpr const char kPasswordNewParameter[] = "new";
+inline constexpr const char kPasswordConfirmParameter[] = "confirm";
+inline constexpr const char kPasswordMarkers[4][16] = { "PW_OLD_WRONG", "PW_CHANGED", "PW_MISMATCH", "PW_REFUSED" };
+inline constexpr const char kPasswordAnswerPrefix[] = "AccountSettingsPanel: password answer ";
+// The localised messages: the three empty fields, the mismatch, then one per marker.
+inline constexpr const char* kPasswordKeys[8] = { "password_old_empty", "password_new_empty",   "password_confirm_empty", "password_mismatch",
+                                                  "password_old_wrong", "password_changed",     "password_confirm_wrong", "password_refused" };
+// The check question: its path, the positive answer, and the log texts.
+inline constexpr const char kCheckPath[] = "check.txt";
+inline constexpr const char kCheckPositive[] = "yes";
+inline constexpr const char kCheckSentLine[] = " <- account check";
+inline constexpr const char kCheckAnswerPrefix[] = "AccountSettingsPanel: check answer ";
+} // namespace Home
 } // namespace GameLiterals

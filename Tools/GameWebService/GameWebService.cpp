@@ -284,6 +284,14 @@ const Account* AccountStore::Find(const std::string& name) const
     return found == m_Accounts.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> AccountStore::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, account] : m_Accounts)
+        names.push_back(name);
+    return names;
+}
+
 const Account* AccountStore::SignIn(const std::string& name, const std::string& password) const
 {
     const Account* account = Find(name);
@@ -504,5 +512,30 @@ void GameWebService::AddBuiltInPaths()
         path.replace(path.find("{0}"), 3, variant);
         m_Handlers[api + path] = poll;
     }
+
+    // The password change: the account whose password is the old one takes the new one when the
+    // confirmation matches and the new one has at least four characters. The answer names the
+    // outcome by its marker after a status part ("status#MARKER").
+    m_Handlers[api + GameLiterals::Home::kPasswordPath] = [](const WebRequest& request, ServiceState& state) {
+        namespace H = GameLiterals::Home;
+        const std::string oldPassword = request.Value(H::kPasswordOldParameter);
+        const std::string newPassword = request.Value(H::kPasswordNewParameter);
+        const std::string confirmation = request.Value(H::kPasswordConfirmParameter);
+        auto answer = [](int marker) { return WebAnswer::Text(std::string("status#") + H::kPasswordMarkers[marker]); };
+        if (newPassword != confirmation)
+            return answer(2);
+        Account* found = nullptr;
+        for (const std::string& name : state.accounts.Names())
+            if (Account* account = state.accounts.Find(name); account && account->password == oldPassword && !oldPassword.empty())
+                found = account;
+        if (found == nullptr)
+            return answer(0);
+        if (newPassword.size() < 4)
+            return answer(3);
+        found->password = newPassword;
+        return answer(1);
+    };
+    // The account check: no, unless a test scripts the positive answer.
+    m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
 }
 } // namespace gamewebservice

@@ -83,6 +83,7 @@ public:
     // The account when the name and password match, else null.
     const Account* SignIn(const std::string& name, const std::string& password) const;
     size_t Size() const { return m_Accounts.size(); }
+    std::vector<std::string> Names() const;
 
 private:
     std::map<std::string, Account> m_Accounts;
