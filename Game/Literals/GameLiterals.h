@@ -448,8 +448,9 @@ inline constexpr const char kPageTextLine[] = "SessionManager: page text ";
 inline constexpr int32_t kZoneKeepingGameKinds[] = {0, 12, 14, 16, 18, 22, 23};
 // The configuration keys K0 to K11 of the poll's entries; K10 is retired and only warned about
 // (the format's {0} is the key).
-inline constexpr const char* kConfigKeys[12] = {"cfg_k0", "cfg_k1", "cfg_k2", "cfg_k3", "cfg_k4",  "cfg_k5",
-                                                "cfg_k6", "cfg_k7", "cfg_k8", "cfg_k9", "cfg_k10", "cfg_k11"};
+// No key holds another (the profile answer's settings find their key by a substring test).
+inline constexpr const char* kConfigKeys[12] = {"cfg_a", "cfg_b", "cfg_c", "cfg_d", "cfg_e", "cfg_f",
+                                                "cfg_g", "cfg_h", "cfg_i", "cfg_j", "cfg_k", "cfg_l"};
 inline constexpr const char kRetiredConfigKeyWarning[] = "SessionManager: the configuration key {0} is retired";
 // The poll: its path after the request path ({0} is the variant), the two variants (1 without
 // the poll flag, 2 with it), the account parameter, and the key of the entry the poll appends.
@@ -473,6 +474,32 @@ inline constexpr const char kPollMemberRegistryText3[] = "registryText3";
 inline constexpr const char kPollEntryMemberKey[] = "key";
 inline constexpr const char kPollEntryMemberValue[] = "value";
 inline constexpr const char kPollEntryMemberPosition[] = "position";
+// The network check's address path (after the request path) and its time limit.
+inline constexpr const char kNetworkCheckPath[] = "network-check";
+inline constexpr int32_t kNetworkCheckSeconds = 3;
+// The connection-loss dialogs: the popup marker that turns a loss into the clearing sign-out
+// (key A), the sign-out text (key B) and the no-network text.
+inline constexpr const char kSignedOutMarker[] = "[signed-out]";
+inline constexpr const char kConnectionLostKeyA[] = "connection_lost_signed_out";
+inline constexpr const char kConnectionLostKeyB[] = "connection_lost";
+inline constexpr const char kNoNetworkKey[] = "no_network";
+inline constexpr const char kConnectionLostLine[] = "SessionManager: the connection to the game server was lost";
+inline constexpr const char kNetworkCheckLineSeparator[] = " | ";
+// The account profile request: its two paths after the request path (the special account's
+// first; the user name follows), the answer's field and settings separators, and the separator
+// appended to the image base.
+inline constexpr const char kProfilePath[] = "profile/";
+inline constexpr const char kSpecialProfilePath[] = "profile-special/";
+inline constexpr char kProfileFieldSeparator = ',';
+inline constexpr char kProfileSettingSeparator = '-';
+inline constexpr char kProfileSettingValueMark = ':';
+inline constexpr const char kProfileImageBaseSeparator[] = "/";
+// The game kind whose profile answer leaves the image base alone.
+inline constexpr int32_t kProfileKeepsImageBaseKind = 15;
+// The avatar address: the image base, the name's first character, the separator, the name, the
+// suffix, then the tick count of the current time (so no cache answers it).
+inline constexpr const char kAvatarSeparator[] = "/";
+inline constexpr const char kAvatarSuffix[] = ".png?t=";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";

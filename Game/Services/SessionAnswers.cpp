@@ -7,6 +7,9 @@
 #include <rapidjson/writer.h>
 
 #include <cerrno>
+#include <charconv>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -16,26 +19,26 @@ namespace
 {
 namespace L = GameLiterals::Services;
 
-std::string TextMember(const rapidjson::Value& record, const char* name)
+std::string AnswerTextMember(const rapidjson::Value& record, const char* name)
 {
     auto found = record.FindMember(name);
     return found != record.MemberEnd() && found->value.IsString() ? std::string(found->value.GetString(), found->value.GetStringLength())
                                                                   : std::string();
 }
 
-int32_t IntMember(const rapidjson::Value& record, const char* name)
+int32_t AnswerIntMember(const rapidjson::Value& record, const char* name)
 {
     auto found = record.FindMember(name);
     return found != record.MemberEnd() && found->value.IsInt() ? found->value.GetInt() : 0;
 }
 
-double NumberMember(const rapidjson::Value& record, const char* name)
+double AnswerNumberMember(const rapidjson::Value& record, const char* name)
 {
     auto found = record.FindMember(name);
     return found != record.MemberEnd() && found->value.IsNumber() ? found->value.GetDouble() : 0.0;
 }
 
-bool ParseObject(const std::string& text, rapidjson::Document& document)
+bool ParseAnswerObject(const std::string& text, rapidjson::Document& document)
 {
     if (text.empty())
         return false;
@@ -48,15 +51,15 @@ bool ParseObject(const std::string& text, rapidjson::Document& document)
 std::optional<VersionAnswer> ParseVersionAnswer(const std::string& text)
 {
     rapidjson::Document document;
-    if (!ParseObject(text, document))
+    if (!ParseAnswerObject(text, document))
         return std::nullopt;
     VersionAnswer answer;
-    answer.version = TextMember(document, L::kVersionMemberVersion);
+    answer.version = AnswerTextMember(document, L::kVersionMemberVersion);
     if (auto record = document.FindMember(L::kVersionMemberZoneRecord); record != document.MemberEnd() && record->value.IsObject())
-        answer.zone = TextMember(record->value, L::kZoneRecordMemberZone);
-    answer.stopFlag = IntMember(document, L::kVersionMemberStopFlag);
-    answer.imageBase = TextMember(document, L::kVersionMemberImageBase);
-    answer.appId = TextMember(document, L::kVersionMemberAppId);
+        answer.zone = AnswerTextMember(record->value, L::kZoneRecordMemberZone);
+    answer.stopFlag = AnswerIntMember(document, L::kVersionMemberStopFlag);
+    answer.imageBase = AnswerTextMember(document, L::kVersionMemberImageBase);
+    answer.appId = AnswerTextMember(document, L::kVersionMemberAppId);
     if (auto shared = document.FindMember(L::kVersionMemberSharedValue); shared != document.MemberEnd() && shared->value.IsObject())
     {
         rapidjson::StringBuffer buffer;
@@ -64,38 +67,119 @@ std::optional<VersionAnswer> ParseVersionAnswer(const std::string& text)
         shared->value.Accept(writer);
         answer.sharedValueJson = std::string(buffer.GetString(), buffer.GetSize());
     }
-    answer.pageText = TextMember(document, L::kVersionMemberPageText);
+    answer.pageText = AnswerTextMember(document, L::kVersionMemberPageText);
     return answer;
 }
 
 std::optional<PollData> ParsePollAnswer(const std::string& text)
 {
     rapidjson::Document document;
-    if (!ParseObject(text, document))
+    if (!ParseAnswerObject(text, document))
         return std::nullopt;
     auto member = document.FindMember(L::kPollMemberData);
     if (member == document.MemberEnd() || !member->value.IsObject())
         return std::nullopt;
     const rapidjson::Value& record = member->value;
     PollData data;
-    data.accountText = TextMember(record, L::kPollMemberAccountText);
-    data.accountInteger = IntMember(record, L::kPollMemberAccountInteger);
+    data.accountText = AnswerTextMember(record, L::kPollMemberAccountText);
+    data.accountInteger = AnswerIntMember(record, L::kPollMemberAccountInteger);
     if (auto entries = record.FindMember(L::kPollMemberEntries); entries != record.MemberEnd() && entries->value.IsArray())
     {
         data.entries.emplace();
         for (const rapidjson::Value& item : entries->value.GetArray())
             if (item.IsObject())
-                data.entries->push_back({TextMember(item, L::kPollEntryMemberKey), TextMember(item, L::kPollEntryMemberValue),
-                                         TextMember(item, L::kPollEntryMemberPosition)});
+                data.entries->push_back({AnswerTextMember(item, L::kPollEntryMemberKey), AnswerTextMember(item, L::kPollEntryMemberValue),
+                                         AnswerTextMember(item, L::kPollEntryMemberPosition)});
     }
-    data.accountNumber = IntMember(record, L::kPollMemberAccountNumber);
-    data.balance = NumberMember(record, L::kPollMemberBalance);
-    data.registryText1 = TextMember(record, L::kPollMemberRegistryText1);
-    data.registryText4 = TextMember(record, L::kPollMemberRegistryText4);
-    data.registryText2 = TextMember(record, L::kPollMemberRegistryText2);
-    data.sharedText = TextMember(record, L::kPollMemberSharedText);
-    data.registryText3 = TextMember(record, L::kPollMemberRegistryText3);
+    data.accountNumber = AnswerIntMember(record, L::kPollMemberAccountNumber);
+    data.balance = AnswerNumberMember(record, L::kPollMemberBalance);
+    data.registryText1 = AnswerTextMember(record, L::kPollMemberRegistryText1);
+    data.registryText4 = AnswerTextMember(record, L::kPollMemberRegistryText4);
+    data.registryText2 = AnswerTextMember(record, L::kPollMemberRegistryText2);
+    data.sharedText = AnswerTextMember(record, L::kPollMemberSharedText);
+    data.registryText3 = AnswerTextMember(record, L::kPollMemberRegistryText3);
     return data;
+}
+
+namespace
+{
+std::string TrimAnswerBlanks(const std::string& text)
+{
+    const size_t begin = text.find_first_not_of(" \t\r\n\v\f");
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t end = text.find_last_not_of(" \t\r\n\v\f");
+    return text.substr(begin, end - begin + 1);
+}
+
+// A finite number in the invariant format (digits, one '.', an exponent, a sign), whole text.
+std::optional<double> ParseAnswerNumber(const std::string& field)
+{
+    const std::string text = TrimAnswerBlanks(field);
+    const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> SplitAnswerAt(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start))
+    {
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+} // namespace
+
+std::optional<ProfileAnswer> ParseProfileAnswer(const std::string& text)
+{
+    const std::vector<std::string> fields = SplitAnswerAt(text, L::kProfileFieldSeparator);
+    if (fields.size() < 3)
+        return std::nullopt;
+    ProfileAnswer answer;
+    answer.imageBase = TrimAnswerBlanks(fields[0] + L::kProfileImageBaseSeparator);
+    answer.webText = fields[1];
+    const std::optional<double> rate = ParseAnswerNumber(fields[2]);
+    if (!rate)
+        return std::nullopt;
+    answer.webAmount = *rate;
+    if (fields.size() >= 4)
+        for (const std::string& item : SplitAnswerAt(fields[3], L::kProfileSettingSeparator))
+        {
+            if (item.empty())
+                continue;
+            const char* const* key = std::find_if(L::kConfigKeys, L::kConfigKeys + 10, [&](const char* name) { return item.find(name) != std::string::npos; });
+            const size_t mark = item.find(L::kProfileSettingValueMark);
+            if (key == L::kConfigKeys + 10 || mark == std::string::npos || mark + 1 >= item.size() || item[mark + 1] < '0' || item[mark + 1] > '9')
+                continue;
+            answer.settings.push_back({*key, std::string(1, item[mark + 1]), std::to_string(answer.settings.size())});
+        }
+    if (fields.size() > 5)
+    {
+        const std::optional<double> number = ParseAnswerNumber(fields[4]);
+        const std::optional<double> amount = ParseAnswerNumber(fields[5]);
+        if (!number || !amount || *number != std::floor(*number) || *number < std::numeric_limits<int32_t>::min() ||
+            *number > std::numeric_limits<int32_t>::max())
+            return std::nullopt;
+        answer.webNumber = int32_t(*number);
+        answer.amount = *amount;
+    }
+    if (fields.size() > 6)
+        answer.registryText1 = fields[6];
+    if (fields.size() > 7)
+        answer.registryText4 = fields[7];
+    if (fields.size() > 8)
+        answer.registryText2 = fields[8];
+    if (fields.size() > 10)
+        answer.registryText3 = fields[10];
+    return answer;
 }
 
 int32_t ParseInt32OrZero(const std::string& text)

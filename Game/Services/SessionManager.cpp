@@ -34,11 +34,17 @@ void SessionManager::Construct()
 void SessionManager::AttachClientHandlers()
 {
     LegacyEventHandlers& handlers = client->Handlers();
-    handlers.ConnectionResult().Add([this](bool success, const std::string&) { Connected = success; });
+    handlers.ConnectionResult().Add([this](bool success, const std::string&) {
+        Connected = success;
+        // The server's token comes back as its own event; every keep-alive carries it.
+        if (success)
+            client->SendTokenRequest();
+    });
+    handlers.Token().Add([this](const std::string& token) { serverToken = token; });
     handlers.ConnectionLost().Add([this] {
-        Connected = false;
         LoggedIn = false;
         signInAwaitingRoomList = false;
+        OnConnectionLost();
     });
     // The client asks for the room list when its sign-in is accepted and joins no room before
     // that list has come: the session counts as signed in once the list after the sign-in is in.

@@ -55,7 +55,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string Zone;
     std::string ExtensionName;
     bool Connected;    // kept by the client's connection events
-    bool Reconnecting; // set and cleared by the join flows
+    // Set by game code before it closes the connection itself (the join flows' reconnect) and
+    // cleared once the new connection is under way: the loss that follows is no failure.
+    bool Reconnecting;
     bool LoggedIn;     // kept by the client's sign-in events (set once the room list after it is in)
     bool signInAwaitingRoomList;
     bool drainEvents;  // Update drains the client's events while set
@@ -147,11 +149,34 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The poll answer's text applied as the poll does (also used by the parser fuzz target).
     void ApplyPollAnswer(const std::string& text);
 
+    // The account profile request's address: the profile path (the special account's when
+    // asked) and the user name, escaped as a path part.
+    std::string ProfileAddress(const std::string& userName, bool specialAccount) const;
+    // The profile answer spread over the session, the registry and the switches; false (and
+    // nothing stored) when it is not accepted.
+    bool ApplyProfileAnswer(const std::string& text);
+
+    // The local player's avatar address (empty without a local player name); ticks: the current
+    // UTC time in 100-nanosecond ticks since 0001-01-01.
+    std::string GetAvatarUrl() const;
+    static std::string AvatarUrlFor(const std::string& name, int64_t ticks);
+
+    // ---- Connection losses ----
+    // A loss the game did not ask for: recovery in the entry scene, else one of the sign-out
+    // and no-network dialogs (a dialog already showing its text is not shown again).
+    void OnConnectionLost();
+    void CheckNetwork();
+    void RecoverConnection();
+    bool RetryNetworkCheck();
+    static bool Logout();
+    static bool LogoutClearingMessage();
+
 private:
     void AttachClientHandlers();
     ScriptCoroutine VersionCheckRoutine();
     ScriptCoroutine JsonVersionRoutine(std::string address);
     ScriptCoroutine PollRoutine();
+    ScriptCoroutine RecoverRoutine();
 };
 
 void RegisterSessionManagerClass();

@@ -16,6 +16,7 @@
 #include "ScriptApi/Web/WWW.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <unordered_map>
 
@@ -258,6 +259,61 @@ void SessionManager::ApplyConfigValues(const std::vector<PollEntry>& entries)
         }
         GlobalSettings::ConfigSwitch(kValueOfKey[found->second]) = number;
     }
+}
+
+// ---- Avatars ------------------------------------------------------------------------------------
+
+std::string SessionManager::AvatarUrlFor(const std::string& name, int64_t ticks)
+{
+    if (name.empty())
+        return std::string();
+    return avatarImageBase + name.substr(0, 1) + L::kAvatarSeparator + name + L::kAvatarSuffix + std::to_string(ticks);
+}
+
+std::string SessionManager::GetAvatarUrl() const
+{
+    // Ticks from 0001-01-01 to the Unix epoch, then 10,000,000 a second.
+    constexpr int64_t kEpochTicks = 621355968000000000LL;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t ticks = kEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+    return AvatarUrlFor(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), ticks);
+}
+
+// ---- The account profile ------------------------------------------------------------------------
+
+std::string SessionManager::ProfileAddress(const std::string& userName, bool specialAccount) const
+{
+    // Escaped: a name holding '?', '#', '/' or a space would otherwise change the address.
+    ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(userName.c_str()).Get());
+    std::string name = Utf8OrEmpty(escaped.Get());
+    name = ReplaceAll(name, "+", "%20");
+    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + name;
+}
+
+bool SessionManager::ApplyProfileAnswer(const std::string& text)
+{
+    const std::optional<ProfileAnswer> answer = ParseProfileAnswer(text);
+    if (!answer)
+        return false;
+    if (GetGameKind() != L::kProfileKeepsImageBaseKind)
+        avatarImageBase = answer->imageBase;
+    webText = answer->webText;
+    webAmount = answer->webAmount;
+    ApplyConfigValues(answer->settings);
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (answer->webNumber)
+        webNumber = *answer->webNumber;
+    if (answer->amount)
+        registry->GetLocalPlayer()->SetAmount(*answer->amount);
+    if (answer->registryText1)
+        registry->startupText1 = *answer->registryText1;
+    if (answer->registryText4)
+        registry->startupText4 = *answer->registryText4;
+    if (answer->registryText2)
+        registry->startupText2 = *answer->registryText2;
+    if (answer->registryText3)
+        registry->startupText3 = *answer->registryText3;
+    return true;
 }
 
 // ---- Web requests and the poll -------------------------------------------------------------------

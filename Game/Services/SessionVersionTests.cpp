@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,35 @@ std::vector<std::string> s_Scenes;
 // The fake draw's answer: the lower bound, or the highest value below the upper bound.
 bool s_DrawHighest = false;
 
+// The session values the tests change, put back afterwards: the session manager outlives the
+// test (later tests sign in to the zone it holds).
+struct SessionStateGuard
+{
+    SessionManager* session = SessionManager::GetInstance();
+    std::string zone = session->Zone, baseUrl = session->baseUrl, header = session->sessionHeader, key = session->sessionKey;
+    std::string webText = session->webText, imageBase = SessionManager::avatarImageBase;
+    std::shared_ptr<SessionConfig> config = session->config;
+    int32_t gameKind = session->GetGameKind();
+    bool pending = session->versionCheckPending;
+    ~SessionStateGuard()
+    {
+        session->CancelInvoke();
+        session->Zone = zone;
+        session->baseUrl = baseUrl;
+        session->sessionHeader = header;
+        session->sessionKey = key;
+        session->webText = webText;
+        SessionManager::avatarImageBase = imageBase;
+        session->config = config;
+        session->SetGameKind(gameKind);
+        session->versionCheckPending = pending;
+        GlobalSettings::entryList.reset();
+        UIManager::GetInstance()->messages.clear();
+        UIManager::GetInstance()->messageCallback = nullptr;
+        UIManager::GetInstance()->popupOpen = false;
+    }
+};
+
 // A game host with the engine's web requests over real connections, the session manager with a
 // configuration of the given servers, and a localisation table of the dialog texts. The random
 // draws of the shuffle answer the lower bound, so the server list keeps its order.
@@ -56,6 +86,7 @@ struct WebSessionFixture
     webrequesttest::WebRequestModuleScope module;
     const void* realRandom = ScriptResolveInternalCall(kRandomRange);
     const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
+    SessionStateGuard saved;
     SessionManager* session = nullptr;
 
     // The web module's coroutine services (a request yielded by a coroutine resumes it once
@@ -249,6 +280,7 @@ TEST(SessionVersionAnswer, DialogsAndWhatAnAcceptedAnswerWrites)
 TEST(SessionVersionAnswer, UnreadableAnswersChangeNothingAndTheImageBaseIsWrapped)
 {
     gametest::GameScope scope;
+    SessionStateGuard saved;
     SessionManager* session = SessionManager::GetInstance();
     session->config = std::make_shared<SessionConfig>();
     session->config->appVersion = "1.0.0";
@@ -295,7 +327,7 @@ TEST(SessionConfigValues, EntriesSetTheirSwitchesLastOneWinning)
     EXPECT_EQ(GlobalSettings::ConfigSwitch(11), 1);
     EXPECT_EQ(GlobalSettings::ConfigSwitch(4), 0);
     EXPECT_EQ(GlobalSettings::ConfigSwitch(2), saved[1]) << "no entry: unchanged";
-    EXPECT_EQ(logs.Count("cfg_k10"), 1u);
+    EXPECT_EQ(logs.Count(L::kConfigKeys[10]), 1u);
     GlobalSettings::featureSwitches = saved;
     GlobalSettings::offSwitches = savedOff;
 }
@@ -303,8 +335,10 @@ TEST(SessionConfigValues, EntriesSetTheirSwitchesLastOneWinning)
 TEST(SessionPoll, AnswerMembersGoWhereTheyBelongAndTheEntryListGainsOne)
 {
     gametest::GameScope scope;
+    SessionStateGuard saved;
     SessionManager* session = SessionManager::GetInstance();
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    const double amount = registry->GetLocalPlayer()->GetAmount();
     GlobalSettings::entryList.reset();
     session->ApplyPollAnswer(R"({"data":{"accountText":"acct","accountInteger":250,"accountNumber":9,"balance":1234.5,
         "registryText1":"one","registryText4":"four","registryText2":"two","sharedText":"shared","registryText3":"three",
@@ -329,7 +363,7 @@ TEST(SessionPoll, AnswerMembersGoWhereTheyBelongAndTheEntryListGainsOne)
         session->ApplyPollAnswer(text);
     EXPECT_EQ(session->webText, "acct");
     EXPECT_EQ(GlobalSettings::entryList->size(), 4u);
-    GlobalSettings::entryList.reset();
+    registry->GetLocalPlayer()->SetAmount(amount);
 }
 
 TEST(SessionWebRequest, TheFormBecomesAnEscapedQueryAndTheCallbackSeesTheOutcome)
@@ -436,5 +470,141 @@ TEST(SessionWebFailure, TheErrorTextChoosesTheMessage)
         ASSERT_EQ(f.Messages().size(), 1u) << c.error;
         EXPECT_EQ(f.Messages()[0], c.message) << c.error;
     }
+}
+
+// The profile answer: a fixture that sets every destination to a known "before" value.
+struct ProfileFixture
+{
+    gametest::GameScope scope;
+    SessionStateGuard saved;
+    SessionManager* session = SessionManager::GetInstance();
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    const double amount = registry->GetLocalPlayer()->GetAmount();
+    const std::array<int32_t, 10> switches = GlobalSettings::featureSwitches;
+
+    ProfileFixture()
+    {
+        SessionManager::avatarImageBase = "before";
+        session->webText = "before";
+        session->webAmount = -1;
+        session->webNumber = -1;
+        registry->GetLocalPlayer()->SetAmount(-1);
+        registry->startupText1 = registry->startupText2 = registry->startupText3 = registry->startupText4 = "before";
+        session->SetGameKind(3);
+    }
+    ~ProfileFixture()
+    {
+        registry->GetLocalPlayer()->SetAmount(amount);
+        GlobalSettings::featureSwitches = switches;
+        registry->startupText1 = registry->startupText2 = registry->startupText3 = registry->startupText4 = "";
+    }
+    // Which destinations changed, in field order: image base, text, rate, number, amount, then the
+    // registry texts 1, 4, 2 and 3.
+    std::string Changed() const
+    {
+        std::string out;
+        out += SessionManager::avatarImageBase != "before" ? "i" : "-";
+        out += session->webText != "before" ? "t" : "-";
+        out += session->webAmount != -1 ? "r" : "-";
+        out += session->webNumber != -1 ? "n" : "-";
+        out += registry->GetLocalPlayer()->GetAmount() != -1 ? "a" : "-";
+        for (const std::string* text : {&registry->startupText1, &registry->startupText4, &registry->startupText2, &registry->startupText3})
+            out += *text != "before" ? "x" : "-";
+        return out;
+    }
+};
+
+TEST(SessionProfile, EachFieldCountSetsItsDestinationsOnly)
+{
+    struct Case
+    {
+        const char* answer;
+        bool accepted;
+        const char* changed;
+    };
+    const Case cases[] = {
+        {"img,EUR,1.5", true, "itr------"},
+        {"img,EUR,1.5,", true, "itr------"},
+        {"img,EUR,1.5,,7", true, "itr------"}, // five fields: field 5 waits for its amount
+        {"img,EUR,1.5,,7,250.5", true, "itrna----"},
+        {"img,EUR,1.5,,7,250.5,one,four,two,ten", true, "itrnaxxx-"}, // ten: not the fourth text
+        {"img,EUR,1.5,,7,250.5,one,four,two,ten,three", true, "itrnaxxxx"},
+        {"img,EUR", false, "---------"},
+        {"img,EUR,lots", false, "---------"},
+        {"img,EUR,1.5,,seven,250.5", false, "---------"},
+        {"img,EUR,1.5,,7,", false, "---------"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        ProfileFixture f;
+        EXPECT_EQ(f.session->ApplyProfileAnswer(c.answer), c.accepted);
+        EXPECT_EQ(f.Changed(), c.changed);
+    }
+    ProfileFixture f;
+    ASSERT_TRUE(f.session->ApplyProfileAnswer(" cdn/a ,EUR, 2.25 ,,-12,1e3,one,four,two,ten,three"));
+    EXPECT_EQ(SessionManager::avatarImageBase, "cdn/a /") << "the separator goes on before the blanks are trimmed";
+    EXPECT_EQ(f.session->webAmount, 2.25);
+    EXPECT_EQ(f.session->webNumber, -12);
+    EXPECT_EQ(f.registry->GetLocalPlayer()->GetAmount(), 1000.0);
+    EXPECT_EQ(f.registry->startupText1, "one");
+    EXPECT_EQ(f.registry->startupText4, "four");
+    EXPECT_EQ(f.registry->startupText2, "two");
+    EXPECT_EQ(f.registry->startupText3, "three");
+}
+
+TEST(SessionProfile, GameKind15KeepsTheImageBase)
+{
+    ProfileFixture f;
+    f.session->SetGameKind(L::kProfileKeepsImageBaseKind);
+    ASSERT_TRUE(f.session->ApplyProfileAnswer("img,EUR,1.5"));
+    EXPECT_EQ(SessionManager::avatarImageBase, "before");
+    EXPECT_EQ(f.session->webText, "EUR");
+}
+
+TEST(SessionProfile, SettingsItemsFindTheirKeyAndDigit)
+{
+    ProfileFixture f;
+    const std::string a = L::kConfigKeys[0], b = L::kConfigKeys[1], j = L::kConfigKeys[9], k = L::kConfigKeys[10];
+    GlobalSettings::featureSwitches = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    // a: value 3 to 7; an empty item; b and a in one item: a comes first in key order; j: value
+    // 2 to 4; no digit after ':'; the retired eleventh key is not among the ten.
+    ASSERT_TRUE(f.session->ApplyProfileAnswer("img,EUR,1.5," + a + ":7--" + b + a + ":5-" + j + ":4-" + b + ":x-" + k + ":9-other:3"));
+    EXPECT_EQ(GlobalSettings::ConfigSwitch(3), 5) << "the later item naming " << a << " wins";
+    EXPECT_EQ(GlobalSettings::ConfigSwitch(2), 4);
+    EXPECT_EQ(GlobalSettings::ConfigSwitch(4), 1) << b << " without a digit is skipped";
+}
+
+TEST(SessionProfile, TheUserNameIsEscapedInTheAddress)
+{
+    ProfileFixture f;
+    f.session->config = std::make_shared<SessionConfig>();
+    f.session->config->requestPath = L::kWebRequestPath;
+    f.session->baseUrl = "http://127.0.0.1:1";
+    const std::string name = "ann smith?x#1/2&";
+    const std::string address = f.session->ProfileAddress(name, false);
+    const std::string head = "http://127.0.0.1:1" + std::string(L::kWebRequestPath) + L::kProfilePath;
+    ASSERT_EQ(address.rfind(head, 0), 0u) << address;
+    const std::string tail = address.substr(head.size());
+    EXPECT_EQ(tail.find_first_of(" ?#/&"), std::string::npos) << tail;
+    EXPECT_EQ(gws::PercentDecode(tail, false), name);
+    EXPECT_NE(f.session->ProfileAddress(name, true).find(L::kSpecialProfilePath), std::string::npos);
+}
+
+TEST(SessionAvatar, TheAddressNamesThePlayerAndDefeatsCaches)
+{
+    gametest::GameScope scope;
+    SessionStateGuard saved;
+    SessionManager::avatarImageBase = "http://cdn/av/";
+    EXPECT_EQ(SessionManager::AvatarUrlFor("bob", 42), std::string("http://cdn/av/b") + L::kAvatarSeparator + "bob" + L::kAvatarSuffix + "42");
+    EXPECT_EQ(SessionManager::AvatarUrlFor("", 42), "") << "no local player name";
+    PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    const std::string name = player->Name;
+    player->Name = "zoe";
+    const std::string first = SessionManager::GetInstance()->GetAvatarUrl();
+    EXPECT_EQ(first.rfind(std::string("http://cdn/av/z") + L::kAvatarSeparator + "zoe" + L::kAvatarSuffix, 0), 0u) << first;
+    // Today's ticks are past 6.3e17 (the year 2020).
+    EXPECT_GT(std::stoll(first.substr(first.rfind('=') + 1)), 637134336000000000LL);
+    player->Name = name;
 }
 } // namespace sessionversiontests

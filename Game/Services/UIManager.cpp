@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
+#include "UI/Graphics/Text.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 
@@ -15,6 +16,7 @@ void UIManager::Construct()
 {
     loadingShown = false;
     loadingShows = 0;
+    popupOpen = false;
 }
 
 void UIManager::ShowLoading(bool, bool)
@@ -43,6 +45,8 @@ ScriptRef<PopupPanel> PopupOf(const ScriptRef<OrvexEngine::GameObject>& popupObj
 void UIManager::ShowMessage(const std::string& message)
 {
     messages.push_back(message);
+    popupText = message;
+    popupOpen = true;
     if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
         popup->Show(nullptr, message, std::string(), 0, 0);
 }
@@ -143,6 +147,8 @@ void UIManager::ShowClosingMessage(const std::string& title, const std::string& 
 {
     // The pop-up's press closes the message as CloseMessage does (the button's code is not read):
     // the callback's answer keeps the pop-up or lets it go; without a callback the press closes it.
+    popupText = message;
+    popupOpen = true;
     ScriptRef<PopupPanel> popup = PopupOf(popupObject);
     if (!popup)
         return;
@@ -162,7 +168,24 @@ bool UIManager::CloseMessage()
 {
     std::function<bool()> callback = std::move(messageCallback);
     messageCallback = nullptr;
+    popupOpen = false;
     return callback ? callback() : false;
+}
+
+std::string UIManager::PopupText() const
+{
+    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
+        if (OrvexEngine::Object::op_Implicit(popup->MessageText.Get()))
+            return ScriptStringToUtf8(popup->MessageText->get_text().Get());
+    return popupText;
+}
+
+void UIManager::ClearPopupText()
+{
+    popupText.clear();
+    if (ScriptRef<PopupPanel> popup = PopupOf(popupObject))
+        if (OrvexEngine::Object::op_Implicit(popup->MessageText.Get()))
+            popup->MessageText->set_text(ScriptStringNew("").Get());
 }
 
 void UIManager::CloseAllPanels()
@@ -183,6 +206,7 @@ void UIManager::HideSecondaryObject(bool)
 
 void UIManager::ClosePopup()
 {
+    popupOpen = false;
     if (OrvexEngine::Object::op_Implicit(popupObject.Get()))
         popupObject->SetActive(false);
 }

@@ -66,6 +66,13 @@ struct UIManager : PersistentSingleton<UIManager>
     void HideSecondaryObject(bool flag);
     // Closes the game-wide pop-up: its object is deactivated.
     void ClosePopup();
+    // The message the pop-up shows (its label's text when it has one), and whether a message is
+    // open (shown and not yet closed).
+    std::string popupText;
+    bool popupOpen;
+    std::string PopupText() const;
+    bool IsPopupActive() const { return popupOpen; }
+    void ClearPopupText();
 };
 
 void RegisterUIManagerClass();

@@ -506,6 +506,8 @@ void GameWebService::AddBuiltInPaths()
             json += "," + JsonQuote(name) + ":" + JsonQuote(value(name));
         return WebAnswer::Json(json + "}}");
     };
+    // The network check's address: any answer 200 means the network reaches the service.
+    m_Handlers[api + kNetworkCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("ok"); };
     for (const char* variant : {kPollVariant1, kPollVariant2})
     {
         std::string path = kPollPath;

@@ -1,0 +1,200 @@
+// A lost connection to the older game server: what the session does in each situation, and the
+// network check against the game's web service on 127.0.0.1.
+#include "Game/Services/SessionManager.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Services/NetworkCheck.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <gtest/gtest.h>
+
+namespace sessionconnectiontests
+{
+using namespace Game;
+namespace L = GameLiterals::Services;
+
+std::vector<std::string> s_Scenes;
+bool s_NetworkUp = true;
+int s_Checks = 0;
+
+// The session with the dialog texts loaded, the network check answered by the test, scene loads
+// recorded, and its host pointed at a port nothing listens on.
+struct LossFixture
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    std::string host = session->host;
+    int32_t port = session->Port;
+
+    LossFixture()
+    {
+        auto table = std::make_shared<LocalizationTable>();
+        table->LoadText(std::string("connection_lost_signed_out,signed out A\nconnection_lost,lost B\nno_network,no network\n"));
+        Localization::CurrentTable = table;
+        NetworkCheck::SetCheck(+[] {
+            ++s_Checks;
+            return s_NetworkUp;
+        });
+        s_Checks = 0;
+        s_Scenes.clear();
+        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
+        gamewebservice::GameWebService dead;
+        std::string error;
+        dead.Start(&error);
+        session->host = "127.0.0.1";
+        session->Port = dead.Port();
+        dead.Stop();
+        ui->messages.clear();
+        ui->messageCallback = nullptr;
+        ui->popupOpen = false;
+        ui->popupText.clear();
+        session->Reconnecting = false;
+    }
+    ~LossFixture()
+    {
+        session->StopAllCoroutines();
+        session->CancelInvoke();
+        session->Reconnecting = false;
+        session->host = host;
+        session->Port = port;
+        NetworkCheck::SetCheck(nullptr);
+        SetSceneLoadCall(nullptr);
+        Localization::CurrentTable.reset();
+        ui->messages.clear();
+        ui->messageCallback = nullptr;
+        ui->popupOpen = false;
+        ui->loadingShown = false;
+    }
+    void Lose() { session->GetClient().Handlers().ConnectionLost().Invoke(); }
+};
+
+TEST(SessionConnectionLoss, WhatEachSituationLeadsTo)
+{
+    struct Case
+    {
+        const char* name;
+        bool manual;
+        const char* scene; // the active scene, or null
+        bool networkUp;
+        const char* popupBefore; // shown before the loss, or null
+        std::vector<std::string> messages; // after the loss
+        bool roomsReset;
+        bool recovering; // the reconnect routine shows the overlay
+    };
+    const Case cases[] = {
+        {"manual disconnect", true, nullptr, true, nullptr, {}, false, false},
+        {"entry scene", false, L::kEntryScene, true, nullptr, {}, true, true},
+        {"network up", false, "Lobby", true, nullptr, {"lost B"}, true, false},
+        {"no network", false, "Lobby", false, nullptr, {"no network"}, true, false},
+        {"signed-out marker showing", false, "Lobby", true, "bye [signed-out]", {"bye [signed-out]", "signed out A"}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LossFixture f;
+        std::unique_ptr<gametest::ActiveSceneNamed> scene = c.scene ? std::make_unique<gametest::ActiveSceneNamed>(c.scene) : nullptr;
+        s_NetworkUp = c.networkUp;
+        f.session->Reconnecting = c.manual;
+        f.session->Connected = true;
+        NetworkEvents::GetInstance()->Rooms[7] = nullptr;
+        f.session->StartKeepAlive();
+        if (c.popupBefore)
+            f.ui->ShowMessage(c.popupBefore);
+        f.ui->loadingShown = false;
+        LogCapture logs;
+        f.Lose();
+        EXPECT_FALSE(f.session->Connected);
+        EXPECT_FALSE(f.session->IsInvoking(ScriptStringNew("SendKeepAlive").Get())) << "the keep-alive stops";
+        EXPECT_EQ(f.ui->messages, c.messages);
+        EXPECT_EQ(NetworkEvents::GetInstance()->Rooms.empty(), c.roomsReset);
+        EXPECT_EQ(f.ui->IsLoadingShown(), c.recovering);
+        EXPECT_TRUE(logs.Contains(L::kConnectionLostLine));
+        NetworkEvents::GetInstance()->Rooms.clear();
+    }
+}
+
+TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
+{
+    for (const bool up : {true, false})
+    {
+        SCOPED_TRACE(up ? "network up" : "no network");
+        LossFixture f;
+        gametest::ActiveSceneNamed scene("Lobby");
+        s_NetworkUp = up;
+        f.Lose();
+        f.Lose();
+        ASSERT_EQ(f.ui->messages.size(), 1u) << "the dialog already shows its text";
+        if (up)
+        {
+            EXPECT_TRUE(f.ui->CloseMessage());
+            EXPECT_EQ(s_Scenes, std::vector<std::string>{L::kEntryScene}) << "sign-out returns to the entry scene";
+        }
+        else
+        {
+            const int checks = s_Checks;
+            EXPECT_TRUE(f.ui->CloseMessage());
+            EXPECT_EQ(s_Checks, checks + 1) << "the button checks again";
+            EXPECT_EQ(f.ui->messages.size(), 2u) << "still no network: the dialog comes back";
+            s_NetworkUp = true;
+            LogCapture logs;
+            EXPECT_TRUE(f.ui->CloseMessage());
+            EXPECT_EQ(f.ui->messages.size(), 2u);
+            EXPECT_TRUE(logs.Contains(std::string(" | ") + f.session->ExtensionName + " | 127.0.0.1 | Lobby")) << "the check's line";
+        }
+    }
+}
+
+TEST(NetworkCheck, AnswersWhetherTheServiceAnswersItsCheckAddress)
+{
+    gamewebservice::GameWebService service;
+    std::string error;
+    ASSERT_TRUE(service.Start(&error)) << error;
+    const std::string check = service.BaseUrl() + L::kWebRequestPath + L::kNetworkCheckPath;
+    EXPECT_TRUE(NetworkCheck::RequestAnswers(check, 2));
+    service.ScriptNextError(std::string(L::kWebRequestPath) + L::kNetworkCheckPath, 503);
+    EXPECT_FALSE(NetworkCheck::RequestAnswers(check, 2)) << "an error status";
+    service.ScriptNextDrop(std::string(L::kWebRequestPath) + L::kNetworkCheckPath);
+    EXPECT_FALSE(NetworkCheck::RequestAnswers(check, 2)) << "no answer";
+    for (const char* address : {"", "ftp://127.0.0.1/x", "http://", "http://:80/"})
+        EXPECT_FALSE(NetworkCheck::RequestAnswers(address, 1)) << address;
+    const std::string base = service.BaseUrl();
+    service.Stop();
+    EXPECT_FALSE(NetworkCheck::RequestAnswers(base + "/", 1)) << "nothing listens";
+}
+
+TEST(SessionConnection, AConnectionAsksForTheServersTokenAndKeepsIt)
+{
+    gametest::GameScope scope;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string host = session->host;
+    const int32_t port = session->Port;
+    session->serverToken.clear();
+    session->SetHost("127.0.0.1");
+    session->Port = server->LegacyPort();
+    session->ConnectClient();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
+    EXPECT_TRUE(session->Connected);
+    session->Reconnecting = true; // the test closes it: no dialog
+    session->GetClient().Disconnect();
+    gametest::FramesUntil(scope, [&] { return !session->Connected; });
+    session->Reconnecting = false;
+    session->host = host;
+    session->Port = port;
+}
+} // namespace sessionconnectiontests
