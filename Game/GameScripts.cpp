@@ -2,6 +2,7 @@
 
 #include "Game/Components/GameComponents.h"
 #include "Game/Home/HomeScripts.h"
+#include "Game/SignIn/SignInPanels.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
 #include "Game/Network/ConnectionManager.h"
@@ -82,4 +83,5 @@ void RegisterGameScriptClasses()
     Game::RegisterBrowserClasses();
     Game::RegisterGameComponentClasses();
     Game::RegisterHomeClasses();
+    Game::RegisterSignInPanelClasses();
 }

@@ -19,7 +19,7 @@
 namespace Game
 {
 namespace api = OrvexEngine;
-namespace lit = GameLiterals::Home;
+namespace homelit = GameLiterals::Home;
 
 namespace
 {
@@ -51,21 +51,21 @@ void SettingsSetActive(api::GameObject* go, bool active)
 
 void OpenAccountPanel6()
 {
-    ScriptRef<ScriptString> parameter = ScriptStringNew(lit::kSettingsPanelParameter);
-    UIManager::GetInstance()->OpenPanel(lit::kSettingsPanelId, parameter.Get());
+    ScriptRef<ScriptString> parameter = ScriptStringNew(homelit::kSettingsPanelParameter);
+    UIManager::GetInstance()->OpenPanel(homelit::kSettingsPanelId, parameter.Get());
 }
 
 void CloseAccountPanel6()
 {
     const bool no = false;
     ScriptRef<ScriptObject> flag = ScriptValueBox(ScriptGetCorlibClasses().boolean, &no);
-    UIManager::GetInstance()->ClosePanel(lit::kSettingsPanelId, flag.Get());
+    UIManager::GetInstance()->ClosePanel(homelit::kSettingsPanelId, flag.Get());
 }
 } // namespace
 
 OptionValue& AccountSettingsPanel::SelectedTab()
 {
-    static OptionValue selected = std::string(lit::kPanelTab);
+    static OptionValue selected = std::string(homelit::kPanelTab);
     return selected;
 }
 
@@ -87,7 +87,7 @@ void AccountSettingsPanel::Open()
 {
     const OptionValue saved = SelectedTab();
     SelectedTab() = std::string();
-    if (PlayerRegistry::GetInstance()->startupText2 != lit::kNoTabsText)
+    if (PlayerRegistry::GetInstance()->startupText2 != homelit::kNoTabsText)
     {
         SelectTab(saved.value_or(std::string()));
         return;
@@ -109,13 +109,13 @@ void AccountSettingsPanel::SelectTab(const std::string& tab)
 
 void AccountSettingsPanel::ShowTab(const std::string& tab)
 {
-    if (tab == lit::kPanelTab)
+    if (tab == homelit::kPanelTab)
     {
         SettingsSetActive(passwordContent.Get(), false);
         SettingsSetActive(panelTabContent.Get(), true);
         OpenAccountPanel6();
     }
-    else if (tab == lit::kPasswordTab)
+    else if (tab == homelit::kPasswordTab)
     {
         CloseAccountPanel6();
         SettingsSetActive(passwordContent.Get(), true);
@@ -128,8 +128,8 @@ void AccountSettingsPanel::ShowTab(const std::string& tab)
 
 std::string AccountSettingsPanel::PasswordAddress(const std::string& oldPassword, const std::string& newPassword, const std::string& confirmation)
 {
-    return SessionManager::GetInstance()->GetUrl() + lit::kPasswordAddress1 + EscapeForAddress(oldPassword) + lit::kPasswordAddress2 +
-           EscapeForAddress(newPassword) + lit::kPasswordAddress3 + EscapeForAddress(confirmation);
+    return SessionManager::GetInstance()->GetUrl() + homelit::kPasswordAddress1 + EscapeForAddress(oldPassword) + homelit::kPasswordAddress2 +
+           EscapeForAddress(newPassword) + homelit::kPasswordAddress3 + EscapeForAddress(confirmation);
 }
 
 int32_t AccountSettingsPanel::PasswordAnswerMarker(const std::string& answer)
@@ -140,7 +140,7 @@ int32_t AccountSettingsPanel::PasswordAnswerMarker(const std::string& answer)
         const size_t end = answer.find('#', start);
         const std::string part = answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
         for (int32_t m = 0; m < 4; ++m)
-            if (part.find(lit::kPasswordMarkers[m]) != std::string::npos)
+            if (part.find(homelit::kPasswordMarkers[m]) != std::string::npos)
                 return m;
         if (end == std::string::npos)
             return -1;
@@ -165,7 +165,7 @@ void AccountSettingsPanel::SubmitPasswordChange()
         failed = 3;
     if (failed >= 0)
     {
-        UIManager::GetInstance()->ShowMessage(Localization::Get(lit::kPasswordKeys[failed]));
+        UIManager::GetInstance()->ShowMessage(Localization::Get(homelit::kPasswordKeys[failed]));
         return;
     }
     StartCoroutine(ChangePassword(oldPassword, newPassword, confirmation));
@@ -185,11 +185,11 @@ ScriptCoroutine AccountSettingsPanel::ChangePassword(std::string oldPassword, st
         co_return;
     }
     const std::string answer = RequestText(request.Get());
-    SettingsLogError(lit::kPasswordAnswerPrefix + answer);
+    SettingsLogError(homelit::kPasswordAnswerPrefix + answer);
     const int32_t marker = PasswordAnswerMarker(answer);
     if (marker < 0)
         co_return;
-    const std::string message = Localization::Get(lit::kPasswordKeys[4 + marker]);
+    const std::string message = Localization::Get(homelit::kPasswordKeys[4 + marker]);
     if (marker == 1)
         UIManager::GetInstance()->ShowMessageWithCallback(message, &AccountSettingsPanel::OnPasswordChanged);
     else
@@ -210,9 +210,9 @@ void AccountSettingsPanel::Check()
 
 ScriptCoroutine AccountSettingsPanel::CheckRequest()
 {
-    const std::string address = SessionManager::GetInstance()->GetUrl() + lit::kCheckPath;
+    const std::string address = SessionManager::GetInstance()->GetUrl() + homelit::kCheckPath;
     ScriptRef<api::WWW> request = StartGamePost(address);
-    SettingsLogError(AddressForLog(address) + lit::kCheckSentLine);
+    SettingsLogError(AddressForLog(address) + homelit::kCheckSentLine);
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
     const std::string error = RequestError(request.Get());
@@ -222,12 +222,12 @@ ScriptCoroutine AccountSettingsPanel::CheckRequest()
         co_return;
     }
     const std::string answer = RequestText(request.Get());
-    SettingsLogError(lit::kCheckAnswerPrefix + answer);
-    if (answer == lit::kCheckPositive)
+    SettingsLogError(homelit::kCheckAnswerPrefix + answer);
+    if (answer == homelit::kCheckPositive)
     {
         const bool yes = true;
         ScriptRef<ScriptObject> flag = ScriptValueBox(ScriptGetCorlibClasses().boolean, &yes);
-        UIManager::GetInstance()->OpenPanel(lit::kCheckPanelId, flag.Get());
+        UIManager::GetInstance()->OpenPanel(homelit::kCheckPanelId, flag.Get());
     }
 }
 

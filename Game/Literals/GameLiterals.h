@@ -614,4 +614,28 @@ inline constexpr const char kCheckPositive[] = "yes";
 inline constexpr const char kCheckSentLine[] = " <- account check";
 inline constexpr const char kCheckAnswerPrefix[] = "AccountSettingsPanel: check answer ";
 } // namespace Home
+// ==== Sign-in panels ============================================================================
+namespace SignIn
+{
+// RequiredValuePanel: its toggle and submit controls' object names, the two mode texts (B shows the free-text
+// field; mode 2's decimal text), the separator between a number's groups of three, the request's
+// address after the session's base and its three form fields, the scene after an accepted value,
+// its log texts and localisation keys.
+inline constexpr const char kToggleControl[] = "ToggleButton";
+inline constexpr const char kSubmitControl[] = "SubmitButton";
+inline constexpr const char kModeA[] = "1";
+inline constexpr const char kModeB[] = "2";
+inline constexpr const char kGroupSeparator[] = "-";
+inline constexpr const char kRequiredValuePath[] = "required_value.txt";
+inline constexpr const char kNameField[] = "name";
+inline constexpr const char kValueField[] = "value";
+inline constexpr const char kModeField[] = "mode";
+inline constexpr const char kNextScene[] = "home";
+inline constexpr const char kGroupedLine[] = "RequiredValuePanel: number grouped, characters ";
+inline constexpr const char kSendingLine[] = "RequiredValuePanel: sending to ";
+inline constexpr const char kModeLine[] = "RequiredValuePanel: value sent, mode ";
+inline constexpr const char kSelectedLine[] = "RequiredValuePanel: key on ";
+inline constexpr const char kInvalidValueKey[] = "required_value_invalid";
+inline constexpr const char kRequestErrorKey[] = "required_value_request_failed";
+} // namespace SignIn
 } // namespace GameLiterals

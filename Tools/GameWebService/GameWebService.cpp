@@ -537,6 +537,17 @@ void GameWebService::AddBuiltInPaths()
         found->password = newPassword;
         return answer(1);
     };
+    // The required value (a form of name, value and mode): accepted with an empty answer when the
+    // account exists and the value is its "requiredValue" (any non-empty value when it has none).
+    m_Handlers[api + GameLiterals::SignIn::kRequiredValuePath] = [](const WebRequest& request, ServiceState& state) {
+        namespace S = GameLiterals::SignIn;
+        const Account* account = state.accounts.Find(request.Value(S::kNameField));
+        const std::string value = request.Value(S::kValueField);
+        if (account == nullptr || value.empty())
+            return WebAnswer::Text("refused");
+        const auto wanted = account->values.find("requiredValue");
+        return WebAnswer::Text(wanted == account->values.end() || wanted->second == value ? "" : "refused");
+    };
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
 }

@@ -1,0 +1,11 @@
+#include "Game/SignIn/SignInPanels.h"
+
+#include "Game/SignIn/RequiredValuePanel.h"
+
+namespace Game
+{
+void RegisterSignInPanelClasses()
+{
+    RegisterRequiredValuePanelClass();
+}
+} // namespace Game
