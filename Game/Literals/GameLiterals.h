@@ -630,12 +630,43 @@ inline constexpr const char kRequiredValuePath[] = "required_value.txt";
 inline constexpr const char kNameField[] = "name";
 inline constexpr const char kValueField[] = "value";
 inline constexpr const char kModeField[] = "mode";
-inline constexpr const char kNextScene[] = "home";
+inline constexpr const char kNextScene[] = "Home";
 inline constexpr const char kGroupedLine[] = "RequiredValuePanel: number grouped, characters ";
 inline constexpr const char kSendingLine[] = "RequiredValuePanel: sending to ";
 inline constexpr const char kModeLine[] = "RequiredValuePanel: value sent, mode ";
 inline constexpr const char kSelectedLine[] = "RequiredValuePanel: key on ";
 inline constexpr const char kInvalidValueKey[] = "required_value_invalid";
 inline constexpr const char kRequestErrorKey[] = "required_value_request_failed";
+// AccountInputPanel and its request: the submit and back controls' object names; the two request
+// paths after the session's base (T: the optional form sets the value, F: the required step
+// checks it), the separator between the player's name and the value (both escaped); the answer
+// texts; the lobby scene (the home scene); the log and refusal texts; the localisation keys.
+inline constexpr const char kAccountSubmitControl[] = "AccountSubmitButton";
+inline constexpr const char kAccountBackControl[] = "AccountBackButton";
+inline constexpr const char kAccountSetPath[] = "account_input_set.txt?name=";
+inline constexpr const char kAccountCheckPath[] = "account_input_check.txt?name=";
+inline constexpr const char kAccountSetServicePath[] = "account_input_set.txt";
+inline constexpr const char kAccountCheckServicePath[] = "account_input_check.txt";
+inline constexpr const char kAccountNameParameter[] = "name";
+inline constexpr const char kAccountValueParameter[] = "value";
+inline constexpr const char kAccountSeparator[] = "&value=";
+inline constexpr const char kAccountSuccess[] = "OK";
+inline constexpr const char kAccountCountMarker[] = "COUNT:";
+inline constexpr const char kAccountCountFragment1[] = "COUNT:";
+inline constexpr const char kAccountCountFragment2[] = "left";
+inline constexpr const char kAccountLocked[] = "LOCKED";
+inline constexpr const char kAccountLobbyScene[] = "Home";
+inline constexpr const char kAccountSendingLine[] = "AccountInputPanel: setting the value at ";
+inline constexpr const char kAccountRefusedPrefix[] = "AccountInputPanel: refused: ";
+inline constexpr const char kAccountRefusedText[] = "The value was not accepted.";
+inline constexpr const char kAccountCountJoiner[] = " ";
+inline constexpr const char kAccountRequestErrorKey[] = "account_input_request_failed";
+inline constexpr const char kAccountSetSuccessKey[] = "account_input_set";
+inline constexpr const char kAccountCountKey[] = "account_input_count";
+inline constexpr const char kAccountCountSuffixKey[] = "account_input_count_suffix";
+inline constexpr const char kAccountLockedKey[] = "account_input_locked";
+inline constexpr const char kAccountOptionalCaptionKey[] = "account_input_optional";
+inline constexpr const char kAccountRequiredCaptionKey[] = "account_input_required";
+inline constexpr const char kAccountTooShortKey[] = "account_input_too_short";
 } // namespace SignIn
 } // namespace GameLiterals

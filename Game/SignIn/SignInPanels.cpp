@@ -1,5 +1,6 @@
 #include "Game/SignIn/SignInPanels.h"
 
+#include "Game/SignIn/AccountInputPanel.h"
 #include "Game/SignIn/RequiredValuePanel.h"
 
 namespace Game
@@ -7,5 +8,6 @@ namespace Game
 void RegisterSignInPanelClasses()
 {
     RegisterRequiredValuePanelClass();
+    RegisterAccountInputPanelClass();
 }
 } // namespace Game

@@ -548,6 +548,32 @@ void GameWebService::AddBuiltInPaths()
         const auto wanted = account->values.find("requiredValue");
         return WebAnswer::Text(wanted == account->values.end() || wanted->second == value ? "" : "refused");
     };
+    // The account input: the optional form sets the account's "accountInput" value ("OK"); the
+    // required step checks it: "OK" when it matches, else the count of failed tries as a plain
+    // number, and "LOCKED" from the fifth.
+    m_Handlers[api + GameLiterals::SignIn::kAccountSetServicePath] = [](const WebRequest& request, ServiceState& state) {
+        namespace S = GameLiterals::SignIn;
+        Account* account = state.accounts.Find(request.Value(S::kAccountNameParameter));
+        if (account == nullptr)
+            return WebAnswer::Text("unknown");
+        account->values["accountInput"] = request.Value(S::kAccountValueParameter);
+        return WebAnswer::Text(S::kAccountSuccess);
+    };
+    m_Handlers[api + GameLiterals::SignIn::kAccountCheckServicePath] = [](const WebRequest& request, ServiceState& state) {
+        namespace S = GameLiterals::SignIn;
+        Account* account = state.accounts.Find(request.Value(S::kAccountNameParameter));
+        if (account == nullptr)
+            return WebAnswer::Text("unknown");
+        const auto stored = account->values.find("accountInput");
+        if (stored != account->values.end() && stored->second == request.Value(S::kAccountValueParameter))
+        {
+            account->values.erase("accountInputFailures");
+            return WebAnswer::Text(S::kAccountSuccess);
+        }
+        const int failures = std::atoi(account->values["accountInputFailures"].c_str()) + 1;
+        account->values["accountInputFailures"] = std::to_string(failures);
+        return WebAnswer::Text(failures >= 5 ? std::string(S::kAccountLocked) : std::to_string(failures));
+    };
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
 }

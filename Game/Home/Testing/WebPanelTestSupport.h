@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace webpaneltest
@@ -67,13 +68,10 @@ struct WebPanelFixture
         session->config->requestPath = GameLiterals::Services::kWebRequestPath;
         session->SetBaseUrl(service->BaseUrl());
         session->sessionHeader = "session=s1; Path=/";
-        std::string table;
+        std::vector<std::pair<std::string, std::string>> texts;
         for (const std::string& key : keys)
-            table += key + "," + key + " text\n";
-        auto localization = std::make_shared<Game::LocalizationTable>();
-        localization->LoadText(table);
-        Game::Localization::CurrentTable = localization;
-        Game::Localization::CurrentLanguage = 0;
+            texts.emplace_back(key, Text(key));
+        SetTexts(texts);
         Scenes().clear();
         Game::SetSceneLoadCall(+[](const std::string& name) { Scenes().push_back(name); });
         Game::UIManager::GetInstance()->messages.clear();
@@ -89,6 +87,22 @@ struct WebPanelFixture
         SetWebRequestServices(savedWebServices);
     }
 
+    // The localisation table: these keys with these texts (no commas in them).
+    static void SetTexts(const std::vector<std::pair<std::string, std::string>>& texts)
+    {
+        if (texts.empty())
+        {
+            Game::Localization::CurrentTable.reset();
+            return;
+        }
+        std::string table;
+        for (const auto& [key, text] : texts)
+            table += key + "," + text + "\n";
+        auto localization = std::make_shared<Game::LocalizationTable>();
+        localization->LoadText(table);
+        Game::Localization::CurrentTable = localization;
+        Game::Localization::CurrentLanguage = 0;
+    }
     std::vector<std::string>& Messages() { return Game::UIManager::GetInstance()->messages; }
     static std::string Text(const std::string& key) { return key + " text"; }
     std::string Path(const std::string& path) const { return std::string(GameLiterals::Services::kWebRequestPath) + path; }
