@@ -396,6 +396,15 @@ inline constexpr const char kTextLineBreak[] = "\n";
 inline constexpr const char kLanguageCodeDefault[] = "en";
 inline constexpr const char* kLanguageCodes[8] = {kLanguageCodeDefault, "zh-TW", "zh-CN", "pt", "pt", "ja", "ko", "th"};
 inline constexpr int32_t kLanguageCount = 8;
+// The languages' names, as the saved language preference stores them.
+inline constexpr const char* kLanguageNames[8] = {"English",   "ChineseTraditional", "ChineseSimplified", "PortugueseBrazil",
+                                                  "Portuguese", "Japanese",           "Korean",            "Thai"};
+// The saved preferences: the six slots' keys (stored names: never change them), their default
+// texts, the boolean texts, and the sign-out value stored in slot 3.
+inline constexpr const char* kPreferenceKeys[6] = {"EffectsOn", "MusicOn", "Option2", "Option3", "Option4", "Language"};
+inline constexpr const char kTrueText[] = "True";
+inline constexpr const char kFalseText[] = "False";
+inline constexpr const char kSignOutValue[] = "False";
 // The localisation table's resource name.
 inline constexpr const char kLocalizationResource[] = "Text/Localization";
 // The scene loader's game-kind scene until the application flow's table of kinds lands.
@@ -422,8 +431,15 @@ inline constexpr const char kVersionMemberSharedValue[] = "sharedValue";
 inline constexpr const char kVersionMemberPageText[] = "pageText";
 
 // ---- Session manager: the version check, the poll and the configuration values ----
-// The entry scene the failure dialogs return to.
+// The default entry scene (the start-up flow and the sign-in screen run there; the failure
+// dialogs return to it), and the entry scenes of the game kinds that have their own: A (kind 8),
+// B (13), C (10), D (9 and 19), E (17, 21 and 24).
 inline constexpr const char kEntryScene[] = "Start";
+inline constexpr const char kEntrySceneA[] = "StartClub";
+inline constexpr const char kEntrySceneB[] = "StartArena";
+inline constexpr const char kEntrySceneC[] = "StartLive";
+inline constexpr const char kEntrySceneD[] = "StartClassic";
+inline constexpr const char kEntrySceneE[] = "StartSpecial";
 // A failed request's error text picks the message: key A by default, B when it holds marker 1
 // (the service is too slow to answer), C when it holds marker 2 (no server could be reached);
 // both are parts of the platform's own error texts.
@@ -500,6 +516,15 @@ inline constexpr int32_t kProfileKeepsImageBaseKind = 15;
 // suffix, then the tick count of the current time (so no cache answers it).
 inline constexpr const char kAvatarSeparator[] = "/";
 inline constexpr const char kAvatarSuffix[] = ".png?t=";
+// The player registry's log lines: a duplicate name (the name follows), an empty name, and a
+// missing view (first text, the name, second text, the number of players).
+inline constexpr const char kDuplicatePlayerLine[] = "PlayerRegistry: a player of this name is already known: ";
+inline constexpr const char kEmptyPlayerNameLine[] = "PlayerRegistry: a player was asked for without a name";
+inline constexpr const char kMissingViewFirst[] = "PlayerRegistry: no view for the player ";
+inline constexpr const char kMissingViewSecond[] = " among the players: ";
+// The loading overlay's time-out and the localisation key of its message.
+inline constexpr float kOverlayTimeoutSeconds = 20.0f;
+inline constexpr const char kOverlayTimeoutKey[] = "loading_timed_out";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";

@@ -1,6 +1,7 @@
 #include "Game/Services/SceneLoading.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "ScriptApi/Core/Application.h"
 
@@ -34,9 +35,34 @@ void LoadGameKindScene()
     LoadSceneAsync(GameLiterals::Services::kGameKindDefaultScene);
 }
 
+const char* EntrySceneOf(int32_t gameKind)
+{
+    namespace L = GameLiterals::Services;
+    switch (gameKind)
+    {
+    case 8: return L::kEntrySceneA;
+    case 13: return L::kEntrySceneB;
+    case 10: return L::kEntrySceneC;
+    case 19:
+    case 9: return L::kEntrySceneD;
+    case 17:
+    case 21:
+    case 24: return L::kEntrySceneE;
+    default: return L::kEntryScene;
+    }
+}
+
 void LoadEntryScene()
 {
-    LoadSceneAsync(GameLiterals::Services::kEntryScene);
+    LoadSceneAsync(EntrySceneOf(SessionManager::GetInstance()->GetGameKind()));
+}
+
+void GoToDefaultScene(bool force)
+{
+    const ScriptRef<ScriptString> active = OrvexEngine::SceneManager::GetActiveScene().get_name();
+    if (!force && active && ScriptStringToUtf8(active.Get()) == GameLiterals::Services::kEntryScene)
+        return;
+    SwitchScene(GameLiterals::Services::kEntryScene, 0);
 }
 
 void SetSceneLoadCall(SceneLoadCall call)

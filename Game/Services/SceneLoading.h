@@ -16,9 +16,12 @@ void SwitchScene(const std::string& sceneName, int32_t flag);
 // The scene loader's game-kind scene: the scene of the session's game kind (the default scene
 // until the application flow's table of kinds lands).
 void LoadGameKindScene();
-// The scene loader's entry scene: the scene the failure dialogs return to (the default entry
-// until the application flow's table of kinds lands).
+// The scene loader's entry scene of the session's game kind (the default entry scene for a kind
+// without its own). Neither closes panels nor hides the overlay.
 void LoadEntryScene();
+const char* EntrySceneOf(int32_t gameKind);
+// The default entry scene through SwitchScene, unless it is active already and force is false.
+void GoToDefaultScene(bool force);
 
 // The load LoadSceneAsync runs: the engine's unless replaced (null restores the engine's).
 using SceneLoadCall = void (*)(const std::string& sceneName);

@@ -4,6 +4,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/NetworkCheck.h"
 #include "Game/Services/SceneLoading.h"
@@ -42,7 +43,7 @@ void SessionManager::OnConnectionLost()
     CancelInvoke();
     if (manual)
         return;
-    if (ActiveSceneName() == L::kEntryScene)
+    if (const std::string scene = ActiveSceneName(); scene == L::kEntryScene || scene == EntrySceneOf(10))
     {
         RecoverConnection();
         return;
@@ -89,7 +90,7 @@ bool SessionManager::RetryNetworkCheck()
 
 bool SessionManager::Logout()
 {
-    // The stored sign-out value belongs to the saved preferences, which keep it once they land.
+    CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, L::kSignOutValue);
     LoadEntryScene();
     return true;
 }

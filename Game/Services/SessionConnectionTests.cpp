@@ -11,6 +11,8 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/PreferencesFolder.h"
+#include "Game/Services/CredentialStore.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -33,6 +35,7 @@ int s_Checks = 0;
 struct LossFixture
 {
     gametest::GameScope scope;
+    gametest::PreferencesFolder preferences;
     SessionManager* session = SessionManager::GetInstance();
     UIManager* ui = UIManager::GetInstance();
     std::string host = session->host;
@@ -140,6 +143,9 @@ TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
         {
             EXPECT_TRUE(f.ui->CloseMessage());
             EXPECT_EQ(s_Scenes, std::vector<std::string>{L::kEntryScene}) << "sign-out returns to the entry scene";
+            CredentialStore store;
+            store.Load();
+            EXPECT_EQ(store.GetValue(PreferenceSlot::Option3), L::kSignOutValue) << "and stores the sign-out value";
         }
         else
         {

@@ -156,7 +156,7 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // nothing stored) when it is not accepted.
     bool ApplyProfileAnswer(const std::string& text);
 
-    // The local player's avatar address (empty without a local player name); ticks: the current
+    // The local player's avatar address (empty before a local player is set); ticks: the current
     // UTC time in 100-nanosecond ticks since 0001-01-01.
     std::string GetAvatarUrl() const;
     static std::string AvatarUrlFor(const std::string& name, int64_t ticks);

@@ -276,7 +276,8 @@ std::string SessionManager::GetAvatarUrl() const
     constexpr int64_t kEpochTicks = 621355968000000000LL;
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const int64_t ticks = kEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
-    return AvatarUrlFor(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), ticks);
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    return registry->HasLocalPlayer() ? AvatarUrlFor(registry->GetLocalPlayer()->GetName(), ticks) : std::string();
 }
 
 // ---- The account profile ------------------------------------------------------------------------

@@ -598,13 +598,18 @@ TEST(SessionAvatar, TheAddressNamesThePlayerAndDefeatsCaches)
     SessionManager::avatarImageBase = "http://cdn/av/";
     EXPECT_EQ(SessionManager::AvatarUrlFor("bob", 42), std::string("http://cdn/av/b") + L::kAvatarSeparator + "bob" + L::kAvatarSuffix + "42");
     EXPECT_EQ(SessionManager::AvatarUrlFor("", 42), "") << "no local player name";
-    PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
-    const std::string name = player->Name;
-    player->Name = "zoe";
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    const auto local = registry->localPlayer;
+    const bool had = registry->hasLocalPlayer;
+    registry->hasLocalPlayer = false;
+    EXPECT_EQ(SessionManager::GetInstance()->GetAvatarUrl(), "") << "no local player yet";
+    registry->localPlayer = std::make_shared<LocalPlayerInfo>("zoe", "");
+    registry->hasLocalPlayer = true;
     const std::string first = SessionManager::GetInstance()->GetAvatarUrl();
     EXPECT_EQ(first.rfind(std::string("http://cdn/av/z") + L::kAvatarSeparator + "zoe" + L::kAvatarSuffix, 0), 0u) << first;
     // Today's ticks are past 6.3e17 (the year 2020).
     EXPECT_GT(std::stoll(first.substr(first.rfind('=') + 1)), 637134336000000000LL);
-    player->Name = name;
+    registry->localPlayer = local;
+    registry->hasLocalPlayer = had;
 }
 } // namespace sessionversiontests

@@ -14,6 +14,11 @@ struct SoundController : PersistentSingleton<SoundController>
 
     // (sound number, flag, volume): sound 1 is the click.
     void PlaySound(int32_t sound, bool flag, float volume);
+    // The mute switches the saved preferences apply (kept until the players land).
+    bool effectsMuted;
+    bool musicMuted;
+    void SetEffectsMuted(bool muted) { effectsMuted = muted; }
+    void SetMusicMuted(bool muted) { musicMuted = muted; }
 };
 
 void RegisterSoundControllerClass();

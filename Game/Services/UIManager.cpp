@@ -3,10 +3,12 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
-#include "UI/Graphics/Text.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Input/Time.h"
+#include "UI/Graphics/Text.h"
 
 #include <algorithm>
 
@@ -17,17 +19,33 @@ void UIManager::Construct()
     loadingShown = false;
     loadingShows = 0;
     popupOpen = false;
+    overlayElapsed = 0.0f;
+    overlayTimeout = GameLiterals::Services::kOverlayTimeoutSeconds;
 }
 
 void UIManager::ShowLoading(bool, bool)
 {
     loadingShown = true;
     ++loadingShows;
+    overlayElapsed = 0.0f;
 }
 
 void UIManager::HideLoading(bool)
 {
     loadingShown = false;
+    overlayElapsed = 0.0f;
+}
+
+void UIManager::Update()
+{
+    if (!loadingShown)
+        return;
+    overlayElapsed += OrvexEngine::Time::get_deltaTime();
+    if (overlayElapsed < overlayTimeout)
+        return;
+    // Stuck: nothing answered in time.
+    HideLoading(true);
+    ShowMessage(Localization::Get(GameLiterals::Services::kOverlayTimeoutKey));
 }
 
 namespace
@@ -222,6 +240,7 @@ void RegisterUIManagerClass()
     ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
     ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
     ScriptAddVoidMethod<UIManager, &UIManager::Start>(klass, "Start");
+    ScriptAddVoidMethod<UIManager, &UIManager::Update>(klass, "Update");
     AddPersistentSingletonMessages<UIManager>(klass);
 }
 } // namespace Game

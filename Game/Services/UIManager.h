@@ -4,7 +4,7 @@
 // interface tear-down the scene return uses (hiding the secondary object and the pop-up's
 // object), and the panels: the UIPanels under it are collected at start (or registered by
 // code), opened and closed by panel id, and the open ones kept on a stack, the latest on top.
-// Not done here: the overlay's time-out, which the application flow's work completes.
+// The overlay gives up after 20 seconds shown: it hides and the time-out message shows.
 #pragma once
 
 #include "Game/UIFramework/Core/Singletons.h"
@@ -28,8 +28,13 @@ struct UIManager : PersistentSingleton<UIManager>
 
     void Construct();
     // first: also the first overlay object; second: the overlay's first child active.
+    // Both restart the overlay's time-out count.
     void ShowLoading(bool first, bool second);
     void HideLoading(bool first);
+    float overlayElapsed;
+    float overlayTimeout;
+    // Each frame: counts while the overlay shows; at the time-out it hides with the message.
+    void Update();
     bool IsLoadingShown() const { return loadingShown; }
     // Kept in messages, and shown by the pop-up on popupObject when it has one (no callback,
     // no title, type 0).

@@ -1,0 +1,75 @@
+// The scene loader's entry scenes by game kind and its switch to the default entry scene.
+#include "Game/Services/SceneLoading.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace sceneloadingtests
+{
+using namespace Game;
+namespace L = GameLiterals::Services;
+
+std::vector<std::string> s_Loads;
+
+struct LoadRecorder
+{
+    gametest::GameScope scope;
+    int32_t kind = SessionManager::GetInstance()->GetGameKind();
+    LoadRecorder()
+    {
+        s_Loads.clear();
+        SetSceneLoadCall(+[](const std::string& name) { s_Loads.push_back(name); });
+    }
+    ~LoadRecorder()
+    {
+        SetSceneLoadCall(nullptr);
+        SessionManager::GetInstance()->SetGameKind(kind);
+    }
+};
+
+TEST(SceneLoader, EachGameKindReturnsToItsEntryScene)
+{
+    LoadRecorder f;
+    struct Case
+    {
+        int32_t kind;
+        const char* scene;
+    };
+    const Case cases[] = {{8, L::kEntrySceneA}, {13, L::kEntrySceneB}, {10, L::kEntrySceneC}, {19, L::kEntrySceneD}, {9, L::kEntrySceneD},
+                          {17, L::kEntrySceneE}, {21, L::kEntrySceneE}, {24, L::kEntrySceneE}, {0, L::kEntryScene},  {12, L::kEntryScene},
+                          {-1, L::kEntryScene}};
+    for (const Case& c : cases)
+    {
+        s_Loads.clear();
+        SessionManager::GetInstance()->SetGameKind(c.kind);
+        LoadEntryScene();
+        EXPECT_EQ(s_Loads, std::vector<std::string>{c.scene}) << "kind " << c.kind;
+    }
+    const std::set<std::string> distinct = {L::kEntryScene, L::kEntrySceneA, L::kEntrySceneB, L::kEntrySceneC, L::kEntrySceneD, L::kEntrySceneE};
+    EXPECT_EQ(distinct.size(), 6u);
+}
+
+TEST(SceneLoader, GoToDefaultSceneStaysInItUnlessForced)
+{
+    LoadRecorder f;
+    gametest::ActiveSceneNamed scene(L::kEntryScene);
+    UIManager* ui = UIManager::GetInstance();
+    ui->ShowLoading(true, true);
+    GoToDefaultScene(false);
+    EXPECT_TRUE(s_Loads.empty());
+    EXPECT_TRUE(ui->IsLoadingShown());
+    GoToDefaultScene(true);
+    EXPECT_EQ(s_Loads, std::vector<std::string>{L::kEntryScene});
+    EXPECT_FALSE(ui->IsLoadingShown()) << "the switch hides the overlay";
+    s_Loads.clear();
+    gametest::ActiveSceneNamed lobby("Lobby");
+    GoToDefaultScene(false);
+    EXPECT_EQ(s_Loads, std::vector<std::string>{L::kEntryScene});
+}
+} // namespace sceneloadingtests
