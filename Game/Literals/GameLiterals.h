@@ -642,12 +642,13 @@ inline constexpr const char kCheckAnswerPrefix[] = "AccountSettingsPanel: check 
 // ==== Sign-in panels ============================================================================
 namespace SignIn
 {
-// RequiredValuePanel: its toggle and submit controls' object names, the two mode texts (B shows the free-text
+// RequiredValuePanel: its three controls' object names, the two mode texts (B shows the free-text
 // field; mode 2's decimal text), the separator between a number's groups of three, the request's
 // address after the session's base and its three form fields, the scene after an accepted value,
 // its log texts and localisation keys.
 inline constexpr const char kToggleControl[] = "ToggleButton";
 inline constexpr const char kSubmitControl[] = "SubmitButton";
+inline constexpr const char kBackControl[] = "BackButton";
 inline constexpr const char kModeA[] = "1";
 inline constexpr const char kModeB[] = "2";
 inline constexpr const char kGroupSeparator[] = "-";

@@ -5,12 +5,14 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/SignIn/RequiredValuePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -161,6 +163,16 @@ void AccountInputPanel::OnKeyPressed()
     AccountLog(name);
     if (name == accountlit::kAccountSubmitControl)
         Submit();
+    else if (name == accountlit::kAccountBackControl)
+        Back();
+}
+
+void AccountInputPanel::Back()
+{
+    if (optional)
+        UIManager::GetInstance()->CloseAllPanels();
+    else
+        StartCoroutine(RequiredValuePanel::SignOutAndReturn());
 }
 
 void AccountInputPanel::Submit()
@@ -252,6 +264,13 @@ ScriptCoroutine AccountInputPanel::SubmitRequest()
         co_yield ScriptRef<ScriptObject>(api::WaitForSeconds::New(0.25f).Get());
         SwitchScene(accountlit::kAccountLobbyScene, 0);
     }
+    else if (answer.find(accountlit::kAccountCountMarker) != std::string::npos)
+    {
+        if (const std::optional<int32_t> n = CountToShow(answer))
+            manager->ShowMessage(CountMessage(*n));
+    }
+    else if (answer == accountlit::kAccountLocked)
+        manager->ShowMessageWithCallback(Localization::Get(accountlit::kAccountLockedKey), &AccountInputPanel::OnLockedClosed);
     else if (const std::optional<int32_t> n = CountToShow(answer))
         manager->ShowMessage(CountMessage(*n));
     UIManager::GetInstance()->HideLoading(true);
@@ -261,6 +280,14 @@ bool AccountInputPanel::OnRequestFailedClosed()
 {
     SessionManager::GetInstance()->GetClient().SendLogout();
     LoadEntryScene();
+    return true;
+}
+
+bool AccountInputPanel::OnLockedClosed()
+{
+    CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, GameLiterals::Services::kSignOutValue);
+    LoadEntryScene();
+    UIManager::GetInstance()->HideLoading(true);
     return true;
 }
 
@@ -281,6 +308,7 @@ void RegisterAccountInputPanelClass()
     api::AddScriptMethod<&AccountInputPanel::OnShow>(klass, "OnShow", kScriptMethodVirtual);
     ScriptAddVoidMethod<AccountInputPanel, &AccountInputPanel::Update>(klass, "Update");
     ScriptAddVoidMethod<AccountInputPanel, &AccountInputPanel::Submit>(klass, "Submit");
+    ScriptAddVoidMethod<AccountInputPanel, &AccountInputPanel::Back>(klass, "Back");
     ScriptAddVoidMethod<AccountInputPanel, &AccountInputPanel::FocusNextControl>(klass, "FocusNextControl");
 }
 } // namespace Game

@@ -38,8 +38,11 @@ struct AccountInputPanel : ViewBehaviour
     // More than five characters (UTF-16 units): the click and the request; else the too-short message.
     void Submit();
     void FocusNextControl();
+    // The required step signs out and returns to the entry scene; the optional form closes the panels.
+    void Back();
     ScriptCoroutine SubmitRequest();
     static bool OnRequestFailedClosed();
+    static bool OnLockedClosed();
 
     // The request's address: the session's base, the mode's path, the escaped name, the separator
     // and the escaped value.

@@ -5,7 +5,9 @@
 
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Testing/PreferencesFolder.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Graphics/Text.h"
 
@@ -161,6 +163,58 @@ TEST(AccountInputRequest, AFailedRequestOffersOnlyTheSignOut)
         EXPECT_FALSE(f.Logged("secret+value+1"));
         EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
         EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+    }
+}
+} // namespace accountinputtests
+
+namespace accountinputtests
+{
+TEST(AccountInputRequest, LockedAndBackSignOutWithTheSignOutValue)
+{
+    gametest::PreferencesFolder preferences;
+    const struct
+    {
+        const char* name;
+        bool optional;
+        bool locked; // else the back control
+        bool signsOut;
+    } cases[] = {
+        { "locked answer", false, true, true },
+        { "back, required step", false, false, true },
+        { "back, optional form", true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AccountInputFixture f;
+        WebPanelFixture::SetTexts({ { S::kAccountLockedKey, WebPanelFixture::Text(S::kAccountLockedKey) } });
+        CredentialStore::GetInstance()->Load();
+        CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, "True");
+        f.Open(c.optional);
+        if (c.locked)
+        {
+            f.service->ScriptNext(f.Path(S::kAccountCheckServicePath), gamewebservice::WebAnswer::Text(S::kAccountLocked));
+            f.Type("locked value");
+            f.panel->Submit();
+            ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
+            EXPECT_EQ(f.Messages()[0], WebPanelFixture::Text(S::kAccountLockedKey));
+            EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), "True") << "stored when the message closes";
+            UIManager::GetInstance()->ShowLoading(false, true);
+            EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
+            EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+        }
+        else
+        {
+            f.panel->Back();
+            if (c.signsOut)
+            {
+                EXPECT_TRUE(Scenes().empty()) << "a quarter second first";
+                ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
+            }
+            f.Settle();
+        }
+        EXPECT_EQ(Scenes().size(), c.signsOut ? 1u : 0u);
+        EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), c.signsOut ? GameLiterals::Services::kSignOutValue : "True");
     }
 }
 } // namespace accountinputtests

@@ -5,6 +5,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -108,6 +109,8 @@ void RequiredValuePanel::OnKeyPressed()
         ToggleMode();
     else if (name == signinlit::kSubmitControl)
         Submit();
+    else if (name == signinlit::kBackControl)
+        Back();
 }
 
 void RequiredValuePanel::ToggleMode()
@@ -195,6 +198,17 @@ bool RequiredValuePanel::OnErrorClosed()
     return true;
 }
 
+void RequiredValuePanel::Back() { StartCoroutine(SignOutAndReturn()); }
+
+ScriptCoroutine RequiredValuePanel::SignOutAndReturn()
+{
+    UIManager::GetInstance()->CloseAllPanels();
+    co_yield ScriptRef<ScriptObject>(api::WaitForSeconds::New(0.25f).Get());
+    CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, GameLiterals::Services::kSignOutValue);
+    SessionManager::GetInstance()->GetClient().SendLogout();
+    LoadEntryScene();
+}
+
 void RegisterRequiredValuePanelClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -212,5 +226,6 @@ void RegisterRequiredValuePanelClass()
     ScriptAddVoidMethod<RequiredValuePanel, &RequiredValuePanel::Update>(klass, "Update");
     ScriptAddVoidMethod<RequiredValuePanel, &RequiredValuePanel::ToggleMode>(klass, "ToggleMode");
     ScriptAddVoidMethod<RequiredValuePanel, &RequiredValuePanel::Submit>(klass, "Submit");
+    ScriptAddVoidMethod<RequiredValuePanel, &RequiredValuePanel::Back>(klass, "Back");
 }
 } // namespace Game

@@ -38,6 +38,11 @@ struct RequiredValuePanel : ViewBehaviour
     void Submit();
     ScriptCoroutine SubmitRequest(std::string value);
     static bool OnErrorClosed();
+    // The back control: starts SignOutAndReturn.
+    void Back();
+    // Closes every panel, waits 0.25 s, stores the sign-out value, signs out of the older client
+    // and loads the entry scene (the account input panel's sign-out too).
+    static ScriptCoroutine SignOutAndReturn();
 
     std::string Mode() const;
     // The number entry regrouped: groups of 3, 3 and 7 characters (UTF-16 units) joined by the

@@ -4,7 +4,9 @@
 #include "Game/SignIn/RequiredValuePanel.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "UI/Controls/InputField.h"
 
@@ -169,5 +171,18 @@ TEST(RequiredValuePanel, RefusalsEmptyEntriesAndFailedRequests)
             EXPECT_EQ(Scenes().size(), 1u);
         }
     }
+}
+
+TEST(RequiredValuePanel, BackSignsOutAfterAQuarterSecond)
+{
+    gametest::PreferencesFolder preferences;
+    RequiredValueFixture f;
+    CredentialStore::GetInstance()->Load();
+    CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, "True");
+    f.panel->Back();
+    EXPECT_TRUE(Scenes().empty());
+    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
+    EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+    EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), GameLiterals::Services::kSignOutValue);
 }
 } // namespace requiredvaluetests
