@@ -638,6 +638,8 @@ inline constexpr const char kCheckPath[] = "check.txt";
 inline constexpr const char kCheckPositive[] = "yes";
 inline constexpr const char kCheckSentLine[] = " <- account check";
 inline constexpr const char kCheckAnswerPrefix[] = "AccountSettingsPanel: check answer ";
+// The notices' read flags: the account prefix, this text and the notice's first text.
+inline constexpr const char kNoticeReadFlag[] = "notice_read_";
 } // namespace Home
 // ==== Sign-in panels ============================================================================
 namespace SignIn
