@@ -638,6 +638,15 @@ inline constexpr const char kCheckPath[] = "check.txt";
 inline constexpr const char kCheckPositive[] = "yes";
 inline constexpr const char kCheckSentLine[] = " <- account check";
 inline constexpr const char kCheckAnswerPrefix[] = "AccountSettingsPanel: check answer ";
+// The server-list reply: its three nested objects (keys "0", "1", ...), the value that marks an
+// entry instead of numbering it, and the log texts.
+inline constexpr const char kServerNamesKey[] = "names";
+inline constexpr const char kServerAddressesKey[] = "addresses";
+inline constexpr const char kServerValuesKey[] = "values";
+inline constexpr const char kServerMarker[] = "-";
+inline constexpr const char kServerNumberLine[] = "ServerList: number ";
+inline constexpr const char kServerUnnamedLine[] = "ServerList: no server name for index ";
+inline constexpr const char kServerBadValueLine[] = "ServerList: a value that is no number, index ";
 // The notices' read flags: the account prefix, this text and the notice's first text.
 inline constexpr const char kNoticeReadFlag[] = "notice_read_";
 } // namespace Home
