@@ -525,6 +525,10 @@ inline constexpr const char kMissingViewSecond[] = " among the players: ";
 // The loading overlay's time-out and the localisation key of its message.
 inline constexpr float kOverlayTimeoutSeconds = 20.0f;
 inline constexpr const char kOverlayTimeoutKey[] = "loading_timed_out";
+// The keep-alive pair the session sends every 60 seconds: two extension messages whose
+// parameters carry the command again and the server's token.
+inline constexpr const char kKeepAliveCommand1[] = "keepAlive";
+inline constexpr const char kKeepAliveCommand2[] = "keepAliveConfirm";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";

@@ -180,7 +180,7 @@ TEST(NetworkCheck, AnswersWhetherTheServiceAnswersItsCheckAddress)
     EXPECT_FALSE(NetworkCheck::RequestAnswers(base + "/", 1)) << "nothing listens";
 }
 
-TEST(SessionConnection, AConnectionAsksForTheServersTokenAndKeepsIt)
+TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesIt)
 {
     gametest::GameScope scope;
     gameserver::GameServerOptions options;
@@ -196,6 +196,18 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndKeepsIt)
     session->ConnectClient();
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
     EXPECT_TRUE(session->Connected);
+    session->GetClient().SendLogin(session->Zone, "kim", "");
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
+    // The keep-alive pair, at once, each carrying the token; twice started, still one cycle.
+    session->StartKeepAlive();
+    session->StartKeepAlive();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
+    scope.Frames(10);
+    const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
+                                               std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
+    EXPECT_EQ(server->KeepAlives("kim"), expected);
+    EXPECT_TRUE(server->GameRecords("kim").size() == 1u) << "only the sign-in among the game's steps";
+    session->CancelInvoke();
     session->Reconnecting = true; // the test closes it: no dialog
     session->GetClient().Disconnect();
     gametest::FramesUntil(scope, [&] { return !session->Connected; });

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
 namespace Game
@@ -92,8 +93,16 @@ void SessionManager::StartKeepAlive()
 
 void SessionManager::SendKeepAlive()
 {
-    if (client && client->IsConnected())
-        client->SendRoundTripRequest();
+    if (!client || !client->IsConnected())
+        return;
+    // The command travels twice: as the message's command and inside its parameters.
+    for (const char* command : {GameLiterals::Services::kKeepAliveCommand1, GameLiterals::Services::kKeepAliveCommand2})
+    {
+        LegacyTable params;
+        params.emplace_back(LegacyKey(std::string(GameLiterals::Network::kKeyCommand)), LegacyValue(std::string(command)));
+        params.emplace_back(LegacyKey(std::string(GameLiterals::Network::kLegacyTokenKey)), LegacyValue(serverToken));
+        client->SendExtensionMessage(ExtensionName, command, params, LegacyLiterals::kXmlFormat, -1);
+    }
 }
 
 void RegisterSessionManagerClass()

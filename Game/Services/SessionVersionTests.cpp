@@ -612,4 +612,38 @@ TEST(SessionAvatar, TheAddressNamesThePlayerAndDefeatsCaches)
     registry->localPlayer = local;
     registry->hasLocalPlayer = had;
 }
+
+TEST(SessionProfile, TheProfileRequestToTheServiceFillsTheSession)
+{
+    WebSessionFixture f;
+    auto service = StartService();
+    service->AddAccount({"ann smith", "pw", 0, 0, {{"profile", "cdn/img,EUR,1.5,,7,250.5,one,four,two,ten"}}});
+    f.session->baseUrl = service->BaseUrl();
+    f.session->sessionHeader = "session=abc; Path=/";
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    const double amount = registry->GetLocalPlayer()->GetAmount();
+    registry->startupText3 = "before";
+    bool accepted = false;
+    auto headers = std::make_shared<WebHeaders>(WebHeaders{{L::kSessionHeaderName, f.session->GetSessionHeader()}});
+    f.session->StartCoroutine(SessionManager::SendWebRequest(f.session->ProfileAddress("ann smith", false), std::make_shared<WebQuery>(),
+                                                             std::make_shared<std::string>(1, '\0'), headers, [&](OrvexEngine::WWW* request) {
+                                                                 accepted = f.session->ApplyProfileAnswer(ScriptStringToUtf8(request->get_text().Get()));
+                                                             }));
+    ASSERT_TRUE(f.RunUntil([&] { return accepted; }));
+    const auto requests = service->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Header(L::kSessionHeaderName), "session=abc; Path=/");
+    EXPECT_EQ(SessionManager::avatarImageBase, "cdn/img/");
+    EXPECT_EQ(f.session->webText, "EUR");
+    EXPECT_EQ(f.session->webNumber, 7);
+    EXPECT_EQ(registry->GetLocalPlayer()->GetAmount(), 250.5);
+    EXPECT_EQ(registry->startupText1, "one");
+    EXPECT_EQ(registry->startupText4, "four");
+    EXPECT_EQ(registry->startupText2, "two");
+    EXPECT_EQ(registry->startupText3, "before") << "ten fields: the fourth text is field 11";
+    registry->GetLocalPlayer()->SetAmount(amount);
+    registry->startupText1 = registry->startupText2 = registry->startupText3 = "";
+    registry->startupText4 = "-";
+}
 } // namespace sessionversiontests

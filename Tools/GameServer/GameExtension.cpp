@@ -19,6 +19,12 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
                                                                       const std::map<std::string, std::string>& params)
 {
+    if (command == GameLiterals::Services::kKeepAliveCommand1 || command == GameLiterals::Services::kKeepAliveCommand2)
+    {
+        auto token = params.find(GameLiterals::Network::kLegacyTokenKey);
+        m_KeepAlives[user].push_back(command + " " + (token == params.end() ? std::string() : token->second));
+        return {};
+    }
     m_Records[user].push_back(GameCommandRecord{ "command", command, params });
     std::map<std::string, std::string> extra;
     if (command == Literals::kSessionStartCommand)
@@ -43,6 +49,12 @@ std::map<std::string, std::string> GameExtension::SignInReply(const std::string&
     if (success)
         return { { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInSuccessCommand }, { GameLiterals::Server::kReplyUserKey, user } };
     return { { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInFailureWord }, { GameLiterals::Server::kReplyErrorKey, error } };
+}
+
+std::vector<std::string> GameExtension::KeepAlives(const std::string& user) const
+{
+    auto found = m_KeepAlives.find(user);
+    return found == m_KeepAlives.end() ? std::vector<std::string>() : found->second;
 }
 
 std::vector<GameCommandRecord> GameExtension::Records(const std::string& user) const

@@ -41,9 +41,13 @@ public:
     std::optional<bool> HandleNewerCommand(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
+    // The session's keep-alive pair is counted apart from the records (it arrives every minute,
+    // between the game's steps): each entry is the command and the token it carried, "cmd tk".
+    std::vector<std::string> KeepAlives(const std::string& user) const;
 
 private:
     std::map<std::string, std::vector<GameCommandRecord>> m_Records;
+    std::map<std::string, std::vector<std::string>> m_KeepAlives;
     int32_t m_NextSessionKey = 1;
 };
 } // namespace gameserver

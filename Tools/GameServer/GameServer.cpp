@@ -104,6 +104,16 @@ bool GameServer::Kick(const std::string& userName, uint8_t reasonIndex)
     return done;
 }
 
+std::vector<std::string> GameServer::KeepAlives(const std::string& userName) const
+{
+    std::vector<std::string> keepAlives;
+    m_Loop->Call([&] {
+        if (m_Legacy)
+            keepAlives = m_Legacy->Extension().KeepAlives(userName);
+    });
+    return keepAlives;
+}
+
 std::vector<GameCommandRecord> GameServer::GameRecords(const std::string& userName) const
 {
     std::vector<GameCommandRecord> records;

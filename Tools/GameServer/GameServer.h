@@ -101,6 +101,8 @@ public:
     // What the game's extension recorded of the user, the older protocol's steps first, each
     // protocol's in arrival order.
     std::vector<GameCommandRecord> GameRecords(const std::string& userName) const;
+    // The older protocol's keep-alive pair of the user, "command token" each.
+    std::vector<std::string> KeepAlives(const std::string& userName) const;
 
     // The binary protocol's HTTP tunnel port (0 while it is off), its request bodies as
     // received, and a way to end every tunnel session.

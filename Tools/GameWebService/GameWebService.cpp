@@ -383,6 +383,12 @@ void GameWebService::AddPath(const std::string& path, PathHandler handler)
     m_Handlers[path] = std::move(handler);
 }
 
+void GameWebService::AddPathPrefix(const std::string& prefix, PathHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_PrefixHandlers[prefix] = std::move(handler);
+}
+
 void GameWebService::ScriptNext(const std::string& path, WebAnswer answer)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -447,11 +453,15 @@ WebAnswer GameWebService::Answer(const WebRequest& request)
         script->second.pop_front();
         return answer;
     }
-    auto handler = m_Handlers.find(request.path);
-    if (handler == m_Handlers.end())
-        return WebAnswer::Status(404, "not found");
     ServiceState state{m_Options, m_Accounts};
-    return handler->second(request, state);
+    if (auto handler = m_Handlers.find(request.path); handler != m_Handlers.end())
+        return handler->second(request, state);
+    // The longest prefix comes last among the ones that match in the ordered map.
+    const PathHandler* best = nullptr;
+    for (const auto& [prefix, handler] : m_PrefixHandlers)
+        if (request.path.compare(0, prefix.size(), prefix) == 0)
+            best = &handler;
+    return best ? (*best)(request, state) : WebAnswer::Status(404, "not found");
 }
 
 // ---- Built-in answers ------------------------------------------------------------------------
@@ -506,6 +516,20 @@ void GameWebService::AddBuiltInPaths()
             json += "," + JsonQuote(name) + ":" + JsonQuote(value(name));
         return WebAnswer::Json(json + "}}");
     };
+    // The account profile: "/api/profile/<name>" (and the special account's path) answers the
+    // account's "profile" value, its comma-separated fields as written; 404 for an unknown name.
+    const auto profile = [](size_t prefixLength) {
+        return [prefixLength](const WebRequest& request, ServiceState& state) {
+            const Account* account = state.accounts.Find(request.path.substr(prefixLength));
+            if (!account)
+                return WebAnswer::Status(404, "no such account");
+            auto found = account->values.find("profile");
+            return WebAnswer::Text(found == account->values.end() ? std::string() : found->second);
+        };
+    };
+    m_PrefixHandlers[api + kProfilePath] = profile(api.size() + std::strlen(kProfilePath));
+    m_PrefixHandlers[api + kSpecialProfilePath] = profile(api.size() + std::strlen(kSpecialProfilePath));
+
     // The network check's address: any answer 200 means the network reaches the service.
     m_Handlers[api + kNetworkCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("ok"); };
     for (const char* variant : {kPollVariant1, kPollVariant2})

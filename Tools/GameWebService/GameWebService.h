@@ -131,6 +131,9 @@ public:
 
     // Sets (or replaces) the handler of a path, e.g. "/api/version.json".
     void AddPath(const std::string& path, PathHandler handler);
+    // A handler for every path that starts with the prefix and has no handler of its own (the
+    // longest such prefix wins), e.g. "/api/profile/" for "/api/profile/<name>".
+    void AddPathPrefix(const std::string& prefix, PathHandler handler);
     // The next request of the path gets this answer instead of its handler's; queued answers
     // are used in order, one per request. A path without a handler answers only from its queue.
     void ScriptNext(const std::string& path, WebAnswer answer);
@@ -162,6 +165,7 @@ private:
     AccountStore m_Accounts;
     mutable std::mutex m_Lock;
     std::map<std::string, PathHandler> m_Handlers;
+    std::map<std::string, PathHandler> m_PrefixHandlers;
     std::map<std::string, std::deque<WebAnswer>> m_Scripts;
     std::deque<WebRequest> m_Requests;
     uint64_t m_NextToken = 1;

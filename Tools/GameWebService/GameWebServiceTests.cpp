@@ -202,6 +202,26 @@ TEST_F(GameWebServiceTest, PollAnswersFromTheNamedAccount)
     EXPECT_EQ(BodyOf(Get(service.Port(), std::string(L::kWebRequestPath) + "poll/guest.json?account=nobody")), "{}");
 }
 
+TEST_F(GameWebServiceTest, PrefixPathsServeWhatHasNoPathOfItsOwnLongestFirst)
+{
+    service.AddPathPrefix("/files/", [](const WebRequest& r, ServiceState&) { return WebAnswer::Text("short " + r.path); });
+    service.AddPathPrefix("/files/deep/", [](const WebRequest& r, ServiceState&) { return WebAnswer::Text("long " + r.path); });
+    service.AddPath("/files/deep/exact", [](const WebRequest&, ServiceState&) { return WebAnswer::Text("exact"); });
+    struct Case
+    {
+        const char* target;
+        const char* body;
+    };
+    const Case cases[] = {{"/files/a", "short /files/a"}, {"/files/deep/b?x=1", "long /files/deep/b"}, {"/files/deep/exact", "exact"},
+                          {"/file", "not found"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BodyOf(Get(service.Port(), c.target)), c.body) << c.target;
+    // The account profile is one of them: the name is the rest of the path, decoded.
+    service.AddAccount({"ann smith", "pw", 0, 0, {{"profile", "img,EUR,1.5"}}});
+    EXPECT_EQ(BodyOf(Get(service.Port(), std::string(L::kWebRequestPath) + L::kProfilePath + "ann%20smith")), "img,EUR,1.5");
+    EXPECT_EQ(StatusLineOf(Get(service.Port(), std::string(L::kWebRequestPath) + L::kSpecialProfilePath + "bob")), "HTTP/1.1 404 Not Found");
+}
+
 TEST(GameWebServiceDecoding, PercentAndFormDecoding)
 {
     struct Case
