@@ -10,6 +10,10 @@
 #include "UI/Core/Graphic.h"
 #include "UI/Graphics/Text.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 namespace Game
 {
 namespace api = OrvexEngine;
@@ -69,6 +73,63 @@ int32_t NoticeList::RefreshUnread()
     }
     unreadState = unread ? 1 : 0;
     return unreadState;
+}
+
+namespace
+{
+std::string NoticeMemberText(const rapidjson::Value& object, const char* name)
+{
+    const auto member = object.FindMember(name);
+    return member != object.MemberEnd() && member->value.IsString() ? std::string(member->value.GetString(), member->value.GetStringLength())
+                                                                    : std::string();
+}
+
+std::string NoticeValueText(const rapidjson::Value& object)
+{
+    const auto member = object.FindMember(GameLiterals::Home::kNoticeValueMember);
+    if (member == object.MemberEnd() || member->value.IsNull())
+        return std::string();
+    if (member->value.IsString())
+        return std::string(member->value.GetString(), member->value.GetStringLength());
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    member->value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+} // namespace
+
+std::optional<NoticeList> ParseNoticesAnswer(const std::string& text)
+{
+    namespace H = GameLiterals::Home;
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return std::nullopt;
+    const auto notices = document.FindMember(H::kNoticesMember);
+    if (notices == document.MemberEnd() || !notices->value.IsObject())
+        return std::nullopt;
+    const rapidjson::Value& list = notices->value;
+    NoticeList result;
+    if (const auto unread = list.FindMember(H::kNoticesUnreadMember); unread != list.MemberEnd() && unread->value.IsInt())
+        result.unreadState = unread->value.GetInt();
+    const auto items = list.FindMember(H::kNoticesItemsMember);
+    if (items == list.MemberEnd() || !items->value.IsArray())
+        return result;
+    result.items.emplace();
+    for (const rapidjson::Value& element : items->value.GetArray())
+    {
+        if (!element.IsObject())
+            continue;
+        auto item = std::make_shared<NoticeItem>();
+        item->text1 = NoticeMemberText(element, H::kNoticeText1Member);
+        item->text2 = NoticeMemberText(element, H::kNoticeText2Member);
+        item->value = NoticeValueText(element);
+        item->text3 = NoticeMemberText(element, H::kNoticeText3Member);
+        const auto read = element.FindMember(H::kNoticeReadMember);
+        item->read = read != element.MemberEnd() && read->value.IsBool() && read->value.GetBool();
+        result.items->push_back(std::move(item));
+    }
+    return result;
 }
 
 void NoticeRowView::Construct()

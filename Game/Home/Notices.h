@@ -51,6 +51,11 @@ struct NoticeList
     int32_t RefreshUnread();
 };
 
+// The notices answer's list: none when the text is no JSON object or holds no list object. A
+// member that is absent or of another JSON type reads as its default (items: none); an item that
+// is no object is left out; a value that is no text is kept as its compact JSON. Any thread.
+std::optional<NoticeList> ParseNoticesAnswer(const std::string& text);
+
 // What a row's click hands on.
 struct NoticeClickArgs
 {

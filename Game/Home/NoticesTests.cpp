@@ -107,3 +107,56 @@ TEST(Notices, RowsColourTheirSecondTextAndHandOnTheirClick)
     EXPECT_EQ(clicks[0].item, row->item);
 }
 } // namespace noticestests
+
+namespace noticestests
+{
+TEST(Notices, TheAnswersListIsReadMemberByMember)
+{
+    const struct
+    {
+        const char* name;
+        const char* answer;
+        bool list;      // a list at all
+        int items;      // -1: items none
+        int32_t unread;
+    } cases[] = {
+        { "two items", R"({"status":0,"message":"","notices":{"unreadState":1,"items":[{"text1":"a"},{"text1":"b","read":true}]}})", true, 2, 1 },
+        { "no items member", R"({"notices":{"unreadState":0}})", true, -1, 0 },
+        { "items of another type", R"({"notices":{"items":{}}})", true, -1, 0 },
+        { "non-object items left out", R"({"notices":{"items":[1,"x",null,{"text1":"c"}]}})", true, 1, 0 },
+        { "no list", R"({"status":0})", false, 0, 0 },
+        { "list of another type", R"({"notices":[]})", false, 0, 0 },
+        { "no JSON", "notices", false, 0, 0 },
+        { "an array", "[1,2]", false, 0, 0 },
+        { "empty", "", false, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::optional<NoticeList> list = ParseNoticesAnswer(c.answer);
+        ASSERT_EQ(list.has_value(), c.list);
+        if (!list)
+            continue;
+        EXPECT_EQ(list->unreadState, c.unread);
+        ASSERT_EQ(list->items.has_value(), c.items >= 0);
+        if (c.items >= 0)
+        {
+            EXPECT_EQ(int(list->items->size()), c.items);
+        }
+    }
+
+    const std::optional<NoticeList> full = ParseNoticesAnswer(
+        R"({"notices":{"items":[{"text1":"id","text2":"when","value":{"n":[1,2]},"text3":"what","read":true},{"value":12.5,"text2":7,"read":"yes"}]}})");
+    ASSERT_TRUE(full && full->items);
+    const NoticeItem& first = *(*full->items)[0];
+    EXPECT_EQ(first.text1, "id");
+    EXPECT_EQ(first.text2, "when");
+    EXPECT_EQ(first.value, R"({"n":[1,2]})");
+    EXPECT_EQ(first.text3, "what");
+    EXPECT_TRUE(first.read);
+    const NoticeItem& second = *(*full->items)[1];
+    EXPECT_EQ(second.value, "12.5");
+    EXPECT_EQ(second.text2, "") << "a member of another type reads as its default";
+    EXPECT_FALSE(second.read);
+}
+} // namespace noticestests

@@ -77,7 +77,7 @@ std::optional<int32_t> ServerValueNumber(const LegacyValue& value)
 }
 
 template<class Apply>
-void ForEachIndex(const LegacyDataObjectPtr& list, ServerTable& table, Apply apply)
+void ForEachIndex(const LegacyDataObjectPtr& list, ServerTable& table, std::vector<int32_t>& unnamed, Apply apply)
 {
     if (!list)
         return;
@@ -86,7 +86,7 @@ void ForEachIndex(const LegacyDataObjectPtr& list, ServerTable& table, Apply app
         const auto entry = table.find(i);
         if (entry == table.end())
         {
-            ServerListLog(serverlit::kServerUnnamedLine + std::to_string(i), false);
+            unnamed.push_back(i);
             continue;
         }
         apply(*entry->second, list->Get(std::to_string(i)), i);
@@ -94,8 +94,9 @@ void ForEachIndex(const LegacyDataObjectPtr& list, ServerTable& table, Apply app
 }
 } // namespace
 
-void ApplyServerList(const LegacyDataObject& reply, ServerTable& table, std::shared_ptr<ServerEntry>& chosen, const std::string& currentHost)
+ServerListIssues ReadServerList(const LegacyDataObject& reply, ServerTable& table)
 {
+    ServerListIssues issues;
     table.clear();
     if (const LegacyDataObjectPtr names = reply.GetObject(std::string(serverlit::kServerNamesKey)))
         for (int32_t i = 0; i < names->GetCount(); ++i)
@@ -106,7 +107,7 @@ void ApplyServerList(const LegacyDataObject& reply, ServerTable& table, std::sha
             table[i] = std::move(entry);
         }
 
-    ForEachIndex(reply.GetObject(std::string(serverlit::kServerAddressesKey)), table, [](ServerEntry& entry, const LegacyValue& value, int32_t) {
+    ForEachIndex(reply.GetObject(std::string(serverlit::kServerAddressesKey)), table, issues.unnamed, [](ServerEntry& entry, const LegacyValue& value, int32_t) {
         if (!value.Is<std::string>())
             return;
         const std::string& address = value.As<std::string>();
@@ -117,7 +118,7 @@ void ApplyServerList(const LegacyDataObject& reply, ServerTable& table, std::sha
         entry.portText = address.substr(colon + 1);
     });
 
-    ForEachIndex(reply.GetObject(std::string(serverlit::kServerValuesKey)), table, [](ServerEntry& entry, const LegacyValue& value, int32_t i) {
+    ForEachIndex(reply.GetObject(std::string(serverlit::kServerValuesKey)), table, issues.unnamed, [&issues](ServerEntry& entry, const LegacyValue& value, int32_t i) {
         if (ServerValueText(value) == std::optional<std::string>(serverlit::kServerMarker))
         {
             entry.marker = true;
@@ -126,14 +127,25 @@ void ApplyServerList(const LegacyDataObject& reply, ServerTable& table, std::sha
         const std::optional<int32_t> number = ServerValueNumber(value);
         if (!number)
         {
-            ServerListLog(serverlit::kServerBadValueLine + std::to_string(i), true);
+            issues.badValues.push_back(i);
             return;
         }
         entry.number = *number;
-        ServerListLog(serverlit::kServerNumberLine + std::to_string(*number), true);
+        issues.numbers.push_back(*number);
         entry.marker = false;
     });
+    return issues;
+}
 
+void ApplyServerList(const LegacyDataObject& reply, ServerTable& table, std::shared_ptr<ServerEntry>& chosen, const std::string& currentHost)
+{
+    const ServerListIssues issues = ReadServerList(reply, table);
+    for (int32_t i : issues.unnamed)
+        ServerListLog(serverlit::kServerUnnamedLine + std::to_string(i), false);
+    for (int32_t i : issues.badValues)
+        ServerListLog(serverlit::kServerBadValueLine + std::to_string(i), true);
+    for (int32_t number : issues.numbers)
+        ServerListLog(serverlit::kServerNumberLine + std::to_string(number), true);
     if (table.empty() || chosen)
         return;
     for (int32_t i = 0; i < int32_t(table.size()); ++i)

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Game
 {
@@ -27,6 +28,17 @@ struct ServerEntry
 };
 
 using ServerTable = std::map<int32_t, std::shared_ptr<ServerEntry>>;
+
+// What a reply held that could not be applied, by index, in reading order.
+struct ServerListIssues
+{
+    std::vector<int32_t> unnamed;   // addresses and values without a name
+    std::vector<int32_t> badValues; // values neither the marker nor a 32-bit number
+    std::vector<int32_t> numbers;   // the numbers set, in order (they are logged)
+};
+
+// The reading of ApplyServerList without logging or choosing (any thread).
+ServerListIssues ReadServerList(const LegacyDataObject& reply, ServerTable& table);
 
 // Empties and refills the table from the reply. An address without exactly one colon leaves its
 // entry's host and port text as they are; a value equal to the marker sets the entry's marker,

@@ -653,6 +653,16 @@ inline constexpr const char kServerUnnamedLine[] = "ServerList: no server name f
 inline constexpr const char kServerBadValueLine[] = "ServerList: a value that is no number, index ";
 // The notices' read flags: the account prefix, this text and the notice's first text.
 inline constexpr const char kNoticeReadFlag[] = "notice_read_";
+// The notices answer: its third member holds the list (its unread state and items); each item's
+// members.
+inline constexpr const char kNoticesMember[] = "notices";
+inline constexpr const char kNoticesUnreadMember[] = "unreadState";
+inline constexpr const char kNoticesItemsMember[] = "items";
+inline constexpr const char kNoticeText1Member[] = "text1";
+inline constexpr const char kNoticeText2Member[] = "text2";
+inline constexpr const char kNoticeValueMember[] = "value";
+inline constexpr const char kNoticeText3Member[] = "text3";
+inline constexpr const char kNoticeReadMember[] = "read";
 } // namespace Home
 // ==== Sign-in panels ============================================================================
 namespace SignIn
