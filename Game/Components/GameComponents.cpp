@@ -2,6 +2,7 @@
 
 #include "Game/Components/ButtonClickSound.h"
 #include "Game/Components/CountdownLabel.h"
+#include "Game/Components/DownloadListPanel.h"
 #include "Game/Components/DraggableItem.h"
 #include "Game/Components/EmbeddedPagePanel.h"
 #include "Game/Components/OrientationSwitcher.h"
@@ -23,5 +24,6 @@ void RegisterGameComponentClasses()
     RegisterWebPageOpenerClass();
     RegisterCountdownLabelClass();
     RegisterEmbeddedPageClasses();
+    RegisterDownloadListPanelClass();
 }
 } // namespace Game

@@ -565,6 +565,8 @@ inline constexpr const char kNoDateMarker[] = "-";
 inline constexpr const char kRangeSeparator[] = " ~ ";
 inline constexpr const char kRangeSuffix[] = " (UTC+10)";
 // The line logged for a row of fewer than four fields, which is left out; its index follows.
+// The downloaded list's path after the session's base (the home screen's schedule too).
+inline constexpr const char kDownloadListPath[] = "schedule.txt";
 inline constexpr const char kShortRowSkippedLine[] = "Downloaded list: a row of fewer than four fields is left out, index ";
 // CountdownLabel: its repeated method and the label's text around the remaining seconds.
 inline constexpr const char kCountdownTickMethod[] = "Tick";

@@ -598,6 +598,10 @@ void GameWebService::AddBuiltInPaths()
         account->values["accountInputFailures"] = std::to_string(failures);
         return WebAnswer::Text(failures >= 5 ? std::string(S::kAccountLocked) : std::to_string(failures));
     };
+    // The downloaded list (the schedule) of the options.
+    m_Handlers[api + GameLiterals::Components::kDownloadListPath] = [](const WebRequest&, ServiceState& state) {
+        return WebAnswer::Text(state.options.schedule);
+    };
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
 }

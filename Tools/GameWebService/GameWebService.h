@@ -102,6 +102,8 @@ struct GameWebServiceOptions
     std::string appId = "orvex";
     std::string pageText;
     std::string sharedValueJson = "{}"; // a JSON object, written as it is
+    // The downloaded list (the schedule): '#' between rows, ',' between fields.
+    std::string schedule = "-,Daily freeroll,Every day,Open#";
     // The session header's raw value in every version answer; empty: a fresh token each time.
     std::string sessionValue;
 };
