@@ -47,5 +47,6 @@ void RegisterDownloadListPanelClass()
     ScriptClass* klass = api::RegisterScriptClassOf<DownloadListPanel>(image, "", "DownloadListPanel", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddField(klass, "rowList", ScriptTypeOf(api::ScriptClassOf<TextRowList>()), kScriptFieldPublic, ScriptFieldOffset(&DownloadListPanel::rowList));
     ScriptAddCoroutineMethod<DownloadListPanel, &DownloadListPanel::LoadList>(klass, "LoadList");
+    ScriptAddVoidMethod<DownloadListPanel, &DownloadListPanel::StartLoadList>(klass, "StartLoadList");
 }
 } // namespace Game

@@ -5,6 +5,7 @@
 #include "Game/Components/DownloadListPanel.h"
 #include "Game/Components/DraggableItem.h"
 #include "Game/Components/EmbeddedPagePanel.h"
+#include "Game/Components/InfoTabPanel.h"
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextListAsset.h"
@@ -25,5 +26,6 @@ void RegisterGameComponentClasses()
     RegisterCountdownLabelClass();
     RegisterEmbeddedPageClasses();
     RegisterDownloadListPanelClass();
+    RegisterInfoTabPanelClass();
 }
 } // namespace Game

@@ -565,6 +565,16 @@ inline constexpr const char kNoDateMarker[] = "-";
 inline constexpr const char kRangeSeparator[] = " ~ ";
 inline constexpr const char kRangeSuffix[] = " (UTC+10)";
 // The line logged for a row of fewer than four fields, which is left out; its index follows.
+// InfoTabPanel: the four optional tabs (shown by switches 6, 3, 4 and 8), the fixed tab and its
+// caption's key, the five link keys (3 to 5 are tab names) and their pages.
+inline constexpr const char* kInfoOptionalTabs[4] = { "RulesTab", "EventsTab", "RanksTab", "HelpTab" };
+inline constexpr int32_t kInfoOptionalSwitches[4] = { 6, 3, 4, 8 };
+inline constexpr const char kInfoFixedTab[] = "AboutTab";
+inline constexpr const char kInfoFixedKey[] = "info_about";
+inline constexpr const char* kInfoLinkKeys[5] = { "RulesLink", "EventsLink", "RanksTab", "HelpTab", "AboutTab" };
+inline constexpr const char* kInfoLinkPages[5] = { "http://127.0.0.1/pages/rules.html", "http://127.0.0.1/pages/events.html",
+                                                   "http://127.0.0.1/pages/ranks.html", "http://127.0.0.1/pages/help.html",
+                                                   "http://127.0.0.1/pages/about.html" };
 // The downloaded list's path after the session's base (the home screen's schedule too).
 inline constexpr const char kDownloadListPath[] = "schedule.txt";
 inline constexpr const char kShortRowSkippedLine[] = "Downloaded list: a row of fewer than four fields is left out, index ";

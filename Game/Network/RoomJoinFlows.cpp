@@ -29,7 +29,7 @@ namespace RoomJoinFlowSupport
 {
 namespace
 {
-bool ReplaceAll(std::string& text, const std::string& find, const std::string& replace)
+bool ReplaceEveryMatch(std::string& text, const std::string& find, const std::string& replace)
 {
     if (find.empty() || text.find(find) == std::string::npos)
         return false;
@@ -93,18 +93,18 @@ std::string LabelText(OrvexEngine::UI::Text* label)
 std::string NormaliseName(const std::string& text, bool ruleC, bool ruleD)
 {
     std::string name = LowerCase(text);
-    if (!ReplaceAll(name, Literals::kRuleAFind, Literals::kRuleAReplace))
-        if (!ReplaceAll(name, Literals::kRuleBFind, Literals::kRuleBReplace) && ruleC)
-            ReplaceAll(name, Literals::kRuleCFind, Literals::kRuleCReplace);
+    if (!ReplaceEveryMatch(name, Literals::kRuleAFind, Literals::kRuleAReplace))
+        if (!ReplaceEveryMatch(name, Literals::kRuleBFind, Literals::kRuleBReplace) && ruleC)
+            ReplaceEveryMatch(name, Literals::kRuleCFind, Literals::kRuleCReplace);
     if (ruleD && name.find(Literals::kRuleDWhen) != std::string::npos)
-        ReplaceAll(name, Literals::kRuleDFind, Literals::kRuleDReplace);
+        ReplaceEveryMatch(name, Literals::kRuleDFind, Literals::kRuleDReplace);
     return CapitalizeFirst(name);
 }
 
 std::string NormaliseKind1Name(const std::string& text)
 {
     std::string name = LowerCase(text);
-    if (ReplaceAll(name, Literals::kRuleAFind, Literals::kRuleAReplace))
+    if (ReplaceEveryMatch(name, Literals::kRuleAFind, Literals::kRuleAReplace))
         return name;
     if (name.find(Literals::kRuleEWhen) != std::string::npos)
         return CapitalizeFirst(name);
