@@ -1,6 +1,8 @@
 #include "Game/GameScripts.h"
 
 #include "Game/Components/GameComponents.h"
+#include "Game/Home/HomeScripts.h"
+#include "Game/SignIn/SignInPanels.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
 #include "Game/Network/ConnectionManager.h"
@@ -117,4 +119,6 @@ void RegisterGameScriptClasses()
     Game::RegisterHistoryListClasses();
     Game::RegisterCodeMenuClass();
     Game::RegisterOptionMenuDemoClass();
+    Game::RegisterHomeClasses();
+    Game::RegisterSignInPanelClasses();
 }

@@ -2,7 +2,10 @@
 
 #include "Game/Components/ButtonClickSound.h"
 #include "Game/Components/CountdownLabel.h"
+#include "Game/Components/DownloadListPanel.h"
 #include "Game/Components/DraggableItem.h"
+#include "Game/Components/EmbeddedPagePanel.h"
+#include "Game/Components/InfoTabPanel.h"
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextListAsset.h"
@@ -21,5 +24,8 @@ void RegisterGameComponentClasses()
     RegisterTextListAssetClasses();
     RegisterWebPageOpenerClass();
     RegisterCountdownLabelClass();
+    RegisterEmbeddedPageClasses();
+    RegisterDownloadListPanelClass();
+    RegisterInfoTabPanelClass();
 }
 } // namespace Game

@@ -650,6 +650,18 @@ inline constexpr const char kNoDateMarker[] = "-";
 inline constexpr const char kRangeSeparator[] = " ~ ";
 inline constexpr const char kRangeSuffix[] = " (UTC+10)";
 // The line logged for a row of fewer than four fields, which is left out; its index follows.
+// InfoTabPanel: the four optional tabs (shown by switches 6, 3, 4 and 8), the fixed tab and its
+// caption's key, the five link keys (3 to 5 are tab names) and their pages.
+inline constexpr const char* kInfoOptionalTabs[4] = { "RulesTab", "EventsTab", "RanksTab", "HelpTab" };
+inline constexpr int32_t kInfoOptionalSwitches[4] = { 6, 3, 4, 8 };
+inline constexpr const char kInfoFixedTab[] = "AboutTab";
+inline constexpr const char kInfoFixedKey[] = "info_about";
+inline constexpr const char* kInfoLinkKeys[5] = { "RulesLink", "EventsLink", "RanksTab", "HelpTab", "AboutTab" };
+inline constexpr const char* kInfoLinkPages[5] = { "http://127.0.0.1/pages/rules.html", "http://127.0.0.1/pages/events.html",
+                                                   "http://127.0.0.1/pages/ranks.html", "http://127.0.0.1/pages/help.html",
+                                                   "http://127.0.0.1/pages/about.html" };
+// The downloaded list's path after the session's base (the home screen's schedule too).
+inline constexpr const char kDownloadListPath[] = "schedule.txt";
 inline constexpr const char kShortRowSkippedLine[] = "Downloaded list: a row of fewer than four fields is left out, index ";
 // CountdownLabel: its repeated method and the label's text around the remaining seconds.
 inline constexpr const char kCountdownTickMethod[] = "Tick";
@@ -660,6 +672,13 @@ inline constexpr const char* kTextListPresets[] = {
     "Hello!", "Good luck!", "Nice hand!", "Well played.", "Thanks!", "Hurry up, please.", "All in!",
     "I fold.", "Unlucky.", "Good game.", "See you at the table.", "One more round?", "Wow!", "Bye!",
 };
+// The embedded page: its address is the page path, the separator and the language code; its web
+// view lives on an object of its own; the two lines logged with the screen size in points.
+inline constexpr const char kEmbeddedPageLanguageSeparator[] = "?lang=";
+inline constexpr const char kEmbeddedPageHostName[] = "EmbeddedPageHost";
+inline constexpr const char kEmbeddedPageHeightLine[] = "EmbeddedPageView: screen height ";
+inline constexpr const char kEmbeddedPageWidthLine[] = "EmbeddedPageView: screen width ";
+inline constexpr const char kEmbeddedPageAddressLine[] = "EmbeddedPageView: page ";
 } // namespace Components
 // ==== Game application flow: the newer client's login flow and the tables ====================
 namespace Services
@@ -874,4 +893,114 @@ inline constexpr const char kConnectingLog[] = "FixedAccountSignIn: connected, s
 inline constexpr const char kUsersLog[] = "FixedAccountSignIn: users in the room: ";
 inline constexpr const char kUserFlagLog[] = "FixedAccountSignIn: flag ";
 } // namespace FixedAccount
+// ==== Home screen and account panels ============================================================
+namespace Home
+{
+// AccountSettingsPanel: the two tabs (also the tab buttons' names), UI panel 6's parameter, the
+// second start-up text that asks for no tabs, and the show and hide commands.
+inline constexpr const char kPanelTab[] = "PanelTab";
+inline constexpr const char kPasswordTab[] = "PasswordTab";
+inline constexpr int32_t kSettingsPanelId = 6;
+inline constexpr int32_t kCheckPanelId = 3;
+inline constexpr const char kSettingsPanelParameter[] = "settings";
+inline constexpr const char kNoTabsText[] = "single";
+inline constexpr const char kShowCommand[] = "show";
+inline constexpr const char kHideCommand[] = "hide";
+// The password change: after the session's base, the three passwords, each escaped, follow the
+// three address parts; the answer's '#'-separated parts are searched for the four markers.
+inline constexpr const char kPasswordAddress1[] = "password.txt?old=";
+inline constexpr const char kPasswordAddress2[] = "&new=";
+inline constexpr const char kPasswordAddress3[] = "&confirm=";
+inline constexpr const char kPasswordPath[] = "password.txt";
+inline constexpr const char kPasswordOldParameter[] = "old";
+inline constexpr const char kPasswordNewParameter[] = "new";
+inline constexpr const char kPasswordConfirmParameter[] = "confirm";
+inline constexpr const char kPasswordMarkers[4][16] = { "PW_OLD_WRONG", "PW_CHANGED", "PW_MISMATCH", "PW_REFUSED" };
+inline constexpr const char kPasswordAnswerPrefix[] = "AccountSettingsPanel: password answer ";
+// The localised messages: the three empty fields, the mismatch, then one per marker.
+inline constexpr const char* kPasswordKeys[8] = { "password_old_empty", "password_new_empty",   "password_confirm_empty", "password_mismatch",
+                                                  "password_old_wrong", "password_changed",     "password_confirm_wrong", "password_refused" };
+// The check question: its path, the positive answer, and the log texts.
+inline constexpr const char kCheckPath[] = "check.txt";
+inline constexpr const char kCheckPositive[] = "yes";
+inline constexpr const char kCheckSentLine[] = " <- account check";
+inline constexpr const char kCheckAnswerPrefix[] = "AccountSettingsPanel: check answer ";
+// The server-list reply: its three nested objects (keys "0", "1", ...), the value that marks an
+// entry instead of numbering it, and the log texts.
+inline constexpr const char kServerNamesKey[] = "names";
+inline constexpr const char kServerAddressesKey[] = "addresses";
+inline constexpr const char kServerValuesKey[] = "values";
+inline constexpr const char kServerMarker[] = "-";
+inline constexpr const char kServerNumberLine[] = "ServerList: number ";
+inline constexpr const char kServerUnnamedLine[] = "ServerList: no server name for index ";
+inline constexpr const char kServerBadValueLine[] = "ServerList: a value that is no number, index ";
+// The notices' read flags: the account prefix, this text and the notice's first text.
+inline constexpr const char kNoticeReadFlag[] = "notice_read_";
+// The notices answer: its third member holds the list (its unread state and items); each item's
+// members.
+inline constexpr const char kNoticesMember[] = "notices";
+inline constexpr const char kNoticesUnreadMember[] = "unreadState";
+inline constexpr const char kNoticesItemsMember[] = "items";
+inline constexpr const char kNoticeText1Member[] = "text1";
+inline constexpr const char kNoticeText2Member[] = "text2";
+inline constexpr const char kNoticeValueMember[] = "value";
+inline constexpr const char kNoticeText3Member[] = "text3";
+inline constexpr const char kNoticeReadMember[] = "read";
+} // namespace Home
+// ==== Sign-in panels ============================================================================
+namespace SignIn
+{
+// RequiredValuePanel: its three controls' object names, the two mode texts (B shows the free-text
+// field; mode 2's decimal text), the separator between a number's groups of three, the request's
+// address after the session's base and its three form fields, the scene after an accepted value,
+// its log texts and localisation keys.
+inline constexpr const char kToggleControl[] = "ToggleButton";
+inline constexpr const char kSubmitControl[] = "SubmitButton";
+inline constexpr const char kBackControl[] = "BackButton";
+inline constexpr const char kModeA[] = "1";
+inline constexpr const char kModeB[] = "2";
+inline constexpr const char kGroupSeparator[] = "-";
+inline constexpr const char kRequiredValuePath[] = "required_value.txt";
+inline constexpr const char kNameField[] = "name";
+inline constexpr const char kValueField[] = "value";
+inline constexpr const char kModeField[] = "mode";
+inline constexpr const char kNextScene[] = "Home";
+inline constexpr const char kGroupedLine[] = "RequiredValuePanel: number grouped, characters ";
+inline constexpr const char kSendingLine[] = "RequiredValuePanel: sending to ";
+inline constexpr const char kModeLine[] = "RequiredValuePanel: value sent, mode ";
+inline constexpr const char kSelectedLine[] = "RequiredValuePanel: key on ";
+inline constexpr const char kInvalidValueKey[] = "required_value_invalid";
+inline constexpr const char kRequestErrorKey[] = "required_value_request_failed";
+// AccountInputPanel and its request: the submit and back controls' object names; the two request
+// paths after the session's base (T: the optional form sets the value, F: the required step
+// checks it), the separator between the player's name and the value (both escaped); the answer
+// texts; the lobby scene (the home scene); the log and refusal texts; the localisation keys.
+inline constexpr const char kAccountSubmitControl[] = "AccountSubmitButton";
+inline constexpr const char kAccountBackControl[] = "AccountBackButton";
+inline constexpr const char kAccountSetPath[] = "account_input_set.txt?name=";
+inline constexpr const char kAccountCheckPath[] = "account_input_check.txt?name=";
+inline constexpr const char kAccountSetServicePath[] = "account_input_set.txt";
+inline constexpr const char kAccountCheckServicePath[] = "account_input_check.txt";
+inline constexpr const char kAccountNameParameter[] = "name";
+inline constexpr const char kAccountValueParameter[] = "value";
+inline constexpr const char kAccountSeparator[] = "&value=";
+inline constexpr const char kAccountSuccess[] = "OK";
+inline constexpr const char kAccountCountMarker[] = "COUNT:";
+inline constexpr const char kAccountCountFragment1[] = "COUNT:";
+inline constexpr const char kAccountCountFragment2[] = "left";
+inline constexpr const char kAccountLocked[] = "LOCKED";
+inline constexpr const char kAccountLobbyScene[] = "Home";
+inline constexpr const char kAccountSendingLine[] = "AccountInputPanel: setting the value at ";
+inline constexpr const char kAccountRefusedPrefix[] = "AccountInputPanel: refused: ";
+inline constexpr const char kAccountRefusedText[] = "The value was not accepted.";
+inline constexpr const char kAccountCountJoiner[] = " ";
+inline constexpr const char kAccountRequestErrorKey[] = "account_input_request_failed";
+inline constexpr const char kAccountSetSuccessKey[] = "account_input_set";
+inline constexpr const char kAccountCountKey[] = "account_input_count";
+inline constexpr const char kAccountCountSuffixKey[] = "account_input_count_suffix";
+inline constexpr const char kAccountLockedKey[] = "account_input_locked";
+inline constexpr const char kAccountOptionalCaptionKey[] = "account_input_optional";
+inline constexpr const char kAccountRequiredCaptionKey[] = "account_input_required";
+inline constexpr const char kAccountTooShortKey[] = "account_input_too_short";
+} // namespace SignIn
 } // namespace GameLiterals

@@ -284,6 +284,14 @@ const Account* AccountStore::Find(const std::string& name) const
     return found == m_Accounts.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> AccountStore::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, account] : m_Accounts)
+        names.push_back(name);
+    return names;
+}
+
 const Account* AccountStore::SignIn(const std::string& name, const std::string& password) const
 {
     const Account* account = Find(name);
@@ -576,5 +584,70 @@ void GameWebService::AddBuiltInPaths()
         return WebAnswer::Text("ok#" + name + "#" + std::to_string(o.nextRoomNumber++) + "#" + o.roomHost + ":" +
                                std::to_string(o.roomPort) + "#" + o.roomPairs);
     };
+    // The password change: the account whose password is the old one takes the new one when the
+    // confirmation matches and the new one has at least four characters. The answer names the
+    // outcome by its marker after a status part ("status#MARKER").
+    m_Handlers[api + GameLiterals::Home::kPasswordPath] = [](const WebRequest& request, ServiceState& state) {
+        namespace H = GameLiterals::Home;
+        const std::string oldPassword = request.Value(H::kPasswordOldParameter);
+        const std::string newPassword = request.Value(H::kPasswordNewParameter);
+        const std::string confirmation = request.Value(H::kPasswordConfirmParameter);
+        auto answer = [](int marker) { return WebAnswer::Text(std::string("status#") + H::kPasswordMarkers[marker]); };
+        if (newPassword != confirmation)
+            return answer(2);
+        Account* found = nullptr;
+        for (const std::string& name : state.accounts.Names())
+            if (Account* account = state.accounts.Find(name); account && account->password == oldPassword && !oldPassword.empty())
+                found = account;
+        if (found == nullptr)
+            return answer(0);
+        if (newPassword.size() < 4)
+            return answer(3);
+        found->password = newPassword;
+        return answer(1);
+    };
+    // The required value (a form of name, value and mode): accepted with an empty answer when the
+    // account exists and the value is its "requiredValue" (any non-empty value when it has none).
+    m_Handlers[api + GameLiterals::SignIn::kRequiredValuePath] = [](const WebRequest& request, ServiceState& state) {
+        namespace S = GameLiterals::SignIn;
+        const Account* account = state.accounts.Find(request.Value(S::kNameField));
+        const std::string value = request.Value(S::kValueField);
+        if (account == nullptr || value.empty())
+            return WebAnswer::Text("refused");
+        const auto wanted = account->values.find("requiredValue");
+        return WebAnswer::Text(wanted == account->values.end() || wanted->second == value ? "" : "refused");
+    };
+    // The account input: the optional form sets the account's "accountInput" value ("OK"); the
+    // required step checks it: "OK" when it matches, else the count of failed tries as a plain
+    // number, and "LOCKED" from the fifth.
+    m_Handlers[api + GameLiterals::SignIn::kAccountSetServicePath] = [](const WebRequest& request, ServiceState& state) {
+        namespace S = GameLiterals::SignIn;
+        Account* account = state.accounts.Find(request.Value(S::kAccountNameParameter));
+        if (account == nullptr)
+            return WebAnswer::Text("unknown");
+        account->values["accountInput"] = request.Value(S::kAccountValueParameter);
+        return WebAnswer::Text(S::kAccountSuccess);
+    };
+    m_Handlers[api + GameLiterals::SignIn::kAccountCheckServicePath] = [](const WebRequest& request, ServiceState& state) {
+        namespace S = GameLiterals::SignIn;
+        Account* account = state.accounts.Find(request.Value(S::kAccountNameParameter));
+        if (account == nullptr)
+            return WebAnswer::Text("unknown");
+        const auto stored = account->values.find("accountInput");
+        if (stored != account->values.end() && stored->second == request.Value(S::kAccountValueParameter))
+        {
+            account->values.erase("accountInputFailures");
+            return WebAnswer::Text(S::kAccountSuccess);
+        }
+        const int failures = std::atoi(account->values["accountInputFailures"].c_str()) + 1;
+        account->values["accountInputFailures"] = std::to_string(failures);
+        return WebAnswer::Text(failures >= 5 ? std::string(S::kAccountLocked) : std::to_string(failures));
+    };
+    // The downloaded list (the schedule) of the options.
+    m_Handlers[api + GameLiterals::Components::kDownloadListPath] = [](const WebRequest&, ServiceState& state) {
+        return WebAnswer::Text(state.options.schedule);
+    };
+    // The account check: no, unless a test scripts the positive answer.
+    m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
 }
 } // namespace gamewebservice

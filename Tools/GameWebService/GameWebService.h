@@ -83,6 +83,7 @@ public:
     // The account when the name and password match, else null.
     const Account* SignIn(const std::string& name, const std::string& password) const;
     size_t Size() const { return m_Accounts.size(); }
+    std::vector<std::string> Names() const;
 
 private:
     std::map<std::string, Account> m_Accounts;
@@ -101,6 +102,8 @@ struct GameWebServiceOptions
     std::string appId = "orvex";
     std::string pageText;
     std::string sharedValueJson = "{}"; // a JSON object, written as it is
+    // The downloaded list (the schedule): '#' between rows, ',' between fields.
+    std::string schedule = "-,Daily freeroll,Every day,Open#";
     // The session header's raw value in every version answer; empty: a fresh token each time.
     std::string sessionValue;
     // The plain record lists ("#" between records, "," between fields) of the record board's

@@ -102,15 +102,7 @@ void BuyInPanel::Construct()
 void BuyInPanel::OnInit()
 {
     ViewBehaviour::OnInit();
-    if (GlobalSettings::inputFlag)
-        return;
-    ScriptRef<ScriptArray> selectables = GetComponentsInChildren<ui::Selectable>(false);
-    const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
-    ui::Navigation none{};
-    none.m_Mode = ui::Navigation::Mode::None;
-    for (size_t i = 0; i < count; ++i)
-        if (auto* selectable = selectables->At<ui::Selectable*>(i); selectable != nullptr)
-            selectable->set_navigation(none);
+    TurnOffKeyboardNavigation();
 }
 
 void BuyInPanel::OnShow(ScriptObject* data)

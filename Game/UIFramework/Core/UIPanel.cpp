@@ -5,10 +5,12 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/TweenPreset.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/Selectable.h"
 
 #include <algorithm>
 
@@ -58,6 +60,19 @@ std::vector<ScriptRef<GameObject>> HierarchyOf(GameObject* root)
 } // namespace
 
 // ---- ViewBehaviour ---------------------------------------------------------------------------------
+void ViewBehaviour::TurnOffKeyboardNavigation()
+{
+    if (GlobalSettings::inputFlag)
+        return;
+    ScriptRef<ScriptArray> selectables = GetComponentsInChildren<OrvexEngine::UI::Selectable>(false);
+    const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
+    OrvexEngine::UI::Navigation none{};
+    none.m_Mode = OrvexEngine::UI::Navigation::Mode::None;
+    for (size_t i = 0; i < count; ++i)
+        if (auto* selectable = selectables->At<OrvexEngine::UI::Selectable*>(i); selectable != nullptr)
+            selectable->set_navigation(none);
+}
+
 void ViewBehaviour::Init()
 {
     OrvexEngine::CallVirtualMethod(this, OwnMethod(ViewBehaviourClass(), "OnInit", 0));

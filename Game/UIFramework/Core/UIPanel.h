@@ -36,6 +36,9 @@ struct ViewBehaviour : OrvexEngine::MonoBehaviour
 {
     // Calls OnInit.
     void Init();
+    // Without the game's input flag: no active selectable under the view navigates to another
+    // (arrow keys and gamepads move no focus). With it: nothing.
+    void TurnOffKeyboardNavigation();
     // The hooks; the base's do nothing. Overrides call the base first.
     void OnInit() {}
     void OnShow(ScriptObject*) {}

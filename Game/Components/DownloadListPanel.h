@@ -1,0 +1,25 @@
+// DownloadListPanel: a panel that downloads the game web service's text list (the list the home
+// screen shows as its schedule) and shows it as rows of four texts in its row list. Each download
+// shows the loading overlay, posts to the session's base and the list path, and on success hands
+// the rows (ParseDownloadedRows: a short row left out with a log line) to the row list and shows
+// it; a failure is only logged, without the address, and the previous rows stay. The request is
+// released at the end either way. Main thread.
+#pragma once
+
+#include "Game/Components/TextRowList.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "ScriptApi/Web/WWW.h"
+
+namespace Game
+{
+struct DownloadListPanel : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<TextRowList> rowList; // stored
+    ScriptRef<OrvexEngine::WWW> request; // the last download's request (released once read)
+
+    ScriptCoroutine LoadList();
+    void StartLoadList() { StartCoroutine(LoadList()); }
+};
+
+void RegisterDownloadListPanelClass();
+} // namespace Game

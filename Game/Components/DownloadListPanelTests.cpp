@@ -1,0 +1,64 @@
+// The downloaded list against the game's web service on 127.0.0.1: the rows shown with a short
+// row left out, the previous rows kept after a failure, the overlay hidden and the request
+// released in both cases.
+#include "Game/Components/DownloadListPanel.h"
+
+#include "Game/Home/Testing/WebPanelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace downloadlisttests
+{
+using namespace Game;
+using namespace webpaneltest;
+namespace api = OrvexEngine;
+namespace lit = GameLiterals::Components;
+
+TEST(DownloadListPanel, ShowsTheRowsLeavesShortOnesOutAndReleasesTheRequest)
+{
+    WebPanelFixture f;
+    const std::string path = f.Path(lit::kDownloadListPath);
+    DownloadListPanel* panel = f.scope.AddScript<DownloadListPanel>(gametest::GameClass("DownloadListPanel"));
+    ::GameObject* listObject = nullptr;
+    TextRowList* list = f.scope.AddScript<TextRowList>(gametest::GameClass("TextRowList"), false, &listObject);
+    panel->rowList = ScriptRef<TextRowList>(list);
+
+    const struct
+    {
+        const char* name;
+        gamewebservice::WebAnswer answer;
+        std::vector<std::string> firstTexts; // of the rows shown afterwards
+        const char* logged;
+    } cases[] = {
+        { "three rows, one short", gamewebservice::WebAnswer::Text("-,A,B,C#only,three#2026-12-18 10:00,D,E,F,extra# "),
+          { "-", "2026-12-18 20:00 ~ 2026-12-19 20:00 (UTC+10)" }, "index 1" },
+        { "a failed download keeps the rows", gamewebservice::WebAnswer::Drop(), { "-", "2026-12-18 20:00 ~ 2026-12-19 20:00 (UTC+10)" }, nullptr },
+        { "the built-in list", gamewebservice::WebAnswer::Text(gamewebservice::GameWebServiceOptions().schedule), { "-" }, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        f.log.Clear();
+        f.service->ClearRequests();
+        f.service->ScriptNext(path, c.answer);
+        panel->StartLoadList();
+        EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+        ASSERT_TRUE(f.RunUntil([&] { return panel->request && panel->request->m_Ptr == nullptr; })) << "the request is released";
+        EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+        std::vector<std::string> firsts;
+        for (const TextRow& row : list->GetRows())
+            firsts.push_back(row.first);
+        EXPECT_EQ(firsts, c.firstTexts);
+        if (c.logged)
+        {
+            EXPECT_TRUE(f.log.Contains(std::string(lit::kShortRowSkippedLine) + "1"));
+            EXPECT_TRUE(listObject->IsActive()) << "the list is shown";
+        }
+        const auto requests = f.service->RequestsFor(path);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, "POST");
+        EXPECT_EQ(requests[0].Header(GameLiterals::Services::kSessionHeaderName), "session=s1; Path=/");
+    }
+    EXPECT_EQ(list->GetRows()[0].second, "Daily freeroll");
+}
+} // namespace downloadlisttests

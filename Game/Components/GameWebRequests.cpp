@@ -1,0 +1,112 @@
+#include "Game/Components/GameWebRequests.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/SessionManager.h"
+#include "ScriptApi/Core/StringDictionary.h"
+#include "ScriptApi/Web/TextEncoding.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace Game
+{
+namespace api = OrvexEngine;
+namespace L = GameLiterals::Services;
+
+namespace
+{
+std::string WebTextOrEmpty(const ScriptString* text) { return text != nullptr ? ScriptStringToUtf8(text) : std::string(); }
+
+// The session's base, or "" while there is no session configuration to build it from.
+std::string SessionServiceBase()
+{
+    SessionManager* session = SessionManager::GetInstance();
+    if (session == nullptr || !session->config)
+        return std::string();
+    return session->GetUrl();
+}
+
+int AddressHexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string DecodedAddress(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size() && AddressHexValue(text[i + 1]) >= 0 && AddressHexValue(text[i + 2]) >= 0)
+        {
+            out += char(AddressHexValue(text[i + 1]) * 16 + AddressHexValue(text[i + 2]));
+            i += 2;
+        }
+        else
+            out += text[i] == '+' ? ' ' : text[i];
+    }
+    return out;
+}
+
+void ReplaceEveryOccurrence(std::string& text, const std::string& what, const std::string& with)
+{
+    if (what.empty() || what == with)
+        return;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+} // namespace
+
+ScriptRef<api::WWW> StartGamePost(const std::string& address)
+{
+    ScriptRef<api::StringDictionary> headers = api::StringDictionary::New();
+    SessionManager* session = SessionManager::GetInstance();
+    headers->set_Item(ScriptStringNew(L::kSessionHeaderName).Get(), ScriptStringNew(session->GetSessionHeader().c_str()).Get());
+    const uint8_t zero = 0;
+    ScriptRef<ScriptArray> body = api::NewByteArray(&zero, 1);
+    return api::WWW::New(ScriptStringNew(address.c_str()).Get(), body.Get(), headers.Get());
+}
+
+std::string EscapeForAddress(const std::string& text)
+{
+    ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(text.c_str()).Get());
+    return WebTextOrEmpty(escaped.Get());
+}
+
+std::string AddressForLog(const std::string& address)
+{
+    const std::string base = SessionServiceBase();
+    if (!base.empty() && address.compare(0, base.size(), base) == 0)
+        return base;
+    return address.substr(0, address.find('?'));
+}
+
+std::string ErrorForLog(const std::string& error, const std::string& address)
+{
+    std::string text = error;
+    const std::string logged = AddressForLog(address);
+    ReplaceEveryOccurrence(text, address, logged);
+    ReplaceEveryOccurrence(text, DecodedAddress(address), logged);
+    // Whatever form the platform gave the address, nothing after the base stays.
+    const std::string base = SessionServiceBase();
+    if (base.empty())
+        return text;
+    for (size_t at = text.find(base); at != std::string::npos; at = text.find(base, at + base.size()))
+    {
+        size_t end = at + base.size();
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && std::string_view("\"'()<>[]").find(text[end]) == std::string_view::npos)
+            ++end;
+        text.erase(at + base.size(), end - at - base.size());
+    }
+    return text;
+}
+
+std::string RequestError(api::WWW* request) { return request != nullptr ? WebTextOrEmpty(request->get_error().Get()) : std::string(); }
+
+std::string RequestText(api::WWW* request) { return request != nullptr ? WebTextOrEmpty(request->get_text().Get()) : std::string(); }
+} // namespace Game

@@ -1,0 +1,13 @@
+#include "Game/Home/HomeScripts.h"
+
+#include "Game/Home/AccountSettingsPanel.h"
+#include "Game/Home/Notices.h"
+
+namespace Game
+{
+void RegisterHomeClasses()
+{
+    RegisterAccountSettingsPanelClass();
+    RegisterNoticeClasses();
+}
+} // namespace Game

@@ -1,0 +1,161 @@
+// The account panels' tests: a game host whose web requests go over real connections to the
+// game's web service on 127.0.0.1 (port 0), the session configured with that service as its
+// base, a localisation table whose texts name their keys, the scenes asked for recorded, and
+// bounded waits for the requests. FailingConnections makes every request fail with an error text
+// that quotes its address, as some platforms' texts do.
+#pragma once
+
+#include "Classes/OrvexAppController.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Runtime/Mono/ScriptHostModules.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace webpaneltest
+{
+inline std::vector<std::string>& Scenes()
+{
+    static std::vector<std::string> scenes;
+    return scenes;
+}
+
+struct WebPanelFixture
+{
+    gametest::GameScope scope;
+    webrequesttest::WebRequestModuleScope module;
+    const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
+    std::unique_ptr<gamewebservice::GameWebService> service = std::make_unique<gamewebservice::GameWebService>();
+    Game::SessionManager* session = nullptr;
+    LogCapture log;
+
+    static const WebRequestModuleInterface* WebServices()
+    {
+        static const WebRequestModuleInterface* services = [] {
+            InstallWebRequestModule();
+            return GetWebRequestServices();
+        }();
+        return services;
+    }
+
+    // keys: the localisation keys the test reads; each key's text is "<key> text".
+    explicit WebPanelFixture(const std::vector<std::string>& keys = {})
+    {
+        SetWebRequestServices(WebServices());
+        InstallWebConnectionCalls();
+        std::string error;
+        EXPECT_TRUE(service->Start(&error)) << error;
+        session = Game::SessionManager::GetInstance();
+        session->config = std::make_shared<Game::SessionConfig>();
+        session->config->appVersion = "1.0.0";
+        session->config->requestPath = GameLiterals::Services::kWebRequestPath;
+        session->SetBaseUrl(service->BaseUrl());
+        session->sessionHeader = "session=s1; Path=/";
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const std::string& key : keys)
+            texts.emplace_back(key, Text(key));
+        SetTexts(texts);
+        Scenes().clear();
+        Game::SetSceneLoadCall(+[](const std::string& name) { Scenes().push_back(name); });
+        Game::UIManager::GetInstance()->messages.clear();
+        Game::UIManager::GetInstance()->messageCallback = nullptr;
+    }
+    ~WebPanelFixture()
+    {
+        service->Stop();
+        Game::SetSceneLoadCall(nullptr);
+        Game::Localization::CurrentTable.reset();
+        Game::UIManager::GetInstance()->messageCallback = nullptr;
+        SetWebConnectionFunctions(WebConnectionFunctions());
+        SetWebRequestServices(savedWebServices);
+    }
+
+    // The localisation table: these keys with these texts (no commas in them).
+    static void SetTexts(const std::vector<std::pair<std::string, std::string>>& texts)
+    {
+        if (texts.empty())
+        {
+            Game::Localization::CurrentTable.reset();
+            return;
+        }
+        std::string table;
+        for (const auto& [key, text] : texts)
+            table += key + "," + text + "\n";
+        auto localization = std::make_shared<Game::LocalizationTable>();
+        localization->LoadText(table);
+        Game::Localization::CurrentTable = localization;
+        Game::Localization::CurrentLanguage = 0;
+    }
+    std::vector<std::string>& Messages() { return Game::UIManager::GetInstance()->messages; }
+    static std::string Text(const std::string& key) { return key + " text"; }
+    std::string Path(const std::string& path) const { return std::string(GameLiterals::Services::kWebRequestPath) + path; }
+
+    // Frames until done() holds (at most five seconds), the requests' callbacks in between.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+        {
+            scope.Frame(0.02);
+            webrequesttest::PumpUntil(done, std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+    // Some frames more, for what a routine does after its request.
+    void Settle() { scope.Frames(5); }
+
+    // Whether any log line holds the text.
+    bool Logged(const std::string& text) const { return !text.empty() && log.Contains(text); }
+};
+
+// While alive every request fails at once with "Could not connect to the server. (<address>)".
+class FailingConnections
+{
+public:
+    FailingConnections()
+    {
+        WebConnectionFunctions table;
+        table.create = [](void* transport, const char*, const foundation::HeaderFields&, const char* url) -> void* {
+            auto* c = new Connection{ transport, url };
+            return c;
+        };
+        table.start = [](void* c, const void*, uint32_t, bool, uint64_t) {
+            auto* connection = static_cast<Connection*>(c);
+            const std::string text = "Could not connect to the server. (" + connection->url + ")";
+            TransportOnError(connection->transport, -1004, text.c_str());
+            TransportOnFinished(connection->transport);
+            connection->done = true;
+        };
+        table.isDone = [](void* c) { return static_cast<Connection*>(c)->done; };
+        table.wait = [](void*) {};
+        table.cancel = [](void* c) { static_cast<Connection*>(c)->done = true; };
+        table.destroy = [](void* c) { delete static_cast<Connection*>(c); };
+        SetWebConnectionFunctions(table);
+    }
+    ~FailingConnections() { InstallWebConnectionCalls(); }
+
+private:
+    struct Connection
+    {
+        void* transport;
+        std::string url;
+        bool done = false;
+    };
+};
+} // namespace webpaneltest
