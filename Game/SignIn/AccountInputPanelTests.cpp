@@ -8,6 +8,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Testing/PreferencesFolder.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Graphics/Text.h"
 
