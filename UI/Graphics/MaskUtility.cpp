@@ -93,6 +93,9 @@ bool MaskUtility::IsDescendantOrSelf(Transform* father, Transform* child)
 
 ScriptRef<RectMask2D> MaskUtility::FindClippingRectMask(ScriptObject* clippable, RectTransform* clippableRect)
 {
+    // A graphic on an object without a rect transform has no rectangle a mask could clip.
+    if (clippable == nullptr || Object::CompareObjects(clippableRect, nullptr))
+        return nullptr;
     EventSystems::PooledList masks(EventSystems::ListPool<RectMask2D>::s_ListPool());
     clippableRect->GetComponentsInParent<RectMask2D>(false, masks.Get());
     ScriptRef<GameObject> own = static_cast<Component*>(clippable)->get_gameObject();

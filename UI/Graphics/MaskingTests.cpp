@@ -2,6 +2,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Mask.h"
+#include "UI/Graphics/MaskUtility.h"
 #include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/StencilMaterialCache.h"
 #include "UI/Graphics/StencilShaderProperties.h"
@@ -140,4 +141,22 @@ TEST(UIRectClipping, NestedRectMasksThatDoNotOverlapCullEveryInnerTarget)
     innerMask->set_enabled(false);
     EXPECT_EQ(0, innerMask->ClipTargetCount());
     EXPECT_EQ(outer->GetComponent<RectMask2D>().Get(), a->m_ParentMask.Get());
+}
+
+TEST(UIRectClipping, AGraphicOnAnObjectWithoutARectTransformHasNoClipParent)
+{
+    UICoreScope scope;
+    ScriptRef<api::GameObject> root = CanvasRoot(scope);
+    root->AddComponent<RectMask2D>();
+    // A plain transform under the mask: nothing of it can be clipped, and enabling it must not
+    // look for a rectangle it does not have.
+    LogCapture log;
+    ScriptRef<api::GameObject> plain = scope.MakeObject("Plain", root.Get());
+    ScriptRef<ui::Image> image = plain->AddComponent<ui::Image>();
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(MaskUtility::FindClippingRectMask(image.Get(), nullptr));
+    image->set_enabled(false);
+    image->set_enabled(true);
+    EXPECT_FALSE(image->m_ParentMask);
+    EXPECT_FALSE(log.Contains("NullReferenceException"));
 }
