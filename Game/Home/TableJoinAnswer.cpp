@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Game
@@ -33,10 +34,13 @@ double NumberAt(const LegacyDataObject& list, int32_t index, bool required)
     RaiseFormat();
 }
 
-const std::string* TextAt(const LegacyDataObject& list, int32_t index)
+// A copy: the value the list hands out is a temporary of this call.
+std::optional<std::string> TextAt(const LegacyDataObject& list, int32_t index)
 {
     const LegacyValue value = list.Get(LegacyKey(std::to_string(index)));
-    return value.Is<std::string>() ? &value.As<std::string>() : nullptr;
+    if (!value.Is<std::string>())
+        return std::nullopt;
+    return value.As<std::string>();
 }
 } // namespace
 
@@ -53,7 +57,7 @@ int32_t ReadTablePlayers(const LegacyDataObject& list)
         auto player = std::make_shared<PlayerInfo>(name.As<std::string>());
         player->SetNumber(int32_t(NumberAt(list, base + 2, false)));
         player->SetAmount2(NumberAt(list, base + 4, true));
-        if (const std::string* text = TextAt(list, base + 5))
+        if (const std::optional<std::string> text = TextAt(list, base + 5))
             player->SetText1(*text);
         player->SetAmount(NumberAt(list, base + 7, true));
         registry->AddPlayer(std::move(player));
