@@ -5,6 +5,7 @@
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Input/Time.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Core/CanvasUpdateRegistry.h"
 #include "UI/Layout/LayoutRebuilder.h"

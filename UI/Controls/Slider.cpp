@@ -3,6 +3,7 @@
 #include "ScriptApi/Core/SavedListeners.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Helpers/SetPropertyUtility.h"
 

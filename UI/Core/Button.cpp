@@ -1,5 +1,6 @@
 #include "UI/Core/Button.h"
 
+#include "ScriptApi/Core/SavedListeners.h"
 #include "ScriptApi/Input/Time.h"
 
 namespace OrvexEngine::UI

@@ -1,6 +1,7 @@
 #include "UI/Core/CanvasScaler.h"
 
 #include "ScriptApi/Input/Input.h"
+#include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include <algorithm>

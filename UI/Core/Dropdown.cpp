@@ -1,6 +1,7 @@
 #include "UI/Core/Dropdown.h"
 
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/SavedListeners.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Math/Mathf.h"

@@ -1,5 +1,6 @@
 #include "UI/Core/TweenRunner.h"
 
+#include "ScriptApi/Core/SavedListeners.h"
 #include "UI/EventSystem/UIClassRegistration.h"
 
 namespace OrvexEngine::UI

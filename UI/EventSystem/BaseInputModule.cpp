@@ -2,6 +2,7 @@
 
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
+#include "UI/EventSystem/BaseRaycaster.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/ExecuteEvents.h"
 #include "UI/EventSystem/UIText.h"

@@ -1,5 +1,6 @@
 #include "UI/EventSystem/EventData.h"
 
+#include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "UI/EventSystem/BaseRaycaster.h"
 #include "UI/EventSystem/EventSystem.h"

@@ -1,5 +1,7 @@
 #include "UI/EventSystem/EventInterfaces.h"
 
+#include "UI/EventSystem/UIClassRegistration.h"
+
 namespace OrvexEngine::EventSystems
 {
 void RegisterEventInterfaceClasses()

@@ -1,6 +1,7 @@
 #include "UI/EventSystem/EventTrigger.h"
 
 #include "ScriptApi/Core/ScriptCollections.h"
+#include "UI/EventSystem/UIClassRegistration.h"
 
 namespace OrvexEngine::EventSystems
 {

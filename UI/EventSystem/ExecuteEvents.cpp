@@ -1,6 +1,7 @@
 #include "UI/EventSystem/ExecuteEvents.h"
 
 #include "ScriptApi/Core/Logging.h"
+#include "UI/EventSystem/UIClassRegistration.h"
 
 #include <string>
 

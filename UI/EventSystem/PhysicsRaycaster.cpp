@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/EventSystem/EventData.h"

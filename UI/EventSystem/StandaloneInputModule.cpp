@@ -2,6 +2,7 @@
 
 #include "ScriptApi/Input/Time.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "UI/EventSystem/BaseRaycaster.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/ExecuteEvents.h"
 

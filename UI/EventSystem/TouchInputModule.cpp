@@ -1,5 +1,6 @@
 #include "UI/EventSystem/TouchInputModule.h"
 
+#include "UI/EventSystem/BaseRaycaster.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/ExecuteEvents.h"
 #include "UI/EventSystem/StandaloneInputModule.h"

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Helpers/SetPropertyUtility.h"
 #include "UI/Layout/LayoutUtility.h"
 #include "UI/Layout/VertexHelper.h"

@@ -4,6 +4,7 @@
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "UI/Core/CanvasUpdateRegistry.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Layout/LayoutUtility.h"
 #include "UI/Layout/VertexHelper.h"
 

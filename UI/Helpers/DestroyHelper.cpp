@@ -2,6 +2,7 @@
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
 
 namespace OrvexEngine::UI
 {
