@@ -1,3 +1,4 @@
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasFrameHooks.h"
 #include "UI/EventSystem/EventData.h"
