@@ -14,6 +14,7 @@
 #include "Game/Tables/ChipPile.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Components/MusicPlayer.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
@@ -101,6 +102,7 @@ void RegisterGameScriptClasses()
     Game::RegisterAmountConfirmDialogClass();
     Game::RegisterBuyInPanelClasses();
     Game::RegisterAudioHelpersClass();
+    Game::RegisterMusicPlayerClass();
     Game::RegisterBubbleViewClasses();
     Game::RegisterLayoutPresetClasses();
     Game::RegisterSmallUIComponentClasses();
