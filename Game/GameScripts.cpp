@@ -15,6 +15,7 @@
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Components/MusicPlayer.h"
+#include "Game/Components/PooledEffects.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
@@ -103,6 +104,7 @@ void RegisterGameScriptClasses()
     Game::RegisterBuyInPanelClasses();
     Game::RegisterAudioHelpersClass();
     Game::RegisterMusicPlayerClass();
+    Game::RegisterPooledEffectClasses();
     Game::RegisterBubbleViewClasses();
     Game::RegisterLayoutPresetClasses();
     Game::RegisterSmallUIComponentClasses();

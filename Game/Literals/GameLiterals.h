@@ -715,6 +715,11 @@ inline constexpr const char kSoundClipMissing[] = "SoundController: no audio cli
 inline constexpr const char kSoundClipDestroyed[] = "SoundController: the cached clip was destroyed: ";
 inline constexpr const char kSoundPlayerPrefabMissing[] = "SoundController: no player prefab (a game object) at ";
 inline constexpr const char kMusicPlayerCreating[] = "SoundController: creating the music player";
+// ---- Pooled effect spawners and pool loggers ----
+inline constexpr const char kWatchedPoolName[] = "Effects";
+inline constexpr const char kPoolCreatedLine[] = "Pool created: ";
+inline constexpr const char kPoolSpawnedFormat[] = "{0} spawned by pool {1}";
+inline constexpr const char kPoolDespawnedFormat[] = "{0} despawned by pool {1}";
 } // namespace Services
 
 namespace Tables

@@ -8,15 +8,15 @@
 namespace Game
 {
 namespace api = OrvexEngine;
-namespace lit = GameLiterals::Services;
+namespace SoundLiterals = GameLiterals::Services;
 
 namespace
 {
-void LogLine(const std::string& text) { api::Debug::Log(ScriptStringNew(text.c_str()).Get()); }
-void LogErrorLine(const std::string& text) { api::Debug::LogError(ScriptStringNew(text.c_str()).Get()); }
+void SoundLogLine(const std::string& text) { api::Debug::Log(ScriptStringNew(text.c_str()).Get()); }
+void SoundErrorLine(const std::string& text) { api::Debug::LogError(ScriptStringNew(text.c_str()).Get()); }
 
 // The prefab's instance when the resource is a game object; null (and an error line) otherwise.
-ScriptRef<api::GameObject> InstantiatePrefab(const char* path)
+ScriptRef<api::GameObject> InstantiatePlayerPrefab(const char* path)
 {
     ScriptRef<api::Object> prefab = api::Resources::Load(ScriptStringNew(path).Get(), ScriptClassGetTypeObject(api::ScriptClassOf<api::GameObject>()));
     if (api::Object::op_Implicit(prefab.Get()) && ScriptClassIsSubclassOf(prefab->m_Class, api::ScriptClassOf<api::GameObject>(), true))
@@ -25,13 +25,13 @@ ScriptRef<api::GameObject> InstantiatePrefab(const char* path)
         if (api::Object::op_Implicit(made.Get()) && ScriptClassIsSubclassOf(made->m_Class, api::ScriptClassOf<api::GameObject>(), true))
             return ScriptRef<api::GameObject>(static_cast<api::GameObject*>(made.Get()));
     }
-    LogErrorLine(std::string(lit::kSoundPlayerPrefabMissing) + path);
+    SoundErrorLine(std::string(SoundLiterals::kSoundPlayerPrefabMissing) + path);
     return nullptr;
 }
 } // namespace
 
-std::string SoundController::SoundName(int32_t sound) { return lit::kSoundClipPrefix + std::to_string(sound); }
-std::string SoundController::MusicName(int32_t music) { return lit::kMusicClipPrefix + std::to_string(music); }
+std::string SoundController::SoundName(int32_t sound) { return SoundLiterals::kSoundClipPrefix + std::to_string(sound); }
+std::string SoundController::MusicName(int32_t music) { return SoundLiterals::kMusicClipPrefix + std::to_string(music); }
 
 void SoundController::Awake()
 {
@@ -52,13 +52,13 @@ bool SoundController::EnsureEffectsPlayer()
 {
     if (api::Object::op_Implicit(effectsPlayerObject.Get()) && api::Object::op_Implicit(effectsPlayer.Get()))
         return true;
-    effectsPlayerObject = InstantiatePrefab(lit::kEffectsPlayerPrefab);
+    effectsPlayerObject = InstantiatePlayerPrefab(SoundLiterals::kEffectsPlayerPrefab);
     if (!effectsPlayerObject)
         return false;
     effectsPlayer = effectsPlayerObject->GetComponent<AudioHelpers>();
     if (!api::Object::op_Implicit(effectsPlayer.Get()))
     {
-        LogErrorLine(std::string(lit::kSoundPlayerPrefabMissing) + lit::kEffectsPlayerPrefab);
+        SoundErrorLine(std::string(SoundLiterals::kSoundPlayerPrefabMissing) + SoundLiterals::kEffectsPlayerPrefab);
         return false;
     }
     AudioHelpers::SetMuted(effectsPlayer.Get(), effectsMuted);
@@ -69,14 +69,14 @@ bool SoundController::EnsureMusicPlayer()
 {
     if (api::Object::op_Implicit(musicPlayerObject.Get()) && api::Object::op_Implicit(musicPlayer.Get()))
         return true;
-    LogLine(lit::kMusicPlayerCreating);
-    musicPlayerObject = InstantiatePrefab(lit::kMusicPlayerPrefab);
+    SoundLogLine(SoundLiterals::kMusicPlayerCreating);
+    musicPlayerObject = InstantiatePlayerPrefab(SoundLiterals::kMusicPlayerPrefab);
     if (!musicPlayerObject)
         return false;
     musicPlayer = musicPlayerObject->GetComponent<MusicPlayer>();
     if (!api::Object::op_Implicit(musicPlayer.Get()))
     {
-        LogErrorLine(std::string(lit::kSoundPlayerPrefabMissing) + lit::kMusicPlayerPrefab);
+        SoundErrorLine(std::string(SoundLiterals::kSoundPlayerPrefabMissing) + SoundLiterals::kMusicPlayerPrefab);
         return false;
     }
     musicPlayer->SetMute(musicMuted);
@@ -90,14 +90,14 @@ ScriptRef<api::AudioClip> SoundController::ClipFor(std::map<std::string, ScriptR
     {
         if (api::Object::op_Implicit(found->second.Get()))
             return found->second;
-        LogLine(lit::kSoundClipDestroyed + name);
+        SoundLogLine(SoundLiterals::kSoundClipDestroyed + name);
         return nullptr;
     }
     const std::string path = folder + name;
     ScriptRef<api::Object> loaded = api::Resources::Load(ScriptStringNew(path.c_str()).Get(), ScriptClassGetTypeObject(api::ScriptClassOf<api::AudioClip>()));
     if (!api::Object::op_Implicit(loaded.Get()) || !ScriptClassIsSubclassOf(loaded->m_Class, api::ScriptClassOf<api::AudioClip>(), true))
     {
-        LogErrorLine(lit::kSoundClipMissing + path);
+        SoundErrorLine(SoundLiterals::kSoundClipMissing + path);
         return nullptr;
     }
     ScriptRef<api::AudioClip> clip(static_cast<api::AudioClip*>(loaded.Get()));
@@ -117,7 +117,7 @@ bool SoundController::PlayClip(const std::string& name, bool loop, float delay)
     CheckListener();
     if (!EnsureEffectsPlayer())
         return false;
-    ScriptRef<api::AudioClip> clip = ClipFor(effectClips, lit::kSoundClipFolder, name);
+    ScriptRef<api::AudioClip> clip = ClipFor(effectClips, SoundLiterals::kSoundClipFolder, name);
     if (!clip)
         return false;
     if (loop)
@@ -148,7 +148,7 @@ bool SoundController::PlayMusicClip(const std::string& name, float volume)
         return false;
     if (currentMusic == name)
         return true;
-    ScriptRef<api::AudioClip> clip = ClipFor(musicClips, lit::kMusicClipFolder, name);
+    ScriptRef<api::AudioClip> clip = ClipFor(musicClips, SoundLiterals::kMusicClipFolder, name);
     if (!clip)
         return false;
     musicPlayer->SetVolume(volume);

@@ -21,6 +21,7 @@ struct FakeSource
     bool loop = false;
     bool mute = false;
     float delay = -1.0f;
+    int32_t stops = 0;
     int32_t starts = 0; // Play and PlayDelayed calls: each starts the clip from its beginning
     std::vector<ScriptObject*> oneShots;
     std::vector<float> volumes; // every volume set, in order
@@ -62,6 +63,7 @@ inline void InstallFakeSourceNatives()
         ++f.starts;
     });
     FakeNative("OrvexEngine.AudioSource::Stop()", +[](ScriptObject* s) {
+        ++Sources()[s].stops;
         Sources()[s].playing = false;
         Sources()[s].paused = false;
     });
