@@ -14,6 +14,8 @@
 #include "Game/Tables/ChipPile.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Components/MusicPlayer.h"
+#include "Game/Components/PooledEffects.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
@@ -101,6 +103,8 @@ void RegisterGameScriptClasses()
     Game::RegisterAmountConfirmDialogClass();
     Game::RegisterBuyInPanelClasses();
     Game::RegisterAudioHelpersClass();
+    Game::RegisterMusicPlayerClass();
+    Game::RegisterPooledEffectClasses();
     Game::RegisterBubbleViewClasses();
     Game::RegisterLayoutPresetClasses();
     Game::RegisterSmallUIComponentClasses();

@@ -702,6 +702,24 @@ inline constexpr const char kLoginDeliverFailedFormat[] = "LoginFlow: the reply 
 inline constexpr const char kLoginReplyReadFailedFormat[] = "LoginFlow: the reply {0} could not be read";
 inline constexpr const char kLoginReplyHandleFailedFormat[] = "LoginFlow: the reply {0} could not be applied";
 inline constexpr const char kLoginDispatchFailed[] = "LoginFlow: a reply could not be dispatched";
+// ---- Sound controller: resource paths and log texts ----
+// Effect clips load from kSoundClipFolder + name, music from kMusicClipFolder + name; a clip's
+// name is its identifier's text (kSoundClipPrefix / kMusicClipPrefix followed by the number).
+inline constexpr const char kSoundClipFolder[] = "Sounds/";
+inline constexpr const char kMusicClipFolder[] = "Music/";
+inline constexpr const char kSoundClipPrefix[] = "Sound";
+inline constexpr const char kMusicClipPrefix[] = "Music";
+inline constexpr const char kEffectsPlayerPrefab[] = "Prefabs/EffectsPlayer";
+inline constexpr const char kMusicPlayerPrefab[] = "Prefabs/MusicPlayer";
+inline constexpr const char kSoundClipMissing[] = "SoundController: no audio clip at ";
+inline constexpr const char kSoundClipDestroyed[] = "SoundController: the cached clip was destroyed: ";
+inline constexpr const char kSoundPlayerPrefabMissing[] = "SoundController: no player prefab (a game object) at ";
+inline constexpr const char kMusicPlayerCreating[] = "SoundController: creating the music player";
+// ---- Pooled effect spawners and pool loggers ----
+inline constexpr const char kWatchedPoolName[] = "Effects";
+inline constexpr const char kPoolCreatedLine[] = "Pool created: ";
+inline constexpr const char kPoolSpawnedFormat[] = "{0} spawned by pool {1}";
+inline constexpr const char kPoolDespawnedFormat[] = "{0} despawned by pool {1}";
 } // namespace Services
 
 namespace Tables

@@ -175,6 +175,7 @@ void RegisterAudioClasses(ScriptImage* image)
     const ScriptType voidType = ScriptTypeOf(c.voidClass);
     ScriptClass* clip = RegisterScriptClassOf<AudioClip>(image, "OrvexEngine", "AudioClip", ScriptClassOf<Object>());
     RegisterScriptClassOf<AudioSource>(image, "OrvexEngine", "AudioSource", ScriptClassOf<Behaviour>());
+    RegisterScriptClassOf<AudioListener>(image, "OrvexEngine", "AudioListener", ScriptClassOf<Behaviour>());
     s_ReaderCallback = ScriptRegisterDelegateType(image, "OrvexEngine", "PCMReaderCallback", { ScriptTypeOf(ScriptArrayClassOf(c.single)) }, voidType, clip);
     s_PositionCallback = ScriptRegisterDelegateType(image, "OrvexEngine", "PCMSetPositionCallback", { ScriptTypeOf(c.int32) }, voidType, clip);
     ScriptClassSlot<AudioClip::PCMReaderCallback>::klass = s_ReaderCallback;

@@ -75,6 +75,11 @@ struct AudioSource : Behaviour
     void set_mute(bool value);
 };
 
+// The component that hears the scene's sources; nothing to set from scripts.
+struct AudioListener : Behaviour
+{
+};
+
 // The engine's notice that the audio device configuration changed. Main thread.
 struct AudioSettings
 {

@@ -1,14 +1,13 @@
 #include "Game/UIFramework/Components/AudioHelpers.h"
 
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
+#include "Game/UIFramework/Components/Testing/FakeAudioSource.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace audiohelperstests
 {
@@ -17,47 +16,9 @@ namespace api = OrvexEngine;
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterAudioClasses);
 
-// The audio source's script-side natives, answered from a record per source: what the helpers
-// asked of it.
-struct FakeSource
-{
-    float volume = 1.0f;
-    ScriptRef<ScriptObject> clip;
-    bool playing = false;
-    bool loop = false;
-    bool mute = false;
-    float delay = -1.0f;
-    std::vector<ScriptObject*> oneShots;
-};
-
-std::map<ScriptObject*, FakeSource>& Sources()
-{
-    static std::map<ScriptObject*, FakeSource> sources;
-    return sources;
-}
-
-void InstallFakeSourceNatives()
-{
-    using scriptapitest::FakeNative;
-    FakeNative("OrvexEngine.AudioSource::get_volume()", +[](ScriptObject* s) { return Sources()[s].volume; });
-    FakeNative("OrvexEngine.AudioSource::set_volume(System.Single)", +[](ScriptObject* s, float v) { Sources()[s].volume = v; });
-    FakeNative("OrvexEngine.AudioSource::get_clip()", +[](ScriptObject* s) -> ScriptObject* {
-        ScriptRef<ScriptObject> clip = Sources()[s].clip;
-        return clip.Detach();
-    });
-    FakeNative("OrvexEngine.AudioSource::set_clip(OrvexEngine.AudioClip)", +[](ScriptObject* s, ScriptObject* c) { Sources()[s].clip = ScriptRef<ScriptObject>(c); });
-    FakeNative("OrvexEngine.AudioSource::PlayDelayed(System.Single)", +[](ScriptObject* s, float d) {
-        Sources()[s].playing = true;
-        Sources()[s].delay = d;
-    });
-    FakeNative("OrvexEngine.AudioSource::Stop()", +[](ScriptObject* s) { Sources()[s].playing = false; });
-    FakeNative("OrvexEngine.AudioSource::get_isPlaying()", +[](ScriptObject* s) { return int32_t(Sources()[s].playing); });
-    FakeNative("OrvexEngine.AudioSource::PlayOneShot(OrvexEngine.AudioClip,System.Single)",
-               +[](ScriptObject* s, ScriptObject* c, float) { Sources()[s].oneShots.push_back(c); });
-    FakeNative("OrvexEngine.AudioSource::set_loop(System.Boolean)", +[](ScriptObject* s, int32_t v) { Sources()[s].loop = v != 0; });
-    FakeNative("OrvexEngine.AudioSource::get_mute()", +[](ScriptObject* s) { return int32_t(Sources()[s].mute); });
-    FakeNative("OrvexEngine.AudioSource::set_mute(System.Boolean)", +[](ScriptObject* s, int32_t v) { Sources()[s].mute = v != 0; });
-}
+using fakeaudio::FakeSource;
+using fakeaudio::InstallFakeSourceNatives;
+using fakeaudio::Sources;
 
 // Named clips made natively and seen from the script side, and a source on a game object.
 struct SpeakerFixture
