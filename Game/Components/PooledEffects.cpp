@@ -1,6 +1,7 @@
 #include "Game/Components/PooledEffects.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -25,6 +25,18 @@
 
 namespace Game
 {
+namespace fixedaccount_detail
+{
+// One form post to the web sign-in address; the request's error text ("" on success). Not in the
+// anonymous namespace: the sign-in coroutine's frame holds one.
+struct PostOutcome
+{
+    bool done = false;
+    std::string error;
+};
+} // namespace fixedaccount_detail
+using fixedaccount_detail::PostOutcome;
+
 namespace
 {
 namespace F = GameLiterals::FixedAccount;
@@ -56,13 +68,6 @@ std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fie
     }
     return body;
 }
-
-// One form post to the web sign-in address; the request's error text ("" on success).
-struct PostOutcome
-{
-    bool done = false;
-    std::string error;
-};
 
 ScriptCoroutine Post(std::string body, std::shared_ptr<PostOutcome> outcome)
 {
