@@ -610,6 +610,23 @@ inline constexpr const char kMissingViewSecond[] = " among the players: ";
 // The loading overlay's time-out and the localisation key of its message.
 inline constexpr float kOverlayTimeoutSeconds = 20.0f;
 inline constexpr const char kOverlayTimeoutKey[] = "loading_timed_out";
+// The version line: the localised label of its key, separator 1, the application version,
+// separator 2, the build number ("Version 1.4.2.318").
+inline constexpr const char kVersionKey[] = "version_label";
+inline constexpr const char kVersionSeparator1[] = " ";
+inline constexpr const char kVersionSeparator2[] = ".";
+// The header's balance line. Label X is the game's own currency (the plain line: the formatted
+// amount and S7); label Y is the points currency, whose line leaves its label out. S1 is the
+// version line's first separator.
+inline constexpr const char kCurrencyLabelNative[] = "CHIPS"; // X
+inline constexpr const char kCurrencyLabelPoints[] = "PTS";   // Y
+inline constexpr const char* kBalanceSeparator1 = kVersionSeparator1; // S1
+inline constexpr const char kBalanceSeparator2[] = " (";               // S2
+inline constexpr const char kBalanceClosing3[] = " chips)";            // S3
+inline constexpr const char kBalanceClosing4[] = " pts";               // S4
+inline constexpr const char kBalanceSeparator5[] = " pts (";           // S5
+inline constexpr const char kBalanceClosing6[] = " chips)";            // S6
+inline constexpr const char kBalanceSuffix7[] = " chips";              // S7
 // The keep-alive pair the session sends every 60 seconds: two extension messages whose
 // parameters carry the command again and the server's token.
 inline constexpr const char kKeepAliveCommand1[] = "keepAlive";

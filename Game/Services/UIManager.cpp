@@ -4,6 +4,9 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
@@ -11,6 +14,8 @@
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace Game
 {
@@ -19,6 +24,8 @@ void UIManager::Construct()
     loadingShown = false;
     loadingShows = 0;
     popupOpen = false;
+    screenCounter = 0;
+    screenFlag = false;
     overlayElapsed = 0.0f;
     overlayTimeout = GameLiterals::Services::kOverlayTimeoutSeconds;
 }
@@ -96,6 +103,90 @@ void UIManager::Start()
     const size_t count = found ? ScriptArrayLength(found.Get()) : 0;
     for (size_t i = 0; i < count; ++i)
         RegisterPanel(found->At<UIPanel*>(i));
+    WriteVersionText();
+}
+
+namespace
+{
+void SetHeaderLabel(const ScriptRef<OrvexEngine::UI::Text>& label, const std::string& text)
+{
+    if (OrvexEngine::Object::op_Implicit(label.Get()))
+        label->set_text(ScriptStringNew(text.c_str()).Get());
+}
+
+// A 32-bit float's shortest text that reads back as the same value ("12.5", "0.1").
+std::string ShortestFloatText(float value)
+{
+    char buffer[48];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+} // namespace
+
+void UIManager::WriteVersionText()
+{
+    if (!SessionManager::HasInstance() || !SessionManager::GetInstance()->config)
+        return;
+    namespace L = GameLiterals::Services;
+    const SessionManager* session = SessionManager::GetInstance();
+    SetHeaderLabel(versionText, Localization::Get(L::kVersionKey) + L::kVersionSeparator1 + session->GetAppVersion() + L::kVersionSeparator2 +
+                              session->GetBuildNumber());
+}
+
+std::string UIManager::BalanceLine(double amount, const std::string& label, double rate, std::optional<double>& converted)
+{
+    namespace L = GameLiterals::Services;
+    converted.reset();
+    if (label != L::kCurrencyLabelNative && rate != 1.0)
+    {
+        // The converted amount goes through its text form, so the line shows what it says. A rate
+        // of 0 (no rate given) converts to no number at all: the plain line stays.
+        double parsed = 0.0;
+        if (TryParseAmount(FormatAmount(amount / rate, false), parsed) && std::isfinite(float(parsed)))
+        {
+            const float value = float(parsed);
+            converted = double(value);
+            if (label != L::kCurrencyLabelPoints)
+                return label + L::kBalanceSeparator1 + ShortestFloatText(value) + L::kBalanceSeparator2 + FormatAmount(amount, true) + L::kBalanceClosing3;
+            if (value <= 0.0f)
+                return std::string(L::kBalanceSeparator1) + ShortestFloatText(value) + L::kBalanceClosing4;
+            return std::string(L::kBalanceSeparator1) + ShortestFloatText(value) + L::kBalanceSeparator5 + FormatAmount(amount, true) + L::kBalanceClosing6;
+        }
+    }
+    return FormatAmount(amount, true) + L::kBalanceSuffix7;
+}
+
+void UIManager::RefreshPlayerHeader()
+{
+    // The avatar download waits for the web image helper; until then the holder shows the
+    // image it has.
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (registry->HasLocalPlayer())
+    {
+        const LocalPlayerInfo* player = registry->GetLocalPlayer();
+        SetHeaderLabel(nameText, player->Name);
+        std::string label;
+        double rate = 1.0;
+        if (SessionManager::HasInstance())
+        {
+            label = SessionManager::GetInstance()->webText;
+            rate = SessionManager::GetInstance()->webAmount;
+        }
+        std::optional<double> converted;
+        const std::string line = BalanceLine(player->GetAmount(), label, rate, converted);
+        lastBalance = converted ? *converted : player->GetAmount();
+        SetHeaderLabel(balanceText, line);
+    }
+    if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()))
+        secondaryObject->SetActive(true);
+}
+
+bool UIManager::IsPanelOpen(int32_t panelId) const
+{
+    for (const ScriptRef<UIPanel>& held : openPanels)
+        if (OrvexEngine::Object::op_Implicit(held.Get()) && held->panelId == panelId)
+            return true;
+    return false;
 }
 
 void UIManager::RegisterPanel(UIPanel* panel)
@@ -239,6 +330,12 @@ void RegisterUIManagerClass()
     ScriptClass* gameObject = OrvexEngine::ScriptClassOf<OrvexEngine::GameObject>();
     ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
     ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
+    if (ScriptClass* text = OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>())
+    {
+        ScriptAddField(klass, "nameText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::nameText));
+        ScriptAddField(klass, "balanceText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::balanceText));
+        ScriptAddField(klass, "versionText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::versionText));
+    }
     ScriptAddVoidMethod<UIManager, &UIManager::Start>(klass, "Start");
     ScriptAddVoidMethod<UIManager, &UIManager::Update>(klass, "Update");
     AddPersistentSingletonMessages<UIManager>(klass);

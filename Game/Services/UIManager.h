@@ -5,14 +5,22 @@
 // object), and the panels: the UIPanels under it are collected at start (or registered by
 // code), opened and closed by panel id, and the open ones kept on a stack, the latest on top.
 // The overlay gives up after 20 seconds shown: it hides and the time-out message shows.
+// The header: the local player's name and balance line (converted into the session's currency
+// when it has one), the avatar holder (secondaryObject), and the version line written at start.
 #pragma once
 
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace OrvexEngine::UI
+{
+struct Text;
+}
 
 namespace Game
 {
@@ -25,6 +33,15 @@ struct UIManager : PersistentSingleton<UIManager>
     ScriptRef<OrvexEngine::GameObject> popupObject;     // a scene value: the game-wide pop-up's object
     std::vector<ScriptRef<UIPanel>> panels;             // in registration order
     std::vector<ScriptRef<UIPanel>> openPanels;         // the latest opened last
+    // Scene values: the header's labels (any may be missing).
+    ScriptRef<OrvexEngine::UI::Text> nameText;
+    ScriptRef<OrvexEngine::UI::Text> balanceText;
+    ScriptRef<OrvexEngine::UI::Text> versionText;
+    // Kept for the room and lobby screens, which read and write them.
+    int32_t screenCounter;
+    bool screenFlag;
+    // The balance the header last showed (converted when the line was), across the run.
+    static inline double lastBalance = 0.0;
 
     void Construct();
     // first: also the first overlay object; second: the overlay's first child active.
@@ -41,8 +58,21 @@ struct UIManager : PersistentSingleton<UIManager>
     void ShowMessage(const std::string& message);
     // The same with a callback that closing the message runs (as the titled form below keeps it).
     void ShowMessageWithCallback(const std::string& message, std::function<bool()> callback);
-    // Engine start: registers every UIPanel under the manager's object, inactive ones included.
+    // Engine start: registers every UIPanel under the manager's object, inactive ones included,
+    // and writes the version line.
     void Start();
+    // The version line: the localised version label, the application version and the build
+    // number. Without the session's configuration it is left as it is.
+    void WriteVersionText();
+    // The header from the local player: name and balance line, then the avatar holder is shown
+    // (also without a local player).
+    void RefreshPlayerHeader();
+    // The balance line for an amount, the session's currency label and its rate; converted is
+    // set to the amount in that currency when the line shows it.
+    static std::string BalanceLine(double amount, const std::string& label, double rate, std::optional<double>& converted);
+    // Whether a panel of that id is on the open panels.
+    bool IsPanelOpen(int32_t panelId) const;
+    const std::vector<ScriptRef<UIPanel>>& GetPanels() const { return panels; }
     // Registers a panel once (a panel already registered keeps its place).
     void RegisterPanel(UIPanel* panel);
     // The registered panel with that id, or null.
