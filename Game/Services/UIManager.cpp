@@ -181,6 +181,12 @@ void UIManager::RefreshPlayerHeader()
         secondaryObject->SetActive(true);
 }
 
+void UIManager::SetBoardSharedObjectActive(bool active)
+{
+    if (OrvexEngine::Object::op_Implicit(headerObject1.Get()))
+        headerObject1->SetActive(active);
+}
+
 bool UIManager::IsPanelOpen(int32_t panelId) const
 {
     for (const ScriptRef<UIPanel>& held : openPanels)
@@ -330,6 +336,10 @@ void RegisterUIManagerClass()
     ScriptClass* gameObject = OrvexEngine::ScriptClassOf<OrvexEngine::GameObject>();
     ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
     ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
+    ScriptAddField(klass, "headerObject1", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject1));
+    ScriptAddField(klass, "headerObject2", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject2));
+    ScriptAddField(klass, "headerObject3", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject3));
+    ScriptAddField(klass, "headerObject4", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject4));
     if (ScriptClass* text = OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>())
     {
         ScriptAddField(klass, "nameText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::nameText));

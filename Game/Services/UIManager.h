@@ -37,9 +37,18 @@ struct UIManager : PersistentSingleton<UIManager>
     ScriptRef<OrvexEngine::UI::Text> nameText;
     ScriptRef<OrvexEngine::UI::Text> balanceText;
     ScriptRef<OrvexEngine::UI::Text> versionText;
-    // Kept for the room and lobby screens, which read and write them.
+    // Scene values: header parts that screens show or hide directly (the login screen hides the
+    // first three; a record board may share the first: it hides while the board is open).
+    ScriptRef<OrvexEngine::GameObject> headerObject1;
+    ScriptRef<OrvexEngine::GameObject> headerObject2;
+    ScriptRef<OrvexEngine::GameObject> headerObject3;
+    ScriptRef<OrvexEngine::GameObject> headerObject4;
+    // Kept for the room and lobby screens, which read and write them; screenFlag is set while a
+    // record board or an account panel covers the lobby.
     int32_t screenCounter;
     bool screenFlag;
+    // The header part a record board shares, shown or hidden when it exists.
+    void SetBoardSharedObjectActive(bool active);
     // The balance the header last showed (converted when the line was), across the run.
     static inline double lastBalance = 0.0;
 
