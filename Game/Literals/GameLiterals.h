@@ -649,6 +649,8 @@ inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the
 // ==== Game application flow: shared components (subsystem 19) ================================
 namespace Components
 {
+// LanguageSelector's player preference: the chosen language's number (absent: 0).
+inline constexpr const char kLanguageIndexKey[] = "LanguageIndex";
 // OrientationSwitcher.Start's line; the saved orientation (1 portrait, 0 landscape) follows.
 inline constexpr const char kOrientationStartLine[] = "OrientationSwitcher: saved orientation ";
 // ClipboardService.Copy's line (the copied text is never logged).
