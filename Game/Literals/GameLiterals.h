@@ -649,6 +649,11 @@ inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the
 // ==== Game application flow: shared components (subsystem 19) ================================
 namespace Components
 {
+// The covering panels' open and close commands (their buttons' texts in the scene).
+inline constexpr const char kInfoPanelOpenCommand[] = "openInfo";
+inline constexpr const char kInfoPanelCloseCommand[] = "closeInfo";
+inline constexpr const char kDownloadListOpenCommand[] = "openList";
+inline constexpr const char kDownloadListCloseCommand[] = "closeList";
 // LanguageSelector's player preference: the chosen language's number (absent: 0).
 inline constexpr const char kLanguageIndexKey[] = "LanguageIndex";
 // OrientationSwitcher.Start's line; the saved orientation (1 portrait, 0 landscape) follows.
@@ -920,6 +925,9 @@ namespace Home
 inline constexpr const char kPanelTab[] = "PanelTab";
 inline constexpr const char kPasswordTab[] = "PasswordTab";
 inline constexpr int32_t kSettingsPanelId = 6;
+// AccountSettingsPanel.ShowOrHide's commands.
+inline constexpr const char kSettingsShowCommand[] = "showSettings";
+inline constexpr const char kSettingsHideCommand[] = "hideSettings";
 inline constexpr int32_t kCheckPanelId = 3;
 inline constexpr const char kSettingsPanelParameter[] = "settings";
 inline constexpr const char kNoTabsText[] = "single";
