@@ -10,6 +10,7 @@
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
 #include "UI/Graphics/Text.h"
 
@@ -30,17 +31,29 @@ void UIManager::Construct()
     overlayTimeout = GameLiterals::Services::kOverlayTimeoutSeconds;
 }
 
-void UIManager::ShowLoading(bool, bool)
+void UIManager::ShowLoading(bool withBackdrop, bool withIndicator)
 {
     loadingShown = true;
     ++loadingShows;
     overlayElapsed = 0.0f;
+    if (withBackdrop && OrvexEngine::Object::op_Implicit(backdrop.Get()))
+        backdrop->SetActive(true);
+    if (!OrvexEngine::Object::op_Implicit(loadingOverlay.Get()))
+        return;
+    loadingOverlay->SetActive(true);
+    ScriptRef<OrvexEngine::Transform> overlay = loadingOverlay->get_transform();
+    if (overlay->get_childCount() > 0)
+        overlay->GetChild(0)->get_gameObject()->SetActive(withIndicator);
 }
 
-void UIManager::HideLoading(bool)
+void UIManager::HideLoading(bool withBackdrop)
 {
     loadingShown = false;
     overlayElapsed = 0.0f;
+    if (withBackdrop && OrvexEngine::Object::op_Implicit(backdrop.Get()))
+        backdrop->SetActive(false);
+    if (OrvexEngine::Object::op_Implicit(loadingOverlay.Get()))
+        loadingOverlay->SetActive(false);
 }
 
 void UIManager::Update()
@@ -242,7 +255,9 @@ void UIManager::ClosePanel(int32_t panelId, ScriptObject* argument)
     ScriptRef<UIPanel> held(panel);
     panel->Close(argument);
     Remove(openPanels, panel);
-    HideSecondaryObject(false);
+    // The backdrop, not the header's avatar holder: closing a panel leaves the header as it is.
+    if (OrvexEngine::Object::op_Implicit(backdrop.Get()))
+        backdrop->SetActive(false);
 }
 
 void UIManager::ShowMessageWithTitle(const std::string& title, const std::string& message)
@@ -336,6 +351,8 @@ void RegisterUIManagerClass()
     ScriptClass* gameObject = OrvexEngine::ScriptClassOf<OrvexEngine::GameObject>();
     ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
     ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
+    ScriptAddField(klass, "backdrop", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::backdrop));
+    ScriptAddField(klass, "loadingOverlay", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::loadingOverlay));
     ScriptAddField(klass, "headerObject1", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject1));
     ScriptAddField(klass, "headerObject2", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject2));
     ScriptAddField(klass, "headerObject3", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject3));

@@ -31,6 +31,10 @@ struct UIManager : PersistentSingleton<UIManager>
     std::vector<std::string> messages;
     ScriptRef<OrvexEngine::GameObject> secondaryObject; // a scene value: the one more object it hides
     ScriptRef<OrvexEngine::GameObject> popupObject;     // a scene value: the game-wide pop-up's object
+    // Scene values: the dimming layer shown with the overlay on request (hidden whenever a panel
+    // closes), and the loading overlay, whose first child is the busy indicator.
+    ScriptRef<OrvexEngine::GameObject> backdrop;
+    ScriptRef<OrvexEngine::GameObject> loadingOverlay;
     std::vector<ScriptRef<UIPanel>> panels;             // in registration order
     std::vector<ScriptRef<UIPanel>> openPanels;         // the latest opened last
     // Scene values: the header's labels (any may be missing).
@@ -53,8 +57,8 @@ struct UIManager : PersistentSingleton<UIManager>
     static inline double lastBalance = 0.0;
 
     void Construct();
-    // first: also the first overlay object; second: the overlay's first child active.
-    // Both restart the overlay's time-out count.
+    // withBackdrop: the backdrop too; withIndicator: the overlay's first child shown (hidden
+    // otherwise). Both restart the overlay's time-out count; a missing object is passed over.
     void ShowLoading(bool first, bool second);
     void HideLoading(bool first);
     float overlayElapsed;
@@ -89,8 +93,8 @@ struct UIManager : PersistentSingleton<UIManager>
     // Opens the panel with that id; when it opened, it moves to the top of the open panels.
     // An unknown id or a panel that did not open is logged as one error line.
     void OpenPanel(int32_t panelId, ScriptObject* argument);
-    // Closes the panel with that id and takes it off the open panels; also deactivates the
-    // secondary object when it exists. An unknown id is logged as one error line.
+    // Closes the panel with that id and takes it off the open panels; also hides the backdrop
+    // when it exists. An unknown id is logged as one error line.
     void ClosePanel(int32_t panelId, ScriptObject* argument);
     // The game-wide message with a title (kept in titles beside messages, and shown by the pop-up
     // on popupObject when it has one); the callback form keeps the callback that closing the

@@ -6,6 +6,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "ScriptApi/Core/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -167,5 +168,51 @@ TEST(UIManagerHeader, VersionLineAtStartAndWithoutConfiguration)
               Localization::Get(L::kVersionKey) + L::kVersionSeparator1 + "1.4.2" + L::kVersionSeparator2 + "318");
     f.session->config = saved;
     f.ui->versionText = nullptr;
+}
+
+TEST(UIManagerOverlay, FlagsChooseTheBackdropAndTheIndicator)
+{
+    gametest::GameScope scope;
+    UIManager* ui = UIManager::GetInstance();
+    ScriptRef<OrvexEngine::GameObject> backdrop = scope.MakeObject("Backdrop");
+    ScriptRef<OrvexEngine::GameObject> overlay = scope.MakeObject("Overlay");
+    ScriptRef<OrvexEngine::GameObject> indicator = scope.MakeObject("Indicator");
+    indicator->get_transform()->SetParent(overlay->get_transform().Get());
+    ui->backdrop = backdrop;
+    ui->loadingOverlay = overlay;
+    const struct
+    {
+        const char* name;
+        bool show; // else hide
+        bool withBackdrop;
+        bool withIndicator;
+        bool backdropShown; // the backdrop starts shown before a hide, hidden before a show
+        bool overlayShown;
+        bool indicatorShown;
+    } cases[] = {
+        {"show with both", true, true, true, true, true, true},
+        {"show without the indicator", true, true, false, true, true, false},
+        {"show without the backdrop", true, false, true, false, true, true},
+        {"hide with the backdrop", false, true, false, false, false, true},
+        {"hide leaving the backdrop", false, false, false, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        backdrop->SetActive(!c.show);
+        overlay->SetActive(!c.show);
+        indicator->SetActive(true);
+        if (c.show)
+            ui->ShowLoading(c.withBackdrop, c.withIndicator);
+        else
+            ui->HideLoading(c.withBackdrop);
+        EXPECT_EQ(ui->IsLoadingShown(), c.show);
+        EXPECT_EQ(backdrop->get_activeSelf(), c.backdropShown);
+        EXPECT_EQ(overlay->get_activeSelf(), c.overlayShown);
+        EXPECT_EQ(indicator->get_activeSelf(), c.indicatorShown);
+    }
+    ui->HideLoading(true);
+    ui->backdrop = nullptr;
+    ui->loadingOverlay = nullptr;
 }
 } // namespace uimanagertests
