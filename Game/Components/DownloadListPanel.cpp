@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Components/DownloadedRows.h"
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Components/PanelToggle.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Literals/GameLiterals.h"
@@ -39,6 +40,13 @@ ScriptCoroutine DownloadListPanel::LoadList()
     download->Dispose();
 }
 
+void DownloadListPanel::Toggle(ScriptString* command)
+{
+    RunPanelToggle(*this, command,
+                   {GameLiterals::Components::kDownloadListOpenCommand, GameLiterals::Components::kDownloadListCloseCommand, true,
+                    [this] { StartLoadList(); }, nullptr});
+}
+
 void RegisterDownloadListPanelClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -48,5 +56,6 @@ void RegisterDownloadListPanelClass()
     ScriptAddField(klass, "rowList", ScriptTypeOf(api::ScriptClassOf<TextRowList>()), kScriptFieldPublic, ScriptFieldOffset(&DownloadListPanel::rowList));
     ScriptAddCoroutineMethod<DownloadListPanel, &DownloadListPanel::LoadList>(klass, "LoadList");
     ScriptAddVoidMethod<DownloadListPanel, &DownloadListPanel::StartLoadList>(klass, "StartLoadList");
+    OrvexEngine::AddScriptMethod<&DownloadListPanel::Toggle>(klass, "Toggle");
 }
 } // namespace Game

@@ -19,6 +19,9 @@ struct DownloadListPanel : OrvexEngine::MonoBehaviour
 
     ScriptCoroutine LoadList();
     void StartLoadList() { StartCoroutine(LoadList()); }
+    // Its open and close commands (PanelToggle.h): opening also starts a download; the click on
+    // every call.
+    void Toggle(ScriptString* command);
 };
 
 void RegisterDownloadListPanelClass();

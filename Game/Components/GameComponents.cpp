@@ -1,6 +1,7 @@
 #include "Game/Components/GameComponents.h"
 
 #include "Game/Components/ButtonClickSound.h"
+#include "Game/Components/LanguageSelector.h"
 #include "Game/Components/CountdownLabel.h"
 #include "Game/Components/DownloadListPanel.h"
 #include "Game/Components/DraggableItem.h"
@@ -27,5 +28,6 @@ void RegisterGameComponentClasses()
     RegisterEmbeddedPageClasses();
     RegisterDownloadListPanelClass();
     RegisterInfoTabPanelClass();
+    RegisterLanguageSelectorClass();
 }
 } // namespace Game

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Components/PanelToggle.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SoundController.h"
@@ -113,6 +114,11 @@ void InfoTabPanel::OpenLink(const std::string& key)
         }
 }
 
+void InfoTabPanel::TogglePanel(ScriptString* command)
+{
+    RunPanelToggle(*this, command, {infolit::kInfoPanelOpenCommand, infolit::kInfoPanelCloseCommand, true, nullptr, nullptr});
+}
+
 void RegisterInfoTabPanelClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -128,6 +134,7 @@ void RegisterInfoTabPanelClass()
     ScriptAddField(klass, "contentContainer", objectType, kScriptFieldPublic, ScriptFieldOffset(&InfoTabPanel::contentContainer));
     ScriptAddVoidMethod<InfoTabPanel, &InfoTabPanel::Construct>(klass, ".ctor");
     ScriptAddVoidMethod<InfoTabPanel, &InfoTabPanel::OnEnable>(klass, "OnEnable");
+    api::AddScriptMethod<&InfoTabPanel::TogglePanel>(klass, "TogglePanel");
     ScriptAddMethod(klass, "SelectTab", { ScriptTypeOf(c.string) }, ScriptTypeOf(c.voidClass), 0, [](void* target, void** args) {
         const ScriptString* text = static_cast<ScriptString*>(args[0]);
         static_cast<InfoTabPanel*>(target)->SelectTab(text != nullptr ? ScriptStringToUtf8(text) : std::string());

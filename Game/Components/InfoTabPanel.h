@@ -31,6 +31,8 @@ struct InfoTabPanel : OrvexEngine::MonoBehaviour
     void ShowSection(const std::string& name);
     // A known link key opens its page; anything else nothing.
     void OpenLink(const std::string& key);
+    // Its open and close commands (PanelToggle.h); the click on every call.
+    void TogglePanel(ScriptString* command);
 };
 
 void RegisterInfoTabPanelClass();

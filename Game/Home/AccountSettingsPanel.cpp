@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Components/PanelToggle.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Literals/GameLiterals.h"
@@ -231,6 +232,11 @@ ScriptCoroutine AccountSettingsPanel::CheckRequest()
     }
 }
 
+void AccountSettingsPanel::ShowOrHide(ScriptString* command)
+{
+    RunPanelToggle(*this, command, {homelit::kSettingsShowCommand, homelit::kSettingsHideCommand, false, nullptr, CloseAccountPanel6});
+}
+
 void RegisterAccountSettingsPanelClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -252,6 +258,7 @@ void RegisterAccountSettingsPanelClass()
     ScriptAddVoidMethod<AccountSettingsPanel, &AccountSettingsPanel::OnEnable>(klass, "OnEnable");
     ScriptAddVoidMethod<AccountSettingsPanel, &AccountSettingsPanel::SubmitPasswordChange>(klass, "SubmitPasswordChange");
     ScriptAddVoidMethod<AccountSettingsPanel, &AccountSettingsPanel::Check>(klass, "Check");
+    api::AddScriptMethod<&AccountSettingsPanel::ShowOrHide>(klass, "ShowOrHide");
     ScriptAddMethod(klass, "SelectTab", { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
                     [](void* target, void** args) {
                         const ScriptString* tab = static_cast<ScriptString*>(args[0]);

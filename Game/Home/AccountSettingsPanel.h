@@ -49,6 +49,9 @@ struct AccountSettingsPanel : OrvexEngine::MonoBehaviour
     void SubmitPasswordChange();
     ScriptCoroutine ChangePassword(std::string oldPassword, std::string newPassword, std::string confirmation);
     void Check();
+    // Its show and hide commands (PanelToggle.h): the click only on hide; hiding also closes UI
+    // panel 6.
+    void ShowOrHide(ScriptString* command);
     ScriptCoroutine CheckRequest();
     // Closing the message of a changed password returns to the entry scene.
     static bool OnPasswordChanged();

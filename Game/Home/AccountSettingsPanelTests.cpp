@@ -260,6 +260,28 @@ TEST(AccountSettingsPanel, OpeningRestoresTheSavedTabAfreshOrShowsThePanelAlone)
     EXPECT_TRUE(f.log.Contains(noSettingsPanel));
 }
 
+TEST(AccountSettingsPanel, ShowOrHideClicksOnlyOnHideWhichAlsoClosesPanelSix)
+{
+    SettingsFixture f;
+    const std::string noSettingsPanel = std::string(GameLiterals::UIFramework::kManagerNoPanel) + "6";
+    SoundController* sound = SoundController::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    int32_t played = sound->played;
+    f.panel->ShowOrHide(nullptr);
+    f.panel->ShowOrHide(ScriptStringNew(H::kSettingsShowCommand).Get());
+    EXPECT_EQ(sound->played, played) << "no value and the show command play nothing";
+    EXPECT_TRUE(f.panel->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(ui->screenFlag);
+
+    f.log.Clear();
+    played = sound->played;
+    f.panel->ShowOrHide(ScriptStringNew(H::kSettingsHideCommand).Get());
+    EXPECT_EQ(sound->played, played + 1);
+    EXPECT_FALSE(f.panel->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(f.log.Contains(noSettingsPanel)) << "hiding closes UI panel 6";
+    EXPECT_FALSE(ui->screenFlag);
+}
+
 TEST(AccountSettingsPanel, TheCheckOpensPanelThreeOnlyOnYes)
 {
     const std::string opened = std::string(GameLiterals::UIFramework::kManagerNoPanel) + "3";

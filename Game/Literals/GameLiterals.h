@@ -610,6 +610,23 @@ inline constexpr const char kMissingViewSecond[] = " among the players: ";
 // The loading overlay's time-out and the localisation key of its message.
 inline constexpr float kOverlayTimeoutSeconds = 20.0f;
 inline constexpr const char kOverlayTimeoutKey[] = "loading_timed_out";
+// The version line: the localised label of its key, separator 1, the application version,
+// separator 2, the build number ("Version 1.4.2.318").
+inline constexpr const char kVersionKey[] = "version_label";
+inline constexpr const char kVersionSeparator1[] = " ";
+inline constexpr const char kVersionSeparator2[] = ".";
+// The header's balance line. Label X is the game's own currency (the plain line: the formatted
+// amount and S7); label Y is the points currency, whose line leaves its label out. S1 is the
+// version line's first separator.
+inline constexpr const char kCurrencyLabelNative[] = "CHIPS"; // X
+inline constexpr const char kCurrencyLabelPoints[] = "PTS";   // Y
+inline constexpr const char* kBalanceSeparator1 = kVersionSeparator1; // S1
+inline constexpr const char kBalanceSeparator2[] = " (";               // S2
+inline constexpr const char kBalanceClosing3[] = " chips)";            // S3
+inline constexpr const char kBalanceClosing4[] = " pts";               // S4
+inline constexpr const char kBalanceSeparator5[] = " pts (";           // S5
+inline constexpr const char kBalanceClosing6[] = " chips)";            // S6
+inline constexpr const char kBalanceSuffix7[] = " chips";              // S7
 // The keep-alive pair the session sends every 60 seconds: two extension messages whose
 // parameters carry the command again and the server's token.
 inline constexpr const char kKeepAliveCommand1[] = "keepAlive";
@@ -632,6 +649,13 @@ inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the
 // ==== Game application flow: shared components (subsystem 19) ================================
 namespace Components
 {
+// The covering panels' open and close commands (their buttons' texts in the scene).
+inline constexpr const char kInfoPanelOpenCommand[] = "openInfo";
+inline constexpr const char kInfoPanelCloseCommand[] = "closeInfo";
+inline constexpr const char kDownloadListOpenCommand[] = "openList";
+inline constexpr const char kDownloadListCloseCommand[] = "closeList";
+// LanguageSelector's player preference: the chosen language's number (absent: 0).
+inline constexpr const char kLanguageIndexKey[] = "LanguageIndex";
 // OrientationSwitcher.Start's line; the saved orientation (1 portrait, 0 landscape) follows.
 inline constexpr const char kOrientationStartLine[] = "OrientationSwitcher: saved orientation ";
 // ClipboardService.Copy's line (the copied text is never logged).
@@ -919,6 +943,9 @@ namespace Home
 inline constexpr const char kPanelTab[] = "PanelTab";
 inline constexpr const char kPasswordTab[] = "PasswordTab";
 inline constexpr int32_t kSettingsPanelId = 6;
+// AccountSettingsPanel.ShowOrHide's commands.
+inline constexpr const char kSettingsShowCommand[] = "showSettings";
+inline constexpr const char kSettingsHideCommand[] = "hideSettings";
 inline constexpr int32_t kCheckPanelId = 3;
 inline constexpr const char kSettingsPanelParameter[] = "settings";
 inline constexpr const char kNoTabsText[] = "single";

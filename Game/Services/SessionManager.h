@@ -113,6 +113,7 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // ---- Web addresses, the version check and the poll ----
     const SessionConfig& Config() const; // a missing record raises the null-reference error
     const std::string& GetAppVersion() const { return Config().appVersion; }
+    const std::string& GetBuildNumber() const { return Config().buildNumber; }
     const std::string& GetRequestPath() const { return Config().requestPath; }
     const std::string& GetSessionHeader() const { return sessionHeader; }
     const std::string& GetSessionKey() const { return sessionKey; }

@@ -4,13 +4,19 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace Game
 {
@@ -19,21 +25,35 @@ void UIManager::Construct()
     loadingShown = false;
     loadingShows = 0;
     popupOpen = false;
+    screenCounter = 0;
+    screenFlag = false;
     overlayElapsed = 0.0f;
     overlayTimeout = GameLiterals::Services::kOverlayTimeoutSeconds;
 }
 
-void UIManager::ShowLoading(bool, bool)
+void UIManager::ShowLoading(bool withBackdrop, bool withIndicator)
 {
     loadingShown = true;
     ++loadingShows;
     overlayElapsed = 0.0f;
+    if (withBackdrop && OrvexEngine::Object::op_Implicit(backdrop.Get()))
+        backdrop->SetActive(true);
+    if (!OrvexEngine::Object::op_Implicit(loadingOverlay.Get()))
+        return;
+    loadingOverlay->SetActive(true);
+    ScriptRef<OrvexEngine::Transform> overlay = loadingOverlay->get_transform();
+    if (overlay->get_childCount() > 0)
+        overlay->GetChild(0)->get_gameObject()->SetActive(withIndicator);
 }
 
-void UIManager::HideLoading(bool)
+void UIManager::HideLoading(bool withBackdrop)
 {
     loadingShown = false;
     overlayElapsed = 0.0f;
+    if (withBackdrop && OrvexEngine::Object::op_Implicit(backdrop.Get()))
+        backdrop->SetActive(false);
+    if (OrvexEngine::Object::op_Implicit(loadingOverlay.Get()))
+        loadingOverlay->SetActive(false);
 }
 
 void UIManager::Update()
@@ -96,6 +116,96 @@ void UIManager::Start()
     const size_t count = found ? ScriptArrayLength(found.Get()) : 0;
     for (size_t i = 0; i < count; ++i)
         RegisterPanel(found->At<UIPanel*>(i));
+    WriteVersionText();
+}
+
+namespace
+{
+void SetHeaderLabel(const ScriptRef<OrvexEngine::UI::Text>& label, const std::string& text)
+{
+    if (OrvexEngine::Object::op_Implicit(label.Get()))
+        label->set_text(ScriptStringNew(text.c_str()).Get());
+}
+
+// A 32-bit float's shortest text that reads back as the same value ("12.5", "0.1").
+std::string ShortestFloatText(float value)
+{
+    char buffer[48];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+} // namespace
+
+void UIManager::WriteVersionText()
+{
+    if (!SessionManager::HasInstance() || !SessionManager::GetInstance()->config)
+        return;
+    namespace L = GameLiterals::Services;
+    const SessionManager* session = SessionManager::GetInstance();
+    SetHeaderLabel(versionText, Localization::Get(L::kVersionKey) + L::kVersionSeparator1 + session->GetAppVersion() + L::kVersionSeparator2 +
+                              session->GetBuildNumber());
+}
+
+std::string UIManager::BalanceLine(double amount, const std::string& label, double rate, std::optional<double>& converted)
+{
+    namespace L = GameLiterals::Services;
+    converted.reset();
+    if (label != L::kCurrencyLabelNative && rate != 1.0)
+    {
+        // The converted amount goes through its text form, so the line shows what it says. A rate
+        // of 0 (no rate given) converts to no number at all: the plain line stays.
+        double parsed = 0.0;
+        if (TryParseAmount(FormatAmount(amount / rate, false), parsed) && std::isfinite(float(parsed)))
+        {
+            const float value = float(parsed);
+            converted = double(value);
+            if (label != L::kCurrencyLabelPoints)
+                return label + L::kBalanceSeparator1 + ShortestFloatText(value) + L::kBalanceSeparator2 + FormatAmount(amount, true) + L::kBalanceClosing3;
+            if (value <= 0.0f)
+                return std::string(L::kBalanceSeparator1) + ShortestFloatText(value) + L::kBalanceClosing4;
+            return std::string(L::kBalanceSeparator1) + ShortestFloatText(value) + L::kBalanceSeparator5 + FormatAmount(amount, true) + L::kBalanceClosing6;
+        }
+    }
+    return FormatAmount(amount, true) + L::kBalanceSuffix7;
+}
+
+void UIManager::RefreshPlayerHeader()
+{
+    // The avatar download waits for the web image helper; until then the holder shows the
+    // image it has.
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (registry->HasLocalPlayer())
+    {
+        const LocalPlayerInfo* player = registry->GetLocalPlayer();
+        SetHeaderLabel(nameText, player->Name);
+        std::string label;
+        double rate = 1.0;
+        if (SessionManager::HasInstance())
+        {
+            label = SessionManager::GetInstance()->webText;
+            rate = SessionManager::GetInstance()->webAmount;
+        }
+        std::optional<double> converted;
+        const std::string line = BalanceLine(player->GetAmount(), label, rate, converted);
+        lastBalance = converted ? *converted : player->GetAmount();
+        SetHeaderLabel(balanceText, line);
+    }
+    if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()))
+        secondaryObject->SetActive(true);
+}
+
+void UIManager::SetBoardSharedObjectActive(bool active)
+{
+    if (OrvexEngine::Object::op_Implicit(headerObject1.Get()))
+        headerObject1->SetActive(active);
+}
+
+bool UIManager::IsPanelOpen(int32_t panelId) const
+{
+    for (const ScriptRef<UIPanel>& held : openPanels)
+        if (OrvexEngine::Object::op_Implicit(held.Get()) && held->panelId == panelId)
+            return true;
+    return false;
 }
 
 void UIManager::RegisterPanel(UIPanel* panel)
@@ -145,7 +255,9 @@ void UIManager::ClosePanel(int32_t panelId, ScriptObject* argument)
     ScriptRef<UIPanel> held(panel);
     panel->Close(argument);
     Remove(openPanels, panel);
-    HideSecondaryObject(false);
+    // The backdrop, not the header's avatar holder: closing a panel leaves the header as it is.
+    if (OrvexEngine::Object::op_Implicit(backdrop.Get()))
+        backdrop->SetActive(false);
 }
 
 void UIManager::ShowMessageWithTitle(const std::string& title, const std::string& message)
@@ -239,6 +351,18 @@ void RegisterUIManagerClass()
     ScriptClass* gameObject = OrvexEngine::ScriptClassOf<OrvexEngine::GameObject>();
     ScriptAddField(klass, "secondaryObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::secondaryObject));
     ScriptAddField(klass, "popupObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::popupObject));
+    ScriptAddField(klass, "backdrop", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::backdrop));
+    ScriptAddField(klass, "loadingOverlay", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::loadingOverlay));
+    ScriptAddField(klass, "headerObject1", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject1));
+    ScriptAddField(klass, "headerObject2", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject2));
+    ScriptAddField(klass, "headerObject3", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject3));
+    ScriptAddField(klass, "headerObject4", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject4));
+    if (ScriptClass* text = OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>())
+    {
+        ScriptAddField(klass, "nameText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::nameText));
+        ScriptAddField(klass, "balanceText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::balanceText));
+        ScriptAddField(klass, "versionText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::versionText));
+    }
     ScriptAddVoidMethod<UIManager, &UIManager::Start>(klass, "Start");
     ScriptAddVoidMethod<UIManager, &UIManager::Update>(klass, "Update");
     AddPersistentSingletonMessages<UIManager>(klass);

@@ -5,14 +5,22 @@
 // object), and the panels: the UIPanels under it are collected at start (or registered by
 // code), opened and closed by panel id, and the open ones kept on a stack, the latest on top.
 // The overlay gives up after 20 seconds shown: it hides and the time-out message shows.
+// The header: the local player's name and balance line (converted into the session's currency
+// when it has one), the avatar holder (secondaryObject), and the version line written at start.
 #pragma once
 
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace OrvexEngine::UI
+{
+struct Text;
+}
 
 namespace Game
 {
@@ -23,12 +31,34 @@ struct UIManager : PersistentSingleton<UIManager>
     std::vector<std::string> messages;
     ScriptRef<OrvexEngine::GameObject> secondaryObject; // a scene value: the one more object it hides
     ScriptRef<OrvexEngine::GameObject> popupObject;     // a scene value: the game-wide pop-up's object
+    // Scene values: the dimming layer shown with the overlay on request (hidden whenever a panel
+    // closes), and the loading overlay, whose first child is the busy indicator.
+    ScriptRef<OrvexEngine::GameObject> backdrop;
+    ScriptRef<OrvexEngine::GameObject> loadingOverlay;
     std::vector<ScriptRef<UIPanel>> panels;             // in registration order
     std::vector<ScriptRef<UIPanel>> openPanels;         // the latest opened last
+    // Scene values: the header's labels (any may be missing).
+    ScriptRef<OrvexEngine::UI::Text> nameText;
+    ScriptRef<OrvexEngine::UI::Text> balanceText;
+    ScriptRef<OrvexEngine::UI::Text> versionText;
+    // Scene values: header parts that screens show or hide directly (the login screen hides the
+    // first three; a record board may share the first: it hides while the board is open).
+    ScriptRef<OrvexEngine::GameObject> headerObject1;
+    ScriptRef<OrvexEngine::GameObject> headerObject2;
+    ScriptRef<OrvexEngine::GameObject> headerObject3;
+    ScriptRef<OrvexEngine::GameObject> headerObject4;
+    // Kept for the room and lobby screens, which read and write them; screenFlag is set while a
+    // record board or an account panel covers the lobby.
+    int32_t screenCounter;
+    bool screenFlag;
+    // The header part a record board shares, shown or hidden when it exists.
+    void SetBoardSharedObjectActive(bool active);
+    // The balance the header last showed (converted when the line was), across the run.
+    static inline double lastBalance = 0.0;
 
     void Construct();
-    // first: also the first overlay object; second: the overlay's first child active.
-    // Both restart the overlay's time-out count.
+    // withBackdrop: the backdrop too; withIndicator: the overlay's first child shown (hidden
+    // otherwise). Both restart the overlay's time-out count; a missing object is passed over.
     void ShowLoading(bool first, bool second);
     void HideLoading(bool first);
     float overlayElapsed;
@@ -41,8 +71,21 @@ struct UIManager : PersistentSingleton<UIManager>
     void ShowMessage(const std::string& message);
     // The same with a callback that closing the message runs (as the titled form below keeps it).
     void ShowMessageWithCallback(const std::string& message, std::function<bool()> callback);
-    // Engine start: registers every UIPanel under the manager's object, inactive ones included.
+    // Engine start: registers every UIPanel under the manager's object, inactive ones included,
+    // and writes the version line.
     void Start();
+    // The version line: the localised version label, the application version and the build
+    // number. Without the session's configuration it is left as it is.
+    void WriteVersionText();
+    // The header from the local player: name and balance line, then the avatar holder is shown
+    // (also without a local player).
+    void RefreshPlayerHeader();
+    // The balance line for an amount, the session's currency label and its rate; converted is
+    // set to the amount in that currency when the line shows it.
+    static std::string BalanceLine(double amount, const std::string& label, double rate, std::optional<double>& converted);
+    // Whether a panel of that id is on the open panels.
+    bool IsPanelOpen(int32_t panelId) const;
+    const std::vector<ScriptRef<UIPanel>>& GetPanels() const { return panels; }
     // Registers a panel once (a panel already registered keeps its place).
     void RegisterPanel(UIPanel* panel);
     // The registered panel with that id, or null.
@@ -50,8 +93,8 @@ struct UIManager : PersistentSingleton<UIManager>
     // Opens the panel with that id; when it opened, it moves to the top of the open panels.
     // An unknown id or a panel that did not open is logged as one error line.
     void OpenPanel(int32_t panelId, ScriptObject* argument);
-    // Closes the panel with that id and takes it off the open panels; also deactivates the
-    // secondary object when it exists. An unknown id is logged as one error line.
+    // Closes the panel with that id and takes it off the open panels; also hides the backdrop
+    // when it exists. An unknown id is logged as one error line.
     void ClosePanel(int32_t panelId, ScriptObject* argument);
     // The game-wide message with a title (kept in titles beside messages, and shown by the pop-up
     // on popupObject when it has one); the callback form keeps the callback that closing the

@@ -1,13 +1,17 @@
-// The loading overlay's time-out.
+// The loading overlay's time-out and the header.
 #include "Game/Services/UIManager.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "ScriptApi/Core/Transform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace uimanagertests
 {
@@ -40,5 +44,175 @@ TEST(UIManagerOverlay, GivesUpAfterTwentySecondsShownAndEveryShowRestartsTheCoun
     scope.Frames(1100, 0.02);
     EXPECT_EQ(TimeoutMessages(ui), 1u) << "once hidden it stays quiet";
     ui->messages.clear();
+}
+} // namespace uimanagertests
+
+namespace uimanagertests
+{
+// The header's balance line for an amount, the session's currency label and its rate.
+struct BalanceCase
+{
+    const char* name;
+    double amount;
+    const char* label;
+    double rate;
+    std::string line;
+    std::optional<double> converted;
+};
+
+TEST(UIManagerHeader, BalanceLineCases)
+{
+    const std::string native = L::kCurrencyLabelNative;
+    const std::string points = L::kCurrencyLabelPoints;
+    const BalanceCase cases[] = {
+        {"rate one is the plain line", 12345.0, "USD", 1.0, "12,345" + std::string(L::kBalanceSuffix7), std::nullopt},
+        {"the native label is the plain line", 12345.0, L::kCurrencyLabelNative, 100.0, "12,345" + std::string(L::kBalanceSuffix7), std::nullopt},
+        {"another label converts", 12345.0, "USD", 100.0,
+         "USD" + std::string(L::kBalanceSeparator1) + "123.45" + L::kBalanceSeparator2 + "12,345" + L::kBalanceClosing3, double(123.45f)},
+        {"points above zero", 250.0, L::kCurrencyLabelPoints, 10.0,
+         std::string(L::kBalanceSeparator1) + "25" + L::kBalanceSeparator5 + "250" + L::kBalanceClosing6, 25.0},
+        {"points at zero", 0.0, L::kCurrencyLabelPoints, 10.0, std::string(L::kBalanceSeparator1) + "0" + L::kBalanceClosing4, 0.0},
+        {"points below zero", -30.0, L::kCurrencyLabelPoints, 10.0, std::string(L::kBalanceSeparator1) + "-3" + L::kBalanceClosing4, -3.0},
+        // A session without a rate (0) must not show an endless number, nor does 0 / 0.
+        {"no rate keeps the plain line", 500.0, "USD", 0.0, "500" + std::string(L::kBalanceSuffix7), std::nullopt},
+        {"nothing at no rate keeps the plain line", 0.0, "USD", 0.0, "0" + std::string(L::kBalanceSuffix7), std::nullopt},
+        {"no label and no rate (before any profile)", 500.0, "", 0.0, "500" + std::string(L::kBalanceSuffix7), std::nullopt},
+    };
+    for (const BalanceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::optional<double> converted = 999.0;
+        EXPECT_EQ(UIManager::BalanceLine(c.amount, c.label, c.rate, converted), c.line);
+        EXPECT_EQ(converted, c.converted);
+    }
+}
+
+// The game's registry and session carry a local player and a currency while alive.
+struct HeaderFixture
+{
+    gametest::GameScope scope;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    SessionManager* session = SessionManager::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    std::shared_ptr<LocalPlayerInfo> savedPlayer = registry->localPlayer;
+    bool savedHas = registry->hasLocalPlayer;
+    std::string savedLabel = session->webText;
+    double savedRate = session->webAmount;
+
+    HeaderFixture()
+    {
+        ui->nameText = LabelOn("Name");
+        ui->balanceText = LabelOn("Balance");
+        ui->secondaryObject = scope.MakeObject("Avatar");
+        ui->secondaryObject->SetActive(false);
+    }
+    ~HeaderFixture()
+    {
+        registry->localPlayer = savedPlayer;
+        registry->hasLocalPlayer = savedHas;
+        session->webText = savedLabel;
+        session->webAmount = savedRate;
+        ui->nameText = nullptr;
+        ui->balanceText = nullptr;
+        ui->secondaryObject = nullptr;
+    }
+    // A text on an inactive object of its own: no canvas is needed to hold its string.
+    ScriptRef<OrvexEngine::UI::Text> LabelOn(const char* name)
+    {
+        ScriptRef<OrvexEngine::GameObject> holder = scope.MakeObject(name);
+        holder->SetActive(false);
+        return holder->AddComponent<OrvexEngine::UI::Text>();
+    }
+    std::string Name() const { return gametest::Utf8(ui->nameText->get_text().Get()); }
+    std::string Balance() const { return gametest::Utf8(ui->balanceText->get_text().Get()); }
+};
+
+TEST(UIManagerHeader, RefreshShowsTheLocalPlayerAndAlwaysShowsTheAvatarHolder)
+{
+    HeaderFixture f;
+    f.registry->hasLocalPlayer = false;
+    f.ui->RefreshPlayerHeader();
+    EXPECT_EQ(f.Name(), "") << "no local player: the labels stay";
+    EXPECT_TRUE(f.ui->secondaryObject->get_activeSelf()) << "the holder shows without a local player too";
+
+    f.registry->SetLocalPlayer("ann", "");
+    f.registry->GetLocalPlayer()->SetAmount(4200.0);
+    f.session->webText = "USD";
+    f.session->webAmount = 100.0;
+    f.ui->RefreshPlayerHeader();
+    EXPECT_EQ(f.Name(), "ann");
+    EXPECT_EQ(f.Balance(), "USD" + std::string(L::kBalanceSeparator1) + "42" + L::kBalanceSeparator2 + "4,200" + L::kBalanceClosing3);
+    EXPECT_EQ(UIManager::lastBalance, 42.0) << "the converted value is remembered";
+
+    f.session->webAmount = 1.0;
+    f.ui->RefreshPlayerHeader();
+    EXPECT_EQ(f.Balance(), "4,200" + std::string(L::kBalanceSuffix7));
+    EXPECT_EQ(UIManager::lastBalance, 4200.0);
+}
+
+TEST(UIManagerHeader, VersionLineAtStartAndWithoutConfiguration)
+{
+    HeaderFixture f;
+    f.ui->versionText = f.LabelOn("Version");
+    std::shared_ptr<SessionConfig> saved = f.session->config;
+    f.session->config = nullptr;
+    f.ui->versionText->set_text(ScriptStringNew("before").Get());
+    f.ui->Start(); // no configuration yet: no null-reference failure, the label stays
+    EXPECT_EQ(gametest::Utf8(f.ui->versionText->get_text().Get()), "before");
+
+    f.session->config = std::make_shared<SessionConfig>();
+    f.session->config->appVersion = "1.4.2";
+    f.session->config->buildNumber = "318";
+    f.ui->Start();
+    EXPECT_EQ(gametest::Utf8(f.ui->versionText->get_text().Get()),
+              Localization::Get(L::kVersionKey) + L::kVersionSeparator1 + "1.4.2" + L::kVersionSeparator2 + "318");
+    f.session->config = saved;
+    f.ui->versionText = nullptr;
+}
+
+TEST(UIManagerOverlay, FlagsChooseTheBackdropAndTheIndicator)
+{
+    gametest::GameScope scope;
+    UIManager* ui = UIManager::GetInstance();
+    ScriptRef<OrvexEngine::GameObject> backdrop = scope.MakeObject("Backdrop");
+    ScriptRef<OrvexEngine::GameObject> overlay = scope.MakeObject("Overlay");
+    ScriptRef<OrvexEngine::GameObject> indicator = scope.MakeObject("Indicator");
+    indicator->get_transform()->SetParent(overlay->get_transform().Get());
+    ui->backdrop = backdrop;
+    ui->loadingOverlay = overlay;
+    const struct
+    {
+        const char* name;
+        bool show; // else hide
+        bool withBackdrop;
+        bool withIndicator;
+        bool backdropShown; // the backdrop starts shown before a hide, hidden before a show
+        bool overlayShown;
+        bool indicatorShown;
+    } cases[] = {
+        {"show with both", true, true, true, true, true, true},
+        {"show without the indicator", true, true, false, true, true, false},
+        {"show without the backdrop", true, false, true, false, true, true},
+        {"hide with the backdrop", false, true, false, false, false, true},
+        {"hide leaving the backdrop", false, false, false, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        backdrop->SetActive(!c.show);
+        overlay->SetActive(!c.show);
+        indicator->SetActive(true);
+        if (c.show)
+            ui->ShowLoading(c.withBackdrop, c.withIndicator);
+        else
+            ui->HideLoading(c.withBackdrop);
+        EXPECT_EQ(ui->IsLoadingShown(), c.show);
+        EXPECT_EQ(backdrop->get_activeSelf(), c.backdropShown);
+        EXPECT_EQ(overlay->get_activeSelf(), c.overlayShown);
+        EXPECT_EQ(indicator->get_activeSelf(), c.indicatorShown);
+    }
+    ui->HideLoading(true);
+    ui->backdrop = nullptr;
+    ui->loadingOverlay = nullptr;
 }
 } // namespace uimanagertests

@@ -326,6 +326,7 @@ TEST(TabBarView, TheOpenCommandHidesTheStaticPanelOnlyWhileItsBehaviourRuns)
         f.view->OnCommand(ScriptStringNew(lit::kTabCloseCommand).Get());
         EXPECT_FALSE(f.view->get_gameObject()->get_activeSelf());
         EXPECT_EQ(TabBarFixture::Sounds(), sounds + 1);
+        EXPECT_TRUE(secondary->get_activeSelf()) << "the header refresh shows the avatar holder again";
         UIManager::GetInstance()->secondaryObject = ScriptRef<api::GameObject>();
     }
 }

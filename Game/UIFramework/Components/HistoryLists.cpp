@@ -329,6 +329,7 @@ void HistoryListView::Refresh()
 void HistoryListView::Close()
 {
     PlayHistoryClick();
+    UIManager::GetInstance()->RefreshPlayerHeader();
     get_gameObject()->SetActive(false);
 }
 

@@ -325,3 +325,17 @@ TEST(HistoryListView, RowsForRecordsAndTheTotalsLine)
     EXPECT_EQ(HistoryTextOf(list->totalA.Get()), "5,000");
     EXPECT_EQ(HistoryTextOf(list->totalC.Get()), FormatNumber(7.5));
 }
+
+TEST(HistoryListView, CloseRefreshesTheHeaderAndHidesTheView)
+{
+    HistoryFixture f;
+    ScriptRef<api::GameObject> root = f.scope.MakeRectObject("History");
+    ScriptRef<HistoryListView> list = componenttest::ComponentScope::AddGameComponent<HistoryListView>(root.Get(), "HistoryListView");
+    ScriptRef<api::GameObject> avatar = f.scope.MakeObject("Avatar");
+    avatar->SetActive(false);
+    UIManager::GetInstance()->secondaryObject = avatar;
+    list->Close();
+    EXPECT_FALSE(root->get_activeSelf());
+    EXPECT_TRUE(avatar->get_activeSelf()) << "the header refresh shows the avatar holder";
+    UIManager::GetInstance()->secondaryObject = nullptr;
+}

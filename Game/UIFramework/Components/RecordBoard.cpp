@@ -239,12 +239,21 @@ void TabbedRecordBoard::OnCommand(ScriptString* command)
         if (StaticInstancePanel* panel = StaticInstancePanel::Instance(); panel != nullptr && panel->IsHeldBehaviourActive())
             panel->HideSelfAndTarget();
         get_gameObject()->SetActive(true);
-        UIManager::GetInstance()->HideSecondaryObject(false);
+        UIManager* ui = UIManager::GetInstance();
+        ui->HideSecondaryObject(false);
+        if (toggleSharedObject)
+            ui->SetBoardSharedObjectActive(false);
+        ui->screenFlag = true;
     }
     else if (text == lit::kBoardCloseCommand)
     {
         PlayBoardClick();
         get_gameObject()->SetActive(false);
+        UIManager* ui = UIManager::GetInstance();
+        ui->RefreshPlayerHeader();
+        if (toggleSharedObject)
+            ui->SetBoardSharedObjectActive(true);
+        ui->screenFlag = false;
     }
 }
 

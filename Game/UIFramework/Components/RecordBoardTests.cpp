@@ -330,15 +330,41 @@ TEST(TabbedRecordBoard, StartShowsSwitchedTabsAndOpensOnTheTabSelectedLast)
 
 TEST(TabbedRecordBoard, CommandsOpenAndCloseTheBoard)
 {
-    BoardFixture f;
-    f.board->get_gameObject()->SetActive(false);
-    f.board->OnCommand(ScriptStringNew(lit::kBoardOpenCommand).Get());
-    EXPECT_TRUE(f.board->get_gameObject()->get_activeSelf());
-    f.board->OnCommand(nullptr);
-    f.board->OnCommand(ScriptStringNew("other").Get());
-    EXPECT_TRUE(f.board->get_gameObject()->get_activeSelf());
-    f.board->OnCommand(ScriptStringNew(lit::kBoardCloseCommand).Get());
-    EXPECT_FALSE(f.board->get_gameObject()->get_activeSelf());
+    // The board hides the header's avatar holder while open and sets the manager's flag; the
+    // shared header part follows only a board that shares it. Closing refreshes the header,
+    // which shows the holder again.
+    for (const bool shares : {false, true})
+    {
+        SCOPED_TRACE(shares ? "sharing board" : "board of its own");
+        BoardFixture f;
+        UIManager* ui = UIManager::GetInstance();
+        ScriptRef<api::GameObject> avatar = f.scope.MakeObject("Avatar");
+        ScriptRef<api::GameObject> shared = f.scope.MakeObject("HeaderPart");
+        ui->secondaryObject = avatar;
+        ui->headerObject1 = shared;
+        ui->screenFlag = false;
+        f.board->toggleSharedObject = shares;
+        f.board->get_gameObject()->SetActive(false);
+        f.board->OnCommand(ScriptStringNew(lit::kBoardOpenCommand).Get());
+        EXPECT_TRUE(f.board->get_gameObject()->get_activeSelf());
+        EXPECT_FALSE(avatar->get_activeSelf());
+        EXPECT_EQ(shared->get_activeSelf(), !shares);
+        EXPECT_TRUE(ui->screenFlag);
+        f.board->OnCommand(nullptr);
+        f.board->OnCommand(ScriptStringNew("other").Get());
+        EXPECT_TRUE(f.board->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(ui->screenFlag);
+
+        if (!shares)
+            shared->SetActive(false); // a board of its own leaves the part as others set it
+        f.board->OnCommand(ScriptStringNew(lit::kBoardCloseCommand).Get());
+        EXPECT_FALSE(f.board->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(avatar->get_activeSelf()) << "the header refresh shows the holder";
+        EXPECT_EQ(shared->get_activeSelf(), shares);
+        EXPECT_FALSE(ui->screenFlag);
+        ui->secondaryObject = nullptr;
+        ui->headerObject1 = nullptr;
+    }
 }
 
 TEST(RankedRecordPanel, ShowsTheRecordsNumberedFromOne)

@@ -91,8 +91,8 @@ void TabBarView::OnCommand(ScriptString* command)
     }
     else if (text == lit::kTabCloseCommand)
     {
-        // The player header's refresh belongs to the UI manager's header, which has not landed.
         get_gameObject()->SetActive(false);
+        UIManager::GetInstance()->RefreshPlayerHeader();
         PlayTabClick();
     }
 }

@@ -357,8 +357,16 @@ TEST(UIManager, OpensAndClosesPanelsById)
     manager->OpenPanel(7, nullptr);
     ASSERT_EQ(manager->openPanels.size(), 1u) << "a panel is on the stack once";
     f.Wait(kOpenSeconds);
+    ScriptRef<OrvexEngine::GameObject> backdrop = f.scope.MakeObject("Backdrop");
+    ScriptRef<OrvexEngine::GameObject> avatar = f.scope.MakeObject("Avatar");
+    manager->backdrop = backdrop;
+    manager->secondaryObject = avatar;
     manager->ClosePanel(7, nullptr);
     EXPECT_TRUE(manager->openPanels.empty());
+    EXPECT_FALSE(backdrop->get_activeSelf()) << "closing a panel hides the backdrop";
+    EXPECT_TRUE(avatar->get_activeSelf()) << "and leaves the header's avatar holder";
+    manager->backdrop = nullptr;
+    manager->secondaryObject = nullptr;
     EXPECT_EQ(f.State(), PanelState::Closing);
     f.Wait(kCloseSeconds);
 
