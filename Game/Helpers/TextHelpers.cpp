@@ -58,4 +58,11 @@ std::string PlainNumberText(double value)
     const auto result = std::to_chars(number, number + sizeof(number), value);
     return std::string(number, result.ptr);
 }
+
+std::string PlainNumberText(float value)
+{
+    char number[48];
+    const auto result = std::to_chars(number, number + sizeof(number), value);
+    return std::string(number, result.ptr);
+}
 } // namespace Game

@@ -16,4 +16,7 @@ std::string FormatNumber(double value);
 double ParseNumber(const std::string& text);
 // The shortest decimal text that reads back as the value ("999.999", "1000", "0.5").
 std::string PlainNumberText(double value);
+// The same for a single-precision value: its own shortest text ("12.5", "0.1", not the double's
+// digits of the float).
+std::string PlainNumberText(float value);
 } // namespace Game

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -127,13 +128,6 @@ void SetHeaderLabel(const ScriptRef<OrvexEngine::UI::Text>& label, const std::st
         label->set_text(ScriptStringNew(text.c_str()).Get());
 }
 
-// A 32-bit float's shortest text that reads back as the same value ("12.5", "0.1").
-std::string ShortestFloatText(float value)
-{
-    char buffer[48];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
-}
 } // namespace
 
 void UIManager::WriteVersionText()
@@ -160,10 +154,10 @@ std::string UIManager::BalanceLine(double amount, const std::string& label, doub
             const float value = float(parsed);
             converted = double(value);
             if (label != L::kCurrencyLabelPoints)
-                return label + L::kBalanceSeparator1 + ShortestFloatText(value) + L::kBalanceSeparator2 + FormatAmount(amount, true) + L::kBalanceClosing3;
+                return label + L::kBalanceSeparator1 + PlainNumberText(value) + L::kBalanceSeparator2 + FormatAmount(amount, true) + L::kBalanceClosing3;
             if (value <= 0.0f)
-                return std::string(L::kBalanceSeparator1) + ShortestFloatText(value) + L::kBalanceClosing4;
-            return std::string(L::kBalanceSeparator1) + ShortestFloatText(value) + L::kBalanceSeparator5 + FormatAmount(amount, true) + L::kBalanceClosing6;
+                return std::string(L::kBalanceSeparator1) + PlainNumberText(value) + L::kBalanceClosing4;
+            return std::string(L::kBalanceSeparator1) + PlainNumberText(value) + L::kBalanceSeparator5 + FormatAmount(amount, true) + L::kBalanceClosing6;
         }
     }
     return FormatAmount(amount, true) + L::kBalanceSuffix7;

@@ -34,13 +34,6 @@ ui::Slider& SliderOf(BetPanel& panel)
     return *panel.slider;
 }
 
-// The slider's single-precision value as its own shortest text.
-std::string FloatText(float value)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 } // namespace
 
 std::string BetDisplayText(double amount)
@@ -101,9 +94,9 @@ void BetPanel::OnAmountEdited()
     const ScriptRef<ScriptString> typed = amountInput->get_text();
     const double value = typed ? ParseBetAmount(ScriptStringToUtf8(typed.Get())) : 0.0;
     if (value > double(bar.get_maxValue()))
-        SetText(amountInput.Get(), FloatText(bar.get_maxValue()));
+        SetText(amountInput.Get(), PlainNumberText(bar.get_maxValue()));
     else if (value < double(bar.get_minValue()))
-        SetText(amountInput.Get(), FloatText(bar.get_minValue()));
+        SetText(amountInput.Get(), PlainNumberText(bar.get_minValue()));
     bar.set_value(float(value));
 }
 
