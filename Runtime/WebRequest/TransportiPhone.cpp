@@ -124,6 +124,7 @@ int32_t TransportiPhone::Send(const core::string& url, uint64_t timeoutMs, int32
     }
     {
         Mutex::AutoLock lock(m_ConnectionLock);
+        m_Functions = connection;
         m_Connection.store(handle, std::memory_order_release);
         // An abort that came since the check above (its code may have been overwritten with 0
         // meanwhile): the connection never starts and the attempt ends aborted.
@@ -180,9 +181,16 @@ core::string TransportiPhone::GetErrorText() const
 
 void TransportiPhone::CancelConnection()
 {
+    // Called with m_ConnectionLock held.
     if (void* handle = m_Connection.load(std::memory_order_acquire))
-        if (const WebConnectionFunctions connection = GetWebConnectionFunctions(); connection.cancel != nullptr)
-            connection.cancel(handle);
+        if (m_Functions.cancel != nullptr)
+            m_Functions.cancel(handle);
+}
+
+WebConnectionFunctions TransportiPhone::ConnectionFunctions() const
+{
+    Mutex::AutoLock lock(m_ConnectionLock);
+    return m_Functions;
 }
 
 void TransportiPhone::Abort()
@@ -213,7 +221,7 @@ void TransportiPhone::WaitForCompletion()
     void* handle = m_Connection.load(std::memory_order_acquire);
     if (handle == nullptr)
         return;
-    if (const WebConnectionFunctions connection = GetWebConnectionFunctions(); connection.wait != nullptr)
+    if (const WebConnectionFunctions connection = ConnectionFunctions(); connection.wait != nullptr)
         connection.wait(handle);
 }
 
@@ -222,20 +230,21 @@ bool TransportiPhone::IsDone() const
     void* handle = m_Connection.load(std::memory_order_acquire);
     if (handle == nullptr)
         return true;
-    const WebConnectionFunctions connection = GetWebConnectionFunctions();
+    const WebConnectionFunctions connection = ConnectionFunctions();
     return connection.isDone == nullptr || connection.isDone(handle);
 }
 
 void TransportiPhone::DestroyConnection()
 {
     void* handle;
+    WebConnectionFunctions connection;
     {
         Mutex::AutoLock lock(m_ConnectionLock);
         handle = m_Connection.exchange(nullptr, std::memory_order_acq_rel);
+        connection = m_Functions;
     }
-    if (handle != nullptr)
-        if (const WebConnectionFunctions connection = GetWebConnectionFunctions(); connection.destroy != nullptr)
-            connection.destroy(handle);
+    if (handle != nullptr && connection.destroy != nullptr)
+        connection.destroy(handle);
 }
 
 bool TransportiPhone::TimedOut()

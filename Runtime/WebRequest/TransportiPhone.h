@@ -88,11 +88,16 @@ private:
     mutable Mutex m_ErrorTextLock;
     core::string m_ErrorText;
     std::atomic<void*> m_Connection{ nullptr };
+    // The functions that made the connection: its handle is theirs, so they wait for, cancel and
+    // destroy it even when another table was installed since (guarded by m_ConnectionLock).
+    WebConnectionFunctions m_Functions;
     std::atomic<bool> m_Aborted{ false };
     std::atomic<bool> m_NotifyAtEnd{ false };
     std::atomic<int32_t> m_ResultCode{ 0 };
     double m_StartTime = 0.0;
     double m_Timeout = 0.0;
     // Orders Abort (any thread) against the handle's replacement and destruction.
-    Mutex m_ConnectionLock;
+    mutable Mutex m_ConnectionLock;
+    // The handle's functions, read under the lock.
+    WebConnectionFunctions ConnectionFunctions() const;
 };

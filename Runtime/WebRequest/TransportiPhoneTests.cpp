@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -246,4 +247,35 @@ TEST(TransportiPhone, TheLegacyRequestsTransportCompletesTheHandlerAtTheEnd)
     EXPECT_EQ(1, s_Manual->cancelled);
     EXPECT_EQ(kWebErrorAborted, s_Manual->codeAtCancel); // what a woken Send reads
     EXPECT_EQ(kWebErrorAborted, transport.GetResultCode());
+}
+
+TEST(TransportiPhone, AConnectionIsEndedByTheFunctionsThatMadeItWhateverIsInstalledSince)
+{
+    ResponseHelper response;
+    Manual* made = nullptr;
+    {
+        ManualConnection connection;
+        made = s_Manual;
+        auto transport = std::make_unique<TransportiPhone>();
+        EXPECT_EQ(0, transport->Send("http://fake/a", 0, 0, "", nullptr, nullptr, nullptr, &response, false));
+        ASSERT_EQ(1, made->created);
+
+        // Another table comes in while the attempt runs (a test's stand-in, the shell's own):
+        // the handle is still the first table's, and only its functions may end it.
+        static int s_OtherCancels = 0, s_OtherDestroys = 0;
+        WebConnectionFunctions other;
+        other.isDone = [](void*) { return false; };
+        other.cancel = [](void*) { ++s_OtherCancels; };
+        other.destroy = [](void*) { ++s_OtherDestroys; };
+        SetWebConnectionFunctions(other);
+        EXPECT_FALSE(transport->IsDone());
+        made->done = true;
+        EXPECT_TRUE(transport->IsDone());
+        transport->Abort();
+        transport.reset();
+        EXPECT_EQ(1, made->cancelled);
+        EXPECT_EQ(1, made->destroyed);
+        EXPECT_EQ(0, s_OtherCancels);
+        EXPECT_EQ(0, s_OtherDestroys);
+    }
 }
