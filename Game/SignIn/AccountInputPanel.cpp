@@ -4,6 +4,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
@@ -144,22 +145,16 @@ void AccountInputPanel::Update()
         Submit();
     if (!GlobalSettings::inputFlag || !get_gameObject()->get_activeInHierarchy())
         return;
-    for (int32_t key : { 273, 274, 276, 275, 319, 13, 27 })
-        if (api::Input::GetKeyDown(key))
-            return;
-    if (api::Input::get_anyKeyDown())
+    if (OtherKeyWentDown())
         OnKeyPressed();
 }
 
 void AccountInputPanel::OnKeyPressed()
 {
-    ScriptRef<api::EventSystems::EventSystem> events = api::EventSystems::EventSystem::get_current();
-    if (!IsAlive(events.Get()))
+    const std::optional<std::string> selected = SelectedControlName();
+    if (!selected)
         return;
-    ScriptRef<api::GameObject> selected = events->get_currentSelectedGameObject();
-    if (!IsAlive(selected.Get()))
-        return;
-    const std::string name = ScriptStringToUtf8(selected->get_name().Get());
+    const std::string& name = *selected;
     AccountLog(name);
     if (name == accountlit::kAccountSubmitControl)
         Submit();

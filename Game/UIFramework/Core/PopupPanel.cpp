@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/Network/GameErrors.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
@@ -179,15 +180,11 @@ void PopupPanel::Press(int32_t slot)
 
 void PopupPanel::SubmitSelected()
 {
-    ScriptRef<OrvexEngine::EventSystems::EventSystem> events = OrvexEngine::EventSystems::EventSystem::get_current();
-    if (!OrvexEngine::Object::op_Implicit(events.Get()))
+    const std::optional<std::string> name = SelectedControlName();
+    if (!name)
         return;
-    ScriptRef<GameObject> selected = events->get_currentSelectedGameObject();
-    if (!OrvexEngine::Object::op_Implicit(selected.Get()))
-        return;
-    ScriptRef<ScriptString> name = selected->get_name();
-    OrvexEngine::Debug::Log(name.Get());
-    if (name && ScriptStringToUtf8(name.Get()) == ButtonName(1))
+    OrvexEngine::Debug::Log(ScriptStringNew(name->c_str()).Get());
+    if (*name == ButtonName(1))
         Press(0);
 }
 

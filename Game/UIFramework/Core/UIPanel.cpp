@@ -10,7 +10,9 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/Input.h"
 #include "UI/Controls/Selectable.h"
+#include "UI/EventSystem/EventSystem.h"
 
 #include <algorithm>
 
@@ -58,6 +60,26 @@ std::vector<ScriptRef<GameObject>> HierarchyOf(GameObject* root)
     return objects;
 }
 } // namespace
+
+std::optional<std::string> SelectedControlName()
+{
+    ScriptRef<OrvexEngine::EventSystems::EventSystem> events = OrvexEngine::EventSystems::EventSystem::get_current();
+    if (!OrvexEngine::Object::op_Implicit(events.Get()))
+        return std::nullopt;
+    ScriptRef<GameObject> selected = events->get_currentSelectedGameObject();
+    if (!OrvexEngine::Object::op_Implicit(selected.Get()))
+        return std::nullopt;
+    const ScriptRef<ScriptString> name = selected->get_name();
+    return name ? ScriptStringToUtf8(name.Get()) : std::string();
+}
+
+bool OtherKeyWentDown()
+{
+    for (int32_t key : { 273, 274, 276, 275, 319, 13, 27 })
+        if (OrvexEngine::Input::GetKeyDown(key))
+            return false;
+    return OrvexEngine::Input::get_anyKeyDown();
+}
 
 // ---- ViewBehaviour ---------------------------------------------------------------------------------
 void ViewBehaviour::TurnOffKeyboardNavigation()

@@ -18,6 +18,8 @@
 #include "ScriptApi/Math/Vector.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace Game
@@ -31,6 +33,13 @@ enum class PanelState : int32_t
     Closing = 4,
     Closed = 5,
 };
+
+// The keyboard-driven views' two questions. The name of the control the event system has
+// selected (none without an event system or a selection), and whether a key other than the
+// arrows, backspace, Enter and Escape went down this frame (the views' "any other key" press:
+// those keys move the focus or answer the view themselves).
+std::optional<std::string> SelectedControlName();
+bool OtherKeyWentDown();
 
 struct ViewBehaviour : OrvexEngine::MonoBehaviour
 {
