@@ -42,6 +42,36 @@ struct ProgramRun
     std::string output;
 };
 
+// A screenshot's pixels, four bytes (RGBA) a pixel, rows from the top.
+struct RgbaImage
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The file's bytes ("" when it cannot be read).
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The PNG's pixels; false when the bytes are no PNG.
+bool DecodePng(const std::string& png, RgbaImage& out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr))
+        return false;
+    out.width = image.width;
+    out.height = image.height;
+    return true;
+}
+
 // Runs the program with its output in a file; killed after 120 s so a hang fails the test.
 ProgramRun Spawn(const std::vector<std::string>& arguments)
 {
@@ -172,18 +202,14 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     // 150 frames of 1/60 s: the falling cube has come to rest on its floor.
     const ProgramRun run =
         Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "150", "--frame-time", "0.0166667", "--screenshot", shot });
-    std::ifstream in(shot, std::ios::binary);
-    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string png = ReadWholeFile(shot);
     unlink(shot);
     if (run.output.find("nothing was shown") != std::string::npos)
         GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
     ASSERT_EQ(run.status, 0) << run.output;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << "not a PNG";
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    RgbaImage image;
+    ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
+    const std::vector<uint8_t>& pixels = image.pixels;
     ASSERT_GT(image.width, 0u);
     // The content's camera clears to (0.25, 0.5, 0.75), its red cube fills the middle and the
     // green one rests on its floor at (-3, -0.25, 6), fallen from (-3, 2, 6); the green sprite
@@ -298,19 +324,15 @@ TEST(PlayerProgram, TheSignInScreenComesUpOverTheSceneAfterThreeSeconds)
     close(fd);
     const ProgramRun run =
         Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "210", "--frame-time", "0.0166667", "--screenshot", shot });
-    std::ifstream in(shot, std::ios::binary);
-    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string png = ReadWholeFile(shot);
     unlink(shot);
     if (run.output.find("nothing was shown") != std::string::npos)
         GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Exception"), 0u) << "a script failed: " << run.output;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << "not a PNG";
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    RgbaImage image;
+    ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
+    const std::vector<uint8_t>& pixels = image.pixels;
     ASSERT_GT(image.width, 0u);
     auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
     ExpectGameScreens(3.5f, image.width, image.height, at);
@@ -326,8 +348,7 @@ namespace playerprogramtests
 // The interleaved float samples and the rate of a 32-bit float WAV file (empty when it is not one).
 std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate, uint16_t& channels)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadWholeFile(path);
     std::vector<float> samples;
     rate = 0;
     channels = 0;
@@ -435,8 +456,7 @@ void ExpectEveryPixelOfThreeFrames(const std::string& content, const uint8_t col
     const ProgramRun built = Spawn({ builder, description, data });
     const ProgramRun run = built.status == 0 ? Spawn({ paths.player, "--data", data, "--headless", "--frames", "3", "--frame-time", "0.0166667", "--screenshot", shot })
                                              : ProgramRun();
-    std::ifstream in(shot, std::ios::binary);
-    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string png = ReadWholeFile(shot);
     DeletePathRecursive(core::string(folder));
     ASSERT_EQ(built.status, 0) << built.output;
     if (run.output.find("nothing was shown") != std::string::npos)
@@ -446,12 +466,9 @@ void ExpectEveryPixelOfThreeFrames(const std::string& content, const uint8_t col
     {
         EXPECT_EQ(run.output.find(quiet), std::string::npos) << run.output;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << "not a PNG";
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    RgbaImage image;
+    ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
+    const std::vector<uint8_t>& pixels = image.pixels;
     ASSERT_GT(image.width, 0u);
     size_t wrong = 0;
     std::string first;
@@ -648,25 +665,20 @@ TEST(PlayerProgram, SpotAndPointLightsPlaceTheShadowOfTheCube)
         const ProgramRun built = Spawn({ builder, description, data });
         EXPECT_EQ(built.status, 0) << built.output;
         const ProgramRun run = Spawn({ paths.player, "--data", data, "--headless", "--frames", "3", "--frame-time", "0.0166667", "--screenshot", shot });
-        std::ifstream in(shot, std::ios::binary);
-        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string png = ReadWholeFile(shot);
         DeletePathRecursive(core::string(folder));
         if (run.output.find("nothing was shown") != std::string::npos)
             return pixels;
         EXPECT_EQ(run.status, 0) << run.output;
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        RgbaImage image;
+        if (!DecodePng(png, image))
         {
             ADD_FAILURE() << "not a PNG";
             return pixels;
         }
-        image.format = PNG_FORMAT_RGBA;
-        pixels.resize(PNG_IMAGE_SIZE(image));
-        EXPECT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
         width = image.width;
         height = image.height;
-        return pixels;
+        return image.pixels;
     };
     // Turned -23.2 degrees about y, the spot light's axis (-3, 0, 7) meets the wall at its centre;
     // both checked points lie within 8 degrees of it (at intensity 3: the spot's fall-off leaves
