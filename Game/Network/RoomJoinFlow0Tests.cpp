@@ -26,11 +26,7 @@ namespace roomjoinflow0tests
 {
 std::vector<std::string> Commands(const std::vector<gameserver::GameCommandRecord>& records)
 {
-    std::vector<std::string> out;
-    for (const auto& r : records)
-        if (r.kind == "command")
-            out.push_back(r.detail);
-    return out;
+    return gameserver::CommandNames(records);
 }
 
 std::vector<std::string> Keys(const gameserver::GameCommandRecord& record)

@@ -28,11 +28,7 @@ namespace api = OrvexEngine;
 
 std::vector<std::string> Steps(const std::vector<gameserver::GameCommandRecord>& records)
 {
-    std::vector<std::string> steps;
-    for (const auto& r : records)
-        if (r.kind == "command")
-            steps.push_back(r.detail);
-    return steps;
+    return gameserver::CommandNames(records);
 }
 
 // The session signed in as "alice" on a local server, in its lobby room.
@@ -81,11 +77,7 @@ struct TableFixture
     std::vector<gameserver::GameCommandRecord> CommandsAfter(size_t count)
     {
         EXPECT_TRUE(FramesUntil(scope, [&] { return Steps(server->GameRecords("alice")).size() >= count; }));
-        std::vector<gameserver::GameCommandRecord> commands;
-        for (const auto& r : server->GameRecords("alice"))
-            if (r.kind == "command")
-                commands.push_back(r);
-        return commands;
+        return gameserver::CommandRecords(server->GameRecords("alice"));
     }
 
     ScriptRef<api::UI::Button> NewButton(const char* name)

@@ -138,6 +138,23 @@ std::vector<std::string> GameExtension::KeepAlives(const std::string& user) cons
     return found == m_KeepAlives.end() ? std::vector<std::string>() : found->second;
 }
 
+std::vector<GameCommandRecord> CommandRecords(const std::vector<GameCommandRecord>& records, const std::string& name)
+{
+    std::vector<GameCommandRecord> commands;
+    for (const auto& r : records)
+        if (r.kind == "command" && (name.empty() || r.detail == name))
+            commands.push_back(r);
+    return commands;
+}
+
+std::vector<std::string> CommandNames(const std::vector<GameCommandRecord>& records)
+{
+    std::vector<std::string> names;
+    for (const auto& r : CommandRecords(records))
+        names.push_back(r.detail);
+    return names;
+}
+
 std::vector<GameCommandRecord> GameExtension::Records(const std::string& user) const
 {
     auto found = m_Records.find(user);

@@ -25,6 +25,11 @@ struct GameCommandRecord
     std::map<std::string, std::string> params;
 };
 
+// The extension commands among records, in order: all of them, or only those named name.
+std::vector<GameCommandRecord> CommandRecords(const std::vector<GameCommandRecord>& records, const std::string& name = {});
+// The names of the extension commands among records, in order.
+std::vector<std::string> CommandNames(const std::vector<GameCommandRecord>& records);
+
 // An extension reply of the newer protocol: its command and its text and 64-bit values.
 struct NewerReply
 {

@@ -27,11 +27,7 @@ namespace lit = GameLiterals::UIFramework;
 
 std::vector<gameserver::GameCommandRecord> Confirmations(const std::vector<gameserver::GameCommandRecord>& records)
 {
-    std::vector<gameserver::GameCommandRecord> out;
-    for (const auto& r : records)
-        if (r.kind == "command" && r.detail == lit::kAmountConfirmCommand)
-            out.push_back(r);
-    return out;
+    return gameserver::CommandRecords(records, lit::kAmountConfirmCommand);
 }
 
 // The session signed in to a server on 127.0.0.1 and in its lobby room, and an open dialog.

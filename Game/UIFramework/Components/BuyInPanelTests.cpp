@@ -81,11 +81,7 @@ TEST(BuyInPanel, AmountTextsReadBackAndAnythingElseIsAFormatError)
 
 std::vector<gameserver::GameCommandRecord> BuyIns(const std::vector<gameserver::GameCommandRecord>& records)
 {
-    std::vector<gameserver::GameCommandRecord> out;
-    for (const auto& r : records)
-        if (r.kind == "command" && r.detail == lit::kBuyInCommand)
-            out.push_back(r);
-    return out;
+    return gameserver::CommandRecords(records, lit::kBuyInCommand);
 }
 
 // The session signed in to a server on 127.0.0.1, and a buy-in panel with its figures, its amount

@@ -88,11 +88,7 @@ struct SwitchFixture
 
     std::vector<gameserver::GameCommandRecord> Commands(const char* name) const
     {
-        std::vector<gameserver::GameCommandRecord> found;
-        for (const auto& record : server->GameRecords("carol"))
-            if (record.kind == "command" && record.detail == name)
-                found.push_back(record);
-        return found;
+        return gameserver::CommandRecords(server->GameRecords("carol"), name);
     }
 };
 } // namespace serverswitchertests
