@@ -5,6 +5,7 @@
 //              [--tunnel-port N]   (the binary protocol's HTTP tunnel, 8080: shared with the older one; -1 off)
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/ServiceProgram.h"
 
 #include <csignal>
 #include <cstdio>
@@ -14,15 +15,7 @@
 
 namespace
 {
-bool ParseInt(const char* text, long low, long high, long* out)
-{
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (!text[0] || *end || value < low || value > high)
-        return false;
-    *out = value;
-    return true;
-}
+using gameserver::ParseWholeNumber;
 
 int Usage()
 {
@@ -43,21 +36,21 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         long number = 0;
-        if (arg == "--port" && value && ParseInt(value, 0, 65535, &number))
+        if (arg == "--port" && value && ParseWholeNumber(value, 0, 65535, &number))
             options.port = uint16_t(number);
         else if (arg == "--host" && value)
             options.host = value;
-        else if (arg == "--legacy-port" && value && ParseInt(value, -1, 65535, &number))
+        else if (arg == "--legacy-port" && value && ParseWholeNumber(value, -1, 65535, &number))
             options.legacyPort = int32_t(number);
-        else if (arg == "--http-port" && value && ParseInt(value, -1, 65535, &number))
+        else if (arg == "--http-port" && value && ParseWholeNumber(value, -1, 65535, &number))
             options.legacyHttpPort = int32_t(number);
-        else if (arg == "--tunnel-port" && value && ParseInt(value, -1, 65535, &number))
+        else if (arg == "--tunnel-port" && value && ParseWholeNumber(value, -1, 65535, &number))
             options.tunnelPort = int32_t(number);
-        else if (arg == "--websocket-port" && value && ParseInt(value, -1, 65535, &number))
+        else if (arg == "--websocket-port" && value && ParseWholeNumber(value, -1, 65535, &number))
             options.webSocketPort = int32_t(number);
         else if (arg == "--realm" && value)
             options.realm = value;
-        else if (arg == "--reconnect" && value && ParseInt(value, 0, 3600, &number))
+        else if (arg == "--reconnect" && value && ParseWholeNumber(value, 0, 3600, &number))
             options.reconnectionSeconds = int32_t(number);
         else if (arg == "--user" && value && std::strchr(value, ':'))
         {
@@ -70,13 +63,7 @@ int main(int argc, char** argv)
         ++i;
     }
 
-    // The signals are taken by sigwait below, so block them before any thread starts.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    gameserver::StopSignals signals;
 
     gameserver::GameServer server(options);
     std::string error;
@@ -89,9 +76,7 @@ int main(int argc, char** argv)
     std::printf("GameServer: listening on %s:%u (realm %s)\n", options.host.c_str(), unsigned(server.Port()),
                 options.realm.c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&signals, &received);
-    std::printf("GameServer: %s, shutting down\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    std::printf("GameServer: %s, shutting down\n", signals.Wait());
     server.Stop();
     return 0;
 }

@@ -2,6 +2,7 @@
 // unless --port says otherwise) and runs until SIGINT or SIGTERM.
 //   GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME]
 //                  [--account NAME:PASSWORD[:BALANCE]]...
+#include "Tools/GameServer/ServiceProgram.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <csignal>
@@ -31,14 +32,9 @@ int main(int argc, char** argv)
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value)
             return Usage();
-        if (arg == "--port")
-        {
-            char* end = nullptr;
-            const long port = std::strtol(value, &end, 10);
-            if (!value[0] || *end || port < 0 || port > 65535)
-                return Usage();
+        long port = 0;
+        if (arg == "--port" && gameserver::ParseWholeNumber(value, 0, 65535, &port))
             options.port = uint16_t(port);
-        }
         else if (arg == "--host")
             options.host = value;
         else if (arg == "--version")
@@ -62,12 +58,7 @@ int main(int argc, char** argv)
         ++i;
     }
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    gameserver::StopSignals signals;
 
     gamewebservice::GameWebService service(options);
     for (auto& account : accounts)
@@ -81,9 +72,7 @@ int main(int argc, char** argv)
     }
     std::printf("GameWebService: listening on %s\n", service.BaseUrl().c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&signals, &received);
-    std::printf("GameWebService: %s, shutting down\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    std::printf("GameWebService: %s, shutting down\n", signals.Wait());
     service.Stop();
     return 0;
 }
