@@ -4,18 +4,8 @@
 // field's generator populated with the whole string, the visible range found around the caret,
 // the label's string set), beside one population of the same strings by a plain text generator
 // with the label's generation settings. Target: within 1.5x of the plain population.
+#include "Benchmarks/Common/CanvasBenchmarkSetup.h"
 #include "Benchmarks/Common/RatioReporter.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Mono/ScriptHost.h"
-#include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/PlayerLoop/CorePlayerLoop.h"
-#include "Runtime/Renderers/Sprites/Sprite.h"
-#include "Runtime/Settings/Settings.h"
-#include "Runtime/Shading/Shading.h"
-#include "Runtime/TextRendering/Testing/FontTestSupport.h"
-#include "Runtime/Textures/Textures.h"
-#include "Runtime/UI/Canvas.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Testing/UICoreTestSupport.h"
@@ -29,36 +19,10 @@ namespace inputfieldbench
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 
-// The native classes the field uses, registered with the object model as the player does.
-void RegisterBenchmarkClasses()
-{
-    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
-    RegisterMonoTypes();
-    RegisterSettingsClasses();
-    AddClassRegistrationFunction(&RegisterTextureClasses);
-    AddClassRegistrationFunction(&RegisterCameraClasses);
-    AddClassRegistrationFunction(&RegisterMeshClasses);
-    AddClassRegistrationFunction(&RegisterShadingClasses);
-    AddClassRegistrationFunction(&RegisterTextRenderingClasses);
-    AddClassRegistrationFunction(&RegisterUIClasses);
-    AddClassRegistrationFunction(&RegisterSpriteClasses);
-}
-ORVEX_TEST_CLASS_REGISTRATION(RegisterBenchmarkClasses);
+using canvasbench::Font;
 
 constexpr int kLines = 40;
 constexpr int kLineLength = 50; // with its line feed
-
-// The font fixture's objects without a test around them.
-struct Font : fonttest::DynamicFontFixture
-{
-    void TestBody() override {}
-    void Start()
-    {
-        SetUp();
-        Load(16);
-    }
-    ::Font* Native() { return font.object; }
-};
 
 // No input method composes anything here.
 ScriptString* NoComposition() { return ScriptStringNew("").Detach(); }

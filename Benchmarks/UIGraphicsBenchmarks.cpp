@@ -5,18 +5,8 @@
 // renderer), beside a plain loop that writes the same geometry (nine quads per image from its
 // rect and the sprite's borders, the generator's glyph quads per text) into value lists and
 // fills the same mesh and renderers. Target: within 3x of the plain loop.
+#include "Benchmarks/Common/CanvasBenchmarkSetup.h"
 #include "Benchmarks/Common/RatioReporter.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Mono/ScriptHost.h"
-#include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/PlayerLoop/CorePlayerLoop.h"
-#include "Runtime/Renderers/Sprites/Sprite.h"
-#include "Runtime/Settings/Settings.h"
-#include "Runtime/Shading/Shading.h"
-#include "Runtime/Textures/Textures.h"
-#include "Runtime/UI/Canvas.h"
-#include "Runtime/TextRendering/Testing/FontTestSupport.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
@@ -35,37 +25,11 @@ using api::ValueListAdd;
 using api::ValueListAt;
 using api::ValueListClear;
 
-// The native classes the scene uses, registered with the object model as the player does.
-void RegisterBenchmarkClasses()
-{
-    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
-    RegisterMonoTypes();
-    RegisterSettingsClasses();
-    AddClassRegistrationFunction(&RegisterTextureClasses);
-    AddClassRegistrationFunction(&RegisterCameraClasses);
-    AddClassRegistrationFunction(&RegisterMeshClasses);
-    AddClassRegistrationFunction(&RegisterShadingClasses);
-    AddClassRegistrationFunction(&RegisterTextRenderingClasses);
-    AddClassRegistrationFunction(&RegisterUIClasses);
-    AddClassRegistrationFunction(&RegisterSpriteClasses);
-}
-ORVEX_TEST_CLASS_REGISTRATION(RegisterBenchmarkClasses);
+using canvasbench::Font;
 
 constexpr int kImages = 1000;
 constexpr int kTexts = 200;
 constexpr float kBorder = 16.0f;
-
-// The font fixture's objects without a test around them.
-struct Font : fonttest::DynamicFontFixture
-{
-    void TestBody() override {}
-    void Start()
-    {
-        SetUp();
-        Load(16);
-    }
-    ::Font* Native() { return font.object; }
-};
 
 struct Scene
 {
