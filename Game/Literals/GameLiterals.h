@@ -634,6 +634,34 @@ inline constexpr const char kKeepAliveCommand2[] = "keepAliveConfirm";
 // The web request routine's query separators.
 inline constexpr const char kQueryEquals[] = "=";
 inline constexpr const char kQueryPairSeparator[] = "&";
+// The ping display: prefix, the ping address, separator, the time in milliseconds, suffix
+// ("Ping 127.0.0.1: 12 ms"), refreshed once a second after each ping.
+inline constexpr const char kPingTextPrefix[] = "Ping ";
+inline constexpr const char kPingTextSeparator[] = ": ";
+inline constexpr const char kPingTextSuffix[] = " ms";
+inline constexpr float kPingPauseSeconds = 1.0f;
+// The older client's login routine: the web notice before it connects (a form post of the two
+// fields after the request path), the pause after the sign-in, and the scene it loads then
+// (the lobby's).
+inline constexpr const char kLoginNoticePath[] = "login-notice";
+inline constexpr const char kLoginNoticeNameField[] = "name";
+inline constexpr const char kLoginNoticeCredentialField[] = "credential";
+inline constexpr float kLoginPauseSeconds = 3.0f;
+// The update dialog's store page: on the phone (platform 8) prefix, the escaped application
+// identifier, suffix; on the other handheld platform (11) the identifier and its own suffix;
+// elsewhere nothing is opened (the empty address, which the opener refuses).
+inline constexpr int32_t kPlatformPhone = 8;
+inline constexpr int32_t kPlatformOtherHandheld = 11;
+inline constexpr const char kStorePagePrefix[] = "https://apps.orvex.example/app/id";
+inline constexpr const char kStorePageSuffix[] = "?action=update";
+inline constexpr const char kStorePageOtherSuffix[] = "&action=update";
+// The player registry's view prefab (a resource path) for the table views' players.
+inline constexpr const char kPlayerViewResource[] = "Players/PlayerView";
+// The touch effect spawned at a tap in the lobby (a resource path).
+inline constexpr const char kTouchEffectResource[] = "Effects/TouchEffect";
+// The aspect ratios beyond which the screen counts as extreme (width over height).
+inline constexpr float kExtremeAspectWide = 2.0f;
+inline constexpr float kExtremeAspectTall = 0.5f;
 } // namespace Services
 
 // ==== Game rooms and shared utilities (subsystem 26) ===========================================

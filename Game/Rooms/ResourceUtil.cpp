@@ -60,6 +60,17 @@ ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateUnder(OrvexEngine::T
     return made;
 }
 
+ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateResource(const std::string& path)
+{
+    using OrvexEngine::GameObject;
+    ScriptRef<GameObject> prefab = OrvexEngine::Resources::Load<GameObject>(ScriptStringNew(path.c_str()).Get());
+    if (!OrvexEngine::Object::op_Implicit(prefab.Get()))
+        return nullptr;
+    ScriptRef<GameObject> made =
+        OrvexEngine::Object::Instantiate<GameObject>(prefab.Get(), OrvexEngine::Vector3(0.0f, 0.0f, 0.0f), OrvexEngine::Quaternion::get_identity());
+    return OrvexEngine::Object::op_Implicit(made.Get()) ? made : nullptr;
+}
+
 void ResourceUtil::DestroyChildren(OrvexEngine::GameObject* object)
 {
     if (!OrvexEngine::Object::op_Implicit(object))

@@ -24,6 +24,9 @@ struct ResourceUtil
     // A new instance of the prefab under parent at its origin with no local rotation (its scale
     // as the prefab's); null when the prefab is missing.
     static ScriptRef<OrvexEngine::GameObject> InstantiateUnder(OrvexEngine::Transform* parent, OrvexEngine::GameObject* prefab);
+    // A new instance of the prefab stored under the path, at the world origin with no rotation
+    // and no parent; null when no game object is stored there.
+    static ScriptRef<OrvexEngine::GameObject> InstantiateResource(const std::string& path);
     // Detaches the object's direct children and destroys each (at the end of the frame), then
     // asks the engine to unload unused assets.
     static void DestroyChildren(OrvexEngine::GameObject* object);

@@ -1,6 +1,7 @@
 #include "Game/Services/PlayerRegistry.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/ResourceUtil.h"
 #include "ScriptApi/Core/Logging.h"
 
 #include <vector>
@@ -120,5 +121,9 @@ void PlayerRegistry::ForEachPlayerView(bool active) const
     for (const auto& player : Snapshot(players))
         if (Alive(player->GetView()))
             player->GetView()->SetActive(active);
+}
+ScriptRef<OrvexEngine::GameObject> PlayerRegistry::CreatePlayerView()
+{
+    return ResourceUtil::InstantiateResource(GameLiterals::Services::kPlayerViewResource);
 }
 } // namespace Game

@@ -99,5 +99,8 @@ struct PlayerRegistry : LazySingleton<PlayerRegistry>
     OrvexEngine::GameObject* GetLivePlayerView(const std::string& name) const;
     bool IsLocalPlayerView(OrvexEngine::Object* object) const;
     void ForEachPlayerView(bool active) const;
+    // A new player view from its prefab resource, at the origin without a parent; null when the
+    // resource is missing.
+    static ScriptRef<OrvexEngine::GameObject> CreatePlayerView();
 };
 } // namespace Game

@@ -1,5 +1,6 @@
 // The session manager's answer to a lost connection: recovery in the entry scene, else the
-// sign-out or no-network dialog; the network check and the reconnect routine.
+// sign-out or no-network dialog; the network check and the reconnect routine. Also the ping
+// display, the older client's login routine and the update dialog's store page.
 #include "Game/Services/SessionManager.h"
 
 #include "Game/Literals/GameLiterals.h"
@@ -7,12 +8,17 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/NetworkCheck.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
 #include "ScriptApi/Core/Logging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Platform/PlayerPrefs.h"
+#include "ScriptApi/Web/WWW.h"
+#include "ScriptApi/Web/WebForm.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Graphics/Text.h"
 
 namespace Game
 {
@@ -113,5 +119,92 @@ ScriptCoroutine SessionManager::RecoverRoutine()
         co_yield ScriptRef<ScriptObject>();
     co_yield NewWaitForSeconds(1.0f);
     UIManager::GetInstance()->HideLoading(true);
+}
+
+// ---- The ping display ------------------------------------------------------------------------
+
+std::string SessionManager::PingLine(const std::string& address, int32_t milliseconds)
+{
+    return L::kPingTextPrefix + address + L::kPingTextSeparator + std::to_string(milliseconds) + L::kPingTextSuffix;
+}
+
+void SessionManager::ShowPing()
+{
+    StartCoroutine(PingRoutine());
+}
+
+ScriptCoroutine SessionManager::PingRoutine()
+{
+    ScriptRef<api::MonoBehaviour> keep(this);
+    for (;;)
+    {
+        const std::string address = Config().pingAddress;
+        ScriptRef<api::Ping> ping = api::Ping::New(ScriptStringNew(address.c_str()).Get());
+        while (!ping->get_isDone())
+            co_yield ScriptRef<ScriptObject>();
+        const int32_t milliseconds = ping->get_time();
+        // Each ping holds an engine measurement: given back as soon as its time is read.
+        ping->DestroyPing();
+        UIManager* ui = UIManager::GetInstance();
+        if (api::Object::op_Implicit(ui->pingText.Get()))
+            ui->pingText->set_text(ScriptStringNew(PingLine(address, milliseconds).c_str()).Get());
+        co_yield NewWaitForSeconds(L::kPingPauseSeconds);
+    }
+}
+
+// ---- The older client's login ----------------------------------------------------------------
+
+void SessionManager::StartLogin()
+{
+    StartCoroutine(LoginRoutine());
+}
+
+ScriptCoroutine SessionManager::LoginRoutine()
+{
+    ScriptRef<api::MonoBehaviour> keep(this);
+    UIManager::GetInstance()->ShowLoading(false, true);
+    const LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    const std::string name = player->GetName();
+    // The notice carries the player's credential: in a form body, never in the address, which
+    // servers and proxies write to their logs. Its answer is not read.
+    ScriptRef<api::WebForm> form = api::WebForm::New();
+    form->AddField(ScriptStringNew(L::kLoginNoticeNameField).Get(), ScriptStringNew(name.c_str()).Get());
+    form->AddField(ScriptStringNew(L::kLoginNoticeCredentialField).Get(), ScriptStringNew(player->GetCredential().c_str()).Get());
+    const std::string address = GetUrl() + L::kLoginNoticePath;
+    ScriptRef<api::WWW> notice = api::WWW::New(ScriptStringNew(address.c_str()).Get(), form.Get());
+    co_yield ScriptRef<ScriptObject>(notice.Get());
+    ConnectClient();
+    // No time-out here: the overlay's own gives up on the player's side.
+    while (!Connected)
+        co_yield ScriptRef<ScriptObject>();
+    client->SendLogin(Zone, name, loginCredential);
+    co_yield NewWaitForSeconds(L::kLoginPauseSeconds);
+    UIManager* ui = UIManager::GetInstance();
+    ui->HideLoading(true);
+    ui->CloseAllPanels();
+    LoadSceneAsync(GameLiterals::Network::kLobbySceneName);
+    co_yield ScriptRef<ScriptObject>();
+}
+
+// ---- The store page ---------------------------------------------------------------------------
+
+std::string SessionManager::StoreAddress(int32_t platform, const std::string& appId)
+{
+    if (platform == L::kPlatformPhone)
+    {
+        // The identifier comes from the web server's answer: escaped, it stays one path part.
+        ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(appId.c_str()).Get());
+        return L::kStorePagePrefix + (escaped ? ScriptStringToUtf8(escaped.Get()) : std::string()) + L::kStorePageSuffix;
+    }
+    if (platform == L::kPlatformOtherHandheld)
+        return appId + L::kStorePageOtherSuffix;
+    return std::string();
+}
+
+bool SessionManager::OpenStorePage(const std::string& appId)
+{
+    const std::string address = StoreAddress(api::Application::get_platform(), appId);
+    api::Application::OpenURL(ScriptStringNew(address.c_str()).Get());
+    return true;
 }
 } // namespace Game

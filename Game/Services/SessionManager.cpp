@@ -4,6 +4,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ScriptApi/Input/Input.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
 namespace Game
@@ -29,6 +30,8 @@ void SessionManager::Construct()
     webNumber = 0;
     webAmount = 0.0;
     pollFlag = false;
+    showPing = false;
+    initialised = false;
     AttachClientHandlers();
 }
 
@@ -63,6 +66,17 @@ void SessionManager::AttachClientHandlers()
         LoggedIn = false;
         signInAwaitingRoomList = false;
     });
+}
+
+void SessionManager::InitClient()
+{
+    // The game never lets the screen dim while it runs.
+    OrvexEngine::Screen::set_sleepTimeout(-1);
+    if (initialised)
+        return;
+    initialised = true;
+    if (showPing)
+        ShowPing();
 }
 
 void SessionManager::Update()
@@ -112,10 +126,12 @@ void RegisterSessionManagerClass()
         return;
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<SessionManager>(image, "", "SessionManager", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
     ScriptAddVoidMethod<SessionManager, &SessionManager::Construct>(klass, ".ctor");
+    ScriptAddVoidMethod<SessionManager, &SessionManager::InitClient>(klass, "Start");
     ScriptAddVoidMethod<SessionManager, &SessionManager::Update>(klass, "Update");
     ScriptAddVoidMethod<SessionManager, &SessionManager::OnDestroy>(klass, "OnDestroy");
     ScriptAddVoidMethod<SessionManager, &SessionManager::SendKeepAlive>(klass, "SendKeepAlive");
     ScriptAddVoidMethod<SessionManager, &SessionManager::Poll>(klass, "Poll");
+    ScriptAddField(klass, "showPing", ScriptTypeOf(ScriptGetCorlibClasses().boolean), kScriptFieldPublic, ScriptFieldOffset(&SessionManager::showPing));
     AddPersistentSingletonMessages<SessionManager>(klass);
 }
 } // namespace Game

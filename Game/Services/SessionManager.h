@@ -7,9 +7,9 @@
 // the version check that picks that server (SessionVersion.cpp), the version answer, the
 // configuration values and the account poll.
 //
-// Done here: what the network layer's join flows and room-event store use, and the version
-// road. Not done here: the connection-loss dialogs, the ping display and the login and
-// reconnect routines, which the application flow's work completes.
+// Also the start hook (the screen kept awake, the ping display when asked for), the connection-
+// loss dialogs, the reconnect routine, the older client's login routine and the update
+// dialog's store page (SessionConnection.cpp).
 #pragma once
 
 #include "Game/Services/SessionAnswers.h"
@@ -68,6 +68,8 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string platformTag; // the twelfth: sent with every kind-0 command
     int32_t keepAliveStarts;
     int32_t gameKind; // the current session's game kind number (0 until the flow sets it)
+    bool showPing;    // a scene value: the start hook starts the ping display
+    bool initialised; // the start hook ran once
     // ---- The web side of the session ----
     std::shared_ptr<SessionConfig> config;
     std::array<std::string, 8> serverTexts;
@@ -87,6 +89,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     static inline std::string avatarImageBase = "http://127.0.0.1/avatars/";
 
     void Construct();
+    // The start hook: keeps the screen from dimming (every time), then once: marks the manager
+    // started and, when showPing is set, starts the ping display.
+    void InitClient();
     void Update();
     void OnDestroy();
 
@@ -162,6 +167,24 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string GetAvatarUrl() const;
     static std::string AvatarUrlFor(const std::string& name, int64_t ticks);
 
+    // ---- The ping display and the older client's login ----
+    // Pings the configured ping address, writes the time to the UI manager's ping label, waits a
+    // second, and again, until the manager stops it.
+    void ShowPing();
+    // The login routine: the overlay, a web notice of the local player's sign-in, the connection,
+    // the sign-in with the zone, the local player's name and the login credential, a pause, then
+    // the lobby scene. It waits for the connection without a time-out of its own.
+    void StartLogin();
+    // The ping label's text for an address and a time.
+    static std::string PingLine(const std::string& address, int32_t milliseconds);
+
+    // ---- The update dialog's store page ----
+    // The store address of the application identifier on the platform (empty on platforms
+    // without a store page); the identifier is escaped as a path part on the phone.
+    static std::string StoreAddress(int32_t platform, const std::string& appId);
+    // Opens the store page of this platform through the application's address opener; true.
+    static bool OpenStorePage(const std::string& appId);
+
     // ---- Connection losses ----
     // A loss the game did not ask for: recovery in the entry scene, else one of the sign-out
     // and no-network dialogs (a dialog already showing its text is not shown again).
@@ -178,6 +201,8 @@ private:
     ScriptCoroutine JsonVersionRoutine(std::string address);
     ScriptCoroutine PollRoutine();
     ScriptCoroutine RecoverRoutine();
+    ScriptCoroutine PingRoutine();
+    ScriptCoroutine LoginRoutine();
 };
 
 void RegisterSessionManagerClass();

@@ -8,6 +8,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "ScriptApi/Core/Application.h"
@@ -208,9 +209,8 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
     }
     if (differs)
     {
-        // The store page opens through the platform's shell, which this build does not have.
         UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(L::kVersionUpdateKey) + FormatOne(L::kVersionFormat, answer->version),
-                                                          [] { return true; });
+                                                          [appId = answer->appId] { return OpenStorePage(appId); });
         return;
     }
     if (answer->stopFlag == 1)
@@ -229,6 +229,9 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
         GlobalSettings::pageText = answer->pageText;
         Log(L::kPageTextLine + answer->pageText);
     }
+    // The in-game page shows only while the server has a page text for it.
+    if (WebPagePanel* panel = WebPagePanel::GetCurrent())
+        panel->set_enabled(!answer->pageText.empty());
 }
 
 // ---- Configuration values ------------------------------------------------------------------------

@@ -6,13 +6,22 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Components/OrientationSwitcher.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Animation/Animator.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Input/Input.h"
 #include "ScriptApi/Input/Time.h"
+#include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "ScriptApi/Web/WWW.h"
+#include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
@@ -117,7 +126,20 @@ void UIManager::Start()
     const size_t count = found ? ScriptArrayLength(found.Get()) : 0;
     for (size_t i = 0; i < count; ++i)
         RegisterPanel(found->At<UIPanel*>(i));
+    OrderPanels();
     WriteVersionText();
+}
+
+void UIManager::OrderPanels()
+{
+    std::stable_sort(panels.begin(), panels.end(), [](const ScriptRef<UIPanel>& a, const ScriptRef<UIPanel>& b) {
+        const int32_t left = OrvexEngine::Object::op_Implicit(a.Get()) ? a->layer : 0;
+        const int32_t right = OrvexEngine::Object::op_Implicit(b.Get()) ? b->layer : 0;
+        return left < right;
+    });
+    for (size_t i = 0; i < panels.size(); ++i)
+        if (OrvexEngine::Object::op_Implicit(panels[i].Get()))
+            panels[i]->get_transform()->SetSiblingIndex(int32_t(i));
 }
 
 namespace
@@ -165,8 +187,10 @@ std::string UIManager::BalanceLine(double amount, const std::string& label, doub
 
 void UIManager::RefreshPlayerHeader()
 {
-    // The avatar download waits for the web image helper; until then the holder shows the
-    // image it has.
+    // A hidden holder is the sign of a header not yet drawn: its image is fetched again.
+    if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()) && !secondaryObject->get_activeSelf() && SessionManager::HasInstance())
+        if (std::string address = SessionManager::GetInstance()->GetAvatarUrl(); !address.empty())
+            StartCoroutine(AvatarRoutine(std::move(address)));
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     if (registry->HasLocalPlayer())
     {
@@ -229,13 +253,22 @@ void UIManager::OpenPanel(int32_t panelId, ScriptObject* argument)
         return;
     }
     ScriptRef<UIPanel> held(panel);
-    if (!panel->Open(argument))
+    if (panel->Open(argument))
     {
-        LogPanelError(GameLiterals::UIFramework::kManagerOpenFailed, panelId);
-        return;
+        Remove(openPanels, panel);
+        openPanels.push_back(std::move(held));
     }
-    Remove(openPanels, panel);
-    openPanels.push_back(std::move(held));
+    else
+        LogPanelError(GameLiterals::UIFramework::kManagerOpenFailed, panelId);
+    // The opened panel's elements follow the orientation the screen is in.
+    if (OrvexEngine::Object::op_Implicit(layoutAdapter.Get()) &&
+        ScriptClassIsSubclassOf(layoutAdapter->m_Class, OrvexEngine::ScriptClassOf<OrientationSwitcher>(), false))
+    {
+        ScriptRef<OrientationSwitcher> adapter = layoutAdapter;
+        adapter->ReleaseElements();
+        adapter->CollectElements();
+        adapter->ApplyToElements(adapter->layoutMode);
+    }
 }
 
 void UIManager::ClosePanel(int32_t panelId, ScriptObject* argument)
@@ -267,7 +300,15 @@ void UIManager::ShowMessageWithTitleAndCallback(const std::string& title, const 
     ShowClosingMessage(title, message);
 }
 
-void UIManager::ShowClosingMessage(const std::string& title, const std::string& message)
+void UIManager::ShowMessageOfType(const std::string& message, const std::string& title, int32_t type, std::function<bool()> callback)
+{
+    titles.push_back(title);
+    messages.push_back(message);
+    messageCallback = std::move(callback);
+    ShowClosingMessage(title, message, type);
+}
+
+void UIManager::ShowClosingMessage(const std::string& title, const std::string& message, int32_t type)
 {
     // The pop-up's press closes the message as CloseMessage does (the button's code is not read):
     // the callback's answer keeps the pop-up or lets it go; without a callback the press closes it.
@@ -285,7 +326,7 @@ void UIManager::ShowClosingMessage(const std::string& title, const std::string& 
             const bool answer = self->CloseMessage();
             return hasCallback ? answer : true;
         },
-        message, title, 0, 0);
+        message, title, type, 0);
 }
 
 bool UIManager::CloseMessage()
@@ -335,6 +376,95 @@ void UIManager::ClosePopup()
         popupObject->SetActive(false);
 }
 
+void UIManager::SetAvatarTexture(OrvexEngine::Texture2D* texture)
+{
+    if (!OrvexEngine::Object::op_Implicit(texture) || !OrvexEngine::Object::op_Implicit(avatarImage.Get()))
+        return;
+    // A waiting animation would keep turning the arrived picture.
+    if (ScriptRef<OrvexEngine::Animator> animator = avatarImage->GetComponent<OrvexEngine::Animator>(); OrvexEngine::Object::op_Implicit(animator.Get()))
+        animator->set_enabled(false);
+    avatarImage->get_transform()->set_rotation(OrvexEngine::Quaternion::get_identity());
+    avatarImage->set_texture(texture);
+}
+
+ScriptCoroutine UIManager::AvatarRoutine(std::string address)
+{
+    ScriptRef<OrvexEngine::MonoBehaviour> keep(this);
+    ScriptRef<OrvexEngine::WWW> request = OrvexEngine::WWW::New(ScriptStringNew(address.c_str()).Get());
+    co_yield ScriptRef<ScriptObject>(request.Get());
+    ScriptRef<ScriptString> error = request->get_error();
+    if (error && !ScriptStringToUtf8(error.Get()).empty())
+        co_return; // the holder keeps the picture it has
+    ScriptRef<OrvexEngine::Texture2D> texture = request->get_texture();
+    request->Dispose();
+    SetAvatarTexture(texture.Get());
+}
+
+void UIManager::CaptureScreen(std::function<void(OrvexEngine::Texture2D*)> callback)
+{
+    StartCoroutine(CaptureRoutine(std::move(callback)));
+}
+
+ScriptCoroutine UIManager::CaptureRoutine(std::function<void(OrvexEngine::Texture2D*)> callback)
+{
+    ScriptRef<OrvexEngine::MonoBehaviour> keep(this);
+    co_yield NewWaitForEndOfFrame();
+    namespace api = OrvexEngine;
+    const int32_t width = api::Screen::get_width();
+    const int32_t height = api::Screen::get_height();
+    ScriptRef<api::Texture2D> texture = api::Texture2D::New(width, height, api::RGB24, false);
+    texture->ReadPixels(api::Rect(0.0f, 0.0f, float(width), float(height)), 0, 0);
+    texture->Apply();
+    if (callback)
+        callback(texture.Get());
+}
+
+void UIManager::SpawnTouchEffect(OrvexEngine::Vector2 screenPosition)
+{
+    namespace api = OrvexEngine;
+    if (ActiveSceneText() != GameLiterals::Network::kLobbySceneName)
+        return;
+    ScriptRef<api::Camera> camera = api::Camera::get_main();
+    if (!api::Object::op_Implicit(camera.Get()))
+        RaiseNullReferenceError();
+    api::Vector3 point = camera->ScreenToWorldPoint(api::Vector3(screenPosition.x, screenPosition.y, 0.0f));
+    point.z *= 0.5f;
+    ScriptRef<api::GameObject> prefab = api::Resources::Load<api::GameObject>(ScriptStringNew(GameLiterals::Services::kTouchEffectResource).Get());
+    if (!api::Object::op_Implicit(prefab.Get()))
+        RaiseNullReferenceError();
+    ScriptRef<api::GameObject> effect = api::Object::Instantiate<api::GameObject>(prefab.Get(), point, api::Quaternion::get_identity());
+    effect->get_transform()->SetParent(camera->get_transform().Get(), true);
+}
+
+bool UIManager::IsExtremeAspect() const
+{
+    namespace api = OrvexEngine;
+    if (api::Application::get_isEditor())
+        return true;
+    ScriptRef<api::Camera> camera = api::Camera::get_main();
+    if (!api::Object::op_Implicit(camera.Get()))
+        RaiseNullReferenceError();
+    const float aspect = camera->get_aspect();
+    return aspect >= GameLiterals::Services::kExtremeAspectWide || aspect <= GameLiterals::Services::kExtremeAspectTall;
+}
+
+void UIManager::ForceLandscape()
+{
+    OrvexEngine::Screen::set_orientation(OrientationSwitcher::kScreenLandscapeLeft);
+}
+
+void UIManager::ClosePanelAfter(int32_t panelId, float delaySeconds)
+{
+    StartCoroutine(ClosePanelAfterRoutine(panelId, delaySeconds));
+}
+
+ScriptCoroutine UIManager::ClosePanelAfterRoutine(int32_t panelId, float delaySeconds)
+{
+    ScriptRef<OrvexEngine::MonoBehaviour> keep(this);
+    co_yield NewWaitForSeconds(delaySeconds);
+    ClosePanel(panelId, nullptr);
+}
+
 void RegisterUIManagerClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -356,7 +486,13 @@ void RegisterUIManagerClass()
         ScriptAddField(klass, "nameText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::nameText));
         ScriptAddField(klass, "balanceText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::balanceText));
         ScriptAddField(klass, "versionText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::versionText));
+        ScriptAddField(klass, "pingText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::pingText));
     }
+    if (ScriptClass* rawImage = OrvexEngine::ScriptClassOf<OrvexEngine::UI::RawImage>())
+        ScriptAddField(klass, "avatarImage", ScriptTypeOf(rawImage), kScriptFieldPublic, ScriptFieldOffset(&UIManager::avatarImage));
+    // Typed by its base: the switcher's class registers after the manager's.
+    ScriptAddField(klass, "layoutAdapter", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>()), kScriptFieldPublic,
+                   ScriptFieldOffset(&UIManager::layoutAdapter));
     ScriptAddVoidMethod<UIManager, &UIManager::Start>(klass, "Start");
     ScriptAddVoidMethod<UIManager, &UIManager::Update>(klass, "Update");
     AddPersistentSingletonMessages<UIManager>(klass);

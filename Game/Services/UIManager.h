@@ -6,24 +6,37 @@
 // code), opened and closed by panel id, and the open ones kept on a stack, the latest on top.
 // The overlay gives up after 20 seconds shown: it hides and the time-out message shows.
 // The header: the local player's name and balance line (converted into the session's currency
-// when it has one), the avatar holder (secondaryObject), and the version line written at start.
+// when it has one), the avatar holder (secondaryObject) whose image is downloaded while the holder
+// is hidden, and the version line written at start. The panels are drawn in the order of their
+// layers (sibling indices set at start); after each opening the layout switcher re-applies the
+// current orientation to the new elements. Screen utilities: a capture of the screen, the touch
+// effect in the lobby, the extreme-aspect test and the landscape request.
 #pragma once
 
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Game/UIFramework/Core/UIPanel.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace OrvexEngine::UI
+namespace OrvexEngine
+{
+struct Texture2D;
+namespace UI
 {
 struct Text;
-}
+struct RawImage;
+} // namespace UI
+} // namespace OrvexEngine
 
 namespace Game
 {
+struct OrientationSwitcher;
+
 struct UIManager : PersistentSingleton<UIManager>
 {
     bool loadingShown;
@@ -41,6 +54,9 @@ struct UIManager : PersistentSingleton<UIManager>
     ScriptRef<OrvexEngine::UI::Text> nameText;
     ScriptRef<OrvexEngine::UI::Text> balanceText;
     ScriptRef<OrvexEngine::UI::Text> versionText;
+    ScriptRef<OrvexEngine::UI::Text> pingText;       // written by the session's ping display
+    ScriptRef<OrvexEngine::UI::RawImage> avatarImage; // receives the downloaded avatar
+    ScriptRef<OrientationSwitcher> layoutAdapter;     // refreshed after every panel opening
     // Scene values: header parts that screens show or hide directly (the login screen hides the
     // first three; a record board may share the first: it hides while the board is open).
     ScriptRef<OrvexEngine::GameObject> headerObject1;
@@ -72,14 +88,32 @@ struct UIManager : PersistentSingleton<UIManager>
     // The same with a callback that closing the message runs (as the titled form below keeps it).
     void ShowMessageWithCallback(const std::string& message, std::function<bool()> callback);
     // Engine start: registers every UIPanel under the manager's object, inactive ones included,
+    // orders them by layer (each panel's sibling index its place, so higher layers draw on top)
     // and writes the version line.
     void Start();
+    // The registered panels sorted by layer, each given its place as sibling index.
+    void OrderPanels();
     // The version line: the localised version label, the application version and the build
     // number. Without the session's configuration it is left as it is.
     void WriteVersionText();
-    // The header from the local player: name and balance line, then the avatar holder is shown
-    // (also without a local player).
+    // The header from the local player: while the avatar holder is hidden, the avatar's
+    // download starts (SetAvatarTexture gets it); then name and balance line, then the avatar
+    // holder is shown (also without a local player).
     void RefreshPlayerHeader();
+    // A downloaded avatar onto avatarImage: the image's animator (when it has one) stops, its
+    // rotation is reset, and it shows the texture. A missing texture changes nothing.
+    void SetAvatarTexture(OrvexEngine::Texture2D* texture);
+    // At the end of the frame, the whole screen into a new RGB texture (no mipmaps), handed to
+    // the callback when there is one; the callback's owner owns the texture.
+    void CaptureScreen(std::function<void(OrvexEngine::Texture2D*)> callback);
+    // A tap at the screen position: in the lobby scene only, the touch effect appears there (half
+    // the depth of the camera's point) under the main camera.
+    void SpawnTouchEffect(OrvexEngine::Vector2 screenPosition);
+    // The main camera at least twice as wide as high or as high as wide, or the editor.
+    bool IsExtremeAspect() const;
+    void ForceLandscape();
+    // Closes the panel (argument none) after the delay in scaled seconds.
+    void ClosePanelAfter(int32_t panelId, float delaySeconds);
     // The balance line for an amount, the session's currency label and its rate; converted is
     // set to the amount in that currency when the line shows it.
     static std::string BalanceLine(double amount, const std::string& label, double rate, std::optional<double>& converted);
@@ -103,10 +137,12 @@ struct UIManager : PersistentSingleton<UIManager>
     std::function<bool()> messageCallback;
     void ShowMessageWithTitle(const std::string& title, const std::string& message);
     void ShowMessageWithTitleAndCallback(const std::string& title, const std::string& message, std::function<bool()> callback);
+    // The message in the pop-up's look of that type (0 the plain one), with its callback.
+    void ShowMessageOfType(const std::string& message, const std::string& title, int32_t type, std::function<bool()> callback);
     // Closes the shown message: runs and drops its callback (its answer, or false without one).
     bool CloseMessage();
     // Shows the message in the pop-up on popupObject (when it has one), closed through CloseMessage.
-    void ShowClosingMessage(const std::string& title, const std::string& message);
+    void ShowClosingMessage(const std::string& title, const std::string& message, int32_t type = 0);
     // Empties the open panels, then closes every live registered panel in registration order.
     void CloseAllPanels();
     // Deactivates the secondary object when it exists (the flag is the caller's; kept for the
@@ -121,6 +157,11 @@ struct UIManager : PersistentSingleton<UIManager>
     std::string PopupText() const;
     bool IsPopupActive() const { return popupOpen; }
     void ClearPopupText();
+
+private:
+    ScriptCoroutine ClosePanelAfterRoutine(int32_t panelId, float delaySeconds);
+    ScriptCoroutine CaptureRoutine(std::function<void(OrvexEngine::Texture2D*)> callback);
+    ScriptCoroutine AvatarRoutine(std::string address);
 };
 
 void RegisterUIManagerClass();

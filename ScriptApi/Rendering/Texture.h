@@ -13,6 +13,7 @@ namespace OrvexEngine
 {
 enum TextureFormat : int32_t
 {
+    RGB24 = 3,
     RGBA32 = 4,
 };
 
