@@ -553,6 +553,8 @@ void GameWebService::AddBuiltInPaths()
 
     // The network check's address: any answer 200 means the network reaches the service.
     m_Handlers[api + kNetworkCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("ok"); };
+    // The older client's login notice (a form of the name and the credential): taken, not checked.
+    m_Handlers[api + kLoginNoticePath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("ok"); };
     for (const char* variant : {kPollVariant1, kPollVariant2})
     {
         std::string path = kPollPath;

@@ -1,0 +1,357 @@
+// The session manager's start hook and ping display (pings answered by a stand-in service), the
+// older client's login routine against the game server and the web service on 127.0.0.1, and
+// the update dialog's store page.
+#include "Game/Services/SessionManager.h"
+
+#include "Classes/OrvexAppController.h"
+#include "Runtime/Mono/ScriptHostModules.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Runtime/Bindings/LegacyWebRequest.h"
+#include "Runtime/Testing/HttpFixture.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
+#include "ScriptApi/Core/InternalCall.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameWebService/GameWebService.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace sessionroutinestests
+{
+using namespace Game;
+namespace api = OrvexEngine;
+namespace L = GameLiterals::Services;
+
+// An internal call answered by the test while alive; the real one comes back afterwards.
+template<api::InternalCallName Name, class Signature>
+struct FakedCall
+{
+    using Slot = api::InternalCallSlot<Name, Signature>;
+    const void* real = ScriptResolveInternalCall(Name.text);
+    template<class F>
+    explicit FakedCall(F* fake)
+    {
+        scriptapitest::FakeNative(Name.text, fake);
+        Slot::s_Function.store(nullptr);
+    }
+    ~FakedCall()
+    {
+        RegisterInternalCall(Name.text, real);
+        Slot::s_Function.store(nullptr);
+    }
+};
+
+// The ping stand-in: every ping is answered at once with the next time of the list (the last
+// one again when the list runs out), its address recorded.
+struct PingAnswers
+{
+    static inline std::deque<int32_t> times;
+    static inline std::vector<std::string> addresses;
+    static void Answer(PingRecord* record)
+    {
+        addresses.push_back(record->GetAddress().c_str());
+        const int32_t time = times.empty() ? 0 : times.front();
+        if (times.size() > 1)
+            times.pop_front();
+        record->SetAnswer(time);
+    }
+    PingAnswers(std::initializer_list<int32_t> answers)
+    {
+        times = answers;
+        addresses.clear();
+        SetPingService(&Answer);
+    }
+    ~PingAnswers() { SetPingService(nullptr); }
+};
+
+std::vector<int32_t> s_SleepTimeouts;
+
+// The session with a configuration, the UI manager's ping label, and its started state put back.
+struct StartFixture
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    std::shared_ptr<SessionConfig> config = session->config;
+    FakedCall<"OrvexEngine.Screen::set_sleepTimeout(System.Int32)", void(int32_t)> sleep{+[](int32_t seconds) { s_SleepTimeouts.push_back(seconds); }};
+
+    StartFixture()
+    {
+        s_SleepTimeouts.clear();
+        session->config = std::make_shared<SessionConfig>();
+        session->config->pingAddress = "127.0.0.1";
+        session->initialised = false;
+        session->showPing = false;
+        ui->pingText = scope.MakeObject("Ping")->AddComponent<api::UI::Text>();
+    }
+    ~StartFixture()
+    {
+        session->StopAllCoroutines();
+        session->showPing = false;
+        session->initialised = true;
+        session->config = config;
+        ui->pingText = nullptr;
+    }
+    std::string PingLabel() { return ScriptStringToUtf8(ui->pingText->get_text().Get()); }
+};
+
+TEST(SessionStart, KeepsTheScreenAwakeEveryTimeAndStartsThePingDisplayOnce)
+{
+    StartFixture f;
+    PingAnswers pings{12, 34};
+    f.session->showPing = true;
+    f.session->InitClient();
+    f.session->InitClient();
+    EXPECT_EQ(s_SleepTimeouts, (std::vector<int32_t>{-1, -1})) << "never dims, asked at each start";
+    f.scope.Frames(2, 0.1);
+    EXPECT_EQ(f.PingLabel(), SessionManager::PingLine("127.0.0.1", 12));
+    EXPECT_EQ(PingAnswers::addresses.size(), 1u) << "the second start began no second display";
+    // A second later the next ping has answered and the label shows its time.
+    f.scope.Frames(12, 0.1);
+    EXPECT_EQ(f.PingLabel(), SessionManager::PingLine("127.0.0.1", 34));
+    EXPECT_EQ(PingAnswers::addresses, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
+}
+
+TEST(SessionStart, WithoutThePingFlagNothingIsPinged)
+{
+    StartFixture f;
+    PingAnswers pings{12};
+    f.session->InitClient();
+    f.scope.Frames(20, 0.1);
+    EXPECT_TRUE(PingAnswers::addresses.empty());
+    EXPECT_EQ(f.PingLabel(), "");
+}
+
+TEST(SessionPing, AnUnansweredPingLeavesTheLabelAsItIs)
+{
+    StartFixture f;
+    SetPingService(nullptr); // no service: a ping is never done
+    f.ui->pingText->set_text(ScriptStringNew("before").Get());
+    f.session->ShowPing();
+    f.scope.Frames(30, 0.1);
+    EXPECT_EQ(f.PingLabel(), "before");
+}
+
+// ---- The older client's login ----
+
+std::vector<std::string> s_Scenes;
+
+struct LoginFixture
+{
+    gametest::GameScope scope;
+    webrequesttest::WebRequestModuleScope module;
+    SessionManager* session = SessionManager::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    std::string host = session->host, zone = session->Zone, credential = session->loginCredential, baseUrl = session->baseUrl;
+    int32_t port = session->Port;
+    std::shared_ptr<SessionConfig> config = session->config;
+    std::unique_ptr<gameserver::GameServer> server;
+    gamewebservice::GameWebService web;
+
+    LoginFixture()
+    {
+        static const WebRequestModuleInterface* services = [] {
+            InstallWebRequestModule();
+            return GetWebRequestServices();
+        }();
+        SetWebRequestServices(services);
+        InstallWebConnectionCalls();
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        server = clienttest::StartServer(options);
+        std::string error;
+        EXPECT_TRUE(web.Start(&error)) << error;
+        session->config = std::make_shared<SessionConfig>();
+        session->config->requestPath = L::kWebRequestPath;
+        session->baseUrl = web.BaseUrl();
+        session->host = "127.0.0.1";
+        session->Port = server ? server->LegacyPort() : 0;
+        s_Scenes.clear();
+        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
+        ui->loadingShown = false;
+    }
+    ~LoginFixture()
+    {
+        session->StopAllCoroutines();
+        session->CancelInvoke();
+        session->Reconnecting = true; // the test closes it: no dialog
+        session->GetClient().Disconnect();
+        gametest::FramesUntil(scope, [&] { return !session->Connected; });
+        session->Reconnecting = false;
+        session->host = host;
+        session->Port = port;
+        session->Zone = zone;
+        session->loginCredential = credential;
+        session->baseUrl = baseUrl;
+        session->config = config;
+        SetSceneLoadCall(nullptr);
+        ui->HideLoading(true);
+        // The web module's services stay installed: other tests take them as they find them.
+        SetWebConnectionFunctions(WebConnectionFunctions());
+    }
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        return gametest::FramesUntil(scope, [&] {
+            webrequesttest::PumpUntil(done, std::chrono::milliseconds(5));
+            return done();
+        });
+    }
+};
+
+TEST(SessionLogin, NoticesTheSignInConnectsSignsInThenLoadsTheLobby)
+{
+    LoginFixture f;
+    ASSERT_TRUE(f.server);
+    PlayerRegistry::GetInstance()->SetLocalPlayer("kim", "secret pw");
+    f.session->loginCredential = "kim-token";
+    f.session->StartLogin();
+    EXPECT_TRUE(f.ui->IsLoadingShown()) << "the overlay shows while the routine works";
+    ASSERT_TRUE(f.RunUntil([&] { return !f.server->GameRecords("kim").empty(); }));
+    EXPECT_TRUE(s_Scenes.empty()) << "the lobby waits for the pause after the sign-in";
+    ASSERT_TRUE(f.RunUntil([&] { return !s_Scenes.empty(); }));
+    EXPECT_EQ(s_Scenes, std::vector<std::string>{GameLiterals::Network::kLobbySceneName});
+    EXPECT_FALSE(f.ui->IsLoadingShown());
+    EXPECT_EQ(f.server->GameRecords("kim").front().kind, "signIn");
+
+    const std::vector<gamewebservice::WebRequest> notices = f.web.RequestsFor(std::string(L::kWebRequestPath) + L::kLoginNoticePath);
+    ASSERT_EQ(notices.size(), 1u);
+    const std::map<std::string, std::string> form = notices[0].FormValues();
+    EXPECT_EQ(notices[0].method, "POST");
+    EXPECT_EQ(form.at(L::kLoginNoticeNameField), "kim");
+    EXPECT_EQ(form.at(L::kLoginNoticeCredentialField), "secret pw");
+    EXPECT_EQ(notices[0].target.find("secret"), std::string::npos) << "the credential never goes into the address";
+}
+
+TEST(SessionLogin, WaitsWithoutAConnection)
+{
+    LoginFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("kim", "pw");
+    f.session->Port = 1; // nothing listens there
+    f.session->StartLogin();
+    f.RunUntil([&] { return f.web.RequestCount(std::string(L::kWebRequestPath) + L::kLoginNoticePath) > 0; });
+    f.scope.Frames(50);
+    EXPECT_TRUE(s_Scenes.empty());
+    EXPECT_TRUE(f.ui->IsLoadingShown());
+}
+
+// ---- The store page ----
+
+std::vector<std::string> s_Opened;
+int32_t s_Platform = 8;
+
+TEST(SessionStorePage, TheAddressOfEachPlatform)
+{
+    const struct
+    {
+        int32_t platform;
+        const char* appId;
+        std::string address;
+    } cases[] = {
+        {8, "1234", std::string(L::kStorePagePrefix) + "1234" + L::kStorePageSuffix},
+        // The identifier is the web server's: it cannot reach past its path part.
+        {8, "12/../x?y#z", std::string(L::kStorePagePrefix) + "12%2f..%2fx%3fy%23z" + L::kStorePageSuffix},
+        {11, "https://apps.example/x", std::string("https://apps.example/x") + L::kStorePageOtherSuffix},
+        {2, "1234", ""},
+        {0, "1234", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.platform) + " " + c.appId);
+        EXPECT_EQ(SessionManager::StoreAddress(c.platform, c.appId), c.address);
+    }
+}
+
+// The update dialog of a newer version, and the in-game page switched by an accepted answer.
+struct AnswerFixture
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    std::shared_ptr<SessionConfig> config = session->config;
+    std::string zone = session->Zone;
+    bool pending = session->versionCheckPending;
+    FakedCall<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)> open{
+        +[](ScriptString* url) { s_Opened.push_back(ScriptStringToUtf8(url)); }};
+    FakedCall<"OrvexEngine.Application::get_platform()", int32_t()> platform{+[] { return s_Platform; }};
+
+    AnswerFixture()
+    {
+        s_Opened.clear();
+        session->config = std::make_shared<SessionConfig>();
+        session->config->appVersion = "1.0.0";
+        auto table = std::make_shared<LocalizationTable>();
+        table->LoadText(std::string("version_update,update\n"));
+        Localization::CurrentTable = table;
+        ui->messages.clear();
+    }
+    ~AnswerFixture()
+    {
+        session->config = config;
+        session->Zone = zone;
+        session->versionCheckPending = pending;
+        Localization::CurrentTable.reset();
+        ui->messages.clear();
+        ui->messageCallback = nullptr;
+        ui->popupOpen = false;
+    }
+};
+
+TEST(SessionStorePage, TheUpdateDialogOpensThisPlatformsStorePage)
+{
+    for (int32_t platform : {8, 2})
+    {
+        SCOPED_TRACE(platform);
+        AnswerFixture f;
+        s_Platform = platform;
+        f.session->OnVersionJson(R"({"version":"2.0.0","appId":"77","stopFlag":0})", {});
+        ASSERT_EQ(f.ui->messages, std::vector<std::string>{"update (2.0.0)"});
+        EXPECT_TRUE(s_Opened.empty()) << "nothing opens before the button";
+        EXPECT_TRUE(f.ui->CloseMessage());
+        EXPECT_EQ(s_Opened, std::vector<std::string>{SessionManager::StoreAddress(platform, "77")});
+    }
+    s_Platform = 8;
+}
+
+TEST(SessionVersionAnswer, TheInGamePageShowsOnlyWithAPageText)
+{
+    AnswerFixture f;
+    ::GameObject* panelObject = nullptr;
+    auto* panel = f.scope.AddScript<WebPagePanel>(gametest::GameClass("WebPagePanel"), false, &panelObject);
+    panel->pageAddress = ScriptStringNew(("http://127.0.0.1:" + std::to_string(testing_http::ClosedPort()) + "/page.html").c_str());
+    panelObject->SetActive(true);
+    f.scope.Frame(0.02); // Start: it becomes the current page
+    ASSERT_EQ(WebPagePanel::GetCurrent(), panel);
+    const struct
+    {
+        const char* answer;
+        bool enabled;
+    } cases[] = {
+        {R"({"version":"1.0.0","pageText":""})", false},
+        {R"({"version":"1.0.0","pageText":"news"})", true},
+        {R"({"version":"1.0.0"})", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        panel->set_enabled(!c.enabled);
+        f.session->OnVersionJson(c.answer, {});
+        EXPECT_EQ(panel->get_enabled(), c.enabled);
+    }
+}
+} // namespace sessionroutinestests
