@@ -3,6 +3,8 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/TextResources.h"
+#include "ScriptApi/Core/Transform.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -85,12 +87,32 @@ TEST(PlayerRegistry, ViewsThatNoLongerExistAreMissing)
     f.registry.ForEachPlayerView(false);
     EXPECT_FALSE(view->get_activeSelf());
     EXPECT_FALSE(f.registry.IsLocalPlayerView(view.Get()));
-    OrvexEngine::Object::DestroyImmediate(view.Get());
+    OrvexEngine::Object::Destroy(view.Get());
+    f.scope.Frame(0.02); // destroyed at the end of the frame
     LogCapture logs;
     EXPECT_EQ(f.registry.GetLivePlayerView("ann"), nullptr);
     EXPECT_TRUE(logs.Entries().empty());
     EXPECT_EQ(f.registry.GetPlayerView("ann"), nullptr);
     EXPECT_EQ(logs.Count(std::string(L::kMissingViewFirst) + "ann" + L::kMissingViewSecond + "2"), 1u);
     f.registry.ForEachPlayerView(true); // a destroyed view is skipped
+}
+TEST(PlayerRegistry, CreatePlayerViewCopiesThePrefabToTheOriginWithoutAParent)
+{
+    RegistryFixture f;
+    gametest::TextResources resources;
+    EXPECT_FALSE(PlayerRegistry::CreatePlayerView()) << "no prefab: no view";
+    ScriptRef<OrvexEngine::GameObject> parent = f.scope.MakeObject("Table");
+    ScriptRef<OrvexEngine::GameObject> prefab = f.scope.MakeObject("PlayerView", static_cast<::GameObject*>(parent->get_nativeObject()));
+    prefab->get_transform()->set_position(OrvexEngine::Vector3(3.0f, 4.0f, 5.0f));
+    resources.AddObject(L::kPlayerViewResource, static_cast<::GameObject*>(prefab->get_nativeObject()));
+    ScriptRef<OrvexEngine::GameObject> view = PlayerRegistry::CreatePlayerView();
+    ASSERT_TRUE(view);
+    EXPECT_NE(view.Get(), prefab.Get());
+    EXPECT_FALSE(view->get_transform()->get_parent());
+    const OrvexEngine::Vector3 at = view->get_transform()->get_position();
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, 0.0f);
+    OrvexEngine::Object::Destroy(view.Get());
 }
 } // namespace playerregistrytests

@@ -26,6 +26,8 @@
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +250,57 @@ TEST(SessionLogin, WaitsWithoutAConnection)
     f.scope.Frames(50);
     EXPECT_TRUE(s_Scenes.empty());
     EXPECT_TRUE(f.ui->IsLoadingShown());
+}
+
+// ---- The header's avatar ----
+
+// A two-by-two red PNG picture.
+const unsigned char kAvatarPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+                                    0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x10, 0x49,
+                                    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x1f, 0xee, 0x03, 0xfd,
+                                    0x8b, 0x5f, 0x14, 0xd4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+TEST(SessionAvatar, TheHeaderFetchesTheAvatarOnlyWhileItsHolderIsHidden)
+{
+    LoginFixture f;
+    const std::string imageBase = SessionManager::avatarImageBase;
+    SessionManager::avatarImageBase = f.web.BaseUrl() + "/avatars/";
+    PlayerRegistry::GetInstance()->SetLocalPlayer("kim", "pw");
+    ScriptRef<api::GameObject> holder = f.scope.MakeObject("Avatar");
+    ScriptRef<api::UI::RawImage> image = f.scope.MakeObject("AvatarImage")->AddComponent<api::UI::RawImage>();
+    ScriptRef<api::GameObject> savedHolder = f.ui->secondaryObject;
+    f.ui->secondaryObject = holder;
+    f.ui->avatarImage = image;
+    const std::string path = "/avatars/k/kim.png";
+    gamewebservice::WebAnswer picture;
+    picture.contentType = "image/png";
+    picture.body.assign(reinterpret_cast<const char*>(kAvatarPng), sizeof kAvatarPng);
+
+    f.ui->RefreshPlayerHeader(); // the holder shows: its picture stands
+    f.scope.Frames(20);
+    EXPECT_EQ(f.web.RequestCount(path), 0u);
+
+    f.web.ScriptNext(path, picture);
+    holder->SetActive(false);
+    f.ui->RefreshPlayerHeader();
+    EXPECT_TRUE(holder->get_activeSelf());
+    ASSERT_TRUE(f.RunUntil([&] { return static_cast<bool>(image->get_texture()); }));
+    EXPECT_EQ(f.web.RequestCount(path), 1u);
+    EXPECT_EQ(image->get_texture()->get_width(), 2);
+
+    // A failed download leaves the picture the image has.
+    ScriptRef<api::Texture> before = image->get_texture();
+    f.web.ScriptNextError(path, 404);
+    holder->SetActive(false);
+    f.ui->RefreshPlayerHeader();
+    ASSERT_TRUE(f.RunUntil([&] { return f.web.RequestCount(path) == 2u; }));
+    f.scope.Frames(10);
+    EXPECT_EQ(image->get_texture().Get(), before.Get());
+
+    f.ui->StopAllCoroutines();
+    f.ui->secondaryObject = savedHolder;
+    f.ui->avatarImage = nullptr;
+    SessionManager::avatarImageBase = imageBase;
 }
 
 // ---- The store page ----

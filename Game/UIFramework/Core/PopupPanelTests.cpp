@@ -230,3 +230,24 @@ TEST(PopupPanel, TheManagersTitledMessageClosesThroughItsCallback)
     EXPECT_FALSE(f.Shown()) << "without a callback the press closes the message";
     manager->popupObject = previous;
 }
+
+// A message of a type reaches the pop-up with that type (its buttons), its title and callback.
+TEST(PopupPanel, TheManagersTypedMessageKeepsItsType)
+{
+    PopupFixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> previous = manager->popupObject;
+    manager->popupObject = f.popup->get_gameObject();
+    int calls = 0;
+    manager->ShowMessageOfType("sure?", "Leave", 2, [&calls] {
+        ++calls;
+        return true;
+    });
+    ASSERT_FALSE(PopupPanel::Pending().empty());
+    EXPECT_EQ(PopupPanel::Pending().back()->Type, 2);
+    EXPECT_EQ(PopupPanel::Pending().back()->Title, "Leave");
+    EXPECT_EQ(f.Message(), "sure?");
+    f.popup->Press(0);
+    EXPECT_EQ(calls, 1);
+    manager->popupObject = previous;
+}

@@ -1,0 +1,242 @@
+// The UI manager's panel order at start, the layout refresh after an opening, the delayed close,
+// and the screen utilities: the extreme-aspect test, the landscape request, the screen capture,
+// the lobby's touch effect and the avatar's arrival.
+#include "Game/Services/UIManager.h"
+
+#include "Game/Components/OrientationSwitcher.h"
+#include "Game/Components/Testing/GameComponentTestSupport.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/TextResources.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace uimanagerutilitiestests
+{
+using namespace Game;
+using namespace gamecomponenttest;
+namespace api = OrvexEngine;
+namespace L = GameLiterals::Services;
+
+// An internal call answered by the test while alive; the real one comes back afterwards.
+template<api::InternalCallName Name, class Signature>
+struct FakedCall
+{
+    using Slot = api::InternalCallSlot<Name, Signature>;
+    const void* real = ScriptResolveInternalCall(Name.text);
+    template<class F>
+    explicit FakedCall(F* fake)
+    {
+        scriptapitest::FakeNative(Name.text, fake);
+        Slot::s_Function.store(nullptr);
+    }
+    ~FakedCall()
+    {
+        RegisterInternalCall(Name.text, real);
+        Slot::s_Function.store(nullptr);
+    }
+};
+
+// The UI manager with its panels, open panels and scene values put back afterwards.
+struct ManagerFixture
+{
+    componenttest::ComponentScope scope;
+    UIManager* ui = UIManager::GetInstance();
+    std::vector<ScriptRef<UIPanel>> panels = ui->panels, openPanels = ui->openPanels;
+
+    ManagerFixture()
+    {
+        ui->panels.clear();
+        ui->openPanels.clear();
+    }
+    ~ManagerFixture()
+    {
+        ui->StopAllCoroutines();
+        ui->panels = panels;
+        ui->openPanels = openPanels;
+        ui->backdrop = nullptr;
+        ui->layoutAdapter = nullptr;
+        ui->avatarImage = nullptr;
+    }
+    // A panel of that id and layer on a new child of the parent; its view prefab does not
+    // exist, so an opening is refused.
+    ScriptRef<UIPanel> Panel(api::GameObject* parent, int32_t id, int32_t layer)
+    {
+        ScriptRef<api::GameObject> holder = scope.MakeRectObject(("Panel" + std::to_string(id)).c_str(), parent);
+        ScriptRef<UIPanel> panel = Add<UIPanel>(holder.Get(), "UIPanel");
+        panel->panelId = id;
+        panel->layer = layer;
+        panel->resourceName = ScriptStringNew("NoSuchView");
+        return panel;
+    }
+};
+
+TEST(UIManagerPanels, StartOrdersThePanelsByLayerAndSetsTheirSiblingIndices)
+{
+    ManagerFixture f;
+    ScriptRef<api::GameObject> root = f.scope.MakeRectObject("Panels");
+    ScriptRef<UIPanel> top = f.Panel(root.Get(), 1, 5);
+    ScriptRef<UIPanel> bottom = f.Panel(root.Get(), 2, 1);
+    ScriptRef<UIPanel> middle = f.Panel(root.Get(), 3, 3);
+    for (UIPanel* panel : {top.Get(), bottom.Get(), middle.Get()})
+        f.ui->RegisterPanel(panel);
+    f.ui->OrderPanels();
+    const std::vector<UIPanel*> expected = {bottom.Get(), middle.Get(), top.Get()};
+    ASSERT_EQ(f.ui->GetPanels().size(), 3u);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(f.ui->GetPanels()[i].Get(), expected[i]) << i;
+        EXPECT_EQ(expected[i]->get_transform()->GetSiblingIndex(), int32_t(i)) << "higher layers draw later";
+    }
+}
+
+TEST(UIManagerPanels, AnOpeningAppliesTheCurrentLayoutToElementsThatCameWithIt)
+{
+    ManagerFixture f;
+    OrientationRequests orientations;
+    ScriptRef<api::GameObject> canvas = f.scope.MakeRectObject("Canvas");
+    ScriptRef<OrientationSwitcher> switcher = Add<OrientationSwitcher>(canvas.Get(), "OrientationSwitcher");
+    switcher->layoutMode = OrientationSwitcher::kLandscapeLayout;
+    f.ui->layoutAdapter = switcher;
+    ScriptRef<UIPanel> panel = f.Panel(canvas.Get(), 4, 0);
+    f.ui->RegisterPanel(panel.Get());
+    // An element that arrived after the switcher collected its own, as a panel's view does.
+    ScriptRef<api::GameObject> seat = f.scope.MakeRectObject("Seat", canvas.Get());
+    ScriptRef<TwoStateElement> element = Add<TwoStateElement>(seat.Get(), "TwoStateElement");
+    ScriptRef<ScriptArray> spots = ScriptArrayNew(api::ScriptClassOf<api::Vector2>(), 2);
+    spots->At<api::Vector2>(0) = api::Vector2(1, 1);
+    spots->At<api::Vector2>(1) = api::Vector2(2, 2);
+    element->Positions = spots;
+    element->Sizes = spots;
+    auto position = [&] { return static_cast<api::RectTransform*>(seat->get_transform().Get())->get_anchoredPosition(); };
+    ASSERT_NE(position(), api::Vector2(1, 1));
+    f.ui->OpenPanel(4, nullptr); // refused (no view): the layout is refreshed all the same
+    EXPECT_EQ(position(), api::Vector2(1, 1)) << "the element takes the landscape placement";
+    EXPECT_TRUE(f.ui->openPanels.empty());
+}
+
+TEST(UIManagerPanels, ClosePanelAfterClosesOnceTheDelayIsOver)
+{
+    ManagerFixture f;
+    ScriptRef<UIPanel> panel = f.Panel(nullptr, 6, 0);
+    f.ui->RegisterPanel(panel.Get());
+    f.ui->openPanels.push_back(panel);
+    ScriptRef<api::GameObject> backdrop = f.scope.MakeObject("Backdrop");
+    f.ui->backdrop = backdrop;
+    f.ui->ClosePanelAfter(6, 2.0f);
+    f.scope.Frames(15, 0.1);
+    EXPECT_TRUE(f.ui->IsPanelOpen(6)) << "1.5 of 2 seconds";
+    EXPECT_TRUE(backdrop->get_activeSelf());
+    f.scope.Frames(8, 0.1);
+    EXPECT_FALSE(f.ui->IsPanelOpen(6));
+    EXPECT_FALSE(backdrop->get_activeSelf());
+}
+
+// ---- Screen utilities ----
+
+struct MainCamera
+{
+    static inline api::Camera* camera = nullptr;
+    static ScriptObject* Main() { return ScriptRef<ScriptObject>(camera).Detach(); }
+};
+bool s_Editor = false;
+
+struct CameraFixture : ManagerFixture
+{
+    ScriptRef<api::GameObject> cameraObject = scope.MakeObject("Main Camera");
+    ScriptRef<api::Camera> camera = cameraObject->AddComponent<api::Camera>();
+    FakedCall<"OrvexEngine.Camera::get_main()", ScriptObject*()> main{&MainCamera::Main};
+    FakedCall<"OrvexEngine.Application::get_isEditor()", int32_t()> editor{+[] { return int32_t(s_Editor ? 1 : 0); }};
+    CameraFixture()
+    {
+        MainCamera::camera = camera.Get();
+        s_Editor = false;
+    }
+    ~CameraFixture() { MainCamera::camera = nullptr; }
+};
+
+TEST(UIManagerScreen, ExtremeAspectCases)
+{
+    CameraFixture f;
+    const struct
+    {
+        float aspect;
+        bool editor;
+        bool extreme;
+    } cases[] = {
+        {2.0f, false, true}, {1.99f, false, false}, {0.5f, false, true}, {0.51f, false, false},
+        {1.0f, false, false}, {3.0f, false, true}, {1.0f, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.aspect) + (c.editor ? " in the editor" : ""));
+        f.camera->set_aspect(c.aspect);
+        s_Editor = c.editor;
+        EXPECT_EQ(f.ui->IsExtremeAspect(), c.extreme);
+    }
+}
+
+TEST(UIManagerScreen, ForceLandscapeAsksForLandscapeLeft)
+{
+    ManagerFixture f;
+    OrientationRequests orientations;
+    f.ui->ForceLandscape();
+    EXPECT_EQ(OrientationRequests::Asked(), std::vector<int32_t>{OrientationSwitcher::kScreenLandscapeLeft});
+}
+
+TEST(UIManagerScreen, TheCaptureIsTheWholeScreenTakenAtTheEndOfTheFrame)
+{
+    ManagerFixture f;
+    FakedCall<"OrvexEngine.Screen::get_width()", int32_t()> width{+[] { return int32_t(48); }};
+    FakedCall<"OrvexEngine.Screen::get_height()", int32_t()> height{+[] { return int32_t(20); }};
+    ScriptRef<api::Texture2D> captured;
+    f.ui->CaptureScreen([&captured](api::Texture2D* texture) { captured = ScriptRef<api::Texture2D>(texture); });
+    EXPECT_FALSE(captured) << "not before the frame has been drawn";
+    f.scope.Frame(0.02);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->get_width(), 48);
+    EXPECT_EQ(captured->get_height(), 20);
+    api::Object::Destroy(captured.Get());
+    f.ui->CaptureScreen(nullptr); // no callback: nothing to hand the texture to, and no failure
+    f.scope.Frame(0.02);
+}
+
+TEST(UIManagerScreen, TheTouchEffectAppearsOnlyInTheLobby)
+{
+    for (const char* scene : {GameLiterals::Network::kLobbySceneName, "Table"})
+    {
+        SCOPED_TRACE(scene);
+        CameraFixture f;
+        gametest::TextResources resources;
+        ScriptRef<api::GameObject> prefab = f.scope.MakeObject("TouchEffect");
+        resources.AddObject(L::kTouchEffectResource, static_cast<::GameObject*>(prefab->get_nativeObject()));
+        gametest::ActiveSceneNamed active(scene);
+        f.ui->SpawnTouchEffect(api::Vector2(10.0f, 20.0f));
+        const bool lobby = std::string(scene) == GameLiterals::Network::kLobbySceneName;
+        EXPECT_EQ(f.cameraObject->get_transform()->get_childCount(), lobby ? 1 : 0) << "under the main camera";
+    }
+}
+
+TEST(UIManagerHeader, AnArrivedAvatarShowsUprightOnTheImage)
+{
+    ManagerFixture f;
+    ScriptRef<api::GameObject> holder = f.scope.MakeRectObject("Avatar");
+    ScriptRef<api::UI::RawImage> image = holder->AddComponent<api::UI::RawImage>();
+    f.ui->avatarImage = image;
+    holder->get_transform()->set_rotation(api::Quaternion::Euler(0.0f, 0.0f, 90.0f));
+    ScriptRef<api::Texture2D> texture = api::Texture2D::New(4, 4);
+    f.ui->SetAvatarTexture(nullptr);
+    EXPECT_FALSE(image->get_texture()) << "no texture: nothing changes";
+    f.ui->SetAvatarTexture(texture.Get());
+    EXPECT_EQ(image->get_texture().Get(), texture.Get());
+    const api::Quaternion rotation = holder->get_transform()->get_rotation();
+    EXPECT_NEAR(rotation.w, 1.0f, 1e-5f) << "the waiting spin is undone";
+    api::Object::Destroy(texture.Get());
+}
+} // namespace uimanagerutilitiestests
