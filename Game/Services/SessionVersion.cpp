@@ -61,6 +61,30 @@ std::string Escape(const std::string& text)
     return Utf8OrEmpty(escaped.Get());
 }
 
+// A text as one part of an address path: a name holding '?', '#', '/' or a space would
+// otherwise change the address; the query escape's '+' is no space in a path.
+std::string EscapePathPart(const std::string& text)
+{
+    std::string escaped = Escape(text);
+    ReplaceAll(escaped, "+", "%20");
+    return escaped;
+}
+
+// The bytes of the text's first UTF-8 character (the first byte alone when it leads nothing).
+std::string FirstCharacter(const std::string& text)
+{
+    if (text.empty())
+        return std::string();
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (length > text.size())
+        length = 1;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return text.substr(0, 1);
+    return text.substr(0, length);
+}
+
 WebHeaders HeadersOf(api::WWW* request)
 {
     WebHeaders headers;
@@ -267,7 +291,9 @@ std::string SessionManager::AvatarUrlFor(const std::string& name, int64_t ticks)
 {
     if (name.empty())
         return std::string();
-    return avatarImageBase + name.substr(0, 1) + L::kAvatarSeparator + name + L::kAvatarSuffix + std::to_string(ticks);
+    // The name is the player's own text: escaped, it stays the two path parts it is meant to be,
+    // and its first character is a whole character, not the first byte of one.
+    return avatarImageBase + EscapePathPart(FirstCharacter(name)) + L::kAvatarSeparator + EscapePathPart(name) + L::kAvatarSuffix + std::to_string(ticks);
 }
 
 std::string SessionManager::GetAvatarUrl() const
@@ -284,11 +310,7 @@ std::string SessionManager::GetAvatarUrl() const
 
 std::string SessionManager::ProfileAddress(const std::string& userName, bool specialAccount) const
 {
-    // Escaped: a name holding '?', '#', '/' or a space would otherwise change the address.
-    ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(userName.c_str()).Get());
-    std::string name = Utf8OrEmpty(escaped.Get());
-    ReplaceAll(name, "+", "%20");
-    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + name;
+    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + EscapePathPart(userName);
 }
 
 bool SessionManager::ApplyProfileAnswer(const std::string& text)

@@ -613,6 +613,29 @@ TEST(SessionAvatar, TheAddressNamesThePlayerAndDefeatsCaches)
     registry->hasLocalPlayer = had;
 }
 
+TEST(SessionAvatar, ThePlayersNameIsEscapedAndItsFirstCharacterKeptWhole)
+{
+    gametest::GameScope scope;
+    SessionStateGuard saved;
+    SessionManager::avatarImageBase = "http://cdn/av/";
+    const struct
+    {
+        const char* name;
+        const char* parts; // first character, separator, name
+    } cases[] = {
+        {"bob", "b/bob"},
+        {"ann smith", "a/ann%20smith"},
+        {"a/../b?c#d", "a/a%2f..%2fb%3fc%23d"},
+        {"\xc3\xa9mile", "%c3%a9/%c3%a9mile"},
+        {"\xe2\x82\xacuro", "%e2%82%ac/%e2%82%acuro"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SessionManager::AvatarUrlFor(c.name, 7), std::string("http://cdn/av/") + c.parts + L::kAvatarSuffix + "7");
+    }
+}
+
 TEST(SessionProfile, TheProfileRequestToTheServiceFillsTheSession)
 {
     WebSessionFixture f;

@@ -417,6 +417,8 @@ ScriptCoroutine UIManager::CaptureRoutine(std::function<void(OrvexEngine::Textur
     texture->Apply();
     if (callback)
         callback(texture.Get());
+    else
+        api::Object::Destroy(texture.Get()); // nobody to own it: a full-screen texture would leak
 }
 
 void UIManager::SpawnTouchEffect(OrvexEngine::Vector2 screenPosition)

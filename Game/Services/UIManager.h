@@ -104,7 +104,8 @@ struct UIManager : PersistentSingleton<UIManager>
     // rotation is reset, and it shows the texture. A missing texture changes nothing.
     void SetAvatarTexture(OrvexEngine::Texture2D* texture);
     // At the end of the frame, the whole screen into a new RGB texture (no mipmaps), handed to
-    // the callback when there is one; the callback's owner owns the texture.
+    // the callback when there is one; the callback's owner owns the texture (without a callback
+    // it is destroyed again).
     void CaptureScreen(std::function<void(OrvexEngine::Texture2D*)> callback);
     // A tap at the screen position: in the lobby scene only, the touch effect appears there (half
     // the depth of the camera's point) under the main camera.

@@ -195,6 +195,10 @@ TEST(UIManagerScreen, TheCaptureIsTheWholeScreenTakenAtTheEndOfTheFrame)
     ManagerFixture f;
     FakedCall<"OrvexEngine.Screen::get_width()", int32_t()> width{+[] { return int32_t(48); }};
     FakedCall<"OrvexEngine.Screen::get_height()", int32_t()> height{+[] { return int32_t(20); }};
+    auto textures = [] {
+        return ScriptArrayLength(api::Object::FindObjectsOfType(ScriptClassGetTypeObject(api::ScriptClassOf<api::Texture2D>())).Get());
+    };
+    const size_t before = textures();
     ScriptRef<api::Texture2D> captured;
     f.ui->CaptureScreen([&captured](api::Texture2D* texture) { captured = ScriptRef<api::Texture2D>(texture); });
     EXPECT_FALSE(captured) << "not before the frame has been drawn";
@@ -202,9 +206,13 @@ TEST(UIManagerScreen, TheCaptureIsTheWholeScreenTakenAtTheEndOfTheFrame)
     ASSERT_TRUE(captured);
     EXPECT_EQ(captured->get_width(), 48);
     EXPECT_EQ(captured->get_height(), 20);
+    EXPECT_EQ(textures(), before + 1) << "the callback's texture stays its own";
     api::Object::Destroy(captured.Get());
-    f.ui->CaptureScreen(nullptr); // no callback: nothing to hand the texture to, and no failure
     f.scope.Frame(0.02);
+    // Without a callback the capture has no owner: it does not stay behind.
+    f.ui->CaptureScreen(nullptr);
+    f.scope.Frames(2);
+    EXPECT_EQ(textures(), before);
 }
 
 TEST(UIManagerScreen, TheTouchEffectAppearsOnlyInTheLobby)
