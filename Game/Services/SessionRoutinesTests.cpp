@@ -12,6 +12,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
@@ -20,7 +21,6 @@
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
-#include "ScriptApi/Core/InternalCall.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameExtension.h"
@@ -40,24 +40,7 @@ using namespace Game;
 namespace api = OrvexEngine;
 namespace L = GameLiterals::Services;
 
-// An internal call answered by the test while alive; the real one comes back afterwards.
-template<api::InternalCallName Name, class Signature>
-struct FakedCall
-{
-    using Slot = api::InternalCallSlot<Name, Signature>;
-    const void* real = ScriptResolveInternalCall(Name.text);
-    template<class F>
-    explicit FakedCall(F* fake)
-    {
-        scriptapitest::FakeNative(Name.text, fake);
-        Slot::s_Function.store(nullptr);
-    }
-    ~FakedCall()
-    {
-        RegisterInternalCall(Name.text, real);
-        Slot::s_Function.store(nullptr);
-    }
-};
+using gametest::FakedCall;
 
 // The ping stand-in: every ping is answered at once with the next time of the list (the last
 // one again when the list runs out), its address recorded.

@@ -6,10 +6,10 @@
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/TextResources.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
-#include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -24,24 +24,7 @@ using namespace gamecomponenttest;
 namespace api = OrvexEngine;
 namespace L = GameLiterals::Services;
 
-// An internal call answered by the test while alive; the real one comes back afterwards.
-template<api::InternalCallName Name, class Signature>
-struct FakedCall
-{
-    using Slot = api::InternalCallSlot<Name, Signature>;
-    const void* real = ScriptResolveInternalCall(Name.text);
-    template<class F>
-    explicit FakedCall(F* fake)
-    {
-        scriptapitest::FakeNative(Name.text, fake);
-        Slot::s_Function.store(nullptr);
-    }
-    ~FakedCall()
-    {
-        RegisterInternalCall(Name.text, real);
-        Slot::s_Function.store(nullptr);
-    }
-};
+using gametest::FakedCall;
 
 // The UI manager with its panels, open panels and scene values put back afterwards.
 struct ManagerFixture
