@@ -3,6 +3,7 @@
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Home/TableJoinAnswer.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -27,6 +28,15 @@ namespace F = GameLiterals::FixedAccount;
 namespace V = GameLiterals::Viewer;
 namespace H = GameLiterals::Home;
 namespace api = OrvexEngine;
+
+// The service, or the script runtime's null-reference error when it cannot be had (no scene).
+template<class T>
+T* Required(T* service)
+{
+    if (service == nullptr)
+        RaiseNullReferenceError();
+    return service;
+}
 
 void Warn(const std::string& text)
 {
@@ -104,19 +114,18 @@ void HandleTableJoin(ReplyReader reader, const LegacyDataObject& data)
 {
     const bool fixed = reader == ReplyReader::FixedAccount;
     Info(fixed ? F::kTableJoinLog : V::kTableJoinLog);
-    SessionManager* session = SessionManager::GetInstance();
     if (TextEntry(data, F::kStatusKey) != F::kStatusSuccess)
     {
         if (fixed)
-            UIManager::GetInstance()->HideLoading(true);
-        session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
+            Required(UIManager::GetInstance())->HideLoading(true);
+        Required(SessionManager::GetInstance())->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
         return;
     }
     const LegacyValue players = data.Get(LegacyKey(std::string(F::kPlayersKey)));
     if (players.Is<LegacyDataObjectPtr>() && players.As<LegacyDataObjectPtr>() && players.As<LegacyDataObjectPtr>()->GetCount() >= kTablePlayerEntries)
         ReadTablePlayers(*players.As<LegacyDataObjectPtr>());
     NetworkEvents* events = NetworkEvents::GetInstance();
-    events->Settings = TableSettings(reader, session->GetHost());
+    events->Settings = TableSettings(reader, Required(SessionManager::GetInstance())->GetHost());
     events->SettingsFromLobby = false;
 }
 
@@ -131,7 +140,7 @@ void HandleObject(const ReplyReaderSettings& settings, const LegacyDataObject& d
     {
         const std::string message = TextEntry(data, F::kMessageKey);
         Error(message);
-        UIManager* ui = fixed ? UIManager::GetInstance() : nullptr;
+        UIManager* ui = fixed ? Required(UIManager::GetInstance()) : nullptr;
         if (message.find(F::kErrorFragment1) != std::string::npos)
         {
             if (ui != nullptr)
@@ -150,7 +159,7 @@ void HandleObject(const ReplyReaderSettings& settings, const LegacyDataObject& d
     if (command.empty())
         return;
     if (command == GameLiterals::Server::kSignInSuccessCommand)
-        SessionManager::GetInstance()->LoggedIn = true;
+        Required(SessionManager::GetInstance())->LoggedIn = true;
     else if (command == H::kBalanceReplyCommand && !fixed)
     {
         LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
@@ -168,7 +177,7 @@ void HandleObject(const ReplyReaderSettings& settings, const LegacyDataObject& d
     else if (command == F::kReturnCommand)
     {
         if (fixed)
-            UIManager::GetInstance()->HideLoading(true);
+            Required(UIManager::GetInstance())->HideLoading(true);
         else if (NetworkEvents::GetInstance()->SelectedId != -1)
             LoadSceneAsync(settings.returnScene);
     }
