@@ -901,6 +901,8 @@ inline constexpr const char kConfigHost[] = "host";
 inline constexpr const char kConfigPort[] = "port";
 inline constexpr const char kConfigRoom[] = "room";
 inline constexpr const char kConfigScene[] = "scene";
+// The web service's base address, for a run that has none from a version check.
+inline constexpr const char kConfigWeb[] = "web";
 inline constexpr const char kDefaultHost[] = "127.0.0.1";
 inline constexpr int32_t kDefaultPort = 4455;
 inline constexpr const char kDefaultRoom[] = "Fixed";

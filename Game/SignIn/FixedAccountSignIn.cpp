@@ -57,6 +57,7 @@ std::optional<FixedAccountSettings> FixedAccountSettings::FromValues(const Query
     settings.port = SettingsPort(values, F::kConfigPort, F::kDefaultPort);
     settings.room = SettingsValue(values, F::kConfigRoom, F::kDefaultRoom);
     settings.scene = SettingsValue(values, F::kConfigScene, F::kDefaultScene);
+    settings.web = SettingsValue(values, F::kConfigWeb, "");
     return settings;
 }
 
@@ -94,6 +95,17 @@ void FixedAccountSignIn::Start()
     {
         Error(F::kNotConfiguredLog);
         return;
+    }
+    if (!settings->web.empty())
+    {
+        // A run without the sign-in screen's version check: the configured service.
+        SessionManager* session = SessionManager::GetInstance();
+        if (!session->config)
+        {
+            session->config = std::make_shared<SessionConfig>();
+            session->config->requestPath = GameLiterals::Services::kWebRequestPath;
+        }
+        session->SetBaseUrl(settings->web);
     }
     StartCoroutine(WebSignIn(*settings));
 }

@@ -31,6 +31,7 @@ struct FixedAccountSettings
     int32_t port = 0;
     std::string room;
     std::string scene;
+    std::string web; // the web service's base address; empty: the session's
 
     // The settings of a name=value text ('&' or line breaks between pairs); nothing without a
     // user name. Host, port, room and scene have defaults.
