@@ -192,6 +192,6 @@ TEST(MessageLogger, LogsEveryMessageOfItsRelay)
     EXPECT_EQ(logs.Count(std::string(V::kMessageLogPrefix) + "first"), 1u);
     EXPECT_EQ(logs.Count(std::string(V::kMessageLogPrefix) + "second"), 1u);
     MessageLogger* orphan = scope.AddScript<MessageLogger>(GameClass("MessageLogger"), false);
-    EXPECT_ANY_THROW(orphan->Start()) << "a logger without a relay fails at start";
+    EXPECT_EQ(bindingstest::Catch([&] { orphan->Start(); }).className, "System.NullReferenceException") << "a logger without a relay fails at start";
 }
 } // namespace liveroomtests

@@ -202,12 +202,15 @@ TEST(HttpSignIn, TheAddressEscapesBothValuesIntoItsFormat)
 
 TEST(HttpSignIn, RegisterPayloadTypesAddsKindsTwoAndThreeOnceOnly)
 {
+    GameScope scope; // the error is the script runtime's
     std::map<std::string, ReplyType> types;
     HttpSignIn::RegisterPayloadTypes(types);
     ASSERT_EQ(types.size(), 2u);
     EXPECT_EQ(types.count(ReplyKindName(ReplyKind::WebSignIn)), 1u);
     EXPECT_EQ(types.at(ReplyKindName(ReplyKind::Balance)).typeHash, ReplyType::Of<BalanceReply>().typeHash);
-    EXPECT_ANY_THROW(HttpSignIn::RegisterPayloadTypes(types)) << "the second registration meets its names";
+    const bindingstest::Raised raised = bindingstest::Catch([&] { HttpSignIn::RegisterPayloadTypes(types); });
+    EXPECT_EQ(raised.className, "System.ArgumentException") << "the second registration meets its names";
+    EXPECT_NE(raised.message.find(ReplyKindName(ReplyKind::WebSignIn)), std::string::npos) << raised.message;
     EXPECT_EQ(types.size(), 2u);
 }
 
