@@ -168,6 +168,23 @@ TEST(LiveRoomBootstrap, WaitsForTheSignInConfirmationAndNeverPlaysWithoutIt)
     }
 }
 
+TEST(LiveRoomBootstrap, ARestartedViewerReadsEachReplyOnce)
+{
+    ViewerFixture f;
+    auto& replies = f.session->GetClient().Handlers().ExtensionResponse();
+    const size_t before = replies.Count();
+    for (int start = 0; start < 3; ++start)
+    {
+        ::GameObject* object = nullptr;
+        f.Start(&object);
+        f.scope.Frame(0.02);
+        EXPECT_EQ(replies.Count(), before + 1);
+        DestroyObjectHighLevel(object, true);
+        f.scope.Frame(0.02);
+        EXPECT_EQ(replies.Count(), before) << "the handler goes with the viewer";
+    }
+}
+
 TEST(LiveRoomBootstrap, WithoutSettingsSaysSoAndConnectsNothing)
 {
     GameScope scope;
