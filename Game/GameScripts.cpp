@@ -26,6 +26,8 @@
 #include "Game/Home/RoomPasswordPrompt.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/SignIn/FixedAccountSignIn.h"
+#include "Game/Home/LiveRoomBootstrap.h"
+#include "Game/SignIn/HttpSignIn.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Components/FillToggle.h"
@@ -80,6 +82,8 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomPasswordPromptClass();
     Game::RegisterTableExitClasses();
     Game::RegisterFixedAccountSignInClass();
+    Game::RegisterLiveRoomBootstrapClasses();
+    Game::RegisterHttpSignInClasses();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterChipPileClass();

@@ -929,6 +929,8 @@ inline constexpr const char kConfigHost[] = "host";
 inline constexpr const char kConfigPort[] = "port";
 inline constexpr const char kConfigRoom[] = "room";
 inline constexpr const char kConfigScene[] = "scene";
+// The web service's base address, for a run that has none from a version check.
+inline constexpr const char kConfigWeb[] = "web";
 inline constexpr const char kDefaultHost[] = "127.0.0.1";
 inline constexpr int32_t kDefaultPort = 4455;
 inline constexpr const char kDefaultRoom[] = "Fixed";
@@ -963,6 +965,65 @@ inline constexpr const char kConnectingLog[] = "FixedAccountSignIn: connected, s
 inline constexpr const char kUsersLog[] = "FixedAccountSignIn: users in the room: ";
 inline constexpr const char kUserFlagLog[] = "FixedAccountSignIn: flag ";
 } // namespace FixedAccount
+
+// The live-room viewer: its run-time configuration's names and defaults, the replies its handler
+// reads besides the fixed account's, and its log texts.
+namespace Viewer
+{
+// The run-time configuration, read as the fixed account's is.
+inline constexpr const char kConfigVariable[] = "ORVEX_VIEWER_FILE";
+inline constexpr const char kConfigUser[] = "user";
+inline constexpr const char kConfigPassword[] = "password";
+inline constexpr const char kConfigHost[] = "host";
+inline constexpr const char kConfigPort[] = "port";
+inline constexpr const char kConfigZone[] = "zone";
+inline constexpr const char kConfigExtension[] = "extension";
+inline constexpr const char kConfigRoom[] = "room";
+inline constexpr const char kConfigMedia[] = "media";
+inline constexpr const char kConfigReturnScene[] = "returnScene";
+inline constexpr const char kDefaultHost[] = "127.0.0.1";
+inline constexpr int32_t kDefaultPort = 9339;
+inline constexpr const char kDefaultZone[] = "Poker";
+inline constexpr const char kDefaultRoom[] = "Live";
+inline constexpr const char kDefaultReturnScene[] = "Lobby";
+inline constexpr const char kSettingsName[] = "Live table";
+// The JSON replies: the command member of the envelope, and the notice command.
+inline constexpr const char kJsonCommandKey[] = "_cmd";
+inline constexpr const char kNoticeCommand[] = "notice";
+// The balance update's text entry (its amount is the lobby's balance reply's).
+inline constexpr const char kBalanceTextKey[] = "text";
+// Log texts.
+inline constexpr const char kNotConfiguredLog[] = "LiveRoomBootstrap: no configuration in ORVEX_VIEWER_FILE";
+inline constexpr const char kJsonCommandLog[] = "LiveRoomBootstrap: JSON command ";
+inline constexpr const char kObjectCommandLog[] = "LiveRoomBootstrap: command ";
+inline constexpr const char kTableJoinLog[] = "LiveRoomBootstrap: table joined";
+inline constexpr const char kPlayingLog[] = "LiveRoomBootstrap: room joined, playing ";
+inline constexpr const char kVideoSizeLog[] = "LiveRoomBootstrap: video ";
+inline constexpr const char kMessageLogPrefix[] = "MessageLogger: ";
+} // namespace Viewer
+
+// The newer client's web sign-in and the start-up form post: the address after the session's
+// base (its two placeholders the escaped sign-in values), the answer's three names, the next
+// scene, the form post's field and path, and the log texts.
+namespace HttpSignIn
+{
+inline constexpr const char kAddressFormat[] = "signin/newer.txt?name={0}&key={1}";
+// The format's path and its two query names, as the web service reads them.
+inline constexpr const char kAddressPath[] = "signin/newer.txt";
+inline constexpr const char kAddressFirstName[] = "name";
+inline constexpr const char kAddressSecondName[] = "key";
+inline constexpr const char kAnswerUserName[] = "user";
+inline constexpr const char kAnswerPassword[] = "password";
+inline constexpr const char kAnswerRoomKey[] = "roomKey";
+inline constexpr const char kNextScene[] = "Lobby";
+inline constexpr int32_t kGameMode = 4;
+inline constexpr const char kFailedLog[] = "HttpSignIn: the sign-in request failed: ";
+inline constexpr const char kStartupField[] = "mode";
+inline constexpr int32_t kStartupValue = 4;
+inline constexpr const char kStartupPath[] = "startup.txt";
+inline constexpr const char kStartupFailedLog[] = "StartupFormPost: the post failed: ";
+inline constexpr const char kStartupAnsweredLog[] = "StartupFormPost: ";
+} // namespace HttpSignIn
 // ==== Home screen and account panels ============================================================
 namespace Home
 {

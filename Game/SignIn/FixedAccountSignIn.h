@@ -3,10 +3,12 @@
 // game-server client on the configured host (port 4455 by default): sign-in, the keep-alive, the
 // configured room, and the next scene. The account, its passwords and its code are run-time
 // configuration outside the repository (FixedAccountSettings::Load); no log line carries them or
-// the web service's answers. The extension replies during the flow are read by OnReply.
+// the web service's answers. The extension replies during the flow are read by OnReply (the
+// handler it shares with the viewer, Game/Home/ExtensionReplies.h).
 // Main thread.
 #pragma once
 
+#include "Game/Helpers/QueryString.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
@@ -29,10 +31,12 @@ struct FixedAccountSettings
     int32_t port = 0;
     std::string room;
     std::string scene;
+    std::string web; // the web service's base address; empty: the session's
 
     // The settings of a name=value text ('&' or line breaks between pairs); nothing without a
     // user name. Host, port, room and scene have defaults.
     static std::optional<FixedAccountSettings> Parse(const std::string& text);
+    static std::optional<FixedAccountSettings> FromValues(const QueryValues& values);
     // The override when set (tests), else the file the configuration variable names; nothing
     // when neither gives settings.
     static std::optional<FixedAccountSettings> Load();

@@ -3,10 +3,17 @@
 // on one to seven cards made from the bytes (every hand's cards come from the list, the pair
 // patterns give at most five, and the evaluator's hand is a match of its own pattern), the bet
 // panel's amount reader (the format error is the one expected failure) and the display
-// rounding. Any other failure, or a crash, is a finding.
+// rounding; a first byte from 0xF0 up picks the viewer's (below 0xF8) or the fixed account's
+// extension-reply handler, fed a JSON text or a data object of name=value pairs (names "p<N>" go
+// into the table-join player list, values after '#' are numbers; the format error of an
+// unreadable player amount is expected, and so is the null reference of the session and UI
+// services, which need a scene). Any other failure, or a crash, is a finding.
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/QueryString.h"
+#include "Game/Home/ExtensionReplies.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/UIFramework/Table/HandPatterns.h"
 #include "Runtime/Bindings/EngineBindings.h"
@@ -14,9 +21,13 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/ScriptApi.h"
 #include "UI/Core/UICore.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -35,6 +46,8 @@ bool Start()
     StartScriptRuntime("Managed", "Managed", 0, nullptr);
     OrvexEngine::UI::RegisterUILibraryClasses();
     RegisterGameScriptClasses();
+    // The return command's scene load goes nowhere.
+    Game::SetSceneLoadCall(+[](const std::string&) {});
     return true;
 }
 
@@ -106,6 +119,61 @@ void Amounts(const std::string& text)
             abort();
     }
 }
+
+LegacyValue ReplyValue(const std::string& text)
+{
+    if (!text.empty() && text[0] == '#')
+        return LegacyValue(std::strtod(text.c_str() + 1, nullptr));
+    return LegacyValue(text);
+}
+
+void Replies(const uint8_t* data, size_t size, Game::ReplyReader reader)
+{
+    if (size == 0)
+        return;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::any reply;
+    std::string format = LegacyLiterals::kXmlFormat;
+    if (data[0] & 1)
+    {
+        auto json = std::make_shared<LegacyJsonObject>();
+        json->document.Parse(text.c_str(), text.size());
+        if (json->document.HasParseError())
+            return;
+        reply = json;
+        format = LegacyLiterals::kJsonFormat;
+    }
+    else
+    {
+        auto object = std::make_shared<LegacyDataObject>();
+        auto players = std::make_shared<LegacyDataObject>();
+        for (const auto& [name, value] : Game::ParseQueryString(text).pairs)
+        {
+            if (!name)
+                continue;
+            LegacyDataObject& into = name->size() > 1 && (*name)[0] == 'p' && std::isdigit(static_cast<unsigned char>((*name)[1])) ? *players : *object;
+            const std::string key = &into == players.get() ? name->substr(1) : *name;
+            if (into.Get(LegacyKey(key)).IsNull())
+                into.Put(LegacyKey(key), ReplyValue(value));
+        }
+        if (players->GetCount() > 0 && object->Get(LegacyKey(std::string(GameLiterals::FixedAccount::kPlayersKey))).IsNull())
+            object->Put(LegacyKey(std::string(GameLiterals::FixedAccount::kPlayersKey)), LegacyValue(LegacyDataObjectPtr(players)));
+        reply = LegacyDataObjectPtr(object);
+    }
+    try
+    {
+        Game::HandleExtensionReply(Game::ReplyReaderSettings{ reader, "Return" }, reply, format);
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        // The format error of an unreadable player amount, and the null reference of the session
+        // and UI services, which need a scene this target does not run.
+        const std::string type = ScriptExceptionTypeName(error.GetException().Get());
+        if (type != "System.FormatException" && type != "System.NullReferenceException")
+            abort();
+    }
+    Check(Game::ReadJsonCommand(text).size() <= text.size());
+}
 } // namespace tablesfuzz_detail
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -115,6 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] >= 0xF0)
+    {
+        tablesfuzz_detail::Replies(data + 1, size - 1, data[0] < 0xF8 ? Game::ReplyReader::Viewer : Game::ReplyReader::FixedAccount);
+        return 0;
+    }
     switch (data[0] % 3)
     {
     case 0: tablesfuzz_detail::QueryStrings(rest); break;

@@ -1,8 +1,12 @@
 // The built Player program on the built content, as the README's run command starts it: the
 // programs are found beside this test program in the build tree.
+#include "Game/Literals/GameLiterals.h"
+#include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameWebService/GameWebService.h"
 
 #include <gtest/gtest.h>
 
@@ -717,4 +721,107 @@ TEST(PlayerProgram, ASkyboxClearShowsTheSkyColour)
                                 "ambient \"Ambient\" colour=0,0,0,1 sky=0,0,0,1 skybox=1,0.5,0,1\n";
     const uint8_t sky[3] = { 255, 128, 0 };
     ExpectEveryPixelOfThreeFrames(content, sky);
+}
+
+namespace playerprogramtests
+{
+// The game server of the no-input scenes on 127.0.0.1 (port 0: the system's choice), with a
+// room and a password for the account.
+std::unique_ptr<gameserver::GameServer> SceneServer(const std::string& room, const std::string& user, const std::string& password)
+{
+    gameserver::GameServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = 0;
+    options.legacyPort = 0;
+    options.rooms.push_back({ room, "tables", 50, "" });
+    options.passwords[user] = password;
+    auto server = std::make_unique<gameserver::GameServer>(options);
+    std::string error;
+    if (!server->Start(&error))
+    {
+        ADD_FAILURE() << "game server did not start: " << error;
+        return nullptr;
+    }
+    return server;
+}
+
+// The Player on a scene's data folder, with the settings file the variable names written first.
+ProgramRun RunScene(const std::string& scene, const char* variable, const std::string& settingsFile, const std::string& settings, int frames)
+{
+    {
+        std::ofstream out(settingsFile);
+        out << settings;
+    }
+    setenv(variable, settingsFile.c_str(), 1);
+    const ProgramRun run = Spawn({ Paths().player, "--data", BuildFolder() + "/Content/" + scene, "--headless", "--frames", std::to_string(frames),
+                                   "--frame-time", "0.0166667" });
+    unsetenv(variable);
+    return run;
+}
+
+std::vector<std::string> ServerSteps(const gameserver::GameServer& server, const std::string& user)
+{
+    std::vector<std::string> steps;
+    for (const auto& record : server.GameRecords(user))
+        if (record.kind != "command")
+            steps.push_back(record.kind + " " + record.detail);
+    return steps;
+}
+} // namespace playerprogramtests
+
+// The viewer scene, headless: the configured account signs in, the viewer's room is joined and
+// the media player decodes frames of a clip written for the test; the password is in no line.
+TEST(PlayerProgram, TheViewerSceneSignsInJoinsItsRoomAndDecodesTheClip)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access((BuildFolder() + "/Content/Viewer/level0").c_str(), R_OK) == 0) << "no viewer scene (GameFlowContent)";
+    const auto server = SceneServer("Live", "viewer", "v-secret-42");
+    ASSERT_TRUE(server);
+    testmovie::ScratchFolder folder;
+    const std::string clip = folder.File("live.mp4");
+    ASSERT_TRUE(testmovie::WriteTestMovie(clip, 30, 10, 16, 8));
+    const ProgramRun run = RunScene("Viewer", GameLiterals::Viewer::kConfigVariable, folder.File("viewer.txt"),
+                                    "user=viewer\npassword=v-secret-42\nhost=127.0.0.1\nport=" + std::to_string(server->LegacyPort()) +
+                                        "\nroom=Live\nmedia=" + clip + "\n",
+                                    1200);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Exception"), 0u) << run.output;
+    EXPECT_EQ(ServerSteps(*server, "viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
+    EXPECT_NE(run.output.find(std::string(GameLiterals::Viewer::kPlayingLog) + "Live"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(std::string(GameLiterals::Viewer::kVideoSizeLog) + "16x8"), std::string::npos) << "no frame decoded\n" << run.output;
+    EXPECT_EQ(run.output.find("v-secret-42"), std::string::npos);
+}
+
+// The fixed-account scene, headless: both form posts to the web service, the game server's
+// sign-in and room, then the next scene; neither a password nor the code is in any line.
+TEST(PlayerProgram, TheFixedAccountSceneSignsInTwiceJoinsItsRoomAndMovesOn)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access((BuildFolder() + "/Content/FixedAccount/level0").c_str(), R_OK) == 0) << "no fixed-account scene (GameFlowContent)";
+    const auto server = SceneServer("Fixed", "fixed", "s-secret-42");
+    ASSERT_TRUE(server);
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.fixedAccountCode = "482913";
+    gamewebservice::GameWebService web(webOptions);
+    std::string error;
+    ASSERT_TRUE(web.Start(&error)) << error;
+    web.AddAccount({ "fixed", "w-secret-42", 0, 0.0, {} });
+    testmovie::ScratchFolder folder;
+    const ProgramRun run = RunScene("FixedAccount", GameLiterals::FixedAccount::kConfigVariable, folder.File("fixed.txt"),
+                                    "user=fixed\nwebPassword=w-secret-42\nserverPassword=s-secret-42\ncode=482913\nhost=127.0.0.1\nport=" +
+                                        std::to_string(server->LegacyPort()) + "\nroom=Fixed\nscene=FixedTable\nweb=" + web.BaseUrl() + "\n",
+                                    1200);
+    web.Stop();
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + GameLiterals::FixedAccount::kWebPath;
+    const auto posts = web.RequestsFor(path);
+    ASSERT_EQ(posts.size(), 2u) << run.output;
+    EXPECT_EQ(posts[0].FormValues().at(GameLiterals::FixedAccount::kFieldUser), "fixed");
+    EXPECT_EQ(posts[1].FormValues().at(GameLiterals::FixedAccount::kFieldCode), "482913");
+    EXPECT_EQ(ServerSteps(*server, "fixed"), (std::vector<std::string>{ "signIn fixed", "join Fixed" }));
+    EXPECT_NE(run.output.find("FixedTable"), std::string::npos) << "the next scene is asked for\n" << run.output;
+    for (const char* secret : { "w-secret-42", "s-secret-42", "482913" })
+        EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
 }

@@ -337,6 +337,7 @@ private:
 GameWebService::GameWebService(GameWebServiceOptions options) : m_Options(std::move(options))
 {
     AddBuiltInPaths();
+    AddNewerSignInPaths(*this, m_Options);
 }
 
 GameWebService::~GameWebService()

@@ -188,6 +188,9 @@ private:
     uint16_t m_Port = 0;
 };
 
+// The newer client's web sign-in and the start-up form post (built-in paths of the service).
+void AddNewerSignInPaths(GameWebService& service, const GameWebServiceOptions& options);
+
 // Parses one request from the front of data. Returns the bytes used, 0 when more are needed,
 // -1 when the request is malformed or over the limits.
 ptrdiff_t ParseWebRequest(const char* data, size_t size, WebRequest* out);

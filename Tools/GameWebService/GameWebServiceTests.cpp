@@ -297,3 +297,39 @@ TEST(GameWebServiceRecordLists, BoardListsByGetAndHistoryQueriesOnlyWithTheCrede
         }
     }
 }
+
+TEST(GameWebServiceNewerSignIn, AnswersTheAccountsNewerCredentialsOrRefuses)
+{
+    namespace L = GameLiterals::HttpSignIn;
+    gamewebservice::GameWebService service{ gamewebservice::GameWebServiceOptions{} };
+    service.AddAccount({ "ann", "a&b", 0, 0.0, { { "newerPassword", "n p" }, { "roomKey", "k1" } } });
+    service.AddAccount({ "bob", "pw", 0, 0.0, {} });
+    const auto ask = [&](const std::string& query) {
+        gamewebservice::WebRequest request;
+        request.method = "POST";
+        request.path = std::string(GameLiterals::Services::kWebRequestPath) + L::kAddressPath;
+        request.query = query;
+        return service.Answer(request);
+    };
+    const struct
+    {
+        const char* query;
+        int status;
+        const char* body;
+    } cases[] = {
+        { "name=ann&key=a%26b", 200, "user=ann&password=n%20p&roomKey=k1" },
+        { "name=bob&key=pw", 200, "user=bob&password=pw&roomKey=room-2" }, // the account's own password and id
+        { "name=ann&key=wrong", 403, nullptr },
+        { "name=&key=", 403, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.query);
+        const gamewebservice::WebAnswer answer = ask(c.query);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.body != nullptr)
+        {
+            EXPECT_EQ(answer.body, c.body);
+        }
+    }
+}

@@ -1,0 +1,213 @@
+#include "Game/Home/ExtensionReplies.h"
+
+#include "Game/Home/RoomCreationAnswer.h"
+#include "Game/Home/TableJoinAnswer.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+
+#include <memory>
+#include <optional>
+
+namespace Game
+{
+// Named, not anonymous: the jumbo batches put this file beside others with helpers of these names.
+namespace extensionreplies_detail
+{
+namespace F = GameLiterals::FixedAccount;
+namespace V = GameLiterals::Viewer;
+namespace H = GameLiterals::Home;
+namespace api = OrvexEngine;
+
+// The service, or the script runtime's null-reference error when it cannot be had (no scene).
+template<class T>
+T* Required(T* service)
+{
+    if (service == nullptr)
+        RaiseNullReferenceError();
+    return service;
+}
+
+void Warn(const std::string& text)
+{
+    api::Debug::LogWarning(ScriptStringNew(text.c_str()).Get());
+}
+
+void Error(const std::string& text)
+{
+    api::Debug::LogError(ScriptStringNew(text.c_str()).Get());
+}
+
+void Info(const std::string& text)
+{
+    api::Debug::Log(ScriptStringNew(text.c_str()).Get());
+}
+
+std::string TextEntry(const LegacyDataObject& data, const char* key)
+{
+    const LegacyValue value = data.Get(LegacyKey(std::string(key)));
+    return value.Is<std::string>() ? value.As<std::string>() : std::string();
+}
+
+// A number the server sent as a number or as its decimal text; none otherwise.
+std::optional<double> NumberEntry(const LegacyDataObject& data, const char* key)
+{
+    const LegacyValue value = data.Get(LegacyKey(std::string(key)));
+    if (value.Is<double>())
+        return value.As<double>();
+    if (value.Is<float>())
+        return double(value.As<float>());
+    if (value.Is<int32_t>())
+        return double(value.As<int32_t>());
+    if (value.Is<std::string>())
+        return ParseDecimalDouble(value.As<std::string>());
+    return std::nullopt;
+}
+
+void HandleJson(const ReplyReaderSettings& settings, const std::any& data)
+{
+    const auto* held = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
+    if (held == nullptr || !*held)
+        return;
+    const std::string& text = JsonValueToText(**held);
+    const std::string command = ReadJsonCommand(text);
+    Warn(V::kJsonCommandLog + command);
+    if (settings.reader == ReplyReader::FixedAccount)
+        Warn(text);
+    if (command == H::kTableReadyReplyCommand)
+    {
+        Warn(text);
+        NetworkEvents::GetInstance()->ReplyFlag = true;
+    }
+    else if (command == V::kNoticeCommand)
+        Warn(text);
+}
+
+// The table settings the handlers play with: the viewer's and the fixed account's.
+std::shared_ptr<RoomSettings> TableSettings(ReplyReader reader, const std::string& host)
+{
+    auto settings = std::make_shared<RoomSettings>();
+    const bool fixed = reader == ReplyReader::FixedAccount;
+    settings->Name = fixed ? F::kSettingsName : V::kSettingsName;
+    settings->Number = 92;
+    settings->FirstLow = fixed ? 500.0 : 2000.0;
+    settings->FirstHigh = fixed ? 5000.0 : 20000.0;
+    settings->SecondLow = fixed ? 1000.0 : 4000.0;
+    settings->SecondHigh = fixed ? 100000.0 : 20000.0;
+    settings->Count = 6;
+    settings->Host = host;
+    settings->Port = 9339;
+    return settings;
+}
+
+void HandleTableJoin(ReplyReader reader, const LegacyDataObject& data)
+{
+    const bool fixed = reader == ReplyReader::FixedAccount;
+    Info(fixed ? F::kTableJoinLog : V::kTableJoinLog);
+    if (TextEntry(data, F::kStatusKey) != F::kStatusSuccess)
+    {
+        if (fixed)
+            Required(UIManager::GetInstance())->HideLoading(true);
+        Required(SessionManager::GetInstance())->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
+        return;
+    }
+    const LegacyValue players = data.Get(LegacyKey(std::string(F::kPlayersKey)));
+    if (players.Is<LegacyDataObjectPtr>() && players.As<LegacyDataObjectPtr>() && players.As<LegacyDataObjectPtr>()->GetCount() >= kTablePlayerEntries)
+        ReadTablePlayers(*players.As<LegacyDataObjectPtr>());
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    events->Settings = TableSettings(reader, Required(SessionManager::GetInstance())->GetHost());
+    events->SettingsFromLobby = false;
+}
+
+void HandleObject(const ReplyReaderSettings& settings, const LegacyDataObject& data)
+{
+    const bool fixed = settings.reader == ReplyReader::FixedAccount;
+    const std::string command = TextEntry(data, GameLiterals::Server::kReplyCommandKey);
+    if (fixed && command == GameLiterals::Server::kSignInSuccessCommand)
+        Warn(F::kSignInConfirmedLog);
+    Warn((fixed ? F::kReplyCommandLog : V::kObjectCommandLog) + command);
+    if (TextEntry(data, F::kStatusKey) == F::kStatusError)
+    {
+        const std::string message = TextEntry(data, F::kMessageKey);
+        Error(message);
+        UIManager* ui = fixed ? Required(UIManager::GetInstance()) : nullptr;
+        if (message.find(F::kErrorFragment1) != std::string::npos)
+        {
+            if (ui != nullptr)
+                ui->ShowMessage(Localization::Get(F::kFragment1MessageKey));
+            return;
+        }
+        if (message.find(F::kErrorFragment2) != std::string::npos)
+        {
+            if (ui != nullptr)
+                ui->ShowMessage(Localization::Get(message));
+            return;
+        }
+        if (ui != nullptr)
+            ui->ShowMessageWithCallback(Localization::Get(message), [] { return true; });
+    }
+    if (command.empty())
+        return;
+    if (command == GameLiterals::Server::kSignInSuccessCommand)
+        Required(SessionManager::GetInstance())->LoggedIn = true;
+    else if (command == H::kBalanceReplyCommand && !fixed)
+    {
+        LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        // An amount that is no number leaves the player as it was.
+        const std::optional<double> amount = NumberEntry(data, H::kBalanceReplyAmountKey);
+        if (!amount)
+            return;
+        player->SetAmount(*amount);
+        player->amountUpdateText = TextEntry(data, V::kBalanceTextKey);
+    }
+    else if (command == H::kTableReadyReplyCommand)
+        NetworkEvents::GetInstance()->ReplyFlag = true;
+    else if (command == H::kTableJoinedReplyCommand)
+        HandleTableJoin(settings.reader, data);
+    else if (command == F::kReturnCommand)
+    {
+        if (fixed)
+            Required(UIManager::GetInstance())->HideLoading(true);
+        else if (NetworkEvents::GetInstance()->SelectedId != -1)
+            LoadSceneAsync(settings.returnScene);
+    }
+}
+} // namespace extensionreplies_detail
+
+void HandleExtensionReply(const ReplyReaderSettings& settings, const std::any& data, const std::string& format)
+{
+    namespace d = extensionreplies_detail;
+    if (settings.reader == ReplyReader::FixedAccount)
+        d::Warn(GameLiterals::FixedAccount::kReplyFormatLog + format);
+    if (format == LegacyLiterals::kJsonFormat)
+    {
+        d::HandleJson(settings, data);
+        return;
+    }
+    const auto* held = std::any_cast<LegacyDataObjectPtr>(&data);
+    if (held != nullptr && *held)
+        d::HandleObject(settings, **held);
+}
+
+std::string ReadJsonCommand(const std::string& text)
+{
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return std::string();
+    const auto member = document.FindMember(GameLiterals::Viewer::kJsonCommandKey);
+    if (member == document.MemberEnd() || !member->value.IsString())
+        return std::string();
+    return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+} // namespace Game

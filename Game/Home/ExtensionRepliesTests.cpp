@@ -1,0 +1,182 @@
+// The extension replies as the viewer and the fixed-account sign-in read them: one case table for
+// both readers (what each reply sets, shows and loads), the JSON envelope's command, and the
+// table-join answer's settings.
+#include "Game/Home/ExtensionReplies.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+
+#include <gtest/gtest.h>
+
+namespace extensionrepliestests
+{
+using namespace Game;
+using namespace gametest;
+namespace F = GameLiterals::FixedAccount;
+namespace H = GameLiterals::Home;
+namespace S = GameLiterals::Server;
+
+std::vector<std::string> s_Scenes;
+
+std::any ObjectReply(std::initializer_list<std::pair<const char*, LegacyValue>> entries)
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    for (const auto& [key, value] : entries)
+        data->Put(LegacyKey(std::string(key)), value);
+    return std::any(LegacyDataObjectPtr(data));
+}
+
+std::any JsonReply(const std::string& text)
+{
+    auto json = std::make_shared<LegacyJsonObject>();
+    json->document.Parse(text.c_str());
+    return std::any(json);
+}
+
+// What a reply left behind.
+struct Outcome
+{
+    bool signedIn = false;
+    bool replyFlag = false;
+    size_t messages = 0;
+    double amount = 0.0;
+    std::string amountText;
+    bool loadingShown = false;
+    std::vector<std::string> scenes;
+};
+
+Outcome HandleOne(ReplyReader reader, const std::any& data, const std::string& format, int32_t pendingTable = -1)
+{
+    GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(1.0);
+    session->LoggedIn = false;
+    events->ReplyFlag = false;
+    events->SelectedId = pendingTable;
+    ui->messages.clear();
+    ui->ShowLoading(false, true);
+    s_Scenes.clear();
+    SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
+    HandleExtensionReply(ReplyReaderSettings{ reader, "ViewerReturn" }, data, format);
+    SetSceneLoadCall(nullptr);
+    Outcome outcome{ session->LoggedIn, events->ReplyFlag, ui->messages.size(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(),
+                     PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText, ui->IsLoadingShown(), s_Scenes };
+    ui->HideLoading(true);
+    events->SelectedId = -1;
+    events->ReplyFlag = false;
+    return outcome;
+}
+
+TEST(ExtensionReplies, EachReaderSetsShowsAndLoadsWhatItsRepliesAsk)
+{
+    const std::string xml = LegacyLiterals::kXmlFormat, json = LegacyLiterals::kJsonFormat;
+    const std::any signIn = ObjectReply({ { S::kReplyCommandKey, S::kSignInSuccessCommand } });
+    const std::any slowSignIn = ObjectReply({ { S::kReplyCommandKey, S::kSignInSuccessCommand }, { F::kStatusKey, F::kStatusError }, { F::kMessageKey, "slow" } });
+    const std::any alreadySignedIn =
+        ObjectReply({ { S::kReplyCommandKey, S::kSignInSuccessCommand }, { F::kStatusKey, F::kStatusError }, { F::kMessageKey, "user already in" } });
+    const std::any closed = ObjectReply({ { S::kReplyCommandKey, S::kSignInSuccessCommand }, { F::kStatusKey, F::kStatusError }, { F::kMessageKey, "room closed" } });
+    const std::any balance = ObjectReply({ { S::kReplyCommandKey, H::kBalanceReplyCommand }, { H::kBalanceReplyAmountKey, "250.5" }, { GameLiterals::Viewer::kBalanceTextKey, "250.50" } });
+    const std::any badBalance = ObjectReply({ { S::kReplyCommandKey, H::kBalanceReplyCommand }, { H::kBalanceReplyAmountKey, "lots" } });
+    const std::any tableReady = ObjectReply({ { S::kReplyCommandKey, H::kTableReadyReplyCommand } });
+    const std::any back = ObjectReply({ { S::kReplyCommandKey, F::kReturnCommand } });
+    const std::any jsonReady = JsonReply(std::string("{\"_cmd\":\"") + H::kTableReadyReplyCommand + "\"}");
+    const std::any jsonNotice = JsonReply("{\"_cmd\":\"notice\",\"text\":\"hi\"}");
+    const std::any jsonSignIn = JsonReply(std::string("{\"_cmd\":\"") + S::kSignInSuccessCommand + "\"}");
+    struct Case
+    {
+        const char* name;
+        ReplyReader reader;
+        const std::any* data;
+        std::string format;
+        int32_t pendingTable;
+        Outcome expected;
+    } cases[] = {
+        { "viewer: the sign-in", ReplyReader::Viewer, &signIn, xml, -1, { true, false, 0, 1.0, "", true, {} } },
+        { "fixed: the sign-in", ReplyReader::FixedAccount, &signIn, xml, -1, { true, false, 0, 1.0, "", true, {} } },
+        { "an unknown format reads as data objects", ReplyReader::Viewer, &signIn, "str", -1, { true, false, 0, 1.0, "", true, {} } },
+        { "viewer: an error without a fragment still signs in, silently", ReplyReader::Viewer, &slowSignIn, xml, -1, { true, false, 0, 1.0, "", true, {} } },
+        { "fixed: an error without a fragment is shown, then signs in", ReplyReader::FixedAccount, &slowSignIn, xml, -1, { true, false, 1, 1.0, "", true, {} } },
+        { "viewer: the first fragment stops", ReplyReader::Viewer, &alreadySignedIn, xml, -1, { false, false, 0, 1.0, "", true, {} } },
+        { "fixed: the first fragment is shown and stops", ReplyReader::FixedAccount, &alreadySignedIn, xml, -1, { false, false, 1, 1.0, "", true, {} } },
+        { "fixed: the second fragment is shown and stops", ReplyReader::FixedAccount, &closed, xml, -1, { false, false, 1, 1.0, "", true, {} } },
+        { "viewer: the balance update", ReplyReader::Viewer, &balance, xml, -1, { false, false, 0, 250.5, "250.50", true, {} } },
+        { "viewer: a balance that is no number changes nothing", ReplyReader::Viewer, &badBalance, xml, -1, { false, false, 0, 1.0, "", true, {} } },
+        { "fixed: no balance update", ReplyReader::FixedAccount, &balance, xml, -1, { false, false, 0, 1.0, "", true, {} } },
+        { "viewer: table-ready", ReplyReader::Viewer, &tableReady, xml, -1, { false, true, 0, 1.0, "", true, {} } },
+        { "viewer: the return with a pending table", ReplyReader::Viewer, &back, xml, 7, { false, false, 0, 1.0, "", true, { "ViewerReturn" } } },
+        { "viewer: the return without one", ReplyReader::Viewer, &back, xml, -1, { false, false, 0, 1.0, "", true, {} } },
+        { "fixed: the return hides the overlay", ReplyReader::FixedAccount, &back, xml, 7, { false, false, 0, 1.0, "", false, {} } },
+        { "viewer: JSON table-ready", ReplyReader::Viewer, &jsonReady, json, -1, { false, true, 0, 1.0, "", true, {} } },
+        { "fixed: JSON table-ready", ReplyReader::FixedAccount, &jsonReady, json, -1, { false, true, 0, 1.0, "", true, {} } },
+        { "JSON notice: logged only", ReplyReader::Viewer, &jsonNotice, json, -1, { false, false, 0, 1.0, "", true, {} } },
+        { "JSON sign-in: not read there", ReplyReader::Viewer, &jsonSignIn, json, -1, { false, false, 0, 1.0, "", true, {} } },
+        { "JSON format with a data object: ignored", ReplyReader::Viewer, &tableReady, json, -1, { false, false, 0, 1.0, "", true, {} } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Outcome got = HandleOne(c.reader, *c.data, c.format, c.pendingTable);
+        EXPECT_EQ(got.signedIn, c.expected.signedIn);
+        EXPECT_EQ(got.replyFlag, c.expected.replyFlag);
+        EXPECT_EQ(got.messages, c.expected.messages);
+        EXPECT_EQ(got.amount, c.expected.amount);
+        EXPECT_EQ(got.amountText, c.expected.amountText);
+        EXPECT_EQ(got.loadingShown, c.expected.loadingShown);
+        EXPECT_EQ(got.scenes, c.expected.scenes);
+    }
+}
+
+TEST(ExtensionReplies, ATableJoinGivesEachReaderItsOwnTableSettings)
+{
+    for (ReplyReader reader : { ReplyReader::Viewer, ReplyReader::FixedAccount })
+    {
+        GameScope scope;
+        SessionManager::GetInstance()->SetHost("10.0.0.5");
+        NetworkEvents* events = NetworkEvents::GetInstance();
+        events->SettingsFromLobby = true;
+        HandleExtensionReply(ReplyReaderSettings{ reader, {} },
+                             ObjectReply({ { S::kReplyCommandKey, H::kTableJoinedReplyCommand }, { F::kStatusKey, F::kStatusSuccess } }),
+                             LegacyLiterals::kXmlFormat);
+        ASSERT_TRUE(events->Settings);
+        const bool fixed = reader == ReplyReader::FixedAccount;
+        const RoomSettings& s = *events->Settings;
+        EXPECT_EQ(s.Name, fixed ? F::kSettingsName : GameLiterals::Viewer::kSettingsName);
+        EXPECT_EQ(s.Number, 92);
+        EXPECT_EQ(std::vector<double>({ s.FirstLow, s.FirstHigh, s.SecondLow, s.SecondHigh }),
+                  fixed ? std::vector<double>({ 500.0, 5000.0, 1000.0, 100000.0 }) : std::vector<double>({ 2000.0, 20000.0, 4000.0, 20000.0 }));
+        EXPECT_EQ(s.Count, 6);
+        EXPECT_EQ(s.Host, "10.0.0.5");
+        EXPECT_EQ(s.Port, 9339);
+        EXPECT_FALSE(events->SettingsFromLobby);
+        events->Settings.reset();
+    }
+}
+
+TEST(ExtensionReplies, ReadJsonCommandTakesTheEnvelopesCommandText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* command;
+    } cases[] = {
+        { "{\"_cmd\":\"tableReadyOK\",\"x\":1}", "tableReadyOK" },
+        { "{\"x\":1,\"_cmd\":\"notice\"}", "notice" },
+        { "{\"_cmd\":5}", "" },
+        { "[\"_cmd\"]", "" },
+        { "{\"_cmd\":\"a", "" },
+        { "", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadJsonCommand(c.text), c.command) << c.text;
+}
+} // namespace extensionrepliestests

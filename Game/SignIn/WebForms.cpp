@@ -1,0 +1,43 @@
+#include "Game/SignIn/WebForms.h"
+
+#include "Game/Services/SessionManager.h"
+#include "ScriptApi/Web/WWW.h"
+
+namespace Game
+{
+namespace webforms_detail
+{
+std::string Utf8(const ScriptRef<ScriptString>& text)
+{
+    return text ? ScriptStringToUtf8(text.Get()) : std::string();
+}
+} // namespace webforms_detail
+
+std::string FormBody(const FormFields& fields)
+{
+    std::string body;
+    for (const auto& [name, value] : fields)
+    {
+        if (!body.empty())
+            body += '&';
+        body += name + "=" + webforms_detail::Utf8(OrvexEngine::WWW::EscapeUrl(ScriptStringNew(value.c_str()).Get()));
+    }
+    return body;
+}
+
+ScriptCoroutine PostForm(std::string address, FormFields fields, std::shared_ptr<FormPostOutcome> outcome)
+{
+    auto headers = std::make_shared<WebHeaders>();
+    (*headers)["Content-Type"] = "application/x-www-form-urlencoded";
+    ScriptRef<ScriptObject> nested(SessionManager::SendWebRequest(std::move(address), std::make_shared<const WebQuery>(),
+                                                                  std::make_shared<const std::string>(FormBody(fields)), headers,
+                                                                  [outcome](OrvexEngine::WWW* request) {
+                                                                      outcome->error = webforms_detail::Utf8(request->get_error());
+                                                                      outcome->text = webforms_detail::Utf8(request->get_text());
+                                                                      outcome->done = true;
+                                                                  })
+                                       .ToEnumerator()
+                                       .Get());
+    co_yield nested;
+}
+} // namespace Game
