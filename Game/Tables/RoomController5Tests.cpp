@@ -1,0 +1,451 @@
+// The fifth room's table through its controller, against a local game server on 127.0.0.1: the
+// turn the server answers a seat with shows the action bar (or a pre-selected toggle answers
+// it), the action and bet commands as the server records them, the round reset and the
+// collection returning chips to the pool, and the capture history.
+#include "Game/Tables/RoomController5.h"
+
+#include "Game/Services/CredentialStore.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/TableExits.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Bindings/PlatformInputServicesIOS.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Core/Button.h"
+
+#include <gtest/gtest.h>
+
+namespace roomcontroller5tests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace F = GameLiterals::FifthRoom;
+
+// "alice" signed in on a local server, in its lobby room, seated at seat 2 of a six-seat table
+// whose controller has started.
+struct TableFixture
+{
+    GameScope scope;
+    std::unique_ptr<gameserver::GameServer> server;
+    SessionManager* session = SessionManager::GetInstance();
+    LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    RoomController5* table = nullptr;
+    std::shared_ptr<LocalizationTable> texts = std::make_shared<LocalizationTable>();
+    const std::string zone = session->Zone;
+
+    explicit TableFixture(bool vibration = false)
+    {
+        InstallPlatformInputServices(ShellInputFunctions());
+        texts->LoadText("key,a,b,c,d,e,f,g,h\ncheck,Check,,,,,,,\ncall,Call,,,,,,,\nallin,All in,,,,,,,\n");
+        Localization::CurrentTable = texts;
+        Localization::CurrentLanguage = 0;
+        CredentialStore::GetInstance()->values[PreferenceSlot::Option4] = vibration ? "True" : "False";
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        server = clienttest::StartServer(options);
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        player->seated = true;
+        player->Number = 2;
+        player->Amount2 = 5000;
+        player->amountUpdateText = "1,500";
+        session->sessionKey = "key-7";
+        session->SetServerToken("token-3");
+        session->SetHost("127.0.0.1");
+        session->Port = server->LegacyPort();
+        session->ConnectClient();
+        EXPECT_TRUE(FramesUntil(scope, [&] { return session->Connected; }));
+        session->GetClient().SendLogin(session->Zone, "alice", "");
+        EXPECT_TRUE(FramesUntil(scope, [&] { return session->LoggedIn; }));
+        session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return session->GetClient().GetActiveRoomId() >= 0; }));
+
+        table = scope.AddScript<RoomController5>(GameClass("RoomController5"), false);
+        for (int i = 0; i < 6; ++i)
+        {
+            SeatView* seat = scope.AddScript<SeatView>(GameClass("SeatView"));
+            seat->sitButton = scope.MakeObject("Sit");
+            seat->occupiedMarker = scope.MakeObject("Occupied");
+            seat->chipStack = scope.MakeObject("Chips");
+            seat->nameLabel = scope.MakeObject("Name")->AddComponent<ui::Text>();
+            seat->storedName = "player" + std::to_string(i);
+            table->seats.emplace_back(seat);
+        }
+        table->chosenSeat = 2;
+        table->actionPanel = scope.MakeObject("Actions");
+        table->actionPanel->SetActive(false);
+        table->preActionPanel = scope.MakeObject("PreActions");
+        table->raiseSelectable = scope.MakeObject("Raise")->AddComponent<ui::Button>();
+        table->foldSelectable = scope.MakeObject("Fold")->AddComponent<ui::Button>();
+        table->checkCallSelectable = scope.MakeObject("CheckCall")->AddComponent<ui::Button>();
+        table->callLabel = scope.MakeObject("CallLabel")->AddComponent<ui::Text>();
+        table->checkOrFoldToggle = scope.MakeObject("CheckOrFold")->AddComponent<ui::Toggle>();
+        table->checkToggle = scope.MakeObject("CheckOnly")->AddComponent<ui::Toggle>();
+        table->callToggle = scope.MakeObject("CallAny")->AddComponent<ui::Toggle>();
+        for (const ScriptRef<ui::Toggle>& toggle : { table->checkOrFoldToggle, table->checkToggle, table->callToggle })
+            toggle->set_isOn(false);
+        table->get_gameObject()->SetActive(true);
+        scope.Frame(0.02);
+        UIManager::GetInstance()->HideLoading(true);
+    }
+    ~TableFixture()
+    {
+        session->GetClient().Disconnect();
+        session->Zone = zone;
+        player->seated = false;
+        player->Number = -1;
+        Localization::CurrentTable.reset();
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+    }
+
+    void AddOtherPlayer(const char* name, int32_t number, double chips, bool folded)
+    {
+        auto other = std::make_shared<PlayerInfo>(name);
+        other->Number = number;
+        other->Amount2 = chips;
+        other->Option1 = folded;
+        PlayerRegistry::GetInstance()->AddPlayer(other);
+    }
+
+    std::vector<std::string> ActionCommands()
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : gameserver::CommandNames(server->GameRecords("alice")))
+            if (name != F::kSitCommand && name != GameLiterals::Network::kSessionStartCommand)
+                names.push_back(name);
+        return names;
+    }
+
+    // The seat taken: the server answers with the turn for it, which the table starts a second later.
+    void TakeSeatForTurn(const gameserver::GameExtension::TurnTerms& terms)
+    {
+        server->SetTurnTerms("alice", terms);
+        TableExitCommands::SendSeatCommand(F::kSitCommand, 2);
+        EXPECT_TRUE(FramesUntil(scope, [&] { return table->callAmount == double(terms.call) && table->maxRaise == double(terms.maxRaise); }));
+        for (int i = 0; i < 70; ++i)
+            scope.Frame(0.02);
+    }
+
+    std::string Label() const { return Utf8(table->callLabel->get_text()); }
+    bool RaiseShown() const { return table->raiseSelectable->get_gameObject()->get_activeSelf(); }
+};
+
+TEST(RoomController5, TheLocalPlayersTurnShowsTheActionBarWithItsLabel)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t call, chips;
+        bool otherPlayer, otherFolded;
+        const char* label;
+        bool raise;
+    } cases[] = {
+        { "nothing owed: check, raise whatever", 0, 5000, false, false, "CHECK", true },
+        { "owed, another player with chips", 100, 5000, true, false, "CALL", true },
+        { "owed, the only other player folded", 100, 5000, true, true, "CALL", false },
+        { "owed, nobody else at the table", 100, 5000, false, false, "CALL", false },
+        { "owed exactly the chips", 5000, 5000, true, false, "ALL IN", false },
+        { "owed more than the chips", 6000, 5000, true, false, "ALL IN", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableFixture f;
+        if (c.otherPlayer)
+            f.AddOtherPlayer("bob", 4, 1000, c.otherFolded);
+        f.TakeSeatForTurn({ c.call, 200, 5000, c.chips });
+        EXPECT_TRUE(f.table->actionPanel->get_activeSelf());
+        EXPECT_FALSE(f.table->preActionPanel->get_activeSelf());
+        EXPECT_EQ(f.Label(), c.label);
+        EXPECT_EQ(f.RaiseShown(), c.raise);
+        EXPECT_TRUE(f.ActionCommands().empty()) << "the bar waits for the player";
+        EXPECT_GT(f.table->seats[2]->timerSeconds, 0.0f);
+    }
+}
+
+TEST(RoomController5, TheBarVibratesOnlyWhenVibrationIsOn)
+{
+    for (const bool vibration : { false, true })
+    {
+        SCOPED_TRACE(vibration);
+        TableFixture f(vibration);
+        const int32_t before = GetVibrationCount();
+        f.TakeSeatForTurn({ 0, 200, 5000, 5000 });
+        ASSERT_TRUE(f.table->actionPanel->get_activeSelf());
+        EXPECT_EQ(GetVibrationCount() - before, vibration ? 1 : 0);
+    }
+}
+
+TEST(RoomController5, APreSelectedToggleAnswersTheTurnWithoutTheBar)
+{
+    enum Toggle { None, CheckOrFold, CheckOnly, CallAny };
+    struct Case
+    {
+        const char* name;
+        Toggle toggle;
+        int64_t call;
+        bool otherSeatActed;
+        std::vector<std::string> sent;
+        bool bar;
+    } cases[] = {
+        { "check or fold, nothing owed", CheckOrFold, 0, false, { F::kCheckCommand }, false },
+        { "check or fold, owed", CheckOrFold, 100, false, { F::kFoldCommand }, false },
+        { "check or fold, nothing owed but another seat acted", CheckOrFold, 0, true, { F::kFoldCommand }, false },
+        { "call any, owed", CallAny, 100, false, { F::kCallCommand }, false },
+        { "call any, nothing owed: the bar", CallAny, 0, false, {}, true },
+        { "check only, nothing owed", CheckOnly, 0, false, { F::kCheckCommand }, false },
+        { "check only, owed: the bar", CheckOnly, 100, false, {}, true },
+        { "none: the bar", None, 0, false, {}, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableFixture f;
+        if (c.otherSeatActed)
+            f.table->seats[4]->ActionMark() = true;
+        if (c.toggle == CheckOrFold)
+            f.table->checkOrFoldToggle->set_isOn(true);
+        if (c.toggle == CheckOnly)
+            f.table->checkToggle->set_isOn(true);
+        if (c.toggle == CallAny)
+            f.table->callToggle->set_isOn(true);
+        f.TakeSeatForTurn({ c.call, 200, 5000, 5000 });
+        if (!c.sent.empty())
+            EXPECT_TRUE(FramesUntil(f.scope, [&] { return !f.ActionCommands().empty(); }));
+        EXPECT_EQ(f.ActionCommands(), c.sent);
+        EXPECT_EQ(f.table->actionPanel->get_activeSelf(), c.bar);
+        EXPECT_FALSE(f.table->checkOrFoldToggle->get_isOn());
+        EXPECT_FALSE(f.table->checkToggle->get_isOn());
+        EXPECT_FALSE(f.table->callToggle->get_isOn());
+        EXPECT_FALSE(f.table->firstDecision);
+        if (c.sent == std::vector<std::string>{ F::kFoldCommand })
+            EXPECT_TRUE(f.player->Option1) << "a fold marks the player folded";
+    }
+}
+
+TEST(RoomController5, ActionCommandsCarryTheChosenSeatAndSession)
+{
+    TableFixture f;
+    f.table->SendCall();
+    f.table->SendFold();
+    ASSERT_TRUE(FramesUntil(f.scope, [&] { return f.ActionCommands().size() == 2; }));
+    const auto records = gameserver::CommandRecords(f.server->GameRecords("alice"));
+    for (const char* command : { F::kCallCommand, F::kFoldCommand })
+    {
+        const auto sent = gameserver::CommandRecords(records, command);
+        ASSERT_EQ(sent.size(), 1u) << command;
+        EXPECT_EQ(sent[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
+        EXPECT_EQ(sent[0].params.at(GameLiterals::TableExits::kKeySessionKey), "key-7");
+    }
+    EXPECT_TRUE(f.player->Option1);
+    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+
+    // A player the server has not placed sends nothing.
+    f.player->Number = -1;
+    f.table->SendCheck();
+    f.table->SendFold();
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(f.ActionCommands().size(), 2u);
+}
+
+TEST(RoomController5, FoldAndCheckCallDoNothingWhileTheBetPanelIsOpen)
+{
+    TableFixture f;
+    f.table->betPanel = ScriptRef<BetPanel>(f.scope.AddScript<BetPanel>(GameClass("BetPanel")));
+    f.table->betPanel->amountInput = f.scope.MakeObject("Amount")->AddComponent<ui::InputField>();
+    f.table->betPanel->slider = f.scope.MakeObject("Slider")->AddComponent<ui::Slider>();
+    f.table->minRaise = 200;
+    f.table->maxRaise = 9000;
+    f.table->OnRaiseClicked();
+    EXPECT_TRUE(f.table->betPanel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(f.table->betPanel->maximum, 5000.0) << "the raise is capped by the player's chips";
+    f.table->OnFoldClicked();
+    f.table->OnCheckCallClicked();
+    for (int i = 0; i < 20; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_TRUE(f.ActionCommands().empty());
+}
+
+TEST(RoomController5, TheBetPanelsRoomCommandTakesTheZonesForm)
+{
+    struct Case
+    {
+        const char* zone;
+        const char* command;
+        std::map<std::string, std::string> params;
+    } cases[] = {
+        { F::kSeatFormZone, F::kSeatFormBetCommand, { { F::kKeyAmountSeatForm, "300" }, { "seat", "3" }, { "sk", "key-7" } } },
+        { "otherZone", F::kTokenFormBetCommand,
+          { { F::kKeyCommand, F::kTokenFormBetCommand }, { F::kKeyAmountTokenForm, "300" }, { F::kKeyFlag, F::kFlagValue }, { "bal", "1,500" }, { "tk", "<the session's token>" } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zone);
+        TableFixture f;
+        BetPanel* panel = f.scope.AddScript<BetPanel>(GameClass("BetPanel"));
+        panel->amountInput = f.scope.MakeObject("Amount")->AddComponent<ui::InputField>();
+        panel->slider = f.scope.MakeObject("Slider")->AddComponent<ui::Slider>();
+        panel->SetRange(100, 400);
+        panel->slider->set_value(300);
+        f.session->Zone = c.zone;
+        panel->SendRoomCommand();
+        EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+        ASSERT_TRUE(FramesUntil(f.scope, [&] { return !gameserver::CommandRecords(f.server->GameRecords("alice"), c.command).empty(); }));
+        const auto sent = gameserver::CommandRecords(f.server->GameRecords("alice"), c.command);
+        for (const auto& [key, value] : c.params)
+        {
+            const std::string expected = key == "tk" ? f.session->GetServerToken() : value;
+            EXPECT_EQ(sent[0].params.count(key) ? sent[0].params.at(key) : "<none>", expected) << key;
+        }
+    }
+}
+
+TEST(RoomController5, OnlyTurnsOfTheTablesSeatsStart)
+{
+    struct Case
+    {
+        const char* player;
+        float turnTime;
+        int started; // the seat whose ring runs, -1 none
+        float seconds;
+    } cases[] = {
+        { "5", 9, 4, 5 }, { "5", 10, 4, 10 }, { "1", 4, 0, 0 }, { "0", 14, -1, 0 }, { "7", 14, -1, 0 }, { "x", 14, -1, 0 }, { "2147483648", 14, -1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.player) + " " + std::to_string(c.turnTime));
+        TableFixture f;
+        f.table->table.turnTime = c.turnTime;
+        f.table->HandleCommand(TableServerCommand{ F::kTurnCommand, { { F::kKeyPlayer, c.player } } });
+        for (int i = 0; i < 60; ++i)
+            f.scope.Frame(0.02);
+        for (int s = 0; s < 6; ++s)
+        {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(f.table->seats[size_t(s)]->timerSeconds, s == c.started ? c.seconds : 0.0f);
+        }
+        if (c.started >= 0)
+            EXPECT_TRUE(f.table->preActionPanel->get_activeSelf()) << "another player's turn: the toggles for the seated player";
+    }
+}
+
+TEST(RoomController5, TheRoundResetAndTheCollectionReturnChipsToThePool)
+{
+    TableFixture f;
+    ScriptRef<api::GameObject> poolObject = f.scope.MakeObject("Pool");
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(poolObject.Get(), F::kTablePool);
+    ScriptRef<api::GameObject> chip = f.scope.MakeObject("Chip");
+    auto spawnChips = [&](SeatView* seat, int count) {
+        std::vector<ScriptRef<api::Transform>> chips;
+        for (int i = 0; i < count; ++i)
+            chips.push_back(pool->Spawn(chip->get_transform().Get(), seat->chipStack->get_transform().Get()));
+        return chips;
+    };
+    // The round reset: every seat's chips back, the stack at its anchor again.
+    std::vector<ScriptRef<api::Transform>> chips = spawnChips(f.table->seats[1].Get(), 3);
+    f.table->seats[1]->chipStack->get_transform()->set_localPosition(api::Vector3(5, 5, 0));
+    f.table->StartCoroutine(f.table->ResetRound());
+    f.scope.Frame(0.02);
+    for (const auto& c : chips)
+        EXPECT_TRUE(pool->IsDespawned(c.Get()));
+    EXPECT_EQ(pool->SpawnedCount(), 0u);
+    EXPECT_EQ(f.table->seats[1]->chipStack->get_transform()->get_localPosition().x, 0.0f);
+
+    // The collection: the stack slides to the pot, its chips go back on arrival, the pot shows.
+    PotView pot;
+    pot.object = f.scope.MakeObject("Pot");
+    pot.object->get_transform()->set_localPosition(api::Vector3(10, 20, 0));
+    pot.object->SetActive(false);
+    pot.amountText = f.scope.MakeObject("PotAmount")->AddComponent<ui::Text>();
+    pot.amountText->set_text(ScriptStringNew("0").Get());
+    f.table->potViews.push_back(pot);
+    chips = spawnChips(f.table->seats[1].Get(), 2);
+    f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "0" }, { F::kKeyAmount, "250" } } });
+    for (int i = 0; i < 100; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(pool->SpawnedCount(), 0u);
+    EXPECT_TRUE(pot.object->get_activeSelf());
+    EXPECT_EQ(Utf8(pot.amountText->get_text()), "250");
+    const api::Vector3 at = f.table->seats[1]->chipStack->get_transform()->get_localPosition();
+    EXPECT_NE(at.x, 0.0f) << "the stack stays where it arrived";
+
+    // A pot index the table has no view for is ignored.
+    f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "3" }, { F::kKeyAmount, "1" } } });
+    f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "-1" }, { F::kKeyAmount, "1" } } });
+}
+
+TEST(RoomController5, TheCaptureHistoryKeepsTheFiveNewestAndFreesTheRest)
+{
+    TableFixture f;
+    std::vector<ScriptRef<api::Texture2D>> made;
+    for (int i = 0; i < 7; ++i)
+    {
+        made.push_back(api::Texture2D::New(4, 4));
+        f.table->StoreCapture(made.back().Get());
+    }
+    f.table->StoreCapture(nullptr);
+    f.scope.Frame(0.02);
+    ASSERT_EQ(f.table->captures.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(f.table->captures[i].Get(), made[6 - i].Get()) << "newest first";
+    EXPECT_FALSE(IsAlive(made[0].Get()));
+    EXPECT_FALSE(IsAlive(made[1].Get()));
+    EXPECT_TRUE(IsAlive(made[2].Get()));
+}
+
+TEST(RoomController5, NamesAreCutAfterTenCharacters)
+{
+    struct Case
+    {
+        const char* name;
+        std::string shown;
+    } cases[] = {
+        { "", "" }, { "abcdefghij", "abcdefghij" }, { "abcdefghijk", std::string("abcdefgh") + F::kTruncateSuffix },
+        { "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" },
+        { "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+          std::string("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9") + F::kTruncateSuffix },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TruncateText(c.name, 8), c.shown) << c.name;
+}
+
+TEST(RoomController5, ServerCommandsAreReadByTheirReplyOrEchoedName)
+{
+    struct Case
+    {
+        const char* json;
+        std::optional<std::string> name;
+        std::optional<int32_t> player;
+    } cases[] = {
+        { R"({"_cmd":"turn","p":"3","cmd":"sitDown"})", "turn", 3 },
+        { R"({"cmd":"fold","params":{"seat":3}})", "fold", std::nullopt },
+        { R"({"_cmd":"turn","p":3})", "turn", 3 },
+        { R"({"_cmd":"turn","p":3.5})", "turn", std::nullopt },
+        { R"({"_cmd":"turn","p":"1e3"})", "turn", std::nullopt },
+        { R"({"_cmd":""})", std::nullopt, std::nullopt },
+        { R"({"_cmd":7})", std::nullopt, std::nullopt },
+        { R"([1,2])", std::nullopt, std::nullopt },
+        { R"({"_cmd":"turn")", std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        const std::optional<TableServerCommand> command = ParseTableServerCommand(c.json);
+        ASSERT_EQ(command.has_value(), c.name.has_value());
+        if (!command)
+            continue;
+        EXPECT_EQ(command->name, *c.name);
+        EXPECT_EQ(CommandInt(*command, F::kKeyPlayer), c.player);
+    }
+}
+} // namespace roomcontroller5tests
