@@ -8,6 +8,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Tables/FifthRoomTableStage.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -230,6 +231,7 @@ void RegisterRoomController5Classes()
     if (ScriptClassFromName(image, "", "RoomController5") != nullptr)
         return;
     RegisterSeatViewClasses();
+    RegisterFifthRoomTableStageClass();
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* request = api::RegisterScriptClassOf<BuyInRequest>(image, "", "BuyInRequest", nullptr);
     ScriptAddField(request, "balance", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::balance));
