@@ -62,12 +62,15 @@ void RoomController5::ClearStack(api::GameObject* object)
 {
     if (!IsAlive(object))
         return;
-    GameKits::SpawnPool* pool = TablePool();
     ScriptRef<api::Transform> stack = object->get_transform();
+    // The pool is looked up for the first chip: an empty stack needs none.
+    GameKits::SpawnPool* pool = nullptr;
     // Despawning deactivates a chip in place, so the children stay where they are while counted.
     for (int32_t i = 0; i < stack->get_childCount(); ++i)
     {
         ScriptRef<api::Transform> chip = stack->GetChild(i);
+        if (pool == nullptr)
+            pool = TablePool();
         if (pool->IsDespawned(chip.Get()))
             continue;
         pool->Despawn(chip.Get());

@@ -9,6 +9,7 @@
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
@@ -446,6 +447,251 @@ TEST(RoomController5, ServerCommandsAreReadByTheirReplyOrEchoedName)
             continue;
         EXPECT_EQ(command->name, *c.name);
         EXPECT_EQ(CommandInt(*command, F::kKeyPlayer), c.player);
+    }
+}
+} // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
+TEST(RoomController5, TheRoundResetClearsTheSeatsAndKeepsTheirPlayers)
+{
+    TableFixture f;
+    f.AddOtherPlayer("bob", 4, 1000, true);
+    for (const auto& seat : f.table->seats)
+        for (ScriptRef<api::GameObject>& card : seat->cards)
+        {
+            card = f.scope.MakeObject("Dealt");
+            card->get_transform()->set_localScale(api::Vector3(2, 2, 2));
+        }
+    f.table->seats[4]->storedName = "bobbybobbybob";
+    f.table->seats[4]->sitButton->SetActive(false);
+    f.table->seats[4]->occupiedMarker->SetActive(true);
+    f.table->seats[4]->ActionMark() = true;
+    f.table->callAmount = 300;
+    f.table->captureTaken = true;
+    f.table->firstDecision = false;
+    f.table->StartCoroutine(f.table->ResetRound());
+    f.scope.Frame(0.02);
+    EXPECT_EQ(f.table->callAmount, 0.0);
+    EXPECT_FALSE(f.table->captureTaken);
+    EXPECT_TRUE(f.table->firstDecision);
+    EXPECT_TRUE(f.table->roundFlagA);
+    EXPECT_FALSE(PlayerRegistry::GetInstance()->FindPlayerByNumber(4)->Option1);
+    for (size_t s = 0; s < 6; ++s)
+    {
+        SCOPED_TRACE(s);
+        const SeatView& seat = *f.table->seats[s];
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(Utf8(seat.cards[k]->get_name()), F::kCardNames[k]);
+            EXPECT_FALSE(seat.cards[k]->get_activeSelf());
+            EXPECT_EQ(seat.cards[k]->get_transform()->get_localScale().x, 1.0f);
+        }
+        EXPECT_FALSE(seat.marks[0]);
+        if (s == 4 || s == 2)
+        {
+            EXPECT_EQ(Utf8(seat.nameLabel->get_text()), s == 4 ? std::string("bobbybob") + F::kTruncateSuffix : "player2") << "a seat with a player keeps it";
+            EXPECT_TRUE(seat.occupiedMarker->get_activeSelf());
+        }
+        else
+        {
+            EXPECT_TRUE(seat.storedName.empty()) << "an empty seat is emptied";
+            EXPECT_FALSE(seat.sitButton->get_activeSelf()) << "a seated player sees no sit buttons";
+        }
+    }
+}
+
+TEST(RoomController5, TouchingASeatDependsOnItsLook)
+{
+    struct Case
+    {
+        const char* name;
+        bool sit, occupied;
+        int32_t chosen;
+        bool info;
+    } cases[] = {
+        { "free", true, false, 3, false },
+        { "occupied", false, true, 2, true },
+        { "both shown", true, true, 2, false },
+        { "both hidden", false, false, 2, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableFixture f;
+        f.AddOtherPlayer("carol", 3, 700, false);
+        PlayerRegistry::GetInstance()->FindPlayerByNumber(3)->Amount = 12345;
+        SeatView& seat = *f.table->seats[3];
+        seat.sitButton->SetActive(c.sit);
+        seat.occupiedMarker->SetActive(c.occupied);
+        seat.avatar = f.scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
+        ScriptRef<api::Texture2D> picture = api::Texture2D::New(2, 2);
+        seat.avatar->set_texture(picture.Get());
+        seat.infoView = ScriptRef<SeatInfoView>(f.scope.AddScript<SeatInfoView>(GameClass("SeatInfoView"), false));
+        seat.infoView->nameText = f.scope.MakeObject("InfoName")->AddComponent<ui::Text>();
+        seat.infoView->amountText = f.scope.MakeObject("InfoAmount")->AddComponent<ui::Text>();
+        seat.infoView->picture = f.scope.MakeObject("InfoPicture")->AddComponent<ui::RawImage>();
+        f.table->OnSeatClicked(3);
+        EXPECT_EQ(f.table->chosenSeat, c.chosen);
+        EXPECT_EQ(seat.infoView->get_gameObject()->get_activeSelf(), c.info);
+        if (c.info)
+        {
+            EXPECT_EQ(Utf8(seat.infoView->nameText->get_text()), "carol");
+            EXPECT_EQ(Utf8(seat.infoView->amountText->get_text()), "12,345");
+            EXPECT_EQ(seat.infoView->picture->get_texture().Get(), picture.Get());
+        }
+    }
+}
+
+TEST(RoomController5, AvatarsArriveOnTheirSeatsOnlyWithAPicture)
+{
+    TableFixture f;
+    for (const auto& seat : f.table->seats)
+        seat->avatar = f.scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
+    ScriptRef<api::Texture2D> first = api::Texture2D::New(2, 2);
+    ScriptRef<api::Texture2D> second = api::Texture2D::New(2, 2);
+    ScriptRef<api::Texture2D> gone = api::Texture2D::New(2, 2);
+    api::Object::DestroyImmediate(gone.Get());
+
+    f.table->seats[1]->ResetSeat(); // an avatar that arrives after the seat was emptied still shows
+    AvatarDownload download{ 1, ScriptRef<api::Texture>(first.Get()) };
+    f.table->OnAvatarLoaded(&download);
+    EXPECT_EQ(f.table->seats[1]->avatar->get_texture().Get(), first.Get());
+    AvatarDownload failed{ 1, ScriptRef<api::Texture>(gone.Get()) };
+    f.table->OnAvatarLoaded(&failed);
+    f.table->OnAvatarLoaded(nullptr);
+    AvatarDownload outside{ 9, ScriptRef<api::Texture>(second.Get()) };
+    f.table->OnAvatarLoaded(&outside);
+    EXPECT_EQ(f.table->seats[1]->avatar->get_texture().Get(), first.Get());
+
+    std::function<void(api::Texture*)> apply = f.table->ApplySeatAvatar(5);
+    apply(second.Get());
+    apply(nullptr);
+    EXPECT_EQ(f.table->seats[5]->avatar->get_texture().Get(), second.Get());
+}
+
+TEST(RoomController5, TheCardsOfASeatFlyToTheDealerAndReturnToThePool)
+{
+    for (const bool fourth : { false, true })
+    {
+        SCOPED_TRACE(fourth);
+        TableFixture f;
+        ScriptRef<api::GameObject> poolObject = f.scope.MakeObject("Pool");
+        GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(poolObject.Get(), F::kTablePool);
+        f.table->cardPrefab = f.scope.MakeObject("Card")->get_transform();
+        f.table->dealerPoint = f.scope.MakeObject("Dealer");
+        f.table->dealerPoint->get_transform()->set_position(api::Vector3(0, 100, 0));
+        SeatView& seat = *f.table->seats[2];
+        seat.cards[3] = f.scope.MakeObject("Fourth");
+        seat.cards[3]->SetActive(fourth);
+        seat.markers[2] = f.scope.MakeObject("CardAnchor");
+        f.table->HandleCommand(TableServerCommand{ F::kLeaveHandCommand, { { F::kKeyPlayer, "3" } } });
+        for (int i = 0; i < 60; ++i)
+            f.scope.Frame(0.02);
+        EXPECT_EQ(pool->SpawnedCount() + pool->DespawnedCount(), fourth ? 4u : 3u);
+        EXPECT_EQ(pool->SpawnedCount(), 0u) << "every card is back in the pool";
+    }
+}
+
+TEST(RoomController5, TheBannerFadesAndGoesAtFivePercent)
+{
+    struct Case
+    {
+        float alpha;
+        bool shown;
+    } cases[] = { { 0.5f, true }, { 0.06f, true }, { 0.05f, false }, { 0.0f, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.alpha);
+        TableFixture f;
+        f.table->resultBanner = f.scope.MakeObject("Banner")->AddComponent<ui::Image>();
+        f.table->resultText = f.scope.MakeObject("BannerText")->AddComponent<ui::Text>();
+        f.table->resultBanner->set_color(api::Color(0.2f, 0.4f, 0.6f, 1.0f));
+        f.table->FadeBannerStep(c.alpha);
+        EXPECT_EQ(f.table->resultBanner->get_gameObject()->get_activeSelf(), c.shown);
+        EXPECT_EQ(f.table->resultBanner->get_color(), api::Color(0.2f, 0.4f, 0.6f, c.alpha));
+        EXPECT_EQ(f.table->resultText->get_color().a, c.alpha);
+    }
+}
+
+TEST(RoomController5, ChatGoesToTheRoomFromThePathsOfThePlatform)
+{
+    enum Path { SendButton, DesktopSubmit };
+    struct Case
+    {
+        const char* name;
+        Path path;
+        int32_t platform;
+        const char* text;
+        bool sent;
+    } cases[] = {
+        { "phone, send button", SendButton, 8, "hello phone", true },
+        { "phone, desktop submit", DesktopSubmit, 8, "hello submit", false },
+        { "windows player, send button", SendButton, 2, "hello windows", false },
+        { "windows player, desktop submit", DesktopSubmit, 2, "hello desk", true },
+        { "editor, desktop submit", DesktopSubmit, 0, "hello editor", true },
+        { "phone, empty text", SendButton, 8, "", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableFixture f;
+        SetRunningPlatformForTests(c.platform);
+        ScriptRef<ui::InputField> field = f.scope.MakeObject("Chat")->AddComponent<ui::InputField>();
+        field->set_text(ScriptStringNew(c.text).Get());
+        (c.path == SendButton ? f.table->chatInput : f.table->desktopChatInput) = field;
+        if (c.path == SendButton)
+            f.table->SendChat();
+        else
+            f.table->SubmitChat();
+        SetRunningPlatformForTests(-1);
+        auto carried = [&] {
+            for (const std::string& message : f.server->LegacyRecord().messages)
+                if (*c.text != 0 && message.find(c.text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        if (c.sent)
+            EXPECT_TRUE(FramesUntil(f.scope, carried));
+        else
+        {
+            for (int i = 0; i < 10; ++i)
+                f.scope.Frame(0.02);
+            EXPECT_FALSE(carried());
+        }
+        EXPECT_EQ(Utf8(field->get_text()), c.sent ? "" : c.text) << "the field empties only when the text went";
+    }
+}
+
+TEST(RoomController5, TheSoundButtonSwitchesEffectsAndMusicTogether)
+{
+    TableFixture f;
+    f.table->soundOnIcon = f.scope.MakeObject("SoundOn");
+    f.table->soundOffIcon = f.scope.MakeObject("SoundOff");
+    CredentialStore* store = CredentialStore::GetInstance();
+    store->values[PreferenceSlot::EffectsOn] = "True";
+    store->values[PreferenceSlot::MusicOn] = "True";
+    for (const bool on : { false, true, false })
+    {
+        f.table->soundEnabled = !on;
+        f.table->ToggleSound();
+        EXPECT_EQ(f.table->soundEnabled, on);
+        EXPECT_EQ(f.table->soundOnIcon->get_activeSelf(), on);
+        EXPECT_EQ(f.table->soundOffIcon->get_activeSelf(), !on);
+        EXPECT_EQ(store->ReadBool(PreferenceSlot::EffectsOn), on);
+        EXPECT_EQ(store->ReadBool(PreferenceSlot::MusicOn), on);
+    }
+}
+
+TEST(RoomController5, TheMenuButtonClicksAndFlipsTheMenu)
+{
+    TableFixture f;
+    for (const bool open : { true, false, true })
+    {
+        SoundController::GetInstance()->lastSound = 0;
+        f.table->ToggleMenu();
+        EXPECT_EQ(f.table->menuOpen, open);
+        EXPECT_EQ(SoundController::GetInstance()->lastSound, 1);
     }
 }
 } // namespace roomcontroller5tests
