@@ -695,3 +695,22 @@ TEST(RoomController5, TheMenuButtonClicksAndFlipsTheMenu)
     }
 }
 } // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
+TEST(RoomController5, TheLocalPlayersTurnWhileNotSeatedHidesTheBarAndTheToggles)
+{
+    TableFixture f;
+    f.player->seated = false;
+    f.table->actionPanel->SetActive(true);
+    f.table->HandleCommand(TableServerCommand{ F::kTurnCommand, { { F::kKeyPlayer, "3" }, { F::kKeyCall, "100" } } });
+    for (int i = 0; i < 60; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
+    EXPECT_FALSE(f.table->preActionPanel->get_activeSelf());
+    for (const ScriptRef<ui::Selectable>& button : { f.table->foldSelectable, f.table->checkCallSelectable, f.table->raiseSelectable })
+        EXPECT_FALSE(button->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(f.ActionCommands().empty());
+    EXPECT_GT(f.table->seats[2]->timerSeconds, 0.0f) << "the seat's ring still runs";
+}
+} // namespace roomcontroller5tests
