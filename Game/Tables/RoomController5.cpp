@@ -38,7 +38,9 @@ void Rc5Log(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_st
 
 bool IsActionCommand(const std::string& name)
 {
-    return name == L::kCheckCommand || name == L::kCallCommand || name == L::kExtraActionCommand || name == L::kFoldCommand;
+    // The four actions and the bet panel's seat-form raise: each came back from the server.
+    return name == L::kCheckCommand || name == L::kCallCommand || name == L::kExtraActionCommand || name == L::kFoldCommand ||
+           name == L::kSeatFormBetCommand;
 }
 
 // A server seat number (one-based) as a seat index of the table, when there is such a seat.

@@ -714,3 +714,25 @@ TEST(RoomController5, TheLocalPlayersTurnWhileNotSeatedHidesTheBarAndTheToggles)
     EXPECT_GT(f.table->seats[2]->timerSeconds, 0.0f) << "the seat's ring still runs";
 }
 } // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
+TEST(RoomController5, TheEchoOfAnActionHidesTheBarAndTheOverlay)
+{
+    for (const char* command : { F::kCheckCommand, F::kCallCommand, F::kExtraActionCommand, F::kFoldCommand, F::kSeatFormBetCommand })
+    {
+        SCOPED_TRACE(command);
+        TableFixture f;
+        f.table->actionPanel->SetActive(true);
+        UIManager::GetInstance()->ShowLoading(false, true);
+        f.table->HandleCommand(TableServerCommand{ command, {} });
+        EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
+        EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+    }
+    TableFixture f;
+    f.table->actionPanel->SetActive(true);
+    f.table->HandleCommand(TableServerCommand{ F::kActedCommand, { { F::kKeyPlayer, "5" } } });
+    EXPECT_TRUE(f.table->actionPanel->get_activeSelf()) << "another seat's action leaves the bar";
+    EXPECT_TRUE(f.table->seats[4]->ActionMark());
+}
+} // namespace roomcontroller5tests
