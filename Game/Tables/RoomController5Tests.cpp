@@ -19,7 +19,10 @@
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "ScriptApi/Core/Transform.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,7 @@ struct TableFixture
         player->Number = -1;
         Localization::CurrentTable.reset();
         PlayerRegistry::GetInstance()->GetPlayers().clear();
+        GlobalSettings::inputFlag = false;
     }
 
     void AddOtherPlayer(const char* name, int32_t number, double chips, bool folded)
@@ -734,5 +738,36 @@ TEST(RoomController5, TheEchoOfAnActionHidesTheBarAndTheOverlay)
     f.table->HandleCommand(TableServerCommand{ F::kActedCommand, { { F::kKeyPlayer, "5" } } });
     EXPECT_TRUE(f.table->actionPanel->get_activeSelf()) << "another seat's action leaves the bar";
     EXPECT_TRUE(f.table->seats[4]->ActionMark());
+}
+} // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
+// On a keyboard the selection follows the bar: the raise button (or the other control when the
+// raise is hidden) when the bar shows; off a hidden action button onto the first occupied seat.
+TEST(RoomController5, OnAKeyboardTheSelectionFollowsTheBar)
+{
+    TableFixture f;
+    ScriptRef<api::GameObject> events = f.scope.MakeObject("EventSystem");
+    events->AddComponent<api::EventSystems::EventSystem>();
+    f.scope.Frame(0.02);
+    ASSERT_TRUE(SelectedControlName() || api::EventSystems::EventSystem::get_current()) << "no event system";
+    f.table->otherSelectable = f.table->checkCallSelectable;
+    for (size_t s = 0; s < 6; ++s)
+        f.table->seats[s]->occupiedMarker->SetActive(s == 4);
+    f.table->seats[4]->get_gameObject()->set_name(ScriptStringNew("Seat4").Get());
+    f.table->seats[4]->get_gameObject()->AddComponent<ui::Button>();
+    GlobalSettings::inputFlag = true;
+
+    f.table->ShowActions(2, 10.0f);
+    EXPECT_EQ(SelectedControlName().value_or("<none>"), "Raise");
+    f.table->callAmount = 6000;
+    f.table->ShowActions(2, 10.0f);
+    EXPECT_EQ(SelectedControlName().value_or("<none>"), "CheckCall") << "the raise is hidden for an all-in";
+    f.table->HideActionPanel();
+    EXPECT_EQ(SelectedControlName().value_or("<none>"), "Seat4");
+    f.table->HideActionPanel();
+    EXPECT_EQ(SelectedControlName().value_or("<none>"), "Seat4") << "a selection elsewhere stays";
+    EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
 }
 } // namespace roomcontroller5tests
