@@ -21,6 +21,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UIPanel.h"
+#include "ScriptApi/Core/InternalCall.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
 
@@ -769,5 +770,60 @@ TEST(RoomController5, OnAKeyboardTheSelectionFollowsTheBar)
     f.table->HideActionPanel();
     EXPECT_EQ(SelectedControlName().value_or("<none>"), "Seat4") << "a selection elsewhere stays";
     EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
+}
+} // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
+using CaptureWidthSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_width()", int32_t()>;
+using CaptureHeightSlot = api::InternalCallSlot<"OrvexEngine.Screen::get_height()", int32_t()>;
+
+// A 64 x 32 screen while alive (the test host has none).
+struct SmallScreen
+{
+    const void* realWidth = ScriptResolveInternalCall("OrvexEngine.Screen::get_width()");
+    const void* realHeight = ScriptResolveInternalCall("OrvexEngine.Screen::get_height()");
+    static int32_t Width() { return 64; }
+    static int32_t Height() { return 32; }
+    SmallScreen()
+    {
+        scriptapitest::FakeNative("OrvexEngine.Screen::get_width()", &SmallScreen::Width);
+        scriptapitest::FakeNative("OrvexEngine.Screen::get_height()", &SmallScreen::Height);
+        CaptureWidthSlot::s_Function.store(nullptr);
+        CaptureHeightSlot::s_Function.store(nullptr);
+    }
+    ~SmallScreen()
+    {
+        RegisterInternalCall("OrvexEngine.Screen::get_width()", realWidth);
+        RegisterInternalCall("OrvexEngine.Screen::get_height()", realHeight);
+        CaptureWidthSlot::s_Function.store(nullptr);
+        CaptureHeightSlot::s_Function.store(nullptr);
+    }
+};
+
+TEST(RoomController5, TheHandsEndCapturesTheScreenOnceARoundForASeatedPlayer)
+{
+    struct Case
+    {
+        const char* name;
+        bool seated;
+        size_t captures;
+    } cases[] = { { "seated", true, 1 }, { "not seated", false, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableFixture f;
+        SmallScreen screen;
+        f.player->seated = c.seated;
+        f.table->HandleCommand(TableServerCommand{ F::kHandEndCommand, {} });
+        f.table->HandleCommand(TableServerCommand{ F::kHandEndCommand, {} });
+        EXPECT_EQ(f.table->captureTaken, c.seated);
+        for (int i = 0; i < 150; ++i)
+            f.scope.Frame(0.02);
+        ASSERT_EQ(f.table->captures.size(), c.captures);
+        if (c.captures > 0)
+            EXPECT_EQ(f.table->captures[0]->get_width(), 64);
+        EXPECT_EQ(SoundController::GetInstance()->lastSound, F::kHandEndSound);
+    }
 }
 } // namespace roomcontroller5tests
