@@ -11,6 +11,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Tables/BetPanel.h"
+#include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
@@ -86,6 +87,7 @@ void RegisterGameScriptClasses()
     Game::RegisterHttpSignInClasses();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
+    Game::RegisterRoomController5Classes();
     Game::RegisterChipPileClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();

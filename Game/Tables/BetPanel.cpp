@@ -6,7 +6,14 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/TableExits.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <charconv>
@@ -125,6 +132,36 @@ void BetPanel::ApplyPreset(ScriptString* name)
     }
 }
 
+void BetPanel::SendRoomCommand()
+{
+    namespace F = GameLiterals::FifthRoom;
+    namespace X = GameLiterals::TableExits;
+    SoundController::GetInstance()->PlaySound(1, false, 0.0f);
+    SessionManager* session = SessionManager::GetInstance();
+    const LocalPlayerInfo& player = *PlayerRegistry::GetInstance()->GetLocalPlayer();
+    const double amount = double(SliderOf(*this).get_value());
+    LegacyTable params;
+    LegacyServerClient& client = session->GetClient();
+    if (session->Zone == F::kSeatFormZone)
+    {
+        params.emplace_back(LegacyKey(std::string(F::kKeyAmountSeatForm)), LegacyValue(amount));
+        params.emplace_back(LegacyKey(std::string(X::kKeySeat)), LegacyValue(int32_t(player.GetNumber() + 1)));
+        params.emplace_back(LegacyKey(std::string(X::kKeySessionKey)), LegacyValue(session->GetSessionKey()));
+        client.SendExtensionMessage(session->ExtensionName, F::kSeatFormBetCommand, params, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
+    }
+    else
+    {
+        params.emplace_back(LegacyKey(std::string(F::kKeyCommand)), LegacyValue(std::string(F::kTokenFormBetCommand)));
+        params.emplace_back(LegacyKey(std::string(F::kKeyAmountTokenForm)), LegacyValue(amount));
+        params.emplace_back(LegacyKey(std::string(F::kKeyFlag)), LegacyValue(std::string(F::kFlagValue)));
+        params.emplace_back(LegacyKey(std::string(X::kKeyAmountText)), LegacyValue(player.amountUpdateText));
+        params.emplace_back(LegacyKey(std::string(X::kKeyToken)), LegacyValue(session->GetServerToken()));
+        client.SendExtensionMessage(session->ExtensionName, F::kTokenFormBetCommand, params, LegacyLiterals::kXmlFormat, client.GetActiveRoomId());
+    }
+    UIManager::GetInstance()->ShowLoading(false, true);
+    get_gameObject()->SetActive(false);
+}
+
 void BetPanel::Close()
 {
     SoundController::GetInstance()->PlaySound(1, false, 0.0f);
@@ -156,5 +193,6 @@ void RegisterBetPanelClass()
     api::AddScriptMethod<&BetPanel::OnAmountEdited>(panel, "OnAmountEdited");
     api::AddScriptMethod<&BetPanel::ApplyPreset>(panel, "ApplyPreset");
     api::AddScriptMethod<&BetPanel::Close>(panel, "Close");
+    api::AddScriptMethod<&BetPanel::SendRoomCommand>(panel, "SendRoomCommand");
 }
 } // namespace Game

@@ -4,9 +4,8 @@
 // pot in potAmount and activate the panel's object. Amounts are chip amounts held as doubles;
 // the slider works in single precision; the amount shows rounded half to even. Main thread.
 //
-// Done here: the range, the slider and field that follow each other, the presets and Close.
-// Not done here: the confirm button's room command, which needs the session's player number,
-// balance ticket and server token, and the table controllers' SetLimits/SetMode.
+// Done here: the range, the slider and field that follow each other, the presets, the confirm
+// button's room command and Close. Not done here: the table controllers' SetLimits/SetMode.
 #pragma once
 
 #include "ScriptApi/Core/GameObject.h"
@@ -44,6 +43,9 @@ struct BetPanel : OrvexEngine::MonoBehaviour
     void OnAmountEdited();
     // The slider from a preset literal; an unknown or missing name changes nothing.
     void ApplyPreset(ScriptString* name);
+    // Confirm: the amount to the game server (the seat form in the seat-form zone, the token form
+    // otherwise), the loading overlay, and the panel's object goes inactive.
+    void SendRoomCommand();
     // Click sound; the panel's object goes inactive.
     void Close();
 };

@@ -3,11 +3,14 @@
 // on one to seven cards made from the bytes (every hand's cards come from the list, the pair
 // patterns give at most five, and the evaluator's hand is a match of its own pattern), the bet
 // panel's amount reader (the format error is the one expected failure) and the display
-// rounding; a first byte from 0xF0 up picks the viewer's (below 0xF8) or the fixed account's
-// extension-reply handler, fed a JSON text or a data object of name=value pairs (names "p<N>" go
-// into the table-join player list, values after '#' are numbers; the format error of an
-// unreadable player amount is expected, and so is the null reference of the session and UI
-// services, which need a scene). Any other failure, or a crash, is a finding.
+// rounding; a first byte from 0xE8 to 0xEF picks the fifth room's server-command reader (a read
+// command has a name, and its number fields read as numbers or not at all) and the name cut
+// (never longer than the name plus the suffix, and a prefix of it); a first byte from 0xF0 up
+// picks the viewer's (below 0xF8) or the fixed account's extension-reply handler, fed a JSON text
+// or a data object of name=value pairs (names "p<N>" go into the table-join player list, values
+// after '#' are numbers; the format error of an unreadable player amount is expected, and so is
+// the null reference of the session and UI services, which need a scene). Any other failure, or
+// a crash, is a finding.
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/QueryString.h"
@@ -15,6 +18,8 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Tables/BetPanel.h"
+#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "Game/UIFramework/Table/HandPatterns.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Core/Logging.h"
@@ -174,6 +179,23 @@ void Replies(const uint8_t* data, size_t size, Game::ReplyReader reader)
     }
     Check(Game::ReadJsonCommand(text).size() <= text.size());
 }
+
+void TableCommands(const std::string& text)
+{
+    namespace F = GameLiterals::FifthRoom;
+    if (const std::optional<Game::TableServerCommand> command = Game::ParseTableServerCommand(text))
+    {
+        Check(!command->name.empty());
+        for (const char* key : { F::kKeyPlayer, F::kKeyPotIndex })
+            if (const std::optional<int32_t> number = Game::CommandInt(*command, key))
+                Check(command->fields.count(key) == 1);
+        for (const char* key : { F::kKeyCall, F::kKeyMinRaise, F::kKeyMaxRaise, F::kKeyAmount })
+            if (const std::optional<double> amount = Game::CommandAmount(*command, key))
+                Check(std::isfinite(*amount));
+    }
+    const std::string cut = Game::TruncateText(text, 8);
+    Check(cut == text || (cut.size() <= text.size() + 2 && text.compare(0, cut.size() - 2, cut, 0, cut.size() - 2) == 0));
+}
 } // namespace tablesfuzz_detail
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -186,6 +208,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] >= 0xF0)
     {
         tablesfuzz_detail::Replies(data + 1, size - 1, data[0] < 0xF8 ? Game::ReplyReader::Viewer : Game::ReplyReader::FixedAccount);
+        return 0;
+    }
+    if (data[0] >= 0xE8)
+    {
+        tablesfuzz_detail::TableCommands(rest);
         return 0;
     }
     switch (data[0] % 3)

@@ -1,9 +1,12 @@
 // The built Player program on the built content, as the README's run command starts it: the
 // programs are found beside this test program in the build tree.
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/FifthRoomTableStage.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Testing/HttpFixture.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -824,4 +828,70 @@ TEST(PlayerProgram, TheFixedAccountSceneSignsInTwiceJoinsItsRoomAndMovesOn)
     EXPECT_NE(run.output.find("FixedTable"), std::string::npos) << "the next scene is asked for\n" << run.output;
     for (const char* secret : { "w-secret-42", "s-secret-42", "482913" })
         EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
+}
+
+// The fifth room's table scene against a local game server: the stage signs in and takes seat 2,
+// the server answers with the turn for it, and the table controller shows the action bar, so the
+// frame shows the check/call button's colour inside the bar's rectangle.
+TEST(PlayerProgram, TheFifthRoomsTurnShowsTheActionBar)
+{
+    const Paths paths;
+    const std::string builder = BuildFolder() + "/Tools/ContentBuilder";
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access(builder.c_str(), X_OK) == 0) << "no ContentBuilder program at " << builder;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    const std::string scene = std::filesystem::path(ORVEX_CONTENT_DESCRIPTION).parent_path().string() + "/FifthRoomTable.txt";
+    std::string description = ReadWholeFile(scene);
+    ASSERT_FALSE(description.empty()) << "no table scene at " << scene;
+    const std::string stageLine = std::string("class=") + Game::kFifthRoomStageClass;
+    const size_t stage = description.find(stageLine);
+    ASSERT_NE(stage, std::string::npos);
+    description.insert(stage + stageLine.size(), " port=" + std::to_string(server->LegacyPort()));
+
+    char folder[] = "/tmp/orvex-fifth-room-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string root = folder;
+    {
+        std::ofstream out(root + "/Table.txt");
+        out << description;
+    }
+    const ProgramRun built = Spawn({ builder, root + "/Table.txt", root + "/Data" });
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string shot = root + "/table.png";
+    const ProgramRun run = Spawn({ paths.player, "--data", root + "/Data", "--headless", "--frames", "400", "--frame-time", "0.0166667", "--screenshot", shot });
+    const std::string png = ReadWholeFile(shot);
+    if (const char* keep = std::getenv("ORVEX_KEEP_TABLE_SHOT"))
+        std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(root);
+    if (run.output.find("nothing was shown") != std::string::npos)
+        GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Exception"), 0u) << "a script failed: " << run.output;
+    const std::vector<std::string> sent = gameserver::CommandNames(server->GameRecords("player"));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), GameLiterals::FifthRoom::kSitCommand), sent.end()) << "the seat was not taken";
+    RgbaImage image;
+    ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
+    // The bar's rectangle on the screen: the overlay canvas's pixels are the screen's, its centre
+    // the screen's, y up; the PNG's rows run from the top.
+    const float cx = image.width / 2.0f + Game::kFifthRoomBarRect[0], cy = image.height / 2.0f - Game::kFifthRoomBarRect[1];
+    const float halfW = Game::kFifthRoomBarRect[2] / 2.0f, halfH = Game::kFifthRoomBarRect[3] / 2.0f;
+    uint8_t wanted[3];
+    for (int c = 0; c < 3; ++c)
+        wanted[c] = uint8_t(std::lround(Game::kFifthRoomButtonColours[1][c] * 255.0f));
+    size_t found = 0;
+    for (int y = int(cy - halfH); y < int(cy + halfH); ++y)
+        for (int x = int(cx - halfW); x < int(cx + halfW); ++x)
+        {
+            if (x < 0 || y < 0 || uint32_t(x) >= image.width || uint32_t(y) >= image.height)
+                continue;
+            const uint8_t* p = image.pixels.data() + (size_t(y) * image.width + size_t(x)) * 4;
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(int(p[c]) - int(wanted[c])) <= 3;
+            found += same;
+        }
+    EXPECT_GT(found, size_t(Game::kFifthRoomButtonSize[0] * Game::kFifthRoomButtonSize[1] / 2)) << "the check/call button's colour is not in the bar\n" << run.output;
 }

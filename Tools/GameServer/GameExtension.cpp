@@ -1,6 +1,7 @@
 #include "Tools/GameServer/GameExtension.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 
 namespace gameserver
@@ -36,6 +37,20 @@ std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std:
         extra[GameLiterals::Server::kReplyCommandKey] = Home::kBalanceReplyCommand;
         extra[Home::kBalanceReplyAmountKey] = std::to_string(LegacyBalance(user));
     }
+    else if (command == GameLiterals::FifthRoom::kSitCommand)
+    {
+        // A player who takes a seat of the fifth room is the first to act: the turn for that seat
+        // (one-based, as the seat came), with what the user owes and the raise limits.
+        namespace F = GameLiterals::FifthRoom;
+        auto seat = params.find(GameLiterals::TableExits::kKeySeat);
+        const TurnTerms terms = Turn(user);
+        extra[GameLiterals::Server::kReplyCommandKey] = F::kTurnCommand;
+        extra[F::kKeyPlayer] = seat == params.end() ? std::string() : seat->second;
+        extra[F::kKeyCall] = std::to_string(terms.call);
+        extra[F::kKeyMinRaise] = std::to_string(terms.minRaise);
+        extra[F::kKeyMaxRaise] = std::to_string(terms.maxRaise);
+        extra[F::kKeyChips] = std::to_string(terms.chips);
+    }
     else if (command == Home::kTableReadyCommand)
         extra[GameLiterals::Server::kReplyCommandKey] = Home::kTableReadyReplyCommand;
     else if (command == Home::kTableJoinCommand)
@@ -53,6 +68,17 @@ int64_t GameExtension::LegacyBalance(const std::string& user) const
 {
     auto found = m_LegacyBalances.find(user);
     return found == m_LegacyBalances.end() ? kDefaultLegacyBalance : found->second;
+}
+
+GameExtension::TurnTerms GameExtension::Turn(const std::string& user) const
+{
+    auto found = m_Turns.find(user);
+    return found == m_Turns.end() ? TurnTerms{} : found->second;
+}
+
+void GameExtension::SetTurn(const std::string& user, const TurnTerms& terms)
+{
+    m_Turns[user] = terms;
 }
 
 void GameExtension::SetLegacyBalance(const std::string& user, int64_t balance)

@@ -71,6 +71,17 @@ public:
     void SetLegacyBalance(const std::string& user, int64_t balance);
     static constexpr int64_t kDefaultLegacyBalance = 10000;
 
+    // What the turn that answers a seat taken at the fifth room's table carries for the user.
+    struct TurnTerms
+    {
+        int64_t call = 0;
+        int64_t minRaise = 200;
+        int64_t maxRaise = 5000;
+        int64_t chips = 5000;
+    };
+    TurnTerms Turn(const std::string& user) const;
+    void SetTurn(const std::string& user, const TurnTerms& terms);
+
 private:
     std::map<std::string, std::vector<GameCommandRecord>> m_Records;
     std::map<std::string, std::vector<std::string>> m_KeepAlives;
@@ -78,5 +89,6 @@ private:
     std::map<std::string, int64_t> m_TableBalances;
     int64_t m_NextBalanceId = 1;
     std::map<std::string, int64_t> m_LegacyBalances;
+    std::map<std::string, TurnTerms> m_Turns;
 };
 } // namespace gameserver

@@ -114,6 +114,14 @@ std::vector<std::string> GameServer::KeepAlives(const std::string& userName) con
     return keepAlives;
 }
 
+void GameServer::SetTurnTerms(const std::string& userName, const GameExtension::TurnTerms& terms)
+{
+    m_Loop->Call([&] {
+        if (m_Legacy)
+            m_Legacy->Extension().SetTurn(userName, terms);
+    });
+}
+
 std::vector<GameCommandRecord> GameServer::GameRecords(const std::string& userName) const
 {
     std::vector<GameCommandRecord> records;

@@ -42,6 +42,7 @@ public:
     LegacyServerRecord Record() const { return m_Record; }
     // The game's extension, asked before the echo; its record of each user's steps.
     const GameExtension& Extension() const { return m_Game; }
+    GameExtension& Extension() { return m_Game; }
 
 private:
     class TunnelSide;

@@ -4,6 +4,7 @@
 #include "Runtime/PlayerLoop/InputEvents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -457,7 +458,13 @@ bool IsSystemVersionAtLeast(const char* version)
 
 bool IsScreenSleepEnabled() { return s_ScreenSleepEnabled; }
 void SetScreenSleepEnabled(bool enabled) { s_ScreenSleepEnabled = enabled; }
-void Vibrate() {}
+namespace
+{
+std::atomic<int32_t> s_VibrationCount{ 0 };
+}
+// The device has no vibration motor here; the count lets tests see that one was asked for.
+void Vibrate() { s_VibrationCount.fetch_add(1); }
+int32_t GetVibrationCount() { return s_VibrationCount.load(); }
 
 void ResetTouchInputForTests()
 {

@@ -127,6 +127,8 @@ bool CompareVersionAtLeast(const char* have, const char* want);
 bool IsScreenSleepEnabled();
 void SetScreenSleepEnabled(bool enabled);
 void Vibrate();
+// How many vibrations were asked for since start-up (for tests).
+int32_t GetVibrationCount();
 
 // For tests: a fresh table, queue and caches.
 void ResetTouchInputForTests();

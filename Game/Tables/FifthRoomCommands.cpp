@@ -1,0 +1,109 @@
+#include "Game/Tables/FifthRoomCommands.h"
+
+#include "Game/Home/RoomCreationAnswer.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Game
+{
+namespace fifthroomcommands
+{
+std::string NumberText(const rapidjson::Value& number)
+{
+    if (number.IsInt64())
+        return std::to_string(number.GetInt64());
+    if (number.IsUint64())
+        return std::to_string(number.GetUint64());
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), number.GetDouble());
+    return std::string(text, result.ptr);
+}
+
+const rapidjson::Value* StringMember(const rapidjson::Value& object, const char* key)
+{
+    const auto found = object.FindMember(key);
+    if (found == object.MemberEnd() || !found->value.IsString())
+        return nullptr;
+    return &found->value;
+}
+} // namespace fifthroomcommands
+using namespace fifthroomcommands;
+
+std::optional<TableServerCommand> ReadTableServerCommand(const rapidjson::Value& result)
+{
+    if (!result.IsObject())
+        return std::nullopt;
+    // A command of the server's own comes under the reply key; an echo of one of ours under the
+    // echoed command key.
+    const rapidjson::Value* name = StringMember(result, GameLiterals::Server::kReplyCommandKey);
+    if (name == nullptr)
+        name = StringMember(result, LegacyLiterals::EchoKey::kCommand);
+    if (name == nullptr || name->GetStringLength() == 0)
+        return std::nullopt;
+    TableServerCommand command;
+    command.name.assign(name->GetString(), name->GetStringLength());
+    for (auto it = result.MemberBegin(); it != result.MemberEnd(); ++it)
+    {
+        const std::string key(it->name.GetString(), it->name.GetStringLength());
+        if (it->value.IsString())
+            command.fields[key].assign(it->value.GetString(), it->value.GetStringLength());
+        else if (it->value.IsNumber())
+            command.fields[key] = NumberText(it->value);
+    }
+    return command;
+}
+
+std::optional<TableServerCommand> ParseTableServerCommand(const std::string& json)
+{
+    rapidjson::Document document;
+    // Iterative parsing: a deeply nested text cannot exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+    if (document.HasParseError())
+        return std::nullopt;
+    return ReadTableServerCommand(document);
+}
+
+std::optional<int32_t> CommandInt(const TableServerCommand& command, const char* key)
+{
+    const auto found = command.fields.find(key);
+    if (found == command.fields.end())
+        return std::nullopt;
+    return ParseDecimalInt32(found->second);
+}
+
+std::optional<double> CommandAmount(const TableServerCommand& command, const char* key)
+{
+    const auto found = command.fields.find(key);
+    if (found == command.fields.end())
+        return std::nullopt;
+    return ParseDecimalDouble(found->second);
+}
+
+std::string CommandText(const TableServerCommand& command, const char* key)
+{
+    const auto found = command.fields.find(key);
+    return found == command.fields.end() ? std::string() : found->second;
+}
+
+std::string TruncateText(const std::string& text, size_t keep)
+{
+    // Character starts: every byte that is not a UTF-8 continuation byte.
+    size_t characters = 0;
+    size_t cut = text.size();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == keep)
+            cut = i;
+        ++characters;
+    }
+    if (characters <= keep + 2)
+        return text;
+    return text.substr(0, cut) + GameLiterals::FifthRoom::kTruncateSuffix;
+}
+} // namespace Game

@@ -1,0 +1,38 @@
+// The fifth room's table scene of the Player's content: a behaviour that builds the table on the
+// overlay canvas named below (six seats, the action bar with its three buttons, the pre-action
+// toggles), wires the table controller to it, signs in at the older game server on 127.0.0.1 at
+// its port field, and takes its seat field's seat; the server answers with the turn, which shows
+// the action bar. While it waits for the server it paces each frame by a few milliseconds, so a
+// headless Player that runs its frames flat out still sees the answers. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+
+#include <cstdint>
+
+namespace Game
+{
+inline constexpr const char kFifthRoomStageClass[] = "FifthRoomTableStage";
+inline constexpr const char kFifthRoomStageCanvas[] = "Table Canvas";
+// The action bar's rect on the canvas, in pixels from the canvas centre (centre x, centre y up,
+// width, height), and its buttons' colours (fold, check/call, raise) over the bar's colour.
+inline constexpr float kFifthRoomBarRect[4] = { 0.0f, -150.0f, 420.0f, 90.0f };
+inline constexpr float kFifthRoomBarColour[4] = { 0.1f, 0.1f, 0.1f, 1.0f };
+inline constexpr float kFifthRoomButtonColours[3][4] = { { 0.2f, 0.3f, 0.9f, 1.0f }, { 0.9f, 0.25f, 0.55f, 1.0f }, { 0.2f, 0.8f, 0.3f, 1.0f } };
+inline constexpr float kFifthRoomButtonSize[2] = { 120.0f, 60.0f };
+inline constexpr float kFifthRoomButtonSpacing = 135.0f;
+
+struct FifthRoomTableStage : OrvexEngine::MonoBehaviour
+{
+    float port = 0.0f; // the older game server's port on 127.0.0.1
+    int32_t seat = 2;
+    bool pacing = false;
+
+    void Start();
+    void Update();
+    ScriptCoroutine SitDown();
+};
+
+void RegisterFifthRoomTableStageClass();
+} // namespace Game

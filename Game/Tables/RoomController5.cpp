@@ -1,0 +1,264 @@
+// The fifth room's controller: its fields' start values, start-up and the older server's table
+// commands.
+#include "Game/Tables/RoomController5.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Services/CredentialStore.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/FifthRoomTableStage.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/TableExits.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/EventSystem/EventSystem.h"
+
+#include <any>
+
+namespace Game
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace L = GameLiterals::FifthRoom;
+
+namespace rc5main
+{
+int32_t s_PlatformOverride = -1;
+
+void Rc5Log(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_str()).Get()); }
+
+bool IsActionCommand(const std::string& name)
+{
+    // The four actions and the bet panel's seat-form raise: each came back from the server.
+    return name == L::kCheckCommand || name == L::kCallCommand || name == L::kExtraActionCommand || name == L::kFoldCommand ||
+           name == L::kSeatFormBetCommand;
+}
+
+// A server seat number (one-based) as a seat index of the table, when there is such a seat.
+std::optional<int32_t> SeatOf(const RoomController5& controller, const TableServerCommand& command)
+{
+    const std::optional<int32_t> number = CommandInt(command, L::kKeyPlayer);
+    if (!number || *number < 1 || *number > 6 || size_t(*number) > controller.seats.size())
+        return std::nullopt;
+    return *number - 1;
+}
+} // namespace rc5main
+using namespace rc5main;
+
+int32_t RunningPlatform() { return s_PlatformOverride >= 0 ? s_PlatformOverride : api::Application::get_platform(); }
+void SetRunningPlatformForTests(int32_t platform) { s_PlatformOverride = platform; }
+
+ScriptRef<BuyInRequest> BuyInRequest::New(int32_t seat, double balance, double first, double second, double third)
+{
+    RegisterRoomController5Classes();
+    ScriptRef<BuyInRequest> request = api::NewScriptObject<BuyInRequest>(api::ScriptClassOf<BuyInRequest>());
+    request->balance = balance;
+    request->first = first;
+    request->second = second;
+    request->third = third;
+    request->seat = seat;
+    return request;
+}
+
+ScriptRef<CaptureListArgument> CaptureListArgument::New(const std::vector<ScriptRef<api::Texture2D>>* list)
+{
+    RegisterRoomController5Classes();
+    ScriptRef<CaptureListArgument> argument = api::NewScriptObject<CaptureListArgument>(api::ScriptClassOf<CaptureListArgument>());
+    argument->captures = list;
+    return argument;
+}
+
+void RoomController5::Start()
+{
+    CredentialStore* store = CredentialStore::GetInstance();
+    vibrationEnabled = store->ReadBool(PreferenceSlot::Option4);
+    soundEnabled = store->ReadBool(PreferenceSlot::EffectsOn);
+    musicEnabled = store->ReadBool(PreferenceSlot::MusicOn);
+    if (IsAlive(soundOnIcon.Get()))
+        soundOnIcon->SetActive(soundEnabled);
+    if (IsAlive(soundOffIcon.Get()))
+        soundOffIcon->SetActive(!soundEnabled);
+    if (!m_Listening)
+    {
+        ScriptRef<RoomController5> self(this);
+        m_ReplyToken = SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Add(
+            [self](const std::any& object, const std::string& format) {
+                if (format != LegacyLiterals::kJsonFormat || !IsAlive(self.Get()))
+                    return;
+                if (const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&object))
+                    self->OnServerReply(json->get());
+            });
+        m_Listening = true;
+    }
+    // The pots the room already holds when the player arrives.
+    for (size_t i = 0; i < 3 && i < potViews.size(); ++i)
+        if (table.pots[i] > 0.0)
+            StartCoroutine(CollectBets(0.0f, potViews[i], table.pots[i]));
+}
+
+void RoomController5::OnDestroy()
+{
+    if (m_Listening && SessionManager::HasInstance())
+        SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Remove(m_ReplyToken);
+    m_Listening = false;
+}
+
+void RoomController5::OnServerReply(const LegacyJsonObject* reply)
+{
+    if (reply == nullptr)
+        return;
+    if (const std::optional<TableServerCommand> command = ReadTableServerCommand(reply->document))
+        HandleCommand(*command);
+}
+
+void RoomController5::HandleCommand(const TableServerCommand& command)
+{
+    const std::string& name = command.name;
+    if (IsActionCommand(name))
+    {
+        // Our own action came back: the overlay and the bar go.
+        UIManager::GetInstance()->HideLoading(true);
+        HideActionPanel();
+        return;
+    }
+    if (name == L::kRoundStartCommand || name == L::kTableClearCommand)
+    {
+        if (const std::optional<double> turnTime = CommandAmount(command, L::kKeyTurnTime))
+            table.turnTime = float(*turnTime);
+        StartCoroutine(ResetRound());
+        if (name == L::kRoundStartCommand && !potViews.empty())
+            StartCoroutine(CollectBets(1.0f, potViews.front(), CommandAmount(command, L::kKeyAmount).value_or(0.0)));
+        return;
+    }
+    if (name == L::kTurnCommand)
+    {
+        const std::optional<int32_t> number = CommandInt(command, L::kKeyPlayer);
+        if (!number)
+        {
+            Rc5Log(L::kBadCommandLog + name);
+            return;
+        }
+        callAmount = CommandAmount(command, L::kKeyCall).value_or(0.0);
+        minRaise = CommandAmount(command, L::kKeyMinRaise).value_or(0.0);
+        maxRaise = CommandAmount(command, L::kKeyMaxRaise).value_or(0.0);
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        if (const std::optional<double> chips = CommandAmount(command, L::kKeyChips); chips && local->GetNumber() == *number - 1)
+            local->SetAmount2(*chips);
+        const int32_t player = *number - 1;
+        // Only the six seats the table has; any other number is not a turn of this table.
+        if (player >= 0 && player <= 5 && size_t(player) < seats.size())
+            StartCoroutine(StartTurn(player, 1.0f));
+        return;
+    }
+    if (name == L::kActedCommand)
+    {
+        if (const std::optional<int32_t> seat = SeatOf(*this, command); seat && IsAlive(seats[*seat].Get()))
+            seats[*seat]->ActionMark() = true;
+        return;
+    }
+    if (name == L::kPotCommand)
+    {
+        const std::optional<int32_t> index = CommandInt(command, L::kKeyPotIndex);
+        const std::optional<double> amount = CommandAmount(command, L::kKeyAmount);
+        if (!index || !amount || *index < 0 || size_t(*index) >= potViews.size())
+        {
+            Rc5Log(L::kBadCommandLog + name);
+            return;
+        }
+        const bool last = size_t(*index) + 1 == potViews.size();
+        StartCoroutine(CollectBets(last ? 0.0f : 1.0f, potViews[size_t(*index)], *amount));
+        return;
+    }
+    if (name == L::kLeaveHandCommand)
+    {
+        if (const std::optional<int32_t> seat = SeatOf(*this, command))
+            StartCoroutine(MuckCards(*seat));
+        return;
+    }
+    if (name == L::kHandEndCommand)
+    {
+        SoundController::GetInstance()->PlaySound(L::kHandEndSound, false, 0.0f);
+        if (TableExitCommands::LocalPlayerSeated() && !captureTaken)
+        {
+            StartCoroutine(CaptureAfterDelay(2.0f));
+            captureTaken = true;
+        }
+        const std::string banner = CommandText(command, L::kKeyBanner);
+        if (!banner.empty())
+            ShowBanner(banner, 2.0f);
+    }
+}
+
+void RoomController5::HideActionPanel()
+{
+    if (IsAlive(actionPanel.Get()))
+        actionPanel->SetActive(false);
+    if (!GlobalSettings::inputFlag)
+        return;
+    ScriptRef<api::EventSystems::EventSystem> events = api::EventSystems::EventSystem::get_current();
+    if (!IsAlive(events.Get()))
+        return;
+    ScriptRef<api::GameObject> selected = events->get_currentSelectedGameObject();
+    if (!IsAlive(selected.Get()))
+        return;
+    const std::string selectedName = ScriptStringToUtf8(selected->get_name().Get());
+    bool onAction = false;
+    for (ui::Selectable* button : { foldSelectable.Get(), raiseSelectable.Get(), checkCallSelectable.Get() })
+        if (IsAlive(button) && ScriptStringToUtf8(button->get_gameObject()->get_name().Get()) == selectedName)
+            onAction = true;
+    if (!onAction)
+        return;
+    for (ScriptRef<SeatView>& seat : seats)
+        if (IsAlive(seat.Get()) && IsAlive(seat->occupiedMarker.Get()) && seat->occupiedMarker->get_activeSelf())
+        {
+            ScriptRef<ui::Selectable> control = seat->get_gameObject()->GetComponent<ui::Selectable>();
+            if (IsAlive(control.Get()))
+                control->Select();
+            return;
+        }
+}
+
+void RegisterRoomController5Classes()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "RoomController5") != nullptr)
+        return;
+    RegisterSeatViewClasses();
+    RegisterFifthRoomTableStageClass();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* request = api::RegisterScriptClassOf<BuyInRequest>(image, "", "BuyInRequest", nullptr);
+    ScriptAddField(request, "balance", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::balance));
+    ScriptAddField(request, "first", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::first));
+    ScriptAddField(request, "second", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::second));
+    ScriptAddField(request, "third", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::third));
+    ScriptAddField(request, "seat", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::seat));
+    api::RegisterScriptClassOf<CaptureListArgument>(image, "", "CaptureListArgument", nullptr);
+    ScriptClass* controller = api::RegisterScriptClassOf<RoomController5>(image, "", "RoomController5", api::ScriptClassOf<api::MonoBehaviour>());
+    AddPersistentSingletonMessages<RoomController5>(controller);
+    ScriptAddVoidMethod<RoomController5, &RoomController5::Start>(controller, "Start");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::OnDestroy>(controller, "OnDestroy");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::SendCheck>(controller, "SendCheck");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::SendCall>(controller, "SendCall");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::SendExtraAction>(controller, "SendExtraAction");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::SendFold>(controller, "SendFold");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::OnRaiseClicked>(controller, "OnRaiseClicked");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::OnFoldClicked>(controller, "OnFoldClicked");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::OnCheckCallClicked>(controller, "OnCheckCallClicked");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::OnSeatOptionClicked>(controller, "OnSeatOptionClicked");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::ToggleMenu>(controller, "ToggleMenu");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::SendChat>(controller, "SendChat");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::SubmitChat>(controller, "SubmitChat");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::ToggleSound>(controller, "ToggleSound");
+    ScriptAddVoidMethod<RoomController5, &RoomController5::OpenCaptures>(controller, "OpenCaptures");
+    api::AddScriptMethod<&RoomController5::OnSeatClicked>(controller, "OnSeatClicked");
+}
+} // namespace Game

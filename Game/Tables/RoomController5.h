@@ -1,0 +1,196 @@
+// RoomController5, the fifth room's table screen: a persistent singleton behaviour that reads the
+// older game server's table commands and drives the seats, the action bar and its pre-action
+// toggles, the round and turn flow, the chip and card animations, the table menu, the chat, the
+// sound button and the screen-capture history. Everything runs on the main thread; coroutines
+// run on the controller.
+//
+// Source files by concern: RoomController5.cpp (fields, start-up, the server-command handler),
+// RoomController5Actions.cpp (action bar, action commands, rounds, turns, seat touches, avatars),
+// RoomController5Animations.cpp (pooled chips and cards, the banner fade),
+// RoomController5Extras.cpp (menu, chat, sound, captures).
+#pragma once
+
+#include "Game/Tables/BetPanel.h"
+#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Core/Singletons.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "ScriptApi/Animation/Animator.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Graphic.h"
+#include "UI/Graphics/Text.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct LegacyJsonObject;
+
+namespace Game
+{
+// A pot display: the pot's index on the server, its amount text, its chips' container.
+struct PotView
+{
+    int32_t index = -1;
+    ScriptRef<OrvexEngine::UI::Text> amountText;
+    ScriptRef<OrvexEngine::GameObject> chipContainer;
+    ScriptRef<OrvexEngine::GameObject> object; // the pot display itself (its transform is the target)
+};
+
+// The buy-in panel's argument: the seat and the four amounts it shows.
+struct BuyInRequest : ScriptObject
+{
+    double balance;
+    double first;
+    double second;
+    double third;
+    int32_t seat;
+
+    static ScriptRef<BuyInRequest> New(int32_t seat, double balance, double first, double second, double third);
+};
+
+// The capture panel's argument: the history itself, so the panel sees later captures too.
+struct CaptureListArgument : ScriptObject
+{
+    const std::vector<ScriptRef<OrvexEngine::Texture2D>>* captures;
+
+    static ScriptRef<CaptureListArgument> New(const std::vector<ScriptRef<OrvexEngine::Texture2D>>* list);
+};
+
+// An avatar download's answer: the seat it is for and the picture (null when it failed).
+struct AvatarDownload
+{
+    int32_t seat = -1;
+    ScriptRef<OrvexEngine::Texture> texture;
+};
+
+// The fifth room's table as the older server describes it: turn time and the three amounts
+// (buy-in and the blinds, in the order the server keeps them).
+struct FifthRoomTable
+{
+    float turnTime = 14.0f;
+    double amounts[3] = { 0.0, 0.0, 0.0 };
+    double pots[3] = { 0.0, 0.0, 0.0 }; // the pots already on the table when the player arrives
+};
+
+struct RoomController5 : PersistentSingleton<RoomController5>
+{
+    std::vector<ScriptRef<SeatView>> seats;
+    int32_t chosenSeat = -1;
+    double callAmount = 0.0;
+    double minRaise = 0.0;
+    double maxRaise = 0.0;
+    bool firstDecision = true;
+    bool roundFlagA = false;
+    bool roundFlagB = false;
+    bool roundFlagC = false;
+    bool captureTaken = false;
+    bool vibrationEnabled = false;
+    bool soundEnabled = false;
+    bool musicEnabled = false;
+    bool menuOpen = false;
+    ScriptRef<OrvexEngine::GameObject> actionPanel;
+    ScriptRef<OrvexEngine::GameObject> preActionPanel;
+    ScriptRef<OrvexEngine::UI::Selectable> raiseSelectable;
+    ScriptRef<OrvexEngine::UI::Selectable> otherSelectable;
+    ScriptRef<OrvexEngine::UI::Selectable> foldSelectable;
+    ScriptRef<OrvexEngine::UI::Selectable> checkCallSelectable;
+    ScriptRef<OrvexEngine::UI::Text> callLabel;
+    ScriptRef<BetPanel> betPanel;
+    ScriptRef<OrvexEngine::Animator> foldAnimator;
+    ScriptRef<OrvexEngine::Animator> raiseAnimator;
+    ScriptRef<OrvexEngine::Animator> checkCallAnimator;
+    ScriptRef<OrvexEngine::Animator> menuAnimator;
+    ScriptRef<OrvexEngine::UI::Toggle> checkOrFoldToggle;
+    ScriptRef<OrvexEngine::UI::Toggle> checkToggle;
+    ScriptRef<OrvexEngine::UI::Toggle> callToggle;
+    ScriptRef<OrvexEngine::UI::InputField> chatInput;
+    ScriptRef<OrvexEngine::UI::InputField> desktopChatInput;
+    ScriptRef<OrvexEngine::GameObject> soundOnIcon;
+    ScriptRef<OrvexEngine::GameObject> soundOffIcon;
+    std::vector<PotView> potViews;
+    ScriptRef<OrvexEngine::Component> roundObjectA;
+    ScriptRef<OrvexEngine::Component> roundObjectB;
+    ScriptRef<OrvexEngine::GameObject> roundObjectC;
+    std::map<int32_t, std::string> roundMap;
+    std::vector<ScriptRef<OrvexEngine::Texture2D>> captures; // newest first, at most 5
+    ScriptRef<OrvexEngine::Transform> cardPrefab;
+    ScriptRef<OrvexEngine::Transform> chipPrefab;
+    ScriptRef<OrvexEngine::GameObject> dealerPoint;
+    ScriptRef<OrvexEngine::UI::Graphic> resultBanner;
+    ScriptRef<OrvexEngine::UI::Text> resultText;
+    FifthRoomTable table;
+
+    // ---- Start-up and the server's commands (RoomController5.cpp) ----
+    // Loads the three preference flags, shows the sound button's look, listens to the session's
+    // older client and collects the current room's pots.
+    void Start();
+    void OnDestroy();
+    // One reply of the older client (JSON format); other formats are not the table's.
+    void OnServerReply(const LegacyJsonObject* reply);
+    void HandleCommand(const TableServerCommand& command);
+    // Hides the action panel; on a keyboard, moves the selection off a hidden action button.
+    void HideActionPanel();
+
+    // ---- Action bar and action commands ----
+    void ShowActions(int32_t seat, float seconds);
+    bool CanRaise();
+    ScriptCoroutine ApplyPreAction(int32_t seat, float seconds);
+    void SendCheck();
+    void SendCall();
+    void SendExtraAction();
+    void SendFold();
+    void OnRaiseClicked();
+    void OnFoldClicked();
+    void OnCheckCallClicked();
+    ScriptCoroutine FoldNextFrame();
+    ScriptCoroutine CheckOrCallNextFrame();
+
+    // ---- Rounds, turns, seats, avatars ----
+    ScriptCoroutine ResetRound();
+    ScriptCoroutine StartTurn(int32_t player, float delay);
+    void OnSeatClicked(int32_t seat);
+    void OnSeatOptionClicked();
+    void OnAvatarLoaded(const AvatarDownload* download);
+    // The closure an arriving player's download answers through, bound to the seat.
+    std::function<void(OrvexEngine::Texture*)> ApplySeatAvatar(int32_t seat);
+
+    // ---- Chips, cards and the banner ----
+    ScriptCoroutine CollectBets(float delay, PotView pot, double amount);
+    ScriptCoroutine MuckCards(int32_t seat);
+    static GameKits::TweenHandle SlideStack(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
+    static GameKits::TweenHandle MoveAndReturn(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
+    static void ClearStack(OrvexEngine::GameObject* object);
+    // Shows the banner with the text and fades it out over the seconds.
+    void ShowBanner(const std::string& text, float seconds);
+    // The fade's step: the banner's and the text's alpha; at 0.05 or below the banner goes.
+    void FadeBannerStep(float alpha);
+
+    // ---- Menu, chat, sound, captures ----
+    void ToggleMenu();
+    void SendChat();
+    void SubmitChat();
+    static void SendChatText(const std::string& text);
+    void ToggleSound();
+    void OpenCaptures();
+    ScriptCoroutine CaptureAfterDelay(float delay);
+    void StoreCapture(OrvexEngine::Texture2D* texture);
+
+private:
+    int32_t m_ReplyToken = 0;
+    bool m_Listening = false;
+    void SendAction(const char* command);
+    void Animate(OrvexEngine::Animator* animator);
+};
+
+// The platform id the chat paths test (the engine's running platform; tests set it).
+int32_t RunningPlatform();
+void SetRunningPlatformForTests(int32_t platform); // -1: the engine's again
+
+void RegisterRoomController5Classes();
+} // namespace Game
