@@ -41,8 +41,11 @@ TEST(DownloadListPanel, ShowsTheRowsLeavesShortOnesOutAndReleasesTheRequest)
         f.log.Clear();
         f.service->ClearRequests();
         f.service->ScriptNext(path, c.answer);
+        // A local answer can be done before the routine first looks, so the overlay may already
+        // be gone again: count its showings instead.
+        const int32_t shows = UIManager::GetInstance()->loadingShows;
         panel->StartLoadList();
-        EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+        EXPECT_EQ(UIManager::GetInstance()->loadingShows, shows + 1);
         ASSERT_TRUE(f.RunUntil([&] { return panel->request && panel->request->m_Ptr == nullptr; })) << "the request is released";
         EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
         std::vector<std::string> firsts;

@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Components/OrientationSwitcher.h"
