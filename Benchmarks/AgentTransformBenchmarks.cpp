@@ -2,7 +2,8 @@
 // update (their positions and up axes written into their transforms, the changes dispatched),
 // as the navigation manager runs it in 16 jobs with 4 job workers, beside a single-threaded loop
 // of the same UpdateTransformFromCrowd calls and the same dispatch (the agents' own handling of
-// the change switched off in both) (target 2x or better).
+// the change switched off in both) (target 2x or better), and beside the same loop judging each
+// dispatch first as the jobs do.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -15,6 +16,7 @@
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <cstdio>
 #include <memory>
@@ -83,6 +85,47 @@ void BM_SingleThreaded(benchmark::State& state)
 }
 BENCHMARK(BM_SingleThreaded)->Name("AgentTransformWriteBack/single_threaded")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same loop judging each dispatch first as the jobs do (PreviewChangeDispatch) and skipping
+// the ones that would do nothing: how much of the jobs' gain is that skip rather than the
+// workers.
+void BM_SingleThreadedPreviewed(benchmark::State& state)
+{
+    if (HasJobQueue())
+        DestroyJobQueue();
+    std::unique_ptr<Scene> scene(new Scene());
+    const dynamic_array<NavMeshAgent*>& agents = GetNavMeshManager()->GetAgents();
+    std::vector<Transform*> transforms(agents.size());
+    std::vector<uint32_t> flags(agents.size());
+    std::vector<Transform::ChangeDispatchPreview> previews(agents.size());
+    MessageHandler& messages = GetMessageHandler();
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < agents.size(); ++i)
+        {
+            flags[i] = agents[i]->UpdateTransformFromCrowd(kDeltaTime, transforms[i]);
+            previews[i] = flags[i] != 0 && transforms[i] != nullptr ? transforms[i]->PreviewChangeDispatch(NavMeshAgent::GetTypeStatic())
+                                                                    : Transform::kChangeDispatchNothing;
+        }
+        messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, false);
+        bool previewsHold = true;
+        for (size_t i = 0; i < agents.size(); ++i)
+        {
+            if (flags[i] == 0 || transforms[i] == nullptr || (previewsHold && previews[i] == Transform::kChangeDispatchNothing))
+                continue;
+            if (previewsHold && previews[i] == Transform::kChangeDispatchQueueOnly)
+            {
+                QueueChangedHierarchy(*transforms[i]->GetTransformAccess().hierarchy);
+                continue;
+            }
+            transforms[i]->SetChangedAndDispatch(flags[i]);
+            previewsHold = false;
+        }
+        messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, true);
+    }
+    state.counters["agents"] = double(agents.size());
+}
+BENCHMARK(BM_SingleThreadedPreviewed)->Name("AgentTransformWriteBack/single_threaded_previewed")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void BM_Jobs(benchmark::State& state)
 {
     if (HasJobQueue())
@@ -102,9 +145,12 @@ void PrintRatios(const RatioReporter& reporter)
 {
     const double serial = reporter.Time("AgentTransformWriteBack/single_threaded/real_time");
     const double jobs = reporter.Time("AgentTransformWriteBack/16_jobs_4_workers/real_time");
+    const double previewed = reporter.Time("AgentTransformWriteBack/single_threaded_previewed/real_time");
     if (serial > 0 && jobs > 0)
         std::printf("\n200-agent transform write-back, single-threaded time / 16 jobs on 4 workers time (target 2 or better): %.2f\n",
             serial / jobs);
+    if (previewed > 0 && jobs > 0)
+        std::printf("the same, single-threaded with the jobs' dispatch previews / 16 jobs on 4 workers: %.2f\n", previewed / jobs);
 }
 }
 

@@ -9,6 +9,8 @@
 #include "Game/GameScripts.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Plugins/ImagePickerPlugin.h"
+#include "Platform/ImagePicker/ImagePicker.h"
+#include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Bindings/NativeMessageDelivery.h"
@@ -244,6 +246,9 @@ void WirePlayer(const PlayerWiringOptions& options)
     // The shell's natives that the game resolves by name.
     AddInternalCallRegistrationThunk(&RegisterClipboardInternalCalls);
     AddInternalCallRegistrationThunk(&RegisterPickerInternalCalls);
+    // Picked photos are written where the player may read them back as file addresses (its
+    // temporary cache), as the device's picker writes into the application's own folders.
+    imagepicker::SetPickerOutputDirectory(GetTemporaryCacheFolder().c_str());
     // Native answers (the photo picker's) reach their objects' behaviours.
     InstallNativeMessageDelivery();
     InstallShellOverlays();

@@ -220,6 +220,14 @@ inline constexpr const char kPickerBridgeObject[] = "ImagePickerBridge";
 inline constexpr const char kPickerPickedMethod[] = "OnPicked";
 inline constexpr const char kPickerFailedMethod[] = "OnFailed";
 inline constexpr const char kPickerFallbackMessage[] = "No photo picker on this device.";
+// The picked-image loader: the picker's title and output file name, the largest side it asks
+// for, the address prefix of the picked file and the line logged (followed by the address) when
+// the picked file gives no image.
+inline constexpr const char kPickedImageTitle[] = "Choose a picture";
+inline constexpr const char kPickedImageFileName[] = "picked.png";
+inline constexpr int32_t kPickedImageMaxSize = 1024;
+inline constexpr const char kPickedImageScheme[] = "file://";
+inline constexpr const char kPickedImageLoadFailed[] = "The picked image could not be loaded: ";
 // ---- Components: web page panel ----
 // The page it shows, the scene object its web view lives on, and its lines.
 inline constexpr const char kWebPageAddress[] = "http://127.0.0.1/news.html";

@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/CrowdManager.h"
 
 #include "Runtime/Navigation/HeightMeshQuery.h"
+#include "Runtime/Navigation/Testing/JobQueueScope.h"
 #include "Runtime/Navigation/Testing/NavMeshFixture.h"
 #include "Runtime/Threads/JobSystem.h"
 
@@ -68,26 +69,6 @@ struct CrowdFixture
         PolygonRef ref = 0;
         q.FindNearestPoly(p, Vector3f(1, 1, 1), QueryFilter(), &ref, nullptr);
         return ref;
-    }
-};
-
-// Gives the test a job queue of the given size (none for 0) and puts back what was there.
-struct JobQueueScope
-{
-    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
-    explicit JobQueueScope(int workers)
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (workers > 0)
-            CreateJobQueue("Crowd test jobs", "Worker Thread", workers);
-    }
-    ~JobQueueScope()
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (previous > 0)
-            CreateJobQueue("Crowd test jobs", "Worker Thread", previous);
     }
 };
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Testing/JobQueueScope.h"
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -65,11 +66,40 @@ public:
 };
 ORVEX_DEFINE_OBJECT_CLASS(NavAgentTestsTransformListener)
 
+// Told of a change, it is recorded as the listener is, and puts a listener on the game object
+// named by s_GiveListenerTo (once).
+GameObject* s_GiveListenerTo = nullptr;
+
+class NavAgentTestsListenerGiver : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NavAgentTestsListenerGiver, Component)
+public:
+    explicit NavAgentTestsListenerGiver(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    static void OnTransformChanged(void* receiver, int32_t message, MessageData& data)
+    {
+        NavAgentTestsTransformListener::OnTransformChanged(receiver, message, data);
+        if (GameObject* target = s_GiveListenerTo)
+        {
+            s_GiveListenerTo = nullptr;
+            AddComponent(*target, NavAgentTestsTransformListener::GetTypeStatic());
+        }
+    }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChanged,
+                                                    Messages::kTransformChanged.parameterType);
+    }
+};
+ORVEX_DEFINE_OBJECT_CLASS(NavAgentTestsListenerGiver)
+
 void RegisterNavAgentTestsClasses()
 {
     ObjectClassOptions options;
     options.initializeClass = &NavAgentTestsTransformListener::InitializeClass;
     RegisterObjectClass<NavAgentTestsTransformListener>("NavAgentTestsTransformListener", 99391, options);
+    ObjectClassOptions giver;
+    giver.initializeClass = &NavAgentTestsListenerGiver::InitializeClass;
+    RegisterObjectClass<NavAgentTestsListenerGiver>("NavAgentTestsListenerGiver", 99392, giver);
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterNavAgentTestsClasses);
 
@@ -205,6 +235,7 @@ TEST(NavMeshAgent, AnAgentBesideAnObstacleIsWarnedAboutOnce)
 
 TEST(NavMeshAgentThreads, WriteBackRunsOnTheWorkersForDisjointAgents)
 {
+    JobQueueScope workers(4);
     LoadedSurface s;
     std::vector<std::unique_ptr<AgentObject>> agents;
     for (int i = 0; i < 25; ++i)
@@ -226,6 +257,7 @@ TEST(NavMeshAgentThreads, WriteBackRunsOnTheWorkersForDisjointAgents)
 
 TEST(NavMeshAgentThreads, WriteBackTellsEveryOtherListenerOnceInRegistryOrder)
 {
+    JobQueueScope workers(4);
     // One run, runs shorter than the dispatch looks ahead (5 and 5), uneven runs, all 16 jobs.
     LoadedSurface s;
     for (const int count : { 1, 10, 25, 200 })
@@ -248,6 +280,45 @@ TEST(NavMeshAgentThreads, WriteBackTellsEveryOtherListenerOnceInRegistryOrder)
         GetNavMeshManager()->SyncAgentTransforms(0.1f);
         EXPECT_EQ(expected, s_TransformChanges);
     }
+}
+
+TEST(NavMeshAgentThreads, WriteBackReachesListenersThatAppearDuringItsDispatch)
+{
+    // Most agents have nobody to tell, and the jobs find that out; a handler that runs during
+    // the dispatch can still give a later agent a listener, which must then hear its change.
+    // A listener below an agent (the agent is then not alone in its hierarchy) hears it too.
+    JobQueueScope workers(4);
+    LoadedSurface s;
+    std::vector<std::unique_ptr<AgentObject>> agents;
+    for (int i = 0; i < 30; ++i)
+        agents.emplace_back(new AgentObject(Vector3f(0.5f + float(i % 10) * 0.9f, 0.3f, 0.5f + float(i / 10) * 0.9f)));
+    const dynamic_array<NavMeshAgent*>& registry = GetNavMeshManager()->GetAgents();
+    ASSERT_EQ(30u, registry.size());
+    for (NavMeshAgent* agent : registry)
+        ASSERT_NE(0u, agent->GetCrowdHandle());
+    GameObject& giver = registry[5]->GetGameObject();
+    GameObject& parent = registry[12]->GetGameObject();
+    GameObject& heard = registry[20]->GetGameObject();
+    GameObject& given = registry[25]->GetGameObject();
+    ASSERT_NE(nullptr, AddComponent(giver, NavAgentTestsListenerGiver::GetTypeStatic()));
+    ASSERT_NE(nullptr, AddComponent(heard, NavAgentTestsTransformListener::GetTypeStatic()));
+    GameObject* child = CreateGameObject("Child", "Transform", "NavAgentTestsTransformListener", nullptr);
+    ASSERT_TRUE(child->GetTransform().SetParent(&parent.GetTransform(), kSetParentKeepLocal));
+
+    s_GiveListenerTo = &given;
+    s_TransformChanges.clear();
+    GetNavMeshManager()->SyncAgentTransforms(0.1f);
+    std::vector<int32_t> told;
+    for (const auto& change : s_TransformChanges)
+        told.push_back(change.first);
+    EXPECT_EQ((std::vector<int32_t>{ giver.GetInstanceID(), child->GetInstanceID(), heard.GetInstanceID(), given.GetInstanceID() }), told);
+    EXPECT_EQ(nullptr, s_GiveListenerTo);
+
+    // Once more, with the listeners as they now are and no handler changing anything.
+    s_TransformChanges.clear();
+    GetNavMeshManager()->SyncAgentTransforms(0.1f);
+    EXPECT_EQ(4u, s_TransformChanges.size());
+    DestroyObjectHighLevel(child, true);
 }
 
 TEST(NavMeshAgent, FittingPicksTheNearestAgentType)

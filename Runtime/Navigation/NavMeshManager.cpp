@@ -21,6 +21,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -418,6 +419,9 @@ constexpr int kTransformSyncSlotsPerLine = 16; // 64 bytes of flags; 128 of tran
 constexpr size_t kTransformSyncLineBytes = 64;
 // How many agents ahead the dispatch asks for the storage of the transforms it writes next.
 constexpr int kTransformSyncPrefetchDistance = 8;
+// A result's change bits and, above them, the job's preview of their dispatch.
+constexpr uint32_t kTransformSyncPreviewShift = 28;
+constexpr uint32_t kTransformSyncBitsMask = (1u << kTransformSyncPreviewShift) - 1;
 
 // On lines of its own too: the jobs read it while the main thread works on the stack beside it.
 struct alignas(kTransformSyncLineBytes) TransformSyncJob
@@ -438,7 +442,13 @@ void RunTransformSyncJob(void* userData, unsigned index)
     Transform** transforms = job.transforms + job.firstSlot[index];
     uint32_t* flags = job.flags + job.firstSlot[index];
     for (int i = 0; i < job.count[index]; ++i)
-        flags[i] = agents[i]->UpdateTransformFromCrowd(job.deltaTime, transforms[i]);
+    {
+        const uint32_t bits = agents[i]->UpdateTransformFromCrowd(job.deltaTime, transforms[i]);
+        // The dispatch's verdict comes from here, where the transform's storage is in this
+        // core's cache: what it would not do, the main thread need not look at.
+        const uint32_t preview = bits != 0 && transforms[i] != nullptr ? transforms[i]->PreviewChangeDispatch(NavMeshAgent::GetTypeStatic()) : 0;
+        flags[i] = bits | preview << kTransformSyncPreviewShift;
+    }
 }
 
 // The first element of an array with slack for one line that starts a cache line.
@@ -495,6 +505,8 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
     // that the dispatch writes (the change flags, the hierarchy's queue entry beside the change
     // marks the jobs set): they are asked for with the intent to write a few agents ahead, so
     // that their transfers overlap instead of each one stalling the dispatch in turn.
+    // Only the transforms whose dispatch does something are asked for; the others' storage is
+    // never touched here.
     int aheadJob = 0, aheadIndex = 0;
     auto nextAhead = [&]() -> const Transform* {
         while (aheadJob < jobs && aheadIndex >= job.count[aheadJob])
@@ -506,7 +518,9 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
             return nullptr;
         const int slot = job.firstSlot[aheadJob] + aheadIndex++;
         // The jobs' own results come from the workers' caches too.
-        __builtin_prefetch(job.flags + slot);
+        __builtin_prefetch(job.flags + slot + kTransformSyncSlotsPerLine);
+        if ((job.flags[slot] >> kTransformSyncPreviewShift) == Transform::kChangeDispatchNothing)
+            return nullptr;
         return job.transforms[slot];
     };
     auto prefetch = [](const Transform* t) {
@@ -521,13 +535,28 @@ void NavMeshManager::SyncAgentTransforms(float deltaTime)
     };
     for (int i = 0; i < kTransformSyncPrefetchDistance; ++i)
         prefetch(nextAhead());
+    // The jobs' previews hold until a handler may have run: a handler can change any other
+    // object (add a listener, move a transform), so after the first full dispatch every later one
+    // is full again.
+    bool previewsHold = true;
     for (int k = 0; k < jobs; ++k)
         for (int i = 0; i < job.count[k]; ++i)
         {
             prefetch(nextAhead());
             const int slot = job.firstSlot[k] + i;
-            if (job.flags[slot] != 0 && job.transforms[slot] != nullptr)
-                job.transforms[slot]->SetChangedAndDispatch(job.flags[slot]);
+            const uint32_t bits = job.flags[slot] & kTransformSyncBitsMask;
+            if (bits == 0 || job.transforms[slot] == nullptr)
+                continue;
+            const uint32_t preview = job.flags[slot] >> kTransformSyncPreviewShift;
+            if (previewsHold && preview == Transform::kChangeDispatchNothing)
+                continue;
+            if (previewsHold && preview == Transform::kChangeDispatchQueueOnly)
+            {
+                QueueChangedHierarchy(*job.transforms[slot]->GetTransformAccess().hierarchy);
+                continue;
+            }
+            job.transforms[slot]->SetChangedAndDispatch(bits);
+            previewsHold = false;
         }
     messages.SetMessageEnabled(NavMeshAgent::GetTypeStatic(), Messages::kTransformChanged, true);
 }

@@ -428,6 +428,36 @@ void SendTransformChanged(TransformHierarchy& h, uint32_t node, uint32_t bits)
         }
 }
 
+// Follows SendTransformChanged and QueueChangedHierarchy for a node alone in its hierarchy: the
+// change marks it sets are cleared again at once (nothing changes when there were none), a
+// message goes out only when the node carries the message bit and a component would take it,
+// and the hierarchy is queued only when a change system not always present marked it.
+Transform::ChangeDispatchPreview Transform::PreviewChangeDispatch(const RuntimeTypeInfo* silencedType) const
+{
+    const TransformHierarchy* h = m_Access.hierarchy;
+    if (h == nullptr)
+        return kChangeDispatchNothing;
+    if (m_Access.index != 0 || h->deepChildCounts[0] != 1 || h->changeFlags[0] != 0)
+        return kChangeDispatchFull;
+    if (h->HasMessageBit(0))
+        if (const GameObject* go = GetGameObjectPtr())
+        {
+            const MessageHandler& handler = GetMessageHandler();
+            const uint32_t silenced = silencedType != nullptr ? silencedType->runtimeTypeIndex : ~0u;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            {
+                const uint32_t type = go->GetComponentTypeIndexAtIndex(i);
+                if (go->GetComponentPtrAtIndex(i) != nullptr && type != silenced && handler.HasMessageCallback(type, Messages::kTransformChanged) &&
+                    handler.IsMessageEnabled(type, Messages::kTransformChanged))
+                    return kChangeDispatchFull;
+            }
+        }
+    const TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch != nullptr && h->dispatchListIndex == -1 && (h->changedSystemsAny & ~dispatch->GetPermanentSystems()) != 0)
+        return kChangeDispatchQueueOnly;
+    return kChangeDispatchNothing;
+}
+
 Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalRotation(Quaternionf::Identity()), m_LocalPosition(0, 0, 0), m_LocalScale(1, 1, 1), m_Children(label),
       m_Father(nullptr), m_Scene(nullptr), m_LoadedChildIDs(label), m_LoadedFatherID(0), m_LoadedGameObjectID(0), m_HasLoadedLinks(false)

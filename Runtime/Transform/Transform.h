@@ -164,6 +164,21 @@ public:
 
     // Notification.
     void SetChangedAndDispatch(uint32_t bits);
+    // What SetChangedAndDispatch would do, judged without changing anything, so that work which
+    // must run later in order (on the main thread) can be skipped where it would do nothing. Only
+    // a transform alone in its hierarchy is judged: kChangeDispatchNothing when the dispatch
+    // would change nothing and call no handler (components of silencedType, whose handler the
+    // caller switches off for the dispatch, count as none), kChangeDispatchQueueOnly when all it
+    // would do is queue the hierarchy for the change systems; kChangeDispatchFull otherwise, and
+    // for every transform that shares its hierarchy. Any thread, while nothing changes the
+    // hierarchy, the game object's components or the message switches.
+    enum ChangeDispatchPreview : uint32_t
+    {
+        kChangeDispatchNothing = 0,
+        kChangeDispatchQueueOnly = 1,
+        kChangeDispatchFull = 2,
+    };
+    ChangeDispatchPreview PreviewChangeDispatch(const RuntimeTypeInfo* silencedType) const;
     void SendChangeAndParentMessages(uint32_t bits);
     void BroadcastToSubtree(const MessageIdentifier& message, MessageData& data);
     void BroadcastToSubtree(const MessageIdentifier& message)

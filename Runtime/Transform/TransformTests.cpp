@@ -517,3 +517,97 @@ TEST_F(TransformTest, ALoneTransformHasACapacityOfOne)
     EXPECT_EQ(1u, h.deepChildCounts[0]);
     EXPECT_EQ(-1, h.nextIndices[0]);
 }
+
+TEST_F(TransformTest, APreviewOfTheDispatchNeverPromisesLessThanTheDispatchDoes)
+{
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    auto settle = [&] {
+        while (dispatch.GetChangedHierarchyCount() > 0)
+            for (int32_t s = 0; s < 32; ++s)
+                dispatch.DispatchChanges(s, [](void*, unsigned, const TransformAccess*, unsigned) {}, nullptr, nullptr);
+    };
+    // A change system that is not always there, for the case that only queues its hierarchy.
+    int32_t system = -1;
+    for (int32_t s = 0; s < 32 && system < 0; ++s)
+        if ((dispatch.GetRegisteredSystems() & ~dispatch.GetPermanentSystems()) & (1u << s))
+            system = s;
+    if (system < 0)
+        system = dispatch.RegisterChangeSystem(kTransformChangePositionBit);
+    ASSERT_GE(system, 0);
+    MessageHandler& messages = GetMessageHandler();
+
+    struct Case
+    {
+        const char* name;
+        std::function<Transform*()> make; // the transform whose change is dispatched
+        const RuntimeTypeInfo* silenced;
+        Transform::ChangeDispatchPreview preview;
+    };
+    const Case cases[] = {
+        { "alone, nobody listens", [&] { return Make("lone"); }, nullptr, Transform::kChangeDispatchNothing },
+        { "alone, a listener", [&] { return Make("heard", nullptr, true); }, nullptr, Transform::kChangeDispatchFull },
+        { "alone, the listener's class silenced", [&] { return Make("silenced", nullptr, true); }, TransformTestsListener::GetTypeStatic(),
+          Transform::kChangeDispatchNothing },
+        { "alone, the listener's switch off",
+          [&] {
+              messages.SetMessageEnabled(TransformTestsListener::GetTypeStatic(), Messages::kTransformChanged, false);
+              return Make("off", nullptr, true);
+          },
+          nullptr, Transform::kChangeDispatchNothing },
+        { "a root with a child", [&] {
+              Transform* root = Make("root");
+              Make("child", root, true);
+              return root;
+          },
+          nullptr, Transform::kChangeDispatchFull },
+        { "a child", [&] { return Make("leaf", Make("parent"), false); }, nullptr, Transform::kChangeDispatchFull },
+        { "marked before", [&] {
+              Transform* t = Make("marked");
+              t->GetTransformAccess().hierarchy->changeFlags[0] = kTransformRotationChanged;
+              return t;
+          },
+          nullptr, Transform::kChangeDispatchFull },
+        { "a change system's change", [&] {
+              Transform* t = Make("system");
+              TransformHierarchy& h = *t->GetTransformAccess().hierarchy;
+              dispatch.SetChangeSystemInterested(h, 0, system, true);
+              MarkTransformChanged(h, 0, kTransformChangePositionBit);
+              return t;
+          },
+          nullptr, Transform::kChangeDispatchQueueOnly },
+        { "a change system's change, already queued", [&] {
+              Transform* t = Make("queued");
+              TransformHierarchy& h = *t->GetTransformAccess().hierarchy;
+              dispatch.SetChangeSystemInterested(h, 0, system, true);
+              MarkTransformChanged(h, 0, kTransformChangePositionBit);
+              QueueChangedHierarchy(h);
+              return t;
+          },
+          nullptr, Transform::kChangeDispatchNothing },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settle();
+        Transform* t = c.make();
+        EXPECT_EQ(c.preview, t->PreviewChangeDispatch(c.silenced));
+        // What the dispatch then does agrees: nothing heard and nothing marked, and the
+        // hierarchy queued only where the preview says so.
+        const size_t queued = dispatch.GetChangedHierarchyCount();
+        const TransformHierarchy& h = *t->GetTransformAccess().hierarchy;
+        s_Heard.clear();
+        if (c.silenced != nullptr)
+            messages.SetMessageEnabled(c.silenced, Messages::kTransformChanged, false);
+        t->SetChangedAndDispatch(kTransformPositionChanged);
+        if (c.silenced != nullptr)
+            messages.SetMessageEnabled(c.silenced, Messages::kTransformChanged, true);
+        if (c.preview != Transform::kChangeDispatchFull)
+        {
+            EXPECT_TRUE(s_Heard.empty());
+            EXPECT_EQ(0, h.changeFlags[0]);
+            EXPECT_EQ(queued + (c.preview == Transform::kChangeDispatchQueueOnly ? 1 : 0), dispatch.GetChangedHierarchyCount());
+        }
+        messages.SetMessageEnabled(TransformTestsListener::GetTypeStatic(), Messages::kTransformChanged, true);
+    }
+    settle();
+}

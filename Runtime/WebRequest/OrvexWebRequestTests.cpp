@@ -9,6 +9,7 @@
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
+#include "Runtime/WebRequest/Testing/PlayerFoldersScope.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
 
@@ -334,6 +335,33 @@ TEST(OrvexWebRequest, RedirectsWithoutALocationOrToAnotherSchemeEndTheRequest)
         EXPECT_EQ(kWebRequestFailed, request->GetState());
         EXPECT_EQ(before + 1, f.connection.Requests().size()); // the target was never asked for
         EXPECT_EQ("", Body(buffer.get()));
+    }
+}
+
+TEST(OrvexWebRequest, AFileOutsideThePlayersFoldersIsRefusedWithoutAConnection)
+{
+    Fixture f;
+    PlayerFoldersScope folders;
+    const std::string outside = PlayerFoldersScope::Write(folders.Root() + "/secret.txt", "secret");
+    const std::string inside = PlayerFoldersScope::Write(folders.TemporaryCache() + "/level.txt", "level");
+    struct Case
+    {
+        std::string url;
+        int32_t error;
+    };
+    const Case cases[] = { { "file://" + outside, kWebErrorAccessDenied }, { "file://" + inside, kWebErrorOK } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        const size_t before = f.connection.Requests().size();
+        Released<DownloadHandlerBuffer> buffer{ new DownloadHandlerBuffer() };
+        Released<OrvexWebRequest> request{ NewRequest(c.url.c_str(), buffer.get()) };
+        request->Begin();
+        ASSERT_TRUE(RunToCompletion(request.get()));
+        EXPECT_EQ(c.error, request->GetErrorCode());
+        EXPECT_EQ(before + (c.error == kWebErrorOK ? 1 : 0), f.connection.Requests().size());
+        if (c.error != kWebErrorOK)
+            EXPECT_EQ("", Body(buffer.get()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
+#include "Runtime/WebRequest/FileAddress.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/UploadHandler.h"
 #include "Runtime/WebRequest/WebRequestError.h"
@@ -109,8 +110,25 @@ int32_t TransportiPhone::Send(const core::string& url, uint64_t timeoutMs, int32
 
     // A redirect's attempt replaces the connection of the one before.
     DestroyConnection();
+    // A file is read only inside the player's folders, and then by its resolved path.
+    core::string target = url;
+    if (IsFileAddress(url))
+    {
+        const FileAddressCheck file = CheckFileAddress(url);
+        if (!file.allowed)
+        {
+            {
+                Mutex::AutoLock lock(m_ErrorTextLock);
+                m_ErrorText = GetWebRequestErrorString(kWebErrorAccessDenied);
+            }
+            m_Aborted.store(true, std::memory_order_release);
+            m_ResultCode.store(kWebErrorAccessDenied, std::memory_order_release);
+            return kWebErrorAccessDenied;
+        }
+        target = core::string(file.url.c_str(), file.url.size());
+    }
     const WebConnectionFunctions connection = GetWebConnectionFunctions();
-    void* handle = connection.create != nullptr ? connection.create(this, MethodText(method, customMethod), fields, url.c_str()) : nullptr;
+    void* handle = connection.create != nullptr ? connection.create(this, MethodText(method, customMethod), fields, target.c_str()) : nullptr;
     if (handle == nullptr)
     {
         // Without a connection nothing would ever end the attempt.

@@ -5,6 +5,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/GameScripts.h"
@@ -80,7 +81,7 @@ void GameListScreen::Construct()
 
 int32_t GameListScreen::RegistryNumber()
 {
-    const std::string& text = registryNumberText;
+    const std::string& text = PlayerRegistry::GetInstance()->startupText3;
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
     {

@@ -46,10 +46,6 @@ struct GameListScreen : OrvexEngine::MonoBehaviour
     ScriptRef<ScriptArray> entryCodes;   // string[12]
     std::vector<GameDefinition> catalogue;
 
-    // The registry's number text, compared with the last game switch (the device's number: an
-    // empty text is 0). It stands for the player registry's own text field until that lands.
-    static inline std::string registryNumberText;
-
     // The screen that started last (it stays after the screen is destroyed).
     static GameListScreen* Instance();
 
@@ -64,7 +60,9 @@ struct GameListScreen : OrvexEngine::MonoBehaviour
     void BuildFromServerList();
     // 0.5; 0.43 on the device the last switch names; 0.37 for game kind 10 (which wins).
     static float EntryScale();
-    // The registry's number as the class library's integer conversion reads it.
+    // The registry's number: the player registry's fourth account text (startupText3), which the
+    // account poll and the profile answer write, read as the class library's integer conversion
+    // reads a text (an empty text is 0).
     static int32_t RegistryNumber();
 
 private:

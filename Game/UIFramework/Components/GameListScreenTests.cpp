@@ -5,6 +5,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -33,10 +34,11 @@ struct GameListFixture
     std::array<int32_t, 2> offSwitches = GlobalSettings::offSwitches;
     std::array<int32_t, 10> featureSwitches = GlobalSettings::featureSwitches;
     std::optional<std::vector<GameEntry>> entryList = GlobalSettings::entryList;
+    std::string startupText3 = PlayerRegistry::GetInstance()->startupText3;
 
     GameListFixture()
     {
-        GameListScreen::registryNumberText = "7"; // not the last switch's value unless a test says so
+        PlayerRegistry::GetInstance()->startupText3 = "7"; // not the last switch's value unless a test says so
         GlobalSettings::offSwitches = { 0, 0 };
         GlobalSettings::featureSwitches = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
         SessionManager::GetInstance()->SetGameKind(0);
@@ -61,7 +63,7 @@ struct GameListFixture
         GlobalSettings::offSwitches = offSwitches;
         GlobalSettings::featureSwitches = featureSwitches;
         GlobalSettings::entryList = entryList;
-        GameListScreen::registryNumberText.clear();
+        PlayerRegistry::GetInstance()->startupText3 = startupText3;
         SessionManager::GetInstance()->SetGameKind(0);
     }
 
@@ -152,7 +154,7 @@ TEST(GameListScreen, SwitchesShowTheirSlotsInSlotOrder)
             GameListFixture::SetSwitch(number, 1);
         if (std::string(c.registryNumber) == "1")
             GameListFixture::SetSwitch(39, 1);
-        GameListScreen::registryNumberText = c.registryNumber;
+        PlayerRegistry::GetInstance()->startupText3 = c.registryNumber;
         f.screen->BuildFromSwitches();
         ASSERT_EQ(f.Entries(), c.slots.size());
         for (size_t i = 0; i < c.slots.size(); ++i)
@@ -180,12 +182,40 @@ TEST(GameListScreen, EntriesAreSmallerOnTheNamedDeviceAndSmallestForGameKindTen)
         GameListFixture::SetSwitch(39, 1);
         GameListFixture::SetSwitch(30, 1);
         GameListFixture::SetSwitch(31, 1);
-        GameListScreen::registryNumberText = c.registryNumber;
+        PlayerRegistry::GetInstance()->startupText3 = c.registryNumber;
         SessionManager::GetInstance()->SetGameKind(c.gameKind);
         f.screen->BuildFromSwitches();
         ASSERT_GE(f.Entries(), 2u);
         EXPECT_FLOAT_EQ(f.EntryScaleOf(0), c.scale);
     }
+}
+
+TEST(GameListScreen, TheRegistryNumberIsTheAccountTextTheProfileAnswerEndsWith)
+{
+    GameListFixture f;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string text1 = registry->startupText1, text2 = registry->startupText2, text4 = registry->startupText4;
+    const double amount = registry->GetLocalPlayer()->GetAmount();
+    const std::string webText = session->webText, imageBase = SessionManager::avatarImageBase;
+    const double webAmount = session->webAmount;
+    const int32_t webNumber = session->webNumber;
+    GameListFixture::SetSwitch(39, 5);
+    GameListFixture::SetSwitch(30, 1);
+    // Fields 7, 8 and 9 are the other account texts; field 11 is the number.
+    ASSERT_TRUE(session->ApplyProfileAnswer("base,label,1.0,,1,2,3,4,6,x,5"));
+    f.screen->BuildFromSwitches();
+    ASSERT_EQ(f.Entries(), 2u);
+    EXPECT_EQ(f.Code(1), lit::kGameListCodes[7]);
+    EXPECT_FLOAT_EQ(f.EntryScaleOf(0), 0.43f);
+    registry->startupText1 = text1;
+    registry->startupText2 = text2;
+    registry->startupText4 = text4;
+    registry->GetLocalPlayer()->SetAmount(amount);
+    session->webText = webText;
+    session->webAmount = webAmount;
+    session->webNumber = webNumber;
+    SessionManager::avatarImageBase = imageBase;
 }
 
 TEST(GameListScreen, ASwitchPastTheSpritesRaisesIndexOutOfRangeAtThatSlot)
@@ -202,7 +232,7 @@ TEST(GameListScreen, ASwitchPastTheSpritesRaisesIndexOutOfRangeAtThatSlot)
 TEST(GameListScreen, ANumberTextThatIsNoNumberRaisesTheFormatError)
 {
     GameListFixture f;
-    GameListScreen::registryNumberText = "12a";
+    PlayerRegistry::GetInstance()->startupText3 = "12a";
     const bindingstest::Raised raised = bindingstest::Catch([&] { f.screen->BuildFromSwitches(); });
     EXPECT_EQ(raised.className, "System.FormatException");
 }

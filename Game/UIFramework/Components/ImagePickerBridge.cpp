@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -10,6 +11,8 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
+#include "ScriptApi/Rendering/Material.h"
+#include "ScriptApi/Web/WWW.h"
 
 namespace Game
 {
@@ -109,6 +112,66 @@ void ImagePickerBridge::OnFailed(ScriptString* message)
         failed.Invoke(message != nullptr ? ScriptStringToUtf8(message) : std::string());
 }
 
+// ---- PickedImageLoader ---------------------------------------------------------------------------
+void PickedImageLoader::Start()
+{
+    if (!api::Object::op_Implicit(bridge.Get()))
+        RaiseNullReferenceError();
+    static const char kPickedMethod = 0; // the loader's one callback, known by its target
+    ScriptRef<PickedImageLoader> self(this);
+    bridge->picked.Add({ this, &kPickedMethod, [self](const std::string& path) {
+                            if (api::Object::op_Implicit(self.Get()))
+                                self->OnImagePicked(path);
+                        } });
+}
+
+void PickedImageLoader::OnChoose()
+{
+    if (!api::Object::op_Implicit(bridge.Get()))
+        RaiseNullReferenceError();
+    bridge->Show(lit::kPickedImageTitle, lit::kPickedImageFileName, lit::kPickedImageMaxSize);
+}
+
+void PickedImageLoader::OnImagePicked(const std::string& path)
+{
+    StartCoroutine(Load(FileAddressOf(path), targetRenderer));
+}
+
+std::string PickedImageLoader::FileAddressOf(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = lit::kPickedImageScheme;
+    for (const unsigned char c : path)
+    {
+        if (c > 32 && c < 127 && c != '%' && c != '?' && c != '#')
+            url += static_cast<char>(c);
+        else
+        {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+ScriptCoroutine PickedImageLoader::Load(std::string url, ScriptRef<api::Renderer> renderer)
+{
+    ScriptRef<api::WWW> request = api::WWW::New(ScriptStringNew(url.c_str()).Get());
+    while (!request->get_isDone())
+        co_yield ScriptRef<ScriptObject>();
+    // A failed read gives no texture (the engine's texture of a failed request is its
+    // placeholder, which is no picture of the player's).
+    ScriptRef<api::Texture2D> texture;
+    if (ScriptRef<ScriptString> error = request->get_error(); !error || error->m_Length == 0)
+        texture = request->get_texture();
+    if (!texture)
+        api::Debug::LogError(ScriptStringNew((std::string(lit::kPickedImageLoadFailed) + url).c_str()).Get());
+    if (!api::Object::op_Implicit(renderer.Get()))
+        RaiseNullReferenceError();
+    renderer->get_material()->set_mainTexture(texture.Get());
+}
+
 // ---- ConstantRotator -----------------------------------------------------------------------------
 void ConstantRotator::Update()
 {
@@ -126,6 +189,13 @@ void RegisterImagePickerClasses()
     ScriptAddVoidMethod<ImagePickerBridge, &ImagePickerBridge::Construct>(bridge, ".ctor");
     api::AddScriptMethod<&ImagePickerBridge::OnPicked>(bridge, lit::kPickerPickedMethod);
     api::AddScriptMethod<&ImagePickerBridge::OnFailed>(bridge, lit::kPickerFailedMethod);
+
+    ScriptClass* loader = api::RegisterScriptClassOf<PickedImageLoader>(image, "", "PickedImageLoader", behaviour);
+    ScriptAddField(loader, "bridge", ScriptTypeOf(bridge), kScriptFieldPublic, ScriptFieldOffset(&PickedImageLoader::bridge));
+    ScriptAddField(loader, "targetRenderer", ScriptTypeOf(api::ScriptClassOf<api::Renderer>()), kScriptFieldPublic,
+                   ScriptFieldOffset(&PickedImageLoader::targetRenderer));
+    ScriptAddVoidMethod<PickedImageLoader, &PickedImageLoader::Start>(loader, "Start");
+    ScriptAddVoidMethod<PickedImageLoader, &PickedImageLoader::OnChoose>(loader, "OnChoose");
 
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* rotator = api::RegisterScriptClassOf<ConstantRotator>(image, "", "ConstantRotator", behaviour);

@@ -2,11 +2,14 @@
 // made when it was constructed: the shell's native picker when the shell registered it and it can
 // pick, otherwise the fallback, which answers at once with a failure. The native answer comes
 // back as an engine message to the bridge object (OnPicked with the file's path, OnFailed with a
-// message), which the bridge hands to its callback lists. ConstantRotator turns its transform at a
+// message), which the bridge hands to its callback lists. PickedImageLoader asks the bridge for a
+// picture and shows the picked file on a renderer. ConstantRotator turns its transform at a
 // constant rate. Main thread, except that callbacks may be added and removed from any thread.
 #pragma once
 
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -87,6 +90,27 @@ struct ImagePickerBridge : OrvexEngine::MonoBehaviour
     // Engine messages from the native side.
     void OnPicked(ScriptString* path);
     void OnFailed(ScriptString* message);
+};
+
+// Shows a picked picture on its renderer: each picked path is loaded through the engine's legacy
+// request as a file address, and the texture it gives becomes the main texture of the renderer's
+// material (none when the file could not be read). Its callback stays on the bridge.
+struct PickedImageLoader : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<ImagePickerBridge> bridge;
+    ScriptRef<OrvexEngine::Renderer> targetRenderer;
+
+    void Start();
+    // The button's handler: asks the bridge for a picture.
+    void OnChoose();
+    void OnImagePicked(const std::string& path);
+
+    // The file address of a path: the path's bytes that would change the address ("%", "?",
+    // "#", blanks, controls, anything outside ASCII) are escaped.
+    static std::string FileAddressOf(const std::string& path);
+
+private:
+    static ScriptCoroutine Load(std::string url, ScriptRef<OrvexEngine::Renderer> renderer);
 };
 
 struct ConstantRotator : OrvexEngine::MonoBehaviour

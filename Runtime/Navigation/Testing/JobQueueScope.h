@@ -1,0 +1,30 @@
+// The navigation tests' job workers: a job queue of the given size (none for 0) while the scope
+// lives, and afterwards the queue that was there before (of its size). Without a queue the
+// jobs run on the calling thread, so thread tests make one.
+#pragma once
+
+#include "Runtime/Threads/JobSystem.h"
+
+namespace navtest
+{
+struct JobQueueScope
+{
+    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
+    explicit JobQueueScope(int workers)
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (workers > 0)
+            CreateJobQueue("Navigation test jobs", "Worker Thread", workers);
+    }
+    ~JobQueueScope()
+    {
+        if (HasJobQueue())
+            DestroyJobQueue();
+        if (previous > 0)
+            CreateJobQueue("Navigation test jobs", "Worker Thread", previous);
+    }
+    JobQueueScope(const JobQueueScope&) = delete;
+    JobQueueScope& operator=(const JobQueueScope&) = delete;
+};
+} // namespace navtest
