@@ -1,6 +1,8 @@
 #include "Game/Home/HomeScripts.h"
 
 #include "Game/Home/AccountSettingsPanel.h"
+#include "Game/Home/HomeScreen.h"
+#include "Game/Home/NoticePanel.h"
 #include "Game/Home/Notices.h"
 
 namespace Game
@@ -9,5 +11,7 @@ void RegisterHomeClasses()
 {
     RegisterAccountSettingsPanelClass();
     RegisterNoticeClasses();
+    RegisterNoticePanelClasses();
+    RegisterHomeScreenClass();
 }
 } // namespace Game

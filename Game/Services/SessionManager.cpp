@@ -29,6 +29,7 @@ void SessionManager::Construct()
     webNumber = 0;
     webAmount = 0.0;
     pollFlag = false;
+    commandFlag = false;
     AttachClientHandlers();
 }
 

@@ -9,6 +9,8 @@
 // Runs on the server's event-loop thread only.
 #pragma once
 
+#include "ServerClient/Legacy/LegacyDataObject.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +62,12 @@ public:
     // to the sender, or the user's balance after a sit-down (the buy-in is the table balance) or a
     // bet (taken from it). Other commands: none.
     std::vector<NewerReply> TableReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
+
+    // The home screen's replies after a successful sign-in of the older protocol, in the
+    // data-object format: its sign-in reply, the server list (this server, at address) and the
+    // balance update; then the amount-levels reply's JSON object (the amount as a grouped text).
+    std::vector<LegacyDataObject> HomeReplies(const std::string& user, const std::string& address) const;
+    std::string AmountLevelsJson(const std::string& user) const;
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
     // The session's keep-alive pair is counted apart from the records (it arrives every minute,
