@@ -126,7 +126,14 @@ void NoticePanel::Populate(const NoticeItems* items)
         const std::shared_ptr<NoticeItem>& item = (*items)[i];
         ScriptRef<api::Transform> row;
         if (int32_t(i) < existing)
+        {
             row = container->GetChild(int32_t(i));
+            // A row an earlier, shorter list gave back is taken back from the pool: left
+            // despawned, the pool would hand it out again for a later row, and two notices
+            // would share it.
+            if (GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(poolName); pool != nullptr && pool->IsDespawned(row.Get()))
+                pool->Reclaim(row.Get());
+        }
         else
         {
             row = GameKits::PoolRegistry::Get(poolName)->Spawn(rowPrefab.Get(), container);
