@@ -15,6 +15,7 @@
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -147,6 +148,12 @@ struct HomeFixture : WebPanelFixture
         noticeRoot = NewObject("NoticeRoot");
         noticePanel->panelRoot = noticeRoot->get_transform();
         noticePanel->rowContainer = NewObject("Rows")->get_transform();
+        ScriptRef<api::GameObject> rowPrefab = NewObject("NoticeRow");
+        rowPrefab->SetActive(false);
+        rowPrefab->AddComponent<NoticeRowView>();
+        noticePanel->rowPrefab = rowPrefab->get_transform();
+        noticePanel->poolName = "home-notice-rows";
+        GameKits::PoolRegistry::Create(NewObject("Pools").Get(), noticePanel->poolName);
         screen->noticePanel = ScriptRef<NoticePanel>(noticePanel);
         screen->refreshButton = NewObject("Refresh")->AddComponent<ui::Button>();
         if (start)
@@ -160,6 +167,15 @@ struct HomeFixture : WebPanelFixture
         scope.Frame(0.02);
     }
     api::GameObject* Panel(int n) { return screen->panels[size_t(n - 1)].Get(); }
+    // Frames with a little real time for the answers in between.
+    void Pump(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            scope.Frame(0.02);
+            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+        }
+    }
     static std::string Saved(PreferenceSlot slot) { return CredentialStore::GetInstance()->GetValue(slot); }
     static void Store(PreferenceSlot slot, bool value) { CredentialStore::GetInstance()->SaveValue(slot, value ? "True" : "False"); }
 };
@@ -367,13 +383,38 @@ TEST(HomeScreen, BalanceDownloadSetsTheAmountAndCountsUp)
         f.screen->OnRefreshClicked();
         const bool asked = f.RunUntil([&] { return f.service->RequestCount(path) == 1; });
         ASSERT_TRUE(asked) << "the typed name reaches the service whole";
-        f.scope.Frames(40); // the answer, then the half-second count-up
+        // The count-up ends every download, applied or not.
+        const std::string counted = c.applied ? std::to_string(c.number) : "3";
+        ASSERT_TRUE(f.RunUntil([&] { return LabelText(f.screen->amountLabel.Get()) == counted; }));
         EXPECT_EQ(f.session->webNumber, c.applied ? c.number : 3);
         EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), c.applied ? c.amount : 1.0);
         EXPECT_EQ(LabelText(f.screen->amountLabel.Get()), c.applied ? std::to_string(c.number) : "3") << "counted up to webNumber";
         EXPECT_EQ(f.log.Contains(H::kBalanceFailedLog), !*c.answer);
         EXPECT_FALSE(f.log.Contains("al ice")) << "no address past the base in the log";
     }
+}
+
+TEST(HomeScreen, TheServiceAnswersTheBalanceOfTheSavedAccountAndItsNotices)
+{
+    HomeFixture f;
+    f.Settle();
+    gamewebservice::Account account;
+    account.name = "bob smith";
+    account.balance = 2500.75;
+    f.service->AddAccount(account);
+    api::PlayerPrefs::SetString(ScriptStringNew(H::kSavedUserNameKey).Get(), ScriptStringNew("bob smith").Get());
+    f.screen->OnRefreshClicked();
+    ASSERT_TRUE(f.RunUntil([&] { return f.session->webNumber == 2500; }));
+    EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 2500.75);
+
+    f.screen->notices.reset();
+    f.screen->Refresh();
+    ASSERT_TRUE(f.RunUntil([&] { return bool(f.screen->notices); })) << "the service's notices carry the expected content type";
+    ASSERT_TRUE(f.screen->notices->items);
+    EXPECT_FALSE(f.screen->notices->items->empty());
+    EXPECT_TRUE(f.screen->noticeBadge->GetState());
+    f.screen->ShowNotices();
+    EXPECT_TRUE(f.noticeRoot->get_activeSelf());
 }
 
 TEST(HomeScreen, NoticesNeedTheirContentTypeAndDriveTheBadge)
@@ -408,7 +449,10 @@ TEST(HomeScreen, NoticesNeedTheirContentTypeAndDriveTheBadge)
         f.screen->noticeBadge->SetState(false);
         f.screen->Refresh();
         ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) >= 1; }));
-        f.Settle();
+        if (c.stored)
+            ASSERT_TRUE(f.RunUntil([&] { return bool(f.screen->notices); }));
+        else
+            f.Pump(50);
         EXPECT_EQ(bool(f.screen->notices), c.stored);
         EXPECT_EQ(f.screen->noticeBadge->GetState(), c.badge);
         EXPECT_EQ(f.screen->unreadState, c.badge ? 1 : 0);
