@@ -7,6 +7,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextRowList.h"
+#include "Game/Home/HomeScreenScene.h"
 #include "Game/Home/NoticePanel.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Services/CredentialStore.h"
@@ -674,5 +675,38 @@ TEST(HomeScreen, EnterGameSignsInWithTheAccountValuesAndLoadsTheLobby)
         f.session->SetLoginCredential("");
         f.session->CancelInvoke();
     }
+}
+} // namespace homescreentests
+
+namespace homescreentests
+{
+// The home scene as the built player's content gives it: one behaviour that makes the screen's
+// objects. With the session configured the screen starts, downloads and shows its notices
+// without one error.
+TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
+{
+    WebPanelFixture f;
+    gametest::PreferencesFolder preferences;
+    CredentialStore::GetInstance()->Load();
+    HomeScreen::SelectedTab() = std::string(H::kTabK3);
+    UIManager::GetInstance()->panels.clear();
+    UIManager::GetInstance()->openPanels.clear();
+    HomeScreenScene* scene = f.scope.AddScript<HomeScreenScene>(gametest::GameClass("HomeScreenScene"));
+    ScriptRef<HomeScreen> screen = scene->get_gameObject()->GetComponent<HomeScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(f.RunUntil([&] { return bool(screen->notices); }));
+    screen->ShowNotices();
+    EXPECT_TRUE(screen->noticePanel->panelRoot->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(screen->noticePanel->rowContainer->get_childCount(), int32_t(screen->notices->items->size()));
+    screen->noticePanel->rowContainer->GetChild(0)->get_gameObject()->GetComponent<NoticeRowView>()->ClickAndMarkRead();
+    EXPECT_TRUE(screen->noticePanel->notice->box->get_gameObject()->get_activeSelf());
+    screen->OpenPanel(std::string(H::kOpenNames[5]));
+    screen->SelectTab(std::string(H::kTabK5));
+    screen->OnSoundChoice(H::kSoundOffButton);
+    f.Settle();
+    // The test host has no sound player prefabs in its resources; the sound controller says so.
+    for (const CapturedLog& entry : f.log.Entries())
+        if (entry.message.rfind("SoundController:", 0) != 0)
+            EXPECT_TRUE(entry.type != kLogTypeError && entry.type != kLogTypeException && entry.type != kLogTypeAssert) << "[" << entry.message << "] " << entry.file << ":" << entry.line << " " << entry.stackTrace;
 }
 } // namespace homescreentests

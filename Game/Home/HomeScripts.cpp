@@ -2,6 +2,7 @@
 
 #include "Game/Home/AccountSettingsPanel.h"
 #include "Game/Home/HomeScreen.h"
+#include "Game/Home/HomeScreenScene.h"
 #include "Game/Home/NoticePanel.h"
 #include "Game/Home/Notices.h"
 
@@ -13,5 +14,6 @@ void RegisterHomeClasses()
     RegisterNoticeClasses();
     RegisterNoticePanelClasses();
     RegisterHomeScreenClass();
+    RegisterHomeScreenSceneClass();
 }
 } // namespace Game
