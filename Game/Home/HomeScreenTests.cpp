@@ -162,10 +162,13 @@ struct HomeFixture : WebPanelFixture
     }
     ~HomeFixture() { GameCarouselItems().clear(); }
 
+    // Starts the screen and waits for the notices its first refresh downloads, so that no
+    // answer of the start-up lands in the middle of a test.
     void Start()
     {
         screenObject->SetActive(true);
         scope.Frame(0.02);
+        EXPECT_TRUE(RunUntil([&] { return bool(screen->notices); }));
     }
     api::GameObject* Panel(int n) { return screen->panels[size_t(n - 1)].Get(); }
     // Frames with a little real time for the answers in between.
@@ -447,9 +450,11 @@ TEST(HomeScreen, NoticesNeedTheirContentTypeAndDriveTheBadge)
         const std::string path = f.Path(H::kNoticesPathPrefix) + Localization::GetLanguageCode() + ".json";
         f.service->ScriptNext(path, answer);
         f.screen->notices.reset();
+        f.screen->unreadState = 0;
         f.screen->noticeBadge->SetState(false);
+        const size_t asked = f.service->RequestCount(path);
         f.screen->Refresh();
-        ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) >= 1; }));
+        ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) > asked; }));
         if (c.stored)
             ASSERT_TRUE(f.RunUntil([&] { return bool(f.screen->notices); }));
         else
@@ -694,6 +699,14 @@ TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
     HomeScreenScene* scene = f.scope.AddScript<HomeScreenScene>(gametest::GameClass("HomeScreenScene"));
     ScriptRef<HomeScreen> screen = scene->get_gameObject()->GetComponent<HomeScreen>();
     ASSERT_TRUE(screen);
+    // Repeat A runs at once: the notices are asked for in the first frames, not after a repeat.
+    const std::string notices = f.Path(H::kNoticesPathPrefix) + Localization::GetLanguageCode() + ".json";
+    for (int i = 0; i < 25 && f.service->RequestCount(notices) == 0; ++i)
+    {
+        f.scope.Frame(0.02);
+        webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(f.service->RequestCount(notices), 1u);
     ASSERT_TRUE(f.RunUntil([&] { return bool(screen->notices); }));
     screen->ShowNotices();
     EXPECT_TRUE(screen->noticePanel->panelRoot->get_gameObject()->get_activeSelf());

@@ -1008,8 +1008,8 @@ inline constexpr const char kOptionOffButton[] = "OptionOff";
 inline constexpr const char kSwitchOnText[] = "True";
 inline constexpr const char kSwitchOffText[] = "False";
 // The timed repeats: A at once and every 60 s, B after 5 s and every 5 s.
-inline constexpr const char kRepeatAMethod[] = "RefreshBalance";
-inline constexpr const char kRepeatBMethod[] = "Refresh";
+inline constexpr const char kRepeatAMethod[] = "Refresh";
+inline constexpr const char kRepeatBMethod[] = "UpdateNoticeBadge";
 inline constexpr float kRepeatASeconds = 60.0f;
 inline constexpr float kRepeatBSeconds = 5.0f;
 // The carousel: the centre's reach and one step of a scroll.
