@@ -210,6 +210,28 @@ TEST(HomeScreen, StartUpShowsTheSavedSwitchesAndMutesThePlayers)
     }
 }
 
+TEST(HomeScreen, StartUpSwapsObjectsXAndYForItsStartupTextOutsideGameKind24)
+{
+    const struct
+    {
+        const char* text;
+        int32_t gameKind;
+        bool swapped;
+    } cases[] = { { H::kHomeStartupText, 0, true }, { H::kHomeStartupText, H::kHomeStartupExcludedKind, false }, { "other", 0, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.gameKind);
+        HomeFixture f(false);
+        PlayerRegistry::GetInstance()->startupText1 = c.text;
+        f.session->SetGameKind(c.gameKind);
+        f.Start();
+        EXPECT_EQ(f.screen->objectY->get_activeSelf(), c.swapped);
+        EXPECT_EQ(f.screen->objectX->get_activeSelf(), !c.swapped);
+        f.session->SetGameKind(0);
+        PlayerRegistry::GetInstance()->startupText1.clear();
+    }
+}
+
 TEST(HomeScreen, SwitchChoicesFlipAndSaveOnlyOnAChange)
 {
     HomeFixture f(false);
@@ -616,9 +638,15 @@ TEST(HomeScreen, TeardownRemovesItsHandlers)
     LegacyEventHandlers& handlers = f.session->GetClient().Handlers();
     const size_t replies = handlers.ExtensionResponse().Count();
     const size_t signedOut = handlers.SignedOut().Count();
+    // Signed out while the screen lives: the sign-out value is stored, the entry scene loads.
+    handlers.SignedOut().Invoke();
+    EXPECT_EQ(Scenes().size(), 1u);
+    EXPECT_EQ(f.Saved(PreferenceSlot::Option3), "False");
     f.screen->OnDestroy();
     EXPECT_EQ(handlers.ExtensionResponse().Count(), replies - 1);
     EXPECT_EQ(handlers.SignedOut().Count(), signedOut - 1);
+    handlers.SignedOut().Invoke();
+    EXPECT_EQ(Scenes().size(), 1u) << "no handler of the screen is left";
 }
 
 // ---- Entering the game ----------------------------------------------------------------------------

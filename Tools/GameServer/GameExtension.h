@@ -3,7 +3,9 @@
 // room joins and commands, in arrival order, for the tests. Older protocol: the sign-in reply
 // after the system answer, the two announce commands, session-start (answered with a session
 // key), table-list and join-table; the table entry's balance request (answered with the
-// balance), table-ready and table-join (answered with the table's entry). Newer protocol: the
+// balance), table-ready and table-join (answered with the table's entry); after a sign-in, the
+// home screen's replies (its sign-in reply, the server list, the balance update and the amount
+// levels). Newer protocol: the
 // table commands are answered, besides their echo, by the chat line (a chat command) and the
 // balance update (the sit-down and bet commands); typed requests are left to the echo.
 // Runs on the server's event-loop thread only.
