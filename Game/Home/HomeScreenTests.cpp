@@ -439,8 +439,34 @@ TEST(HomeScreen, TheServiceAnswersTheBalanceOfTheSavedAccountAndItsNotices)
     ASSERT_TRUE(f.screen->notices->items);
     EXPECT_FALSE(f.screen->notices->items->empty());
     EXPECT_TRUE(f.screen->noticeBadge->GetState());
-    f.screen->ShowNotices();
+    f.screen->noticeBadge->OnClick(); // the badge's click shows the notices
     EXPECT_TRUE(f.noticeRoot->get_activeSelf());
+    EXPECT_EQ(f.noticePanel->rowContainer->get_childCount(), int32_t(f.screen->notices->items->size()));
+
+    // No items: the badge's click opens nothing.
+    f.noticePanel->Close();
+    f.screen->notices->items->clear();
+    f.screen->noticeBadge->OnClick();
+    EXPECT_FALSE(f.noticeRoot->get_activeSelf());
+
+    // The version panel (14) opens unless this version's preference or the shared flag says seen.
+    const struct
+    {
+        int32_t seen;
+        bool flag;
+        bool opens;
+    } versions[] = { { 0, false, true }, { 1, false, false }, { 0, true, false } };
+    for (const auto& c : versions)
+    {
+        SCOPED_TRACE(testing::Message() << c.seen << c.flag);
+        api::PlayerPrefs::SetInt(ScriptStringNew(f.session->GetAppVersion().c_str()).Get(), c.seen);
+        GlobalSettings::versionPanelFlag = c.flag;
+        f.log.Clear();
+        f.screen->OpenVersionPanel();
+        // No panel 14 is registered here: an opening shows as the manager's unknown-id line.
+        EXPECT_EQ(f.log.Contains("14"), c.opens);
+    }
+    GlobalSettings::versionPanelFlag = false;
 }
 
 TEST(HomeScreen, NoticesNeedTheirContentTypeAndDriveTheBadge)
