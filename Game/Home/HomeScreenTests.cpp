@@ -295,6 +295,27 @@ TEST(HomeScreen, RepliesOfTheOlderServer)
     EXPECT_EQ(player->GetAmount(), 0.0);
     EXPECT_TRUE(f.log.Contains(std::string(H::kJsonCommandLog) + "somethingElse"));
 
+    // A reply of another data kind than its format's is the invalid-cast failure; nothing applies.
+    const struct
+    {
+        std::any data;
+        const char* format;
+    } wrongKinds[] = {
+        { std::any(JsonReply(R"({"_cmd":"homeSignedIn"})")), LegacyLiterals::kXmlFormat },
+        { std::any(Reply(H::kAmountLevelsCommand)), LegacyLiterals::kJsonFormat },
+        { std::any(std::string("homeSignedIn")), LegacyLiterals::kXmlFormat },
+    };
+    for (const auto& c : wrongKinds)
+    {
+        SCOPED_TRACE(c.format);
+        EXPECT_THROW(f.screen->OnExtensionResponse(c.data, c.format), ScriptExceptionError);
+    }
+    LegacyDataObjectPtr noAmount = Reply(H::kBalanceUpdateCommand);
+    noAmount->Put(std::string(H::kUpdateAmountKey), std::string("12"));
+    EXPECT_THROW(f.screen->OnExtensionResponse(std::any(noAmount), LegacyLiterals::kXmlFormat), ScriptExceptionError);
+    EXPECT_FALSE(f.session->commandFlag);
+    EXPECT_EQ(player->GetAmount(), 0.0);
+
     f.screen->OnExtensionResponse(std::any(Reply(H::kHomeSignInReplyCommand)), LegacyLiterals::kXmlFormat);
     EXPECT_TRUE(f.session->commandFlag);
 
