@@ -100,7 +100,7 @@ int32_t HomeNameIndex(const char* const* names, int32_t count, const OptionValue
     return -1;
 }
 
-// The first child's Text of the named button under the switch (null when either is missing).
+// A switch is an option row from child 1: the selected button black-texted, the others white.
 OptionGroupStyle HomeSwitchStyle(api::GameObject* row, api::Sprite* normal, api::Sprite* selected)
 {
     OptionGroupStyle style;
