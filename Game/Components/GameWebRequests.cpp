@@ -78,6 +78,16 @@ std::string EscapeForAddress(const std::string& text)
     return WebTextOrEmpty(escaped.Get());
 }
 
+std::string EscapeForPath(const std::string& text)
+{
+    // The escape writes a space as '+', which a path keeps as a plus; '+' itself is escaped.
+    std::string escaped = EscapeForAddress(text);
+    std::string path;
+    for (char c : escaped)
+        path += c == '+' ? std::string("%20") : std::string(1, c);
+    return path;
+}
+
 std::string AddressForLog(const std::string& address)
 {
     const std::string base = SessionServiceBase();

@@ -15,6 +15,8 @@ namespace Game
 ScriptRef<OrvexEngine::WWW> StartGamePost(const std::string& address);
 // A typed text made safe for an address, as UTF-8 percent escapes ('&', '#', '=' and spaces too).
 std::string EscapeForAddress(const std::string& text);
+// The same for a part of an address's path: a space is "%20" there.
+std::string EscapeForPath(const std::string& text);
 // The address as a log line may hold it: the service base when the address lies under it
 // (nothing of the path after it), otherwise the address up to its query.
 std::string AddressForLog(const std::string& address);

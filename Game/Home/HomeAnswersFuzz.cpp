@@ -1,9 +1,11 @@
-// Fuzz target: the home screen's answers. The first byte chooses the reader, by its value mod 3:
-// 0, the notices answer (JSON); 1, the balance line; 2, the server-list reply, whose three lists
-// (names, addresses, values) are the rest's lines, items split at ';' (a value that reads as a
-// number goes in as one). Every notice item must be present, a balance amount finite, every
-// entry must come from a name, and every left-out index must be one without a name.
+// Fuzz target: the home screen's answers. The first byte chooses the reader: from 0xC0 on, the
+// amount-levels reply (JSON) and its command; below, by its value mod 3: 0, the notices answer
+// (JSON); 1, the balance line; 2, the server-list reply, whose three lists (names, addresses,
+// values) are the rest's lines, items split at ';' (a value that reads as a number goes in as
+// one). Every notice item must be present, a balance amount and an accepted reply's amount
+// finite, every entry must come from a name, and every left-out index must be one without a name.
 #include "Game/Home/BalanceLine.h"
+#include "Game/Home/HomeReplies.h"
 #include "Game/Home/Notices.h"
 #include "Game/Home/ServerList.h"
 
@@ -35,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] >= 0xC0)
+    {
+        (void)ReplyCommandOf(text);
+        if (const std::optional<AmountLevels> levels = ParseAmountLevelsReply(text); levels && !std::isfinite(levels->amount))
+            abort();
+        return 0;
+    }
     if (data[0] % 3 == 1)
     {
         if (const std::optional<BalanceLine> line = ParseBalanceLine(text); line && !std::isfinite(line->amount))

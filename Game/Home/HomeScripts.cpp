@@ -1,6 +1,9 @@
 #include "Game/Home/HomeScripts.h"
 
 #include "Game/Home/AccountSettingsPanel.h"
+#include "Game/Home/HomeScreen.h"
+#include "Game/Home/HomeScreenScene.h"
+#include "Game/Home/NoticePanel.h"
 #include "Game/Home/Notices.h"
 
 namespace Game
@@ -9,5 +12,8 @@ void RegisterHomeClasses()
 {
     RegisterAccountSettingsPanelClass();
     RegisterNoticeClasses();
+    RegisterNoticePanelClasses();
+    RegisterHomeScreenClass();
+    RegisterHomeScreenSceneClass();
 }
 } // namespace Game

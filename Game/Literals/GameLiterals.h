@@ -1089,6 +1089,93 @@ inline constexpr const char kNoticeValueMember[] = "value";
 inline constexpr const char kNoticeText3Member[] = "text3";
 inline constexpr const char kNoticeReadMember[] = "read";
 } // namespace Home
+
+namespace Home
+{
+// ---- HomeScreen ----
+// Start-up: the first start-up text that shows object Y instead of object X (not in game kind 24).
+inline constexpr const char kHomeStartupText[] = "home-alt";
+inline constexpr int32_t kHomeStartupExcludedKind = 24;
+// The two switches' button names (each a child of its switch container).
+inline constexpr const char kSoundOnButton[] = "SoundOn";
+inline constexpr const char kSoundOffButton[] = "SoundOff";
+inline constexpr const char kOptionOnButton[] = "OptionOn";
+inline constexpr const char kOptionOffButton[] = "OptionOff";
+// The texts the slider switches store (CredentialStore.ReadBool reads them as true and false).
+inline constexpr const char kSwitchOnText[] = "True";
+inline constexpr const char kSwitchOffText[] = "False";
+// The timed repeats: A at once and every 60 s, B after 5 s and every 5 s.
+inline constexpr const char kRepeatAMethod[] = "Refresh";
+inline constexpr const char kRepeatBMethod[] = "UpdateNoticeBadge";
+inline constexpr float kRepeatASeconds = 60.0f;
+inline constexpr float kRepeatBSeconds = 5.0f;
+// The carousel: the centre's reach and one step of a scroll.
+inline constexpr float kCarouselCentreReach = 0.2f;
+inline constexpr float kCarouselStep = -3.5f;
+inline constexpr int32_t kVersionPanelId = 14;
+inline constexpr int32_t kSharedPanelId = 6;
+inline constexpr const char kSharedPanelParameter[] = "home";
+// The replies of the older game server the home screen handles: the XML commands (under
+// GameLiterals::Server::kReplyCommandKey) and their keys, the JSON amount-levels command and
+// the amount-levels record's members.
+inline constexpr const char kHomeSignInReplyCommand[] = "homeSignedIn";
+inline constexpr const char kBalanceUpdateCommand[] = "balanceUpdate";
+inline constexpr const char kServerListCommand[] = "serverList";
+inline constexpr const char kUpdateAmountKey[] = "amount";
+inline constexpr const char kUpdateTextKey[] = "text";
+inline constexpr const char kAmountLevelsCommand[] = "amountLevels";
+inline constexpr const char kAmountLevelsAmountMember[] = "amount";
+inline constexpr const char kAmountLevelsLevelMembers[3][8] = { "level1", "level2", "level3" };
+// The web downloads: the balance line (the saved user name follows), the special account's, the
+// notices (the language code fills the placeholder) with the content type their answer must
+// carry (the schedule is the downloaded list's path).
+inline constexpr const char kBalancePath[] = "balance/";
+inline constexpr const char kSpecialBalancePath[] = "balance-special/";
+inline constexpr const char kNoticesPath[] = "notices/{0}.json";
+inline constexpr const char kNoticesPathPrefix[] = "notices/";
+inline constexpr const char kNoticesContentType[] = "application/json; charset=utf-8";
+inline constexpr const char kContentTypeHeader[] = "Content-Type";
+// The player preference of the saved user name (the sign-in screen writes it).
+inline constexpr const char kSavedUserNameKey[] = "SavedUserName";
+// The panels' open names N1-N8 and close names C1-C9 (C1-C6 are N1-N6; C7-C9 of their own).
+inline constexpr const char* kOpenNames[8] = { "About", "Account", "Schedule", "Events", "Ranks", "Help", "Mail", "Menu" };
+inline constexpr const char* kCloseNames[9] = { "About", "Account", "Schedule", "Events", "Ranks", "Help", "MailClose", "Panel4", "Panel5" };
+inline constexpr const char kAboutSeparator[] = " ";
+// The tab names: T2, T6, T7, T8 chosen on opening, K1-K5 the content sections' names.
+inline constexpr const char kTabT2[] = "AccountShared";
+inline constexpr const char kTabT6[] = "RanksDay";
+inline constexpr const char kTabT7[] = "EventsOpen";
+inline constexpr const char kTabT8[] = "MailInbox";
+inline constexpr const char kTabK1[] = "AccountShared";
+inline constexpr const char kTabK2[] = "AccountOwn";
+inline constexpr const char kTabK3[] = "HelpRules";
+inline constexpr const char kTabK4[] = "HelpFaq";
+inline constexpr const char kTabK5[] = "HelpContact";
+// The selected tab's text is on its child of this name (tab row 1).
+inline constexpr const char kSelectedTabTextChild[] = "SelectedText";
+inline constexpr const char kMenuEntry[] = "Exit";
+inline constexpr const char kMenuClose[] = "Close";
+inline constexpr const char kFocusObjectName[] = "FocusTarget";
+// The log lines.
+inline constexpr const char kSignedOutLog[] = "HomeScreen: signed out";
+inline constexpr const char kSoundChoiceLog[] = "HomeScreen: effects on ";
+inline constexpr const char kSidePanelLog[] = "HomeScreen: side panel";
+inline constexpr const char kReplyFormatLog[] = "HomeScreen: reply format ";
+inline constexpr const char kJsonCommandLog[] = "HomeScreen: JSON reply ";
+inline constexpr const char kXmlCommandLog[] = "HomeScreen: reply ";
+inline constexpr const char kSignInReplyLog[] = "HomeScreen: signed in";
+inline constexpr const char kAmountLevelsBadLog[] = "HomeScreen: the amount-levels reply is no record";
+inline constexpr const char kBalanceFailedLog[] = "HomeScreen: the balance download failed";
+inline constexpr const char kScheduleAnswerLog[] = "HomeScreen: schedule ";
+// The notice detail: the format's five places (label 1, the third text, label 2, the second
+// text, the value), the text removed from it, and the line mark with its replacement.
+inline constexpr const char kNoticeFormat[] = "{0}: {1}\n{2}: {3}\n{4}";
+inline constexpr const char kNoticeLabelKey1[] = "notice_title";
+inline constexpr const char kNoticeLabelKey2[] = "notice_date";
+inline constexpr const char kNoticeStrip[] = "\r";
+inline constexpr const char kNoticeLine[] = "<br>";
+inline constexpr const char kNoticeLineReplacement[] = "\n";
+} // namespace Home
 // ==== Sign-in panels ============================================================================
 namespace SignIn
 {

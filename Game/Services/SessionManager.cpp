@@ -32,6 +32,7 @@ void SessionManager::Construct()
     pollFlag = false;
     showPing = false;
     initialised = false;
+    commandFlag = false;
     AttachClientHandlers();
 }
 

@@ -12,6 +12,7 @@
 // dialog's store page (SessionConnection.cpp).
 #pragma once
 
+#include "Game/Home/ServerList.h"
 #include "Game/Services/SessionAnswers.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
@@ -85,6 +86,11 @@ struct SessionManager : PersistentSingleton<SessionManager>
     double webAmount;
     std::string pollText;
     bool pollFlag;
+    // The home screen's sign-in flag (set by the server's sign-in reply), the game servers of
+    // the last server list, and the one of them chosen once per run (none until chosen).
+    bool commandFlag = false;
+    ServerTable commandTable;
+    std::shared_ptr<ServerEntry> commandValue;
     // The avatar image base (the version answer replaces it).
     static inline std::string avatarImageBase = "http://127.0.0.1/avatars/";
 

@@ -115,6 +115,7 @@ TEST(ContentScriptClasses, AScriptLinesNumberFieldsMustBeSerializedNumberFieldsO
         { "script Panel class=PanelStage centreX=250 centreY=-110 pressAfter=1\n", true, true, "" },
         { "script Screen class=SignInStage showAfter=3\n", true, true, "" },
         { "script Hub class=MessageHub logLevel=6\n", true, true, "" },
+        { "script \"Home Screen\" class=HomeScreenScene\n", true, true, "" }, // the home scene's one line
         { "script Panel class=PanelStage centre=250\n", true, false, "Panel: PanelStage has no number field \"centre\"" },
         { "script Counter class=FrameCounter frames=3\n", true, false, "Counter: FrameCounter has no number field \"frames\"" },
         // The hub's reference to itself is a field of the base class, an object, not serialized.

@@ -4,6 +4,9 @@
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 namespace gameserver
 {
 namespace Literals = GameLiterals::Network;
@@ -156,6 +159,44 @@ std::map<std::string, std::string> GameExtension::SignInReply(const std::string&
     if (success)
         return { { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInSuccessCommand }, { GameLiterals::Server::kReplyUserKey, user } };
     return { { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInFailureWord }, { GameLiterals::Server::kReplyErrorKey, error } };
+}
+
+std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user, const std::string& address) const
+{
+    namespace Home = GameLiterals::Home;
+    const std::string commandKey = GameLiterals::Server::kReplyCommandKey;
+    std::vector<LegacyDataObject> replies(3);
+    replies[0].Put(commandKey, std::string(Home::kHomeSignInReplyCommand));
+    replies[1].Put(commandKey, std::string(Home::kServerListCommand));
+    replies[1].PutList(std::string(Home::kServerNamesKey), LegacyList{ LegacyValue(std::string("Main")) });
+    replies[1].PutList(std::string(Home::kServerAddressesKey), LegacyList{ LegacyValue(address) });
+    replies[1].PutList(std::string(Home::kServerValuesKey), LegacyList{ LegacyValue(1.0) });
+    replies[2].Put(commandKey, std::string(Home::kBalanceUpdateCommand));
+    replies[2].Put(std::string(Home::kUpdateAmountKey), double(LegacyBalance(user)));
+    replies[2].Put(std::string(Home::kUpdateTextKey), std::to_string(LegacyBalance(user)));
+    return replies;
+}
+
+std::string GameExtension::AmountLevelsJson(const std::string& user) const
+{
+    namespace Home = GameLiterals::Home;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key(GameLiterals::Server::kReplyCommandKey);
+    writer.String(Home::kAmountLevelsCommand);
+    writer.Key(GameLiterals::Server::kReplyUserKey);
+    writer.String(user.c_str());
+    writer.Key(Home::kAmountLevelsAmountMember);
+    writer.String(GroupedAmount(LegacyBalance(user)).c_str());
+    const double levels[3] = { 200.0, 1000.0, 5000.0 };
+    for (int i = 0; i < 3; ++i)
+    {
+        writer.Key(Home::kAmountLevelsLevelMembers[i]);
+        writer.Double(levels[i]);
+    }
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 std::vector<std::string> GameExtension::KeepAlives(const std::string& user) const

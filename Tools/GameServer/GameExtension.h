@@ -3,11 +3,15 @@
 // room joins and commands, in arrival order, for the tests. Older protocol: the sign-in reply
 // after the system answer, the two announce commands, session-start (answered with a session
 // key), table-list and join-table; the table entry's balance request (answered with the
-// balance), table-ready and table-join (answered with the table's entry). Newer protocol: the
+// balance), table-ready and table-join (answered with the table's entry); after a sign-in, the
+// home screen's replies (its sign-in reply, the server list, the balance update and the amount
+// levels). Newer protocol: the
 // table commands are answered, besides their echo, by the chat line (a chat command) and the
 // balance update (the sit-down and bet commands); typed requests are left to the echo.
 // Runs on the server's event-loop thread only.
 #pragma once
+
+#include "ServerClient/Legacy/LegacyDataObject.h"
 
 #include <map>
 #include <optional>
@@ -60,6 +64,12 @@ public:
     // to the sender, or the user's balance after a sit-down (the buy-in is the table balance) or a
     // bet (taken from it). Other commands: none.
     std::vector<NewerReply> TableReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
+
+    // The home screen's replies after a successful sign-in of the older protocol, in the
+    // data-object format: its sign-in reply, the server list (this server, at address) and the
+    // balance update; then the amount-levels reply's JSON object (the amount as a grouped text).
+    std::vector<LegacyDataObject> HomeReplies(const std::string& user, const std::string& address) const;
+    std::string AmountLevelsJson(const std::string& user) const;
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
     // The session's keep-alive pair is counted apart from the records (it arrives every minute,

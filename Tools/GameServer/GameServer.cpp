@@ -37,6 +37,7 @@ bool GameServer::Start(std::string* error)
         if (legacy < 0)
             return false;
         m_LegacyPort = m_Loop->ListenerPort(legacy);
+        m_Legacy->SetListenPort(m_LegacyPort);
     }
     m_Tunnel->SetBinaryPort(m_Port);
     const bool sharedHttp = m_Options.tunnelPort >= 0 && m_Options.tunnelPort == m_Options.legacyHttpPort;

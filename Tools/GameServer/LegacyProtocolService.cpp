@@ -315,6 +315,7 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
                        Attr(AttributeOf(Path::kSignInUserName), name) + Attr(AttributeOf(Path::kUserStatus), 1) + "/>");
         m_Game.NoteSignIn(name);
         SendGameReply(peerId, m_Game.SignInReply(name, true, std::string()));
+        SendHomeReplies(peerId, name);
     }
     else if (action == Request::kLogout)
     {
@@ -534,12 +535,40 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
             fields[key] = GameValueText(value);
     for (const auto& [key, value] : m_Game.HandleLegacyCommand(m_Peers[peer].name, command ? *command : std::string(), fields))
         answer.Put(key, value);
+    SendGameObject(peer, roomId, answer);
+}
+
+void LegacyProtocolService::SendGameObject(PeerId peer, int32_t roomId, const LegacyDataObject& answer)
+{
     const std::string text = std::string(kEnvelopeOpen) + Attr(kTypeAttribute, kExtensionType) + "><body" +
                              Attr(AttributeOf(kActionPath), LegacyLiterals::Action::kExtensionResponse) +
                              Attr(AttributeOf(kRoomPath), roomId) + ">" +
                              Body::kExtensionOpen + LegacyObjectSerializer::Instance().Serialize(answer) +
                              Body::kExtensionClose + kBodyClose + kEnvelopeClose;
     SendTo(peer, text);
+}
+
+void LegacyProtocolService::SendGameResultJson(PeerId peer, const std::string& resultJson)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key(Json::kTypeKey);
+    writer.String(kExtensionType);
+    writer.Key(Json::kBodyKey);
+    writer.StartObject();
+    writer.Key(Json::kResultKey);
+    writer.RawValue(resultJson.data(), resultJson.size(), rapidjson::kObjectType);
+    writer.EndObject();
+    writer.EndObject();
+    SendTo(peer, std::string(buffer.GetString(), buffer.GetSize()));
+}
+
+void LegacyProtocolService::SendHomeReplies(PeerId peer, const std::string& user)
+{
+    for (const LegacyDataObject& reply : m_Game.HomeReplies(user, m_Options.host + ":" + std::to_string(m_ListenPort)))
+        SendGameObject(peer, -1, reply);
+    SendGameResultJson(peer, m_Game.AmountLevelsJson(user));
 }
 
 void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& text)

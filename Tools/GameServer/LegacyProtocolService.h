@@ -40,6 +40,8 @@ public:
     ConnectionHandler& TunnelHandler();
 
     LegacyServerRecord Record() const { return m_Record; }
+    // The port the plain TCP side listens on (the server list names it); before the loop runs.
+    void SetListenPort(uint16_t port) { m_ListenPort = port; }
     // The game's extension, asked before the echo; its record of each user's steps.
     const GameExtension& Extension() const { return m_Game; }
     GameExtension& Extension() { return m_Game; }
@@ -102,6 +104,13 @@ private:
     uint64_t m_SessionCounter = 0;
     LegacyServerRecord m_Record;
     GameExtension m_Game;
+    uint16_t m_ListenPort = 0;
     void SendGameReply(PeerId peer, const std::map<std::string, std::string>& fields);
+    // An extension response in the data-object format; one in the JSON format whose result is
+    // the given JSON object text.
+    void SendGameObject(PeerId peer, int32_t roomId, const LegacyDataObject& answer);
+    void SendGameResultJson(PeerId peer, const std::string& resultJson);
+    // The home screen's replies after a successful sign-in.
+    void SendHomeReplies(PeerId peer, const std::string& user);
 };
 } // namespace gameserver

@@ -1,6 +1,7 @@
 #include "Tools/GameWebService/GameWebService.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Tools/GameWebService/HomeAnswers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -652,5 +653,6 @@ void GameWebService::AddBuiltInPaths()
     };
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
+    AddHomeAnswerPaths(*this);
 }
 } // namespace gamewebservice

@@ -127,6 +127,17 @@ ScriptRef<Transform> SpawnPool::Spawn(Transform* prefab, Transform* parent)
     return Spawn(prefab, Vector3(), Quaternion::get_identity(), parent);
 }
 
+bool SpawnPool::Reclaim(Transform* instance)
+{
+    Instance* held = Find(instance);
+    if (held == nullptr || !held->despawned || !Object::op_Implicit(instance))
+        return false;
+    held->despawned = false;
+    instance->get_gameObject()->SetActive(true);
+    Notify(instance, kPoolSpawnedMessage, this);
+    return true;
+}
+
 void SpawnPool::Despawn(Transform* instance)
 {
     Instance* held = Find(instance);

@@ -42,6 +42,9 @@ struct SpawnPool : OrvexEngine::MonoBehaviour
     // At the origin with no rotation.
     ScriptRef<OrvexEngine::Transform> Spawn(OrvexEngine::Transform* prefab, OrvexEngine::Transform* parent = nullptr);
     void Despawn(OrvexEngine::Transform* instance);
+    // A despawned instance of this pool taken back where it is (activated, told it spawned), so
+    // the pool does not hand it out again while its holder uses it; false for any other.
+    bool Reclaim(OrvexEngine::Transform* instance);
     // After seconds of scaled time (a coroutine of the pool); at once for 0 or less.
     void Despawn(OrvexEngine::Transform* instance, float seconds);
     // True for an instance of this pool that is despawned.

@@ -1,0 +1,53 @@
+#include "Game/Home/HomeReplies.h"
+
+#include "Game/Home/RoomCreationAnswer.h"
+#include "Game/Literals/GameLiterals.h"
+
+#include <rapidjson/document.h>
+
+namespace Game
+{
+namespace
+{
+std::string MemberText(const rapidjson::Value& object, const char* name)
+{
+    const auto member = object.FindMember(name);
+    return member != object.MemberEnd() && member->value.IsString() ? std::string(member->value.GetString(), member->value.GetStringLength())
+                                                                    : std::string();
+}
+} // namespace
+
+std::string ReplyCommandOf(const std::string& json)
+{
+    rapidjson::Document document;
+    document.Parse(json.data(), json.size());
+    if (document.HasParseError() || !document.IsObject())
+        return std::string();
+    return MemberText(document, GameLiterals::Server::kReplyCommandKey);
+}
+
+std::optional<AmountLevels> ParseAmountLevelsReply(const std::string& json)
+{
+    namespace H = GameLiterals::Home;
+    rapidjson::Document document;
+    document.Parse(json.data(), json.size());
+    if (document.HasParseError() || !document.IsObject())
+        return std::nullopt;
+    std::string amountText;
+    for (char c : MemberText(document, H::kAmountLevelsAmountMember))
+        if (c != ',')
+            amountText += c;
+    const std::optional<double> amount = ParseDecimalDouble(amountText);
+    if (!amount)
+        return std::nullopt;
+    AmountLevels result;
+    result.amount = *amount;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto member = document.FindMember(H::kAmountLevelsLevelMembers[i]);
+        if (member != document.MemberEnd() && member->value.IsNumber())
+            result.levels[i] = member->value.GetDouble();
+    }
+    return result;
+}
+} // namespace Game

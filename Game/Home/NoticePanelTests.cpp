@@ -1,0 +1,194 @@
+// The notice list panel over a row pool (rows reused, extra rows returned and hidden, new rows
+// reset under the container, alternating backgrounds, the read colour) and the detail box a
+// row's click fills (the notice formatted, the notice marked read for the account, links).
+#include "Game/Home/NoticePanel.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/PreferencesFolder.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "ScriptApi/Core/InternalCall.h"
+#include "ScriptApi/Platform/PlayerPrefs.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace noticepaneltests
+{
+using namespace Game;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace H = GameLiterals::Home;
+
+constexpr const char kOpenUrl[] = "OrvexEngine.Application::OpenURL(System.String)";
+using OpenUrlSlot = api::InternalCallSlot<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)>;
+
+std::vector<std::string>& Opened()
+{
+    static std::vector<std::string> opened;
+    return opened;
+}
+
+ScriptRef<api::GameObject> NewObject(const char* name, api::GameObject* parent = nullptr)
+{
+    ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew(name).Get());
+    if (parent != nullptr)
+        go->get_transform()->SetParent(parent->get_transform().Get());
+    return go;
+}
+
+std::shared_ptr<NoticeItem> Item(const std::string& id, bool read = false)
+{
+    auto item = std::make_shared<NoticeItem>();
+    item->text1 = id;
+    item->text2 = id + " date";
+    item->value = id + " value";
+    item->text3 = id + " title";
+    item->read = read;
+    return item;
+}
+
+NoticeItems Items(int count)
+{
+    NoticeItems items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(Item("n" + std::to_string(i), i == 1));
+    return items;
+}
+
+struct PanelFixture
+{
+    gametest::GameScope scope;
+    gametest::PreferencesFolder preferences;
+    ScriptRef<api::GameObject> pools = NewObject("Pools");
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(pools.Get(), "notice-rows");
+    NoticePanel* panel = nullptr;
+    NoticeDetailBox* box = nullptr;
+    const void* realOpenUrl = ScriptResolveInternalCall(kOpenUrl);
+
+    PanelFixture()
+    {
+        Opened().clear();
+        scriptapitest::FakeNative(kOpenUrl, +[](ScriptString* url) { Opened().push_back(ScriptStringToUtf8(url)); });
+        OpenUrlSlot::s_Function.store(nullptr);
+        auto table = std::make_shared<LocalizationTable>();
+        table->LoadText(std::string(H::kNoticeLabelKey1) + ",Title\n" + H::kNoticeLabelKey2 + ",Date\n");
+        Localization::CurrentTable = table;
+        Localization::CurrentLanguage = 0;
+
+        ScriptRef<api::GameObject> prefab = NewObject("NoticeRow");
+        prefab->SetActive(false);
+        prefab->AddComponent<ui::Image>();
+        NewObject("A", prefab.Get())->AddComponent<ui::Text>();
+        NewObject("B", prefab.Get())->AddComponent<ui::Text>();
+        NewObject("C", prefab.Get())->AddComponent<ui::Text>();
+        ScriptRef<NoticeRowView> view = prefab->AddComponent<NoticeRowView>();
+        view->textA = prefab->get_transform()->GetChild(0)->GetComponent<ui::Text>();
+        view->textB = prefab->get_transform()->GetChild(1)->GetComponent<ui::Text>();
+        view->textC = prefab->get_transform()->GetChild(2)->GetComponent<ui::Text>();
+        view->background = prefab->GetComponent<ui::Image>();
+
+        ScriptRef<api::GameObject> panelObject = NewObject("NoticePanel");
+        panel = panelObject->AddComponent<NoticePanel>().Get();
+        panel->panelRoot = NewObject("Root")->get_transform();
+        panel->rowContainer = NewObject("Rows")->get_transform();
+        panel->rowPrefab = prefab->get_transform();
+        panel->poolName = "notice-rows";
+        ScriptRef<api::GameObject> boxObject = NewObject("Box");
+        box = boxObject->AddComponent<NoticeDetailBox>().Get();
+        box->box = NewObject("BoxFrame")->get_transform();
+        box->blocker = NewObject("Blocker")->get_transform();
+        box->text = NewObject("BoxText")->AddComponent<ui::Text>();
+        box->Hide();
+        panel->notice = ScriptRef<NoticeDetailBox>(box);
+    }
+    ~PanelFixture()
+    {
+        Localization::CurrentTable.reset();
+        RegisterInternalCall(kOpenUrl, realOpenUrl);
+        OpenUrlSlot::s_Function.store(nullptr);
+    }
+
+    api::Transform* Row(int i) { return panel->rowContainer->GetChild(i).Get(); }
+    NoticeRowView* View(int i) { return Row(i)->get_gameObject()->GetComponent<NoticeRowView>().Get(); }
+    int32_t RowCount() { return panel->rowContainer->get_childCount(); }
+};
+
+TEST(NoticePanel, RowsAreReusedAndExtraRowsGoBackToThePool)
+{
+    PanelFixture f;
+    const NoticeItems five = Items(5);
+    f.panel->Open(&five);
+    EXPECT_TRUE(f.panel->panelRoot->get_gameObject()->get_activeSelf());
+    ASSERT_EQ(f.RowCount(), 5);
+
+    const NoticeItems three = Items(3);
+    f.panel->Populate(&three);
+    EXPECT_EQ(f.RowCount(), 5) << "the container's rows stay";
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.Row(i)->get_gameObject()->get_activeSelf(), i < 3);
+        EXPECT_EQ(f.pool->IsDespawned(f.Row(i)), i >= 3);
+    }
+    EXPECT_EQ(f.View(2)->GetTextA(), "n2");
+    EXPECT_EQ(f.View(2)->GetTextC(), "n2 title");
+    EXPECT_EQ(f.View(2)->item, three[2]);
+
+    // A second population that shrinks again leaves despawned rows as they are.
+    f.panel->Populate(&three);
+    EXPECT_EQ(f.pool->DespawnedCount(), 2u);
+
+    // Growing past the container spawns new rows under it, reset to its origin.
+    const NoticeItems six = Items(6);
+    f.panel->Populate(&six);
+    ASSERT_EQ(f.RowCount(), 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(f.Row(i)->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(f.View(i)->GetTextA(), "n" + std::to_string(i));
+        const api::Color background = f.View(i)->GetBackgroundColour();
+        EXPECT_EQ(background.a, i % 2 == 1 ? 1.0f : 0.0f) << "alternating, transparent at index 0";
+        EXPECT_EQ(f.View(i)->textB->get_color(), i == 1 ? f.View(i)->readColour : f.View(i)->unreadColour);
+    }
+    const api::Vector3 position = f.Row(5)->get_localPosition();
+    EXPECT_EQ(position.x, 0.0f);
+    EXPECT_EQ(position.y, 0.0f);
+    EXPECT_EQ(f.Row(5)->get_localScale().x, 1.0f);
+}
+
+TEST(NoticePanel, ARowClickShowsTheNoticeAndMarksItReadForTheAccount)
+{
+    PanelFixture f;
+    SessionManager* session = SessionManager::GetInstance();
+    session->accountId = "501";
+    const NoticeItems items = { Item("maintenance") };
+    items[0]->value = "Line one<br>line\r two";
+    f.panel->Open(&items);
+    f.View(0)->ClickAndMarkRead();
+
+    EXPECT_TRUE(f.box->box->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(f.box->blocker->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(ScriptStringToUtf8(f.box->text->get_text().Get()), "Title: maintenance title\nDate: maintenance date\nLine one\nline two");
+    EXPECT_TRUE(items[0]->IsRead());
+    EXPECT_EQ(api::PlayerPrefs::GetInt(ScriptStringNew((std::string("501") + H::kNoticeReadFlag + "maintenance").c_str()).Get(), 0), 1);
+    EXPECT_EQ(f.View(0)->textB->get_color(), f.View(0)->readColour) << "the read colour at once";
+
+    // A notice text holding a place mark keeps it: the places are filled in one pass.
+    NoticeClickArgs args{ "a", "{0}", "{3}", "c", nullptr };
+    EXPECT_EQ(NoticePanel::FormatNotice(args), "Title: c\nDate: {0}\n{3}");
+    f.panel->OnRowClicked(nullptr);
+
+    f.box->OnLink("");
+    f.box->OnLink("https://example.test/notice");
+    EXPECT_EQ(Opened(), std::vector<std::string>{ "https://example.test/notice" }) << "an empty link opens nothing";
+    f.box->Hide();
+    EXPECT_FALSE(f.box->box->get_gameObject()->get_activeSelf());
+    session->accountId.clear();
+}
+} // namespace noticepaneltests
