@@ -39,6 +39,7 @@
 #include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Text.h"
+#include "Game/UIFramework/Core/Messaging.h"
 
 #include <cmath>
 

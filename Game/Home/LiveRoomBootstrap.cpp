@@ -1,6 +1,7 @@
 #include "Game/Home/LiveRoomBootstrap.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Helpers/MessageRelay.h"
 #include "Game/Helpers/RuntimeSettings.h"
 #include "Game/Home/ExtensionReplies.h"
@@ -15,9 +16,12 @@
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Input.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Game/UIFramework/Core/Messaging.h"
 
 namespace Game
 {
+namespace api = OrvexEngine;
+
 namespace liveroom_detail
 {
 namespace V = GameLiterals::Viewer;

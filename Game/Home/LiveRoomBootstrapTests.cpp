@@ -13,6 +13,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Game/UIFramework/Core/Messaging.h"
 
 #include <gtest/gtest.h>
 

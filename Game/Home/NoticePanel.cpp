@@ -14,6 +14,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Text.h"
+#include "Game/UIFramework/Core/Messaging.h"
 
 namespace Game
 {

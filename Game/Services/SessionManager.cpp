@@ -1,6 +1,7 @@
 #include "Game/Services/SessionManager.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"

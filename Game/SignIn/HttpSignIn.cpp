@@ -18,6 +18,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "UI/Controls/InputField.h"
+#include "Game/GameScripts.h"
 
 namespace Game
 {

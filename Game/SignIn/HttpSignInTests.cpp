@@ -20,6 +20,7 @@
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "UI/Controls/InputField.h"
+#include "Runtime/Mono/ScriptHostModules.h"
 
 #include <gtest/gtest.h>
 

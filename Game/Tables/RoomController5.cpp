@@ -3,6 +3,7 @@
 #include "Game/Tables/RoomController5.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"

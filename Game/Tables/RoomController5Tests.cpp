@@ -4,6 +4,7 @@
 // collection returning chips to the pool, and the capture history.
 #include "Game/Tables/RoomController5.h"
 
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
@@ -18,6 +19,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ScriptApi/Core/Transform.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UIPanel.h"
