@@ -1,6 +1,7 @@
 #include "Game/SignIn/SignInPanels.h"
 
 #include "Game/SignIn/AccountInputPanel.h"
+#include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/RequiredValuePanel.h"
 
 namespace Game
@@ -9,5 +10,6 @@ void RegisterSignInPanelClasses()
 {
     RegisterRequiredValuePanelClass();
     RegisterAccountInputPanelClass();
+    RegisterLoginScreenClass();
 }
 } // namespace Game

@@ -649,5 +649,6 @@ void GameWebService::AddBuiltInPaths()
     };
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
+    AddAccountPaths();
 }
 } // namespace gamewebservice
