@@ -89,7 +89,7 @@ struct SignInFixture : webpaneltest::WebPanelFixture
     void Start()
     {
         scope.Frame(0.02);
-        RunUntil([&] { return !session->versionCheckPending; });
+        EXPECT_TRUE(RunUntil([&] { return !session->versionCheckPending; })) << "the version answer";
         std::vector<std::pair<std::string, std::string>> texts;
         for (const std::string& key : MessageKeys())
             texts.emplace_back(key, key == S::kGeneralCodeKey ? std::string("code {0}") : Text(key));
