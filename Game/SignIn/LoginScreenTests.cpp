@@ -9,6 +9,8 @@
 #include "Game/SignIn/Testing/SignInTestSupport.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,52 @@ TEST(LoginScreen, WithoutThePollsEntriesTheWaitGivesUpAfterTwentySeconds)
     EXPECT_TRUE(shown());
     EXPECT_EQ(f.screen->lobbyWaitDeadline, 0.0f);
     EXPECT_TRUE(Scenes().empty());
+}
+
+TEST(LoginScreen, TheScreenImageShowsOrTheFailureReloadsWithoutTheAddressLogged)
+{
+    for (bool fails : { false, true })
+    {
+        SCOPED_TRACE(fails);
+        SignInFixture f;
+        f.Start();
+        ScriptRef<api::GameObject> imageObject = api::GameObject::New(ScriptStringNew("Screen Image").Get());
+        imageObject->SetActive(false);
+        f.screen->screenImage = imageObject->AddComponent<api::UI::RawImage>();
+        std::optional<webpaneltest::FailingConnections> failing;
+        if (fails)
+            failing.emplace();
+        UIManager::GetInstance()->ShowLoading(false, true);
+        f.screen->LoadScreenImage();
+        ASSERT_TRUE(f.RunUntil([&] { return !UIManager::GetInstance()->IsLoadingShown(); }));
+        EXPECT_EQ(imageObject->get_activeSelf(), !fails);
+        if (fails)
+        {
+            ASSERT_EQ(f.Messages().size(), 1u);
+            EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kRequestFailedKey));
+            EXPECT_TRUE(f.log.Contains(S::kImageFailedLine));
+            EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
+            EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+        }
+        else
+        {
+            ASSERT_TRUE(f.screen->screenImage->get_texture());
+            EXPECT_TRUE(f.Messages().empty());
+            const auto requests = f.service->RequestsFor(f.AccountPath(S::kImageAction));
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_FALSE(requests[0].QueryValues().at(S::kTimeQueryKey).empty());
+        }
+        f.ExpectNoSecretLogged();
+    }
+}
+
+TEST(LoginScreen, TheChosenLanguageIsSetAndSavedByName)
+{
+    SignInFixture f;
+    f.Start();
+    f.screen->OnLanguageChosen(5);
+    EXPECT_EQ(Localization::GetLanguage(), 5);
+    EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Language), GameLiterals::Services::kLanguageNames[5]);
 }
 
 TEST(LoginScreen, UpperCasesTheEditedUserName)
