@@ -1136,5 +1136,10 @@ inline constexpr const char kFollowUpFailedLine[] = "AccountWebFlow: the follow-
 inline constexpr const char kFlowSignInFailedLine[] = "AccountWebFlow: the sign-in request failed: ";
 inline constexpr const char kProfileFailedLine[] = "AccountWebFlow: the profile request failed: ";
 inline constexpr const char kProfileRefusedLine[] = "AccountWebFlow: the profile answer was not accepted";
+// The second sign-in screen: its image address (the time follows) and its log texts.
+inline constexpr const char kProfileImagePath[] = "account_image.txt?t=";
+inline constexpr const char kProfileImageFailedLine[] = "ProfileLoginScreen: the screen image request failed: ";
+inline constexpr const char kProfileReplyLine[] = "ProfileLoginScreen: reply ";
+inline constexpr const char kProfileReadyLine[] = "ProfileLoginScreen: the account is ready";
 } // namespace SignIn
 } // namespace GameLiterals

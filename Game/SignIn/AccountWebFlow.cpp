@@ -10,6 +10,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/LoginScreen.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/SignIn/SignInAnswers.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -75,7 +76,7 @@ void ResetAndMaybeImage(bool showOverlay)
     {
         if (showOverlay)
             UIManager::GetInstance()->ShowLoading(false, true);
-        ScriptRef<LoginScreen> screen = api::Object::FindObjectOfType<LoginScreen>();
+        ScriptRef<ProfileLoginScreen> screen = api::Object::FindObjectOfType<ProfileLoginScreen>();
         if (IsAlive(screen.Get()))
             screen->LoadScreenImage();
     }

@@ -17,6 +17,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/SignIn/SignInAnswers.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -63,7 +64,9 @@ namespace
 void SignInLog(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_str()).Get()); }
 void SignInError(const std::string& line) { api::Debug::LogError(ScriptStringNew(line.c_str()).Get()); }
 
-std::string FieldText(const ScriptRef<api::UI::InputField>& field)
+} // namespace
+
+std::string InputText(const ScriptRef<api::UI::InputField>& field)
 {
     if (!IsAlive(field.Get()))
         RaiseNullReferenceError();
@@ -71,13 +74,15 @@ std::string FieldText(const ScriptRef<api::UI::InputField>& field)
     return text ? ScriptStringToUtf8(text.Get()) : std::string();
 }
 
-void SetFieldText(const ScriptRef<api::UI::InputField>& field, const std::string& text)
+void SetInputText(const ScriptRef<api::UI::InputField>& field, const std::string& text)
 {
     if (!IsAlive(field.Get()))
         RaiseNullReferenceError();
     field->set_text(ScriptStringNew(text.c_str()).Get());
 }
 
+namespace
+{
 std::string FormatOneArgument(std::string format, const std::string& value)
 {
     for (size_t at = format.find("{0}"); at != std::string::npos; at = format.find("{0}", at + value.size()))
@@ -90,7 +95,9 @@ std::string AccountAddress(const char* action)
     return SessionManager::GetInstance()->GetUrl() + FormatOneArgument(S::kAccountPathFormat, action);
 }
 
-std::string UpperCase(const std::string& text)
+} // namespace
+
+std::string UpperCaseText(const std::string& text)
 {
     // The Unicode case mapping of the platform's UTF-8 locale (the process's own locale may be
     // the plain C one, which maps ASCII only); characters outside the basic plane stay.
@@ -103,6 +110,8 @@ std::string UpperCase(const std::string& text)
     return ScriptStringToUtf8(ScriptStringNewUtf16(wide.data(), wide.size()).Get());
 }
 
+namespace
+{
 ScriptRef<ScriptObject> SignInNextFrame() { return ScriptRef<ScriptObject>(); }
 
 void CloseCurrentWebPage()
@@ -128,6 +137,11 @@ bool SendsPlainPassword(int32_t gameKind)
     return std::find(std::begin(S::kPlainPasswordKinds), std::end(S::kPlainPasswordKinds), gameKind) != std::end(S::kPlainPasswordKinds);
 }
 
+bool KeepsOwnUserName(int32_t gameKind)
+{
+    return std::find(std::begin(S::kOwnNameKinds), std::end(S::kOwnNameKinds), gameKind) != std::end(S::kOwnNameKinds);
+}
+
 std::string TrimText(const std::string& text)
 {
     const char* blanks = " \t\r\n\v\f";
@@ -148,23 +162,19 @@ std::map<std::string, std::string> AccountHeaders(bool always)
 
 // ---- Start-up ------------------------------------------------------------------------------------
 
-void LoginScreen::Start()
+void ShowGameKindLogo(const std::vector<LogoEntry>& logos, api::Component* logoComponent)
 {
-    // The logo of the current game kind, or none.
-    if (!logos.empty() && IsAlive(logoComponent.Get()))
-    {
-        const auto found = std::find_if(logos.begin(), logos.end(), &LoginScreen::IsCurrentGameKind);
-        if (found == logos.end())
-            logoComponent->get_gameObject()->SetActive(false);
-        else if (ScriptRef<api::UI::Image> image = logoComponent->GetComponent<api::UI::Image>(); IsAlive(image.Get()))
-            image->set_sprite(found->sprite.Get());
-    }
-    PrefillFromOpenedUrl();
-    api::Screen::set_orientation(3);
-    api::Application::set_targetFrameRate(60);
-    api::Application::set_runInBackground(true);
-    Localization::Init();
-    GlobalSettings::inputFlag = false;
+    if (logos.empty() || !IsAlive(logoComponent))
+        return;
+    const auto found = std::find_if(logos.begin(), logos.end(), &LoginScreen::IsCurrentGameKind);
+    if (found == logos.end())
+        logoComponent->get_gameObject()->SetActive(false);
+    else if (ScriptRef<api::UI::Image> image = logoComponent->GetComponent<api::UI::Image>(); IsAlive(image.Get()))
+        image->set_sprite(found->sprite.Get());
+}
+
+void PrepareStartHeader()
+{
     UIManager* manager = UIManager::GetInstance();
     for (const ScriptRef<api::GameObject>* header : { &manager->headerObject1, &manager->headerObject2, &manager->headerObject3 })
         if (IsAlive(header->Get()))
@@ -172,20 +182,72 @@ void LoginScreen::Start()
     if (IsAlive(manager->versionText.Get()))
         manager->versionText->get_gameObject()->SetActive(true);
     manager->HideSecondaryObject(true);
+}
+
+void TurnOffNavigationUnder(api::MonoBehaviour* behaviour)
+{
+    ScriptRef<ScriptArray> selectables = behaviour->GetComponentsInChildren<api::UI::Selectable>(false);
+    const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
+    api::UI::Navigation none{};
+    none.m_Mode = api::UI::Navigation::Mode::None;
+    for (size_t i = 0; i < count; ++i)
+        if (auto* selectable = selectables->At<api::UI::Selectable*>(i); selectable != nullptr)
+            selectable->set_navigation(none);
+}
+
+void ChooseLanguage(int32_t language)
+{
+    Localization::SetLanguage(language);
+    const int32_t index = language >= 0 && language < L::kLanguageCount ? language : 0;
+    CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Language, L::kLanguageNames[index]);
+}
+
+std::string MillisecondsNowText()
+{
+    const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    char number[64];
+    std::snprintf(number, sizeof number, "%.15g", milliseconds);
+    return number;
+}
+
+std::string SavedUserName()
+{
+    ScriptRef<ScriptString> saved =
+        api::PlayerPrefs::GetString(ScriptStringNew(S::kSavedUserNameKey).Get(), ScriptStringNew(S::kSavedUserNameDefault).Get());
+    return saved ? ScriptStringToUtf8(saved.Get()) : std::string();
+}
+
+OpenedCredentials ReadOpenedCredentials(const std::string& address)
+{
+    OpenedCredentials values;
+    if (address.empty() || address.find(S::kOpenedUrlMarker) == std::string::npos)
+        return values;
+    const size_t query = address.find('?');
+    if (query == std::string::npos)
+        return values;
+    const size_t fragment = address.find('#', query);
+    const QueryValues pairs = ParseQueryString(address.substr(query + 1, fragment == std::string::npos ? std::string::npos : fragment - query - 1));
+    values.userName = pairs.Get(S::kOpenedUserKey);
+    values.password = pairs.Get(S::kPasswordQueryKey);
+    return values;
+}
+
+void LoginScreen::Start()
+{
+    ShowGameKindLogo(logos, logoComponent.Get());
+    PrefillFromOpenedUrl();
+    api::Screen::set_orientation(3);
+    api::Application::set_targetFrameRate(60);
+    api::Application::set_runInBackground(true);
+    Localization::Init();
+    GlobalSettings::inputFlag = false;
+    PrepareStartHeader();
     CredentialStore::GetInstance()->Load();
     ResourceUtil::LoadLocalization();
     SoundController::GetInstance()->StopMusic();
+    // The start scene's controls are touched, never moved between by keys.
     if (!GlobalSettings::inputFlag)
-    {
-        // The start scene's controls are touched, never moved between by keys.
-        ScriptRef<ScriptArray> selectables = GetComponentsInChildren<api::UI::Selectable>(false);
-        const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
-        api::UI::Navigation none{};
-        none.m_Mode = api::UI::Navigation::Mode::None;
-        for (size_t i = 0; i < count; ++i)
-            if (auto* selectable = selectables->At<api::UI::Selectable*>(i); selectable != nullptr)
-                selectable->set_navigation(none);
-    }
+        TurnOffNavigationUnder(this);
     if (!m_ReplyAttached)
     {
         ScriptRef<LoginScreen> self(this);
@@ -206,7 +268,7 @@ void LoginScreen::Start()
         languageList->get_onValueChanged()->AddListener(
             api::EventCallback<int32_t>::Create(this, api::FindOwnMethod(klass, "OnLanguageChosen", 1)).Get());
     m_ListenersAdded = true;
-    manager->ShowLoading(false, true);
+    UIManager::GetInstance()->ShowLoading(false, true);
     SessionManager::GetInstance()->CheckVersion();
 }
 
@@ -251,29 +313,17 @@ std::string LoginScreen::GetOpenedUrl()
 
 void LoginScreen::PrefillFromOpenedUrl()
 {
-    const std::string address = GetOpenedUrl();
-    std::string userName;
-    std::string password;
-    if (!address.empty() && address.find(S::kOpenedUrlMarker) != std::string::npos)
-    {
-        const size_t query = address.find('?');
-        const size_t fragment = address.find('#', query == std::string::npos ? 0 : query);
-        if (query != std::string::npos)
-        {
-            const QueryValues values = ParseQueryString(address.substr(query + 1, fragment == std::string::npos ? std::string::npos : fragment - query - 1));
-            userName = values.Get(S::kOpenedUserKey).value_or(std::string());
-            password = values.Get(S::kPasswordQueryKey).value_or(std::string());
-        }
-    }
-    SetFieldText(userNameField, userName);
-    SetFieldText(passwordField, password);
+    // Both fields are always written: empty texts without a marked address.
+    const OpenedCredentials values = ReadOpenedCredentials(GetOpenedUrl());
+    SetInputText(userNameField, values.userName.value_or(std::string()));
+    SetInputText(passwordField, values.password.value_or(std::string()));
 }
 
 bool LoginScreen::AreFieldsFilled() const
 {
     if (!IsAlive(userNameField.Get()) || !IsAlive(passwordField.Get()))
         return false;
-    return !FieldText(userNameField).empty() && !FieldText(passwordField).empty();
+    return !InputText(userNameField).empty() && !InputText(passwordField).empty();
 }
 
 void LoginScreen::OnUserNameEdited(ScriptString* text)
@@ -282,7 +332,7 @@ void LoginScreen::OnUserNameEdited(ScriptString* text)
         return;
     const std::string typed = ScriptStringToUtf8(text);
     if (!typed.empty())
-        SetFieldText(userNameField, UpperCase(typed));
+        SetInputText(userNameField, UpperCaseText(typed));
 }
 
 void LoginScreen::OnLoginClicked()
@@ -290,7 +340,7 @@ void LoginScreen::OnLoginClicked()
     SoundController::GetInstance()->PlaySound(1, false, 0.0f);
     if (AreFieldsFilled())
     {
-        StartCoroutine(SignIn(FieldText(userNameField), FieldText(passwordField)));
+        StartCoroutine(SignIn(InputText(userNameField), InputText(passwordField)));
         return;
     }
     UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(S::kCredentialsKey), &LoginScreen::StoreSignOut);
@@ -302,12 +352,7 @@ void LoginScreen::LoginWith(const std::string& userName, const std::string& pass
     StartCoroutine(SignIn(userName, password));
 }
 
-void LoginScreen::OnLanguageChosen(int32_t language)
-{
-    Localization::SetLanguage(language);
-    const int32_t index = language >= 0 && language < L::kLanguageCount ? language : 0;
-    CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Language, L::kLanguageNames[index]);
-}
+void LoginScreen::OnLanguageChosen(int32_t language) { ChooseLanguage(language); }
 
 void LoginScreen::AutoSignIn() { StartCoroutine(AutoSignInRoutine()); }
 
@@ -326,13 +371,8 @@ ScriptCoroutine LoginScreen::AutoSignInRoutine()
         co_yield SignInNextFrame();
     UIManager::GetInstance()->HideLoading(true);
     const int32_t kind = SessionManager::GetInstance()->GetGameKind();
-    const bool ownName = std::find(std::begin(S::kOwnNameKinds), std::end(S::kOwnNameKinds), kind) != std::end(S::kOwnNameKinds);
-    if (!ownName && !self->AreFieldsFilled())
-    {
-        ScriptRef<ScriptString> saved = api::PlayerPrefs::GetString(ScriptStringNew(S::kSavedUserNameKey).Get(),
-                                                                    ScriptStringNew(S::kSavedUserNameDefault).Get());
-        SetFieldText(self->userNameField, saved ? ScriptStringToUtf8(saved.Get()) : std::string());
-    }
+    if (!KeepsOwnUserName(kind) && !self->AreFieldsFilled())
+        SetInputText(self->userNameField, SavedUserName());
     if (self->AreFieldsFilled())
         self->OnLoginClicked();
 }
@@ -342,11 +382,7 @@ void LoginScreen::LoadScreenImage() { StartCoroutine(ScreenImageRoutine()); }
 ScriptCoroutine LoginScreen::ScreenImageRoutine()
 {
     ScriptRef<LoginScreen> self(this);
-    const double milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-    char number[64];
-    std::snprintf(number, sizeof number, "%.15g", milliseconds);
-    auto query = std::make_shared<AccountQuery>(AccountQuery{ { S::kTimeQueryKey, number } });
+    auto query = std::make_shared<AccountQuery>(AccountQuery{ { S::kTimeQueryKey, MillisecondsNowText() } });
     auto headers = std::make_shared<std::map<std::string, std::string>>(AccountHeaders(false));
     auto body = std::make_shared<std::string>(1, '\0');
     const std::string address = AccountAddress(S::kImageAction);

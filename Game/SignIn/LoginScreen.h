@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,21 +113,44 @@ private:
     bool m_ListenersAdded = false;
 };
 
-// The special-account flag both sign-in chains write (1 or 0) and the web flow reads.
-struct ProfileLoginScreen
-{
-    static inline int32_t specialAccount = 0;
-};
-
 // Whether the user name holds the special-account marker.
 bool IsSpecialAccount(const std::string& userName);
 // Whether the game kind sends the typed password instead of its digest.
 bool SendsPlainPassword(int32_t gameKind);
+// Whether the game kind's automatic sign-in leaves the user-name field as it is.
+bool KeepsOwnUserName(int32_t gameKind);
 // The text without white space at either end.
 std::string TrimText(const std::string& text);
 // The session's header map for an account request: the session header when it is set (always
 // when asked).
 std::map<std::string, std::string> AccountHeaders(bool always);
+
+// ---- What both sign-in screens share ----
+// The opened address's two values, when it holds the marker (a missing key gives none).
+struct OpenedCredentials
+{
+    std::optional<std::string> userName;
+    std::optional<std::string> password;
+};
+OpenedCredentials ReadOpenedCredentials(const std::string& address);
+// The text in upper case by the platform's Unicode case mapping.
+std::string UpperCaseText(const std::string& text);
+// The logo of the current game kind on the logo component's image, or the logo's object hidden.
+void ShowGameKindLogo(const std::vector<LogoEntry>& logos, OrvexEngine::Component* logoComponent);
+// The header as the start scene shows it: header objects 1 to 3 hidden, the version line shown,
+// the secondary object hidden.
+void PrepareStartHeader();
+// No active selectable under the behaviour's object navigates (the start scene is touched).
+void TurnOffNavigationUnder(OrvexEngine::MonoBehaviour* behaviour);
+// Sets the language and saves its name in the language slot.
+void ChooseLanguage(int32_t language);
+// Milliseconds since 1970-01-01 on the local clock, in the general decimal form of a double.
+std::string MillisecondsNowText();
+// The text of an input field ("" for none); a missing field raises the null-reference error.
+std::string InputText(const ScriptRef<OrvexEngine::UI::InputField>& field);
+void SetInputText(const ScriptRef<OrvexEngine::UI::InputField>& field, const std::string& text);
+// The saved user name (its default when none).
+std::string SavedUserName();
 
 void RegisterLoginScreenClass();
 } // namespace Game

@@ -2,6 +2,7 @@
 
 #include "Game/SignIn/AccountInputPanel.h"
 #include "Game/SignIn/LoginScreen.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/SignIn/RequiredValuePanel.h"
 
 namespace Game
@@ -11,5 +12,6 @@ void RegisterSignInPanelClasses()
     RegisterRequiredValuePanelClass();
     RegisterAccountInputPanelClass();
     RegisterLoginScreenClass();
+    RegisterProfileLoginScreenClass();
 }
 } // namespace Game

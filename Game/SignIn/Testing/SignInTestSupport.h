@@ -7,6 +7,7 @@
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/SignIn/LoginScreen.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Plugins/CustomUrlScheme.h"
@@ -49,8 +50,12 @@ struct SignInFixture : webpaneltest::WebPanelFixture
     InputManager input{ kMemDefault }; // the screen's escape key reads it every frame
     Object* savedInput = nullptr;
     Game::LoginScreen* screen = nullptr;
+    int32_t savedGameKind = 0;
+    bool savedPending = false;
+    std::string savedWebText;
 
-    explicit SignInFixture(std::optional<std::string> openedUrl = std::nullopt) : WebPanelFixture(MessageKeys())
+    // withScreen: a LoginScreen with its two fields (else the test adds its own screen).
+    explicit SignInFixture(std::optional<std::string> openedUrl = std::nullopt, bool withScreen = true) : WebPanelFixture(MessageKeys())
     {
         input.ResetToDefaults();
         savedInput = GetGameManager(kInputManagerSlot);
@@ -60,7 +65,11 @@ struct SignInFixture : webpaneltest::WebPanelFixture
             QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, openedUrl->c_str(), nullptr);
         RegisterClipboardInternalCalls();
         session->config->servers = { service->BaseUrl() };
-        // The session outlives a test: what a sign-in stores starts empty in each.
+        // The session outlives a test: what a sign-in stores starts empty in each, and what
+        // later tests read of it is put back afterwards.
+        savedGameKind = session->GetGameKind();
+        savedPending = session->versionCheckPending;
+        savedWebText = session->webText;
         session->sessionHeader.clear();
         session->versionCheckPending = true;
         session->SetLoginCredential("");
@@ -71,12 +80,25 @@ struct SignInFixture : webpaneltest::WebPanelFixture
         Game::ProfileLoginScreen::specialAccount = 0;
         Game::GlobalSettings::entryList.reset();
         service->AddAccount({ kUser, kPassword, 0, 0, {} });
+        if (!withScreen)
+            return;
         screen = scope.AddScript<Game::LoginScreen>(gametest::GameClass("LoginScreen"));
         screen->userNameField = Field("User");
         screen->passwordField = Field("Password");
     }
     ~SignInFixture()
     {
+        session->CancelInvoke();
+        session->SetGameKind(savedGameKind);
+        session->versionCheckPending = savedPending;
+        session->webText = savedWebText;
+        session->SetLoginCredential("");
+        session->SetAccountId("");
+        session->SetAccountCode("");
+        Game::ProfileLoginScreen::specialAccount = 0;
+        Game::GlobalSettings::entryList.reset();
+        Game::GlobalSettings::signInStarted = false;
+        UIManager::GetInstance()->popupOpen = false;
         ResetOpenedUrlStore();
         SetGameManager(kInputManagerSlot, savedInput);
     }
@@ -94,6 +116,16 @@ struct SignInFixture : webpaneltest::WebPanelFixture
         for (const std::string& key : MessageKeys())
             texts.emplace_back(key, key == S::kGeneralCodeKey ? std::string("code {0}") : Text(key));
         SetTexts(texts);
+    }
+    // Some frames more, the requests' answers taken in between: for what a routine does after an
+    // answer the service has sent.
+    void Settle()
+    {
+        for (int i = 0; i < 15; ++i)
+        {
+            scope.Frame(0.02);
+            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+        }
     }
     static std::string FieldText(const ScriptRef<OrvexEngine::UI::InputField>& field) { return gametest::Utf8(field->get_text().Get()); }
     void Type(const std::string& user, const std::string& password)
