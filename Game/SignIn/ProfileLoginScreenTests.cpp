@@ -114,6 +114,7 @@ TEST(ProfileLoginScreen, EmptyFieldsShowTheCredentialsMessageAndSendNothing)
 TEST(ProfileLoginScreen, ALanguageAppliedRewritesTheVersionLine)
 {
     ProfileFixture f;
+    f.Start();
     f.session->config->buildNumber = "318";
     UIManager::GetInstance()->versionText = api::GameObject::New(ScriptStringNew("Version").Get())->AddComponent<api::UI::Text>();
     webpaneltest::WebPanelFixture::SetTexts({ { GameLiterals::Services::kVersionKey, "Version" } });
