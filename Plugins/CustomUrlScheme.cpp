@@ -97,4 +97,6 @@ void RegisterClipboardInternalCalls()
 {
     RegisterInternalCall(kSetClipboardStringCall, reinterpret_cast<const void*>(&SetClipboardString));
     RegisterInternalCall(kGetClipboardStringCall, reinterpret_cast<const void*>(&GetClipboardString));
+    // The sign-in screen reads the opened address through the same table.
+    RegisterInternalCall(kGetOpenedUrlStringCall, reinterpret_cast<const void*>(&GetOpenedUrlString));
 }

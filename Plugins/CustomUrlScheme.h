@@ -17,7 +17,8 @@ char* GetClipboardString();
 // names): the game's clipboard bridge resolves them there, above the shell.
 inline constexpr const char kSetClipboardStringCall[] = "SetClipboardString";
 inline constexpr const char kGetClipboardStringCall[] = "GetClipboardString";
-// Registers the pair under those names; an internal-call registration thunk (the script
+inline constexpr const char kGetOpenedUrlStringCall[] = "GetOpenedUrlString";
+// Registers the pair (and the opened-address getter) under those names; an internal-call registration thunk (the script
 // manager runs the thunks when it starts).
 void RegisterClipboardInternalCalls();
 

@@ -92,11 +92,12 @@ TEST(CustomUrlScheme, Clipboard)
     EXPECT_EQ(Take(GetClipboardString()), std::nullopt);
 }
 
-// Script-side code reaches the pair by name once the thunk has run.
+// Script-side code reaches the pair (and the opened-address getter) by name once the thunk has run.
 TEST(CustomUrlScheme, RegistersTheClipboardPairByName)
 {
     RegisterClipboardInternalCalls();
     EXPECT_EQ(ResolveInternalCall(kSetClipboardStringCall), reinterpret_cast<const void*>(&SetClipboardString));
     EXPECT_EQ(ResolveInternalCall(kGetClipboardStringCall), reinterpret_cast<const void*>(&GetClipboardString));
+    EXPECT_EQ(ResolveInternalCall(kGetOpenedUrlStringCall), reinterpret_cast<const void*>(&GetOpenedUrlString));
 }
 } // namespace

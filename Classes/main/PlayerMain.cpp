@@ -3,7 +3,8 @@
 // headless (surfaceless OpenGL ES).
 //
 //   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>]
-//          [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [engine options]
+//          [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>]
+//          [--web-servers <address,...>] [--open-url <address>] [engine options]
 //
 // --frames N runs N frames and quits with status 0; --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine);
@@ -11,13 +12,18 @@
 // kit's mix to that WAV file (32-bit float stereo, written in real time) in place of any
 // output; --pause N,S takes the application's activity away after frame N for S seconds, as its
 // window losing the focus does (the engine pauses, then resumes); --picture-folder is where the
-// photo picker takes its picture from (without it, the game's fallback answers). Every other
+// photo picker takes its picture from (without it, the game's fallback answers); --web-servers
+// is the game web servers' list the sign-in asks (base addresses, comma-separated);
+// --open-url is the address the application was opened with, as the shell's URL hand-over
+// reports it (the sign-in screen takes the user name and password from it). Every other
 // argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/ImagePicker/ImagePicker.h"
 #include "Platform/UIKit/Window.h"
+#include "Game/SignIn/SignInConfiguration.h"
+#include "Plugins/CustomUrlScheme.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -38,6 +44,9 @@ struct Options
     std::string screenshot;
     std::string audioWav;
     std::string pictureFolder;
+    std::string webServers;
+    std::string openUrl;
+    bool openUrlGiven = false;
     long pauseAfterFrame = 0;
     double pauseSeconds = 0.0;
     std::vector<const char*> engineArguments;
@@ -80,6 +89,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.audioWav = argv[++i];
         else if (std::strcmp(a, "--picture-folder") == 0 && hasValue)
             options.pictureFolder = argv[++i];
+        else if (std::strcmp(a, "--web-servers") == 0 && hasValue)
+            options.webServers = argv[++i];
+        else if (std::strcmp(a, "--open-url") == 0 && hasValue)
+        {
+            options.openUrl = argv[++i];
+            options.openUrlGiven = true;
+        }
         else if (std::strcmp(a, "--pause") == 0 && hasValue)
         {
             char* end = nullptr;
@@ -96,7 +112,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
-                 std::strcmp(a, "--picture-folder") == 0)
+                 std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -106,7 +122,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
         return false;
     }
     return true;
@@ -131,6 +147,9 @@ int main(int argc, char** argv)
     if (!options.audioWav.empty())
         AudioKit::SetWavOutputPath(options.audioWav.c_str());
     imagepicker::SetPickerFolder(options.pictureFolder);
+    Game::SignInRunConfiguration::WebServers() = Game::SignInRunConfiguration::ParseWebServers(options.webServers);
+    if (options.openUrlGiven)
+        QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, options.openUrl.c_str(), nullptr);
     wiring.frames = options.frames;
     wiring.frameTime = options.frameTime;
     wiring.screenshotPath = options.screenshot;

@@ -256,6 +256,7 @@ void RegisterContentScriptClasses()
 
     RegisterContentButtonStageClass(image);
     RegisterContentSignInStageClass(image);
+    RegisterContentLoginStageClass(image);
 
     ScriptClass* painter = RegisterBehaviourClass(image, kCanvasPainterClassName);
     ScriptBindNativeClass<CanvasPainter>(painter);

@@ -134,14 +134,7 @@ struct RoomEntryFixture
     NetworkEvents* events = NetworkEvents::GetInstance();
     LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
 
-    static const WebRequestModuleInterface* WebServices()
-    {
-        static const WebRequestModuleInterface* services = [] {
-            InstallWebRequestModule();
-            return GetWebRequestServices();
-        }();
-        return services;
-    }
+    static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
     // The web service's rooms live on roomHost at the second server's port.
     explicit RoomEntryFixture(const char* roomHost = "localhost")

@@ -1231,5 +1231,99 @@ inline constexpr const char kAccountLockedKey[] = "account_input_locked";
 inline constexpr const char kAccountOptionalCaptionKey[] = "account_input_optional";
 inline constexpr const char kAccountRequiredCaptionKey[] = "account_input_required";
 inline constexpr const char kAccountTooShortKey[] = "account_input_too_short";
+// The sign-in screen and the account web flow. Every account request goes to the session's base
+// followed by the account path, whose {0} is the action; the web flow writes the same address
+// with its values after fixed separators, so both reach the same service paths. The password
+// query key is also the opened address's password key, so a link and a sign-in agree.
+inline constexpr const char kAccountPathFormat[] = "account_{0}.txt";
+inline constexpr const char kSignInAction[] = "signin";
+inline constexpr const char kSpecialSignInAction[] = "signin_special";
+inline constexpr const char kFollowUpAction[] = "followup";
+inline constexpr const char kSpecialFollowUpAction[] = "followup_special";
+inline constexpr const char kImageAction[] = "image";
+inline constexpr const char kVersionQueryKey[] = "v";
+inline constexpr int32_t kSignInVersion = 51;
+inline constexpr const char kUserQueryKey[] = "user";
+inline constexpr const char kPasswordQueryKey[] = "password";
+inline constexpr const char kClientQueryKey[] = "client";
+inline constexpr const char kTimeQueryKey[] = "t";
+inline constexpr const char kFlowSignInPath[] = "account_signin.txt?user=";
+inline constexpr const char kFlowSpecialSignInPath[] = "account_signin_special.txt?user=";
+inline constexpr const char kFlowFollowUpPath[] = "account_followup.txt?user=";
+inline constexpr const char kFlowSpecialFollowUpPath[] = "account_followup_special.txt?user=";
+inline constexpr const char kFlowPasswordSeparator[] = "&password=";
+inline constexpr const char kFlowTagSeparator[] = "&client=";
+// The client tag every sign-in request carries.
+inline constexpr const char kClientTagText[] = "orvex-poker";
+// The opened address: its marker and the user-name key (the password key is kPasswordQueryKey).
+inline constexpr const char kOpenedUrlMarker[] = "://signin";
+inline constexpr const char kOpenedUserKey[] = "user";
+// The shell's opened-address getter in the script runtime's internal-call table.
+inline constexpr const char kOpenedUrlCall[] = "GetOpenedUrlString";
+// The saved user name (a player preference) and its default.
+inline constexpr const char kSavedUserNameKey[] = "SavedUserName";
+inline constexpr const char kSavedUserNameDefault[] = "";
+// A user name holding the special-account marker signs in by the special paths with the typed
+// password; a password holding the forbidden text is refused before anything is sent.
+inline constexpr const char kSpecialAccountMarker[] = "@";
+inline constexpr const char kForbiddenPasswordText[] = "'";
+// The sign-in answer: at least kCredentialAnswerLength UTF-16 units is a credential answer
+// ("credential,status,account"); a shorter one holding the message marker is "code,text".
+inline constexpr size_t kCredentialAnswerLength = 16;
+inline constexpr const char kMessageMarker[] = ",";
+inline constexpr const char kDefaultStatus[] = "play";
+inline constexpr const char kFollowUpStatus[] = "followup";
+inline constexpr const char kPanelStatus[] = "panel";
+// The follow-up answer: '#' between its fields; holding the panel marker opens panel 3 with true.
+inline constexpr char kFollowUpSeparator = '#';
+inline constexpr const char kPanelMarker[] = "[panel]";
+inline constexpr int32_t kFollowUpPanel = 3;
+inline constexpr int32_t kStatusPanel = 4;
+// A failed request whose error text holds the error marker (no server could be reached) shows
+// the marked-error text, any other failure the general one.
+inline constexpr const char kErrorMarker[] = "connect to";
+inline constexpr const char kCredentialsKey[] = "signin_credentials";
+inline constexpr const char kSecondCodeKey[] = "signin_code_2";
+inline constexpr const char kThirdCodeKey[] = "signin_code_3";
+inline constexpr const char kGeneralCodeKey[] = "signin_code"; // a format: {0} is the answer
+inline constexpr const char kMarkedErrorKey[] = "signin_unreachable";
+inline constexpr const char kGeneralErrorKey[] = "signin_failed";
+inline constexpr const char kRequestFailedKey[] = "signin_request_failed";
+inline constexpr const char kFifthCodePrefix[] = "Account closed: ";
+inline constexpr const char kFifthCodeSuffix[] = ". Please contact support.";
+inline constexpr const char kSixthCodePrefix[] = "Notice: ";
+// Where a signed-in player goes (the home scene), and the start scene whose screen image the
+// web flow's messages bring back.
+inline constexpr const char kSignedInScene[] = "Home";
+inline constexpr const char kImageScene[] = "StartProfile";
+inline constexpr float kLobbyWaitSeconds = 20.0f;
+// The game kinds that send the typed password (trimmed) instead of its digest, and those whose
+// automatic sign-in keeps the user-name field as it is.
+inline constexpr int32_t kPlainPasswordKinds[] = { 12, 14, 16, 17, 18, 21, 22, 23, 24 };
+inline constexpr int32_t kOwnNameKinds[] = { 17, 21, 24 };
+// The extension reply the screen watches, its status key and the status that clears its flag.
+inline constexpr const char kWatchedCommand[] = "accountState";
+inline constexpr const char kWatchedStatusKey[] = "status";
+inline constexpr const char kWatchedStatus[] = "ready";
+// The screen image's animator flag, the name of the object holding the input module.
+inline constexpr const char kShowFlagParameter[] = "show";
+inline constexpr const char kInputModuleObject[] = "EventSystem";
+// Log texts: none holds a password, its digest, a credential or an address past the base.
+inline constexpr const char kSignInLine[] = "LoginScreen: signing in as ";
+inline constexpr const char kSignInFailedLine[] = "LoginScreen: the sign-in request failed: ";
+inline constexpr const char kImageFailedLine[] = "LoginScreen: the screen image request failed: ";
+inline constexpr const char kReplyLine[] = "LoginScreen: reply ";
+inline constexpr const char kPlainPasswordLine[] = "AccountWebFlow: the password goes as typed";
+inline constexpr const char kPanelStatusLine[] = "AccountWebFlow: the account asks for a panel";
+inline constexpr const char kFollowUpFieldsLine[] = "AccountWebFlow: the follow-up answer holds no account code";
+inline constexpr const char kFollowUpFailedLine[] = "AccountWebFlow: the follow-up request failed: ";
+inline constexpr const char kFlowSignInFailedLine[] = "AccountWebFlow: the sign-in request failed: ";
+inline constexpr const char kProfileFailedLine[] = "AccountWebFlow: the profile request failed: ";
+inline constexpr const char kProfileRefusedLine[] = "AccountWebFlow: the profile answer was not accepted";
+// The second sign-in screen: its image address (the time follows) and its log texts.
+inline constexpr const char kProfileImagePath[] = "account_image.txt?t=";
+inline constexpr const char kProfileImageFailedLine[] = "ProfileLoginScreen: the screen image request failed: ";
+inline constexpr const char kProfileReplyLine[] = "ProfileLoginScreen: reply ";
+inline constexpr const char kProfileReadyLine[] = "ProfileLoginScreen: the account is ready";
 } // namespace SignIn
 } // namespace GameLiterals

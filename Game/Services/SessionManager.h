@@ -131,6 +131,10 @@ struct SessionManager : PersistentSingleton<SessionManager>
     const std::string& GetServerToken() const { return serverToken; }
     void SetServerToken(const std::string& value) { serverToken = value; }
     void SetLoginCredential(const std::string& value) { loginCredential = value; }
+    const std::string& GetAccountId() const { return accountId; }
+    void SetAccountId(const std::string& value) { accountId = value; }
+    const std::string& GetAccountCode() const { return accountCode; }
+    void SetAccountCode(const std::string& value) { accountCode = value; }
     void SetBaseUrl(const std::string& value) { baseUrl = value; }
     // The base address followed by the request path (no separator is put between them).
     std::string GetUrl() const;

@@ -91,14 +91,7 @@ struct WebSessionFixture
 
     // The web module's coroutine services (a request yielded by a coroutine resumes it once
     // done), kept only while the fixture lives.
-    static const WebRequestModuleInterface* WebServices()
-    {
-        static const WebRequestModuleInterface* services = [] {
-            InstallWebRequestModule();
-            return GetWebRequestServices();
-        }();
-        return services;
-    }
+    static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
     WebSessionFixture()
     {

@@ -174,14 +174,7 @@ struct FlowFixture
     SessionManager* session = SessionManager::GetInstance();
     std::string savedLobbyRoom = NetworkEvents::LobbyRoomName;
 
-    static const WebRequestModuleInterface* WebServices()
-    {
-        static const WebRequestModuleInterface* services = [] {
-            InstallWebRequestModule();
-            return GetWebRequestServices();
-        }();
-        return services;
-    }
+    static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
     FlowFixture()
     {

@@ -1,6 +1,8 @@
 #include "Game/SignIn/SignInPanels.h"
 
 #include "Game/SignIn/AccountInputPanel.h"
+#include "Game/SignIn/LoginScreen.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/SignIn/RequiredValuePanel.h"
 
 namespace Game
@@ -9,5 +11,7 @@ void RegisterSignInPanelClasses()
 {
     RegisterRequiredValuePanelClass();
     RegisterAccountInputPanelClass();
+    RegisterLoginScreenClass();
+    RegisterProfileLoginScreenClass();
 }
 } // namespace Game

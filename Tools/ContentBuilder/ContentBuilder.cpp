@@ -113,6 +113,11 @@ using contenttext::SplitWords;
 constexpr const char* kDrawnBoxMesh = "Cube.fbx";
 // The scene's path in the build settings; its GI data lie in the GI folder beside it.
 constexpr const char* kContentScenePath = "Assets/Scenes/Level0.orvex";
+// The first scene's path, or a further scene's by its name.
+std::string ContentScenePath(const ContentDescription& description, int32_t scene)
+{
+    return scene == 0 ? std::string(kContentScenePath) : "Assets/Scenes/" + description.sceneNames[size_t(scene - 1)] + ".orvex";
+}
 
 bool ParseColor(const std::string& text, ColorRGBA& out)
 {
@@ -681,6 +686,7 @@ using namespace contentbuilder_detail;
 bool ParseContentDescription(const std::string& text, ContentDescription& out, std::string* error)
 {
     out.objects.clear();
+    out.sceneNames.clear();
     out.sounds.clear();
     out.audio.clear();
     out.animations.clear();
@@ -701,6 +707,16 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         std::string why;
         if (!SplitWords(line, words, why))
             return Fail(error, where + why);
+        if (words[0] == "scene")
+        {
+            // The next scene: a name of its own (the game loads scenes by name), no properties.
+            if (words.size() != 2 || words[1].empty() || words[1].find_first_of("/\\. ") != std::string::npos)
+                return Fail(error, where + "a scene line is scene <name>");
+            if (std::find(out.sceneNames.begin(), out.sceneNames.end(), words[1]) != out.sceneNames.end())
+                return Fail(error, where + "a second scene named " + words[1]);
+            out.sceneNames.push_back(words[1]);
+            continue;
+        }
         if (words[0] == "sound")
         {
             if (words.size() < 2 || words[1].empty())
@@ -838,15 +854,17 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "a sprite needs source=<PNG file>");
         if (object.kind == SceneObjectDescription::kMesh && FindContentBuiltinMesh(object.meshName) == nullptr)
             return Fail(error, where + "a mesh needs source=<built-in mesh name>");
-        if (object.kind == SceneObjectDescription::kAmbient &&
-            std::any_of(out.objects.begin(), out.objects.end(), [](const SceneObjectDescription& o) { return o.kind == SceneObjectDescription::kAmbient; }))
+        object.scene = static_cast<int32_t>(out.sceneNames.size());
+        if (object.kind == SceneObjectDescription::kAmbient && std::any_of(out.objects.begin(), out.objects.end(), [&](const SceneObjectDescription& o) {
+                return o.kind == SceneObjectDescription::kAmbient && o.scene == object.scene;
+            }))
             return Fail(error, where + "a scene has one ambient");
         if (object.kind == SceneObjectDescription::kLine && object.linePoints.size() < 6)
             return Fail(error, where + "a line needs points=<x,y,z,x,y,z...> (two or more)");
         if (IsCanvasKind(object.kind) && object.kind != SceneObjectDescription::kCanvas)
         {
             auto above = std::find_if(out.objects.begin(), out.objects.end(), [&](const SceneObjectDescription& o) {
-                return o.name == object.parent && (o.kind == SceneObjectDescription::kCanvas || o.kind == SceneObjectDescription::kCanvasGroup ||
+                return o.name == object.parent && o.scene == object.scene && (o.kind == SceneObjectDescription::kCanvas || o.kind == SceneObjectDescription::kCanvasGroup ||
                                                    ContentCanvasGraphicHoldsChildren(o.kind));
             });
             if (above == out.objects.end())
@@ -966,7 +984,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
 
     // "globalgamemanagers": every manager at its slot + 1.
     BuildSettings* build = made.Asset<BuildSettings>();
-    build->scenes.push_back(core::string(kContentScenePath));
+    for (int32_t scene = 0; scene <= static_cast<int32_t>(description.sceneNames.size()); ++scene)
+        build->scenes.push_back(core::string(ContentScenePath(description, scene).c_str()));
     build->m_Version = core::string(ORVEX_VERSION_TEXT);
     build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
@@ -1276,8 +1295,12 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     NavMeshData* navMeshData = description.navMeshFixtureTiles > 0 ? MakeFixtureNavMeshData(made, description.navMeshFixtureTiles) : nullptr;
     const int64_t navMeshDataLocal = firstFlareLocal + static_cast<int64_t>(flareAssets.size());
 
-    // "level0": each object a game object with its transform and its components.
-    if (ok)
+    // "level0" and the further scenes' levels: each object a game object with its transform
+    // and its components. The objects come scene after scene, so the materials and sprites they
+    // take are counted across the scenes.
+    size_t nextImageSprite = 0;
+    size_t nextMaterial = 0;
+    for (int32_t sceneIndex = 0; ok && sceneIndex <= static_cast<int32_t>(description.sceneNames.size()); ++sceneIndex)
     {
         ObjectFileWriter writer;
         writer.AddExternal("globalgamemanagers.assets");
@@ -1289,8 +1312,6 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.MapExternalObject(builtinMeshes[i]->GetInstanceID(), 3, GetContentBuiltinMeshes()[i].localIdentifier);
         if (builtinFont != nullptr)
             writer.MapExternalObject(builtinFont->GetInstanceID(), 3, kBuiltinFontLocal);
-        size_t nextImageSprite = 0;
-        size_t nextMaterial = 0;
         std::vector<ContentGIQuad> giQuads;
         // A MeshFilter with the object's built-in mesh and a MeshRenderer with its material.
         auto addMeshComponents = [&](GameObject& go, const SceneObjectDescription& object, std::vector<Component*>& out) {
@@ -1322,6 +1343,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         int64_t local = 1;
         for (const SceneObjectDescription& object : description.objects)
         {
+            if (object.scene != sceneIndex)
+                continue;
             const bool onCanvas = IsCanvasKind(object.kind);
             GameObject* go = CreateGameObject(object.name.c_str(), onCanvas ? "RectTransform" : "Transform", nullptr);
             made.gameObjects.push_back(go);
@@ -1331,7 +1354,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 go->GetTransform().SetPosition(Vector3f(object.position[0], object.position[1], object.position[2]));
             if (onCanvas && object.kind != SceneObjectDescription::kCanvas)
                 for (size_t i = 0; i + 1 < made.gameObjects.size(); ++i)
-                    if (description.objects[i].name == object.parent)
+                    if (description.objects[i].name == object.parent && description.objects[i].scene == object.scene)
                         go->GetTransform().SetParent(&made.gameObjects[i]->GetTransform());
             std::vector<Component*> components; // in the order they are written
             if (object.kind == SceneObjectDescription::kBody2D)
@@ -1622,7 +1645,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         // whose harmonics are that one colour everywhere. The realtime GI's environment is then
         // the flat sky colour, which the line gives apart.
         for (const SceneObjectDescription& object : description.objects)
-            if (ok && object.kind == SceneObjectDescription::kAmbient)
+            if (ok && object.kind == SceneObjectDescription::kAmbient && object.scene == sceneIndex)
             {
                 RenderSettings* render = made.Asset<RenderSettings>();
                 render->m_AmbientMode = 4;
@@ -1640,7 +1663,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             LightmapSettings* lightmaps = made.Asset<LightmapSettings>();
             LightProbes* probes = made.Asset<LightProbes>();
-            ok = BakeContentGI(giQuads, folder, kContentScenePath, *lightmaps, *probes, error);
+            ok = BakeContentGI(giQuads, folder, ContentScenePath(description, sceneIndex).c_str(), *lightmaps, *probes, error);
             if (ok)
             {
                 writer.AddObject(*lightmaps, local++);
@@ -1648,7 +1671,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
         }
         if (ok)
-            ok = WriteFile(writer, folder, "level0", error);
+            ok = WriteFile(writer, folder, ("level" + std::to_string(sceneIndex)).c_str(), error);
     }
 
     // "sharedassets0.assets": the scene's shared assets, the baked animation assets and the
@@ -1704,6 +1727,14 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);
+    }
+    // The further scenes' shared assets: their preload data only (their objects use the first
+    // scene's shared assets, which stay loaded), so that each level has the file beside it.
+    for (size_t scene = 1; ok && scene <= description.sceneNames.size(); ++scene)
+    {
+        ObjectFileWriter writer;
+        writer.AddObject(*made.Asset<PreloadData>(), kPreloadDataLocal);
+        ok = WriteFile(writer, folder, ("sharedassets" + std::to_string(scene) + ".assets").c_str(), error);
     }
 
     // The behaviours leave the managers they joined.

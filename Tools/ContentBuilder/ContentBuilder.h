@@ -140,6 +140,8 @@ struct SceneObjectDescription
     float layoutPadding = 0.0f;
     // Realtime-GI quads: the quad's width and height (its colour is the albedo).
     float giQuadSize[2] = { 1.0f, 1.0f };
+    // The scene the object is in: 0 the first, n the n-th of ContentDescription::sceneNames.
+    int32_t scene = 0;
 };
 
 // An animation asset baked from a source file of the content folder (Tools/ContentBuilder/
@@ -178,6 +180,9 @@ struct ServicesDescription
 struct ContentDescription
 {
     std::vector<SceneObjectDescription> objects;
+    // The scenes after the first, by name: a "scene" line starts one, and the lines after it
+    // describe its objects ("level1", ...; the build lists them after the first scene).
+    std::vector<std::string> sceneNames;
     ServicesDescription services;
     std::vector<AudioDescription> audio;
     std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"

@@ -21,6 +21,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/BuiltinResources.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Shading/Material.h"
@@ -178,6 +179,14 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "ambient Ambient skybox=1,0.5,0,1\n", true, "", 1 },
         { "ambient Ambient skybox=1,0.5\n", false, "line 1: bad property \"skybox=1,0.5\"", 0 },
         { "ambient A colour=0,0,0,1\nambient B colour=1,1,1,1\n", false, "line 2: a scene has one ambient", 0 },
+        // Further scenes: each has its own ambient and its own parents.
+        { "ambient A colour=0,0,0,1\nscene Home\nambient B colour=1,1,1,1\n", true, "", 2 },
+        { "canvas UI\nscene Home\nquad Panel parent=UI rect=0,0,1,1\n", false,
+          "line 3: parent=<name> must name a canvas, canvasgroup, layout or rawimage line above", 0 },
+        { "scene\n", false, "line 1: a scene line is scene <name>", 0 },
+        { "scene Home Extra\n", false, "line 1: a scene line is scene <name>", 0 },
+        { "scene ../Home\n", false, "line 1: a scene line is scene <name>", 0 },
+        { "scene Home\nscene Home\n", false, "line 2: a second scene named Home", 0 },
     };
     for (const Case& c : cases)
     {
@@ -287,6 +296,40 @@ TEST(ContentDescription, ALightLineBuildsALightAndTheQualityLevelsCascades)
     ASSERT_FALSE(quality->m_QualitySettings.empty());
     for (const QualitySetting& l : quality->m_QualitySettings)
         EXPECT_EQ(l.shadowCascades, 4) << l.name.c_str();
+    DeletePathRecursive(core::string(folder));
+}
+
+// A scene line starts the build's next scene: its objects go to its own level (with its shared
+// assets file beside it), none of the first scene's, and the build settings list it by name
+// after the first scene, so the game can load it by name.
+TEST(ContentDescription, ASceneLineWritesTheNextLevelAndListsItInTheBuild)
+{
+    ContentDescription description;
+    ASSERT_TRUE(ParseContentDescription("camera StartCam\nscene Home\ncamera HomeCam\n", description, nullptr));
+    ASSERT_EQ(description.sceneNames, std::vector<std::string>{ "Home" });
+    char folder[] = "/tmp/orvex-content-scenes-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(BuildPlayerData(description, folder, &error)) << error;
+    }
+    InitPersistentManager();
+    PersistentManager& manager = GetPersistentManager();
+    EXPECT_TRUE(IsFileCreated(core::string(folder) + "/sharedassets1.assets"));
+    const std::string level = std::string(folder) + "/level1";
+    ASSERT_EQ(manager.LoadFileCompletely(level.c_str()), 0);
+    std::vector<std::string> names;
+    for (int64_t local = 1; local < 16; ++local)
+        if (const GameObject* go = dynamic_pptr_cast<GameObject>(PPtr<Object>(manager.GetInstanceIDFromPathAndLocalID(level.c_str(), local))))
+            names.push_back(go->GetName());
+    EXPECT_EQ(names, std::vector<std::string>{ "HomeCam" });
+    const std::string managers = std::string(folder) + "/globalgamemanagers";
+    ASSERT_EQ(manager.LoadFileCompletely(managers.c_str()), 0);
+    const BuildSettings* build = dynamic_pptr_cast<BuildSettings>(PPtr<Object>(manager.GetInstanceIDFromPathAndLocalID(managers.c_str(), kBuildSettingsSlot + 1)));
+    ASSERT_NE(build, nullptr);
+    ASSERT_EQ(build->scenes.size(), 2u);
+    EXPECT_EQ(std::string(build->scenes[1].c_str()), "Assets/Scenes/Home.orvex");
     DeletePathRecursive(core::string(folder));
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -894,4 +895,94 @@ TEST(PlayerProgram, TheFifthRoomsTurnShowsTheActionBar)
             found += same;
         }
     EXPECT_GT(found, size_t(Game::kFifthRoomButtonSize[0] * Game::kFifthRoomButtonSize[1] / 2)) << "the check/call button's colour is not in the bar\n" << run.output;
+}
+
+namespace playerprogramtests
+{
+// The MD5 digest of the text as 32 lower-case hexadecimal digits (what the sign-in sends).
+std::string Md5Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char cell[3];
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        std::snprintf(cell, sizeof cell, "%02x", digest[i]);
+        hex += cell;
+    }
+    return hex;
+}
+} // namespace playerprogramtests
+
+// The game's road from its start scene: the Player opened with an address that carries the
+// sign-in marker and the credentials signs in against the game's web service (in this test, on
+// 127.0.0.1, port 0), which the web-server list names, and loads the home scene, whose panel shows
+// its colour inside the panel and the home camera's clear colour around it. No line of the run's
+// output holds the password, its digest or the login credential.
+TEST(PlayerProgram, AnOpenedAddressWithCredentialsSignsInAndReachesTheHomeScene)
+{
+    const Paths paths;
+    const std::string builder = BuildFolder() + "/Tools/ContentBuilder";
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access(builder.c_str(), X_OK) == 0) << "no ContentBuilder program at " << builder;
+    const std::string password = "pa ss&1";
+    gamewebservice::GameWebService service;
+    std::string why;
+    ASSERT_TRUE(service.Start(&why)) << why;
+    service.AddAccount({ "ANN", password, 0, 0, {} });
+
+    char folder[] = "/tmp/orvex-sign-in-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string description = std::string(folder) + "/Content.txt";
+    const std::string data = std::string(folder) + "/Data";
+    const std::string shot = std::string(folder) + "/shot.png";
+    {
+        std::ofstream out(description);
+        out << "camera \"Start Camera\" clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+               "canvas \"Login Canvas\" mode=overlay\n"
+               "script \"Login Stage\" class=LoginScreenStage\n"
+               "scene Home\n"
+               "camera \"Home Camera\" clear=solid background=0.1,0.1,0.1,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+               "canvas HomeCanvas mode=overlay\n"
+               "rawimage \"Home Panel\" parent=HomeCanvas rect=-100,-75,200,150 colour=0.2,0.6,0.3,1 mask=shown\n";
+    }
+    const ProgramRun built = Spawn({ builder, description, data });
+    const std::string opened = "orvexpoker://signin?user=ANN&password=pa%20ss%261";
+    const ProgramRun run = built.status == 0 ? Spawn({ paths.player, "--data", data, "--headless", "--frames", "150", "--frame-time", "0.0166667",
+                                                       "--screenshot", shot, "--web-servers", service.BaseUrl(), "--open-url", opened })
+                                             : ProgramRun();
+    const std::string png = ReadWholeFile(shot);
+    DeletePathRecursive(core::string(folder));
+    service.Stop();
+    ASSERT_EQ(built.status, 0) << built.output;
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string signInPath = GameLiterals::SignIn::kAccountPathFormat;
+    signInPath.replace(signInPath.find("{0}"), 3, GameLiterals::SignIn::kSignInAction);
+    const auto signIns = service.RequestsFor(GameLiterals::Services::kWebRequestPath + signInPath);
+    ASSERT_EQ(signIns.size(), 1u) << run.output;
+    EXPECT_EQ(signIns[0].QueryValues()["password"], Md5Hex(password));
+    for (const std::string& secret : { password, std::string("pa%20ss"), std::string("pa+ss"), Md5Hex(password), std::string("credential-00000001") })
+        EXPECT_EQ(run.output.find(secret), std::string::npos) << secret << " in\n" << run.output;
+    if (run.output.find("nothing was shown") != std::string::npos)
+        GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
+    RgbaImage image;
+    ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
+    const auto pixel = [&image](uint32_t x, uint32_t y) {
+        const uint8_t* p = image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+        return std::vector<int>{ p[0], p[1], p[2] };
+    };
+    const auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(a[c] - b[c]) > 2)
+                return false;
+        return true;
+    };
+    const uint32_t cx = image.width / 2, cy = image.height / 2;
+    const std::vector<int> panel{ 51, 153, 77 }, around{ 26, 26, 26 };
+    for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{ { cx, cy }, { cx - 95, cy - 70 }, { cx + 95, cy + 70 } })
+        EXPECT_TRUE(near(pixel(x, y), panel)) << x << "," << y << " is " << pixel(x, y)[0] << "," << pixel(x, y)[1] << "," << pixel(x, y)[2];
+    for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{ { cx - 110, cy }, { cx, cy + 85 }, { 2, 2 } })
+        EXPECT_TRUE(near(pixel(x, y), around)) << x << "," << y << " is " << pixel(x, y)[0] << "," << pixel(x, y)[1] << "," << pixel(x, y)[2];
 }

@@ -654,5 +654,6 @@ void GameWebService::AddBuiltInPaths()
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
     AddHomeAnswerPaths(*this);
+    AddAccountPaths();
 }
 } // namespace gamewebservice

@@ -118,6 +118,8 @@ struct GameWebServiceOptions
     std::string roomPairs = "1/2#40/200";
     // The numeric code the fixed account's second sign-in post must carry.
     std::string fixedAccountCode;
+    // The sign-in screen's image (PNG bytes); empty: a small built-in image.
+    std::string screenImage;
 };
 
 // What handlers may use: the options and the accounts. Only valid during the handler call.
@@ -174,6 +176,8 @@ public:
 private:
     class Connections;
     void AddBuiltInPaths();
+    // The account sign-in, follow-up and screen-image answers (AccountPaths.cpp).
+    void AddAccountPaths();
 
     GameWebServiceOptions m_Options;
     AccountStore m_Accounts;

@@ -46,14 +46,7 @@ struct WebPanelFixture
     Game::SessionManager* session = nullptr;
     LogCapture log;
 
-    static const WebRequestModuleInterface* WebServices()
-    {
-        static const WebRequestModuleInterface* services = [] {
-            InstallWebRequestModule();
-            return GetWebRequestServices();
-        }();
-        return services;
-    }
+    static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
     // keys: the localisation keys the test reads; each key's text is "<key> text".
     explicit WebPanelFixture(const std::vector<std::string>& keys = {})

@@ -315,7 +315,16 @@ void* LoadFirstScene(bool asynchronous)
     }
     core::string scenePath("level0");
     if (BuildSettings* build = FindBuildSettings(); build != nullptr && !build->scenes.empty())
+    {
         scenePath = build->scenes[0];
+        // The scenes after the first are loaded by name or index later (the game's scene
+        // changes): the loader learns the build's list, and their files live in the data folder
+        // as the first scene's do.
+        SetBuildSettingsScenes(std::vector<core::string>(build->scenes.begin(), build->scenes.end()));
+        for (size_t i = 1; i < build->scenes.size(); ++i)
+            for (const core::string& name : { FormatString("level%d", static_cast<int>(i)), FormatString("sharedassets%d.assets", static_cast<int>(i)) })
+                GetPersistentManager().SetPathRemap(name.c_str(), JoinPath(s_DataFolder, name).c_str());
+    }
     const core::string level = DataFile("level0");
     const core::string shared = DataFile("sharedassets0.assets");
     if (asynchronous)

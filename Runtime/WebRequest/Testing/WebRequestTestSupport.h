@@ -3,8 +3,10 @@
 // test's reference released at the end of the scope.
 #pragma once
 
+#include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 #include "Runtime/WebRequest/OrvexWebRequest.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
 
 #include <chrono>
 #include <functional>
@@ -17,6 +19,19 @@ struct WebRequestModuleScope
     WebRequestModuleScope() { InitializeWebRequestModule(); }
     ~WebRequestModuleScope() { CleanupWebRequestModule(); }
 };
+
+// The module's script-host services (a WWW that a coroutine yields resumes it once done), one
+// for the whole test program: the first call installs the module and keeps what it set. Every
+// fixture that puts them in place takes them from here, so none keeps another fixture's
+// restored services instead (the module installs once, whoever asks first).
+inline const WebRequestModuleInterface* ModuleServices()
+{
+    static const WebRequestModuleInterface* services = [] {
+        InstallWebRequestModule();
+        return GetWebRequestServices();
+    }();
+    return services;
+}
 
 // Runs the main-thread queue (as the player loop's main-thread jobs do) until done() holds,
 // for at most the given time. Answers done().

@@ -1,0 +1,291 @@
+// The sign-in screen against the game's web service on 127.0.0.1: the fields from the opened
+// address, the automatic sign-in after the version check, the sign-in chain's answers (the home
+// scene after the poll, refusals and their codes, the follow-up, a failed request) and what the
+// log may hold of it.
+#include "Game/SignIn/LoginScreen.h"
+
+#include "Game/Services/CredentialStore.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/SignIn/Testing/SignInTestSupport.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "ScriptApi/Platform/PlayerPrefs.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace loginscreentests
+{
+using namespace Game;
+using namespace signintest;
+using webpaneltest::Scenes;
+namespace api = OrvexEngine;
+
+TEST(LoginScreen, FillsBothFieldsFromAMarkedOpenedAddressOnly)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<std::string> url;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        { "no opened address", std::nullopt, "", "" },
+        { "both values", "orvexpoker://signin?user=BOB&password=p%26w%20x", "BOB", "p&w x" },
+        { "only the user name", "orvexpoker://signin?user=BOB", "BOB", "" },
+        { "no marker", "orvexpoker://open?user=BOB&password=pw", "", "" },
+        { "a fragment after the query", "orvexpoker://signin?user=BOB&password=pw#top", "BOB", "pw" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SignInFixture f(c.url);
+        f.Type("typed", "typed");
+        f.Start();
+        EXPECT_EQ(SignInFixture::FieldText(f.screen->userNameField), c.user);
+        EXPECT_EQ(SignInFixture::FieldText(f.screen->passwordField), c.password);
+        EXPECT_FALSE(f.Logged("p&w x"));
+    }
+}
+
+TEST(LoginScreen, SignsInByItselfOnceTheVersionIsInAndReachesTheHomeSceneAfterThePoll)
+{
+    SignInFixture f(std::string("orvexpoker://signin?user=ANN&password=") + EscapeForAddress(kPassword));
+    f.Start();
+    f.screen->AutoSignIn();
+    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
+    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kSignedInScene });
+    EXPECT_EQ(f.session->GetLoginCredential(), kCredential);
+    EXPECT_EQ(f.session->GetAccountId(), kUser);
+    EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), kUser);
+    EXPECT_EQ(gametest::Utf8(api::PlayerPrefs::GetString(ScriptStringNew(S::kSavedUserNameKey).Get()).Get()), kUser);
+
+    const auto requests = f.service->RequestsFor(f.AccountPath(S::kSignInAction));
+    ASSERT_EQ(requests.size(), 1u);
+    const auto query = requests[0].QueryValues();
+    EXPECT_EQ(query.at(S::kVersionQueryKey), "51");
+    EXPECT_EQ(query.at(S::kUserQueryKey), kUser);
+    EXPECT_EQ(query.at(S::kPasswordQueryKey), PasswordDigest(std::nullopt, kPassword)) << "game kind 0 sends the digest";
+    EXPECT_EQ(query.at(S::kClientQueryKey), S::kClientTagText);
+    EXPECT_EQ(requests[0].body, std::string(1, '\0'));
+    EXPECT_FALSE(requests[0].Header(GameLiterals::Services::kSessionHeaderName).empty()) << "the version answer's header";
+    f.ExpectNoSecretLogged();
+}
+
+TEST(LoginScreen, TheSavedNameFillsAnEmptyUserNameUnlessTheGameKindKeepsItsOwn)
+{
+    for (int32_t kind : { 5, 21 })
+    {
+        SCOPED_TRACE(kind);
+        SignInFixture f;
+        api::PlayerPrefs::SetString(ScriptStringNew(S::kSavedUserNameKey).Get(), ScriptStringNew("SAVED").Get());
+        f.session->SetGameKind(kind);
+        f.Start();
+        f.screen->AutoSignIn();
+        f.Settle();
+        EXPECT_EQ(SignInFixture::FieldText(f.screen->userNameField), kind == 21 ? "" : "SAVED");
+        EXPECT_TRUE(f.service->RequestsFor(f.AccountPath(S::kSignInAction)).empty()) << "no password, no sign-in";
+    }
+}
+
+TEST(LoginScreen, PreparesThePasswordByGameKindAndAccount)
+{
+    SignInFixture f;
+    const struct
+    {
+        int32_t kind;
+        bool special;
+        bool plain;
+    } cases[] = { { 16, false, true }, { 15, false, false }, { 0, true, true }, { 24, false, true }, { 13, false, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        f.session->SetGameKind(c.kind);
+        f.screen->specialAccount = c.special;
+        EXPECT_EQ(f.screen->PreparePassword("pw 1"), c.plain ? std::string("pw 1") : PasswordDigest(std::nullopt, "pw 1"));
+    }
+    EXPECT_EQ(PasswordDigest(std::nullopt, "pw 1").size(), 32u);
+}
+
+TEST(LoginScreen, TheSignInAnswersDecideWhatFollows)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<std::string> answer; // none: the service's own answer
+        const char* password;
+        std::string message;                // "" for none
+        bool callbackResetsAndReloads;
+    } cases[] = {
+        { "refused password", std::nullopt, "wrong", WebPanelFixtureText(S::kCredentialsKey), true },
+        { "code 2", "2", kPassword, WebPanelFixtureText(S::kSecondCodeKey), true },
+        { "code 4", "4", kPassword, "code 4", true },
+        { "15 digits", "123456789012345", kPassword, "code 123456789012345", true },
+        { "code 5 marked", "5,until monday", kPassword, std::string(S::kFifthCodePrefix) + "until monday" + S::kFifthCodeSuffix, false },
+        { "code 6 marked", "6,hello", kPassword, std::string(S::kSixthCodePrefix) + "hello", false },
+        { "15 characters with commas", "1,abcdefghijklm", kPassword, WebPanelFixtureText(S::kCredentialsKey), false },
+        { "marked, one field", ",", kPassword, "code ", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SignInFixture f;
+        if (c.answer)
+            f.service->ScriptNext(f.AccountPath(S::kSignInAction), gamewebservice::WebAnswer::Text(*c.answer));
+        f.Start();
+        CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, "True");
+        f.Type(kUser, c.password);
+        f.screen->OnLoginClicked();
+        ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
+        EXPECT_EQ(f.Messages().back(), c.message);
+        EXPECT_TRUE(f.session->GetLoginCredential().empty());
+        if (c.callbackResetsAndReloads)
+        {
+            EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
+            EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), GameLiterals::Services::kSignOutValue);
+            EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+        }
+    }
+}
+
+TEST(LoginScreen, EmptyOrForbiddenInputSendsNothing)
+{
+    for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{ { "", "pw" }, { "ANN", "" }, { "ANN", "it's" } })
+    {
+        SignInFixture f;
+        f.Start();
+        f.screen->LoginWith(user, password);
+        f.Settle();
+        ASSERT_EQ(f.Messages().size(), 1u);
+        EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kCredentialsKey));
+        EXPECT_TRUE(f.service->RequestsFor(f.AccountPath(S::kSignInAction)).empty());
+    }
+}
+
+TEST(LoginScreen, AFailedSignInRequestLogsNeitherTheAddressNorThePassword)
+{
+    SignInFixture f;
+    f.Start();
+    webpaneltest::FailingConnections failing;
+    f.Type(kUser, kPassword);
+    f.screen->OnLoginClicked();
+    ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
+    EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kMarkedErrorKey)) << "'connect to' is the marked error";
+    EXPECT_TRUE(f.log.Contains(S::kSignInFailedLine));
+    f.ExpectNoSecretLogged();
+    EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
+    EXPECT_EQ(Scenes().size(), 1u);
+}
+
+TEST(LoginScreen, TheFollowUpStoresTheAccountCodeAndOpensPanelThree)
+{
+    const struct
+    {
+        const char* name;
+        std::string answer;
+        std::string code; // "" when none is stored
+        bool panel;
+    } cases[] = {
+        { "one '#'", "ok#4711", "4711", true },
+        { "two '#'", "ok#47#11", "", true },
+        { "empty", "", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SignInFixture f;
+        f.service->WithState([&](gamewebservice::ServiceState& state) {
+            auto* account = state.accounts.Find(kUser);
+            account->values["status"] = S::kFollowUpStatus;
+            account->values["followUpAnswer"] = c.answer;
+        });
+        f.Start();
+        f.Type(kUser, kPassword);
+        f.screen->OnLoginClicked();
+        const std::string panelLine = GameLiterals::UIFramework::kManagerNoPanel + std::to_string(S::kFollowUpPanel);
+        ASSERT_TRUE(f.RunUntil([&] { return f.log.Contains(panelLine) || !f.Messages().empty(); }));
+        EXPECT_EQ(f.session->GetAccountCode(), c.code);
+        EXPECT_EQ(f.log.Contains(panelLine), c.panel);
+        if (!c.panel)
+            EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kCredentialsKey));
+        const auto followUps = f.service->RequestsFor(f.AccountPath(S::kFollowUpAction));
+        ASSERT_EQ(followUps.size(), 1u);
+        EXPECT_EQ(followUps[0].QueryValues().at(S::kPasswordQueryKey), PasswordDigest(std::nullopt, kPassword));
+        EXPECT_TRUE(Scenes().empty());
+        f.ExpectNoSecretLogged();
+    }
+}
+
+TEST(LoginScreen, WithoutThePollsEntriesTheWaitGivesUpAfterTwentySeconds)
+{
+    SignInFixture f;
+    f.Start();
+    f.service->ScriptNextDrop(f.Path(FormatPollPath()));
+    f.Type(kUser, kPassword);
+    f.screen->OnLoginClicked();
+    ASSERT_TRUE(f.RunUntil([&] { return f.screen->lobbyWaitDeadline > 0.0f; }));
+    const std::string failed = WebPanelFixtureText(S::kRequestFailedKey);
+    const auto shown = [&] { return std::find(f.Messages().begin(), f.Messages().end(), failed) != f.Messages().end(); };
+    for (int i = 0; i < 100 && !shown(); ++i)
+        f.scope.Frame(0.25);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(f.screen->lobbyWaitDeadline, 0.0f);
+    EXPECT_TRUE(Scenes().empty());
+}
+
+TEST(LoginScreen, TheScreenImageShowsOrTheFailureReloadsWithoutTheAddressLogged)
+{
+    for (bool fails : { false, true })
+    {
+        SCOPED_TRACE(fails);
+        SignInFixture f;
+        f.Start();
+        ScriptRef<api::GameObject> imageObject = api::GameObject::New(ScriptStringNew("Screen Image").Get());
+        imageObject->SetActive(false);
+        f.screen->screenImage = imageObject->AddComponent<api::UI::RawImage>();
+        std::optional<webpaneltest::FailingConnections> failing;
+        if (fails)
+            failing.emplace();
+        UIManager::GetInstance()->ShowLoading(false, true);
+        f.screen->LoadScreenImage();
+        ASSERT_TRUE(f.RunUntil([&] { return !UIManager::GetInstance()->IsLoadingShown(); }));
+        EXPECT_EQ(imageObject->get_activeSelf(), !fails);
+        if (fails)
+        {
+            ASSERT_EQ(f.Messages().size(), 1u);
+            EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kRequestFailedKey));
+            EXPECT_TRUE(f.log.Contains(S::kImageFailedLine));
+            EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
+            EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+        }
+        else
+        {
+            ASSERT_TRUE(f.screen->screenImage->get_texture());
+            EXPECT_TRUE(f.Messages().empty());
+            const auto requests = f.service->RequestsFor(f.AccountPath(S::kImageAction));
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_FALSE(requests[0].QueryValues().at(S::kTimeQueryKey).empty());
+        }
+        f.ExpectNoSecretLogged();
+    }
+}
+
+TEST(LoginScreen, TheChosenLanguageIsSetAndSavedByName)
+{
+    SignInFixture f;
+    f.Start();
+    f.screen->OnLanguageChosen(5);
+    EXPECT_EQ(Localization::GetLanguage(), 5);
+    EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Language), GameLiterals::Services::kLanguageNames[5]);
+}
+
+TEST(LoginScreen, UpperCasesTheEditedUserName)
+{
+    SignInFixture f;
+    f.Start();
+    f.screen->OnUserNameEdited(ScriptStringNew("ann é").Get());
+    EXPECT_EQ(SignInFixture::FieldText(f.screen->userNameField), "ANN É");
+}
+} // namespace loginscreentests

@@ -1,0 +1,221 @@
+#include "Game/SignIn/ProfileLoginScreen.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Components/GameWebRequests.h"
+#include "Game/GameScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Services/CredentialStore.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
+#include "Game/SignIn/AccountWebFlow.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Animation/Animator.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Input/Input.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "ScriptApi/Web/WWW.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+namespace Game
+{
+namespace api = OrvexEngine;
+namespace S = GameLiterals::SignIn;
+namespace L = GameLiterals::Services;
+
+void ProfileLoginScreen::Start()
+{
+    ShowGameKindLogo(logos, logoComponent.Get());
+    api::Application::set_targetFrameRate(60);
+    api::Application::set_runInBackground(true);
+    Localization::Init();
+    // Only a pair of values is taken: the scene's texts stay otherwise.
+    const OpenedCredentials values = ReadOpenedCredentials(LoginScreen::GetOpenedUrl());
+    if (values.userName && !values.userName->empty() && values.password && !values.password->empty())
+    {
+        SetInputText(userNameField, *values.userName);
+        SetInputText(passwordField, *values.password);
+    }
+    GlobalSettings::inputFlag = false;
+    PrepareStartHeader();
+    if (!m_ReplyAttached)
+    {
+        ScriptRef<ProfileLoginScreen> self(this);
+        m_ReplyToken = SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Add(
+            [self](const std::any& data, const std::string& format) {
+                if (self)
+                    self->OnExtensionResponse(data, format);
+            });
+        m_ReplyAttached = true;
+    }
+    CredentialStore::GetInstance()->Load();
+    ResourceUtil::LoadLocalization();
+    SessionManager::GetInstance()->CheckVersion();
+    SoundController::GetInstance()->StopMusic();
+    if (!GlobalSettings::inputFlag)
+        TurnOffNavigationUnder(this);
+    UIManager::GetInstance()->ShowLoading(false, true);
+    api::Screen::set_orientation(3);
+}
+
+void ProfileLoginScreen::OnDestroy()
+{
+    if (m_ReplyAttached && SessionManager::HasInstance())
+        SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Remove(m_ReplyToken);
+    m_ReplyAttached = false;
+}
+
+void ProfileLoginScreen::Update()
+{
+    if (api::Input::GetKeyDown(27))
+        api::Application::Quit();
+}
+
+bool ProfileLoginScreen::HasUserName() const { return !InputText(userNameField).empty(); }
+
+void ProfileLoginScreen::OnUserNameEdited()
+{
+    const std::string typed = InputText(userNameField);
+    if (!typed.empty())
+        SetInputText(userNameField, UpperCaseText(typed));
+}
+
+void ProfileLoginScreen::OnLoginClicked()
+{
+    SoundController::GetInstance()->PlaySound(1, false, 0.0f);
+    const std::string userName = InputText(userNameField);
+    const std::string password = InputText(passwordField);
+    if (!userName.empty() && !password.empty())
+    {
+        (void)InputText(thirdField);
+        StartCoroutine(CreateAccountWebFlow(userName, password));
+        UIManager::GetInstance()->ShowLoading(false, true);
+        return;
+    }
+    UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(S::kCredentialsKey), &LoginScreen::StoreSignOut);
+}
+
+void ProfileLoginScreen::OnLanguageChosen(int32_t language) { ChooseLanguage(language); }
+
+void ProfileLoginScreen::ApplyLanguage(int32_t language)
+{
+    ChooseLanguage(language);
+    UIManager* manager = UIManager::GetInstance();
+    if (!IsAlive(manager->versionText.Get()))
+        return;
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string line = Localization::Get(L::kVersionKey) + L::kVersionSeparator1 + session->GetAppVersion() + L::kVersionSeparator2 +
+                             session->GetBuildNumber();
+    manager->versionText->set_text(ScriptStringNew(line.c_str()).Get());
+}
+
+ScriptCoroutine ProfileLoginScreen::CreateAccountWebFlow(std::string userName, std::string password)
+{
+    return AccountWebFlow(std::move(userName), std::move(password), userNameField);
+}
+
+void ProfileLoginScreen::AutoSignIn() { StartCoroutine(AutoSignInRoutine()); }
+
+ScriptCoroutine ProfileLoginScreen::AutoSignInRoutine()
+{
+    ScriptRef<ProfileLoginScreen> self(this);
+    CredentialStore* store = CredentialStore::GetInstance();
+    SoundController* sound = SoundController::GetInstance();
+    if (!store->ReadBool(PreferenceSlot::EffectsOn))
+        sound->SetEffectsMuted(true);
+    if (!store->ReadBool(PreferenceSlot::MusicOn))
+        sound->SetMusicMuted(true);
+    UIManager::GetInstance()->ShowLoading(false, true);
+    while (SessionManager::GetInstance()->versionCheckPending)
+        co_yield ScriptRef<ScriptObject>();
+    UIManager::GetInstance()->HideLoading(true);
+    if (!KeepsOwnUserName(SessionManager::GetInstance()->GetGameKind()) && InputText(self->userNameField).empty() &&
+        InputText(self->passwordField).empty())
+        SetInputText(self->userNameField, SavedUserName());
+    if (IsAlive(self->shownBehaviour.Get()))
+        self->shownBehaviour->set_enabled(true);
+    GlobalSettings::signInStarted = true;
+    if (!InputText(self->userNameField).empty() && !InputText(self->passwordField).empty())
+        self->OnLoginClicked();
+}
+
+void ProfileLoginScreen::LoadScreenImage() { StartCoroutine(ImageRoutine()); }
+
+ScriptCoroutine ProfileLoginScreen::ImageRoutine()
+{
+    ScriptRef<ProfileLoginScreen> self(this);
+    const std::string address = SessionManager::GetInstance()->GetUrl() + S::kProfileImagePath + MillisecondsNowText();
+    ScriptRef<api::WWW> request = StartGamePost(address);
+    while (!request->get_isDone())
+        co_yield ScriptRef<ScriptObject>();
+    const std::string error = RequestError(request.Get());
+    if (!error.empty())
+    {
+        api::Debug::LogError(ScriptStringNew((S::kProfileImageFailedLine + ErrorForLog(error, address)).c_str()).Get());
+        self->ShowScreenImage(nullptr);
+        // The overlay stays until the reload (or its own time-out).
+        UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(S::kRequestFailedKey), &LoginScreen::Reload);
+        co_return;
+    }
+    self->ShowScreenImage(request->get_texture().Get());
+}
+
+void ProfileLoginScreen::ShowScreenImage(api::Texture2D* texture)
+{
+    if (texture == nullptr || !IsAlive(screenImage.Get()))
+        return;
+    screenImage->set_texture(texture);
+    screenImage->get_gameObject()->SetActive(true);
+    if (IsAlive(imagePanel.Get()))
+        if (ScriptRef<api::Animator> animator = imagePanel->GetComponent<api::Animator>(); IsAlive(animator.Get()))
+            animator->SetBool(ScriptStringNew(S::kShowFlagParameter).Get(), true);
+    if (IsAlive(shownBehaviour.Get()))
+        shownBehaviour->set_enabled(true);
+    UIManager::GetInstance()->HideLoading(true);
+}
+
+void ProfileLoginScreen::OnExtensionResponse(const std::any& data, const std::string& format)
+{
+    const auto* held = std::any_cast<LegacyDataObjectPtr>(&data);
+    auto text = [&held](const char* key) {
+        const LegacyValue value = (*held)->Get(LegacyKey(std::string(key)));
+        return value.Is<std::string>() ? value.As<std::string>() : std::string();
+    };
+    const bool dataObject = format != LegacyLiterals::kJsonFormat && held != nullptr && *held;
+    const std::string command = dataObject ? text(GameLiterals::Server::kReplyCommandKey) : std::string();
+    api::Debug::Log(ScriptStringNew((S::kProfileReplyLine + command).c_str()).Get());
+    if (command == S::kWatchedCommand && text(S::kWatchedStatusKey) == S::kWatchedStatus)
+    {
+        handlerFlag = false;
+        api::Debug::Log(ScriptStringNew(S::kProfileReadyLine).Get());
+    }
+}
+
+void RegisterProfileLoginScreenClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "ProfileLoginScreen") != nullptr)
+        return;
+    ScriptClass* klass = api::RegisterScriptClassOf<ProfileLoginScreen>(image, "", "ProfileLoginScreen", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::Start>(klass, "Start");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::OnDestroy>(klass, "OnDestroy");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::Update>(klass, "Update");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::OnLoginClicked>(klass, "OnLoginClicked");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::OnUserNameEdited>(klass, "OnUserNameEdited");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::AutoSignIn>(klass, "AutoSignIn");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::LoadScreenImage>(klass, "LoadScreenImage");
+    api::AddScriptMethod<&ProfileLoginScreen::OnLanguageChosen>(klass, "OnLanguageChosen");
+}
+} // namespace Game

@@ -1,0 +1,154 @@
+// The second sign-in screen against the game's web service on 127.0.0.1: the opened address's
+// values taken only as a pair, the login click's web flow to the home scene, the automatic
+// sign-in's saved name, the version line of a language change and the screen image.
+#include "Game/SignIn/ProfileLoginScreen.h"
+
+#include "Game/Services/CredentialStore.h"
+#include "Game/SignIn/Testing/SignInTestSupport.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Platform/PlayerPrefs.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace profileloginscreentests
+{
+using namespace Game;
+using namespace signintest;
+using webpaneltest::Scenes;
+namespace api = OrvexEngine;
+
+struct ProfileFixture : SignInFixture
+{
+    ProfileLoginScreen* profile = nullptr;
+
+    explicit ProfileFixture(std::optional<std::string> openedUrl = std::nullopt) : SignInFixture(std::move(openedUrl), false)
+    {
+        profile = scope.AddScript<ProfileLoginScreen>(gametest::GameClass("ProfileLoginScreen"));
+        profile->userNameField = Field("User");
+        profile->passwordField = Field("Password");
+        profile->thirdField = Field("Third");
+    }
+    void Fill(const std::string& user, const std::string& password)
+    {
+        profile->userNameField->set_text(ScriptStringNew(user.c_str()).Get());
+        profile->passwordField->set_text(ScriptStringNew(password.c_str()).Get());
+    }
+};
+
+TEST(ProfileLoginScreen, TakesTheOpenedAddressesValuesOnlyAsAPair)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<std::string> url;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        { "no opened address", std::nullopt, "scene", "scene" },
+        { "both values", "orvexpoker://signin?user=BOB&password=pw", "BOB", "pw" },
+        { "only the user name", "orvexpoker://signin?user=BOB", "scene", "scene" },
+        { "an empty password", "orvexpoker://signin?user=BOB&password=", "scene", "scene" },
+        { "no marker", "orvexpoker://open?user=BOB&password=pw", "scene", "scene" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProfileFixture f(c.url);
+        f.Fill("scene", "scene");
+        f.Start();
+        EXPECT_EQ(SignInFixture::FieldText(f.profile->userNameField), c.user);
+        EXPECT_EQ(SignInFixture::FieldText(f.profile->passwordField), c.password);
+    }
+}
+
+TEST(ProfileLoginScreen, TheAutomaticSignInRunsTheWebFlowToTheHomeScene)
+{
+    ProfileFixture f(std::string("orvexpoker://signin?user=ANN&password=") + EscapeForAddress(kPassword));
+    f.Start();
+    f.profile->AutoSignIn();
+    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
+    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kSignedInScene });
+    EXPECT_EQ(f.session->GetLoginCredential(), kCredential);
+    EXPECT_TRUE(GlobalSettings::signInStarted);
+    std::string path = S::kFlowSignInPath;
+    EXPECT_EQ(f.service->RequestCount(f.Path(path.substr(0, path.find('?')))), 1u);
+    f.ExpectNoSecretLogged();
+}
+
+TEST(ProfileLoginScreen, TheSavedNameFillsOnlyTwoEmptyFieldsOfAnOrdinaryKind)
+{
+    const struct
+    {
+        int32_t kind;
+        const char* password;
+        const char* user; // after the automatic sign-in
+    } cases[] = { { 5, "", "SAVED" }, { 21, "", "" }, { 5, "pw", "" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.password);
+        ProfileFixture f;
+        api::PlayerPrefs::SetString(ScriptStringNew(S::kSavedUserNameKey).Get(), ScriptStringNew("SAVED").Get());
+        f.session->SetGameKind(c.kind);
+        f.Start();
+        f.Fill("", c.password);
+        f.profile->AutoSignIn();
+        f.Settle();
+        EXPECT_EQ(SignInFixture::FieldText(f.profile->userNameField), c.user);
+    }
+}
+
+TEST(ProfileLoginScreen, EmptyFieldsShowTheCredentialsMessageAndSendNothing)
+{
+    ProfileFixture f;
+    f.Start();
+    f.Fill("ANN", "");
+    f.profile->OnLoginClicked();
+    f.Settle();
+    ASSERT_EQ(f.Messages().size(), 1u);
+    EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kCredentialsKey));
+    EXPECT_TRUE(f.service->Requests().size() == 1u) << "the version request only";
+}
+
+TEST(ProfileLoginScreen, ALanguageAppliedRewritesTheVersionLine)
+{
+    ProfileFixture f;
+    f.Start();
+    f.session->config->buildNumber = "318";
+    UIManager::GetInstance()->versionText = api::GameObject::New(ScriptStringNew("Version").Get())->AddComponent<api::UI::Text>();
+    webpaneltest::WebPanelFixture::SetTexts({ { GameLiterals::Services::kVersionKey, "Version" } });
+    ProfileLoginScreen::ApplyLanguage(0);
+    EXPECT_EQ(gametest::Utf8(UIManager::GetInstance()->versionText->get_text().Get()), "Version 1.0.0.318");
+    EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Language), GameLiterals::Services::kLanguageNames[0]);
+    UIManager::GetInstance()->versionText = ScriptRef<api::UI::Text>();
+}
+
+TEST(ProfileLoginScreen, TheScreenImageShowsOrItsFailureLeavesTheOverlayAndReloads)
+{
+    for (bool fails : { false, true })
+    {
+        SCOPED_TRACE(fails);
+        ProfileFixture f;
+        f.Start();
+        ScriptRef<api::GameObject> imageObject = api::GameObject::New(ScriptStringNew("Screen Image").Get());
+        imageObject->SetActive(false);
+        f.profile->screenImage = imageObject->AddComponent<api::UI::RawImage>();
+        std::optional<webpaneltest::FailingConnections> failing;
+        if (fails)
+            failing.emplace();
+        UIManager::GetInstance()->ShowLoading(false, true);
+        f.profile->LoadScreenImage();
+        ASSERT_TRUE(f.RunUntil([&] { return imageObject->get_activeSelf() || !f.Messages().empty(); }));
+        EXPECT_EQ(imageObject->get_activeSelf(), !fails);
+        EXPECT_EQ(UIManager::GetInstance()->IsLoadingShown(), fails);
+        if (fails)
+        {
+            EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kRequestFailedKey));
+            EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
+            EXPECT_EQ(Scenes().size(), 1u);
+        }
+        f.ExpectNoSecretLogged();
+    }
+}
+} // namespace profileloginscreentests

@@ -1,0 +1,155 @@
+// The sign-in screen's tests: the screen on a game object with its two fields, the game's web
+// service on 127.0.0.1 (port 0) as the session's only web server with one account, the opened
+// address the shell reports, the player preferences in a temporary folder, and what must never
+// reach the log (the password, its digest in both letter cases, their escaped forms and the
+// login credential).
+#pragma once
+
+#include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/SignIn/LoginScreen.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
+#include "Game/Testing/PreferencesFolder.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Plugins/CustomUrlScheme.h"
+#include "Runtime/PlayerLoop/InputManager.h"
+#include "ServerClient/Transport/Requests.h"
+#include "UI/Controls/InputField.h"
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace signintest
+{
+namespace S = GameLiterals::SignIn;
+
+inline constexpr const char kUser[] = "ANN";
+inline constexpr const char kPassword[] = "pa ss&word#1";
+inline constexpr const char kCredential[] = "credential-00000001";
+
+inline std::vector<std::string> MessageKeys()
+{
+    return { S::kCredentialsKey,  S::kSecondCodeKey,   S::kThirdCodeKey,     S::kGeneralCodeKey,
+             S::kMarkedErrorKey,  S::kGeneralErrorKey, S::kRequestFailedKey };
+}
+
+inline std::string WebPanelFixtureText(const char* key) { return webpaneltest::WebPanelFixture::Text(key); }
+
+// The poll's path after the request path for an ordinary account.
+inline std::string FormatPollPath()
+{
+    std::string path = GameLiterals::Services::kPollPath;
+    path.replace(path.find("{0}"), 3, GameLiterals::Services::kPollVariant1);
+    return path;
+}
+
+struct SignInFixture : webpaneltest::WebPanelFixture
+{
+    gametest::PreferencesFolder preferences;
+    InputManager input{ kMemDefault }; // the screen's escape key reads it every frame
+    Object* savedInput = nullptr;
+    Game::LoginScreen* screen = nullptr;
+    int32_t savedGameKind = 0;
+    bool savedPending = false;
+    std::string savedWebText;
+
+    // withScreen: a LoginScreen with its two fields (else the test adds its own screen).
+    explicit SignInFixture(std::optional<std::string> openedUrl = std::nullopt, bool withScreen = true) : WebPanelFixture(MessageKeys())
+    {
+        input.ResetToDefaults();
+        savedInput = GetGameManager(kInputManagerSlot);
+        SetGameManager(kInputManagerSlot, &input);
+        ResetOpenedUrlStore();
+        if (openedUrl)
+            QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, openedUrl->c_str(), nullptr);
+        RegisterClipboardInternalCalls();
+        session->config->servers = { service->BaseUrl() };
+        // The session outlives a test: what a sign-in stores starts empty in each, and what
+        // later tests read of it is put back afterwards.
+        savedGameKind = session->GetGameKind();
+        savedPending = session->versionCheckPending;
+        savedWebText = session->webText;
+        session->sessionHeader.clear();
+        session->versionCheckPending = true;
+        session->SetLoginCredential("");
+        session->SetAccountId("");
+        session->SetAccountCode("");
+        session->webText.clear();
+        session->SetGameKind(0);
+        Game::ProfileLoginScreen::specialAccount = 0;
+        Game::GlobalSettings::entryList.reset();
+        service->AddAccount({ kUser, kPassword, 0, 0, {} });
+        if (!withScreen)
+            return;
+        screen = scope.AddScript<Game::LoginScreen>(gametest::GameClass("LoginScreen"));
+        screen->userNameField = Field("User");
+        screen->passwordField = Field("Password");
+    }
+    ~SignInFixture()
+    {
+        session->CancelInvoke();
+        session->SetGameKind(savedGameKind);
+        session->versionCheckPending = savedPending;
+        session->webText = savedWebText;
+        session->SetLoginCredential("");
+        session->SetAccountId("");
+        session->SetAccountCode("");
+        Game::ProfileLoginScreen::specialAccount = 0;
+        Game::GlobalSettings::entryList.reset();
+        Game::GlobalSettings::signInStarted = false;
+        UIManager::GetInstance()->popupOpen = false;
+        ResetOpenedUrlStore();
+        SetGameManager(kInputManagerSlot, savedInput);
+    }
+    static ScriptRef<OrvexEngine::UI::InputField> Field(const char* name)
+    {
+        return OrvexEngine::GameObject::New(ScriptStringNew(name).Get())->AddComponent<OrvexEngine::UI::InputField>();
+    }
+    // The screen's start-up and the version check it starts; the texts again afterwards (the
+    // start-up loads the game's own table).
+    void Start()
+    {
+        scope.Frame(0.02);
+        EXPECT_TRUE(RunUntil([&] { return !session->versionCheckPending; })) << "the version answer";
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const std::string& key : MessageKeys())
+            texts.emplace_back(key, key == S::kGeneralCodeKey ? std::string("code {0}") : Text(key));
+        SetTexts(texts);
+    }
+    // Some frames more, the requests' answers taken in between: for what a routine does after an
+    // answer the service has sent.
+    void Settle()
+    {
+        for (int i = 0; i < 15; ++i)
+        {
+            scope.Frame(0.02);
+            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+        }
+    }
+    static std::string FieldText(const ScriptRef<OrvexEngine::UI::InputField>& field) { return gametest::Utf8(field->get_text().Get()); }
+    void Type(const std::string& user, const std::string& password)
+    {
+        screen->userNameField->set_text(ScriptStringNew(user.c_str()).Get());
+        screen->passwordField->set_text(ScriptStringNew(password.c_str()).Get());
+    }
+    // The password, its digest and the credential are in no log line, in no form.
+    void ExpectNoSecretLogged() const
+    {
+        std::string upper = PasswordDigest(std::nullopt, kPassword);
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& secret : { std::string(kPassword), Game::EscapeForAddress(kPassword), PasswordDigest(std::nullopt, kPassword), upper,
+                                           std::string(kCredential), std::string("pa+ss"), std::string("ss&word") })
+            EXPECT_FALSE(Logged(secret)) << secret;
+        for (const auto& entry : log.Entries())
+            EXPECT_EQ(entry.message.find(session->GetUrl() + "account"), std::string::npos) << entry.message;
+    }
+    std::string AccountPath(const char* action) const
+    {
+        std::string path = S::kAccountPathFormat;
+        path.replace(path.find("{0}"), 3, action);
+        return Path(path);
+    }
+};
+} // namespace signintest
