@@ -354,6 +354,11 @@ bool ParseCanvasProperty(SceneObjectDescription& object, const std::string& key,
     if (ParseContentCanvasGraphicProperty(object, key, value, &ParseColor))
         return true;
     // Only overlays: nothing in the content's scene asks for a camera or world canvas yet.
+    if (object.kind == SceneObjectDescription::kCanvas && key == "order")
+    {
+        // The stored order is 16 bits wide.
+        return ParseInt(value, object.canvasSortingOrder) && object.canvasSortingOrder >= -32768 && object.canvasSortingOrder <= 32767;
+    }
     if (object.kind == SceneObjectDescription::kCanvas)
         return key == "mode" && value == "overlay";
     if (key == "parent" && !value.empty())
@@ -1477,7 +1482,10 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             {
                 UI::Canvas* canvas = static_cast<UI::Canvas*>(AddComponent(*go, UI::Canvas::GetTypeStatic()));
                 if (canvas != nullptr)
+                {
                     canvas->m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+                    canvas->m_SortingOrder = static_cast<int16_t>(object.canvasSortingOrder);
+                }
                 components.push_back(canvas);
             }
             else if (object.kind == SceneObjectDescription::kCanvasGroup)

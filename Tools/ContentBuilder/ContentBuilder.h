@@ -119,6 +119,8 @@ struct SceneObjectDescription
     // parent's centre, y up, then width and height), drawn in colour; a glyph's character
     // (one UTF-16 unit) and size in pixels.
     std::string parent;
+    // Canvases: the sorting order (which overlay draws over which).
+    int32_t canvasSortingOrder = 0;
     float groupAlpha = 1.0f;
     float canvasRect[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     int32_t glyphCharacter = 0;

@@ -5,6 +5,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Platform/EAGL/EAGL.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 
