@@ -863,6 +863,10 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "a glyph needs text=<character> and size=<pixels>");
         if (const std::string lacking = CheckContentCanvasGraphic(object); !lacking.empty())
             return Fail(error, where + lacking);
+        // An image without its own centre colour is one colour, frame and centre alike; the
+        // window check reads such a line the same way.
+        if (object.kind == SceneObjectDescription::kCanvasImage && !object.hasCentreColour)
+            object.centreColour = object.colour;
         out.objects.push_back(object);
     }
     return true;

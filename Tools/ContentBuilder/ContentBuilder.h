@@ -125,10 +125,12 @@ struct SceneObjectDescription
     float canvasRect[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     int32_t glyphCharacter = 0;
     int32_t glyphSize = 0;
-    // Canvas images: the colour of the sprite's centre (colour is its frame's) and the fill
-    // amount of a filled image (negative: sliced); canvas texts: the string (size and colour as
-    // a glyph's) and, with an outline, its colour.
+    // Canvas images: the colour of the sprite's centre (colour is its frame's; without centre=
+    // the frame's colour, so the image is one colour) and the fill amount of a filled image
+    // (negative: sliced); canvas texts: the string (size and colour as a glyph's) and, with an
+    // outline, its colour.
     ColorRGBA centreColour{ 1.0f, 1.0f, 1.0f, 1.0f };
+    bool hasCentreColour = false;
     float imageFill = -1.0f;
     bool textOutline = false;
     ColorRGBA outlineColour{ 0.0f, 0.0f, 0.0f, 1.0f };
