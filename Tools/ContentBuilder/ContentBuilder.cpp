@@ -353,12 +353,10 @@ bool ParseCanvasProperty(SceneObjectDescription& object, const std::string& key,
                          IsContentCanvasGraphicKind(object.kind);
     if (ParseContentCanvasGraphicProperty(object, key, value, &ParseColor))
         return true;
-    // Only overlays: nothing in the content's scene asks for a camera or world canvas yet.
+    // The stored order is 16 bits wide.
     if (object.kind == SceneObjectDescription::kCanvas && key == "order")
-    {
-        // The stored order is 16 bits wide.
         return ParseInt(value, object.canvasSortingOrder) && object.canvasSortingOrder >= -32768 && object.canvasSortingOrder <= 32767;
-    }
+    // Only overlays: nothing in the content's scene asks for a camera or world canvas yet.
     if (object.kind == SceneObjectDescription::kCanvas)
         return key == "mode" && value == "overlay";
     if (key == "parent" && !value.empty())

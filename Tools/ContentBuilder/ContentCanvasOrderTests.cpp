@@ -1,10 +1,10 @@
 // Which overlay canvas draws over which: content of overlapping raw images on separate overlay
 // canvases, run in-process on a 96 x 64 display through the real device.
 #include "Platform/EAGL/EAGL.h"
-#include "ScriptApi/Core/GameObject.h"
-#include "ScriptApi/Rendering/Canvas.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,11 @@ double OrderClock() { return s_OrderClock; }
 
 using namespace contentcanvasordertests;
 
-// Three pairs of canvases, each pair a red square on the canvas that comes first in the scene
-// and a green one over the same pixels on the next. A higher sorting order draws later, so on
-// top, wherever its canvas sits in the scene; equal orders keep the scene's order. Then the
-// orders change at run time, and the next frame follows them.
+// Pairs of canvases, each a red square on the canvas that comes first in the scene and a green
+// one over the same pixels on the next. A higher sorting order draws later, so on top, wherever
+// its canvas sits in the scene; equal orders keep the scene's order. Then the orders change at
+// run time (one through a canvas added to the red square that overrides the sorting), and the
+// next frame follows them.
 TEST(HeadlessPlayerCanvasOrder, AHigherSortingOrderDrawsOnTopWhateverTheScenesOrder)
 {
     std::string reason;
