@@ -215,7 +215,6 @@ void ExitDialogBase::Start()
 
 void ExitDialogBase::ShowHint()
 {
-    hintStopped = false;
     hintRoutine = StartCoroutine(HintRoutine());
 }
 
@@ -223,7 +222,7 @@ ScriptCoroutine ExitDialogBase::HintRoutine()
 {
     ScriptRef<ExitDialogBase> self(this);
     co_yield NewWaitForSeconds(1.0f);
-    if (self->hintStopped || api::Screen::get_orientation() == 1)
+    if (api::Screen::get_orientation() == 1)
         co_return;
     if (!self->hint)
         RaiseNullReferenceError();
@@ -234,8 +233,6 @@ ScriptCoroutine ExitDialogBase::HintRoutine()
         GameKits::TweenAlpha(group.Get(), 1.0f, 0.5f);
     GameKits::TweenScaleAxis(transform.Get(), 1, 1.0f, 0.5f);
     co_yield NewWaitForSeconds(5.0f);
-    if (self->hintStopped)
-        co_return;
     GameKits::TweenScaleAxis(transform.Get(), 1, 0.0f, 0.5f);
     if (group)
         GameKits::TweenAlpha(group.Get(), 0.0f, 0.5f);
@@ -246,7 +243,6 @@ void ExitDialogBase::Open(bool largeFonts)
     ClickSound();
     if (hintRoutine)
     {
-        hintStopped = true;
         StopCoroutine(hintRoutine.Get());
         if (hint)
             hint->SetActive(false);

@@ -58,7 +58,6 @@ struct ExitDialogBase : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::Button> topButton;
     bool shown;
     ScriptRef<OrvexEngine::Coroutine> hintRoutine;
-    bool hintStopped; // set when an opening stops the hint routine
 
     void Start();
     void Open(bool largeFonts);

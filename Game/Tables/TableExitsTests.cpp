@@ -313,7 +313,7 @@ TEST(TableExits, TheLandscapeHint)
         dialog->dialog = api::GameObject::New(ScriptStringNew("Dialog").Get());
         dialog->hint = api::GameObject::New(ScriptStringNew("Hint").Get());
         dialog->hint->SetActive(false);
-        dialog->Start();
+        scope.Frame(0.0); // the dialog's Start: one hint routine, whose handle Open stops
         scope.Frame(0.5);
         if (c.openEarly)
             dialog->Open();

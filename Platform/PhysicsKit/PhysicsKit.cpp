@@ -306,4 +306,20 @@ bool PxInitExtensions(PxPhysics&)
 }
 void PxCloseExtensions() { kit::g_ExtensionsOpen = false; }
 
+PxFoundationSetAside::PxFoundationSetAside()
+    : m_Foundation(kit::g_Foundation), m_ExtensionsOpen(kit::g_ExtensionsOpen)
+{
+    kit::g_Foundation = nullptr;
+    kit::g_ExtensionsOpen = false;
+}
+
+PxFoundationSetAside::~PxFoundationSetAside()
+{
+    kit::g_Foundation = static_cast<kit::KitFoundation*>(m_Foundation);
+    kit::g_ExtensionsOpen = m_ExtensionsOpen;
+    // A test's foundation, released, took Bullet's allocator with it.
+    if (kit::g_Foundation != nullptr)
+        btAlignedAllocSetCustomAligned(kit::BulletAlignedAlloc, kit::BulletFree);
+}
+
 } // namespace physx

@@ -1762,6 +1762,23 @@ PxFoundation* PxGetFoundation();
 PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool trackOutstandingAllocations = false);
 bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
+
+// For the kit's own tests in a program whose engine already holds the process's one
+// foundation: while alive, the kit has no foundation (a test makes and releases its own);
+// afterwards the engine's is back, with Bullet's blocks coming from its allocator again and the
+// extensions as they were. Nothing of the engine's may run meanwhile.
+class PxFoundationSetAside
+{
+public:
+    PxFoundationSetAside();
+    ~PxFoundationSetAside();
+    PxFoundationSetAside(const PxFoundationSetAside&) = delete;
+    PxFoundationSetAside& operator=(const PxFoundationSetAside&) = delete;
+
+private:
+    void* m_Foundation;
+    bool m_ExtensionsOpen;
+};
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 
 } // namespace physx

@@ -263,6 +263,9 @@ protected:
         return physics->createConvexMesh(stream);
     }
 
+    // First, so it outlives the kit's objects: in a program whose earlier tests started the
+    // engine, the engine's foundation waits aside while the test has its own.
+    PxFoundationSetAside engineFoundation;
     AlignedAllocator allocator;
     RecordingErrors errors;
     RecordingEvents events;
@@ -278,6 +281,7 @@ using namespace PhysicsKitTestsFile;
 
 TEST(PhysicsKitStartUp, RefusesAWrongVersionAndASecondFoundation)
 {
+    PxFoundationSetAside engineFoundation;
     AlignedAllocator allocator;
     RecordingErrors errors;
     EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION + 1, allocator, errors), nullptr);

@@ -1,5 +1,6 @@
 #include "Runtime/AssetBundles/AssetBundleRequest.h"
 
+#include "Runtime/Objects/Object.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 
 void AssetBundleRequest::WaitUntilLoaded()

@@ -9,6 +9,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCommon.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <cstdint>
 
-class AudioClip;
 struct AudioSpatializerData;
 
 // One audio track of a video played through a source: a ring of interleaved floats that video

@@ -7,6 +7,7 @@
 #include "Runtime/Bindings/PlatformInputServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Bindings/ScriptObjectLookup.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/Settings/BuiltinResources.h"
 

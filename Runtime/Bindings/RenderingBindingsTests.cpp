@@ -106,14 +106,13 @@ TEST(RenderingBindings, MaterialPropertiesByIDAndTheirNeutralValues)
     Object::DestroyAndFree(material);
 }
 
-// Fills a fresh keyword table and leaves a fresh one for the tests after it.
+// Fills the keyword table and leaves it as it found it for the tests after it.
 TEST(RenderingBindings, AKeywordPastTheTablesLimitIsLoggedAndNotRegistered)
 {
     BindingsScope host;
     Material* material = NewMaterial("Keywords");
     auto enable = Resolve<void(ScriptObject*, ScriptString*)>("OrvexEngine.Material::EnableKeyword(System.String)");
-    ShaderKeywordRegistry::Cleanup();
-    ShaderKeywordRegistry::Initialize();
+    const int32_t before = ShaderKeywordRegistry::GetCount();
     for (int i = 0; ShaderKeywordRegistry::GetCount() < kMaxShaderKeywords; ++i)
         ShaderKeywordRegistry::FindOrAdd(("_BINDINGS_FILL_" + std::to_string(i)).c_str());
     LogCapture log;
@@ -124,8 +123,7 @@ TEST(RenderingBindings, AKeywordPastTheTablesLimitIsLoggedAndNotRegistered)
     for (int32_t i = 0; i < kMaxShaderKeywords; ++i)
         EXPECT_STRNE("_SQUEEZE", ShaderKeywordRegistry::GetName(i));
     Object::DestroyAndFree(material);
-    ShaderKeywordRegistry::Cleanup();
-    ShaderKeywordRegistry::Initialize();
+    ShaderKeywordRegistry::ForgetNamesFrom(before);
 }
 
 TEST(RenderingBindings, LightValuesAreClampedWhereTheLightSaysSo)

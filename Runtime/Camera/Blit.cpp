@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
@@ -21,23 +22,16 @@ const char* const kBlitFromArrayShaderNotInitialized = "Unable to use Blit from 
 
 namespace blit_detail
 {
-Material* s_BlitCopy = nullptr;
-Material* s_BlitCopyFromTexArray = nullptr;
-Material* s_BlitCopyDepth = nullptr;
+int32_t s_BlitCopy = 0;
+int32_t s_BlitCopyFromTexArray = 0;
+int32_t s_BlitCopyDepth = 0;
 
-Material* BuiltinCopyMaterial(Material*& cached, const char* shaderName, const char* missing)
+Material* BuiltinCopyMaterial(int32_t& cached, const char* shaderName, const char* missing)
 {
-    if (cached != nullptr)
-        return cached;
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(shaderName)) : nullptr;
-    if (shader == nullptr)
-    {
+    Material* material = CachedShaderMaterial(cached, shaderName);
+    if (material == nullptr)
         ErrorString(missing);
-        return nullptr;
-    }
-    cached = Material::CreateMaterial(shader, kHideAndDontSave);
-    return cached;
+    return material;
 }
 
 struct KeywordRestore
@@ -101,7 +95,21 @@ Material* GetBlitCopyMaterial(bool fromTextureArray)
 
 Material* GetBlitCopyDepthMaterial() { return BuiltinCopyMaterial(s_BlitCopyDepth, "Hidden/BlitCopyDepth", kBlitShaderNotInitialized); }
 
-void CleanupBlitMaterials() { s_BlitCopy = s_BlitCopyFromTexArray = s_BlitCopyDepth = nullptr; }
+void CleanupBlitMaterials() { s_BlitCopy = s_BlitCopyFromTexArray = s_BlitCopyDepth = 0; }
+
+Material* CachedShaderMaterial(int32_t& cachedID, const char* shaderName)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(shaderName)) : nullptr;
+    Material* material = dynamic_pptr_cast<Material>(Object::IDToPointer(cachedID));
+    if (material != nullptr && shader != nullptr && material->GetShader() == shader)
+        return material;
+    if (material != nullptr)
+        DestroyObjectHighLevel(material, true);
+    material = shader != nullptr ? Material::CreateMaterial(shader, kHideAndDontSave) : nullptr;
+    cachedID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
 
 void LoadBlitOrthoMatrices(GfxDevice& device) { LoadOrthoMatrices(device, -1.0f, 100.0f); }
 

@@ -52,6 +52,11 @@ Material* GetBlitCopyMaterial(bool fromTextureArray);
 Material* GetBlitCopyDepthMaterial();
 // Forgets the three cached materials (they are not destroyed).
 void CleanupBlitMaterials();
+// A hidden material of the named shader, kept by instance ID in cachedID: made again when the
+// material is gone, or the name now finds another shader than the material's (its own
+// destroyed, say, after which it would draw with the error shader). Null when no shader has the
+// name.
+Material* CachedShaderMaterial(int32_t& cachedID, const char* shaderName);
 
 // Projection = orthographic over (0..1, 0..1, -1..100), view = identity.
 void LoadBlitOrthoMatrices(GfxDevice& device);

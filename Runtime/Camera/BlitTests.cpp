@@ -196,6 +196,26 @@ TEST_F(BlitFixture, AMissingCopyShaderIsReportedAndLookedForAgain)
     EXPECT_NE(GetBlitCopyMaterial(false), nullptr);
 }
 
+// The copy material follows the shader its name finds: once its shader is destroyed and another
+// one takes the name, the next blit gets a material of the new shader, not the old material,
+// which would draw with the error shader.
+TEST_F(BlitFixture, TheCopyMaterialFollowsTheShaderItsNameFinds)
+{
+    Material* first = GetBlitCopyMaterial(false);
+    ASSERT_NE(first, nullptr);
+    const int32_t firstID = first->GetInstanceID();
+    EXPECT_EQ(GetBlitCopyMaterial(false), first) << "kept while its shader is the one found";
+
+    DestroyObjectHighLevel(first->GetShader(), true);
+    Shader* newer = CopyShader("Hidden/BlitCopy", 1);
+    environment->mapper->mapper->AddShader(newer, core::string("Hidden/BlitCopy"));
+    Material* second = GetBlitCopyMaterial(false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetShader(), newer);
+    EXPECT_EQ(Object::IDToPointer(firstID), nullptr) << "the old material is destroyed";
+    EXPECT_EQ(GetBlitCopyMaterial(false), second);
+}
+
 TEST_F(BlitFixture, PassMinusOneDrawsEveryPassInOrderAndABadPassDrawsNothing)
 {
     Material* three = objects.MakeMaterial(CopyShader("Test/Three", 3));

@@ -64,19 +64,9 @@ const float kFaceCorners[6][4][3] = {
 
 GfxDevice* Device() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
 
-Material* CubeMaterial(Material*& cached, const char* shaderName)
-{
-    if (cached != nullptr)
-        return cached;
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(shaderName)) : nullptr;
-    if (shader != nullptr)
-        cached = Material::CreateMaterial(shader, kHideAndDontSave);
-    return cached;
-}
-Material* s_CubeBlend = nullptr;
-Material* s_CubeBlur = nullptr;
-Material* s_CubeCopy = nullptr;
+int32_t s_CubeBlend = 0;
+int32_t s_CubeBlur = 0;
+int32_t s_CubeCopy = 0;
 
 bool SoftParticlesOn(const Camera& camera)
 {
@@ -491,9 +481,9 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
 }
 
 // ---- Cube operations -----------------------------------------------------------------------------
-Material* GetCubeBlendMaterial() { return CubeMaterial(s_CubeBlend, "Hidden/CubeBlend"); }
-Material* GetCubeBlurMaterial() { return CubeMaterial(s_CubeBlur, "Hidden/CubeBlur"); }
-Material* GetCubeCopyMaterial() { return CubeMaterial(s_CubeCopy, "Hidden/CubeCopy"); }
+Material* GetCubeBlendMaterial() { return CachedShaderMaterial(s_CubeBlend, "Hidden/CubeBlend"); }
+Material* GetCubeBlurMaterial() { return CachedShaderMaterial(s_CubeBlur, "Hidden/CubeBlur"); }
+Material* GetCubeCopyMaterial() { return CachedShaderMaterial(s_CubeCopy, "Hidden/CubeCopy"); }
 
 void DrawCubeFaceQuad(GfxDevice& device, Material& material, const ShaderPropertySheet& sheet, RenderTexture* destination, int32_t mip, int32_t face,
                       float z)

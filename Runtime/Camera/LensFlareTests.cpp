@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Transform/Transform.h"

@@ -2,6 +2,7 @@
 // fields of its instance through the script-object serializer.
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptSerializer.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
 #include "Runtime/Serialize/JsonScriptTransfer.h"

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
 
 class PhysicsMaterial2D;

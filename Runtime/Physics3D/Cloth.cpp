@@ -966,4 +966,10 @@ void InstallSkinnedMeshRendererClothHooks()
     SetClothRendererHooks(hooks);
     SkinnedMeshRenderer::SetClothBoundsQuery(&BoundsOfClothWithKitCloth);
 }
+
+void UninstallSkinnedMeshRendererClothHooks()
+{
+    SetClothRendererHooks(ClothRendererHooks());
+    SkinnedMeshRenderer::SetClothBoundsQuery(nullptr);
+}
 } // namespace Orvex

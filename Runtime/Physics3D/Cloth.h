@@ -90,6 +90,8 @@ const ClothRendererHooks& GetClothRendererHooks();
 // Each listed renderer is skinned on the frame's job into its cloth stream, which the cloth
 // reads and writes back into; finishing uploads the stream and bounds the renderer by the cloth.
 void InstallSkinnedMeshRendererClothHooks();
+// Takes them out again: a cloth then finds no renderer.
+void UninstallSkinnedMeshRendererClothHooks();
 
 class Cloth : public Behaviour
 {

@@ -252,6 +252,7 @@ void UninstallPhysicsModules()
         Orvex::GetClothModule3D().ReleaseScene();
         SetClothModule(nullptr);
     }
+    Orvex::UninstallSkinnedMeshRendererClothHooks();
 }
 
 void RegisterPhysics3DClasses()

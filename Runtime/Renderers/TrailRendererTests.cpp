@@ -11,6 +11,7 @@
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/LineBuilder.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 

@@ -183,6 +183,25 @@ int32_t ShaderKeywordRegistry::GetCount()
     return static_cast<int32_t>(r.names.size());
 }
 
+void ShaderKeywordRegistry::ForgetNamesFrom(int32_t count)
+{
+    shaderkeywords_detail::Registry& r = shaderkeywords_detail::Get();
+    count = std::max<int32_t>(count, kBuiltinShaderKeywordCount);
+    r.lock.WriteLock();
+    for (auto it = r.names.begin(); it != r.names.end();)
+    {
+        if (it->second < count)
+        {
+            ++it;
+            continue;
+        }
+        char* name = const_cast<char*>(it->first);
+        it = r.names.erase(it);
+        FreeMemory(name, kMemShader);
+    }
+    r.lock.WriteUnlock();
+}
+
 void ParseKeywordText(const core::string& text, ShaderKeywordSet& out)
 {
     out.Clear();

@@ -91,6 +91,10 @@ public:
     // The name of an index, "" when no name has it; valid until Cleanup.
     static const char* GetName(int32_t index);
     static int32_t GetCount();
+    // For tests that fill the registry: forgets the names registered at that index or later
+    // (never the built-in ones), so the indexes handed out before, which callers keep (in
+    // statics too), stay what they were. No other thread may use the registry meanwhile.
+    static void ForgetNamesFrom(int32_t count);
 };
 
 // Fills the set from a keyword text (names split at spaces, registered when new).

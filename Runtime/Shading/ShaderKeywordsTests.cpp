@@ -66,11 +66,12 @@ TEST(ShaderKeywords, TextsParseLenientlyAndSetsPrintSorted)
     EXPECT_EQ(std::string(KeywordSetToText(fromLong).c_str()), "A_KW");
 }
 
-// Fills a fresh registry and leaves a fresh one behind for the tests that follow in the process.
+// Fills the registry and leaves it as it found it: the indexes taken before (which callers keep
+// in statics) still name the same keywords for the tests that follow in the process.
 TEST(ShaderKeywords, TheRegistryRefusesThe257thNameOnceAndGivesTheLastBit)
 {
-    ShaderKeywordRegistry::Cleanup();
-    ShaderKeywordRegistry::Initialize();
+    const int32_t before = ShaderKeywordRegistry::GetCount();
+    const int32_t kept = ShaderKeywordRegistry::FindOrAdd("_KEPT_BEFORE_THE_FILL");
     for (int i = 0; ShaderKeywordRegistry::GetCount() < kMaxShaderKeywords; ++i)
         ShaderKeywordRegistry::FindOrAdd(("_FILL_" + std::to_string(i)).c_str());
     std::string expected = "Maximum number (256) of shader keywords exceeded, keyword _ONE_TOO_MANY will be ignored.\n"
@@ -92,8 +93,14 @@ TEST(ShaderKeywords, TheRegistryRefusesThe257thNameOnceAndGivesTheLastBit)
     ShaderKeywordSet set;
     ParseKeywordText(core::string("_ONE_TOO_MANY"), set);
     EXPECT_TRUE(set.IsEnabled(255));
-    ShaderKeywordRegistry::Cleanup();
-    EXPECT_EQ(ShaderKeywordRegistry::FindOrAdd("_EMISSION"), kKeywordEmission) << "a use after the clean-up makes a fresh registry";
+
+    ShaderKeywordRegistry::ForgetNamesFrom(before + 1);
+    EXPECT_EQ(ShaderKeywordRegistry::GetCount(), before + 1);
+    EXPECT_EQ(ShaderKeywordRegistry::FindOrAdd("_KEPT_BEFORE_THE_FILL"), kept);
+    EXPECT_EQ(ShaderKeywordRegistry::FindOrAdd("_EMISSION"), kKeywordEmission);
+    EXPECT_STREQ(ShaderKeywordRegistry::GetName(before + 1), "") << "the fill's names are gone";
+    EXPECT_EQ(ShaderKeywordRegistry::FindOrAdd("_FILL_0"), before + 1) << "and a new name takes the next index";
+    ShaderKeywordRegistry::ForgetNamesFrom(before);
 }
 
 TEST(ShaderTags, TagsInternWithoutRegardToCaseAndKeepTheirFirstSpelling)

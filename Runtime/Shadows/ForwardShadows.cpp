@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 

@@ -9,6 +9,8 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 #include <algorithm>
 

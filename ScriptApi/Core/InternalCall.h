@@ -32,6 +32,13 @@ struct InternalCallName
 // Raises System.MissingMethodException whose message is the text.
 [[noreturn]] void RaiseMissingInternalCall(const char* fullName);
 
+// Every slot that has bound its native is listed (by its forget function) once, so that a
+// native registered again under its name (a test's fake) reaches the call sites that bound the
+// one before: ForgetBoundInternalCalls empties them all, and each looks its native up again at
+// its next call. Any thread.
+void ListBoundInternalCallSlot(void (*forget)());
+void ForgetBoundInternalCalls();
+
 template<InternalCallName Name, class Signature>
 struct InternalCallSlot;
 
@@ -57,14 +64,19 @@ struct InternalCallSlot<Name, R(A...)>
         // The registry hands out functions as untyped constant addresses.
         Function function = reinterpret_cast<Function>(const_cast<void*>(found));
         s_Function.store(function, std::memory_order_relaxed);
+        if (!s_Listed.exchange(true, std::memory_order_relaxed))
+            ListBoundInternalCallSlot(&Forget);
         return function;
     }
+
+    static void Forget() { s_Function.store(nullptr, std::memory_order_relaxed); }
 
     // For tests: what the slot holds.
     static Function Peek() { return s_Function.load(std::memory_order_relaxed); }
     static const char* GetName() { return Name.text; }
 
     static inline std::atomic<Function> s_Function{ nullptr };
+    static inline std::atomic<bool> s_Listed{ false };
 };
 // The by-reference conventions of value types: an INTERNAL_get_ call writes the property into
 // a zeroed local that the getter returns; an INTERNAL_set_ call reads a copy of the argument.

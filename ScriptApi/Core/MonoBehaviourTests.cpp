@@ -43,6 +43,15 @@ struct Routines : api::MonoBehaviour
             co_yield ScriptRef<ScriptObject>();
         }
     }
+    ScriptCoroutine WaitingLoop()
+    {
+        for (;;)
+        {
+            ++ticks;
+            ScriptRef<ScriptObject> wait(api::WaitForSeconds::New(0.01f).Get());
+            co_yield wait;
+        }
+    }
     void Tick() { ++ticks; }
 };
 
@@ -123,6 +132,38 @@ TEST(ScriptApiCoroutines, StopByNameLeavesTheOnesStartedFromAnEnumerator)
     script->StopAllCoroutines();
     scope.Frames(2);
     EXPECT_EQ(script->ticks, 5);
+}
+
+// The handle StartCoroutine gives back stops that routine, and only that one, whether it was
+// started from a C++ routine or by name, and whether it waits a frame or for seconds.
+TEST(ScriptApiCoroutines, StopByHandleEndsThatRoutineOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool byName;
+        ScriptCoroutine (Routines::*routine)();
+    } cases[] = {
+        { "a routine waiting a frame", false, &Routines::Loop },
+        { "a routine waiting for seconds", false, &Routines::WaitingLoop },
+        { "a routine started by name", true, &Routines::Loop },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ApiScope scope;
+        Routines* script = Script(scope.Add(RoutineClassesOf().routines));
+        ScriptRef<api::Coroutine> stopped = c.byName ? script->StartCoroutine(Text("Loop").Get()) : script->StartCoroutine((script->*c.routine)());
+        ScriptRef<api::Coroutine> kept = script->StartCoroutine((script->*c.routine)());
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(script->ticks, 2);
+        script->StopCoroutine(stopped.Get());
+        scope.Frames(3);
+        EXPECT_EQ(script->ticks, 2 + 3) << "the other routine goes on, the stopped one does not";
+        script->StopCoroutine(kept.Get());
+        scope.Frames(2);
+        EXPECT_EQ(script->ticks, 5);
+    }
 }
 
 TEST(ScriptApiCoroutines, ACustomYieldIsPolledOncePerFrame)

@@ -4,7 +4,9 @@
 #include "ScriptApi/Core/Transform.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace OrvexEngine
 {
@@ -22,6 +24,36 @@ using namespace object_detail;
 void RaiseMissingInternalCall(const char* fullName)
 {
     ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().missingMethodException, fullName, nullptr));
+}
+
+namespace
+{
+struct BoundSlots
+{
+    std::mutex lock;
+    std::vector<void (*)()> forget;
+};
+
+BoundSlots& GetBoundSlots()
+{
+    static BoundSlots slots;
+    return slots;
+}
+} // namespace
+
+void ListBoundInternalCallSlot(void (*forget)())
+{
+    BoundSlots& slots = GetBoundSlots();
+    std::lock_guard<std::mutex> hold(slots.lock);
+    slots.forget.push_back(forget);
+}
+
+void ForgetBoundInternalCalls()
+{
+    BoundSlots& slots = GetBoundSlots();
+    std::lock_guard<std::mutex> hold(slots.lock);
+    for (void (*forget)() : slots.forget)
+        forget();
 }
 
 void RaiseInvalidCast(const ScriptClass* from, const ScriptClass* to)

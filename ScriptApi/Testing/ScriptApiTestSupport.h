@@ -6,6 +6,7 @@
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "ScriptApi/Core/Transform.h"
@@ -62,10 +63,12 @@ ScriptRef<ScriptList> ListOf(size_t count)
     return list;
 }
 
-// Registers (or replaces) a native under its name; the runtime must already run.
+// Registers (or replaces) a native under its name; the runtime must already run. Call sites
+// that bound the native before (an earlier test in the same program) look it up again.
 template<class F>
 void FakeNative(const char* name, F* function)
 {
     RegisterInternalCall(name, reinterpret_cast<const void*>(function));
+    OrvexEngine::ForgetBoundInternalCalls();
 }
 } // namespace scriptapitest

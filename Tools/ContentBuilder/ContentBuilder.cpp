@@ -358,6 +358,9 @@ bool ParseCanvasProperty(SceneObjectDescription& object, const std::string& key,
                          IsContentCanvasGraphicKind(object.kind);
     if (ParseContentCanvasGraphicProperty(object, key, value, &ParseColor))
         return true;
+    // The stored order is 16 bits wide.
+    if (object.kind == SceneObjectDescription::kCanvas && key == "order")
+        return ParseInt(value, object.canvasSortingOrder) && object.canvasSortingOrder >= -32768 && object.canvasSortingOrder <= 32767;
     // Only overlays: nothing in the content's scene asks for a camera or world canvas yet.
     if (object.kind == SceneObjectDescription::kCanvas)
         return key == "mode" && value == "overlay";
@@ -876,6 +879,10 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             return Fail(error, where + "a glyph needs text=<character> and size=<pixels>");
         if (const std::string lacking = CheckContentCanvasGraphic(object); !lacking.empty())
             return Fail(error, where + lacking);
+        // An image without its own centre colour is one colour, frame and centre alike; the
+        // window check reads such a line the same way.
+        if (object.kind == SceneObjectDescription::kCanvasImage && !object.hasCentreColour)
+            object.centreColour = object.colour;
         out.objects.push_back(object);
     }
     return true;
@@ -1500,7 +1507,10 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             {
                 UI::Canvas* canvas = static_cast<UI::Canvas*>(AddComponent(*go, UI::Canvas::GetTypeStatic()));
                 if (canvas != nullptr)
+                {
                     canvas->m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+                    canvas->m_SortingOrder = static_cast<int16_t>(object.canvasSortingOrder);
+                }
                 components.push_back(canvas);
             }
             else if (object.kind == SceneObjectDescription::kCanvasGroup)

@@ -119,14 +119,18 @@ struct SceneObjectDescription
     // parent's centre, y up, then width and height), drawn in colour; a glyph's character
     // (one UTF-16 unit) and size in pixels.
     std::string parent;
+    // Canvases: the sorting order (which overlay draws over which).
+    int32_t canvasSortingOrder = 0;
     float groupAlpha = 1.0f;
     float canvasRect[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     int32_t glyphCharacter = 0;
     int32_t glyphSize = 0;
-    // Canvas images: the colour of the sprite's centre (colour is its frame's) and the fill
-    // amount of a filled image (negative: sliced); canvas texts: the string (size and colour as
-    // a glyph's) and, with an outline, its colour.
+    // Canvas images: the colour of the sprite's centre (colour is its frame's; without centre=
+    // the frame's colour, so the image is one colour) and the fill amount of a filled image
+    // (negative: sliced); canvas texts: the string (size and colour as a glyph's) and, with an
+    // outline, its colour.
     ColorRGBA centreColour{ 1.0f, 1.0f, 1.0f, 1.0f };
+    bool hasCentreColour = false;
     float imageFill = -1.0f;
     bool textOutline = false;
     ColorRGBA outlineColour{ 0.0f, 0.0f, 0.0f, 1.0f };

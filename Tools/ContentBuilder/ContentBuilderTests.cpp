@@ -352,7 +352,7 @@ TEST(ContentDescription, CanvasLinesKeepTheirRectsColoursAndAlphas)
     // An image's frame and centre colours; a text's string, size and colour.
     ASSERT_TRUE(ParseContentDescription("canvas UI\nimage Frame parent=UI rect=1,2,40,20 colour=1,1,0,1 centre=0.5,0,0.5,1\n"
                                         "text Word parent=UI rect=0,0,80,80 text=Hi! size=32 colour=1,0.5,0,1\n"
-                                        "image Quarter parent=UI rect=0,0,8,8 fill=0.25\n",
+                                        "image Quarter parent=UI rect=0,0,8,8 fill=0.25 colour=0,1,0,1\n",
                                         description, nullptr));
     const SceneObjectDescription& image = description.objects[1];
     EXPECT_EQ(image.kind, SceneObjectDescription::kCanvasImage);
@@ -360,6 +360,7 @@ TEST(ContentDescription, CanvasLinesKeepTheirRectsColoursAndAlphas)
     EXPECT_EQ(image.colour, ColorRGBA(1.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(image.centreColour, ColorRGBA(0.5f, 0.0f, 0.5f, 1.0f));
     EXPECT_LT(image.imageFill, 0.0f);
+    EXPECT_EQ(description.objects[3].centreColour, description.objects[3].colour) << "without centre= the image is one colour";
     const SceneObjectDescription& text = description.objects[2];
     EXPECT_EQ(text.kind, SceneObjectDescription::kCanvasText);
     EXPECT_EQ(text.canvasText, "Hi!");

@@ -4,6 +4,7 @@
 // 64 x 64 display, touched as the shell's view touches it.
 #include "Content/Scripts/ContentScripts.h"
 #include "Platform/EAGL/EAGL.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 

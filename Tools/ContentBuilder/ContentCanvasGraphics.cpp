@@ -62,7 +62,7 @@ bool ParseContentCanvasGraphicProperty(SceneObjectDescription& object, const std
         return contenttext::ParseFloat(value, object.layoutPadding) && object.layoutPadding >= 0.0f && object.layoutPadding <= 10000.0f &&
                object.layoutPadding == std::floor(object.layoutPadding);
     if (object.kind == SceneObjectDescription::kCanvasImage && key == "centre")
-        return parseColour(value, object.centreColour);
+        return object.hasCentreColour = parseColour(value, object.centreColour);
     if (object.kind == SceneObjectDescription::kCanvasImage && key == "fill")
         return contenttext::ParseFloat(value, object.imageFill) && object.imageFill >= 0.0f && object.imageFill <= 1.0f;
     if (object.kind != SceneObjectDescription::kCanvasText)

@@ -2,6 +2,7 @@
 // canvas, run in-process on a 96 x 64 display, drawn with the content's "UI/Default" shader and
 // the stencil variants the canvas UI library's masks make of its material.
 #include "Platform/EAGL/EAGL.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 

@@ -7,11 +7,14 @@
 #include "Runtime/GI/Enlighten/GIBakedData.h"
 #include "Runtime/GI/Enlighten/Hash128Containers.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 
 #include <cstring>
+
+using contenttext::Fail;
 
 const Hash128 kContentGIAtlasHash(0x6174'6C61'7330'0001ull, 0x436F'6E74'656E'7447ull);
 const Hash128 kContentGIProbeSetHash(0x7072'6F62'6573'0001ull, 0x436F'6E74'656E'7447ull);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +262,29 @@ std::string FormatWebAnswer(const WebAnswer& answer)
 }
 
 // ---- Accounts ------------------------------------------------------------------------------
+
+bool ParseAccountOption(const std::string& text, Account* out)
+{
+    const size_t first = text.find(':');
+    if (first == std::string::npos)
+        return false;
+    const size_t second = text.find(':', first + 1);
+    Account account;
+    account.name = text.substr(0, first);
+    account.password = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (second != std::string::npos)
+    {
+        const char* balance = text.c_str() + second + 1;
+        char* end = nullptr;
+        // strtod reads leading spaces, "inf" and "nan" too: none of them is a balance.
+        const double value = std::strtod(balance, &end);
+        if (!balance[0] || std::isspace(static_cast<unsigned char>(balance[0])) || *end || !std::isfinite(value))
+            return false;
+        account.balance = value;
+    }
+    *out = std::move(account);
+    return true;
+}
 
 Account& AccountStore::Add(Account account)
 {

@@ -90,6 +90,10 @@ private:
     int32_t m_NextId = 1;
 };
 
+// The program's account option, NAME:PASSWORD[:BALANCE]: false when it has no colon or its
+// balance is not a whole finite decimal number (a typo would otherwise start the account at 0).
+bool ParseAccountOption(const std::string& text, Account* out);
+
 struct GameWebServiceOptions
 {
     std::string host = "127.0.0.1";

@@ -254,6 +254,45 @@ TEST(GameWebServiceAccounts, IdsAndSignIn)
     EXPECT_EQ(store.SignIn("bob", "a"), nullptr);
     EXPECT_EQ(store.SignIn("nobody", ""), nullptr);
 }
+
+// The program refuses an account option it cannot read whole (with its usage and 2) rather than
+// start the account with a balance of 0.
+TEST(GameWebServiceAccounts, TheAccountOption)
+{
+    struct Case
+    {
+        const char* text;
+        bool read;
+        const char* name;
+        const char* password;
+        double balance;
+    } cases[] = {
+        { "ann:secret", true, "ann", "secret", 0 },
+        { "ann:secret:250", true, "ann", "secret", 250 },
+        { "ann:secret:-1.5", true, "ann", "secret", -1.5 },
+        { "ann::7", true, "ann", "", 7 },
+        { "ann", false, "", "", 0 },
+        { "ann:secret:lots", false, "", "", 0 },
+        { "ann:secret:250x", false, "", "", 0 },
+        { "ann:secret:", false, "", "", 0 },
+        { "ann:secret: 5", false, "", "", 0 },
+        { "ann:secret:nan", false, "", "", 0 },
+        { "ann:secret:inf", false, "", "", 0 },
+        { "ann:secret:1e999", false, "", "", 0 },
+        { "ann:secret:5:6", false, "", "", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        Account account;
+        ASSERT_EQ(ParseAccountOption(c.text, &account), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(account.name, c.name);
+        EXPECT_EQ(account.password, c.password);
+        EXPECT_EQ(account.balance, c.balance);
+    }
+}
 } // namespace gamewebservicetests_detail
 
 TEST(GameWebServiceRecordLists, BoardListsByGetAndHistoryQueriesOnlyWithTheCredentialHeader)

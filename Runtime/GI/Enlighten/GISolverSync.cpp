@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Math/ColorUtility.h"
 

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
@@ -41,18 +40,8 @@ int main(int argc, char** argv)
             options.version = value;
         else if (arg == "--zone")
             options.zone = value;
-        else if (arg == "--account" && std::strchr(value, ':'))
-        {
-            const std::string text = value;
-            const size_t first = text.find(':');
-            const size_t second = text.find(':', first + 1);
-            gamewebservice::Account account;
-            account.name = text.substr(0, first);
-            account.password = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-            if (second != std::string::npos)
-                account.balance = std::strtod(text.c_str() + second + 1, nullptr);
+        else if (gamewebservice::Account account; arg == "--account" && gamewebservice::ParseAccountOption(value, &account))
             accounts.push_back(std::move(account));
-        }
         else
             return Usage();
         ++i;
