@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -468,10 +469,14 @@ bool LocalFileSystemPosix::Enumerate(const FileSystemEntry& entry, dynamic_array
             continue;
         core::string path = prefix;
         path += item->d_name;
+        // Looked up by name inside the open folder rather than by the whole path, which the
+        // system would walk component by component for every item; the item's type from the
+        // listing tells a link apart without a second query when the file system gives it.
         struct stat info;
-        const bool known = ::stat(path.c_str(), &info) == 0;
+        const bool known = ::fstatat(::dirfd(dir), item->d_name, &info, 0) == 0;
         struct stat ownInfo;
-        const bool isLink = ::lstat(path.c_str(), &ownInfo) == 0 && S_ISLNK(ownInfo.st_mode);
+        const bool isLink = item->d_type == DT_LNK ||
+            (item->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), item->d_name, &ownInfo, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ownInfo.st_mode));
         const bool isDirectory = known && S_ISDIR(info.st_mode);
         const DateTime time = known ? DateTime::FromPosixTime(info.st_mtime) : DateTime();
         if (!AppendEntryInfo(out, path.c_str(), isDirectory, isLink, item->d_name[0] == '.', time, filter))
