@@ -50,8 +50,8 @@ enum FolderNaming
 // Inserts the names of the folder's items. A listed path loses the prefix (and the '/' after
 // it) only when the prefix ends at a component boundary. False when the folder cannot be
 // listed (missing, not a folder, unreadable); nothing is inserted then.
-// filter: EnumerateFilter bits (kEnumerateDropFiles lists only the folders, without a status
-// query per name afterwards).
+// filter: EnumerateFilter bits (with kEnumerateDropFiles and kEnumerateDropHiddenFiles only
+// the folders are listed, without a status query per name afterwards).
 bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& out, FolderNaming naming, const core::string& basePath, uint32_t filter = 0);
 
 // base + the 32 hexadecimal digits of a new UUID; tries `attempts` names. Empty on failure.

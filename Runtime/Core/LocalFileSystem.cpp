@@ -472,13 +472,24 @@ bool LocalFileSystemPosix::Enumerate(const FileSystemEntry& entry, dynamic_array
         // Looked up by name inside the open folder rather than by the whole path, which the
         // system would walk component by component for every item; the item's type from the
         // listing tells a link apart without a second query when the file system gives it.
-        struct stat info;
-        const bool known = ::fstatat(::dirfd(dir), item->d_name, &info, 0) == 0;
-        struct stat ownInfo;
-        const bool isLink = item->d_type == DT_LNK ||
-            (item->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), item->d_name, &ownInfo, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ownInfo.st_mode));
-        const bool isDirectory = known && S_ISDIR(info.st_mode);
-        const DateTime time = known ? DateTime::FromPosixTime(info.st_mtime) : DateTime();
+        bool isLink, isDirectory;
+        DateTime time;
+        if ((filter & kEnumerateWithoutTimes) != 0 && (item->d_type == DT_DIR || item->d_type == DT_REG))
+        {
+            isLink = false;
+            isDirectory = item->d_type == DT_DIR;
+        }
+        else
+        {
+            struct stat info;
+            const bool known = ::fstatat(::dirfd(dir), item->d_name, &info, 0) == 0;
+            struct stat ownInfo;
+            isLink = item->d_type == DT_LNK ||
+                (item->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), item->d_name, &ownInfo, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ownInfo.st_mode));
+            isDirectory = known && S_ISDIR(info.st_mode);
+            if (known)
+                time = DateTime::FromPosixTime(info.st_mtime);
+        }
         if (!AppendEntryInfo(out, path.c_str(), isDirectory, isLink, item->d_name[0] == '.', time, filter))
             continue;
         // A link to a folder is listed but not entered: following it could loop for ever.
