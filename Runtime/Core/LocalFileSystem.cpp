@@ -363,8 +363,9 @@ bool LocalFileSystemPosix::Delete(const FileSystemEntry& entry, bool recursive)
         const bool link = IsSymLink(entry);
         if (recursive && !link)
         {
+            // Each item's own delete asks what it is: the listing needs no times.
             dynamic_array<FileEntryInfo> items(kMemFile);
-            Enumerate(entry, items, false, nullptr, 0);
+            Enumerate(entry, items, false, nullptr, kEnumerateWithoutTimes);
             for (const FileEntryInfo& item : items)
             {
                 const FileSystemEntry child(item.path);
