@@ -2,7 +2,8 @@
 // thread, filed into blocks on the handler's worker, each block archived on disk, its events
 // batched into request bodies of 100 (format 1, with headers and block id) and "posted" to a
 // client that answers at once, the block's folder deleted once sent. Peer: the same lines
-// written with fwrite into one file.
+// written with fwrite into one file. Beside them, the scheduler's hand-over of as many empty
+// jobs, which every event pays once.
 #include "Benchmarks/Common/RatioReporter.h"
 
 #include "Runtime/CloudServices/CloudJobScheduler.h"
@@ -97,6 +98,27 @@ void Ours(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
+// What the scheduler's hand-over alone costs: 100,000 jobs that do nothing, scheduled on the
+// main thread and run on the scheduler's one worker, until the last has run. Every event takes
+// this path once, so it is a floor under the events run.
+std::atomic<int> s_JobsRun{ 0 };
+
+void EmptyJobs(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        CloudJobScheduler scheduler;
+        scheduler.Start();
+        s_JobsRun.store(0);
+        for (int i = 0; i < kEvents; ++i)
+            scheduler.ScheduleJob([](void*) { s_JobsRun.fetch_add(1, std::memory_order_relaxed); }, nullptr);
+        while (s_JobsRun.load() < kEvents)
+            std::this_thread::yield();
+        scheduler.Stop();
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
 void PlainFwrite(benchmark::State& state)
 {
     for (auto _ : state)
@@ -136,15 +158,19 @@ void PrintRatios(const RatioReporter& reporter)
 {
     const double ours = reporter.Time("Events100k/cloudservices/real_time");
     const double peer = reporter.Time("Events100k/fwrite/real_time");
+    const double jobs = reporter.Time("Events100k/emptyjobs/real_time");
     if (ours > 0 && peer > 0)
         std::printf("\n100,000 events filed, archived and batched: %.1f ms, plain fwrite of the lines %.1f ms, ratio (target within 3): %.2f\n",
                     ours, peer, ours / peer);
+    if (jobs > 0 && peer > 0)
+        std::printf("100,000 empty jobs through the scheduler: %.1f ms, %.2f of the fwrite time\n", jobs, jobs / peer);
 }
 } // namespace cloudservicesbenchmarks_detail
 
 using namespace cloudservicesbenchmarks_detail;
 
 BENCHMARK(Ours)->Name("Events100k/cloudservices")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyJobs)->Name("Events100k/emptyjobs")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainFwrite)->Name("Events100k/fwrite")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 // The handlers' manager and a handler over the shell's real connection against the HTTP
 // fixture on 127.0.0.1: handlers by type, service folders and the ids that may name them,
-// conditional downloads, and the dispatcher's posts, retries, refusals and expired sessions.
+// conditional downloads, and the dispatcher's posts, retries, refusals, expired sessions and
+// the files beside the block folders.
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
 
 #include "Classes/Orvex/WWWConnection.h"
@@ -404,4 +405,31 @@ TEST_F(CloudServiceOverConnection, ArchivedBlocksOfEveryLineInvalidAreDeletedWit
     m_Handler.SetConfig(Config(), WWWRestHeaderMap());
     ASSERT_TRUE(WaitUntil([&] { return ArchivedBlockCount() == 0 && m_Handler.GetDispatcher().IsIdle(); }, [&] { Frame(); }));
     EXPECT_TRUE(Requests("/events").empty());
+}
+
+TEST_F(CloudServiceOverConnection, FilesBesideTheBlockFoldersAreNeitherLoadedNorDeleted)
+{
+    m_Server.Handle("/events", [](const HttpRequest&) { return HttpResponse(); });
+    ASSERT_TRUE(m_Handler.Start(core::string("p1"), 0));
+    const std::string archive = m_Handler.GetArchiveFolder().c_str();
+    // A plain file and a hidden one, as a file manager or a backup tool may leave them.
+    TouchFile(archive + "/notes");
+    TouchFile(archive + "/.hidden");
+    {
+        EventDataBlock block;
+        block.archiveFolder = m_Handler.GetArchiveFolder();
+        block.sessionHeader = "{\"sessionid\":0}";
+        block.headerDirty = 1;
+        block.AppendRecord(CloudEventRecord::Create("{\"kept\":1}", 10, 0, 0));
+        block.dirty = 1;
+        ASSERT_TRUE(SaveBlock(block));
+    }
+    ASSERT_TRUE(m_Handler.StartSession(core::string("{\"sessionid\":3}"), 1, 30));
+    m_Handler.SetConfig(Config(), WWWRestHeaderMap());
+    ASSERT_TRUE(WaitForRequests("/events", 1));
+    EXPECT_NE(Requests("/events")[0].body.find("kept"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] { return ArchivedBlockCount() == 2 && m_Handler.GetDispatcher().IsIdle(); }, [&] { Frame(); }));
+    EXPECT_EQ(Requests("/events").size(), 1u);
+    EXPECT_EQ(ReadText(archive + "/notes"), "x");
+    EXPECT_EQ(ReadText(archive + "/.hidden"), "x");
 }

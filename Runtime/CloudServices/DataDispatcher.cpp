@@ -229,14 +229,15 @@ EventDataBlock* DataDispatcher::TakeArchivedBlock()
 {
     for (int pass = 0; pass < 2 && m_State.load() == kRunning; ++pass)
     {
+        // The archive holds only block folders: files in it are not listed. The names are all
+        // that is used, so the listing asks for no times (each would be a status query).
+        const uint32_t foldersOnly = kEnumerateDropFiles | kEnumerateDropHiddenFiles | kEnumerateWithoutTimes;
         std::set<core::string> entries;
-        if (!GetFolderContentsAtPath(m_ArchivePath, entries, kFolderNamingRelativeToBase, m_ArchivePath) || entries.empty())
+        if (!GetFolderContentsAtPath(m_ArchivePath, entries, kFolderNamingRelativeToBase, m_ArchivePath, foldersOnly) || entries.empty())
             return nullptr;
         for (const core::string& name : entries)
         {
             const core::string path = Join(m_ArchivePath, name);
-            if (!IsDirectoryCreated(path))
-                continue; // the archive holds only block folders
             if (name == m_ActiveFolder)
                 return nullptr;
             bool remove = m_FailedDeletions.count(name) != 0;

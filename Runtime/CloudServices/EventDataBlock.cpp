@@ -1,5 +1,6 @@
 #include "Runtime/CloudServices/EventDataBlock.h"
 
+#include "Runtime/Core/FileSystem.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Geometry/Hash.h"
@@ -25,17 +26,22 @@ core::string Join(const core::string& folder, const char* name)
 }
 
 // Created when missing, excluded from device backups, written from its start and cut to the
-// length written.
+// length written. The file is opened without truncation and cut afterwards only when it was
+// longer: some file systems write a file back at once when it is closed after a truncation to
+// zero (so that a rewrite cannot leave it empty after a crash), which costs a block of events
+// a disk write each time it is saved.
 bool WriteArchiveFile(const core::string& path, const char* bytes, size_t length)
 {
-    if (!CreateFileIfMissing(path))
+    const FileSystemEntry entry(ToAbsolutePath(path).c_str());
+    FileAccessor file;
+    if (!file.Open(entry, kFileReadWrite)) // a folder of that name does not open
         return false;
-    SetFileFlags(path, 10, 10);
-    File file;
-    if (!file.Open(path, kFileWrite))
-        return false;
-    const bool written = length == 0 || file.Write(bytes, length);
-    return file.Close() && written;
+    entry.SetFlags(10, 10);
+    uint64_t written = 0;
+    bool ok = length == 0 || (file.Write(length, bytes, &written) && written == length);
+    if (ok && file.Size() > length)
+        ok = file.SetFileLength(length);
+    return file.Close() && ok;
 }
 
 bool ParseFlags(const char* line, size_t length, uint32_t& flags, size_t& textStart)
@@ -230,11 +236,14 @@ bool LoadBlock(EventDataBlock& block, const core::string& folderName, char* buff
     block.folderName = folderName;
 
     bool eventsResult = false;
-    File file;
-    if (buffer != nullptr && bufferSize != 0 && file.Open(Join(folder, "e"), kFileRead))
+    // Read front to back through the accessor: each chunk continues where the last ended,
+    // without a seek (and its system call) per chunk.
+    const FileSystemEntry entry(ToAbsolutePath(Join(folder, "e")).c_str());
+    FileAccessor file;
+    if (buffer != nullptr && bufferSize != 0 && file.Open(entry, kFileRead))
     {
-        const uint64_t size = file.GetLength();
-        if (size != 0 && size != kUnknownFileSize)
+        const uint64_t size = file.Size();
+        if (size != 0)
         {
             for (CloudEventRecord* record : block.events)
                 record->Release();
@@ -246,7 +255,8 @@ bool LoadBlock(EventDataBlock& block, const core::string& folderName, char* buff
             while (done < size)
             {
                 const uint64_t want = size - done < bufferSize ? size - done : bufferSize;
-                const uint64_t got = file.Read(buffer, want);
+                uint64_t got = 0;
+                file.Read(want, buffer, &got);
                 if (got == 0)
                 {
                     eventsResult = false;

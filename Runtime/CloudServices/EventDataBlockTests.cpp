@@ -1,6 +1,6 @@
 // The event archive on a fake clock: block folder names, the files of a saved block, records
-// with flags, long lines read back in small chunks, overlong lines skipped, and folder
-// deletion.
+// with flags, long lines read back in small chunks, overlong lines skipped, files rewritten
+// shorter, and folder deletion.
 #include "Runtime/CloudServices/EventDataBlock.h"
 
 #include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
@@ -125,6 +125,39 @@ TEST_F(EventArchive, LinesLongerThanTheReadBufferComeBackWhole)
     EXPECT_EQ(std::string(loaded.events[1]->text.c_str(), loaded.events[1]->text.size()), longLine);
     EXPECT_EQ(loaded.events[1]->flags, 1u);
     EXPECT_STREQ(loaded.events[2]->text.c_str(), "{\"last\":1}");
+}
+
+TEST_F(EventArchive, ARewrittenFileHoldsOnlyWhatWasWrittenLast)
+{
+    // Files are rewritten in place: what a shorter text leaves of the longer one before it
+    // would come back as events (or as a header) on the next load.
+    m_Block.sessionHeader = "{\"sessionid\":\"a long session header\"}";
+    m_Block.headerDirty = 1;
+    Add(m_Block, "{\"a\":1}", 0);
+    Add(m_Block, "{\"b\":2}", 0);
+    Add(m_Block, "{\"c\":3}", 0);
+    ASSERT_TRUE(SaveBlock(m_Block));
+    const std::string folder = m_Archive + "/" + m_Block.folderName.c_str();
+
+    RemoveFirstEvents(m_Block, 2);
+    ASSERT_TRUE(SaveBlockEvents(m_Block));
+    EXPECT_EQ(Read(folder + "/e"), "{\"c\":3}\n");
+
+    m_Block.sessionHeader = "{\"sessionid\":1}";
+    m_Block.headerDirty = 1;
+    m_Block.dirty = 1;
+    ASSERT_TRUE(SaveBlock(m_Block));
+    EXPECT_EQ(Read(folder + "/s"), "{\"sessionid\":1}");
+
+    RemoveFirstEvents(m_Block, 1);
+    ASSERT_TRUE(SaveBlockEvents(m_Block));
+    EXPECT_EQ(Read(folder + "/e"), "");
+    EventDataBlock loaded;
+    loaded.archiveFolder = m_Archive.c_str();
+    char buffer[2048];
+    ASSERT_TRUE(LoadBlock(loaded, m_Block.folderName, buffer, sizeof(buffer))); // the header reads
+    EXPECT_TRUE(loaded.events.empty());
+    EXPECT_STREQ(loaded.sessionHeader.c_str(), "{\"sessionid\":1}");
 }
 
 TEST(EventsFileReader, LinesSplitAtLineFeedsWhateverThePieceSize)

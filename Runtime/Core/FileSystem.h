@@ -102,6 +102,9 @@ enum EnumerateFilter : uint32_t
     kEnumerateDropDirectories = 16,
     kEnumerateDropSpecialNames = 32, // names beginning with '.', "cvs", names ending in '~'
     kEnumerateDropTempFiles = 64,    // files whose name ends in ".tmp"
+    // Not a drop rule: the records' times may be left empty, so that a handler that can tell an
+    // item's kind from the listing itself asks for no status per item.
+    kEnumerateWithoutTimes = 128,
 };
 
 // Whether the filter drops the record; the name tested is the last path component.

@@ -214,13 +214,13 @@ bool WriteBytesToFile(const void* bytes, uint64_t length, const core::string& pa
     return accessor.Close() && ok;
 }
 
-bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& out, FolderNaming naming, const core::string& basePath)
+bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& out, FolderNaming naming, const core::string& basePath, uint32_t filter)
 {
     const FileSystemEntry entry = fileutilities_detail::ResolveEntry(path);
     dynamic_array<FileEntryInfo> items(kMemDynamicArray);
     // A folder that cannot be listed is a failure, not an empty folder: callers such as the
     // cache index would otherwise take it for one with no entries.
-    if (!GetFileSystem().Enumerate(entry, items, 0))
+    if (!GetFileSystem().Enumerate(entry, items, filter))
         return false;
     core::string prefix(kMemString);
     if (naming == kFolderNamingRelativeToCurrentDirectory)

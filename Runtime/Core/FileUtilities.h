@@ -50,7 +50,9 @@ enum FolderNaming
 // Inserts the names of the folder's items. A listed path loses the prefix (and the '/' after
 // it) only when the prefix ends at a component boundary. False when the folder cannot be
 // listed (missing, not a folder, unreadable); nothing is inserted then.
-bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& out, FolderNaming naming, const core::string& basePath);
+// filter: EnumerateFilter bits (with kEnumerateDropFiles and kEnumerateDropHiddenFiles only
+// the folders are listed, without a status query per name afterwards).
+bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& out, FolderNaming naming, const core::string& basePath, uint32_t filter = 0);
 
 // base + the 32 hexadecimal digits of a new UUID; tries `attempts` names. Empty on failure.
 core::string CreateTemporaryCacheDirectory(const core::string& base, int attempts);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -362,8 +363,9 @@ bool LocalFileSystemPosix::Delete(const FileSystemEntry& entry, bool recursive)
         const bool link = IsSymLink(entry);
         if (recursive && !link)
         {
+            // Each item's own delete asks what it is: the listing needs no times.
             dynamic_array<FileEntryInfo> items(kMemFile);
-            Enumerate(entry, items, false, nullptr, 0);
+            Enumerate(entry, items, false, nullptr, kEnumerateWithoutTimes);
             for (const FileEntryInfo& item : items)
             {
                 const FileSystemEntry child(item.path);
@@ -468,12 +470,27 @@ bool LocalFileSystemPosix::Enumerate(const FileSystemEntry& entry, dynamic_array
             continue;
         core::string path = prefix;
         path += item->d_name;
-        struct stat info;
-        const bool known = ::stat(path.c_str(), &info) == 0;
-        struct stat ownInfo;
-        const bool isLink = ::lstat(path.c_str(), &ownInfo) == 0 && S_ISLNK(ownInfo.st_mode);
-        const bool isDirectory = known && S_ISDIR(info.st_mode);
-        const DateTime time = known ? DateTime::FromPosixTime(info.st_mtime) : DateTime();
+        // Looked up by name inside the open folder rather than by the whole path, which the
+        // system would walk component by component for every item; the item's type from the
+        // listing tells a link apart without a second query when the file system gives it.
+        bool isLink, isDirectory;
+        DateTime time;
+        if ((filter & kEnumerateWithoutTimes) != 0 && (item->d_type == DT_DIR || item->d_type == DT_REG))
+        {
+            isLink = false;
+            isDirectory = item->d_type == DT_DIR;
+        }
+        else
+        {
+            struct stat info;
+            const bool known = ::fstatat(::dirfd(dir), item->d_name, &info, 0) == 0;
+            struct stat ownInfo;
+            isLink = item->d_type == DT_LNK ||
+                (item->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), item->d_name, &ownInfo, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ownInfo.st_mode));
+            isDirectory = known && S_ISDIR(info.st_mode);
+            if (known)
+                time = DateTime::FromPosixTime(info.st_mtime);
+        }
         if (!AppendEntryInfo(out, path.c_str(), isDirectory, isLink, item->d_name[0] == '.', time, filter))
             continue;
         // A link to a folder is listed but not entered: following it could loop for ever.

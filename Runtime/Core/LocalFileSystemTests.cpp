@@ -286,6 +286,28 @@ TEST_F(LocalFileSystemTest, LinksToFoldersAreListedButNotEnteredOrEmptied)
     EXPECT_FALSE(IsPathCreated(Path("t/sub/loop")));
 }
 
+TEST_F(LocalFileSystemTest, AListingWithoutTimesTellsTheSameKindsOfItems)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("k/sub")));
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("k/.hiddenSub")));
+    Write("k/file", "x");
+    Write("k/.hidden", "x");
+    ASSERT_EQ(::symlink(Path("k/sub").c_str(), Path("k/linkToFolder").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("k/file").c_str(), Path("k/linkToFile").c_str()), 0);
+    for (uint32_t filter : { 0u, uint32_t(kEnumerateDropFiles | kEnumerateDropHiddenFiles) })
+    {
+        SCOPED_TRACE(filter);
+        EXPECT_EQ(List("k", true, filter | kEnumerateWithoutTimes), List("k", true, filter));
+    }
+    EXPECT_EQ(List("k", false, kEnumerateDropFiles | kEnumerateDropHiddenFiles | kEnumerateWithoutTimes),
+              (std::set<std::string>{ "k/.hiddenSub/", "k/sub/", "k/linkToFolder/@" }));
+
+    dynamic_array<FileEntryInfo> items(kMemFile);
+    ASSERT_TRUE(GetFileSystem().Enumerate(FileSystemEntry(Path("k").c_str()), items, false, 0));
+    for (const FileEntryInfo& item : items)
+        EXPECT_FALSE(item.lastModified.IsZero()) << item.path << ": a plain listing has its times";
+}
+
 TEST_F(LocalFileSystemTest, DeleteAndDeleteTreeReportWhatHappened)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(Path("d/e")));

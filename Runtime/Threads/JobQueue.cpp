@@ -54,34 +54,53 @@ constexpr int kFreeJobBatch = 32;
 
 struct FreeJobCache
 {
+    AtomicStack* pool;
     AtomicNode* first = nullptr;
     AtomicNode* last = nullptr;
     int count = 0;
+
+    void Flush()
+    {
+        if (first == nullptr)
+            return;
+        pool->PushAll(first, last);
+        first = last = nullptr;
+        count = 0;
+    }
+    // A thread that ends with nodes in its cache hands them back, so that the pools can
+    // free them.
+    ~FreeJobCache() { Flush(); }
 };
 
-thread_local FreeJobCache t_FreeJobs;
+thread_local FreeJobCache t_FreeJobs{ &g_JobPool };
+// Finished groups the same way: a thread that schedules and runs one small group after
+// another (a single worker taking one job per group) would otherwise push every group back
+// on the pool's head while the scheduling thread pops from it, the two fighting over one line
+// per group.
+thread_local FreeJobCache t_FreeGroups{ &g_GroupPool };
 
 void FlushFreeJobs()
 {
-    FreeJobCache& cache = t_FreeJobs;
+    t_FreeGroups.Flush();
+    t_FreeJobs.Flush();
+}
+
+AtomicNode* TakeCached(FreeJobCache& cache)
+{
+    AtomicNode* node = cache.first;
+    if (node == nullptr)
+        return nullptr;
+    cache.first = node->Next();
     if (cache.first == nullptr)
-        return;
-    g_JobPool.PushAll(cache.first, cache.last);
-    cache = FreeJobCache();
+        cache.last = nullptr;
+    --cache.count;
+    return node;
 }
 
 JobInfo* AllocateJob()
 {
-    FreeJobCache& cache = t_FreeJobs;
-    if (cache.first != nullptr)
-    {
-        AtomicNode* node = cache.first;
-        cache.first = node->Next();
-        if (cache.first == nullptr)
-            cache.last = nullptr;
-        --cache.count;
+    if (AtomicNode* node = TakeCached(t_FreeJobs))
         return static_cast<JobInfo*>(node);
-    }
     if (AtomicNode* node = g_JobPool.Pop())
         return static_cast<JobInfo*>(node);
     void* memory = AllocateMemory(sizeof(JobInfo), 16, kMemThread, 0, __FILE__, __LINE__);
@@ -96,12 +115,21 @@ void FreeJob(JobInfo* job)
     if (cache.last == nullptr)
         cache.last = job;
     if (++cache.count >= kFreeJobBatch)
-        FlushFreeJobs();
+        cache.Flush();
 }
 
+// The group's completion is written before this: a stale fence on it reads as done however
+// long the group waits in a cache before it is reused.
 void RecycleGroup(JobGroup* group)
 {
-    g_GroupPool.Push(group->node);
+    FreeJobCache& cache = t_FreeGroups;
+    AtomicNode* node = group->node;
+    node->Link(cache.first);
+    cache.first = node;
+    if (cache.last == nullptr)
+        cache.last = node;
+    if (++cache.count >= kFreeJobBatch)
+        cache.Flush();
 }
 
 // How long a thread that found nothing to do keeps looking before it sleeps. Long enough that
@@ -247,7 +275,10 @@ void JobQueue::SetThreadPriority(ThreadPriority priority)
 JobGroup* JobQueue::AllocateGroup(int jobCount, JobGroup* dependency, uint64_t dependencyVersion)
 {
     JobGroup* group;
-    if (AtomicNode* node = g_GroupPool.Pop())
+    AtomicNode* node = TakeCached(t_FreeGroups);
+    if (node == nullptr)
+        node = g_GroupPool.Pop();
+    if (node != nullptr)
     {
         group = static_cast<JobGroup*>(node->GetData(0));
     }
