@@ -54,8 +54,10 @@ float Shape(int form, float t, In in)
 
 std::vector<TweenHandle>& Running()
 {
-    static std::vector<TweenHandle> running; // never released at exit: the runtime may be gone
-    return running;
+    // Never destroyed: at exit the script runtime may already be gone, and a tween still running
+    // then holds references into it.
+    static std::vector<TweenHandle>* running = new std::vector<TweenHandle>();
+    return *running;
 }
 
 void Register(const TweenHandle& tween)
