@@ -176,6 +176,8 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // UTC time in 100-nanosecond ticks since 0001-01-01.
     std::string GetAvatarUrl() const;
     static std::string AvatarUrlFor(const std::string& name, int64_t ticks);
+    // Any player's avatar address at the current time (empty for an empty name).
+    static std::string AvatarUrlNow(const std::string& name);
 
     // ---- The ping display and the older client's login ----
     // Pings the configured ping address, writes the time to the UI manager's ping label, waits a
