@@ -70,8 +70,10 @@ void LobbyReplies::OnReply(const LegacyDataObjectPtr& data)
 
 void LobbyReplies::OnJsonReply(const std::string& command)
 {
-    // The game server confirms the sign-in in either format.
+    // The game server sends the sign-in confirmation and the table-ready reply in either format.
     if (command == GameLiterals::Server::kSignInSuccessCommand)
         SessionManager::GetInstance()->commandFlag = true;
+    else if (command == GameLiterals::Home::kTableReadyReplyCommand)
+        NetworkEvents::GetInstance()->ReplyFlag = true;
 }
 } // namespace Game

@@ -33,6 +33,7 @@ TEST(LobbyReplies, EachReplySetsWhatItsRoadWaitsFor)
     } cases[] = {
         { "the sign-in reply", std::nullopt, { { S::kReplyCommandKey, S::kSignInSuccessCommand } }, true, false, 1.0, "" },
         { "the sign-in reply as JSON", std::string(S::kSignInSuccessCommand), {}, true, false, 1.0, "" },
+        { "table-ready as JSON", std::string(H::kTableReadyReplyCommand), {}, false, true, 1.0, "" },
         { "another JSON command", std::string(H::kBalanceReplyCommand), {}, false, false, 1.0, "" },
         { "the balance update", std::nullopt, { { S::kReplyCommandKey, H::kBalanceReplyCommand }, { H::kBalanceReplyAmountKey, "250.5" } }, false, false, 250.5, "250.5" },
         { "a balance that is no number still brings its ticket", std::nullopt,
