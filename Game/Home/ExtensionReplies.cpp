@@ -124,8 +124,20 @@ void HandleTableJoin(ReplyReader reader, const LegacyDataObject& data)
     const LegacyValue players = data.Get(LegacyKey(std::string(F::kPlayersKey)));
     if (players.Is<LegacyDataObjectPtr>() && players.As<LegacyDataObjectPtr>() && players.As<LegacyDataObjectPtr>()->GetCount() >= kTablePlayerEntries)
         ReadTablePlayers(*players.As<LegacyDataObjectPtr>());
+    // The room entry is a list (keys "0", "1", ...): its first two texts are the profile
+    // values; an empty one keeps the value the session has.
+    SessionManager* session = Required(SessionManager::GetInstance());
+    const LegacyValue room = data.Get(LegacyKey(std::string(F::kRoomEntryKey)));
+    if (room.Is<LegacyDataObjectPtr>() && room.As<LegacyDataObjectPtr>())
+    {
+        const LegacyDataObject& entry = *room.As<LegacyDataObjectPtr>();
+        if (const std::string first = TextEntry(entry, "0"); !first.empty())
+            session->SetProfileValue1(first);
+        if (const std::string second = TextEntry(entry, "1"); !second.empty())
+            session->SetProfileValue2(second);
+    }
     NetworkEvents* events = NetworkEvents::GetInstance();
-    events->Settings = TableSettings(reader, Required(SessionManager::GetInstance())->GetHost());
+    events->Settings = TableSettings(reader, session->GetHost());
     events->SettingsFromLobby = false;
 }
 
@@ -159,7 +171,13 @@ void HandleObject(const ReplyReaderSettings& settings, const LegacyDataObject& d
     if (command.empty())
         return;
     if (command == GameLiterals::Server::kSignInSuccessCommand)
-        Required(SessionManager::GetInstance())->LoggedIn = true;
+    {
+        // The sign-in flag the screens wait on; the session's own state follows too, so the
+        // routines that wait on it are released by this confirmation as well.
+        SessionManager* session = Required(SessionManager::GetInstance());
+        session->commandFlag = true;
+        session->LoggedIn = true;
+    }
     else if (command == H::kBalanceReplyCommand && !fixed)
     {
         LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();

@@ -61,6 +61,7 @@ Outcome HandleOne(ReplyReader reader, const std::any& data, const std::string& f
     PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
     PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(1.0);
     session->LoggedIn = false;
+    session->commandFlag = false;
     events->ReplyFlag = false;
     events->SelectedId = pendingTable;
     ui->messages.clear();
@@ -69,7 +70,8 @@ Outcome HandleOne(ReplyReader reader, const std::any& data, const std::string& f
     SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
     HandleExtensionReply(ReplyReaderSettings{ reader, "ViewerReturn" }, data, format);
     SetSceneLoadCall(nullptr);
-    Outcome outcome{ session->LoggedIn, events->ReplyFlag, ui->messages.size(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(),
+    EXPECT_EQ(session->LoggedIn, session->commandFlag) << "the confirmation sets both";
+    Outcome outcome{ session->commandFlag, events->ReplyFlag, ui->messages.size(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(),
                      PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText, ui->IsLoadingShown(), s_Scenes };
     ui->HideLoading(true);
     events->SelectedId = -1;
@@ -159,6 +161,50 @@ TEST(ExtensionReplies, ATableJoinGivesEachReaderItsOwnTableSettings)
         EXPECT_EQ(s.Port, 9339);
         EXPECT_FALSE(events->SettingsFromLobby);
         events->Settings.reset();
+    }
+}
+
+TEST(ExtensionReplies, TheTableJoinsRoomEntryGivesTheSessionItsProfileValues)
+{
+    const auto room = [](std::initializer_list<const char*> texts) {
+        LegacyList list;
+        for (const char* text : texts)
+            list.emplace_back(std::string(text));
+        return list;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* status;
+        std::optional<LegacyList> entry;
+        const char* value1;
+        const char* value2;
+    } cases[] = {
+        { "both texts", F::kStatusSuccess, room({ "gold", "vip" }), "gold", "vip" },
+        { "an empty first text keeps the first value", F::kStatusSuccess, room({ "", "vip" }), "old1", "vip" },
+        { "an empty second text keeps the second value", F::kStatusSuccess, room({ "gold", "" }), "gold", "old2" },
+        { "one text only", F::kStatusSuccess, room({ "gold" }), "gold", "old2" },
+        { "no room entry", F::kStatusSuccess, std::nullopt, "old1", "old2" },
+        { "a failed join reads no room entry", F::kStatusError, room({ "gold", "vip" }), "old1", "old2" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameScope scope;
+        SessionManager* session = SessionManager::GetInstance();
+        session->profileValue1 = "old1";
+        session->profileValue2 = "old2";
+        auto data = std::make_shared<LegacyDataObject>();
+        data->Put(LegacyKey(std::string(S::kReplyCommandKey)), std::string(H::kTableJoinedReplyCommand));
+        data->Put(LegacyKey(std::string(F::kStatusKey)), std::string(c.status));
+        if (c.entry)
+            data->PutList(LegacyKey(std::string(F::kRoomEntryKey)), *c.entry);
+        HandleExtensionReply(ReplyReaderSettings{ ReplyReader::Viewer, {} }, std::any(LegacyDataObjectPtr(data)), LegacyLiterals::kXmlFormat);
+        EXPECT_EQ(session->GetProfileValue1(), c.value1);
+        EXPECT_EQ(session->GetProfileValue2(), c.value2);
+        session->profileValue1.clear();
+        session->profileValue2.clear();
+        NetworkEvents::GetInstance()->Settings.reset();
     }
 }
 

@@ -89,13 +89,16 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
     }
     Warn(H::kSwitchConnectedLog);
     session->LoggedIn = false;
+    session->commandFlag = false;
     session->GetClient().SendLogin(session->Zone, PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), session->GetLoginCredential());
 
     // Step 3: the shared lobby room. The keep-alive restarts once the sign-in is accepted: the
     // server refuses extension messages of a connection that has not signed in, so a pair sent
     // with the sign-in would be lost and the next one come a minute later.
+    // Both: the server's sign-in reply (the flag the lobby's handler sets) and the session's own
+    // sign-in state, which follows the room list the client waits for before it joins a room.
     state->step = 3;
-    while (!session->LoggedIn)
+    while (!session->commandFlag || !session->LoggedIn)
     {
         co_yield ScriptRef<ScriptObject>();
         if (!state->Running())

@@ -956,6 +956,8 @@ inline constexpr const char kStatusError[] = "error";
 inline constexpr const char kStatusSuccess[] = "ok";
 inline constexpr const char kMessageKey[] = "msg";
 inline constexpr const char kPlayersKey[] = "players";
+// The table-join answer's room entry: a list whose first two texts are the profile values.
+inline constexpr const char kRoomEntryKey[] = "room";
 inline constexpr const char kReturnCommand[] = "returnLobby";
 inline constexpr const char kErrorFragment1[] = "already";
 inline constexpr const char kErrorFragment2[] = "closed";

@@ -1,10 +1,12 @@
 #include "Game/Lobby/LobbyReplies.h"
 
+#include "Game/Home/ExtensionReplies.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
+#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
@@ -19,6 +21,12 @@ void LobbyReplies::Attach(LegacyServerClient& client)
     Detach();
     m_Client = &client;
     m_Token = client.Handlers().ExtensionResponse().Add([](const std::any& object, const std::string& format) {
+        if (format == LegacyLiterals::kJsonFormat)
+        {
+            if (const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&object); json != nullptr && *json)
+                OnJsonReply(ReadJsonCommand(JsonValueToText(**json)));
+            return;
+        }
         if (format != LegacyLiterals::kXmlFormat)
             return;
         if (const auto* data = std::any_cast<LegacyDataObjectPtr>(&object))
@@ -43,7 +51,9 @@ void LobbyReplies::OnReply(const LegacyDataObjectPtr& data)
     const std::string* command = data->GetString(std::string(GameLiterals::Server::kReplyCommandKey));
     if (command == nullptr)
         return;
-    if (*command == H::kBalanceReplyCommand)
+    if (*command == GameLiterals::Server::kSignInSuccessCommand)
+        SessionManager::GetInstance()->commandFlag = true;
+    else if (*command == H::kBalanceReplyCommand)
     {
         const std::string* amount = data->GetString(std::string(H::kBalanceReplyAmountKey));
         if (amount == nullptr)
@@ -55,6 +65,15 @@ void LobbyReplies::OnReply(const LegacyDataObjectPtr& data)
         player->amountUpdateText = *amount;
     }
     else if (*command == H::kTableReadyReplyCommand)
+        NetworkEvents::GetInstance()->ReplyFlag = true;
+}
+
+void LobbyReplies::OnJsonReply(const std::string& command)
+{
+    // The game server sends the sign-in confirmation and the table-ready reply in either format.
+    if (command == GameLiterals::Server::kSignInSuccessCommand)
+        SessionManager::GetInstance()->commandFlag = true;
+    else if (command == GameLiterals::Home::kTableReadyReplyCommand)
         NetworkEvents::GetInstance()->ReplyFlag = true;
 }
 } // namespace Game

@@ -1,8 +1,8 @@
 // The lobby's handling of the game extension's replies on the older game-server client, as far
-// as room entry needs it: the balance update (the local player's amount and its amount-update
-// text) and the table-ready reply (NetworkEvents' reply flag). The sign-in reply is the session
-// manager's own (SessionManager::LoggedIn). Handlers run when the session drains the client's
-// events, on the main thread.
+// as room entry needs it: the sign-in reply (the session's sign-in flag commandFlag), the
+// balance update (the local player's amount and its amount-update text) and the table-ready
+// reply (NetworkEvents' reply flag); the sign-in and table-ready replies in either format.
+// Handlers run when the session drains the client's events, on the main thread.
 #pragma once
 
 #include "Game/UIFramework/Core/Singletons.h"
@@ -20,6 +20,8 @@ struct LobbyReplies : LazySingleton<LobbyReplies>
     void Detach();
     // One extension reply of the XML format.
     static void OnReply(const LegacyDataObjectPtr& data);
+    // The command of one reply of the JSON format.
+    static void OnJsonReply(const std::string& command);
 
 private:
     LegacyServerClient* m_Client = nullptr;

@@ -89,6 +89,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The home screen's sign-in flag (set by the server's sign-in reply), the game servers of
     // the last server list, and the one of them chosen once per run (none until chosen).
     bool commandFlag = false;
+    // The two profile texts of the last table-join answer's room entry (empty until one came).
+    std::string profileValue1;
+    std::string profileValue2;
     ServerTable commandTable;
     std::shared_ptr<ServerEntry> commandValue;
     // The avatar image base (the version answer replaces it).
@@ -175,7 +178,13 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The local player's avatar address (empty before a local player is set); ticks: the current
     // UTC time in 100-nanosecond ticks since 0001-01-01.
     std::string GetAvatarUrl() const;
+    const std::string& GetProfileValue1() const { return profileValue1; }
+    void SetProfileValue1(const std::string& value) { profileValue1 = value; }
+    const std::string& GetProfileValue2() const { return profileValue2; }
+    void SetProfileValue2(const std::string& value) { profileValue2 = value; }
     static std::string AvatarUrlFor(const std::string& name, int64_t ticks);
+    // Any player's avatar address at the current time (empty for an empty name).
+    static std::string AvatarUrlNow(const std::string& name);
 
     // ---- The ping display and the older client's login ----
     // Pings the configured ping address, writes the time to the UI manager's ping label, waits a

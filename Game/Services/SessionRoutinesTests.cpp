@@ -12,6 +12,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Testing/AvatarPicture.h"
 #include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -151,11 +152,9 @@ struct LoginFixture
 
     LoginFixture()
     {
-        static const WebRequestModuleInterface* services = [] {
-            InstallWebRequestModule();
-            return GetWebRequestServices();
-        }();
-        SetWebRequestServices(services);
+        // The program's one set of module services: a set of its own would be another
+        // fixture's restored services once that fixture installed the module first.
+        SetWebRequestServices(webrequesttest::ModuleServices());
         InstallWebConnectionCalls();
         gameserver::GameServerOptions options;
         options.legacyPort = 0;
@@ -237,12 +236,6 @@ TEST(SessionLogin, WaitsWithoutAConnection)
 
 // ---- The header's avatar ----
 
-// A two-by-two red PNG picture.
-const unsigned char kAvatarPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-                                    0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x10, 0x49,
-                                    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x1f, 0xee, 0x03, 0xfd,
-                                    0x8b, 0x5f, 0x14, 0xd4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-
 TEST(SessionAvatar, TheHeaderFetchesTheAvatarOnlyWhileItsHolderIsHidden)
 {
     LoginFixture f;
@@ -255,9 +248,7 @@ TEST(SessionAvatar, TheHeaderFetchesTheAvatarOnlyWhileItsHolderIsHidden)
     f.ui->secondaryObject = holder;
     f.ui->avatarImage = image;
     const std::string path = "/avatars/k/kim.png";
-    gamewebservice::WebAnswer picture;
-    picture.contentType = "image/png";
-    picture.body.assign(reinterpret_cast<const char*>(kAvatarPng), sizeof kAvatarPng);
+    const gamewebservice::WebAnswer picture = gametest::AvatarAnswer();
 
     f.ui->RefreshPlayerHeader(); // the holder shows: its picture stands
     f.scope.Frames(20);

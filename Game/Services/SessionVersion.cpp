@@ -296,14 +296,19 @@ std::string SessionManager::AvatarUrlFor(const std::string& name, int64_t ticks)
     return avatarImageBase + EscapePathPart(FirstCharacter(name)) + L::kAvatarSeparator + EscapePathPart(name) + L::kAvatarSuffix + std::to_string(ticks);
 }
 
-std::string SessionManager::GetAvatarUrl() const
+std::string SessionManager::AvatarUrlNow(const std::string& name)
 {
     // Ticks from 0001-01-01 to the Unix epoch, then 10,000,000 a second.
     constexpr int64_t kEpochTicks = 621355968000000000LL;
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const int64_t ticks = kEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+    return AvatarUrlFor(name, ticks);
+}
+
+std::string SessionManager::GetAvatarUrl() const
+{
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
-    return registry->HasLocalPlayer() ? AvatarUrlFor(registry->GetLocalPlayer()->GetName(), ticks) : std::string();
+    return registry->HasLocalPlayer() ? AvatarUrlNow(registry->GetLocalPlayer()->GetName()) : std::string();
 }
 
 // ---- The account profile ------------------------------------------------------------------------

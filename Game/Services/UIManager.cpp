@@ -191,7 +191,10 @@ void UIManager::RefreshPlayerHeader()
     // A hidden holder is the sign of a header not yet drawn: its image is fetched again.
     if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()) && !secondaryObject->get_activeSelf() && SessionManager::HasInstance())
         if (std::string address = SessionManager::GetInstance()->GetAvatarUrl(); !address.empty())
-            StartCoroutine(AvatarRoutine(std::move(address)));
+        {
+            ScriptRef<UIManager> self(this);
+            StartCoroutine(DownloadTexture(std::move(address), [self](OrvexEngine::Texture2D* texture) { self->SetAvatarTexture(texture); }));
+        }
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     if (registry->HasLocalPlayer())
     {
@@ -379,26 +382,34 @@ void UIManager::ClosePopup()
 
 void UIManager::SetAvatarTexture(OrvexEngine::Texture2D* texture)
 {
-    if (!OrvexEngine::Object::op_Implicit(texture) || !OrvexEngine::Object::op_Implicit(avatarImage.Get()))
-        return;
-    // A waiting animation would keep turning the arrived picture.
-    if (ScriptRef<OrvexEngine::Animator> animator = avatarImage->GetComponent<OrvexEngine::Animator>(); OrvexEngine::Object::op_Implicit(animator.Get()))
-        animator->set_enabled(false);
-    avatarImage->get_transform()->set_rotation(OrvexEngine::Quaternion::get_identity());
-    avatarImage->set_texture(texture);
+    ApplyAvatarTexture(avatarImage.Get(), texture);
 }
 
-ScriptCoroutine UIManager::AvatarRoutine(std::string address)
+void UIManager::ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine::Texture* texture)
 {
-    ScriptRef<OrvexEngine::MonoBehaviour> keep(this);
+    if (!OrvexEngine::Object::op_Implicit(texture) || !OrvexEngine::Object::op_Implicit(image))
+        return;
+    // A waiting animation would keep turning the arrived picture.
+    if (ScriptRef<OrvexEngine::Animator> animator = image->GetComponent<OrvexEngine::Animator>(); OrvexEngine::Object::op_Implicit(animator.Get()))
+        animator->set_enabled(false);
+    image->get_transform()->set_rotation(OrvexEngine::Quaternion::get_identity());
+    image->set_texture(texture);
+}
+
+ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback)
+{
     ScriptRef<OrvexEngine::WWW> request = OrvexEngine::WWW::New(ScriptStringNew(address.c_str()).Get());
     co_yield ScriptRef<ScriptObject>(request.Get());
     ScriptRef<ScriptString> error = request->get_error();
     if (error && !ScriptStringToUtf8(error.Get()).empty())
-        co_return; // the holder keeps the picture it has
+    {
+        request->Dispose();
+        co_return; // the image keeps the picture it has
+    }
     ScriptRef<OrvexEngine::Texture2D> texture = request->get_texture();
     request->Dispose();
-    SetAvatarTexture(texture.Get());
+    if (callback)
+        callback(texture.Get());
 }
 
 void UIManager::CaptureScreen(std::function<void(OrvexEngine::Texture2D*)> callback)

@@ -25,6 +25,7 @@
 
 namespace OrvexEngine
 {
+struct Texture;
 struct Texture2D;
 namespace UI
 {
@@ -103,6 +104,12 @@ struct UIManager : PersistentSingleton<UIManager>
     // A downloaded avatar onto avatarImage: the image's animator (when it has one) stops, its
     // rotation is reset, and it shows the texture. A missing texture changes nothing.
     void SetAvatarTexture(OrvexEngine::Texture2D* texture);
+    // The same arrival on any image (the table's seats use it too).
+    static void ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine::Texture* texture);
+    // The game's one picture download, a coroutine for the behaviour that starts it (it stops
+    // with its owner): a GET of the address; the callback gets the picture when the request
+    // reported no error, and is not called at all after a failed one.
+    static ScriptCoroutine DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback);
     // At the end of the frame, the whole screen into a new RGB texture (no mipmaps), handed to
     // the callback when there is one; the callback's owner owns the texture (without a callback
     // it is destroyed again).
@@ -162,7 +169,6 @@ struct UIManager : PersistentSingleton<UIManager>
 private:
     ScriptCoroutine ClosePanelAfterRoutine(int32_t panelId, float delaySeconds);
     ScriptCoroutine CaptureRoutine(std::function<void(OrvexEngine::Texture2D*)> callback);
-    ScriptCoroutine AvatarRoutine(std::string address);
 };
 
 void RegisterUIManagerClass();

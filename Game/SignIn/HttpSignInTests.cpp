@@ -50,14 +50,7 @@ struct SignInFixture
     int32_t savedMode = LobbySettings::SelectedGameKind;
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + L::kAddressPath;
 
-    static const WebRequestModuleInterface* WebServices()
-    {
-        static const WebRequestModuleInterface* services = [] {
-            InstallWebRequestModule();
-            return GetWebRequestServices();
-        }();
-        return services;
-    }
+    static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
     SignInFixture()
     {

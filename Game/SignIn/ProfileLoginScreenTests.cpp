@@ -3,6 +3,7 @@
 // sign-in's saved name, the version line of a language change and the screen image.
 #include "Game/SignIn/ProfileLoginScreen.h"
 
+#include "Game/Components/GameWebRequests.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/SignIn/Testing/SignInTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -100,6 +100,7 @@ void RoomController5::Start()
             });
         m_Listening = true;
     }
+    DownloadKnownAvatars();
     // The pots the room already holds when the player arrives.
     for (size_t i = 0; i < 3 && i < potViews.size(); ++i)
         if (table.pots[i] > 0.0)
@@ -183,6 +184,22 @@ void RoomController5::HandleCommand(const TableServerCommand& command)
     {
         if (const std::optional<int32_t> seat = SeatOf(*this, command))
             StartCoroutine(MuckCards(*seat));
+        return;
+    }
+    if (name == L::kArriveCommand)
+    {
+        // The name comes with the command; a player the registry already seats there will do.
+        const std::optional<int32_t> seat = SeatOf(*this, command);
+        std::string player = CommandText(command, L::kKeyName);
+        if (seat && player.empty())
+            if (const PlayerInfo* known = PlayerRegistry::GetInstance()->FindPlayerByNumber(*seat))
+                player = known->GetName();
+        if (!seat || player.empty())
+        {
+            Rc5Log(L::kBadCommandLog + name);
+            return;
+        }
+        DownloadArrivingAvatar(*seat, player);
         return;
     }
     if (name == L::kHandEndCommand)

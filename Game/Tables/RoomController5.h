@@ -159,6 +159,11 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void OnAvatarLoaded(const AvatarDownload* download);
     // The closure an arriving player's download answers through, bound to the seat.
     std::function<void(OrvexEngine::Texture*)> ApplySeatAvatar(int32_t seat);
+    // Start-up: one download per registered player whose number is a seat of the table,
+    // answered through OnAvatarLoaded.
+    void DownloadKnownAvatars();
+    // An arriving player's picture, answered through ApplySeatAvatar(seat).
+    void DownloadArrivingAvatar(int32_t seat, const std::string& name);
 
     // ---- Chips, cards and the banner ----
     ScriptCoroutine CollectBets(float delay, PotView pot, double amount);

@@ -457,19 +457,36 @@ void RoomController5::OnSeatOptionClicked()
 
 namespace rc5actions
 {
-void ApplyAvatar(ui::RawImage* image, api::Texture* texture)
-{
-    if (!IsAlive(texture) || !IsAlive(image))
-        return;
-    ScriptRef<api::Animator> waiting = image->get_gameObject()->GetComponent<api::Animator>();
-    if (IsAlive(waiting.Get()))
-    {
-        waiting->set_enabled(false);
-        image->get_transform()->set_rotation(api::Quaternion::get_identity());
-    }
-    image->set_texture(texture);
-}
+void ApplyAvatar(ui::RawImage* image, api::Texture* texture) { UIManager::ApplyAvatarTexture(image, texture); }
 } // namespace rc5actions
+
+void RoomController5::DownloadKnownAvatars()
+{
+    ScriptRef<RoomController5> self(this);
+    for (const auto& [name, player] : PlayerRegistry::GetInstance()->GetPlayers())
+    {
+        const int32_t seat = player ? player->GetNumber() : -1;
+        if (seat < 0 || size_t(seat) >= seats.size())
+            continue;
+        const std::string address = SessionManager::AvatarUrlNow(player->GetName());
+        if (address.empty())
+            continue;
+        StartCoroutine(UIManager::DownloadTexture(address, [self, seat](api::Texture2D* texture) {
+            if (!IsAlive(self.Get()))
+                return;
+            const AvatarDownload download{ seat, ScriptRef<api::Texture>(texture) };
+            self->OnAvatarLoaded(&download);
+        }));
+    }
+}
+
+void RoomController5::DownloadArrivingAvatar(int32_t seat, const std::string& name)
+{
+    const std::string address = SessionManager::AvatarUrlNow(name);
+    if (address.empty() || seat < 0 || size_t(seat) >= seats.size())
+        return;
+    StartCoroutine(UIManager::DownloadTexture(address, [apply = ApplySeatAvatar(seat)](api::Texture2D* texture) { apply(texture); }));
+}
 
 void RoomController5::OnAvatarLoaded(const AvatarDownload* download)
 {

@@ -36,6 +36,7 @@ inline constexpr const char kActedCommand[] = "acted";
 inline constexpr const char kPotCommand[] = "pot";
 inline constexpr const char kLeaveHandCommand[] = "muck";
 inline constexpr const char kHandEndCommand[] = "handEnd";
+inline constexpr const char kArriveCommand[] = "arrive"; // a player took a seat: p, name
 inline constexpr const char kKeyPlayer[] = "p";      // one-based player number
 inline constexpr const char kKeyCall[] = "call";
 inline constexpr const char kKeyMinRaise[] = "min";
@@ -45,6 +46,7 @@ inline constexpr const char kKeyPotIndex[] = "i";    // 0 to the last pot view
 inline constexpr const char kKeyAmount[] = "amt";
 inline constexpr const char kKeyBanner[] = "text";
 inline constexpr const char kKeyTurnTime[] = "tt";
+inline constexpr const char kKeyName[] = "name";
 
 // The table pool (chips and cards), the card slots' default names, the suffix of cut names.
 inline constexpr const char kTablePool[] = "FifthRoomTable";

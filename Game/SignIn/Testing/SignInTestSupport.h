@@ -5,7 +5,9 @@
 // login credential).
 #pragma once
 
+#include "Game/Components/GameWebRequests.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Services/UIManager.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/Testing/PreferencesFolder.h"
@@ -98,7 +100,7 @@ struct SignInFixture : webpaneltest::WebPanelFixture
         Game::ProfileLoginScreen::specialAccount = 0;
         Game::GlobalSettings::entryList.reset();
         Game::GlobalSettings::signInStarted = false;
-        UIManager::GetInstance()->popupOpen = false;
+        Game::UIManager::GetInstance()->popupOpen = false;
         ResetOpenedUrlStore();
         SetGameManager(kInputManagerSlot, savedInput);
     }

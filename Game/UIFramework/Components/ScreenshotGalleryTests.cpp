@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace screenshotgallerytests
 {
 using namespace Game;
@@ -127,17 +129,23 @@ TEST(ScreenshotGallery, ACaptureThatIsNotAddedIsFreed)
         SCOPED_TRACE(maxItems);
         ScreenshotFixture f;
         f.gallery->maxItems = maxItems;
+        // Textures other tests of the program left alive are not this capture's.
+        const auto liveTextures = [] {
+            std::set<api::Texture2D*> live;
+            ScriptRef<ScriptArray> textures = api::Object::FindObjectsOfType(ScriptClassGetTypeObject(api::ScriptClassOf<api::Texture2D>()));
+            for (size_t i = 0; i < ScriptArrayLength(textures.Get()); ++i)
+                live.insert(static_cast<api::Texture2D*>(textures->At<ScriptObject*>(i)));
+            return live;
+        };
+        const std::set<api::Texture2D*> before = liveTextures();
         f.gallery->Capture();
         f.scope.Frame(0.02);
         EXPECT_EQ(f.Items(), 0);
         EXPECT_TRUE(f.gallery->captures.empty());
         f.scope.Frame(0.02);
-        ScriptRef<ScriptArray> textures = api::Object::FindObjectsOfType(ScriptClassGetTypeObject(api::ScriptClassOf<api::Texture2D>()));
-        for (size_t i = 0; i < ScriptArrayLength(textures.Get()); ++i)
-        {
-            auto* texture = static_cast<api::Texture2D*>(textures->At<ScriptObject*>(i));
-            EXPECT_FALSE(texture->get_width() == 64 && texture->get_height() == 32) << "no screen-sized texture is left";
-        }
+        for (api::Texture2D* texture : liveTextures())
+            if (before.count(texture) == 0)
+                EXPECT_FALSE(texture->get_width() == 64 && texture->get_height() == 32) << "no screen-sized texture is left";
     }
 }
 

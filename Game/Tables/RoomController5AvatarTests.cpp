@@ -1,0 +1,147 @@
+// The fifth room's avatars against a web service on 127.0.0.1: the pictures of the players the
+// table knows at start-up and of the players who arrive later reach their seats, a failed
+// download leaves the seat's picture, and arrivals that name no seat or no player fetch nothing.
+#include "Game/Tables/RoomController5.h"
+
+#include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Testing/AvatarPicture.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace roomcontroller5avatartests
+{
+using namespace Game;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace S = GameLiterals::Services;
+
+// The web service's path of a player's avatar (the query with the time is not part of it).
+std::string AvatarPath(const std::string& name)
+{
+    const std::string address = SessionManager::AvatarUrlFor(name, 0);
+    const std::string path = address.substr(address.find("/avatars/"));
+    return path.substr(0, path.find('?'));
+}
+
+// A six-seat table, each seat with its avatar image; the registry holds the local player
+// "alice" (seat 2), "bob" (seat 4) and "carl", whose number is no seat of the table. The
+// controller starts when Start() is called, so the test scripts the pictures first.
+struct AvatarFixture : webpaneltest::WebPanelFixture
+{
+    const std::string imageBase = SessionManager::avatarImageBase;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    RoomController5* table = nullptr;
+
+    AvatarFixture()
+    {
+        SessionManager::avatarImageBase = service->BaseUrl() + "/avatars/";
+        registry->SetLocalPlayer("alice", "");
+        registry->GetLocalPlayer()->Number = 2;
+        for (const auto& [name, number] : { std::pair{ "bob", 4 }, std::pair{ "carl", 9 } })
+        {
+            auto player = std::make_shared<PlayerInfo>(name);
+            player->SetNumber(number);
+            registry->AddPlayer(player);
+        }
+        table = scope.AddScript<RoomController5>(gametest::GameClass("RoomController5"), false);
+        for (int i = 0; i < 6; ++i)
+        {
+            SeatView* seat = scope.AddScript<SeatView>(gametest::GameClass("SeatView"));
+            seat->avatar = scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
+            table->seats.emplace_back(seat);
+        }
+    }
+    ~AvatarFixture()
+    {
+        table->StopAllCoroutines();
+        SessionManager::avatarImageBase = imageBase;
+        registry->GetLocalPlayer()->Number = -1;
+        registry->GetPlayers().clear();
+    }
+
+    void Start()
+    {
+        table->get_gameObject()->SetActive(true);
+        scope.Frame(0.02);
+    }
+    api::Texture* Picture(int seat) const { return table->seats[size_t(seat)]->avatar->get_texture().Get(); }
+    bool Arrive(const std::string& json)
+    {
+        const std::optional<TableServerCommand> command = ParseTableServerCommand(json);
+        if (!command)
+            return false;
+        table->HandleCommand(*command);
+        return true;
+    }
+};
+
+TEST(RoomController5Avatars, StartUpFetchesThePicturesOfThePlayersWhoSitAtTheTable)
+{
+    AvatarFixture f;
+    f.service->ScriptNext(AvatarPath("alice"), gametest::AvatarAnswer());
+    f.service->ScriptNext(AvatarPath("bob"), gametest::AvatarAnswer());
+    f.Start();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.Picture(2) && f.Picture(4); }));
+    EXPECT_EQ(f.Picture(4)->get_width(), 2);
+    EXPECT_EQ(f.service->RequestCount(AvatarPath("carl")), 0u) << "number 9 is no seat of this table";
+    for (int seat : { 0, 1, 3, 5 })
+        EXPECT_FALSE(f.Picture(seat)) << seat;
+}
+
+TEST(RoomController5Avatars, AnArrivingPlayersPictureGoesToTheSeatTheCommandNames)
+{
+    AvatarFixture f;
+    f.Start(); // alice and bob get no picture: the service answers 404 for them
+    f.service->ScriptNext(AvatarPath("dora"), gametest::AvatarAnswer());
+    ASSERT_TRUE(f.Arrive(R"({"_cmd":"arrive","p":"4","name":"dora"})"));
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return static_cast<bool>(f.Picture(3)); }));
+    EXPECT_EQ(f.service->RequestCount(AvatarPath("dora")), 1u);
+
+    // Without a name the registry's player of that seat is fetched (bob sits at seat 4 = p 5).
+    f.service->ScriptNext(AvatarPath("bob"), gametest::AvatarAnswer());
+    const size_t bobBefore = f.service->RequestCount(AvatarPath("bob"));
+    ASSERT_TRUE(f.Arrive(R"({"_cmd":"arrive","p":5})"));
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return static_cast<bool>(f.Picture(4)); }));
+    EXPECT_EQ(f.service->RequestCount(AvatarPath("bob")), bobBefore + 1);
+
+    // A failed download leaves the picture the seat shows.
+    api::Texture* shown = f.Picture(3);
+    f.service->ScriptNextError(AvatarPath("dora"), 404);
+    ASSERT_TRUE(f.Arrive(R"({"_cmd":"arrive","p":"4","name":"dora"})"));
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("dora")) == 2u; }));
+    f.scope.Frames(10);
+    EXPECT_EQ(f.Picture(3), shown);
+}
+
+TEST(RoomController5Avatars, ArrivalsWithoutASeatOrAPlayerFetchNothing)
+{
+    const struct
+    {
+        const char* json;
+        const char* why;
+    } cases[] = {
+        { R"({"_cmd":"arrive","p":"0","name":"erin"})", "seat numbers start at 1" },
+        { R"({"_cmd":"arrive","p":"7","name":"erin"})", "the table has six seats" },
+        { R"({"_cmd":"arrive","name":"erin"})", "no seat number" },
+        { R"({"_cmd":"arrive","p":"x","name":"erin"})", "a seat number that is no number" },
+        { R"({"_cmd":"arrive","p":"2"})", "nobody sits at seat 1 and no name came" },
+    };
+    AvatarFixture f;
+    f.Start();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const size_t logged = f.log.Count(GameLiterals::FifthRoom::kBadCommandLog);
+        ASSERT_TRUE(f.Arrive(c.json));
+        EXPECT_EQ(f.log.Count(GameLiterals::FifthRoom::kBadCommandLog), logged + 1);
+    }
+    f.scope.Frames(10);
+    EXPECT_EQ(f.service->RequestCount(AvatarPath("erin")), 0u);
+}
+} // namespace roomcontroller5avatartests
