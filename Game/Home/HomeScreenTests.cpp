@@ -18,6 +18,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
@@ -772,8 +773,18 @@ TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
     UIManager::GetInstance()->panels.clear();
     UIManager::GetInstance()->openPanels.clear();
     HomeScreenScene* scene = f.scope.AddScript<HomeScreenScene>(gametest::GameClass("HomeScreenScene"));
+    f.scope.Frame(0.02);
     ScriptRef<HomeScreen> screen = scene->get_gameObject()->GetComponent<HomeScreen>();
     ASSERT_TRUE(screen);
+    // Every graphic is drawn through a canvas renderer: a graphic without one fails each canvas
+    // update.
+    ScriptRef<ScriptArray> graphics = scene->GetComponentsInChildren<api::UI::Graphic>(true);
+    ASSERT_TRUE(graphics && ScriptArrayLength(graphics.Get()) > 0);
+    for (size_t i = 0; i < ScriptArrayLength(graphics.Get()); ++i)
+    {
+        auto* graphic = graphics->At<api::UI::Graphic*>(i);
+        EXPECT_TRUE(IsAlive(graphic->GetComponent<api::CanvasRenderer>().Get())) << gametest::Utf8(graphic->get_gameObject()->get_name().Get());
+    }
     // Repeat A runs at once: the notices are asked for in the first frames, not after a repeat.
     const std::string notices = f.Path(H::kNoticesPathPrefix) + Localization::GetLanguageCode() + ".json";
     for (int i = 0; i < 25 && f.service->RequestCount(notices) == 0; ++i)
