@@ -13,6 +13,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -92,7 +93,7 @@ struct HomeFixture : WebPanelFixture
         CredentialStore::GetInstance()->Load(); // the sign-in screen loads the saved preferences
         HomeScreen::tabMode = 0;
         HomeScreen::SelectedTab() = std::string(H::kTabK3);
-        HomeScreen::specialAccountFlag = 0;
+        ProfileLoginScreen::specialAccount = 0;
         GlobalSettings::inputFlag = false;
         UIManager::GetInstance()->panels.clear();
         UIManager::GetInstance()->openPanels.clear();
@@ -439,6 +440,25 @@ TEST(HomeScreen, BalanceDownloadSetsTheAmountAndCountsUp)
         EXPECT_EQ(LabelText(f.screen->amountLabel.Get()), c.applied ? std::to_string(c.number) : "3") << "counted up to webNumber";
         EXPECT_EQ(f.log.Contains(H::kBalanceFailedLog), !*c.answer);
         EXPECT_FALSE(f.log.Contains("al ice")) << "no address past the base in the log";
+    }
+}
+
+// The special-account flag is the sign-in chains' own: an account they found special asks the
+// special account's balance path.
+TEST(HomeScreen, TheBalancePathFollowsTheSignInsSpecialAccountFlag)
+{
+    for (int32_t special : { 0, 1 })
+    {
+        SCOPED_TRACE(special);
+        HomeFixture f;
+        f.Settle();
+        api::PlayerPrefs::SetString(ScriptStringNew(H::kSavedUserNameKey).Get(), ScriptStringNew("ann").Get());
+        ProfileLoginScreen::specialAccount = special;
+        const std::string path = f.Path(special != 0 ? H::kSpecialBalancePath : H::kBalancePath) + "ann";
+        f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("a,b,c,d,7,12.5"));
+        f.screen->OnRefreshClicked();
+        EXPECT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) == 1; }));
+        ProfileLoginScreen::specialAccount = 0;
     }
 }
 

@@ -34,6 +34,7 @@ void SessionManager::Construct()
     showPing = false;
     initialised = false;
     commandFlag = false;
+    InitBaseUrl();
     AttachClientHandlers();
 }
 

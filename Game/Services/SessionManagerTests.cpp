@@ -55,3 +55,38 @@ TEST(SessionManager, SignedInOnceTheRoomListAfterTheSignInIsIn)
         EXPECT_EQ(session->LoggedIn, c.loggedIn);
     }
 }
+
+namespace sessionmanagersettingstests
+{
+using namespace Game;
+
+// The server texts are numbered 1 to 8: a number outside them is refused, never another text
+// read or written.
+TEST(SessionManager, TheServerTextsAreReachedByTheirNumbersOneToEightOnly)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    const auto saved = session->serverTexts;
+    session->serverTexts = { "a", "b", "c", "d", "e", "f", "g", "h" };
+    const struct
+    {
+        int32_t number;
+        const char* text; // nullptr: refused
+    } cases[] = { { 1, "a" }, { 8, "h" }, { 0, nullptr }, { 9, nullptr }, { -1, nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        if (c.text != nullptr)
+        {
+            EXPECT_EQ(session->GetSetting(c.number), c.text);
+            session->SetSetting(c.number, "new");
+            EXPECT_EQ(session->GetSetting(c.number), "new");
+            continue;
+        }
+        EXPECT_EQ(bindingstest::Catch([&] { session->GetSetting(c.number); }).className, "System.ArgumentException");
+        EXPECT_EQ(bindingstest::Catch([&] { session->SetSetting(c.number, "x"); }).className, "System.ArgumentException");
+    }
+    EXPECT_EQ(session->serverTexts[1], "b") << "no refused number wrote a text";
+    session->serverTexts = saved;
+}
+} // namespace sessionmanagersettingstests

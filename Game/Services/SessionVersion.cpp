@@ -108,6 +108,29 @@ const SessionConfig& SessionManager::Config() const
     return *config;
 }
 
+void SessionManager::SetPingAddress(const std::string& value)
+{
+    if (!config)
+        RaiseNullReferenceError();
+    config->pingAddress = value;
+}
+
+const std::string& SessionManager::GetSetting(int32_t number) const
+{
+    if (number < 1 || number > int32_t(serverTexts.size()))
+        RaiseArgumentError(L::kSettingNumberError);
+    return serverTexts[size_t(number - 1)];
+}
+
+void SessionManager::SetSetting(int32_t number, const std::string& value)
+{
+    if (number < 1 || number > int32_t(serverTexts.size()))
+        RaiseArgumentError(L::kSettingNumberError);
+    serverTexts[size_t(number - 1)] = value;
+}
+
+void SessionManager::InitBaseUrl() { baseUrl = L::kBuiltInBaseUrl; }
+
 std::string SessionManager::GetUrl() const
 {
     return baseUrl + Config().requestPath;

@@ -266,7 +266,7 @@ void LoginScreen::Start()
     api::Application::set_targetFrameRate(60);
     api::Application::set_runInBackground(true);
     Localization::Init();
-    GlobalSettings::inputFlag = false;
+    GlobalSettings::inputFlag = GlobalSettings::InputPlatformQuery();
     PrepareStartHeader();
     CredentialStore::GetInstance()->Load();
     ResourceUtil::LoadLocalization();

@@ -50,7 +50,7 @@ void ProfileLoginScreen::Start()
         SetInputText(userNameField, *values.userName);
         SetInputText(passwordField, *values.password);
     }
-    GlobalSettings::inputFlag = false;
+    GlobalSettings::inputFlag = GlobalSettings::InputPlatformQuery();
     PrepareStartHeader();
     if (!m_ReplyAttached)
     {
