@@ -597,6 +597,10 @@ inline constexpr const char kConnectionLostKeyA[] = "connection_lost_signed_out"
 inline constexpr const char kConnectionLostKeyB[] = "connection_lost";
 inline constexpr const char kNoNetworkKey[] = "no_network";
 inline constexpr const char kConnectionLostLine[] = "SessionManager: the connection to the game server was lost";
+// The connection result's lines: an accepted connection, and a refused one (before the client's
+// error text).
+inline constexpr const char kConnectedLine[] = "SessionManager: connected";
+inline constexpr const char kConnectFailedLine[] = "SessionManager: the connection failed: ";
 inline constexpr const char kNetworkCheckLineSeparator[] = " | ";
 // The account profile request: its two paths after the request path (the special account's
 // first; the user name follows), the answer's field and settings separators, and the separator

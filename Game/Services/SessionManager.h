@@ -174,9 +174,11 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The generic web request: the form's pairs are appended to the address as an escaped query;
     // with a body and headers it is a POST, else a GET. The callback gets the finished request,
     // whatever its outcome. No form, or no address: nothing happens.
+    // logAddress false: no log line of the address at all (the account requests' addresses
+    // carry the password or its digest).
     static ScriptCoroutine SendWebRequest(std::string address, std::shared_ptr<const WebQuery> form,
                                           std::shared_ptr<const std::string> body, std::shared_ptr<const WebHeaders> headers,
-                                          std::function<void(OrvexEngine::WWW*)> callback);
+                                          std::function<void(OrvexEngine::WWW*)> callback, bool logAddress = true);
     // Stores the account text and flag, empties the entry list and polls at once and every 60 s.
     void StartPolling(const std::string& text, bool flag);
     void Poll();

@@ -90,3 +90,28 @@ TEST(SessionManager, TheServerTextsAreReachedByTheirNumbersOneToEightOnly)
     session->serverTexts = saved;
 }
 } // namespace sessionmanagersettingstests
+
+namespace sessionmanagerconnectiontests
+{
+using namespace Game;
+
+// A refused connection is told in the log with the client's reason; an accepted one marks the
+// session connected.
+TEST(SessionManager, TheConnectionResultIsLoggedAndKeptInConnected)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    const bool saved = session->Connected;
+    for (bool success : { false, true })
+    {
+        SCOPED_TRACE(success);
+        LogCapture log;
+        session->Connected = !success;
+        session->GetClient().Handlers().ConnectionResult().Invoke(success, std::string(success ? "" : "connection refused"));
+        EXPECT_EQ(session->Connected, success);
+        EXPECT_EQ(log.Contains(std::string(GameLiterals::Services::kConnectFailedLine) + "connection refused"), !success);
+        EXPECT_EQ(log.Contains(GameLiterals::Services::kConnectedLine), success);
+    }
+    session->Connected = saved;
+}
+} // namespace sessionmanagerconnectiontests

@@ -352,7 +352,7 @@ bool SessionManager::ApplyProfileAnswer(const std::string& text)
 
 ScriptCoroutine SessionManager::SendWebRequest(std::string address, std::shared_ptr<const WebQuery> form,
                                                std::shared_ptr<const std::string> body, std::shared_ptr<const WebHeaders> headers,
-                                               std::function<void(api::WWW*)> callback)
+                                               std::function<void(api::WWW*)> callback, bool logAddress)
 {
     if (!form || address.empty())
         co_return;
@@ -379,7 +379,8 @@ ScriptCoroutine SessionManager::SendWebRequest(std::string address, std::shared_
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
     // The query is left out: it carries account values.
-    api::Debug::LogError(ScriptStringNew(LoggableAddress(url).c_str()).Get());
+    if (logAddress)
+        api::Debug::LogError(ScriptStringNew(LoggableAddress(url).c_str()).Get());
     if (callback)
         callback(request.Get());
 }

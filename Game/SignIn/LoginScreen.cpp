@@ -474,31 +474,10 @@ ScriptCoroutine LoginScreen::SendAccountRequest(std::string address, std::shared
                                                 std::shared_ptr<const std::map<std::string, std::string>> headers,
                                                 std::function<void(api::WWW*)> callback)
 {
-    if (!query || address.empty())
-        co_return;
-    std::string url = address;
-    bool first = true;
-    for (const auto& [name, value] : *query)
-    {
-        url += first ? "?" : L::kQueryPairSeparator;
-        url += EscapeForAddress(name) + L::kQueryEquals + EscapeForAddress(value);
-        first = false;
-    }
-    ScriptRef<api::WWW> request;
-    if (body && headers)
-    {
-        ScriptRef<api::StringDictionary> dictionary = api::StringDictionary::New();
-        for (const auto& [name, value] : *headers)
-            dictionary->set_Item(ScriptStringNew(name.c_str()).Get(), ScriptStringNew(value.c_str()).Get());
-        ScriptRef<ScriptArray> bytes = api::NewByteArray(reinterpret_cast<const uint8_t*>(body->data()), body->size());
-        request = api::WWW::New(ScriptStringNew(url.c_str()).Get(), bytes.Get(), dictionary.Get());
-    }
-    else
-        request = api::WWW::New(ScriptStringNew(url.c_str()).Get());
-    while (!request->get_isDone())
-        co_yield SignInNextFrame();
-    if (callback)
-        callback(request.Get());
+    // The session's web request routine, its query started here, with no line of the address.
+    if (query && !query->empty() && !address.empty())
+        address += '?';
+    return SessionManager::SendWebRequest(std::move(address), std::move(query), std::move(body), std::move(headers), std::move(callback), false);
 }
 
 ScriptCoroutine LoginScreen::SignIn(std::string userName, std::string password)
