@@ -23,6 +23,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -428,7 +429,7 @@ ScriptCoroutine HomeScreen::LoadBalance()
 {
     ScriptRef<ScriptString> saved = api::PlayerPrefs::GetString(ScriptStringNew(H::kSavedUserNameKey).Get(), ScriptStringNew("").Get());
     const std::string userName = saved ? ScriptStringToUtf8(saved.Get()) : std::string();
-    ScriptRef<api::WWW> request = StartGamePost(BalanceAddress(userName, specialAccountFlag != 0));
+    ScriptRef<api::WWW> request = StartGamePost(BalanceAddress(userName, ProfileLoginScreen::specialAccount != 0));
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
     if (!RequestError(request.Get()).empty())

@@ -94,8 +94,6 @@ struct HomeScreen : OrvexEngine::MonoBehaviour
     static OptionValue& SelectedTab();
     static OptionValue& SoundChoice();
     static OptionValue& OptionChoice();
-    // The sign-in screen's special-account flag: non-zero asks the special account's balance.
-    static inline int32_t specialAccountFlag = 0;
 
     // ---- Start-up, teardown, switches, carousel ----
     void Start();

@@ -7,9 +7,11 @@
 #include "Game/Home/HomeScreen.h"
 #include "Game/Home/NoticePanel.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -33,9 +35,19 @@ ScriptRef<api::GameObject> SceneObject(const std::string& name, api::GameObject*
     return go;
 }
 
+// A canvas graphic on the object: its canvas renderer first, which every graphic's rebuild
+// draws through (the object model adds none by itself).
+template<class T>
+ScriptRef<T> SceneGraphic(api::GameObject* go)
+{
+    if (!IsAlive(go->GetComponent<api::CanvasRenderer>().Get()))
+        go->AddComponent<api::CanvasRenderer>();
+    return go->AddComponent<T>();
+}
+
 ScriptRef<ui::Text> SceneLabel(const std::string& name, api::GameObject* parent)
 {
-    return SceneObject(name, parent)->AddComponent<ui::Text>();
+    return SceneGraphic<ui::Text>(SceneObject(name, parent).Get());
 }
 
 // A button of a switch or a tab row: an Image, its text on its first child (and, when asked, the
@@ -43,7 +55,7 @@ ScriptRef<ui::Text> SceneLabel(const std::string& name, api::GameObject* parent)
 void SceneButton(const char* name, api::GameObject* row, bool selectedTextChild = false)
 {
     ScriptRef<api::GameObject> button = SceneObject(name, row);
-    button->AddComponent<ui::Image>();
+    SceneGraphic<ui::Image>(button.Get());
     SceneLabel("Text", button.Get());
     if (selectedTextChild)
         SceneLabel(H::kSelectedTabTextChild, button.Get());
@@ -58,7 +70,7 @@ NoticePanel* SceneNoticePanel(api::GameObject* root)
     // The row template: three texts and a background; the pool copies it.
     ScriptRef<api::GameObject> row = SceneObject("NoticeRow", root, false);
     ScriptRef<NoticeRowView> view = row->AddComponent<NoticeRowView>();
-    view->background = row->AddComponent<ui::Image>();
+    view->background = SceneGraphic<ui::Image>(row.Get());
     view->textA = SceneLabel("TextA", row.Get());
     view->textB = SceneLabel("TextB", row.Get());
     view->textC = SceneLabel("TextC", row.Get());
@@ -118,7 +130,7 @@ HomeScreen* BuildHomeScreen(api::GameObject* root)
     screen->scheduleList = SceneObject("Schedule", screen->panels[2].Get(), false)->AddComponent<TextRowList>();
     ScriptRef<api::GameObject> badge = SceneObject("NoticeBadge", root);
     screen->noticeBadge = badge->AddComponent<ToggleImageButton>();
-    screen->noticeBadge->image = badge->AddComponent<ui::Image>();
+    screen->noticeBadge->image = SceneGraphic<ui::Image>(badge.Get());
     screen->noticeBadge->button = badge->AddComponent<ui::Button>();
     screen->noticePanel = ScriptRef<NoticePanel>(SceneNoticePanel(root));
     screen->refreshButton = SceneObject("Refresh", root)->AddComponent<ui::Button>();
@@ -126,7 +138,9 @@ HomeScreen* BuildHomeScreen(api::GameObject* root)
     return screen.Get();
 }
 
-void HomeScreenScene::Awake() { BuildHomeScreen(get_gameObject().Get()); }
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together, and objects parented under the root then would break that.
+void HomeScreenScene::Start() { BuildHomeScreen(get_gameObject().Get()); }
 
 void RegisterHomeScreenSceneClass()
 {
@@ -134,6 +148,6 @@ void RegisterHomeScreenSceneClass()
     if (ScriptClassFromName(image, "", "HomeScreenScene") != nullptr)
         return;
     ScriptClass* klass = api::RegisterScriptClassOf<HomeScreenScene>(image, "", "HomeScreenScene", api::ScriptClassOf<api::MonoBehaviour>());
-    ScriptAddVoidMethod<HomeScreenScene, &HomeScreenScene::Awake>(klass, "Awake");
+    ScriptAddVoidMethod<HomeScreenScene, &HomeScreenScene::Start>(klass, "Start");
 }
 } // namespace Game

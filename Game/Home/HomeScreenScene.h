@@ -12,7 +12,7 @@ namespace Game
 struct HomeScreen;
 
 // Builds the objects under root and adds a HomeScreen wired to them on root (it starts with the
-// next frame while root is active).
+// next frame while root is active). The scene's behaviour does so at its Start.
 HomeScreen* BuildHomeScreen(OrvexEngine::GameObject* root);
 
 // The pool the built notice panel takes its rows from.
@@ -20,7 +20,7 @@ inline constexpr const char kHomeNoticePoolName[] = "HomeNoticeRows";
 
 struct HomeScreenScene : OrvexEngine::MonoBehaviour
 {
-    void Awake();
+    void Start();
 };
 
 void RegisterHomeScreenSceneClass();

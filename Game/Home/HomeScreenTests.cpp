@@ -13,11 +13,13 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
+#include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
@@ -91,7 +93,7 @@ struct HomeFixture : WebPanelFixture
         CredentialStore::GetInstance()->Load(); // the sign-in screen loads the saved preferences
         HomeScreen::tabMode = 0;
         HomeScreen::SelectedTab() = std::string(H::kTabK3);
-        HomeScreen::specialAccountFlag = 0;
+        ProfileLoginScreen::specialAccount = 0;
         GlobalSettings::inputFlag = false;
         UIManager::GetInstance()->panels.clear();
         UIManager::GetInstance()->openPanels.clear();
@@ -441,6 +443,25 @@ TEST(HomeScreen, BalanceDownloadSetsTheAmountAndCountsUp)
     }
 }
 
+// The special-account flag is the sign-in chains' own: an account they found special asks the
+// special account's balance path.
+TEST(HomeScreen, TheBalancePathFollowsTheSignInsSpecialAccountFlag)
+{
+    for (int32_t special : { 0, 1 })
+    {
+        SCOPED_TRACE(special);
+        HomeFixture f;
+        f.Settle();
+        api::PlayerPrefs::SetString(ScriptStringNew(H::kSavedUserNameKey).Get(), ScriptStringNew("ann").Get());
+        ProfileLoginScreen::specialAccount = special;
+        const std::string path = f.Path(special != 0 ? H::kSpecialBalancePath : H::kBalancePath) + "ann";
+        f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("a,b,c,d,7,12.5"));
+        f.screen->OnRefreshClicked();
+        EXPECT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) == 1; }));
+        ProfileLoginScreen::specialAccount = 0;
+    }
+}
+
 TEST(HomeScreen, TheServiceAnswersTheBalanceOfTheSavedAccountAndItsNotices)
 {
     HomeFixture f;
@@ -772,8 +793,18 @@ TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
     UIManager::GetInstance()->panels.clear();
     UIManager::GetInstance()->openPanels.clear();
     HomeScreenScene* scene = f.scope.AddScript<HomeScreenScene>(gametest::GameClass("HomeScreenScene"));
+    f.scope.Frame(0.02);
     ScriptRef<HomeScreen> screen = scene->get_gameObject()->GetComponent<HomeScreen>();
     ASSERT_TRUE(screen);
+    // Every graphic is drawn through a canvas renderer: a graphic without one fails each canvas
+    // update.
+    ScriptRef<ScriptArray> graphics = scene->GetComponentsInChildren<api::UI::Graphic>(true);
+    ASSERT_TRUE(graphics && ScriptArrayLength(graphics.Get()) > 0);
+    for (size_t i = 0; i < ScriptArrayLength(graphics.Get()); ++i)
+    {
+        auto* graphic = graphics->At<api::UI::Graphic*>(i);
+        EXPECT_TRUE(IsAlive(graphic->GetComponent<api::CanvasRenderer>().Get())) << gametest::Utf8(graphic->get_gameObject()->get_name().Get());
+    }
     // Repeat A runs at once: the notices are asked for in the first frames, not after a repeat.
     const std::string notices = f.Path(H::kNoticesPathPrefix) + Localization::GetLanguageCode() + ".json";
     for (int i = 0; i < 25 && f.service->RequestCount(notices) == 0; ++i)

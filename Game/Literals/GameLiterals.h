@@ -506,6 +506,10 @@ inline constexpr const char kGameKindDefaultScene[] = "Lobby";
 // ---- The game's web services: paths, the session header, the version answer ----
 // Every web address is the chosen server's base, the request path, then the path of the answer.
 inline constexpr const char kWebRequestPath[] = "/api/";
+// The web services' base address until the version check picks a server: the local web
+// service's default address. The server texts' numbers run from 1 to 8.
+inline constexpr const char kBuiltInBaseUrl[] = "http://127.0.0.1:8090";
+inline constexpr const char kSettingNumberError[] = "a server text's number is 1 to 8";
 inline constexpr const char kVersionPath[] = "version.json";
 // The version answer's session header (H) and the two fragments taken out of its value (R1,
 // then R2) before trimming, which leaves the session key.
@@ -593,6 +597,10 @@ inline constexpr const char kConnectionLostKeyA[] = "connection_lost_signed_out"
 inline constexpr const char kConnectionLostKeyB[] = "connection_lost";
 inline constexpr const char kNoNetworkKey[] = "no_network";
 inline constexpr const char kConnectionLostLine[] = "SessionManager: the connection to the game server was lost";
+// The connection result's lines: an accepted connection, and a refused one (before the client's
+// error text).
+inline constexpr const char kConnectedLine[] = "SessionManager: connected";
+inline constexpr const char kConnectFailedLine[] = "SessionManager: the connection failed: ";
 inline constexpr const char kNetworkCheckLineSeparator[] = " | ";
 // The account profile request: its two paths after the request path (the special account's
 // first; the user name follows), the answer's field and settings separators, and the separator

@@ -5,6 +5,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Input.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
@@ -34,17 +35,25 @@ void SessionManager::Construct()
     showPing = false;
     initialised = false;
     commandFlag = false;
+    InitBaseUrl();
     AttachClientHandlers();
 }
 
 void SessionManager::AttachClientHandlers()
 {
     LegacyEventHandlers& handlers = client->Handlers();
-    handlers.ConnectionResult().Add([this](bool success, const std::string&) {
-        Connected = success;
+    handlers.ConnectionResult().Add([this](bool success, const std::string& error) {
+        if (!success)
+        {
+            // The routine that asked for the connection sees Connected stay false; the log says why.
+            OrvexEngine::Debug::LogError(ScriptStringNew((std::string(GameLiterals::Services::kConnectFailedLine) + error).c_str()).Get());
+            Connected = false;
+            return;
+        }
+        OrvexEngine::Debug::Log(ScriptStringNew(GameLiterals::Services::kConnectedLine).Get());
+        Connected = true;
         // The server's token comes back as its own event; every keep-alive carries it.
-        if (success)
-            client->SendTokenRequest();
+        client->SendTokenRequest();
     });
     handlers.Token().Add([this](const std::string& token) { serverToken = token; });
     handlers.ConnectionLost().Add([this] {

@@ -74,6 +74,7 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // ---- The web side of the session ----
     std::shared_ptr<SessionConfig> config;
     std::array<std::string, 8> serverTexts;
+    std::string spareText;
     std::string sessionHeader; // the version answer's session header, sent back by web requests
     std::string sessionKey;    // that value without its two fragments, trimmed
     std::string serverToken;
@@ -94,6 +95,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string profileValue2;
     ServerTable commandTable;
     std::shared_ptr<ServerEntry> commandValue;
+    // The values the lobby's JSON command handlers keep (nothing in the application flow reads them).
+    ScriptRef<ScriptObject> profileValue1;
+    ScriptRef<ScriptObject> profileValue2;
     // The avatar image base (the version answer replaces it).
     static inline std::string avatarImageBase = "http://127.0.0.1/avatars/";
 
@@ -129,6 +133,21 @@ struct SessionManager : PersistentSingleton<SessionManager>
     const std::string& GetAppVersion() const { return Config().appVersion; }
     const std::string& GetBuildNumber() const { return Config().buildNumber; }
     const std::string& GetRequestPath() const { return Config().requestPath; }
+    const std::vector<std::string>& GetServerList() const { return Config().servers; }
+    const std::string& GetPingAddress() const { return Config().pingAddress; }
+    void SetPingAddress(const std::string& value);
+    // The configured server texts by number, 1 to 8 (another number is the argument error), and
+    // the spare text.
+    const std::string& GetSetting(int32_t number) const;
+    void SetSetting(int32_t number, const std::string& value);
+    const std::string& GetSpareText() const { return spareText; }
+    void SetSpareText(const std::string& value) { spareText = value; }
+    ScriptObject* GetProfileValue1() const { return profileValue1.Get(); }
+    void SetProfileValue1(ScriptObject* value) { profileValue1 = ScriptRef<ScriptObject>(value); }
+    ScriptObject* GetProfileValue2() const { return profileValue2.Get(); }
+    void SetProfileValue2(ScriptObject* value) { profileValue2 = ScriptRef<ScriptObject>(value); }
+    // The built-in base address of the game's web services, until the version check picks a server.
+    void InitBaseUrl();
     const std::string& GetSessionHeader() const { return sessionHeader; }
     const std::string& GetSessionKey() const { return sessionKey; }
     const std::string& GetServerToken() const { return serverToken; }
@@ -158,9 +177,11 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The generic web request: the form's pairs are appended to the address as an escaped query;
     // with a body and headers it is a POST, else a GET. The callback gets the finished request,
     // whatever its outcome. No form, or no address: nothing happens.
+    // logAddress false: no log line of the address at all (the account requests' addresses
+    // carry the password or its digest).
     static ScriptCoroutine SendWebRequest(std::string address, std::shared_ptr<const WebQuery> form,
                                           std::shared_ptr<const std::string> body, std::shared_ptr<const WebHeaders> headers,
-                                          std::function<void(OrvexEngine::WWW*)> callback);
+                                          std::function<void(OrvexEngine::WWW*)> callback, bool logAddress = true);
     // Stores the account text and flag, empties the entry list and polls at once and every 60 s.
     void StartPolling(const std::string& text, bool flag);
     void Poll();

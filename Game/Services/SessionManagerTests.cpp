@@ -55,3 +55,63 @@ TEST(SessionManager, SignedInOnceTheRoomListAfterTheSignInIsIn)
         EXPECT_EQ(session->LoggedIn, c.loggedIn);
     }
 }
+
+namespace sessionmanagersettingstests
+{
+using namespace Game;
+
+// The server texts are numbered 1 to 8: a number outside them is refused, never another text
+// read or written.
+TEST(SessionManager, TheServerTextsAreReachedByTheirNumbersOneToEightOnly)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    const auto saved = session->serverTexts;
+    session->serverTexts = { "a", "b", "c", "d", "e", "f", "g", "h" };
+    const struct
+    {
+        int32_t number;
+        const char* text; // nullptr: refused
+    } cases[] = { { 1, "a" }, { 8, "h" }, { 0, nullptr }, { 9, nullptr }, { -1, nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        if (c.text != nullptr)
+        {
+            EXPECT_EQ(session->GetSetting(c.number), c.text);
+            session->SetSetting(c.number, "new");
+            EXPECT_EQ(session->GetSetting(c.number), "new");
+            continue;
+        }
+        EXPECT_EQ(bindingstest::Catch([&] { session->GetSetting(c.number); }).className, "System.ArgumentException");
+        EXPECT_EQ(bindingstest::Catch([&] { session->SetSetting(c.number, "x"); }).className, "System.ArgumentException");
+    }
+    EXPECT_EQ(session->serverTexts[1], "b") << "no refused number wrote a text";
+    session->serverTexts = saved;
+}
+} // namespace sessionmanagersettingstests
+
+namespace sessionmanagerconnectiontests
+{
+using namespace Game;
+
+// A refused connection is told in the log with the client's reason; an accepted one marks the
+// session connected.
+TEST(SessionManager, TheConnectionResultIsLoggedAndKeptInConnected)
+{
+    gametest::GameScope scope;
+    SessionManager* session = SessionManager::GetInstance();
+    const bool saved = session->Connected;
+    for (bool success : { false, true })
+    {
+        SCOPED_TRACE(success);
+        LogCapture log;
+        session->Connected = !success;
+        session->GetClient().Handlers().ConnectionResult().Invoke(success, std::string(success ? "" : "connection refused"));
+        EXPECT_EQ(session->Connected, success);
+        EXPECT_EQ(log.Contains(std::string(GameLiterals::Services::kConnectFailedLine) + "connection refused"), !success);
+        EXPECT_EQ(log.Contains(GameLiterals::Services::kConnectedLine), success);
+    }
+    session->Connected = saved;
+}
+} // namespace sessionmanagerconnectiontests

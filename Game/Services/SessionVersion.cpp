@@ -6,6 +6,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 
+#include "Game/Components/GameWebRequests.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
@@ -53,21 +54,6 @@ std::string FormatOne(const char* format, const std::string& value)
     std::string text = format;
     ReplaceAll(text, "{0}", value);
     return text;
-}
-
-std::string Escape(const std::string& text)
-{
-    ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(text.c_str()).Get());
-    return Utf8OrEmpty(escaped.Get());
-}
-
-// A text as one part of an address path: a name holding '?', '#', '/' or a space would
-// otherwise change the address; the query escape's '+' is no space in a path.
-std::string EscapePathPart(const std::string& text)
-{
-    std::string escaped = Escape(text);
-    ReplaceAll(escaped, "+", "%20");
-    return escaped;
 }
 
 // The bytes of the text's first UTF-8 character (the first byte alone when it leads nothing).
@@ -121,6 +107,29 @@ const SessionConfig& SessionManager::Config() const
         RaiseNullReferenceError();
     return *config;
 }
+
+void SessionManager::SetPingAddress(const std::string& value)
+{
+    if (!config)
+        RaiseNullReferenceError();
+    config->pingAddress = value;
+}
+
+const std::string& SessionManager::GetSetting(int32_t number) const
+{
+    if (number < 1 || number > int32_t(serverTexts.size()))
+        RaiseArgumentError(L::kSettingNumberError);
+    return serverTexts[size_t(number - 1)];
+}
+
+void SessionManager::SetSetting(int32_t number, const std::string& value)
+{
+    if (number < 1 || number > int32_t(serverTexts.size()))
+        RaiseArgumentError(L::kSettingNumberError);
+    serverTexts[size_t(number - 1)] = value;
+}
+
+void SessionManager::InitBaseUrl() { baseUrl = L::kBuiltInBaseUrl; }
 
 std::string SessionManager::GetUrl() const
 {
@@ -293,7 +302,7 @@ std::string SessionManager::AvatarUrlFor(const std::string& name, int64_t ticks)
         return std::string();
     // The name is the player's own text: escaped, it stays the two path parts it is meant to be,
     // and its first character is a whole character, not the first byte of one.
-    return avatarImageBase + EscapePathPart(FirstCharacter(name)) + L::kAvatarSeparator + EscapePathPart(name) + L::kAvatarSuffix + std::to_string(ticks);
+    return avatarImageBase + EscapeForPath(FirstCharacter(name)) + L::kAvatarSeparator + EscapeForPath(name) + L::kAvatarSuffix + std::to_string(ticks);
 }
 
 std::string SessionManager::AvatarUrlNow(const std::string& name)
@@ -315,7 +324,7 @@ std::string SessionManager::GetAvatarUrl() const
 
 std::string SessionManager::ProfileAddress(const std::string& userName, bool specialAccount) const
 {
-    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + EscapePathPart(userName);
+    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + EscapeForPath(userName);
 }
 
 bool SessionManager::ApplyProfileAnswer(const std::string& text)
@@ -348,7 +357,7 @@ bool SessionManager::ApplyProfileAnswer(const std::string& text)
 
 ScriptCoroutine SessionManager::SendWebRequest(std::string address, std::shared_ptr<const WebQuery> form,
                                                std::shared_ptr<const std::string> body, std::shared_ptr<const WebHeaders> headers,
-                                               std::function<void(api::WWW*)> callback)
+                                               std::function<void(api::WWW*)> callback, bool logAddress)
 {
     if (!form || address.empty())
         co_return;
@@ -358,7 +367,7 @@ ScriptCoroutine SessionManager::SendWebRequest(std::string address, std::shared_
     {
         if (!first)
             url += L::kQueryPairSeparator;
-        url += Escape(name) + L::kQueryEquals + Escape(value);
+        url += EscapeForAddress(name) + L::kQueryEquals + EscapeForAddress(value);
         first = false;
     }
     ScriptRef<api::WWW> request;
@@ -375,7 +384,8 @@ ScriptCoroutine SessionManager::SendWebRequest(std::string address, std::shared_
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
     // The query is left out: it carries account values.
-    api::Debug::LogError(ScriptStringNew(LoggableAddress(url).c_str()).Get());
+    if (logAddress)
+        api::Debug::LogError(ScriptStringNew(LoggableAddress(url).c_str()).Get());
     if (callback)
         callback(request.Get());
 }

@@ -19,6 +19,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/SignIn/SignInAnswers.h"
+#include "Game/UIFramework/Components/MediaComponents.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -43,6 +44,8 @@
 #include "UI/Controls/Selectable.h"
 #include "UI/Core/Button.h"
 #include "UI/Core/Dropdown.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+#include "UI/EventSystem/TouchInputModule.h"
 #include "UI/Graphics/Image.h"
 
 #include <algorithm>
@@ -195,6 +198,24 @@ void TurnOffNavigationUnder(api::MonoBehaviour* behaviour)
             selectable->set_navigation(none);
 }
 
+void StopForcedInputModule()
+{
+    ScriptRef<api::GameObject> holder = api::GameObject::Find(ScriptStringNew(S::kInputModuleObject).Get());
+    if (!IsAlive(holder.Get()))
+        return;
+    ScriptRef<api::EventSystems::StandaloneInputModule> module = holder->GetComponent<api::EventSystems::StandaloneInputModule>();
+    if (IsAlive(module.Get()))
+        module->set_forceModuleActive(false);
+}
+
+void PrepareTouchInput(api::MonoBehaviour* behaviour)
+{
+    if (GlobalSettings::inputFlag)
+        return;
+    StopForcedInputModule();
+    TurnOffNavigationUnder(behaviour);
+}
+
 void ChooseLanguage(int32_t language)
 {
     Localization::SetLanguage(language);
@@ -234,20 +255,24 @@ OpenedCredentials ReadOpenedCredentials(const std::string& address)
 
 void LoginScreen::Start()
 {
+    // Where the game kind runs, the standalone input module serves touches too: a touch module
+    // on the screen's object would be a second module for the same input.
+    if (GlobalSettings::IsGameKindSupported())
+        if (ScriptRef<api::EventSystems::TouchInputModule> touch = GetComponent<api::EventSystems::TouchInputModule>(); IsAlive(touch.Get()))
+            api::Object::Destroy(touch.Get());
     ShowGameKindLogo(logos, logoComponent.Get());
     PrefillFromOpenedUrl();
     api::Screen::set_orientation(3);
     api::Application::set_targetFrameRate(60);
     api::Application::set_runInBackground(true);
     Localization::Init();
-    GlobalSettings::inputFlag = false;
+    GlobalSettings::inputFlag = GlobalSettings::InputPlatformQuery();
     PrepareStartHeader();
     CredentialStore::GetInstance()->Load();
     ResourceUtil::LoadLocalization();
     SoundController::GetInstance()->StopMusic();
     // The start scene's controls are touched, never moved between by keys.
-    if (!GlobalSettings::inputFlag)
-        TurnOffNavigationUnder(this);
+    PrepareTouchInput(this);
     if (!m_ReplyAttached)
     {
         ScriptRef<LoginScreen> self(this);
@@ -352,7 +377,12 @@ void LoginScreen::LoginWith(const std::string& userName, const std::string& pass
     StartCoroutine(SignIn(userName, password));
 }
 
-void LoginScreen::OnLanguageChosen(int32_t language) { ChooseLanguage(language); }
+void LoginScreen::OnLanguageChosen(int32_t language)
+{
+    ChooseLanguage(language);
+    if (IsAlive(languageHeader.Get()))
+        languageHeader->Check();
+}
 
 void LoginScreen::AutoSignIn() { StartCoroutine(AutoSignInRoutine()); }
 
@@ -444,31 +474,10 @@ ScriptCoroutine LoginScreen::SendAccountRequest(std::string address, std::shared
                                                 std::shared_ptr<const std::map<std::string, std::string>> headers,
                                                 std::function<void(api::WWW*)> callback)
 {
-    if (!query || address.empty())
-        co_return;
-    std::string url = address;
-    bool first = true;
-    for (const auto& [name, value] : *query)
-    {
-        url += first ? "?" : L::kQueryPairSeparator;
-        url += EscapeForAddress(name) + L::kQueryEquals + EscapeForAddress(value);
-        first = false;
-    }
-    ScriptRef<api::WWW> request;
-    if (body && headers)
-    {
-        ScriptRef<api::StringDictionary> dictionary = api::StringDictionary::New();
-        for (const auto& [name, value] : *headers)
-            dictionary->set_Item(ScriptStringNew(name.c_str()).Get(), ScriptStringNew(value.c_str()).Get());
-        ScriptRef<ScriptArray> bytes = api::NewByteArray(reinterpret_cast<const uint8_t*>(body->data()), body->size());
-        request = api::WWW::New(ScriptStringNew(url.c_str()).Get(), bytes.Get(), dictionary.Get());
-    }
-    else
-        request = api::WWW::New(ScriptStringNew(url.c_str()).Get());
-    while (!request->get_isDone())
-        co_yield SignInNextFrame();
-    if (callback)
-        callback(request.Get());
+    // The session's web request routine, its query started here, with no line of the address.
+    if (query && !query->empty() && !address.empty())
+        address += '?';
+    return SessionManager::SendWebRequest(std::move(address), std::move(query), std::move(body), std::move(headers), std::move(callback), false);
 }
 
 ScriptCoroutine LoginScreen::SignIn(std::string userName, std::string password)
@@ -670,5 +679,7 @@ void RegisterLoginScreenClass()
     ScriptAddVoidMethod<LoginScreen, &LoginScreen::LoadScreenImage>(klass, "LoadScreenImage");
     api::AddScriptMethod<&LoginScreen::OnUserNameEdited>(klass, "OnUserNameEdited");
     api::AddScriptMethod<&LoginScreen::OnLanguageChosen>(klass, "OnLanguageChosen");
+    if (ScriptClass* header = ScriptClassFromName(image, "", "RequiredTextCheck"))
+        ScriptAddField(klass, "languageHeader", ScriptTypeOf(header), kScriptFieldPublic, ScriptFieldOffset(&LoginScreen::languageHeader));
 }
 } // namespace Game

@@ -38,6 +38,8 @@ struct Dropdown;
 
 namespace Game
 {
+struct RequiredTextCheck;
+
 struct LogoEntry
 {
     int32_t gameKind = 0;
@@ -57,6 +59,7 @@ struct LoginScreen : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::RawImage> screenImage;
     ScriptRef<OrvexEngine::UI::Button> loginButton;
     ScriptRef<OrvexEngine::Component> imagePanel; // its object carries the Animator
+    ScriptRef<RequiredTextCheck> languageHeader;   // may be absent
     ScriptRef<OrvexEngine::UI::Dropdown> languageList;
     // ---- State ----
     bool specialAccount = false;
@@ -142,6 +145,12 @@ void ShowGameKindLogo(const std::vector<LogoEntry>& logos, OrvexEngine::Componen
 void PrepareStartHeader();
 // No active selectable under the behaviour's object navigates (the start scene is touched).
 void TurnOffNavigationUnder(OrvexEngine::MonoBehaviour* behaviour);
+// The standalone input module on the object named for it no longer activates without input
+// (nothing when there is no such object or module).
+void StopForcedInputModule();
+// The start scene's input when the platform's input flag is off: the input module's forced
+// activation off, then no navigation under the behaviour.
+void PrepareTouchInput(OrvexEngine::MonoBehaviour* behaviour);
 // Sets the language and saves its name in the language slot.
 void ChooseLanguage(int32_t language);
 // Milliseconds since 1970-01-01 on the local clock, in the general decimal form of a double.

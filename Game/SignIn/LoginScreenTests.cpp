@@ -10,6 +10,9 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "Game/UIFramework/Components/MediaComponents.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+#include "UI/EventSystem/TouchInputModule.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +282,37 @@ TEST(LoginScreen, TheChosenLanguageIsSetAndSavedByName)
     f.screen->OnLanguageChosen(5);
     EXPECT_EQ(Localization::GetLanguage(), 5);
     EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Language), GameLiterals::Services::kLanguageNames[5]);
+}
+
+TEST(LoginScreen, TheLanguageHeaderIsRefreshedWhenThereIsOne)
+{
+    for (bool withHeader : { false, true })
+    {
+        SCOPED_TRACE(withHeader ? "a header with no key" : "no header");
+        SignInFixture f;
+        if (withHeader)
+            f.screen->languageHeader =
+                ScriptRef<RequiredTextCheck>(f.scope.AddScript<RequiredTextCheck>(gametest::GameClass("RequiredTextCheck")));
+        f.Start();
+        f.log.Clear();
+        f.screen->OnLanguageChosen(2);
+        EXPECT_EQ(Localization::GetLanguage(), 2);
+        EXPECT_EQ(f.Logged(GameLiterals::UIFramework::kRequiredTextMissing), withHeader);
+    }
+}
+
+TEST(LoginScreen, TheStartUpStopsTheForcedInputModuleAndRemovesTheScreensTouchModule)
+{
+    SignInFixture f;
+    ScriptRef<api::GameObject> events = api::GameObject::New(ScriptStringNew(S::kInputModuleObject).Get());
+    ScriptRef<api::EventSystems::StandaloneInputModule> module = events->AddComponent<api::EventSystems::StandaloneInputModule>();
+    module->set_forceModuleActive(true);
+    ScriptRef<api::EventSystems::TouchInputModule> touch = f.screen->get_gameObject()->AddComponent<api::EventSystems::TouchInputModule>();
+    f.Start();
+    f.scope.Frame(0.02);
+    EXPECT_FALSE(module->get_forceModuleActive());
+    EXPECT_TRUE(api::Object::CompareObjects(touch.Get(), nullptr)) << "the touch module is destroyed";
+    api::Object::DestroyImmediate(events.Get());
 }
 
 TEST(LoginScreen, UpperCasesTheEditedUserName)

@@ -4,6 +4,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
@@ -12,6 +13,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/AccountWebFlow.h"
+#include "Game/UIFramework/Components/MediaComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -48,7 +50,7 @@ void ProfileLoginScreen::Start()
         SetInputText(userNameField, *values.userName);
         SetInputText(passwordField, *values.password);
     }
-    GlobalSettings::inputFlag = false;
+    GlobalSettings::inputFlag = GlobalSettings::InputPlatformQuery();
     PrepareStartHeader();
     if (!m_ReplyAttached)
     {
@@ -64,8 +66,7 @@ void ProfileLoginScreen::Start()
     ResourceUtil::LoadLocalization();
     SessionManager::GetInstance()->CheckVersion();
     SoundController::GetInstance()->StopMusic();
-    if (!GlobalSettings::inputFlag)
-        TurnOffNavigationUnder(this);
+    PrepareTouchInput(this);
     UIManager::GetInstance()->ShowLoading(false, true);
     api::Screen::set_orientation(3);
 }
@@ -107,7 +108,14 @@ void ProfileLoginScreen::OnLoginClicked()
     UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(S::kCredentialsKey), &LoginScreen::StoreSignOut);
 }
 
-void ProfileLoginScreen::OnLanguageChosen(int32_t language) { ChooseLanguage(language); }
+void ProfileLoginScreen::OnLanguageChosen(int32_t language)
+{
+    ChooseLanguage(language);
+    // The header is a required part of this screen: a scene without one is set up wrongly.
+    if (!IsAlive(languageHeader.Get()))
+        RaiseNullReferenceError();
+    languageHeader->Check();
+}
 
 void ProfileLoginScreen::ApplyLanguage(int32_t language)
 {
@@ -217,5 +225,7 @@ void RegisterProfileLoginScreenClass()
     ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::AutoSignIn>(klass, "AutoSignIn");
     ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::LoadScreenImage>(klass, "LoadScreenImage");
     api::AddScriptMethod<&ProfileLoginScreen::OnLanguageChosen>(klass, "OnLanguageChosen");
+    if (ScriptClass* header = ScriptClassFromName(image, "", "RequiredTextCheck"))
+        ScriptAddField(klass, "languageHeader", ScriptTypeOf(header), kScriptFieldPublic, ScriptFieldOffset(&ProfileLoginScreen::languageHeader));
 }
 } // namespace Game

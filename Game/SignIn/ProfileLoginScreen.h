@@ -23,6 +23,7 @@ struct ProfileLoginScreen : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::RawImage> screenImage;
     ScriptRef<OrvexEngine::GameObject> imagePanel; // carries the Animator
     ScriptRef<OrvexEngine::Behaviour> shownBehaviour; // enabled with the image and after the automatic sign-in
+    ScriptRef<RequiredTextCheck> languageHeader; // refreshed after every language choice
     bool handlerFlag = true;
     std::vector<LogoEntry> logos;
     ScriptRef<OrvexEngine::Component> logoComponent;

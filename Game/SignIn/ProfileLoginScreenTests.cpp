@@ -8,6 +8,7 @@
 #include "Game/SignIn/Testing/SignInTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
+#include "Game/UIFramework/Components/MediaComponents.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
@@ -123,6 +124,18 @@ TEST(ProfileLoginScreen, ALanguageAppliedRewritesTheVersionLine)
     EXPECT_EQ(gametest::Utf8(UIManager::GetInstance()->versionText->get_text().Get()), "Version 1.0.0.318");
     EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Language), GameLiterals::Services::kLanguageNames[0]);
     UIManager::GetInstance()->versionText = ScriptRef<api::UI::Text>();
+}
+
+TEST(ProfileLoginScreen, AChosenLanguageRefreshesTheHeaderTheScreenCannotGoWithout)
+{
+    ProfileFixture f;
+    f.Start();
+    EXPECT_EQ(bindingstest::Catch([&] { f.profile->OnLanguageChosen(1); }).className, "System.NullReferenceException");
+    f.profile->languageHeader = ScriptRef<RequiredTextCheck>(f.scope.AddScript<RequiredTextCheck>(gametest::GameClass("RequiredTextCheck")));
+    f.log.Clear();
+    f.profile->OnLanguageChosen(3);
+    EXPECT_EQ(Localization::GetLanguage(), 3);
+    EXPECT_TRUE(f.Logged(GameLiterals::UIFramework::kRequiredTextMissing));
 }
 
 TEST(ProfileLoginScreen, TheScreenImageShowsOrItsFailureLeavesTheOverlayAndReloads)

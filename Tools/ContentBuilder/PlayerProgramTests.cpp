@@ -3,6 +3,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/FifthRoomTableStage.h"
 #include "Game/Tables/RoomController5Literals.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Testing/HttpFixture.h"
@@ -916,48 +917,53 @@ std::string Md5Hex(const std::string& text)
 }
 } // namespace playerprogramtests
 
-// The game's road from its start scene: the Player opened with an address that carries the
-// sign-in marker and the credentials signs in against the game's web service (in this test, on
-// 127.0.0.1, port 0), which the web-server list names, and loads the home scene, whose panel shows
-// its colour inside the panel and the home camera's clear colour around it. No line of the run's
-// output holds the password, its digest or the login credential.
+// The game's road from its start scene, as the built game-road content has it: the Player opened
+// with an address that carries the sign-in marker and the credentials signs in against the game's
+// web service (in this test, on 127.0.0.1, port 0), which the web-server list names, and loads the
+// home scene. Its home screen starts (it asks the service for the notices) without an exception,
+// and its panel shows the content's colour inside the panel and the home camera's clear colour
+// around it. No line of the run's output holds the password, its digest or the login credential.
 TEST(PlayerProgram, AnOpenedAddressWithCredentialsSignsInAndReachesTheHomeScene)
 {
     const Paths paths;
-    const std::string builder = BuildFolder() + "/Tools/ContentBuilder";
     ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
-    ASSERT_TRUE(access(builder.c_str(), X_OK) == 0) << "no ContentBuilder program at " << builder;
     const std::string password = "pa ss&1";
     gamewebservice::GameWebService service;
     std::string why;
     ASSERT_TRUE(service.Start(&why)) << why;
     service.AddAccount({ "ANN", password, 0, 0, {} });
 
+    const std::string data = BuildFolder() + "/Content/GameRoad";
+    ASSERT_TRUE(access((data + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    ContentDescription content;
+    {
+        std::string source = ORVEX_CONTENT_DESCRIPTION;
+        source = source.substr(0, source.rfind('/')) + "/GameRoadContent.txt";
+        std::string parseError;
+        ASSERT_TRUE(ParseContentDescription(ReadWholeFile(source), content, &parseError)) << source << ": " << parseError;
+    }
+    const auto objectNamed = [&content](const char* name) {
+        const auto found = std::find_if(content.objects.begin(), content.objects.end(), [name](const SceneObjectDescription& o) { return o.name == name; });
+        return found != content.objects.end() ? &*found : nullptr;
+    };
+    const SceneObjectDescription* homePanel = objectNamed("Home Panel");
+    const SceneObjectDescription* homeCamera = objectNamed("Home Camera");
+    ASSERT_TRUE(homePanel != nullptr && homeCamera != nullptr) << "the content's home scene has no Home Panel or Home Camera";
     char folder[] = "/tmp/orvex-sign-in-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string description = std::string(folder) + "/Content.txt";
-    const std::string data = std::string(folder) + "/Data";
     const std::string shot = std::string(folder) + "/shot.png";
-    {
-        std::ofstream out(description);
-        out << "camera \"Start Camera\" clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
-               "canvas \"Login Canvas\" mode=overlay\n"
-               "script \"Login Stage\" class=LoginScreenStage\n"
-               "scene Home\n"
-               "camera \"Home Camera\" clear=solid background=0.1,0.1,0.1,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
-               "canvas HomeCanvas mode=overlay\n"
-               "rawimage \"Home Panel\" parent=HomeCanvas rect=-100,-75,200,150 colour=0.2,0.6,0.3,1 mask=shown\n";
-    }
-    const ProgramRun built = Spawn({ builder, description, data });
     const std::string opened = "orvexpoker://signin?user=ANN&password=pa%20ss%261";
-    const ProgramRun run = built.status == 0 ? Spawn({ paths.player, "--data", data, "--headless", "--frames", "150", "--frame-time", "0.0166667",
-                                                       "--screenshot", shot, "--web-servers", service.BaseUrl(), "--open-url", opened })
-                                             : ProgramRun();
+    const ProgramRun run = Spawn({ paths.player, "--data", data, "--headless", "--frames", "150", "--frame-time", "0.0166667", "--screenshot", shot,
+                                   "--web-servers", service.BaseUrl(), "--open-url", opened });
     const std::string png = ReadWholeFile(shot);
     DeletePathRecursive(core::string(folder));
     service.Stop();
-    ASSERT_EQ(built.status, 0) << built.output;
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Exception"), 0u) << run.output;
+    size_t noticeRequests = 0;
+    for (const auto& request : service.Requests())
+        noticeRequests += request.path.find(std::string(GameLiterals::Services::kWebRequestPath) + GameLiterals::Home::kNoticesPathPrefix) == 0;
+    EXPECT_EQ(noticeRequests, 1u) << "the home screen's first refresh asks for the notices\n" << run.output;
     std::string signInPath = GameLiterals::SignIn::kAccountPathFormat;
     signInPath.replace(signInPath.find("{0}"), 3, GameLiterals::SignIn::kSignInAction);
     const auto signIns = service.RequestsFor(GameLiterals::Services::kWebRequestPath + signInPath);
@@ -980,7 +986,8 @@ TEST(PlayerProgram, AnOpenedAddressWithCredentialsSignsInAndReachesTheHomeScene)
         return true;
     };
     const uint32_t cx = image.width / 2, cy = image.height / 2;
-    const std::vector<int> panel{ 51, 153, 77 }, around{ 26, 26, 26 };
+    const auto bytes = [](const ColorRGBA& c) { return std::vector<int>{ int(std::lround(c.r * 255.0f)), int(std::lround(c.g * 255.0f)), int(std::lround(c.b * 255.0f)) }; };
+    const std::vector<int> panel = bytes(homePanel->colour), around = bytes(homeCamera->background);
     for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{ { cx, cy }, { cx - 95, cy - 70 }, { cx + 95, cy + 70 } })
         EXPECT_TRUE(near(pixel(x, y), panel)) << x << "," << y << " is " << pixel(x, y)[0] << "," << pixel(x, y)[1] << "," << pixel(x, y)[2];
     for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{ { cx - 110, cy }, { cx, cy + 85 }, { 2, 2 } })
