@@ -90,14 +90,12 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The home screen's sign-in flag (set by the server's sign-in reply), the game servers of
     // the last server list, and the one of them chosen once per run (none until chosen).
     bool commandFlag = false;
-    // The two profile texts of the last table-join answer's room entry (empty until one came).
+    // The two profile texts of the last table-join answer's room entry (empty until one came;
+    // the lobby's JSON command handlers write them too, nothing in the application flow reads them).
     std::string profileValue1;
     std::string profileValue2;
     ServerTable commandTable;
     std::shared_ptr<ServerEntry> commandValue;
-    // The values the lobby's JSON command handlers keep (nothing in the application flow reads them).
-    ScriptRef<ScriptObject> profileValue1;
-    ScriptRef<ScriptObject> profileValue2;
     // The avatar image base (the version answer replaces it).
     static inline std::string avatarImageBase = "http://127.0.0.1/avatars/";
 
@@ -142,10 +140,6 @@ struct SessionManager : PersistentSingleton<SessionManager>
     void SetSetting(int32_t number, const std::string& value);
     const std::string& GetSpareText() const { return spareText; }
     void SetSpareText(const std::string& value) { spareText = value; }
-    ScriptObject* GetProfileValue1() const { return profileValue1.Get(); }
-    void SetProfileValue1(ScriptObject* value) { profileValue1 = ScriptRef<ScriptObject>(value); }
-    ScriptObject* GetProfileValue2() const { return profileValue2.Get(); }
-    void SetProfileValue2(ScriptObject* value) { profileValue2 = ScriptRef<ScriptObject>(value); }
     // The built-in base address of the game's web services, until the version check picks a server.
     void InitBaseUrl();
     const std::string& GetSessionHeader() const { return sessionHeader; }
