@@ -32,6 +32,7 @@ using namespace contentscenechangetests;
 // outlive every collection while the painter lives.
 TEST(HeadlessPlayerSceneChange, AQuadInTheSecondSceneDrawsItsColourAfterTheLoad)
 {
+    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
     std::string reason;
     if (!EAGLIsAvailable(&reason))
         GTEST_SKIP() << "no working EGL on this machine: " << reason;
