@@ -1,5 +1,6 @@
 // The session manager's web side: addresses, the version check over the configured servers, the
 // version answer, the configuration values and the account poll.
+#include "Game/Components/GameWebRequests.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -53,21 +54,6 @@ std::string FormatOne(const char* format, const std::string& value)
     std::string text = format;
     ReplaceAll(text, "{0}", value);
     return text;
-}
-
-std::string Escape(const std::string& text)
-{
-    ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(text.c_str()).Get());
-    return Utf8OrEmpty(escaped.Get());
-}
-
-// A text as one part of an address path: a name holding '?', '#', '/' or a space would
-// otherwise change the address; the query escape's '+' is no space in a path.
-std::string EscapePathPart(const std::string& text)
-{
-    std::string escaped = Escape(text);
-    ReplaceAll(escaped, "+", "%20");
-    return escaped;
 }
 
 // The bytes of the text's first UTF-8 character (the first byte alone when it leads nothing).
@@ -293,7 +279,7 @@ std::string SessionManager::AvatarUrlFor(const std::string& name, int64_t ticks)
         return std::string();
     // The name is the player's own text: escaped, it stays the two path parts it is meant to be,
     // and its first character is a whole character, not the first byte of one.
-    return avatarImageBase + EscapePathPart(FirstCharacter(name)) + L::kAvatarSeparator + EscapePathPart(name) + L::kAvatarSuffix + std::to_string(ticks);
+    return avatarImageBase + EscapeForPath(FirstCharacter(name)) + L::kAvatarSeparator + EscapeForPath(name) + L::kAvatarSuffix + std::to_string(ticks);
 }
 
 std::string SessionManager::GetAvatarUrl() const
@@ -310,7 +296,7 @@ std::string SessionManager::GetAvatarUrl() const
 
 std::string SessionManager::ProfileAddress(const std::string& userName, bool specialAccount) const
 {
-    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + EscapePathPart(userName);
+    return GetUrl() + (specialAccount ? L::kSpecialProfilePath : L::kProfilePath) + EscapeForPath(userName);
 }
 
 bool SessionManager::ApplyProfileAnswer(const std::string& text)
@@ -353,7 +339,7 @@ ScriptCoroutine SessionManager::SendWebRequest(std::string address, std::shared_
     {
         if (!first)
             url += L::kQueryPairSeparator;
-        url += Escape(name) + L::kQueryEquals + Escape(value);
+        url += EscapeForAddress(name) + L::kQueryEquals + EscapeForAddress(value);
         first = false;
     }
     ScriptRef<api::WWW> request;
