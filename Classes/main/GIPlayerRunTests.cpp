@@ -176,6 +176,9 @@ using namespace giplayerruntests_detail;
 
 TEST(GIPlayerRun, TheContentsSystemsLightTheirRectanglesOfTheSharedAtlasAndTheProbes)
 {
+    if (!PlayerCanStartInThisProcess())
+        GTEST_SKIP() << "the object model already started in this process (the engine ran, or another test made objects), and the Player's "
+                        "start-up needs its own: run this test alone (as ctest does)";
     const std::string data = BuildFolder() + "/Content/Data";
     ASSERT_EQ(access((data + "/globalgamemanagers").c_str(), R_OK), 0) << "no data folder at " << data << " (the PlayerContent target makes it)";
 

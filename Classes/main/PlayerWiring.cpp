@@ -10,6 +10,7 @@
 #include "Plugins/CustomUrlScheme.h"
 #include "Plugins/ImagePickerPlugin.h"
 #include "Platform/ImagePicker/ImagePicker.h"
+#include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Bindings/EngineBindings.h"
@@ -349,3 +350,5 @@ int FinishPlayer(int status)
 {
     return status == 0 && s_ScreenshotFailed ? 1 : status;
 }
+
+bool PlayerCanStartInThisProcess() { return !IsObjectModelInitialized(); }

@@ -36,6 +36,10 @@ struct PlayerBundle
 bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle);
 
 void WirePlayer(const PlayerWiringOptions& options);
+// Whether the Player's start-up can still run in this process: the engine's classes join the
+// object model when it starts, which happens once a process, so once anything has started it
+// (an earlier run, or a test that needed objects) the Player cannot start here.
+bool PlayerCanStartInThisProcess();
 struct ShellMainOptions;
 // The window, the controller's quit handler (stop the run loop) and the screenshot taken when
 // the run loop ends.

@@ -127,7 +127,8 @@ Mesh* MakeQuadsMesh(const std::vector<Vector3f>& positions, const std::vector<fl
 }
 
 // Paints the canvas renderer of its game object once, when it starts; the painted mesh is
-// copied into the renderer, the quad's texture is the painter's until it is destroyed.
+// copied into the renderer, the quad's texture is the painter's until it is destroyed (and no
+// collection of unused assets takes it before).
 struct CanvasPainter : ScriptingEngineObject
 {
     CanvasPaint paint; // the serialized fields, right after the engine object's
@@ -203,6 +204,10 @@ struct CanvasPainter : ScriptingEngineObject
         {
             Texture2D* uniform = Object::Produce<Texture2D>();
             uniform->SetName("CanvasPainter Quad");
+            // The painter holds the texture by instance ID alone, which no collection of unused
+            // assets sees (the renderer keeps IDs too): it is kept from the collections and
+            // destroyed with the painter.
+            uniform->SetHideFlags(kDontUnloadUnusedAsset);
             uniform->InitTexture(4, 4, kTexFormatRGBA32, 0);
             const std::vector<Color32> texels(16, ToColor32(colour));
             uniform->SetPixels32(0, texels.data(), texels.size());

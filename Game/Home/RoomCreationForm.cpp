@@ -1,6 +1,7 @@
 #include "Game/Home/RoomCreationForm.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Components/GameWebRequests.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Literals/GameLiterals.h"
@@ -26,11 +27,6 @@ namespace api = OrvexEngine;
 std::string Utf8(const ScriptString* text)
 {
     return RoomJoinFlowSupport::Utf8OrEmpty(text);
-}
-
-std::string Escaped(const std::string& text)
-{
-    return Utf8(api::WWW::EscapeUrl(ScriptStringNew(text.c_str()).Get()).Get());
 }
 
 void LogError(const std::string& text)
@@ -77,9 +73,9 @@ void RoomCreationForm::ApplyOption4(ScriptString* value)
 std::string RoomCreationForm::CreateAddress()
 {
     SessionManager* session = SessionManager::GetInstance();
-    return session->GetUrl() + H::kCreateAddress1 + Escaped(RoomJoinFlowSupport::LabelText(entryText.Get())) + H::kCreateAddress2 +
+    return session->GetUrl() + H::kCreateAddress1 + EscapeForAddress(RoomJoinFlowSupport::LabelText(entryText.Get())) + H::kCreateAddress2 +
            Utf8(option3.Get()) + H::kCreateAddress3 + Utf8(option1.Get()) + H::kCreateAddress4 +
-           Escaped(RoomJoinFlowSupport::LabelText(passwordText.Get())) + H::kCreateAddress5 + Utf8(option2.Get()) + H::kCreateAddress6 +
+           EscapeForAddress(RoomJoinFlowSupport::LabelText(passwordText.Get())) + H::kCreateAddress5 + Utf8(option2.Get()) + H::kCreateAddress6 +
            session->webText;
 }
 

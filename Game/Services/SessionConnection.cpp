@@ -3,6 +3,7 @@
 // display, the older client's login routine and the update dialog's store page.
 #include "Game/Services/SessionManager.h"
 
+#include "Game/Components/GameWebRequests.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
@@ -193,8 +194,7 @@ std::string SessionManager::StoreAddress(int32_t platform, const std::string& ap
     if (platform == L::kPlatformPhone)
     {
         // The identifier comes from the web server's answer: escaped, it stays one path part.
-        ScriptRef<ScriptString> escaped = api::WWW::EscapeUrl(ScriptStringNew(appId.c_str()).Get());
-        return L::kStorePagePrefix + (escaped ? ScriptStringToUtf8(escaped.Get()) : std::string()) + L::kStorePageSuffix;
+        return L::kStorePagePrefix + EscapeForAddress(appId) + L::kStorePageSuffix;
     }
     if (platform == L::kPlatformOtherHandheld)
         return appId + L::kStorePageOtherSuffix;

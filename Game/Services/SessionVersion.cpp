@@ -1,5 +1,6 @@
 // The session manager's web side: addresses, the version check over the configured servers, the
 // version answer, the configuration values and the account poll.
+#include "Game/Components/GameWebRequests.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"

@@ -1,5 +1,6 @@
 #include "Game/SignIn/WebForms.h"
 
+#include "Game/Components/GameWebRequests.h"
 #include "Game/Services/SessionManager.h"
 #include "ScriptApi/Web/WWW.h"
 
@@ -20,7 +21,7 @@ std::string FormBody(const FormFields& fields)
     {
         if (!body.empty())
             body += '&';
-        body += name + "=" + webforms_detail::Utf8(OrvexEngine::WWW::EscapeUrl(ScriptStringNew(value.c_str()).Get()));
+        body += name + "=" + EscapeForAddress(value);
     }
     return body;
 }

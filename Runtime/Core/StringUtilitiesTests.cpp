@@ -1,3 +1,4 @@
+#include "Runtime/Core/PercentEncoding.h"
 #include "Runtime/Core/StringUtilities.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +168,21 @@ TEST(StringUtilities, CRC32MatchesTheStandardCheckValue)
     // Feeding the bytes in two calls gives the same checksum.
     uint32_t crc = CRC32Update(CRC32Begin(), "1234", 4);
     EXPECT_EQ(0xCBF43926u, CRC32End(CRC32Update(crc, "56789", 5)));
+}
+
+TEST(PercentEncoding, KeepsOnlyUnreservedBytesAndTheOnesAskedFor)
+{
+    const struct
+    {
+        const char* text;
+        const char* keep;
+        const char* encoded;
+    } cases[] = {
+        { "Table 7", "", "Table%207" },       { "a&b=c", "", "a%26b%3Dc" },     { "x#y?z", "", "x%23y%3Fz" },
+        { "Ab-9._~", "", "Ab-9._~" },         { "\xC3\xA9", "", "%C3%A9" },     { "a+b%", "", "a%2Bb%25" },
+        { "/a b/c?", "/", "/a%20b/c%3F" },    { "a/b", "", "a%2Fb" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentEncode(c.text, c.keep), c.encoded) << c.text;
+    EXPECT_EQ(PercentEncode(std::string("a\0b", 3)), "a%00b") << "a zero byte is encoded, not taken for the end of keep";
 }

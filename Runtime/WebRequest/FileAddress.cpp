@@ -1,6 +1,7 @@
 #include "Runtime/WebRequest/FileAddress.h"
 
 #include "Runtime/Assets/DataFolders.h"
+#include "Runtime/Core/PercentEncoding.h"
 
 #include <cerrno>
 #include <climits>
@@ -48,25 +49,7 @@ bool Decode(const std::string& text, std::string& out)
 
 // Everything but the unreserved characters and "/" escaped, so the connection's own decoding
 // gives back exactly this path (and reads no query or fragment into it).
-std::string Encode(const std::string& path)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : path)
-    {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
-        if (plain)
-            out += static_cast<char>(c);
-        else
-        {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string Encode(const std::string& path) { return PercentEncode(path, "/"); }
 
 bool Resolve(const std::string& path, std::string& out)
 {

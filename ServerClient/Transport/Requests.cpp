@@ -66,7 +66,11 @@ using namespace requests_detail;
 std::string PasswordDigest(const OptionalText& sessionToken, const std::string& password)
 {
     // The platform's text encoding is UTF-8 here, as on the server.
-    const std::string text = sessionToken.value_or(std::string()) + password;
+    return Md5Hex(sessionToken.value_or(std::string()) + password);
+}
+
+std::string Md5Hex(const std::string& text)
+{
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);

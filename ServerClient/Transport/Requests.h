@@ -25,6 +25,8 @@ class UserVariable;
 using OptionalText = std::optional<std::string>;
 using RoomPtr = std::shared_ptr<ServerRoom>;
 
+// The MD5 digest of the bytes as 32 lowercase hexadecimal digits.
+std::string Md5Hex(const std::string& text);
 // MD5 of token + password as lowercase hex, the form the server checks.
 std::string PasswordDigest(const OptionalText& sessionToken, const std::string& password);
 

@@ -142,6 +142,7 @@ TEST(ServerClientFacade, PasswordDigestIsLowercaseHexOfTokenThenPassword)
     EXPECT_EQ(PasswordDigest(std::string("a"), "bc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(PasswordDigest(std::nullopt, "abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(PasswordDigest(std::nullopt, ""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(Md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(ServerClientFacade, JoinReplyWithTwoUsersFillsTheRoomAndUserManagers)

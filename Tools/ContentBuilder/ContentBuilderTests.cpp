@@ -187,6 +187,16 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "scene Home Extra\n", false, "line 1: a scene line is scene <name>", 0 },
         { "scene ../Home\n", false, "line 1: a scene line is scene <name>", 0 },
         { "scene Home\nscene Home\n", false, "line 2: a second scene named Home", 0 },
+        // Numbers beyond their type are refused, not wrapped into range or read as infinite.
+        { "canvas UI mode=overlay order=4294967301\n", false, "line 1: bad property \"order=4294967301\"", 0 },
+        { "canvas UI mode=overlay order=-4294967295\n", false, "line 1: bad property \"order=-4294967295\"", 0 },
+        { "canvas UI mode=overlay order=99999999999999999999\n", false, "line 1: bad property \"order=99999999999999999999\"", 0 },
+        { "light Sun resolution=4294968320\n", false, "line 1: bad property \"resolution=4294968320\"", 0 },
+        { "light Sun resolution=2147483647\n", true, "", 1 },
+        { "light Sun intensity=1e39\n", false, "line 1: bad property \"intensity=1e39\"", 0 },
+        { "light Sun range=inf\n", false, "line 1: bad property \"range=inf\"", 0 },
+        { "camera Eye position=nan,0,0\n", false, "line 1: bad property \"position=nan,0,0\"", 0 },
+        { "sound Beep tone=1e39\n", false, "line 1: bad property \"tone=1e39\"", 0 },
     };
     for (const Case& c : cases)
     {
@@ -456,6 +466,7 @@ void TouchAt(float x, float y, int32_t phase)
 // interface on a surfaceless OpenGL ES context with a display of 640 x 480, 150 frames.
 TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
 {
+    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
     std::string reason;
     if (!EAGLIsAvailable(&reason))
         GTEST_SKIP() << "no working EGL on this machine: " << reason;

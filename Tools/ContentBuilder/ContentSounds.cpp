@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentSounds.h"
 
 #include "Platform/AudioKit/SubsoundContainer.h"
+#include "Tools/ContentBuilder/ContentText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,9 +9,8 @@
 
 bool ParseSoundProperty(SoundDescription& sound, const std::string& key, const std::string& value, std::string& why)
 {
-    char* end = nullptr;
-    const float number = std::strtof(value.c_str(), &end);
-    const bool isNumber = !value.empty() && end == value.c_str() + value.size() && std::isfinite(number);
+    float number = 0.0f;
+    const bool isNumber = contenttext::ParseFloat(value, number);
     if (key == "tone" && isNumber && number > 0.0f && number < 20000.0f)
         sound.tone = number;
     else if (key == "seconds" && isNumber && number > 0.0f && number <= 60.0f)

@@ -3,6 +3,9 @@
 // reason. Header only.
 #pragma once
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,23 +53,33 @@ inline bool SplitWords(const std::string& line, std::vector<std::string>& words,
     return true;
 }
 
+// A finite number that takes the whole word; one too large for a float (or "inf", "nan") is
+// refused rather than read as infinity, and the output is left alone on a refusal.
 inline bool ParseFloat(const std::string& text, float& out)
 {
     if (text.empty())
         return false;
     char* end = nullptr;
-    out = std::strtof(text.c_str(), &end);
-    return end == text.c_str() + text.size();
+    const float value = std::strtof(text.c_str(), &end); // an overflow comes back infinite
+    if (end != text.c_str() + text.size() || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
 }
 
+// A whole-word integer within the 32-bit range; a larger one is refused, not wrapped, and the
+// output is left alone on a refusal.
 inline bool ParseInt(const std::string& text, int32_t& out)
 {
     if (text.empty())
         return false;
     char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end != text.c_str() + text.size() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return false;
     out = static_cast<int32_t>(value);
-    return end == text.c_str() + text.size();
+    return true;
 }
 
 // A line without its comment ('#' to the end) and its carriage return; empty when blank.

@@ -35,6 +35,7 @@ namespace vgt = contentverticalgradienttests;
 
 TEST(HeadlessPlayerGradient, AnImageWithTheVerticalGradientRunsFromRedAtTheTopToBlueAtTheBottom)
 {
+    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
     std::string reason;
     if (!EAGLIsAvailable(&reason))
         GTEST_SKIP() << "no working EGL on this machine: " << reason;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "ServerClient/Transport/Requests.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -897,25 +897,6 @@ TEST(PlayerProgram, TheFifthRoomsTurnShowsTheActionBar)
         }
     EXPECT_GT(found, size_t(Game::kFifthRoomButtonSize[0] * Game::kFifthRoomButtonSize[1] / 2)) << "the check/call button's colour is not in the bar\n" << run.output;
 }
-
-namespace playerprogramtests
-{
-// The MD5 digest of the text as 32 lower-case hexadecimal digits (what the sign-in sends).
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char cell[3];
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        std::snprintf(cell, sizeof cell, "%02x", digest[i]);
-        hex += cell;
-    }
-    return hex;
-}
-} // namespace playerprogramtests
 
 // The game's road from its start scene, as the built game-road content has it: the Player opened
 // with an address that carries the sign-in marker and the credentials signs in against the game's

@@ -9,9 +9,9 @@
 #include "ServerClient/Data/WireBuffer.h"
 #include "ServerClient/Transport/PacketFlags.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
+#include "ServerClient/Transport/Requests.h"
 #include "Runtime/Core/Logging.h"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,20 +36,6 @@ constexpr int16_t kErrorRoomFull = 21;
 constexpr int16_t kErrorRoomPassword = 22;
 constexpr int16_t kErrorAlreadyInRoom = 23;
 
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char cell[4];
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        std::snprintf(cell, sizeof(cell), ProtocolLiterals::ClientText::kDigestByteFormat, digest[i]);
-        hex += cell;
-    }
-    return hex;
-}
 } // namespace binaryservice_detail
 
 using namespace binaryservice_detail;

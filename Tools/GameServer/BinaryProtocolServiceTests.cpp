@@ -7,6 +7,7 @@
 #include "ServerClient/Data/WireBuffer.h"
 #include "ServerClient/Transport/PacketFlags.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
+#include "ServerClient/Transport/Requests.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Runtime/Testing/LogCapture.h"
 
@@ -14,7 +15,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -105,21 +105,6 @@ private:
     int m_Fd;
     bool m_Connected;
 };
-
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char cell[3];
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        std::snprintf(cell, sizeof(cell), "%02x", digest[i]);
-        hex += cell;
-    }
-    return hex;
-}
 
 std::unique_ptr<gameserver::GameServer> Start(gameserver::GameServerOptions options = {})
 {

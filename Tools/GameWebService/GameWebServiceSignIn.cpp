@@ -2,6 +2,7 @@
 #include "Tools/GameWebService/GameWebService.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Runtime/Core/PercentEncoding.h"
 
 #include <cctype>
 
@@ -9,25 +10,6 @@ namespace gamewebservice
 {
 namespace signin_detail
 {
-// A value made safe for a query-string answer: everything but unreserved characters escaped.
-std::string QueryEscape(const std::string& text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
-            out += char(c);
-        else
-        {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 // The path part of an address ("http://host:port/a/b" -> "/a/b"); the text itself when it has no
 // scheme.
 std::string PathOf(const std::string& address)
@@ -58,10 +40,9 @@ void AddNewerSignInPaths(GameWebService& service, const GameWebServiceOptions& o
                         if (account == nullptr)
                             return WebAnswer::Status(403, "bad account");
                         using signin_detail::AccountValue;
-                        using signin_detail::QueryEscape;
-                        return WebAnswer::Text(std::string(L::kAnswerUserName) + "=" + QueryEscape(account->name) + "&" + L::kAnswerPassword + "=" +
-                                               QueryEscape(AccountValue(*account, "newerPassword", account->password)) + "&" + L::kAnswerRoomKey + "=" +
-                                               QueryEscape(AccountValue(*account, "roomKey", "room-" + std::to_string(account->id))));
+                        return WebAnswer::Text(std::string(L::kAnswerUserName) + "=" + PercentEncode(account->name) + "&" + L::kAnswerPassword + "=" +
+                                               PercentEncode(AccountValue(*account, "newerPassword", account->password)) + "&" + L::kAnswerRoomKey + "=" +
+                                               PercentEncode(AccountValue(*account, "roomKey", "room-" + std::to_string(account->id))));
                     });
     // The start-up form post, under the avatar image base: "ok" for the expected number, else 400.
     service.AddPath(signin_detail::PathOf(options.imageBase) + L::kStartupPath, [](const WebRequest& request, ServiceState&) {

@@ -180,17 +180,6 @@ TEST(WebRecordLists, BoardAnswersAreReadWholeOrRefused)
     }
 }
 
-TEST(WebRecordLists, PercentEncodingKeepsOnlyUnreservedBytes)
-{
-    const struct
-    {
-        const char* text;
-        const char* encoded;
-    } cases[] = { { "Table 7", "Table%207" }, { "a&b=c", "a%26b%3Dc" }, { "x#y?z", "x%23y%3Fz" }, { "Ab-9._~", "Ab-9._~" }, { "\xC3\xA9", "%C3%A9" } };
-    for (const auto& c : cases)
-        EXPECT_EQ(PercentEncode(c.text), c.encoded) << c.text;
-}
-
 TEST(TabbedRecordBoard, ATabsListIsReadIntoItsSections)
 {
     BoardFixture f;

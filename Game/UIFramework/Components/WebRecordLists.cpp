@@ -100,24 +100,6 @@ std::optional<std::vector<BoardRecordFields>> ReadBoardRecords(const std::string
     return records;
 }
 
-std::string PercentEncode(const std::string& text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~')
-            out.push_back(char(c));
-        else
-        {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
-}
-
 std::string WebRecordService::Address(const std::string& path)
 {
     return SessionManager::GetInstance()->GetUrl() + path;

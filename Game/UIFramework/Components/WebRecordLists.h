@@ -4,6 +4,8 @@
 // the addresses of the lists' requests. Main thread for the address; the readers anywhere.
 #pragma once
 
+#include "Runtime/Core/PercentEncoding.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +36,6 @@ struct BoardRecordFields
 // Every record of a board answer, or none with the reason when a record has fewer than four
 // fields or its amount is no number (nothing is kept of a list that fails).
 std::optional<std::vector<BoardRecordFields>> ReadBoardRecords(const std::string& answer, std::string* error);
-
-// UTF-8 percent-encoded for an address: letters, digits and "-._~" stay, every other byte is
-// "%XX" (a space too), so a name cannot add a parameter or end the address.
-std::string PercentEncode(const std::string& text);
 
 // The record lists' addresses: the session's web address (SessionManager::GetUrl, the chosen
 // web server and the request path) followed by the list's own path.

@@ -163,11 +163,24 @@ inline int& QuitCalls()
 }
 inline void Quit() { ++QuitCalls(); }
 
+// Whether Launch already ran in this process. The engine starts once a process and cannot be
+// started again, so a second run in one test program skips instead (ctest runs each test in a
+// process of its own): HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS() at the top of the test.
+inline bool& LaunchedInThisProcess()
+{
+    static bool launched = false;
+    return launched;
+}
+#define HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS()                                                                                            \
+    if (headlessplayer::LaunchedInThisProcess())                                                                                           \
+    GTEST_SKIP() << "the engine already ran in this process, and a headless run needs its start-up: run this test alone (as ctest does)"
+
 // The shell's launch up to the first frame: runtime, application, rendering API, graphics,
 // first scene, focus. The keyboard is the shell's on-screen keyboard (by default none).
 inline void Launch(const std::string& bundle, int width = kDisplaySize, int height = kDisplaySize,
                    const KeyboardShellServices& keyboard = KeyboardShellServices())
 {
+    LaunchedInThisProcess() = true;
     GetDisplay().width = width;
     GetDisplay().height = height;
     static const char* const argv[] = { "Player", "-force-gfx-direct" };
