@@ -2,6 +2,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SessionManager.h"
+#include "Runtime/Core/PercentEncoding.h"
 #include "ScriptApi/Core/StringDictionary.h"
 #include "ScriptApi/Web/TextEncoding.h"
 
@@ -26,31 +27,9 @@ std::string SessionServiceBase()
     return session->GetUrl();
 }
 
-int AddressHexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string DecodedAddress(const std::string& text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size() && AddressHexValue(text[i + 1]) >= 0 && AddressHexValue(text[i + 2]) >= 0)
-        {
-            out += char(AddressHexValue(text[i + 1]) * 16 + AddressHexValue(text[i + 2]));
-            i += 2;
-        }
-        else
-            out += text[i] == '+' ? ' ' : text[i];
-    }
-    return out;
+    return PercentDecode(text, true);
 }
 
 void ReplaceEveryOccurrence(std::string& text, const std::string& what, const std::string& with)

@@ -17,6 +17,7 @@
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "ScriptApi/Rendering/Canvas.h"

@@ -10,17 +10,6 @@
 
 namespace fileaddress_detail
 {
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent escapes decoded; false for a broken escape or a NUL, which would cut the path short
 // where the file system reads it.
 bool Decode(const std::string& text, std::string& out)
@@ -33,8 +22,8 @@ bool Decode(const std::string& text, std::string& out)
         {
             if (i + 2 >= text.size())
                 return false;
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = PercentHexDigit(text[i + 1]);
+            const int low = PercentHexDigit(text[i + 2]);
             if (high < 0 || low < 0)
                 return false;
             c = static_cast<char>(high * 16 + low);

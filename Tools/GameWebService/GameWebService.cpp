@@ -31,17 +31,6 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string JsonQuote(const std::string& text)
 {
     std::string out = "\"";
@@ -84,28 +73,6 @@ const char* ReasonOf(int status)
 } // namespace
 
 // ---- Requests and answers ------------------------------------------------------------------
-
-std::string PercentDecode(const std::string& text, bool plusIsSpace)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char c = text[i];
-        if (c == '%' && i + 2 < text.size())
-        {
-            const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0)
-            {
-                out += char(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += (plusIsSpace && c == '+') ? ' ' : c;
-    }
-    return out;
-}
 
 std::map<std::string, std::string> ParseUrlEncoded(const std::string& text)
 {

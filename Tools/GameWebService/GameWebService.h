@@ -10,6 +10,7 @@
 // state they may touch (options and accounts) as an argument instead of calling back in.
 #pragma once
 
+#include "Runtime/Core/PercentEncoding.h"
 #include "Tools/GameServer/ServerLoop.h"
 
 #include <cstdint>
@@ -59,8 +60,8 @@ struct WebAnswer
     static WebAnswer Drop();
 };
 
-// Decodes %XX escapes (a malformed escape is kept as it is); '+' becomes a space when asked.
-std::string PercentDecode(const std::string& text, bool plusIsSpace);
+// The one percent-decoder (Runtime/Core/PercentEncoding.h), named here for the service's callers.
+using ::PercentDecode;
 // Splits "a=1&b=2" into decoded pairs.
 std::map<std::string, std::string> ParseUrlEncoded(const std::string& text);
 
