@@ -783,6 +783,18 @@ inline constexpr const char kSoundClipMissing[] = "SoundController: no audio cli
 inline constexpr const char kSoundClipDestroyed[] = "SoundController: the cached clip was destroyed: ";
 inline constexpr const char kSoundPlayerPrefabMissing[] = "SoundController: no player prefab (a game object) at ";
 inline constexpr const char kMusicPlayerCreating[] = "SoundController: creating the music player";
+// Pre-indexing: the clip files under the data folder + kEffectClipFiles / kMusicClipFiles (all
+// levels); a file's resource path is what follows kClipFolderMarker and its separator, without the
+// extension. A clip outside its own folder (Sounds/ or Music/) is named "<parent>/<file>", the
+// name the clip's own lookup (folder + name) finds it under.
+inline constexpr const char kEffectClipFiles[] = "/Resources/Sounds";
+inline constexpr const char kMusicClipFiles[] = "/Resources/Music";
+inline constexpr const char kClipFolderMarker[] = "Resources";
+inline constexpr const char* kEffectClipExtensions[3] = {".wav", ".ogg", ".mp3"};
+inline constexpr const char* kMusicClipExtensions[2] = {".ogg", ".mp3"};
+inline constexpr const char kWindowsPathSeparator[] = "\\";
+inline constexpr const char kClipNameSeparator[] = "/";
+inline constexpr const char kSoundIndexedLine[] = "SoundController: indexed ";
 // ---- Pooled effect spawners and pool loggers ----
 inline constexpr const char kWatchedPoolName[] = "Effects";
 inline constexpr const char kPoolCreatedLine[] = "Pool created: ";

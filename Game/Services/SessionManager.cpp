@@ -13,8 +13,9 @@ namespace Game
 {
 void SessionManager::Construct()
 {
-    client = std::make_unique<LegacyServerClient>();
-    // Events wait in the client's queue until Update drains them on the main thread.
+    debug = true;
+    client = std::make_unique<LegacyServerClient>(debug);
+    // Events wait in the client's queue until PumpEvents delivers them on the main thread.
     client->QueueEvents = true;
     client->TunnelFallback = false;
     host = GameLiterals::Network::kDefaultHost;
@@ -26,7 +27,6 @@ void SessionManager::Construct()
     LoggedIn = false;
     gameKind = 0;
     signInAwaitingRoomList = false;
-    drainEvents = true;
     keepAliveStarts = 0;
     versionCheckPending = true;
     webNumber = 0;
@@ -85,14 +85,16 @@ void SessionManager::InitClient()
     OrvexEngine::Screen::set_sleepTimeout(-1);
     if (initialised)
         return;
+    if (client)
+        client->Debug = debug;
     initialised = true;
     if (showPing)
         ShowPing();
 }
 
-void SessionManager::Update()
+void SessionManager::PumpEvents()
 {
-    if (drainEvents && client)
+    if (initialised && client)
         client->ProcessEvents();
 }
 
@@ -138,7 +140,7 @@ void RegisterSessionManagerClass()
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<SessionManager>(image, "", "SessionManager", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
     ScriptAddVoidMethod<SessionManager, &SessionManager::Construct>(klass, ".ctor");
     ScriptAddVoidMethod<SessionManager, &SessionManager::InitClient>(klass, "Start");
-    ScriptAddVoidMethod<SessionManager, &SessionManager::Update>(klass, "Update");
+    ScriptAddVoidMethod<SessionManager, &SessionManager::PumpEvents>(klass, "Update");
     ScriptAddVoidMethod<SessionManager, &SessionManager::OnDestroy>(klass, "OnDestroy");
     ScriptAddVoidMethod<SessionManager, &SessionManager::SendKeepAlive>(klass, "SendKeepAlive");
     ScriptAddVoidMethod<SessionManager, &SessionManager::Poll>(klass, "Poll");

@@ -61,7 +61,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     bool Reconnecting;
     bool LoggedIn;     // kept by the client's sign-in events (set once the room list after it is in)
     bool signInAwaitingRoomList;
-    bool drainEvents;  // Update drains the client's events while set
+    // The older client raises its debug-message events (traffic, with passwords masked) while
+    // set; a scene's value reaches the client at the start hook.
+    bool debug;
     std::string loginCredential;
     std::string settingsValue; // the settings object's stored value (the host of the last switch)
     // The stored properties the join flows read (docs/game-session-properties.md).
@@ -70,7 +72,7 @@ struct SessionManager : PersistentSingleton<SessionManager>
     int32_t keepAliveStarts;
     int32_t gameKind; // the current session's game kind number (0 until the flow sets it)
     bool showPing;    // a scene value: the start hook starts the ping display
-    bool initialised; // the start hook ran once
+    bool initialised; // the start hook ran once; the client's events are pumped from then on
     // ---- The web side of the session ----
     std::shared_ptr<SessionConfig> config;
     std::array<std::string, 8> serverTexts;
@@ -103,7 +105,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The start hook: keeps the screen from dimming (every time), then once: marks the manager
     // started and, when showPing is set, starts the ping display.
     void InitClient();
-    void Update();
+    // The per-frame hook (registered as Update): once started, delivers the events the older
+    // client queued on its threads, here on the main thread.
+    void PumpEvents();
     void OnDestroy();
 
     const std::string& GetHost() const { return host; }

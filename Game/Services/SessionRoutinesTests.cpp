@@ -124,6 +124,43 @@ TEST(SessionStart, WithoutThePingFlagNothingIsPinged)
     EXPECT_EQ(f.PingLabel(), "");
 }
 
+// The older client's events wait in its queue until the manager has started; its debug events
+// are raised only when the manager's debug flag (a scene value, set before the start) is set.
+TEST(SessionStart, ClientEventsArePumpedOnlyOnceStartedAndDebugEventsFollowTheFlag)
+{
+    const struct
+    {
+        bool debug;
+        bool started;
+        bool delivered;
+    } cases[] = {
+        {true, false, false},
+        {true, true, true},
+        {false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "debug " << c.debug << ", started " << c.started);
+        StartFixture f;
+        LegacyServerClient& client = f.session->GetClient();
+        const bool savedDebug = f.session->debug;
+        std::vector<std::string> messages;
+        const int32_t token = client.Handlers().DebugMessage().Add([&](const std::string& text) { messages.push_back(text); });
+        f.session->debug = c.debug;
+        if (c.started)
+            f.session->InitClient();
+        client.SendStringMessage("probe"); // not connected: queued debug lines only
+        f.scope.Frames(2, 0.1);
+        EXPECT_EQ(!messages.empty(), c.delivered);
+        f.session->initialised = true;
+        f.session->PumpEvents();
+        EXPECT_EQ(!messages.empty(), c.debug) << "started later, the queued events come then";
+        client.Handlers().DebugMessage().Remove(token);
+        f.session->debug = savedDebug;
+        client.Debug = savedDebug;
+    }
+}
+
 TEST(SessionPing, AnUnansweredPingLeavesTheLabelAsItIs)
 {
     StartFixture f;

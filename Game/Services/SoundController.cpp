@@ -3,7 +3,13 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace Game
 {
@@ -204,6 +210,76 @@ void SoundController::SetMusicMuted(bool muted)
     musicMuted = muted;
     if (api::Object::op_Implicit(musicPlayer.Get()))
         musicPlayer->SetMute(muted);
+}
+
+void SoundController::IndexEffectClips()
+{
+    IndexClips(effectClips, SoundLiterals::kEffectClipFiles, SoundLiterals::kEffectClipExtensions, std::size(SoundLiterals::kEffectClipExtensions), SoundLiterals::kSoundClipFolder, true);
+}
+
+void SoundController::IndexMusicClips()
+{
+    IndexClips(musicClips, SoundLiterals::kMusicClipFiles, SoundLiterals::kMusicClipExtensions, std::size(SoundLiterals::kMusicClipExtensions), SoundLiterals::kMusicClipFolder, false);
+}
+
+void SoundController::IndexClips(std::map<std::string, ScriptRef<api::AudioClip>>& cache, const char* files, const char* const* extensions, size_t extensionCount, const char* ownFolder, bool logEach)
+{
+    const std::string dataFolder = ScriptStringToUtf8(api::Application::get_dataPath().Get());
+    if (dataFolder.empty())
+        return;
+    // Directory order is the file system's: sorted, the replacement of a same-named clip is the
+    // same on every machine.
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(dataFolder + files, error), end; !error && it != end; it.increment(error))
+    {
+        if (!it->is_regular_file(error))
+            continue;
+        const std::string path = it->path().string();
+        const bool accepted = std::any_of(extensions, extensions + extensionCount, [&](const char* extension) {
+            const size_t length = std::char_traits<char>::length(extension);
+            return path.size() > length && path.compare(path.size() - length, length, extension) == 0;
+        });
+        if (accepted)
+            paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+
+    const std::string marker = SoundLiterals::kClipFolderMarker;
+    const std::string windowsSeparator = SoundLiterals::kWindowsPathSeparator;
+    // The resource path begins after the marker of this data folder's own resources: a marker in
+    // the folders above the data folder (an install path that has one) is not it.
+    for (const std::string& path : paths)
+    {
+        const size_t at = path.find(marker, dataFolder.size());
+        const size_t dot = path.find_last_of('.');
+        if (at == std::string::npos || dot == std::string::npos || dot < at + marker.size() + 1)
+            continue;
+        std::string resource = path.substr(at + marker.size() + 1, dot - (at + marker.size() + 1));
+        for (size_t found = resource.find(windowsSeparator); found != std::string::npos; found = resource.find(windowsSeparator, found + 1))
+            resource.replace(found, windowsSeparator.size(), "/");
+
+        const size_t lastSlash = resource.find_last_of('/');
+        std::string name = lastSlash == std::string::npos ? resource : resource.substr(lastSlash + 1);
+        if (lastSlash != std::string::npos)
+        {
+            const std::string parentPath = resource.substr(0, lastSlash);
+            const size_t parentSlash = parentPath.find_last_of('/');
+            const std::string parent = parentSlash == std::string::npos ? parentPath : parentPath.substr(parentSlash + 1);
+            if (parent + "/" != ownFolder)
+                name = parent + SoundLiterals::kClipNameSeparator + name;
+        }
+
+        ScriptRef<api::Object> loaded = api::Resources::Load(ScriptStringNew(resource.c_str()).Get(), ScriptClassGetTypeObject(api::ScriptClassOf<api::AudioClip>()));
+        if (!api::Object::op_Implicit(loaded.Get()) || !ScriptClassIsSubclassOf(loaded->m_Class, api::ScriptClassOf<api::AudioClip>(), true))
+        {
+            SoundErrorLine(SoundLiterals::kSoundClipMissing + resource);
+            continue;
+        }
+        if (logEach)
+            SoundLogLine(SoundLiterals::kSoundIndexedLine + name);
+        cache[name] = ScriptRef<api::AudioClip>(static_cast<api::AudioClip*>(loaded.Get()));
+    }
 }
 
 void RegisterSoundControllerClass()

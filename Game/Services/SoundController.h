@@ -53,6 +53,13 @@ struct SoundController : PersistentSingleton<SoundController>
     void FadeOutMusic(float startVolume);
     void SetEffectsMuted(bool muted);
     void SetMusicMuted(bool muted);
+    // Fill the caches ahead of first use from the clip files under the data folder (every level):
+    // each file with an accepted extension is loaded from the resources and cached under its
+    // name; a later file of the same name replaces the earlier one. A file whose resource does not
+    // load is left out with an error line (so a request for it later tries the resources again).
+    // The effect index logs each name.
+    void IndexEffectClips();
+    void IndexMusicClips();
 
     static std::string SoundName(int32_t sound);
     static std::string MusicName(int32_t music);
@@ -64,6 +71,7 @@ private:
     // The cached or newly loaded clip; null (with its log line) when it cannot play.
     ScriptRef<OrvexEngine::AudioClip> ClipFor(std::map<std::string, ScriptRef<OrvexEngine::AudioClip>>& cache, const char* folder, const std::string& name);
     ScriptCoroutine FadeRoutine(float startVolume);
+    void IndexClips(std::map<std::string, ScriptRef<OrvexEngine::AudioClip>>& cache, const char* files, const char* const* extensions, size_t extensionCount, const char* ownFolder, bool logEach);
 };
 
 void RegisterSoundControllerClass();

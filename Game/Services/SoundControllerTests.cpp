@@ -5,11 +5,15 @@
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Game/UIFramework/Components/Testing/FakeAudioSource.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
+#include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace soundcontrollertests
 {
@@ -315,5 +319,93 @@ TEST(SoundController, WithoutItsPlayerPrefabASoundFailsWithALineAndTheCallerGoes
     EXPECT_EQ(log.Count(std::string(lit::kSoundPlayerPrefabMissing) + lit::kMusicPlayerPrefab), 1u);
     EXPECT_EQ(log.Count(lit::kMusicPlayerCreating), 1u);
     EXPECT_TRUE(f.sound->currentMusic.empty());
+}
+// A player bundle in a fresh folder under /tmp whose data folder the application reports while
+// the scope lives; `above` is put between the folder and the bundle.
+struct BundleScope
+{
+    std::string root;
+    explicit BundleScope(const std::string& above)
+    {
+        char name[] = "/tmp/orvex-clips-XXXXXX";
+        if (::mkdtemp(name) != nullptr)
+            root = name;
+        Bundle() = root + above + "/Game.app";
+        PlatformFolderQueries queries;
+        queries.bundlePath = [] { return Bundle().c_str(); };
+        SetPlatformFolderQueries(queries);
+    }
+    ~BundleScope()
+    {
+        SetPlatformFolderQueries(PlatformFolderQueries());
+        std::error_code ignored;
+        if (!root.empty())
+            std::filesystem::remove_all(root, ignored);
+    }
+    static std::string& Bundle()
+    {
+        static std::string s_Path;
+        return s_Path;
+    }
+    void Write(const std::string& underData) const
+    {
+        const std::filesystem::path path = Bundle() + "/Data" + underData;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "clip";
+    }
+};
+
+TEST(SoundController, IndexingCachesTheAcceptedClipFilesUnderTheirNames)
+{
+    // An install path with the folder marker above the data folder must not shift the resource path.
+    for (const char* above : { "", "/Resources" })
+    {
+        SCOPED_TRACE(above);
+        SoundFixture f;
+        BundleScope bundle(above);
+        ScriptRef<api::AudioClip> chip = f.AddClip(lit::kSoundClipFolder, "Table/Chip");
+        f.AddClip(lit::kSoundClipFolder, "A/Deal/Card");
+        ScriptRef<api::AudioClip> laterCard = f.AddClip(lit::kSoundClipFolder, "B/Deal/Card");
+        for (const char* file : { "/Resources/Sounds/Sound1.wav", "/Resources/Sounds/Sound9.ogg", "/Resources/Sounds/Table/Chip.mp3",
+                                  "/Resources/Sounds/A/Deal/Card.wav", "/Resources/Sounds/B/Deal/Card.wav", "/Resources/Sounds/Notes.txt",
+                                  "/Resources/Sounds/Sound1.wav.meta", "/Resources/Sounds/Gone.wav", "/Resources/Music/Music0.ogg",
+                                  "/Resources/Music/Music1.wav" })
+            bundle.Write(file);
+
+        LogCapture log;
+        f.sound->IndexEffectClips();
+        f.sound->IndexMusicClips();
+
+        std::vector<std::string> effects, music;
+        for (const auto& entry : f.sound->effectClips)
+            effects.push_back(entry.first);
+        for (const auto& entry : f.sound->musicClips)
+            music.push_back(entry.first);
+        EXPECT_EQ(effects, (std::vector<std::string>{ "Deal/Card", "Sound1", "Sound9", "Table/Chip" }));
+        EXPECT_EQ(music, (std::vector<std::string>{ "Music0" })) << "wav is not a music file";
+        EXPECT_EQ(f.sound->effectClips["Table/Chip"].Get(), chip.Get());
+        EXPECT_EQ(f.sound->effectClips["Deal/Card"].Get(), laterCard.Get()) << "the later file of a name replaces the earlier";
+        for (const char* name : { "Sound1", "Sound9", "Table/Chip" })
+            EXPECT_EQ(log.Count(std::string(lit::kSoundIndexedLine) + name), 1u) << name;
+        EXPECT_EQ(log.Count(std::string(lit::kSoundIndexedLine) + "Deal/Card"), 2u);
+        EXPECT_EQ(log.Count(lit::kSoundIndexedLine), 5u) << "only the effects log their names";
+        EXPECT_EQ(log.Count(std::string(lit::kSoundClipMissing) + "Sounds/Gone"), 1u) << "a file without its resource is left out";
+
+        // The indexed clip plays under the name its own lookup would find.
+        ASSERT_TRUE(f.sound->PlayClip("Table/Chip", false, 0.0f));
+        ASSERT_EQ(f.Effects().oneShots.size(), 1u);
+    }
+}
+
+TEST(SoundController, IndexingWithoutClipFoldersCachesNothing)
+{
+    SoundFixture f;
+    BundleScope bundle("");
+    LogCapture log;
+    f.sound->IndexEffectClips();
+    f.sound->IndexMusicClips();
+    EXPECT_TRUE(f.sound->effectClips.empty());
+    EXPECT_TRUE(f.sound->musicClips.empty());
+    EXPECT_EQ(log.Count("SoundController"), 0u);
 }
 } // namespace soundcontrollertests
