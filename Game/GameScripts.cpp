@@ -28,6 +28,7 @@
 #include "Game/Tables/TableExits.h"
 #include "Game/SignIn/FixedAccountSignIn.h"
 #include "Game/Home/LiveRoomBootstrap.h"
+#include "Game/Helpers/TextPic.h"
 #include "Game/SignIn/HttpSignIn.h"
 #include "Game/UIFramework/Components/ChildListLayout.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
@@ -131,4 +132,5 @@ void RegisterGameScriptClasses()
     Game::RegisterOptionMenuDemoClass();
     Game::RegisterHomeClasses();
     Game::RegisterSignInPanelClasses();
+    Game::TextPicClass();
 }

@@ -5,6 +5,7 @@
 #include "Game/Components/TextRowList.h"
 #include "Game/GameScripts.h"
 #include "Game/Home/HomeScreen.h"
+#include "Game/Helpers/TextPic.h"
 #include "Game/Home/NoticePanel.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -82,7 +83,9 @@ NoticePanel* SceneNoticePanel(api::GameObject* root)
     ScriptRef<NoticeDetailBox> box = boxObject->AddComponent<NoticeDetailBox>();
     box->box = SceneObject("Frame", boxObject.Get(), false)->get_transform();
     box->blocker = SceneObject("Blocker", boxObject.Get(), false)->get_transform();
-    box->text = SceneLabel("Text", box->box->get_gameObject().Get());
+    ScriptRef<ui::Text> boxLabel = SceneLabel("Text", box->box->get_gameObject().Get());
+    box->text = boxLabel->get_gameObject()->AddComponent<TextPic>();
+    box->text->label = boxLabel;
     panel->notice = box;
     return panel.Get();
 }

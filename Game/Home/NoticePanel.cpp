@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/TextPic.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -65,9 +66,28 @@ ScriptRef<api::EventCallback<>> NoticeCloseListener(NoticePanel* self)
 
 // ---- NoticeDetailBox ----------------------------------------------------------------------------
 
+void NoticeDetailBox::Start()
+{
+    if (!IsAlive(text.Get()))
+        return;
+    m_Listened = text;
+    ScriptRef<NoticeDetailBox> self(this);
+    m_LinkToken = text->AddLinkClickHandler([self](const std::string& target) {
+        if (IsAlive(self.Get()))
+            self->OnLink(target);
+    });
+}
+
+void NoticeDetailBox::OnDestroy()
+{
+    if (IsAlive(m_Listened.Get()))
+        m_Listened->RemoveLinkClickHandler(m_LinkToken);
+    m_Listened = nullptr;
+}
+
 void NoticeDetailBox::Show(const std::string& message)
 {
-    NoticeNeed(text)->set_text(ScriptStringNew(message.c_str()).Get());
+    NoticeNeed(text)->SetText(message);
     NoticeNeed(blocker)->get_gameObject()->SetActive(true);
     api::Component* shown = NoticeNeed(box);
     shown->get_gameObject()->SetActive(true);
@@ -194,7 +214,9 @@ void RegisterNoticePanelClasses()
     const ScriptType componentType = ScriptTypeOf(api::ScriptClassOf<api::Component>());
     ScriptClass* box = api::RegisterScriptClassOf<NoticeDetailBox>(image, "", "NoticeDetailBox", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddField(box, "box", componentType, kScriptFieldPublic, ScriptFieldOffset(&NoticeDetailBox::box));
-    ScriptAddField(box, "text", ScriptTypeOf(api::ScriptClassOf<api::UI::Text>()), kScriptFieldPublic, ScriptFieldOffset(&NoticeDetailBox::text));
+    ScriptAddField(box, "text", ScriptTypeOf(TextPicClass()), kScriptFieldPublic, ScriptFieldOffset(&NoticeDetailBox::text));
+    ScriptAddVoidMethod<NoticeDetailBox, &NoticeDetailBox::Start>(box, "Start");
+    ScriptAddVoidMethod<NoticeDetailBox, &NoticeDetailBox::OnDestroy>(box, "OnDestroy");
     ScriptAddField(box, "blocker", componentType, kScriptFieldPublic, ScriptFieldOffset(&NoticeDetailBox::blocker));
     ScriptAddVoidMethod<NoticeDetailBox, &NoticeDetailBox::Hide>(box, "Hide");
     ScriptAddMethod(box, "OnLink", { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,

@@ -25,16 +25,25 @@ struct Text;
 
 namespace Game
 {
+struct TextPic;
+
 struct NoticeDetailBox : OrvexEngine::MonoBehaviour
 {
     ScriptRef<OrvexEngine::Component> box;     // stored: its object is shown and its transform shaken
-    ScriptRef<OrvexEngine::UI::Text> text;     // stored: the linked text
+    ScriptRef<TextPic> text;                   // stored: the linked text
     ScriptRef<OrvexEngine::Component> blocker; // stored: shown behind the box
 
+    // Listens to the linked text's link clicks (OnLink) until destroyed.
+    void Start();
+    void OnDestroy();
     void Show(const std::string& message);
     void Hide();
     // The linked text's click on a link: a target that is not empty opens in the system browser.
     void OnLink(const std::string& target);
+
+private:
+    ScriptRef<TextPic> m_Listened;
+    int32_t m_LinkToken = 0;
 };
 
 using NoticeItems = std::vector<std::shared_ptr<NoticeItem>>;

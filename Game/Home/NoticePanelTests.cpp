@@ -3,6 +3,8 @@
 // row's click fills (the notice formatted, the notice marked read for the account, links).
 #include "Game/Home/NoticePanel.h"
 
+#include "Game/Helpers/TextPic.h"
+
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
@@ -102,7 +104,9 @@ struct PanelFixture
         box = boxObject->AddComponent<NoticeDetailBox>().Get();
         box->box = NewObject("BoxFrame")->get_transform();
         box->blocker = NewObject("Blocker")->get_transform();
-        box->text = NewObject("BoxText")->AddComponent<ui::Text>();
+        ScriptRef<api::GameObject> textObject = NewObject("BoxText");
+        textObject->AddComponent<ui::Text>();
+        box->text = textObject->AddComponent<TextPic>();
         box->Hide();
         panel->notice = ScriptRef<NoticeDetailBox>(box);
     }
@@ -174,7 +178,7 @@ TEST(NoticePanel, ARowClickShowsTheNoticeAndMarksItReadForTheAccount)
 
     EXPECT_TRUE(f.box->box->get_gameObject()->get_activeSelf());
     EXPECT_TRUE(f.box->blocker->get_gameObject()->get_activeSelf());
-    EXPECT_EQ(ScriptStringToUtf8(f.box->text->get_text().Get()), "Title: maintenance title\nDate: maintenance date\nLine one\nline two");
+    EXPECT_EQ(ScriptStringToUtf8(f.box->text->label->get_text().Get()), "Title: maintenance title\nDate: maintenance date\nLine one\nline two");
     EXPECT_TRUE(items[0]->IsRead());
     EXPECT_EQ(api::PlayerPrefs::GetInt(ScriptStringNew((std::string("501") + H::kNoticeReadFlag + "maintenance").c_str()).Get(), 0), 1);
     EXPECT_EQ(f.View(0)->textB->get_color(), f.View(0)->readColour) << "the read colour at once";
@@ -184,8 +188,12 @@ TEST(NoticePanel, ARowClickShowsTheNoticeAndMarksItReadForTheAccount)
     EXPECT_EQ(NoticePanel::FormatNotice(args), "Title: c\nDate: {0}\n{3}");
     f.panel->OnRowClicked(nullptr);
 
-    f.box->OnLink("");
-    f.box->OnLink("https://example.test/notice");
+    // The box listens to its text's link clicks from its start on.
+    f.scope.Frames(1);
+    f.box->Show("<a href=>nowhere</a> and <a href=\"https://example.test/notice\">the notice</a>");
+    EXPECT_EQ(ScriptStringToUtf8(f.box->text->label->get_text().Get()), "nowhere and the notice");
+    f.box->text->ClickLink(0);
+    f.box->text->ClickLink(1);
     EXPECT_EQ(Opened(), std::vector<std::string>{ "https://example.test/notice" }) << "an empty link opens nothing";
     f.box->Hide();
     EXPECT_FALSE(f.box->box->get_gameObject()->get_activeSelf());

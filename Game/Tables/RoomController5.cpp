@@ -212,7 +212,7 @@ void RoomController5::HandleCommand(const TableServerCommand& command)
         }
         const std::string banner = CommandText(command, L::kKeyBanner);
         if (!banner.empty())
-            ShowBanner(banner, 2.0f);
+            ShowBanner(banner);
     }
 }
 

@@ -171,8 +171,9 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     static GameKits::TweenHandle SlideStack(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
     static GameKits::TweenHandle MoveAndReturn(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
     static void ClearStack(OrvexEngine::GameObject* object);
-    // Shows the banner with the text and fades it out over the seconds.
-    void ShowBanner(const std::string& text, float seconds);
+    // Shows the banner with the text at full opacity; the panels' fade (TweenPanel) hides it
+    // after four seconds, within one.
+    void ShowBanner(const std::string& text);
     // The fade's step: the banner's and the text's alpha; at 0.05 or below the banner goes.
     void FadeBannerStep(float alpha);
 

@@ -4,6 +4,7 @@
 #include "Game/Tables/RoomController5.h"
 
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Helpers/TweenPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/SeatOffsetTables.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -178,19 +179,18 @@ ScriptCoroutine RoomController5::MuckCards(int32_t seatIndex)
     co_yield ScriptRef<ScriptObject>();
 }
 
-void RoomController5::ShowBanner(const std::string& text, float seconds)
+void RoomController5::ShowBanner(const std::string& text)
 {
     if (!IsAlive(resultBanner.Get()))
         return;
     if (IsAlive(resultText.Get()))
         resultText->set_text(ScriptStringNew(text.c_str()).Get());
-    resultBanner->get_gameObject()->SetActive(true);
     ScriptRef<RoomController5> self(this);
-    GameKits::TweenHandle fade = GameKits::TweenFloatFromTo(1.0f, 0.0f, [self](float alpha) {
+    // Readable for four seconds, then gone within one.
+    TweenPanel(resultBanner->get_gameObject().Get(), [self](float alpha) {
         if (IsAlive(self.Get()))
             self->FadeBannerStep(alpha);
-    }, seconds);
-    (void)fade;
+    }, 4.0f, 1.0f);
 }
 
 void RoomController5::FadeBannerStep(float alpha)
