@@ -12,6 +12,7 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "UI/Graphics/Image.h"
@@ -112,6 +113,8 @@ struct PanelFixture
     }
     ~PanelFixture()
     {
+        // The box's shakes outlive the test's objects: none is left running for the next test.
+        GameKits::KillAllTweens();
         Localization::CurrentTable.reset();
         RegisterInternalCall(kOpenUrl, realOpenUrl);
         OpenUrlSlot::s_Function.store(nullptr);

@@ -142,7 +142,11 @@ TEST(SessionStart, ClientEventsArePumpedOnlyOnceStartedAndDebugEventsFollowTheFl
     {
         SCOPED_TRACE(testing::Message() << "debug " << c.debug << ", started " << c.started);
         StartFixture f;
+        // A manager made just now starts at the first frame: let it, then take it back to unstarted.
+        f.scope.Frames(1);
+        f.session->initialised = false;
         LegacyServerClient& client = f.session->GetClient();
+        client.ProcessEvents();
         const bool savedDebug = f.session->debug;
         std::vector<std::string> messages;
         const int32_t token = client.Handlers().DebugMessage().Add([&](const std::string& text) { messages.push_back(text); });
