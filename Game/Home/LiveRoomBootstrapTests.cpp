@@ -191,6 +191,8 @@ TEST(LiveRoomBootstrap, WithoutSettingsSaysSoAndConnectsNothing)
     GameScope scope;
     LogCapture logs;
     ViewerSettings::Override().reset();
+    // The session manager outlives scenes: one an earlier test connected starts this one clear.
+    SessionManager::GetInstance()->Connected = false;
     scope.AddScript<LiveRoomBootstrap>(GameClass("LiveRoomBootstrap"));
     scope.Frame(0.02);
     EXPECT_TRUE(logs.Contains(V::kNotConfiguredLog));
