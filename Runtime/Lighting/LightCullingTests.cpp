@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -264,11 +265,11 @@ TEST(LightCullingJobs, BlocksOnWorkersMatchOneThread)
     const LightCullingCameraData camera = MakeBoxCamera();
     CulledSpheres alone, workers;
     {
-        LightJobQueueScope none(0);
+        jobtest::JobQueueScope none(0);
         alone = CullSpheres(camera, spheres, light);
     }
     {
-        LightJobQueueScope four(4);
+        jobtest::JobQueueScope four(4);
         workers = CullSpheres(camera, spheres, light);
     }
     EXPECT_EQ(alone.visible, workers.visible);

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST(ReflectionProbeBlending, NodesBlendedOnJobsMatchOneByOne)
     for (size_t n = 0; n < nodes.size(); ++n)
         expected[n] = GetReflectionProbeBlendData(arrays.bounds.data(), arrays.data.data(), arrays.data.size(), defaults, nodes[n]);
 
-    lighttest::LightJobQueueScope jobs(4);
+    jobtest::JobQueueScope jobs(4);
     std::vector<ReflectionProbeBlendData> out(nodes.size());
     BlendReflectionProbesForNodes(nodes.data(), nodes.size(), arrays.bounds.data(), arrays.data.data(), arrays.data.size(), defaults, out.data());
     for (size_t n = 0; n < nodes.size(); ++n)

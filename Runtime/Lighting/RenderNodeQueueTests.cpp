@@ -6,6 +6,7 @@
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -318,23 +319,6 @@ void PrepareTestKind(RenderNodePrepareContext& context, bool worker)
 void PrepareTestKindWorker(RenderNodePrepareContext& context) { PrepareTestKind(context, true); }
 void PrepareTestKindMainThread(RenderNodePrepareContext& context) { PrepareTestKind(context, false); }
 
-// The job queue of a test: its own workers, the previous queue back afterwards.
-struct PreparationWorkers
-{
-    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
-    explicit PreparationWorkers(int workers)
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        CreateJobQueue("Render node test jobs", "Worker Thread", workers);
-    }
-    ~PreparationWorkers()
-    {
-        DestroyJobQueue();
-        if (previous > 0)
-            CreateJobQueue("Render node test jobs", "Worker Thread", previous);
-    }
-};
 } // namespace rendernodequeue_tests
 
 // 1,000 visible renderers over eight job ranges of 125: the first two ranges hand every entry
@@ -343,7 +327,7 @@ struct PreparationWorkers
 TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 {
     RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
-    PreparationWorkers workers(3);
+    jobtest::JobQueueScope workers(3);
     constexpr size_t kCount = 1000;
     std::vector<KindRenderer> renderers(kCount);
     std::vector<BaseRenderer*> list;

@@ -3,6 +3,7 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(SceneCullingJobs, RangesOnWorkersKeepWhatThePlainFiltersKeepInOrder)
     for (int workers : { 0, 4 })
     {
         SCOPED_TRACE(workers);
-        lighttest::LightJobQueueScope jobs(workers);
+        jobtest::JobQueueScope jobs(workers);
         SceneCullingOutput output;
         ScheduleSceneCullingJobs(output, JobFence(), cull.lists, cull.parameters);
         output.Complete();
@@ -105,7 +106,7 @@ TEST(SceneCullingJobs, TheUserCullRunsOnEveryRangeAfterThePlainSteps)
     std::atomic<int> calls{ 0 };
     cull.parameters.userCull = &DropMultiplesOfFive;
     cull.parameters.userCullData = &calls;
-    lighttest::LightJobQueueScope jobs(4);
+    jobtest::JobQueueScope jobs(4);
     SceneCullingOutput output;
     ScheduleSceneCullingJobs(output, JobFence(), cull.lists, cull.parameters);
     output.Complete();

@@ -1,9 +1,9 @@
 #include "Runtime/Navigation/CrowdManager.h"
 
 #include "Runtime/Navigation/HeightMeshQuery.h"
-#include "Runtime/Navigation/Testing/JobQueueScope.h"
 #include "Runtime/Navigation/Testing/NavMeshFixture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace navtest;
+using jobtest::JobQueueScope;
 
 namespace crowdmanager_tests
 {

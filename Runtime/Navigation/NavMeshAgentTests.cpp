@@ -4,13 +4,13 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
-#include "Runtime/Navigation/Testing/JobQueueScope.h"
 #include "Runtime/Navigation/Testing/NavMeshDataFixture.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +19,10 @@
 #include <vector>
 
 using namespace navtest;
+using jobtest::JobQueueScope;
 
 namespace navagent_tests
 {
-NavMeshManager& ProcessManager()
-{
-    EnsureObjectModel();
-    if (GetNavMeshManager() == nullptr)
-        CreateNavMeshManager();
-    return *GetNavMeshManager();
-}
-
 // A game object with an agent, over a loaded surface when asked.
 struct AgentObject
 {
@@ -37,7 +30,7 @@ struct AgentObject
     NavMeshAgent* agent;
     explicit AgentObject(const Vector3f& position, const Vector3f& scale = Vector3f(1, 1, 1))
     {
-        ProcessManager();
+        ProcessNavMeshManager();
         go = CreateGameObject("Agent", "Transform", nullptr);
         go->GetTransform().SetPosition(position);
         go->GetTransform().SetLocalScale(scale);
@@ -107,7 +100,7 @@ struct LoadedSurface
 {
     DataFixture data;
     int32_t surface;
-    LoadedSurface() : surface(ProcessManager().LoadData(data.data)) {}
+    LoadedSurface() : surface(ProcessNavMeshManager().LoadData(data.data)) {}
     ~LoadedSurface() { GetNavMeshManager()->RemoveSurface(surface); }
 };
 }
@@ -158,7 +151,7 @@ TEST(NavMeshAgent, SettingsBecomeCrowdParameters)
 
 TEST(NavMeshAgent, WithoutAMeshTheAgentStaysOutOfTheCrowd)
 {
-    ASSERT_EQ(nullptr, ProcessManager().GetNavMesh());
+    ASSERT_EQ(nullptr, ProcessNavMeshManager().GetNavMesh());
     LogCapture log;
     AgentObject a(Vector3f(5, 0, 5));
     EXPECT_EQ(0u, a.agent->GetCrowdHandle());
@@ -224,7 +217,7 @@ TEST(NavMeshAgent, TheWriteBackDoesNotReachTheAgentsThemselves)
 
 TEST(NavMeshAgent, AnAgentBesideAnObstacleIsWarnedAboutOnce)
 {
-    ProcessManager();
+    ProcessNavMeshManager();
     LogCapture log;
     GameObject* go = CreateGameObject("Both", "Transform", nullptr);
     AddComponent(*go, NavMeshAgent::GetTypeStatic());

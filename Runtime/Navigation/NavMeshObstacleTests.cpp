@@ -48,9 +48,7 @@ struct ObstacleObject
     NavMeshObstacle* obstacle;
     explicit ObstacleObject(const Vector3f& position = Vector3f(0, 0, 0))
     {
-        EnsureObjectModel();
-        if (GetNavMeshManager() == nullptr)
-            CreateNavMeshManager();
+        ProcessNavMeshManager();
         go = CreateGameObject("Obstacle", "Transform", nullptr);
         go->GetTransform().SetPosition(position);
         obstacle = static_cast<NavMeshObstacle*>(AddComponent(*go, NavMeshObstacle::GetTypeStatic()));

@@ -16,14 +16,6 @@ using namespace navtest;
 
 namespace offmeshlink_tests
 {
-NavMeshManager& ProcessManager()
-{
-    EnsureObjectModel();
-    if (GetNavMeshManager() == nullptr)
-        CreateNavMeshManager();
-    return *GetNavMeshManager();
-}
-
 // A link between two end objects over the first tile of a loaded surface.
 struct LinkScene
 {
@@ -35,7 +27,7 @@ struct LinkScene
     OffMeshLink* link;
     explicit LinkScene(uint32_t area = 0)
     {
-        NavMeshManager& manager = ProcessManager();
+        NavMeshManager& manager = ProcessNavMeshManager();
         surface = manager.LoadData(data.data);
         start = CreateGameObject("Start", "Transform", nullptr);
         end = CreateGameObject("End", "Transform", nullptr);
@@ -115,7 +107,7 @@ TEST(OffMeshLink, AreaOneNeverConnectsAndActivationSetsOnlyItsAreaFlag)
 
 TEST(OffMeshLink, ARegisteredLinkKeepsAnEmptyMeshAlive)
 {
-    NavMeshManager& manager = ProcessManager();
+    NavMeshManager& manager = ProcessNavMeshManager();
     ASSERT_EQ(nullptr, manager.GetNavMesh());
     GameObject* go = CreateGameObject("Link", "Transform", nullptr);
     AddComponent(*go, OffMeshLink::GetTypeStatic());

@@ -15,6 +15,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -643,28 +644,6 @@ TEST_F(DeferredCamera, MotionVectorsNeedTheDepthBitToo)
     }
 }
 
-namespace deferredloop_tests
-{
-struct JobQueueScope
-{
-    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
-    explicit JobQueueScope(int workers)
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (workers > 0)
-            CreateJobQueue("Deferred loop test jobs", "Worker Thread", workers);
-    }
-    ~JobQueueScope()
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (previous > 0)
-            CreateJobQueue("Deferred loop test jobs", "Worker Thread", previous);
-    }
-};
-} // namespace deferredloop_tests
-
 // The sort and the classification run on job workers while the main thread sets up the
 // G-buffer: the draws come out as they do on one thread.
 TEST_F(DeferredCamera, DeferredLoopJobsOnWorkersDrawAsOneThread)
@@ -684,13 +663,13 @@ TEST_F(DeferredCamera, DeferredLoopJobsOnWorkersDrawAsOneThread)
     };
     std::vector<Vector3f> alone, workers;
     {
-        JobQueueScope none(0);
+        jobtest::JobQueueScope none(0);
         device->draws.clear();
         Render();
         alone = drawn();
     }
     {
-        JobQueueScope four(4);
+        jobtest::JobQueueScope four(4);
         device->draws.clear();
         Render();
         workers = drawn();

@@ -5,6 +5,7 @@
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -59,25 +60,6 @@ SceneCullingParameters CameraParameters(const OcclusionKit::Tome* tome, float x,
     return parameters;
 }
 
-// A job queue of the given size for the scope (none for 0); what was there comes back.
-struct JobQueueScope
-{
-    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
-    explicit JobQueueScope(int workers)
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (workers > 0)
-            CreateJobQueue("Occlusion test jobs", "Worker Thread", workers);
-    }
-    ~JobQueueScope()
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (previous > 0)
-            CreateJobQueue("Occlusion test jobs", "Worker Thread", previous);
-    }
-};
 
 std::vector<int32_t> Indices(const OcclusionKit::IndexList& list) { return std::vector<int32_t>(list.indices, list.indices + list.count); }
 } // namespace umbramodule_tests
@@ -289,7 +271,7 @@ TEST(OcclusionCullingJobs, ACameraCullHidesWhatTheBakedDataMarksInvisible)
     for (int workers : { 0, 4 })
     {
         SCOPED_TRACE(workers);
-        JobQueueScope jobs(workers);
+        jobtest::JobQueueScope jobs(workers);
         renderlooptest::RenderLoopDevice device;
         renderlooptest::Scene scene;
         occlusiontest::ScopedUmbraModule module;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -279,12 +280,12 @@ TEST(CullingGroupJobs, StatesComputedOnWorkersMatchOneThreadAndForgottenGroupsWa
     }
     std::vector<std::vector<uint8_t>> single;
     {
-        lighttest::LightJobQueueScope noWorkers(0);
+        jobtest::JobQueueScope noWorkers(0);
         scope.Cull(kCamera);
         for (CullingGroup* group : groups)
             single.emplace_back(group->GetCurrentStates(), group->GetCurrentStates() + group->GetBoundingSphereCount());
     }
-    lighttest::LightJobQueueScope workers(4);
+    jobtest::JobQueueScope workers(4);
     // Back to state 0, so the parallel cull has everything to compute again.
     for (CullingGroup* group : groups)
     {

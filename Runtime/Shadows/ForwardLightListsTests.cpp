@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Shadows/Testing/ForwardLightListTestSupport.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -431,11 +432,11 @@ TEST(ForwardLightListsThreads, ListsBuiltOnWorkersMatchTheListsOfOneThread)
 
     ForwardLightLists single;
     {
-        lighttest::LightJobQueueScope noWorkers(0);
+        jobtest::JobQueueScope noWorkers(0);
         ScheduleForwardLightLists(kRenderPathForward, nodes.data(), nodes.size(), lights, single);
         single.Complete();
     }
-    lighttest::LightJobQueueScope workers(4);
+    jobtest::JobQueueScope workers(4);
     for (int run = 0; run < 3; ++run)
     {
         ForwardLightLists parallel;

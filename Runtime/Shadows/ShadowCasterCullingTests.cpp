@@ -4,6 +4,7 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST(ShadowCasterCullingJobs, CullsOnWorkersMatchThePlainTests)
     sun.data.m_CullingMask = ~(1u << 3);
 
     auto cull = [&](int workers) {
-        lighttest::LightJobQueueScope jobs(workers);
+        jobtest::JobQueueScope jobs(workers);
         ActiveLights lights;
         sun.AddTo(lights);
         point.AddTo(lights);

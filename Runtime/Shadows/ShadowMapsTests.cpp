@@ -7,6 +7,7 @@
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/Testing/ShadowSceneSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(ShadowFittingJobs, FittingOnAWorkerGivesTheViewsOfTheMainThread)
         Fitted fitted[2];
         for (int run = 0; run < 2; ++run)
         {
-            lighttest::LightJobQueueScope jobs(run == 0 ? 0 : 4);
+            jobtest::JobQueueScope jobs(run == 0 ? 0 : 4);
             CullResults results;
             scene.camera->Cull(results);
             const ActiveLight* light = ShadowedRecord(results, type);

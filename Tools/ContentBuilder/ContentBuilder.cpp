@@ -1348,12 +1348,17 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
+        const size_t firstOfScene = made.gameObjects.size();
         for (const SceneObjectDescription& object : description.objects)
         {
             if (object.scene != sceneIndex)
                 continue;
             const bool onCanvas = IsCanvasKind(object.kind);
-            GameObject* go = CreateGameObject(object.name.c_str(), onCanvas ? "RectTransform" : "Transform", nullptr);
+            // Made inactive, so that its components are written and not run: on an active object
+            // a behaviour joins its managers as it gets its script, which wakes it (Awake, OnEnable)
+            // here in the builder, and what it makes then (children, components) the written
+            // objects would name without it being written. The objects are written active.
+            GameObject* go = CreateGameObjectWithHideFlags(object.name.c_str(), false, 0, onCanvas ? "RectTransform" : "Transform", nullptr);
             made.gameObjects.push_back(go);
             go->GetTransform().SetPosition(Vector3f(object.position[0], object.position[1], object.position[2]));
             go->SetTag(object.tag);
@@ -1681,7 +1686,14 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
         }
         if (ok)
+        {
+            // Only the stored flag: activating would wake the behaviours after all.
+            for (size_t i = firstOfScene; i < made.gameObjects.size(); ++i)
+                made.gameObjects[i]->SetSelfActiveInternal(true);
             ok = WriteFile(writer, folder, ("level" + std::to_string(sceneIndex)).c_str(), error);
+            for (size_t i = firstOfScene; i < made.gameObjects.size(); ++i)
+                made.gameObjects[i]->SetSelfActiveInternal(false);
+        }
     }
 
     // "sharedassets0.assets": the scene's shared assets, the baked animation assets and the

@@ -119,23 +119,4 @@ inline LightCullingCameraData MakeBoxCamera()
     return camera;
 }
 
-// Gives the test a job queue of the given size (none for 0) and puts back what was there.
-struct LightJobQueueScope
-{
-    int previous = HasJobQueue() ? GetJobWorkerCount() : 0;
-    explicit LightJobQueueScope(int workers)
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (workers > 0)
-            CreateJobQueue("Light culling test jobs", "Worker Thread", workers);
-    }
-    ~LightJobQueueScope()
-    {
-        if (HasJobQueue())
-            DestroyJobQueue();
-        if (previous > 0)
-            CreateJobQueue("Light culling test jobs", "Worker Thread", previous);
-    }
-};
 } // namespace lighttest

@@ -61,6 +61,15 @@ void ReadStoredSafe(Object& object, Stored& stored)
     ReadObjectSafe(object, tree, reader, 0, data.size(), 0);
 }
 
+// The process's navigation manager, made on first use and shared by the tests after.
+inline NavMeshManager& ProcessNavMeshManager()
+{
+    EnsureObjectModel();
+    if (GetNavMeshManager() == nullptr)
+        CreateNavMeshManager();
+    return *GetNavMeshManager();
+}
+
 // Whether the loaded tile of a surface is the data's own baked blob (not a carved one).
 inline bool HoldsBakedTile(const NavMeshManager& manager, int32_t surfaceID, int32_t tileIndex)
 {

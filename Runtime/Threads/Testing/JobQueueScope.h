@@ -1,11 +1,11 @@
-// The navigation tests' job workers: a job queue of the given size (none for 0) while the scope
-// lives, and afterwards the queue that was there before (of its size). Without a queue the
-// jobs run on the calling thread, so thread tests make one.
+// A test's job workers: a job queue of the given size (none for 0) while the scope lives, and
+// afterwards the queue that was there before (of its size). Without a queue the jobs run on the
+// calling thread, so thread tests make one.
 #pragma once
 
 #include "Runtime/Threads/JobSystem.h"
 
-namespace navtest
+namespace jobtest
 {
 struct JobQueueScope
 {
@@ -15,16 +15,16 @@ struct JobQueueScope
         if (HasJobQueue())
             DestroyJobQueue();
         if (workers > 0)
-            CreateJobQueue("Navigation test jobs", "Worker Thread", workers);
+            CreateJobQueue("Test jobs", "Worker Thread", workers);
     }
     ~JobQueueScope()
     {
         if (HasJobQueue())
             DestroyJobQueue();
         if (previous > 0)
-            CreateJobQueue("Navigation test jobs", "Worker Thread", previous);
+            CreateJobQueue("Test jobs", "Worker Thread", previous);
     }
     JobQueueScope(const JobQueueScope&) = delete;
     JobQueueScope& operator=(const JobQueueScope&) = delete;
 };
-} // namespace navtest
+} // namespace jobtest
