@@ -1,6 +1,7 @@
 #include "Game/Helpers/TextPic.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "UI/Graphics/Text.h"
 
