@@ -41,11 +41,28 @@ void ReplaceEveryOccurrence(std::string& text, const std::string& what, const st
 }
 } // namespace
 
+// "scheme://host:port" of an address, lower-cased ("" when it names no host).
+std::string AddressOrigin(const std::string& address)
+{
+    const size_t scheme = address.find("://");
+    if (scheme == std::string::npos)
+        return std::string();
+    const size_t end = address.find_first_of("/?#", scheme + 3);
+    std::string origin = address.substr(0, end);
+    for (char& c : origin)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
+}
+
 ScriptRef<api::WWW> StartGamePost(const std::string& address)
 {
     ScriptRef<api::StringDictionary> headers = api::StringDictionary::New();
     SessionManager* session = SessionManager::GetInstance();
-    headers->set_Item(ScriptStringNew(L::kSessionHeaderName).Get(), ScriptStringNew(session->GetSessionHeader().c_str()).Get());
+    // The session header is the service's own credential: only the service's host gets it, not
+    // a host a configured address format or an answer points elsewhere.
+    const std::string origin = AddressOrigin(address);
+    if (!origin.empty() && origin == AddressOrigin(SessionServiceBase()))
+        headers->set_Item(ScriptStringNew(L::kSessionHeaderName).Get(), ScriptStringNew(session->GetSessionHeader().c_str()).Get());
     const uint8_t zero = 0;
     ScriptRef<ScriptArray> body = api::NewByteArray(&zero, 1);
     return api::WWW::New(ScriptStringNew(address.c_str()).Get(), body.Get(), headers.Get());

@@ -11,7 +11,8 @@
 
 namespace Game
 {
-// Starts the POST (body: one zero byte; one header: the session header's name and value).
+// Starts the POST (body: one zero byte; one header: the session header's name and value, sent
+// only when the address is on the session's service host).
 ScriptRef<OrvexEngine::WWW> StartGamePost(const std::string& address);
 // A typed text made safe for an address, as UTF-8 percent escapes ('&', '#', '=' and spaces too).
 std::string EscapeForAddress(const std::string& text);

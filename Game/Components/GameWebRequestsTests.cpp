@@ -2,6 +2,7 @@
 // texts with the address taken out in whatever form the platform quoted it.
 #include "Game/Components/GameWebRequests.h"
 
+#include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -46,5 +47,28 @@ TEST(GameWebRequests, LoggedAddressesAndErrorsKeepNothingAfterTheServiceBase)
     // No session configuration yet: only the query is cut.
     session->config.reset();
     EXPECT_EQ(AddressForLog("http://127.0.0.1:8080/api/a?b=c"), "http://127.0.0.1:8080/api/a");
+}
+
+// The session header goes to the service's host only: a post another host is named for (an
+// address format or an answer pointing elsewhere) arrives without it.
+TEST(GameWebRequests, OnlyTheServicesHostGetsTheSessionHeader)
+{
+    webpaneltest::WebPanelFixture f;
+    gamewebservice::GameWebService other;
+    std::string error;
+    ASSERT_TRUE(other.Start(&error)) << error;
+    const std::string path = f.Path("board");
+    ScriptRef<OrvexEngine::WWW> own = StartGamePost(f.service->BaseUrl() + path);
+    ScriptRef<OrvexEngine::WWW> elsewhere = StartGamePost(other.BaseUrl() + path);
+    ASSERT_TRUE(f.RunUntil([&] { return own->get_isDone() && elsewhere->get_isDone(); }));
+    const auto ownRequests = f.service->RequestsFor(path);
+    const auto otherRequests = other.RequestsFor(path);
+    ASSERT_EQ(ownRequests.size(), 1u);
+    ASSERT_EQ(otherRequests.size(), 1u);
+    EXPECT_EQ(ownRequests[0].Header(GameLiterals::Services::kSessionHeaderName), "session=s1; Path=/");
+    EXPECT_FALSE(otherRequests[0].HasHeader(GameLiterals::Services::kSessionHeaderName));
+    own->Dispose();
+    elsewhere->Dispose();
+    other.Stop();
 }
 } // namespace gamewebrequeststests
