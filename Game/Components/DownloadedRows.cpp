@@ -1,5 +1,6 @@
 #include "Game/Components/DownloadedRows.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "ScriptApi/Core/Logging.h"
 
@@ -22,19 +23,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
 }
 
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return parts;
-        start = at + 1;
-    }
-}
 
 // Days since 0001-01-01 of a civil date (proleptic Gregorian), and back.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
@@ -142,10 +130,10 @@ DownloadedRows SplitDownloadedRows(const std::string& answer)
     if (!text.empty() && text.back() == '#')
         text.pop_back();
     DownloadedRows result;
-    const std::vector<std::string> lines = Split(text, '#');
+    const std::vector<std::string> lines = SplitFields(text, '#');
     for (size_t i = 0; i < lines.size(); ++i)
     {
-        const std::vector<std::string> fields = Split(lines[i], ',');
+        const std::vector<std::string> fields = SplitFields(lines[i], ',');
         if (fields.size() < 4)
             result.leftOut.push_back(i);
         else

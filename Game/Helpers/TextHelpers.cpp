@@ -65,4 +65,17 @@ std::string PlainNumberText(float value)
     const auto result = std::to_chars(number, number + sizeof(number), value);
     return std::string(number, result.ptr);
 }
+
+std::vector<std::string> SplitFields(const std::string& text, char separator)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start))
+    {
+        fields.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    fields.push_back(text.substr(start));
+    return fields;
+}
 } // namespace Game

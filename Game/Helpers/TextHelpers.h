@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Game
 {
@@ -19,4 +20,7 @@ std::string PlainNumberText(double value);
 // The same for a single-precision value: its own shortest text ("12.5", "0.1", not the double's
 // digits of the float).
 std::string PlainNumberText(float value);
+// The fields between separators, empty ones included: n separators give n + 1 fields, and an
+// empty text one empty field.
+std::vector<std::string> SplitFields(const std::string& text, char separator);
 } // namespace Game

@@ -5,6 +5,7 @@
 // one). Every notice item must be present, a balance amount and an accepted reply's amount
 // finite, every entry must come from a name, and every left-out index must be one without a name.
 #include "Game/Home/BalanceLine.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/HomeReplies.h"
 #include "Game/Home/Notices.h"
 #include "Game/Home/ServerList.h"
@@ -13,23 +14,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -59,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     abort();
         return 0;
     }
-    const std::vector<std::string> lines = Split(text, '\n');
+    const std::vector<std::string> lines = SplitFields(text, '\n');
     LegacyDataObject reply;
     const char* keys[] = { "names", "addresses", "values" };
     for (size_t k = 0; k < 3 && k < lines.size(); ++k)
     {
         LegacyList list;
-        for (const std::string& item : Split(lines[k], ';'))
+        for (const std::string& item : SplitFields(lines[k], ';'))
         {
             char* end = nullptr;
             const double number = std::strtod(item.c_str(), &end);
@@ -78,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ServerTable table;
     const ServerListIssues issues = ReadServerList(reply, table);
-    const size_t names = lines.empty() ? 0 : Split(lines[0], ';').size();
+    const size_t names = lines.empty() ? 0 : SplitFields(lines[0], ';').size();
     if (table.size() != names)
         abort();
     for (int32_t index : issues.unnamed)

@@ -1,5 +1,6 @@
 #include "Game/Services/SessionAnswers.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 
 #include <rapidjson/document.h>
@@ -124,23 +125,11 @@ std::optional<double> ParseAnswerNumber(const std::string& field)
     return value;
 }
 
-std::vector<std::string> SplitAnswerAt(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start))
-    {
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
 } // namespace
 
 std::optional<ProfileAnswer> ParseProfileAnswer(const std::string& text)
 {
-    const std::vector<std::string> fields = SplitAnswerAt(text, L::kProfileFieldSeparator);
+    const std::vector<std::string> fields = SplitFields(text, L::kProfileFieldSeparator);
     if (fields.size() < 3)
         return std::nullopt;
     ProfileAnswer answer;
@@ -151,7 +140,7 @@ std::optional<ProfileAnswer> ParseProfileAnswer(const std::string& text)
         return std::nullopt;
     answer.webAmount = *rate;
     if (fields.size() >= 4)
-        for (const std::string& item : SplitAnswerAt(fields[3], L::kProfileSettingSeparator))
+        for (const std::string& item : SplitFields(fields[3], L::kProfileSettingSeparator))
         {
             if (item.empty())
                 continue;

@@ -1,5 +1,6 @@
 #include "Game/SignIn/SignInAnswers.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Literals/GameLiterals.h"
 
@@ -10,20 +11,6 @@ namespace Game
 namespace
 {
 namespace S = GameLiterals::SignIn;
-
-// Every field, empty ones included.
-std::vector<std::string> SplitFields(const std::string& text, char separator)
-{
-    std::vector<std::string> fields(1);
-    for (char c : text)
-    {
-        if (c == separator)
-            fields.emplace_back();
-        else
-            fields.back() += c;
-    }
-    return fields;
-}
 } // namespace
 
 size_t Utf16Length(const std::string& text)

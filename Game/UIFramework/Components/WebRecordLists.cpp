@@ -12,23 +12,6 @@ namespace Game
 namespace
 {
 bool IsRecordBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::vector<std::string> SplitRecordText(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t at = text.find(separator, start);
-        if (at == std::string::npos)
-        {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 } // namespace
 
 std::vector<std::string> SplitWebRecords(const std::string& answer)
@@ -42,10 +25,10 @@ std::vector<std::string> SplitWebRecords(const std::string& answer)
     std::string body = answer.substr(first, last - first);
     if (!body.empty() && body.back() == '#')
         body.pop_back();
-    return SplitRecordText(body, '#');
+    return SplitFields(body, '#');
 }
 
-std::vector<std::string> SplitWebFields(const std::string& record) { return SplitRecordText(record, ','); }
+std::vector<std::string> SplitWebFields(const std::string& record) { return SplitFields(record, ','); }
 
 std::optional<double> ReadWebNumber(const std::string& text)
 {
