@@ -503,21 +503,13 @@ void LegacyProtocolService::SendGameReply(PeerId peer, const std::map<std::strin
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
-    writer.Key(Json::kTypeKey);
-    writer.String(kExtensionType);
-    writer.Key(Json::kBodyKey);
-    writer.StartObject();
-    writer.Key(Json::kResultKey);
-    writer.StartObject();
     for (const auto& [key, value] : fields)
     {
         writer.Key(key.c_str());
         writer.String(value.c_str());
     }
     writer.EndObject();
-    writer.EndObject();
-    writer.EndObject();
-    SendTo(peer, std::string(buffer.GetString(), buffer.GetSize()));
+    SendGameResultJson(peer, std::string(buffer.GetString(), buffer.GetSize()));
 }
 
 void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, const pugi::xml_node& body)
