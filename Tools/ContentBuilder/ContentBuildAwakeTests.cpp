@@ -97,10 +97,7 @@ TEST(ContentBuildBehaviours, BuildingNeitherWakesNorEnablesTheContentsBehaviours
 // (the content lists none); the scene names no child that was never written.
 TEST(HeadlessPlayerBuildBehaviours, ABehaviourThatMakesAChildWhenItWakesLoadsWithOnlyThatChild)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     buildawake::RegisterAwakeChildMakerClass();
     headlessplayer::Bundle bundle;
     std::string error;

@@ -466,10 +466,7 @@ void TouchAt(float x, float y, int32_t phase)
 // interface on a surfaceless OpenGL ES context with a display of 640 x 480, 150 frames.
 TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     headlessplayer::Bundle bundle;
     std::string error;
     {

@@ -88,10 +88,7 @@ using namespace contentbuttontouchtests;
 // click listener paints; a press moved off the button before its release clicks nothing.
 TEST(HeadlessPlayerButton, ATouchPressedAndReleasedOnTheButtonClicksItOnceAndAMovedOffPressDoesNot)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     headlessplayer::Bundle bundle;
     std::string error;
     {

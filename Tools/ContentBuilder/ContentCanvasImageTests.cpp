@@ -21,10 +21,7 @@ using namespace contentcanvasimagetests;
 // the sprite's size; an image line without a centre colour is red all over.
 TEST(HeadlessPlayerImages, ASlicedImageKeepsItsFrameAndCentreColourAtEverySize)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     struct Rect
     {
         const char* name;

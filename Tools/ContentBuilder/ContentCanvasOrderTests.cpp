@@ -26,10 +26,7 @@ using namespace contentcanvasordertests;
 // next frame follows them.
 TEST(HeadlessPlayerCanvasOrder, AHigherSortingOrderDrawsOnTopWhateverTheScenesOrder)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     struct Pair
     {
         const char* name;

@@ -95,10 +95,7 @@ namespace pst = contentpanelstagetests;
 // and the frame after no longer shows the view.
 TEST(HeadlessPlayerPanel, AButtonMessageOpensThePanelThroughItsPresetAndClosingHidesIt)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     headlessplayer::Bundle bundle;
     std::string error;
     {

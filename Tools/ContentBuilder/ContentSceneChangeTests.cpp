@@ -32,10 +32,7 @@ using namespace contentscenechangetests;
 // outlive every collection while the painter lives.
 TEST(HeadlessPlayerSceneChange, AQuadInTheSecondSceneDrawsItsColourAfterTheLoad)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     const std::string content = "camera StartCamera clear=solid background=0,0,0,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
                                 "canvas StartCanvas mode=overlay\n"
                                 "quad StartQuad parent=StartCanvas rect=-8,-8,16,16 colour=0,0,1,1\n"

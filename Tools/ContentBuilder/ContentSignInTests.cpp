@@ -153,10 +153,7 @@ using namespace contentsignintests;
 // is gone.
 TEST(HeadlessPlayerSignIn, KeyboardTogglesDragAndTapDriveTheSignInScreenAndTheFieldsDrawAsPlainTexts)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     headlessplayer::Bundle bundle;
     std::string error;
     {

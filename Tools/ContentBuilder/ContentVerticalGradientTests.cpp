@@ -35,10 +35,7 @@ namespace vgt = contentverticalgradienttests;
 
 TEST(HeadlessPlayerGradient, AnImageWithTheVerticalGradientRunsFromRedAtTheTopToBlueAtTheBottom)
 {
-    HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS();
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    HEADLESS_PLAYER_REQUIRE_RUN();
     headlessplayer::Bundle bundle;
     std::string error;
     {

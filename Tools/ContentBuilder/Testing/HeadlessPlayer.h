@@ -165,15 +165,23 @@ inline void Quit() { ++QuitCalls(); }
 
 // Whether Launch already ran in this process. The engine starts once a process and cannot be
 // started again, so a second run in one test program skips instead (ctest runs each test in a
-// process of its own): HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS() at the top of the test.
+// process of its own): HEADLESS_PLAYER_REQUIRE_RUN() at the top of the test.
 inline bool& LaunchedInThisProcess()
 {
     static bool launched = false;
     return launched;
 }
-#define HEADLESS_PLAYER_REQUIRE_FRESH_PROCESS()                                                                                            \
-    if (headlessplayer::LaunchedInThisProcess())                                                                                           \
-    GTEST_SKIP() << "the engine already ran in this process, and a headless run needs its start-up: run this test alone (as ctest does)"
+// At the top of a headless-player test: skips it where it cannot run (the engine already ran in
+// this process, or the machine has no working EGL).
+#define HEADLESS_PLAYER_REQUIRE_RUN()                                                                                                      \
+    do                                                                                                                                     \
+    {                                                                                                                                      \
+        if (headlessplayer::LaunchedInThisProcess())                                                                                       \
+            GTEST_SKIP() << "the engine already ran in this process, and a headless run needs its start-up: run this test alone (as ctest does)"; \
+        std::string headlessPlayerEglReason;                                                                                               \
+        if (!EAGLIsAvailable(&headlessPlayerEglReason))                                                                                    \
+            GTEST_SKIP() << "no working EGL on this machine: " << headlessPlayerEglReason;                                                 \
+    } while (false)
 
 // The shell's launch up to the first frame: runtime, application, rendering API, graphics,
 // first scene, focus. The keyboard is the shell's on-screen keyboard (by default none).
