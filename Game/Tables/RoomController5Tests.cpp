@@ -14,6 +14,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
+#include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -67,14 +68,7 @@ struct TableFixture
         player->amountUpdateText = "1,500";
         session->sessionKey = "key-7";
         session->SetServerToken("token-3");
-        session->SetHost("127.0.0.1");
-        session->Port = server->LegacyPort();
-        session->ConnectClient();
-        EXPECT_TRUE(FramesUntil(scope, [&] { return session->Connected; }));
-        session->GetClient().SendLogin(session->Zone, "alice", "");
-        EXPECT_TRUE(FramesUntil(scope, [&] { return session->LoggedIn; }));
-        session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
-        EXPECT_TRUE(FramesUntil(scope, [&] { return session->GetClient().GetActiveRoomId() >= 0; }));
+        SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
 
         table = scope.AddScript<RoomController5>(GameClass("RoomController5"), false);
         for (int i = 0; i < 6; ++i)

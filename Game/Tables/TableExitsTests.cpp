@@ -9,6 +9,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/InternalCall.h"
@@ -51,14 +52,7 @@ struct TableFixture
         player->amountUpdateText = "1,500";
         session->sessionKey = "key-7";
         session->SetServerToken("token-3");
-        session->SetHost("127.0.0.1");
-        session->Port = server->LegacyPort();
-        session->ConnectClient();
-        EXPECT_TRUE(FramesUntil(scope, [&] { return session->Connected; }));
-        session->GetClient().SendLogin(session->Zone, "alice", "");
-        EXPECT_TRUE(FramesUntil(scope, [&] { return session->LoggedIn; }));
-        session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
-        EXPECT_TRUE(FramesUntil(scope, [&] { return session->GetClient().GetActiveRoomId() >= 0; }));
+        SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
         events->Leaving = false;
         events->SelectedId = 9;
         RoomController1::UseNewerClient = false;
