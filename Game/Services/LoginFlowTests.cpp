@@ -279,10 +279,12 @@ TEST(LoginFlow, DisconnectStopsAClientThatIsStillConnecting)
     flow->host = "127.0.0.1";
     flow->port = silent.Port();
     flow->Connect();
+    // The socket is open and the session request sent, but the session is never answered, so
+    // the attempt is still open however fast the socket connected.
+    ASSERT_TRUE(silent.WaitForBytes(1));
     scope.Frames(3);
     ASSERT_NE(flow->GetClient(), nullptr);
     ASSERT_TRUE(flow->GetClient()->IsConnecting());
-    ASSERT_FALSE(flow->GetClient()->IsConnected());
     flow->Disconnect();
     ASSERT_TRUE(FramesUntil(scope, [&] { return flow->GetClient() == nullptr || !flow->GetClient()->IsConnecting(); }));
     EXPECT_FALSE(flow->loggedIn);
