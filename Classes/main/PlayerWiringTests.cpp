@@ -72,7 +72,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "PlayerServices.displayCount", "one display (none: 1)" },
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
     // PlayerLoopServices
-    { "PlayerLoopServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
     { "PlayerLoopServices.proceduralMaterialUpdate", "no procedural materials" },
@@ -107,7 +106,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceServices.destroyDynamicVBO", "no dynamic vertex buffers in use yet" },
     { "GfxDeviceServices.createDynamicVBO", "no dynamic vertex buffers in use yet" },
     // RenderingSurfaceServices
-    { "RenderingSurfaceServices.captureScreenshot", "the script API's screenshot capture is not built (the Player's --screenshot reads the window)" },
     { "RenderingSurfaceServices.createMetalDummySurface", "filled only when the shell starts Metal rendering (InitRenderingMTL); the Player renders through OpenGL ES" },
     // GLESShellDisplay
     { "GLESShellDisplay.refreshCameras", "no camera state depends on the surface yet" },

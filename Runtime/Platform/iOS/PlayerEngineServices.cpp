@@ -7,6 +7,7 @@
 #include "Runtime/Assets/AsyncReadManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraScreenshots.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/EngineCallbacks.h"
@@ -686,6 +687,8 @@ void InstallRenderingSettingsServices()
     };
     surfaces.linearColorSpace = [] { return GetColorSpace() == 1; };
     surfaces.screenshotRequested = &renderglue::IsScreenshotRequested;
+    // The GLES present serves the request with the resolved frame bound for reading.
+    surfaces.captureScreenshot = &TakePendingCameraScreenshot;
     surfaces.releaseCamerasTargeting = &ReleaseCamerasTargeting;
     // The final blit to the display samples the lower-resolution surface through the screen's
     // blit texture, which takes the size the shell made that surface with.
@@ -889,6 +892,12 @@ void InstallPlayerEngineServices()
     // Renderers on moved objects are culled and drawn where the objects now are.
     loop.updateRenderNodeStates = &UpdateRendererSceneTransforms;
     loop.batchModeRender = &BatchModeCameraUpdate;
+    // The end-of-frame capture slot serves the request on Metal, whose frame the GLES present
+    // does not see; on GLES the present serves it (the surfaces' capture).
+    loop.captureScreenshot = [] {
+        if (GfxDevice* device = GetMainGfxDevice(); device != nullptr && device->GetRenderer() == kRendererMetal)
+            TakePendingCameraScreenshot();
+    };
     loop.renderManagerEndFrame = [] {
         DestroyCameraIntermediateRenderers();
         // Renderers no camera saw this frame hear "OnBecameInvisible".

@@ -1,0 +1,132 @@
+#include "Runtime/Camera/CameraScreenshots.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
+
+namespace camerascreenshots_detail
+{
+renderglue::ViewportRect ToViewport(const Rectf& r) { return renderglue::ViewportRect{ r.x, r.y, r.width, r.height }; }
+
+// Finds the object again by its ID: a camera or texture may die while the tiles render.
+template<class T>
+T* Live(int32_t instanceID)
+{
+    return dynamic_pptr_cast<T>(Object::IDToPointer(instanceID));
+}
+} // namespace camerascreenshots_detail
+
+using namespace camerascreenshots_detail;
+
+class CameraScreenshotServices::CameraView : public renderglue::ScreenshotCamera
+{
+public:
+    Camera* camera = nullptr;
+    renderglue::ViewportRect GetNormalizedViewportRect() const override { return ToViewport(camera->GetNormalizedViewportRect()); }
+    void SetNormalizedViewportRect(const renderglue::ViewportRect& r) override { camera->SetNormalizedViewportRect(Rectf(r.x, r.y, r.width, r.height)); }
+    renderglue::ViewportRect GetPixelRect() const override { return ToViewport(camera->GetPixelRect()); }
+    void ResetProjectionMatrix() override { camera->ResetProjectionMatrix(); }
+    Matrix4x4f GetProjectionMatrix() const override { return camera->GetProjectionMatrix(); }
+    void SetCustomProjectionMatrix(const Matrix4x4f& m) override { camera->SetProjectionMatrix(m); }
+    bool IsOrthographic() const override { return camera->GetOrthographic(); }
+};
+
+class CameraScreenshotServices::TextureView : public renderglue::ScreenshotTexture
+{
+public:
+    Texture* texture = nullptr;
+    float GetMipMapBias() const override { return texture->GetSettings().m_MipBias; }
+    void SetMipMapBias(float bias) override { texture->SetMipMapBias(bias); }
+    bool HasMipMap() const override { return texture->HasMipMap(); }
+    bool Is2D() const override { return texture->GetDimension() == kTexDim2D; }
+    void ApplySettings() override { texture->ApplySettings(); }
+};
+
+CameraScreenshotServices::CameraScreenshotServices() = default;
+CameraScreenshotServices::~CameraScreenshotServices() = default;
+
+// The size the on-screen cameras render at, which is the frame's image.
+void CameraScreenshotServices::GetScreenSize(float& width, float& height)
+{
+    int32_t w = 0, h = 0;
+    if (GetCameraScreenServices().screenSize != nullptr)
+        GetCameraScreenServices().screenSize(w, h);
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+}
+
+bool CameraScreenshotServices::ReadbackScreen(Image& image)
+{
+    GfxDevice* device = GetMainGfxDevice();
+    if (device == nullptr || !image.IsValidImage())
+        return false;
+    return device->ReadPixelsToImage(image, 0, 0, image.width, image.height, 0, 0);
+}
+
+void* CameraScreenshotServices::GetActiveRenderTarget() { return RenderTexture::GetActive(); }
+
+void CameraScreenshotServices::SetActiveRenderTarget(void* target) { RenderTexture::SetActive(static_cast<RenderTexture*>(target)); }
+
+void CameraScreenshotServices::GetCameraInstanceIDs(std::vector<int32_t>& ids)
+{
+    const std::vector<int32_t>& onscreen = GetCameraManager().GetOnscreenCameras();
+    ids.insert(ids.end(), onscreen.begin(), onscreen.end());
+}
+
+renderglue::ScreenshotCamera* CameraScreenshotServices::FindCamera(int32_t instanceID)
+{
+    Camera* camera = Live<Camera>(instanceID);
+    if (camera == nullptr)
+    {
+        m_Cameras.erase(instanceID);
+        return nullptr;
+    }
+    std::unique_ptr<CameraView>& view = m_Cameras[instanceID];
+    if (view == nullptr)
+        view = std::make_unique<CameraView>();
+    view->camera = camera;
+    return view.get();
+}
+
+void CameraScreenshotServices::GetTextureInstanceIDs(std::vector<int32_t>& ids)
+{
+    dynamic_array<int32_t> found(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(Texture::GetTypeStatic(), found);
+    ids.insert(ids.end(), found.begin(), found.end());
+}
+
+renderglue::ScreenshotTexture* CameraScreenshotServices::FindTexture(int32_t instanceID)
+{
+    Texture* texture = Live<Texture>(instanceID);
+    if (texture == nullptr)
+    {
+        m_Textures.erase(instanceID);
+        return nullptr;
+    }
+    std::unique_ptr<TextureView>& view = m_Textures[instanceID];
+    if (view == nullptr)
+        view = std::make_unique<TextureView>();
+    view->texture = texture;
+    return view.get();
+}
+
+void CameraScreenshotServices::GetAnisoLimits(int32_t& minimum, int32_t& maximum) { Texture::GetGlobalAnisoLimits(minimum, maximum); }
+
+void CameraScreenshotServices::SetAnisoLimits(int32_t minimum, int32_t maximum) { Texture::SetGlobalAnisoLimits(minimum, maximum); }
+
+// A tile renders the main display's cameras as the frame did; the off-screen cameras' targets
+// already hold this frame's images.
+void CameraScreenshotServices::RenderCameras() { GetCameraManager().RenderCameras(0); }
+
+void TakePendingCameraScreenshot()
+{
+    if (!renderglue::IsScreenshotRequested())
+        return;
+    CameraScreenshotServices services;
+    renderglue::TakePendingScreenshot(services);
+}
