@@ -116,9 +116,9 @@ void AnimatorOverrideController::AwakeAfterLoad(int32_t awakeMode)
 
 void AnimatorOverrideController::OnControllerOrClipChanged()
 {
+    ClearCaches();
     if (m_Notifying)
         return;
-    ClearCaches();
     m_Notifying = true;
     NotifyControllerUsers(*this, Messages::kDidModifyAnimatorController);
     m_Notifying = false;

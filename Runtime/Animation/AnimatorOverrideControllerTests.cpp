@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -371,5 +373,29 @@ TEST_F(AnimatorOverrideControllerTest, TheClassIsRegisteredAsACreatableControlle
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_pptr_cast<RuntimeAnimatorController>(made), nullptr);
     Object::DestroyAndFree(made);
+}
+// Writes the override seeds of the animation asset fuzz target when ORVEX_ANIMATION_CORPUS_DIR
+// names the source root: the selector byte (an override, streamed, name-checked, and put on
+// itself), then a stored override with two pairs.
+TEST_F(AnimatorOverrideControllerTest, WriteTheFuzzSeeds)
+{
+    const char* root = std::getenv("ORVEX_ANIMATION_CORPUS_DIR");
+    if (root == nullptr)
+        GTEST_SKIP() << "ORVEX_ANIMATION_CORPUS_DIR not set";
+    AnimatorOverrideController* override = Override(nullptr, {}, "Seed");
+    override->SetController(PPtr<RuntimeAnimatorController>(12));
+    override->GetClipOverridePairs().push_back(AnimationClipOverride{ PPtr<AnimationClip>(14), PPtr<AnimationClip>(16) });
+    override->GetClipOverridePairs().push_back(AnimationClipOverride{ PPtr<AnimationClip>(14), PPtr<AnimationClip>(0) });
+    const dynamic_array<uint8_t> data = WriteStreamed(*override);
+    const std::pair<const char*, uint8_t> seeds[] = { { "override", 0x08 }, { "override-safe", 0x0C }, { "override-loop", 0x18 } };
+    for (const auto& [name, selector] : seeds)
+    {
+        const std::string path = std::string(root) + "/Runtime/Animation/Testing/AnimationAssetFuzzCorpus/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fputc(selector, f);
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
 }
 } // namespace animatoroverridecontrollertests
