@@ -284,6 +284,21 @@ TEST_F(AnimatorOverrideControllerTest, ChangesOfTheBaseOrOfAReplacingClipReachTh
     EXPECT_EQ(outerUser->modifiedController, 5); // told before the links were cut
 }
 
+TEST_F(AnimatorOverrideControllerTest, AChangeThatComesBackRoundItsUsersIsNotPassedOnAgain)
+{
+    AnimatorController* table = Base({});
+    AnimatorOverrideController* first = Override(table, {}, "First");
+    AnimatorOverrideController* second = Override(table, {}, "Second");
+    first->AwakeAfterLoad(0);
+    second->AwakeAfterLoad(0);
+    // Each is a user of the other: the message would circle between them.
+    first->GetUserList().LinkMutual(second->GetUserList());
+    AnimationUserProbe* user = m_Objects.Make<AnimationUserProbe>();
+    first->GetUserList().LinkMutual(user->m_Users);
+    table->OnClipChanged();
+    EXPECT_EQ(user->modifiedController, 2); // once through each override's own message
+}
+
 TEST_F(AnimatorOverrideControllerTest, RoundTripsThroughTheStreamedAndSafeReads)
 {
     AnimationClip* slide = Clip(10);
