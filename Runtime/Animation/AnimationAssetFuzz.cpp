@@ -1,9 +1,11 @@
-// Fuzz target: animation assets read from outside data. Byte 0 picks the class (bit 0: an
-// AnimatorController, else an AnimationClip) and the reader (bits 1-2: 0 streamed, 1 streamed
-// byte-swapped, 2 name-checked against the class's own type tree, 3 name-checked with the
-// data's byte order swapped); the rest is the object's stored bytes. Whatever is read is then
-// used the way loading and playing use it: the after-load step, the time range, set bindings,
-// sampling of the baked curves, the name and behaviour lookups.
+// Fuzz target: animation assets read from outside data. Byte 0 picks the class (bit 3: an
+// AnimatorOverrideController, else bit 0: an AnimatorController, else an AnimationClip) and the
+// reader (bits 1-2: 0 streamed, 1 streamed byte-swapped, 2 name-checked against the class's own
+// type tree, 3 name-checked with the data's byte order swapped); the rest is the object's stored
+// bytes. Whatever is read is then used the way loading and playing use it: the after-load step,
+// the time range, set bindings, sampling of the baked curves, the name and behaviour lookups.
+// An override whose stored base does not resolve is put on a controller of the target's own
+// (bit 4: on itself, a loop), so that its clip lists and bindings are built.
 #include "Runtime/Animation/AnimationClasses.h"
 
 #include "Runtime/AnimationEvaluation/ClipMuscleConstant.h"
@@ -30,7 +32,10 @@ bool SwallowConsole(int32_t, const char*, va_list)
     return false;
 }
 
-TypeTree* s_Trees[2] = { nullptr, nullptr };
+TypeTree* s_Trees[3] = { nullptr, nullptr, nullptr };
+// The base an override is put on when its own does not resolve: a compiled controller playing one
+// clip twice.
+AnimatorController* s_Base = nullptr;
 
 void UseClip(AnimationClip& clip)
 {
@@ -66,6 +71,23 @@ void UseController(AnimatorController& controller)
         if (!constant->m_Values.IsNull())
             vudarav::FindValueIndex(constant->m_Values.Get(), 1);
 }
+
+void UseOverride(AnimatorOverrideController& controller, bool onItself)
+{
+    if (onItself)
+        controller.SetController(PPtr<RuntimeAnimatorController>(&controller));
+    else if (!controller.GetController().IsValid())
+        controller.SetController(PPtr<RuntimeAnimatorController>(s_Base));
+    controller.AwakeAfterLoad(0);
+    controller.GetClipList();
+    controller.GetUsedClips();
+    controller.GetControllerCurveBindings();
+    controller.StringFromHash(0);
+    controller.IsMultiThreadedStateMachine();
+    GetEffectiveController(&controller);
+    controller.ClearCaches();
+    controller.GetClipList();
+}
 } // namespace animationassetfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,8 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GenerateTypeTree(*clip, *s_Trees[0], 0);
         s_Trees[1] = new TypeTree();
         GenerateTypeTree(*controller, *s_Trees[1], 0);
-        Object::DestroyAndFree(clip);
-        Object::DestroyAndFree(controller);
+        AnimatorOverrideController* override = Object::Produce<AnimatorOverrideController>();
+        s_Trees[2] = new TypeTree();
+        GenerateTypeTree(*override, *s_Trees[2], 0);
+        Object::DestroyAndFree(override);
+        // The clip and the controller stay as the base of overrides read from data.
+        clip->GetOrCreateMuscleClipConstant();
+        controller->GetOrCreateControllerConstant();
+        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(clip));
+        controller->GetAnimationClips().push_back(PPtr<AnimationClip>(clip));
+        controller->AwakeAfterLoad(0);
+        s_Base = controller;
         return true;
     }();
     (void)once;
@@ -92,9 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data + 1, data + size);
+    const bool isOverride = (data[0] & 8) != 0;
     const bool isController = (data[0] & 1) != 0;
     const int reader = (data[0] >> 1) & 3;
-    if (isController)
+    if (isOverride)
+    {
+        AnimatorOverrideController* controller = Object::Produce<AnimatorOverrideController>();
+        ReadObjectWithFuzzedReaderOf4(*controller, *s_Trees[2], bytes, reader);
+        UseOverride(*controller, (data[0] & 16) != 0);
+        controller->CleanupBeforeDestroy();
+        Object::DestroyAndFree(controller);
+    }
+    else if (isController)
     {
         AnimatorController* controller = Object::Produce<AnimatorController>();
         ReadObjectWithFuzzedReaderOf4(*controller, *s_Trees[1], bytes, reader);

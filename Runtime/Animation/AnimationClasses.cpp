@@ -13,6 +13,8 @@ void RegisterAnimationClasses()
     RegisterObjectClass<AnimatorController>("AnimatorController", AnimatorController::kClassID,
                                             ObjectClassOptions{ .initializeClass = &AnimatorController::InitializeClass });
     RegisterObjectClass<Motion>("Motion", Motion::kClassID, ObjectClassOptions{ .isAbstract = true });
+    RegisterObjectClass<AnimatorOverrideController>("AnimatorOverrideController", AnimatorOverrideController::kClassID,
+                                                    ObjectClassOptions{ .initializeClass = &AnimatorOverrideController::InitializeClass });
 
     vudarav::BuildHumanoidCurveNames();
     vudarav::RegisterAvatarConstantRenames();

@@ -171,4 +171,12 @@ struct AnimationClipOverride
     PPtr<AnimationClip> m_OverrideClip;
 
     AnimationClip* GetEffectiveClip() const;
+
+    static const char* GetTypeString() { return "AnimationClipOverride"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_OriginalClip, "m_OriginalClip");
+        transfer.Transfer(m_OverrideClip, "m_OverrideClip");
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/AnimationEvaluation/BlobTransfer.h"
 #include "Runtime/AnimationEvaluation/ClipMuscleConstant.h"
 #include "Runtime/AnimationEvaluation/ClipSampling.h"
@@ -1105,5 +1106,65 @@ bool CompileController(const ControllerSource& source, const std::vector<Animati
     for (AnimationClip* clip : build.clipList)
         controller.GetAnimationClips().push_back(PPtr<AnimationClip>(clip));
     controller.SetControllerSize(MeasureBlobImage(constant, allocator));
+    return true;
+}
+
+bool ParseOverrideSource(const std::string& text, OverrideSource& out, std::string* error)
+{
+    out = OverrideSource();
+    const bool read = ForEachLine(text, error, [&out](const std::vector<std::string>& w, std::string& why) {
+        if (w[0] == "controller" && w.size() == 2)
+            out.controller = w[1];
+        else if (w[0] == "replace" && w.size() == 3)
+            out.replacements.emplace_back(w[1], w[2]);
+        else if (w[0] == "controller" || w[0] == "replace")
+        {
+            why = w[0] == "controller" ? "an override names its controller as controller <name>"
+                                       : "a replacement is replace <original clip> <replacement clip>";
+            return false;
+        }
+        else
+        {
+            why = "unknown line \"" + w[0] + "\"";
+            return false;
+        }
+        return true;
+    });
+    if (read && out.controller.empty())
+        return Fail(error, "an override names the controller it overrides");
+    return read;
+}
+
+bool CompileOverrideController(const OverrideSource& source, const std::vector<AnimationClip*>& clips,
+                               const std::vector<RuntimeAnimatorController*>& controllers, AnimatorOverrideController& controller,
+                               std::string* error)
+{
+    RuntimeAnimatorController* base = nullptr;
+    for (RuntimeAnimatorController* candidate : controllers)
+        if (source.controller == candidate->GetName())
+        {
+            base = candidate;
+            break;
+        }
+    if (base == nullptr)
+        return Fail(error, std::string(controller.GetName()) + ": no controller " + source.controller);
+    auto find = [&clips](const std::string& name) -> AnimationClip* {
+        for (AnimationClip* clip : clips)
+            if (name == clip->GetName())
+                return clip;
+        return nullptr;
+    };
+    controller.SetController(PPtr<RuntimeAnimatorController>(base));
+    AnimatorOverrideController::ClipOverrides& pairs = controller.GetClipOverridePairs();
+    pairs.clear();
+    for (const auto& [original, replacement] : source.replacements)
+    {
+        AnimationClip* from = find(original);
+        AnimationClip* to = find(replacement);
+        if (from == nullptr || to == nullptr)
+            return Fail(error, std::string(controller.GetName()) + ": no clip " + (from == nullptr ? original : replacement));
+        pairs.push_back(AnimationClipOverride{ PPtr<AnimationClip>(from), PPtr<AnimationClip>(to) });
+    }
+    controller.ClearCaches();
     return true;
 }

@@ -4,7 +4,8 @@
 // bindings, rotation curves compressed on request) and the controller compiler (parameters,
 // layers, state machines, states, transitions, conditions and blend trees, from a
 // ".controller" source, into an AnimatorController with its constant, name table and clip
-// list). Main thread, with the engine's classes registered.
+// list), and override controllers (a ".override" source naming the controller overridden and
+// the clips replaced). Main thread, with the engine's classes registered.
 //
 // ".clip" lines ('#' starts a comment; keys are "time:v1,v2,..." words):
 //   sampleRate <rate>            loop <true|false>      compressed <true|false>   legacy <true|false>
@@ -24,15 +25,21 @@
 //   transition <machine> <from|any> <to> [exit=<t>] [duration=<d>] [offset=<o>] [fixed] [self]
 //         [interrupt=<source|destination|source-destination|destination-source>] [when <condition>...]
 //   conditions: <p> (true), !<p> (false), <p>><v>, <p><<v>, <p>==<v>, <p>!=<v>
+// ".override" lines:
+//   controller <name>                 (an animator controller or an override built before it)
+//   replace <original clip> <replacement clip>
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AnimationClip;
 class AnimatorController;
+class AnimatorOverrideController;
+class RuntimeAnimatorController;
 
 struct ClipCurveSource
 {
@@ -139,3 +146,15 @@ bool ParseControllerSource(const std::string& text, ControllerSource& out, std::
 // The controller's clips are found by name among the given ones.
 bool CompileController(const ControllerSource& source, const std::vector<AnimationClip*>& clips, AnimatorController& controller,
                        std::string* error);
+
+struct OverrideSource
+{
+    std::string controller;
+    std::vector<std::pair<std::string, std::string>> replacements; // original, replacement
+};
+
+bool ParseOverrideSource(const std::string& text, OverrideSource& out, std::string* error);
+// The controller overridden and the clips are found by name among the given ones.
+bool CompileOverrideController(const OverrideSource& source, const std::vector<AnimationClip*>& clips,
+                               const std::vector<RuntimeAnimatorController*>& controllers, AnimatorOverrideController& controller,
+                               std::string* error);

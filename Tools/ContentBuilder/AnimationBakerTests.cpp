@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/AnimationBaker.h"
 
 #include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/AnimationEvaluation/BlendTree.h"
 #include "Runtime/AnimationEvaluation/ClipMuscleConstant.h"
 #include "Runtime/AnimationEvaluation/ClipSampling.h"
@@ -280,5 +281,68 @@ TEST(AnimationBaker, TheContentDescriptionNamesTheAnimationSources)
     EXPECT_EQ(description.animations[1].source, "Animation/Table.controller");
     EXPECT_FALSE(ParseContentDescription("clip Slide Animation/Slide.clip\n", description, &error));
     EXPECT_EQ(error, "line 1: an animation asset is clip <name> source=<file>");
+}
+TEST(AnimationBaker, AnOverrideControllerIsWrittenOverACompiledOne)
+{
+    AnimationClip* flip = Bake(kFlip, "Flip");
+    AnimationClip* slide = Bake(kSlide, "Slide");
+    ControllerSource source;
+    std::string error;
+    ASSERT_TRUE(ParseControllerSource(kController, source, &error)) << error;
+    AnimatorController* chips = Make<AnimatorController>();
+    chips->SetName("Chips");
+    ASSERT_TRUE(CompileController(source, { flip, slide }, *chips, &error)) << error;
+
+    OverrideSource overrideSource;
+    ASSERT_TRUE(ParseOverrideSource("# all flips slide\ncontroller Chips\nreplace Flip Slide\n", overrideSource, &error)) << error;
+    AnimatorOverrideController* compiled = Make<AnimatorOverrideController>();
+    compiled->SetName("SlidingChips");
+    ASSERT_TRUE(CompileOverrideController(overrideSource, { flip, slide }, { chips }, *compiled, &error)) << error;
+    AnimatorOverrideController* back = RoundTrip(*compiled);
+    back->AwakeAfterLoad(0);
+    EXPECT_EQ(back->GetController().GetInstanceID(), chips->GetInstanceID());
+    EXPECT_EQ(GetEffectiveController(back), chips);
+    ASSERT_EQ(back->GetClipList().size(), 2u);
+    EXPECT_EQ(back->GetClipList()[0].GetInstanceID(), slide->GetInstanceID()); // where the controller plays Flip
+    EXPECT_EQ(back->GetControllerConstant(), chips->GetControllerConstant());
+    EXPECT_NE(back->GetControllerCurveBindings(), nullptr);
+
+    // Sources with mistakes, and names the build does not have.
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "replace Flip Slide\n", "an override names the controller it overrides" },
+        { "controller\n", "line 1: an override names its controller as controller <name>" },
+        { "controller Chips\nreplace Flip\n", "line 2: a replacement is replace <original clip> <replacement clip>" },
+        { "controller Chips\nspeed 2\n", "line 2: unknown line \"speed\"" },
+        { "controller Cards\n", "Other: no controller Cards" },
+        { "controller Chips\nreplace Flip Spin\n", "Other: no clip Spin" },
+    };
+    AnimatorOverrideController* other = Make<AnimatorOverrideController>();
+    other->SetName("Other");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        error.clear();
+        if (ParseOverrideSource(c.text, overrideSource, &error))
+        {
+            EXPECT_FALSE(CompileOverrideController(overrideSource, { flip, slide }, { chips }, *other, &error));
+        }
+        EXPECT_EQ(error, c.error);
+    }
+
+    ContentDescription description;
+    ASSERT_TRUE(ParseContentDescription("override Fast source=Animation/Fast.override\n", description, &error)) << error;
+    ASSERT_EQ(description.animations.size(), 1u);
+    EXPECT_EQ(description.animations[0].kind, AnimationAssetDescription::kOverride);
+
+    for (Object* object : std::initializer_list<Object*>{ other, back, compiled, chips, slide, flip })
+    {
+        object->CleanupBeforeDestroy();
+        Object::DestroyAndFree(object);
+    }
 }
 } // namespace animationbakertests

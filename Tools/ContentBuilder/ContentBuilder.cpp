@@ -601,16 +601,18 @@ bool WriteFile(ObjectFileWriter& writer, const std::string& folder, const char* 
         return Fail(error, std::string("cannot write ") + path.c_str());
     return true;
 }
-// Bakes the clips, then compiles the controllers over them.
+// Bakes the clips, then compiles the controllers over them, then the override controllers
+// (in their order, so that one may override an earlier one).
 bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& made, std::vector<Object*>& out, std::string* error)
 {
     const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(ORVEX_CONTENT_DESCRIPTION).c_str())
                                                                  : description.sourceFolder;
     std::vector<AnimationClip*> clips;
-    for (int pass = 0; pass < 2; ++pass)
+    std::vector<RuntimeAnimatorController*> controllers;
+    for (int pass = 0; pass < 3; ++pass)
         for (const AnimationAssetDescription& asset : description.animations)
         {
-            if ((asset.kind == AnimationAssetDescription::kClip) != (pass == 0))
+            if (static_cast<int>(asset.kind) != pass)
                 continue;
             const core::string path = JoinPath(folder, asset.source);
             core::string text;
@@ -628,13 +630,25 @@ bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& m
                 clips.push_back(clip);
                 out.push_back(clip);
             }
-            else
+            else if (asset.kind == AnimationAssetDescription::kController)
             {
                 ControllerSource controllerSource;
                 AnimatorController* controller = made.Asset<AnimatorController>();
                 controller->SetName(asset.name.c_str());
                 if (!ParseControllerSource(source, controllerSource, &why) || !CompileController(controllerSource, clips, *controller, &why))
                     return Fail(error, std::string(path.c_str()) + ": " + why);
+                controllers.push_back(controller);
+                out.push_back(controller);
+            }
+            else
+            {
+                OverrideSource overrideSource;
+                AnimatorOverrideController* controller = made.Asset<AnimatorOverrideController>();
+                controller->SetName(asset.name.c_str());
+                if (!ParseOverrideSource(source, overrideSource, &why) ||
+                    !CompileOverrideController(overrideSource, clips, controllers, *controller, &why))
+                    return Fail(error, std::string(path.c_str()) + ": " + why);
+                controllers.push_back(controller);
                 out.push_back(controller);
             }
         }
@@ -782,10 +796,12 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             out.services = services;
             continue;
         }
-        if (words[0] == "clip" || words[0] == "controller")
+        if (words[0] == "clip" || words[0] == "controller" || words[0] == "override")
         {
             AnimationAssetDescription asset;
-            asset.kind = words[0] == "clip" ? AnimationAssetDescription::kClip : AnimationAssetDescription::kController;
+            asset.kind = words[0] == "clip"         ? AnimationAssetDescription::kClip
+                         : words[0] == "controller" ? AnimationAssetDescription::kController
+                                                    : AnimationAssetDescription::kOverride;
             if (words.size() != 3 || words[1].empty() || words[2].rfind("source=", 0) != 0 || words[2].size() == 7)
                 return Fail(error, where + "an animation asset is " + words[0] + " <name> source=<file>");
             asset.name = words[1];

@@ -156,6 +156,7 @@ struct AnimationAssetDescription
     {
         kClip,
         kController,
+        kOverride,
     };
     Kind kind = kClip;
     std::string name;
