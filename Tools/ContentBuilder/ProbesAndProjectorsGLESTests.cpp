@@ -483,9 +483,13 @@ TEST_F(ProbesAndProjectorsGLES3, ACardProbesTextureHoldsItsCaptureAndItsConvolut
         // from level 2 on the blur reaches across the meeting line, and the last texel is a
         // mixture of both halves.
         if (size <= 4)
+        {
             EXPECT_GT(mixed, 0) << "the convolution mixes the halves";
+        }
         if (size == 1)
+        {
             EXPECT_EQ(mixed, 1);
+        }
     }
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
