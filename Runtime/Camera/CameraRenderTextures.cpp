@@ -67,6 +67,9 @@ GfxDevice* Device() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr
 int32_t s_CubeBlend = 0;
 int32_t s_CubeBlur = 0;
 int32_t s_CubeCopy = 0;
+int32_t s_CardBlend = 0;
+int32_t s_CardBlur = 0;
+int32_t s_CardCopy = 0;
 
 bool SoftParticlesOn(const Camera& camera)
 {
@@ -165,10 +168,26 @@ int32_t ActiveSubShader(Material& material)
 
 int32_t SizeOf(const Texture* texture) { return texture != nullptr ? texture->GetDataWidth() : 0; }
 
+bool IsCubeTexture(const Texture* texture) { return texture != nullptr && texture->GetDimension() == kTexDimCube; }
+
+// Whether a mask's processing reached the last face of the texture: face 5 of a cube, the only
+// face of a flat texture.
+bool ReachesLastFace(const Texture* texture, uint32_t faceMask) { return IsCubeTexture(texture) ? (faceMask & (1u << 5)) != 0 : faceMask != 0; }
+
 // One face of one level of a cube operation.
 void DrawFaces(GfxDevice& device, Material& material, ShaderPropertySheet& sheet, RenderTexture* destination, int32_t level, uint32_t faceMask, float& z,
                float zStep)
 {
+    // A flat texture is one face: drawn once when any face is asked for.
+    if (!IsCubeTexture(destination))
+    {
+        if (faceMask != 0)
+        {
+            DrawCubeFaceQuad(device, material, sheet, destination, level, 0, z);
+            z -= zStep;
+        }
+        return;
+    }
     for (int32_t face = 0; face < 6; ++face)
     {
         if ((faceMask & (1u << face)) == 0)
@@ -484,21 +503,31 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask)
 Material* GetCubeBlendMaterial() { return CachedShaderMaterial(s_CubeBlend, "Hidden/CubeBlend"); }
 Material* GetCubeBlurMaterial() { return CachedShaderMaterial(s_CubeBlur, "Hidden/CubeBlur"); }
 Material* GetCubeCopyMaterial() { return CachedShaderMaterial(s_CubeCopy, "Hidden/CubeCopy"); }
+Material* GetCardBlendMaterial() { return CachedShaderMaterial(s_CardBlend, "Hidden/CardBlend"); }
+Material* GetCardBlurMaterial() { return CachedShaderMaterial(s_CardBlur, "Hidden/CardBlur"); }
+Material* GetCardCopyMaterial() { return CachedShaderMaterial(s_CardCopy, "Hidden/CardCopy"); }
 
 void DrawCubeFaceQuad(GfxDevice& device, Material& material, const ShaderPropertySheet& sheet, RenderTexture* destination, int32_t mip, int32_t face,
                       float z)
 {
-    RenderTexture::SetActive(destination, mip, face);
+    const bool cube = IsCubeTexture(destination);
+    RenderTexture::SetActive(destination, mip, cube ? face : -1);
     const int32_t channels = material.SetPass(0, GetGlobalShaderContext(), ActiveSubShader(material));
     device.SetShaderValuesByCopy(sheet);
-    // Screen corners (0, 0), (0, 1), (1, 1), (1, 0) take the table's corners 0, 3, 2, 1.
+    // Screen corners (0, 0), (0, 1), (1, 1), (1, 0) take the table's corners 0, 3, 2, 1; a flat
+    // texture's quad samples at its own screen position.
     const float screen[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
     const int32_t corner[4] = { 0, 3, 2, 1 };
     device.ImmBegin(kPrimitiveQuads, channels < 0 ? 0u : static_cast<uint32_t>(channels));
     for (int i = 0; i < 4; ++i)
     {
-        const float* d = kFaceCorners[face % 6][corner[i]];
-        device.ImmTexCoordAll(d[0], d[1], d[2]);
+        if (cube)
+        {
+            const float* d = kFaceCorners[face % 6][corner[i]];
+            device.ImmTexCoordAll(d[0], d[1], d[2]);
+        }
+        else
+            device.ImmTexCoordAll(screen[i][0], screen[i][1], 0.0f);
         device.ImmVertex(screen[i][0], screen[i][1], z);
     }
     device.ImmEnd();
@@ -506,9 +535,17 @@ void DrawCubeFaceQuad(GfxDevice& device, Material& material, const ShaderPropert
 
 bool CubeBlend(Texture* a, Texture* b, RenderTexture* destination, float t)
 {
-    Material* material = GetCubeBlendMaterial();
+    if (destination == nullptr)
+        return false;
+    const bool cube = IsCubeTexture(destination);
+    // The sources are sampled as the destination's kind: a cube into a flat target (or the
+    // reverse) is refused rather than bound to a sampler of the other kind.
+    for (const Texture* source : { a, b })
+        if (source != nullptr && IsCubeTexture(source) != cube)
+            return false;
+    Material* material = cube ? GetCubeBlendMaterial() : GetCardBlendMaterial();
     GfxDevice* device = Device();
-    if (material == nullptr || device == nullptr || destination == nullptr)
+    if (material == nullptr || device == nullptr)
         return false;
     ShaderPropertySheet sheet(kMemTempAlloc);
     sheet.SetTexture(FastPropertyName::IndexOf("_TexA"), a);
@@ -534,10 +571,13 @@ bool CubeBlend(Texture* a, Texture* b, RenderTexture* destination, float t)
 
 int32_t CubeBlur(RenderTexture* source, RenderTexture* destination, uint32_t flags, uint32_t faceMask, int32_t firstLevel, int32_t lastLevel, bool finish)
 {
-    Material* blur = GetCubeBlurMaterial();
-    Material* copy = GetCubeCopyMaterial();
+    if (source == nullptr || destination == nullptr || IsCubeTexture(source) != IsCubeTexture(destination))
+        return -1;
+    const bool cube = IsCubeTexture(source);
+    Material* blur = cube ? GetCubeBlurMaterial() : GetCardBlurMaterial();
+    Material* copy = cube ? GetCubeCopyMaterial() : GetCardCopyMaterial();
     GfxDevice* device = Device();
-    if (source == nullptr || destination == nullptr || blur == nullptr || copy == nullptr || device == nullptr)
+    if (blur == nullptr || copy == nullptr || device == nullptr)
         return -1;
     source->SetFilterMode(kTexFilterNearest);
     destination->SetFilterMode(kTexFilterNearest);
@@ -607,7 +647,7 @@ int32_t CubeBlur(RenderTexture* source, RenderTexture* destination, uint32_t fla
                     sheet.SetFloat(levelName, sampleLevel);
                     DrawFaces(*device, *copy, sheet, source, k, faceMask, z, kStep);
                 }
-                result = (faceMask & (1u << 5)) != 0 ? 1 : 0;
+                result = ReachesLastFace(source, faceMask) ? 1 : 0;
             }
             else if (source != destination)
             {
@@ -618,7 +658,7 @@ int32_t CubeBlur(RenderTexture* source, RenderTexture* destination, uint32_t fla
                     sheet.SetTexture(mainTex, destination);
                     sheet.SetFloat(levelName, static_cast<float>(k));
                     DrawFaces(*device, *copy, sheet, source, k, faceMask, z, kStep);
-                    result = size == 1 && (faceMask & (1u << 5)) != 0 ? 1 : 0;
+                    result = size == 1 && ReachesLastFace(source, faceMask) ? 1 : 0;
                 }
             }
         }

@@ -2,7 +2,9 @@
 // as "_CameraDepthTexture" and "_CameraDepthNormalsTexture", the cached built-in temporaries a
 // camera stack hands to render loops and command buffers, the render of a camera into the six
 // faces of a cubemap, and the three cube operations reflection probes use (blend, blur, copy of
-// mips over "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy"). Main thread.
+// mips over "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy"; over a pair of flat
+// textures, a card probe's, as one face with "Hidden/CardBlend", "Hidden/CardBlur",
+// "Hidden/CardCopy"). Main thread.
 //
 // The depth texture is drawn by the render loops' depth pass and the depth-normals texture by
 // their replacement pass, both over the whole render node queue of the camera's cull.
@@ -84,6 +86,7 @@ void GetCubeFaceCorner(int32_t face, int32_t corner, float direction[3]);
 Material* GetCubeBlendMaterial();
 Material* GetCubeBlurMaterial();
 Material* GetCubeCopyMaterial();
+// Both take textures of one kind (cubes, or flat textures); a mixed pair is refused (false, -1).
 bool CubeBlend(Texture* a, Texture* b, RenderTexture* destination, float t);
 int32_t CubeBlur(RenderTexture* source, RenderTexture* destination, uint32_t flags, uint32_t faceMask, int32_t firstLevel, int32_t lastLevel, bool finish);
 // Activates the destination's mip and face, applies pass 0 of the material with the sheet and

@@ -1,6 +1,7 @@
 // The camera's render textures on a recording null device: the render into a cubemap (its
 // refusals, the faces of the mask, what it restores), the cached built-in temporaries, the depth
-// texture decision and the cube operations' refusals.
+// texture decision and the cube operations (their refusals, the quads they draw into cube and
+// flat textures).
 #include "Runtime/Camera/CameraRenderTextures.h"
 
 #include "Runtime/Camera/Blit.h"
@@ -19,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -34,7 +38,9 @@ public:
         faces.push_back(binding.cubemapFace);
     }
     void ImmEnd() override { Count("ImmEnd"); }
+    void ImmTexCoordAll(float x, float y, float z) override { coordinates.push_back({ x, y, z }); }
     std::vector<int32_t> faces;
+    std::vector<std::vector<float>> coordinates; // of every quad corner drawn
 };
 
 class CameraRenderTexturesFixture : public testing::Test
@@ -215,4 +221,82 @@ TEST_F(CameraRenderTexturesFixture, CubeOperationsRefuseWithoutTheirShadersAndAS
     EXPECT_EQ(CubeBlur(one, cube, 0, 0x3F, 0, 8, true), 0);
     EXPECT_EQ(device.Calls("ImmEnd"), 0);
     EXPECT_EQ(CubeBlur(nullptr, cube, 0, 0x3F, 0, 8, true), -1);
+}
+
+// The blur and the blend take a pair of cubes or a pair of flat textures (a card probe's): a
+// flat texture is one face, drawn once per level with its own coordinates, and its chain
+// finishes without a face 5. Counts are quads over 16 x 16 textures: levels 1 to 4 below the
+// top, per face.
+TEST_F(CameraRenderTexturesFixture, CubeOperationsDrawEveryFaceOfACubeAndTheOneFaceOfAFlatTexture)
+{
+    for (const char* name : { "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/CardBlend", "Hidden/CardBlur", "Hidden/CardCopy" })
+        environment->mapper->mapper->AddShader(objects.MakeShader(shadertest::ShaderWith(name, { { shadertest::SimplePass("") } })), core::string(name));
+    struct Case
+    {
+        const char* name;
+        int32_t dimension;
+        uint32_t faceMask;
+        int32_t firstLevel, lastLevel;
+        bool finish;
+        int32_t quads, result;
+    };
+    const int32_t kAll = std::numeric_limits<int32_t>::max();
+    // The first convolution blurs level 1 and copies it back; the finish copies level 1 over,
+    // blurs 2 to 4, gathers levels 0, 1, 2 and 4 and draws the roughness chain into 1 to 4.
+    const Case cases[] = {
+        { "cube, first convolution", kTexDimCube, 0x3F, 1, 1, false, 12, 0 },
+        { "flat, first convolution", kTexDim2D, 0x3F, 1, 1, false, 2, 0 },
+        { "cube, finish", kTexDimCube, 0x3F, 2, kAll, true, 72, 1 },
+        { "cube, finish without face 5", kTexDimCube, 0x1F, 2, kAll, true, 60, 0 },
+        { "flat, finish", kTexDim2D, 0x3F, 2, kAll, true, 12, 1 },
+        { "flat, no face asked for", kTexDim2D, 0, 2, kAll, true, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* first = Texture(c.dimension);
+        RenderTexture* second = Texture(c.dimension);
+        device.faces.clear();
+        device.coordinates.clear();
+        EXPECT_EQ(CubeBlur(first, second, 0, c.faceMask, c.firstLevel, c.lastLevel, c.finish), c.result);
+        ASSERT_EQ(device.coordinates.size(), static_cast<size_t>(c.quads) * 4u);
+        for (size_t i = 0; i < device.coordinates.size(); ++i)
+        {
+            const std::vector<float>& t = device.coordinates[i];
+            if (c.dimension == kTexDimCube)
+                EXPECT_FLOAT_EQ(std::max({ std::fabs(t[0]), std::fabs(t[1]), std::fabs(t[2]) }), 1.0f) << "a direction onto a face, corner " << i;
+            else
+            {
+                // The corners (0, 0), (0, 1), (1, 1), (1, 0) of the texture itself.
+                const float expected[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+                EXPECT_EQ(t[0], expected[i % 4][0]) << "corner " << i;
+                EXPECT_EQ(t[1], expected[i % 4][1]) << "corner " << i;
+                EXPECT_EQ(t[2], 0.0f);
+            }
+        }
+        if (c.dimension == kTexDim2D)
+        {
+            for (int32_t face : device.faces)
+                EXPECT_EQ(face, -1) << "a flat target is bound without a face";
+        }
+    }
+
+    // A cube and a flat texture are never mixed: each would be bound to a sampler of the other kind.
+    RenderTexture* cube = Texture(kTexDimCube);
+    RenderTexture* flat = Texture(kTexDim2D);
+    device.coordinates.clear();
+    EXPECT_EQ(CubeBlur(cube, flat, 0, 0x3F, 1, 1, false), -1);
+    EXPECT_EQ(CubeBlur(flat, cube, 0, 0x3F, 1, 1, false), -1);
+    EXPECT_FALSE(CubeBlend(cube, cube, flat, 1.0f));
+    EXPECT_FALSE(CubeBlend(flat, flat, cube, 1.0f));
+    EXPECT_TRUE(device.coordinates.empty());
+    // A blend draws every level of its destination: one quad per level of a flat texture with
+    // mips, six of a cube's.
+    flat->SetUseMipMap(true);
+    EXPECT_TRUE(CubeBlend(flat, flat, flat, 1.0f));
+    EXPECT_EQ(device.coordinates.size(), 5u * 4u);
+    device.coordinates.clear();
+    cube->SetUseMipMap(true);
+    EXPECT_TRUE(CubeBlend(cube, cube, cube, 1.0f));
+    EXPECT_EQ(device.coordinates.size(), 5u * 6u * 4u);
 }

@@ -222,6 +222,45 @@ TEST(ImageReference, BlitCopyConvertsTheOverlap)
     EXPECT_TRUE(log.Entries().empty());
 }
 
+// A placed copy clips both images: the source's pixels that land outside the destination are
+// skipped (on every side), so each written pixel is the source pixel at its own place minus the
+// offset and nothing is read outside the source.
+TEST(ImageReference, APlacedCopyClipsTheSourceOnEverySide)
+{
+    struct Case
+    {
+        int32_t x, y;
+        int32_t written; // pixels of the 4 x 4 destination
+    };
+    const Case cases[] = { { -1, -2, 2 }, { -1, -1, 4 }, { 2, 3, 2 }, { -2, 2, 2 }, { 3, -3, 0 }, { -3, 0, 0 }, { 1, 1, 9 } };
+    Image source(3, 3, kTexFormatRGBA32);
+    FillGradient(source);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y);
+        Image target(4, 4, kTexFormatRGBA32);
+        std::memset(target.pixels, 0, 64);
+        target.BlitImageAt(source, c.x, c.y);
+        int32_t written = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint8_t* p = PixelAt(target, x, y);
+                const int sx = x - c.x, sy = y - c.y;
+                if (sx >= 0 && sx < 3 && sy >= 0 && sy < 3)
+                {
+                    ++written;
+                    EXPECT_EQ(p[0], sx) << x << ", " << y;
+                    EXPECT_EQ(p[1], sy) << x << ", " << y;
+                    EXPECT_EQ(p[3], 255);
+                }
+                else
+                    EXPECT_EQ(p[3], 0) << "untouched at " << x << ", " << y;
+            }
+        EXPECT_EQ(written, c.written);
+    }
+}
+
 TEST(ImageReference, NearestAndBilinearScaling)
 {
     // 4 x 1 -> 2 x 1, nearest: samples 1 and 3. Bilinear shrinking averages pairs.

@@ -88,6 +88,37 @@ protected:
 
 using namespace proxyvolume_tests;
 
+// Volumes need a renderer of the listed codes that makes 3D textures (Metal always, the GL
+// family when it reports them) in a float format: OpenGL ES 2 and 3 (8 and 11) never do.
+TEST_F(ProxyVolumeTest, SupportFollowsTheRendererCodeThe3DTexturesAndAFloatFormat)
+{
+    struct Case
+    {
+        int32_t renderer;
+        bool has3D, argbFloat, rgbaFloat;
+        bool supported;
+    };
+    const Case cases[] = {
+        { 16, false, true, false, true },  { 16, false, false, true, true },  { 16, false, false, false, false },
+        { 8, true, true, true, false },    { 11, true, true, true, false },   { 17, true, false, true, true },
+        { 17, false, true, true, false },  { 2, true, true, false, true },    { 21, true, true, true, true },
+        { 4, true, true, true, false },
+    };
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const GraphicsCaps saved = caps;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer " << c.renderer << " 3D " << c.has3D << " floats " << c.argbFloat << c.rgbaFloat);
+        m_Device->device.SetRendererKind(static_cast<RendererKind>(c.renderer));
+        caps.gl.has3DTextures = c.has3D;
+        caps.textureFormatSupported[kTexFormatARGBFloat] = c.argbFloat;
+        caps.textureFormatSupported[kTexFormatRGBAFloat] = c.rgbaFloat;
+        EXPECT_EQ(IsLightProbeProxyVolumeSupported(), c.supported);
+    }
+    caps = saved;
+    m_Device->device.SetRendererKind(kRendererMetal);
+}
+
 TEST(LightProbeProxyVolumeResolution, TheNearestPowerOfTwoTiesGoingToTheLargerOne)
 {
     struct Case

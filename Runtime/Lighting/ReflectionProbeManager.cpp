@@ -98,9 +98,9 @@ private:
     float m_Saved = 0.0f;
 };
 
-// Convolution and the cube copy work on cube textures; a card probe's 2D capture is used as it
-// is rendered.
-bool IsCube(const RenderTexture* texture) { return texture != nullptr && texture->GetDimension() == kTexDimCube; }
+// The convolution and the copy take two textures of one kind: a cube probe's cubes or a card
+// probe's flat captures.
+bool SameKind(const RenderTexture* a, const RenderTexture* b) { return a != nullptr && b != nullptr && a->GetDimension() == b->GetDimension(); }
 } // namespace reflectionprobemanager_detail
 
 using namespace reflectionprobemanager_detail;
@@ -436,7 +436,7 @@ void ReflectionProbeManager::Convolve(ReflectionProbe& probe, bool final)
     const ProbeRenderTargets* targets = probe.GetRenderTargets();
     RenderTexture* first = targets != nullptr ? ResolveRenderTexture(targets->textures[0]) : nullptr;
     RenderTexture* second = targets != nullptr ? ResolveRenderTexture(targets->textures[1]) : nullptr;
-    if (!IsCube(first) || second == nullptr || !first->HasMipMap())
+    if (!SameKind(first, second) || !first->HasMipMap())
         return;
     if (final)
         CubeBlur(first, second, 0, 0x3F, 2, std::numeric_limits<int32_t>::max(), true);
@@ -455,13 +455,10 @@ void ReflectionProbeManager::Finish(ReflectionProbe& probe)
         cubemap = probe.CreateRealtimeCubemap(SupportsProbeMipmaps());
         probe.SetRealtimeCubemap(cubemap);
     }
-    if (first != nullptr && cubemap != nullptr)
-    {
-        if (IsCube(first) && IsCube(cubemap))
-            CubeBlend(first, first, cubemap, 1.0f);
-        else
-            Graphics::Blit(GetGlobalShaderContext(), first, cubemap, 0, false);
-    }
+    // A blend at factor 1 copies every level, the convolved ones with the first; without its
+    // shader a card still gets its capture's top level.
+    if (SameKind(first, cubemap) && !CubeBlend(first, first, cubemap, 1.0f) && cubemap->GetDimension() != kTexDimCube)
+        Graphics::Blit(GetGlobalShaderContext(), first, cubemap, 0, false);
     probe.SetRealtimeCubemapValid(true);
     probe.SetRefreshPending(false);
     UpdateProbeData(probe, probe.GetDataIndex());

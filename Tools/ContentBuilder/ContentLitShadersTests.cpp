@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/Testing/LightProbeTestSupport.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
@@ -155,7 +158,7 @@ public:
         m_Objects.push_back(go->GetInstanceID());
         return go;
     }
-    void Cube(Material* material, const Vector3f& position)
+    MeshRenderer* Cube(Material* material, const Vector3f& position)
     {
         Mesh* mesh = MakeContentBuiltinMesh("Cube.fbx");
         m_Assets.push_back(mesh);
@@ -165,6 +168,7 @@ public:
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material, 0);
         renderer->UpdateTransformInfo();
+        return renderer;
     }
     Light* AddLight(int32_t type, const Vector3f& position, const Quaternionf& rotation, const RGB& colour, float range)
     {
@@ -378,6 +382,63 @@ TEST_P(ContentLitGLES, APointLightAddsItsPassOnlyToTheRendererItReaches)
     EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     for (const CapturedLog& entry : log.Entries())
         ADD_FAILURE() << entry.message;
+}
+
+// Baked probes over [0, 3]^3, each a flat green, light the renderers that sample them in place
+// of the flat blue ambient: two cubes side by side inside the probes, seen from (1.5, 1.5, -3),
+// under a directional light at 60 degrees; the one whose probe usage is off keeps the ambient.
+TEST_P(ContentLitGLES, BakedProbesLightTheRenderersThatSampleThemInPlaceOfTheAmbient)
+{
+    LogCapture log;
+    LitScene scene(*m_Scope->Device());
+    scene.SetAmbient(RGB{ 0, 0, 1 });
+    const RGB albedo{ 0.8f, 0.6f, 0.4f };
+    Material* probed = scene.Standard(albedo);
+    Material* unprobed = scene.Standard(albedo);
+    ASSERT_NE(probed, nullptr);
+    ASSERT_NE(unprobed, nullptr);
+
+    LightProbes* probes = Object::Produce<LightProbes>();
+    lightprobetest::MakeCubeGrid(*probes, 3);
+    for (SphericalHarmonicsL2& sh : probes->GetBakedCoefficientsForWrite())
+    {
+        sh = SphericalHarmonicsL2();
+        sh.AddAmbient(ColorRGBA(0, 1, 0, 1));
+    }
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->SetLightProbesID(probes->GetInstanceID());
+    Object* previousLightmaps = GetGameManager(kLightmapSettingsSlot);
+    SetGameManager(kLightmapSettingsSlot, lightmaps);
+
+    scene.Cube(probed, Vector3f(0.9f, 1.5f, 1.5f))->GetRendererData().node.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+    scene.Cube(unprobed, Vector3f(2.1f, 1.5f, 1.5f))->GetRendererData().node.SetLightProbeUsage(kLightProbeUsageOff);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), EulerToQuaternion(Vector3f(0, 60 * kDegrees, 0)), RGB{ 1, 1, 1 }, 10);
+    Camera& camera = scene.AddCamera(Vector3f(1.5f, 1.5f, -3), Quaternionf::Identity(), kCameraClearSolidColor);
+    scene.Render();
+
+    // Each front face: albedo x (N.L = 0.5 of the white light + the probes' green or the ambient's blue).
+    struct Expected
+    {
+        const char* what;
+        Vector3f world;
+        RGB colour;
+    };
+    const Expected expected[] = {
+        { "the probe-lit cube", Vector3f(0.9f, 1.5f, 1.0f), { albedo.r * 0.5f, albedo.g * 1.5f, albedo.b * 0.5f } },
+        { "the cube without probes", Vector3f(2.1f, 1.5f, 1.0f), { albedo.r * 0.5f, albedo.g * 0.5f, albedo.b * 1.5f } },
+    };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.what);
+        const Vector3f screen = camera.WorldToScreenPoint(e.world);
+        ExpectColour(scene.At(static_cast<int>(screen.x), static_cast<int>(screen.y)), e.colour, 2);
+    }
+    EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const CapturedLog& entry : log.Entries())
+        ADD_FAILURE() << entry.message;
+    SetGameManager(kLightmapSettingsSlot, previousLightmaps);
+    DestroyObjectHighLevel(lightmaps, true);
+    DestroyObjectHighLevel(probes, true);
 }
 
 // A camera that clears with its skybox shows the sky: the six-sided sky's face where the camera

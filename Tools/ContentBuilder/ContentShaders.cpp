@@ -318,7 +318,8 @@ std::string MetalSource(const ContentShaderSource& source, const ContentShaderVa
                                      : "g.orvex_MatrixVP * (g.orvex_ObjectToWorld * float4(v.position.xyz, 1.0))";
     const bool colours = source.vertexColours;
     std::string text = "#include <metal_stdlib>\nusing namespace metal;\n" + KeywordDefines(variant) + globals + defines +
-                       "#define TEX2D(t, c) t.sample(t##Sampler, c)\n#define TEX2DARRAY(t, c) t.sample(t##Sampler, c, 0)\n";
+                       "#define TEX2D(t, c) t.sample(t##Sampler, c)\n#define TEX2DLOD(t, c, l) t.sample(t##Sampler, c, level(l))\n"
+                       "#define TEX2DARRAY(t, c) t.sample(t##Sampler, c, 0)\n";
     // The colour expressions are written in GLSL's vector names.
     text += "#define TEXCUBE(t, c) t.sample(t##Sampler, c)\n#define TEXCUBELOD(t, c, l) t.sample(t##Sampler, c, level(l))\n"
             "#define vec2 float2\n#define vec3 float3\n#define vec4 float4\n#define inversesqrt rsqrt\n";
@@ -582,6 +583,34 @@ std::vector<ContentShaderSource> CubeShaderSources()
     copy.properties = { Cube("_MainTex"), Float("_Level", 0.0f) };
     copy.passes.push_back(CopyPass("TEXCUBELOD(_MainTex, uvw, _Level)", ""));
     list.push_back(copy);
+
+    // The same three over flat textures, for card probes' captures. The blur's taps lie as many
+    // texels apart as the cube blur's do: a face spans two units of its coordinates, a flat
+    // texture one.
+    ContentShaderSource cardBlend;
+    cardBlend.name = "Hidden/CardBlend";
+    cardBlend.properties = { contentshaders_detail::Texture("_TexA", "_TexA", "grey"), contentshaders_detail::Texture("_TexB", "_TexB", "grey"),
+                             Float("_value", 0.5f), Float("_Level", 0.0f) };
+    cardBlend.passes.push_back(CopyPass("mix(TEX2DLOD(_TexA, uv, _Level), TEX2DLOD(_TexB, uv, _Level), _value)", ""));
+    list.push_back(cardBlend);
+
+    ContentShaderSource cardBlur;
+    cardBlur.name = "Hidden/CardBlur";
+    cardBlur.properties = { contentshaders_detail::Texture("_MainTex", "_MainTex", "grey"), Float("_Texel", 1.0f), Float("_Level", 0.0f),
+                            Float("_Scale", 1.0f), Float("_Radius", 3.0f) };
+    cardBlur.passes.push_back(CopyPass("_Scale * 0.2 * (TEX2DLOD(_MainTex, uv, _Level) + "
+                                       "TEX2DLOD(_MainTex, uv + vec2(0.5 * _Texel * _Radius, 0.0), _Level) + "
+                                       "TEX2DLOD(_MainTex, uv - vec2(0.5 * _Texel * _Radius, 0.0), _Level) + "
+                                       "TEX2DLOD(_MainTex, uv + vec2(0.0, 0.5 * _Texel * _Radius), _Level) + "
+                                       "TEX2DLOD(_MainTex, uv - vec2(0.0, 0.5 * _Texel * _Radius), _Level))",
+                                       ""));
+    list.push_back(cardBlur);
+
+    ContentShaderSource cardCopy;
+    cardCopy.name = "Hidden/CardCopy";
+    cardCopy.properties = { contentshaders_detail::Texture("_MainTex", "_MainTex", "grey"), Float("_Level", 0.0f) };
+    cardCopy.passes.push_back(CopyPass("TEX2DLOD(_MainTex, uv, _Level)", ""));
+    list.push_back(cardCopy);
 
     // The depth-normals texture: the vertex input carries no normals, so every surface encodes a
     // normal facing the camera (0.5, 0.5) with its depth in the last two channels.
@@ -1164,8 +1193,10 @@ std::string MakeContentShaderGLSL(const ContentShaderSource& source, const Conte
     text += "#endif\n#ifdef FRAGMENT\n";
     const char* const in = es3 ? "in highp " : "varying mediump ";
     text += es3 ? "precision highp float;\nin highp " + coordinate + " vs_TEXCOORD0;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n#define TEX2D texture\n"
+                  "#define TEX2DLOD textureLod\n"
                   "#define TEX2DARRAY(t, c) texture(t, vec3(c, 0.0))\n#define TEXCUBE texture\n#define TEXCUBELOD textureLod\n"
                 : "precision mediump float;\nvarying mediump " + coordinate + " vs_TEXCOORD0;\n#define TEX2D texture2D\n#define TEX2DARRAY texture2D\n"
+                  "#define TEX2DLOD(t, c, l) texture2D(t, c)\n"
                   "#define TEXCUBE textureCube\n#define TEXCUBELOD(t, c, l) textureCube(t, c)\n";
     text += "#define FRAGDEPTH gl_FragCoord.z\n";
     if (source.vertexColours)

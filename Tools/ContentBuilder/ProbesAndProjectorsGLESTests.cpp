@@ -416,3 +416,153 @@ TEST_F(ProbesAndProjectorsGLES3, RealtimeProbesRenderTheSceneThatRenderersInThei
     EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
+
+// A realtime card probe captures a red half and a blue half of the scene in front of it. Its
+// texture's top level holds the capture; every level below it holds the convolved capture
+// (written, and mixing the two halves the more the smaller it gets), not what the texture was
+// made with.
+TEST_F(ProbesAndProjectorsGLES3, ACardProbesTextureHoldsItsCaptureAndItsConvolutionInEveryLevel)
+{
+    LogCapture log;
+    LoadedContent content;
+    for (const char* name : { "Hidden/BlitCopy", "Hidden/CardBlend", "Hidden/CardBlur", "Hidden/CardCopy" })
+        content.AddShader(FindContentMappedShaderSource(name));
+    const size_t unlit = content.AddShader(FindContentMappedShaderSource("Orvex/Unlit Colour"));
+    const size_t red = content.AddMaterial(unlit, { { "_Color", ColorRGBA(1, 0, 0, 1) } });
+    const size_t blue = content.AddMaterial(unlit, { { "_Color", ColorRGBA(0, 0, 1, 1) } });
+    ASSERT_TRUE(content.Load());
+
+    // Turned half round: the probe looks back along -z from just behind itself, towards +z,
+    // where the halves meet at x = 0 over its view of [-1, 1] x [-1, 1].
+    MeshObject("Quad.fbx", content.LoadedMaterial(red), Vector3f(-1, 0, 3), Vector3f(2, 4, 1));
+    MeshObject("Quad.fbx", content.LoadedMaterial(blue), Vector3f(1, 0, 3), Vector3f(2, 4, 1));
+    GameObject* go = MakeObject("Card probe", Vector3f(0, 0, 0));
+    go->GetTransform().SetRotation(Quaternionf(0, 1, 0, 0)); // half a turn about y
+    go->Deactivate(0);
+    ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(*go, ReflectionProbe::GetTypeStatic()));
+    probe->m_Type = ReflectionProbe::kTypeCard;
+    probe->m_Mode = ReflectionProbe::kModeRealtime;
+    probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
+    probe->m_TimeSlicingMode = ReflectionProbe::kNoTimeSlicing;
+    probe->m_Resolution = 16;
+    probe->m_HDR = false;
+    probe->m_ClearFlags = kCameraClearSolidColor;
+    probe->m_BackGroundColor = ColorRGBA(0, 1, 0, 1);
+    go->Activate();
+    probe->RequestRefresh();
+    GetCameraManager().RenderOffscreenCameras();
+    ASSERT_TRUE(probe->IsRealtimeCubemapValid());
+    RenderTexture* texture = probe->GetRealtimeCubemap();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->GetDimension(), kTexDim2D);
+    ASSERT_TRUE(texture->HasMipMap());
+
+    for (int level = 0, size = 16; size >= 1; ++level, size /= 2)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        ASSERT_TRUE(RenderTexture::SetActive(texture, level));
+        std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+        ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
+        ASSERT_TRUE(m_Scope->Device()->ReadPixelsToImage(image, 0, 0, size, size, 0, 0));
+        int pureRed = 0, pureBlue = 0, mixed = 0;
+        for (int i = 0; i < size * size; ++i)
+        {
+            const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
+            EXPECT_LT(p[1], 8) << "no clear colour and nothing else at texel " << i;
+            EXPECT_GT(p[0] + p[2], 200) << "every texel written, texel " << i;
+            pureRed += p[0] > 250 && p[2] < 5;
+            pureBlue += p[2] > 250 && p[0] < 5;
+            mixed += p[0] > 40 && p[2] > 40;
+        }
+        if (level == 0)
+        {
+            EXPECT_EQ(pureRed, 128) << "the capture itself";
+            EXPECT_EQ(pureBlue, 128);
+        }
+        // Level 1 stands for the smoothest surfaces and stays nearly as sharp as the capture;
+        // from level 2 on the blur reaches across the meeting line, and the last texel is a
+        // mixture of both halves.
+        if (size <= 4)
+        {
+            EXPECT_GT(mixed, 0) << "the convolution mixes the halves";
+        }
+        if (size == 1)
+        {
+            EXPECT_EQ(mixed, 1);
+        }
+    }
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+// A realtime cube probe in a red clear colour with a blue wall filling its +z face: every level
+// of every face of its cubemap is written; the top level shows the wall on +z and the red on -z
+// as rendered, and the convolution reaches across the faces, so the smallest level of +z holds
+// red as well.
+TEST_F(ProbesAndProjectorsGLES3, ACubeProbesCubemapHoldsItsFacesAndTheirConvolutionInEveryLevel)
+{
+    LogCapture log;
+    LoadedContent content;
+    for (const char* name : { "Hidden/BlitCopy", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy" })
+        content.AddShader(FindContentMappedShaderSource(name));
+    const size_t unlit = content.AddShader(FindContentMappedShaderSource("Orvex/Unlit Colour"));
+    const size_t blue = content.AddMaterial(unlit, { { "_Color", ColorRGBA(0, 0, 1, 1) } });
+    ASSERT_TRUE(content.Load());
+
+    MeshObject("Quad.fbx", content.LoadedMaterial(blue), Vector3f(0, 0, 5), Vector3f(16, 16, 1));
+    GameObject* go = MakeObject("Cube probe", Vector3f(0, 0, 0));
+    go->Deactivate(0);
+    ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(*go, ReflectionProbe::GetTypeStatic()));
+    probe->m_Mode = ReflectionProbe::kModeRealtime;
+    probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
+    probe->m_TimeSlicingMode = ReflectionProbe::kNoTimeSlicing;
+    probe->m_Resolution = 16;
+    probe->m_HDR = false;
+    probe->m_ClearFlags = kCameraClearSolidColor;
+    probe->m_BackGroundColor = ColorRGBA(1, 0, 0, 1);
+    go->Activate();
+    probe->RequestRefresh();
+    GetCameraManager().RenderOffscreenCameras();
+    ASSERT_TRUE(probe->IsRealtimeCubemapValid());
+    RenderTexture* cubemap = probe->GetRealtimeCubemap();
+    ASSERT_NE(cubemap, nullptr);
+    ASSERT_EQ(cubemap->GetDimension(), kTexDimCube);
+    ASSERT_TRUE(cubemap->HasMipMap());
+
+    for (int face = 0; face < 6; ++face)
+        for (int level = 0, size = 16; size >= 1; ++level, size /= 2)
+        {
+            SCOPED_TRACE(testing::Message() << "face " << face << " level " << level);
+            ASSERT_TRUE(RenderTexture::SetActive(cubemap, level, face));
+            std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
+            ASSERT_TRUE(m_Scope->Device()->ReadPixelsToImage(image, 0, 0, size, size, 0, 0));
+            int pureRed = 0, pureBlue = 0, mixed = 0;
+            for (int i = 0; i < size * size; ++i)
+            {
+                const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
+                EXPECT_LT(p[1], 8) << "texel " << i;
+                EXPECT_GT(p[0] + p[2], 200) << "every texel written, texel " << i;
+                pureRed += p[0] > 250 && p[2] < 5;
+                pureBlue += p[2] > 250 && p[0] < 5;
+                mixed += p[0] > 40 && p[2] > 40;
+            }
+            const int texels = size * size;
+            if (face == 4 && level == 0)
+            {
+                EXPECT_EQ(pureBlue, texels) << "the wall";
+            }
+            if (face == 4 && size == 1)
+            {
+                EXPECT_EQ(mixed, 1) << "the clear colour of the faces round it blurred in";
+            }
+            if (face == 5)
+            {
+                EXPECT_EQ(pureRed, texels) << "-z looks away from the wall, at every level";
+            }
+        }
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(m_Scope->Device()->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
