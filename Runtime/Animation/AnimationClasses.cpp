@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationClasses.h"
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/AnimationEvaluation/AnimatorMemory.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
@@ -13,6 +14,7 @@ void RegisterAnimationClasses()
     RegisterObjectClass<AnimatorController>("AnimatorController", AnimatorController::kClassID,
                                             ObjectClassOptions{ .initializeClass = &AnimatorController::InitializeClass });
     RegisterObjectClass<Motion>("Motion", Motion::kClassID, ObjectClassOptions{ .isAbstract = true });
+    RegisterObjectClass<Animator>("Animator", Animator::kClassID);
 
     vudarav::BuildHumanoidCurveNames();
     vudarav::RegisterAvatarConstantRenames();

@@ -10,12 +10,14 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
-// Registers AnimationClip (74), RuntimeAnimatorController (93), AnimatorController (91) and
-// Motion (207) with their class set-up, and starts the evaluation library (the humanoid curve
-// names and its field renames) until the animation module's own start-up exists.
+// Registers AnimationClip (74), RuntimeAnimatorController (93), AnimatorController (91),
+// Motion (207) and Animator (95) with their class set-up, and starts the evaluation library
+// (the humanoid curve names and its field renames) until the animation module's own start-up
+// exists.
 void RegisterAnimationClasses();
