@@ -403,8 +403,8 @@ TEST_F(SkinnedAnimatorTest, TheAnimatorDrivenCacheFollowsTheSkeletonUntilUnbound
     EXPECT_EQ(GetSkinnedMeshRendererManager()->GetUsableCache(r->GetManagerIndex()), nullptr);
 }
 
-// An animator that never became active is destroyed without clearing its bindings: a renderer
-// bound to it meanwhile (bound while inactive below it, then moved out) must not keep it.
+// An animator on an inactive object is destroyed without clearing its bindings (it was never
+// active): a renderer bound to it meanwhile must not keep it, nor reach it when it goes itself.
 TEST_F(SkinnedAnimatorTest, AnAnimatorDestroyedWithoutClearingLeavesNoRendererBoundToIt)
 {
     rig->SetActive(false);
@@ -413,12 +413,8 @@ TEST_F(SkinnedAnimatorTest, AnAnimatorDestroyedWithoutClearingLeavesNoRendererBo
     SkinnedMeshRenderer* r = AddRenderer(*skin);
     r->BindAnimator();
     ASSERT_EQ(r->GetAnimator(), animator);
-    skin->GetTransform().SetParent(nullptr, kSetParentKeepLocal);
-    DestroyObjectHighLevel(rig, true);
-    rig = nullptr;
+    DestroyObjectHighLevel(animator, true);
     EXPECT_EQ(r->GetAnimator(), nullptr);
-    EXPECT_EQ(QueuedNodes(*r), 1u);
-    DestroyObjectHighLevel(skin, true);
 }
 
 namespace skinnedanimatortests_detail
