@@ -3,7 +3,8 @@
 // and per renderer its cached bone hierarchy: the transforms between its bones and the top of
 // their tree, parents before children, so that skin matrices and bone-following bounds are
 // composed straight from the hierarchy's packed local placements instead of one world-matrix
-// query per bone.
+// query per bone. A renderer whose bones come from an animator gets a cache rooted at the
+// animator that keeps the animation module's request for the bones' matrices instead.
 //
 // Caches are built, inserted and dropped on the main thread only (before the frame's transform
 // jobs, and from the hierarchy-change reports); the transform jobs only read them. A slot whose

@@ -1,7 +1,8 @@
 // Skinning: the SkinJob's life (allocation, references, the run on a job thread), the CPU path
 // (blend shapes, then the packed vectorised kernels or the general strided kernel of
 // Runtime/Math/VertexKernels.h) and the hand-off of one job to the device, on the GPU through its
-// pose buffers or on the CPU as an asynchronous write into the renderer's output buffer.
+// pose buffers or on the CPU as an asynchronous write into the renderer's output buffer; and the
+// requests through which renderers without bones take their matrices from an animator.
 // Jobs are made and dispatched on the main thread; ExecuteSkinJob runs on any thread.
 #pragma once
 
