@@ -3,7 +3,7 @@
 // renderers, so that the animation module (which does not link the renderers) can read it.
 //
 // The renderer makes a request (Runtime/Meshes/Renderers/Skinning.h); the module's skinning
-// callback writes boneCount matrices to output:
+// callback (VudaravAnimation::SkinningCallback) writes boneCount matrices to output:
 // - plainBoneMatrices: each bone's world matrix;
 // - otherwise skin matrices: inverse(anchor position, rotation) x bone pose x bind pose, the
 //   anchor being the skeleton node rootIndex and the bind poses those of sharedMeshData (none:
@@ -30,6 +30,3 @@ struct AnimatorSkinRequest
     bool onDemand = false; // clear for the request a hierarchy cache keeps
     Matrix4x4f* output = nullptr;
 };
-
-// The animation module's skinning callback.
-typedef void (*AnimatorSkinningCallback)(const AnimatorSkinRequest& request);

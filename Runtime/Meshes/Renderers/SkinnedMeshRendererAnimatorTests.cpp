@@ -301,6 +301,31 @@ TEST_F(SkinnedAnimatorTest, WhatCannotBeBoundLeavesTheRendererUnskinned)
     }
 }
 
+// Requests: bounded by the bound bones, refused without a skinning callback, and an unaligned
+// output is reported (and kept).
+TEST_F(SkinnedAnimatorTest, RequestsStayWithinTheBoundBonesAndReportUnalignedOutputs)
+{
+    AddAnimator(*skin);
+    SkinnedMeshRenderer* r = AddRenderer(*skin);
+    alignas(16) Matrix4x4f out[3];
+    EXPECT_EQ(r->RequestAnimatorSkinning(out, 3, false, true, false), nullptr) << "three bones of two bound";
+    {
+        LogCapture log;
+        Matrix4x4f* unaligned = reinterpret_cast<Matrix4x4f*>(reinterpret_cast<uint8_t*>(&out[0]) + 4);
+        AnimatorSkinRequest* request = r->RequestAnimatorSkinning(unaligned, 2, true, false, false);
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(log.Contains("Skin matrices must be 16-byte aligned"));
+        EXPECT_EQ(request->output, unaligned);
+        EXPECT_NE(request->sharedMeshData, nullptr);
+        ASSERT_EQ(request->boneCount, 2u);
+        EXPECT_EQ(request->boneIndices[0], 4u);
+        EXPECT_EQ(request->boneIndices[1], 2u);
+        FreeAnimatorSkinRequest(request);
+    }
+    module.offerSkinning = false;
+    EXPECT_EQ(r->RequestAnimatorSkinning(out, 2, false, true, false), nullptr);
+}
+
 // The animator's notification 3 (its bindings cleared) unbinds; other kinds do not. The
 // renderer's own deactivation and its mesh changing unbind it too.
 TEST_F(SkinnedAnimatorTest, ClearedBindingsDeactivationAndAnotherMeshUnbind)
