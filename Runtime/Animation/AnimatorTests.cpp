@@ -56,6 +56,7 @@ TEST_F(AnimatorTest, IsRegisteredAsBehaviourClass95)
     const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByClassID(95);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type, Animator::GetTypeStatic());
+    EXPECT_STREQ(type->GetName(), "Animator");
     EXPECT_TRUE(type->IsDerivedFrom(Behaviour::GetTypeStatic()));
     EXPECT_EQ(object->FindComponentOfType(type), animator);
 }

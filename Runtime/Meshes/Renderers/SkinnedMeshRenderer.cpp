@@ -62,7 +62,7 @@ struct MatrixScratch
 using namespace skinnedmeshrenderer_detail;
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Renderer(label, mode, kRendererSkinnedMesh), m_Bones(label), m_BlendShapeWeights(label), m_MeshUser(this)
+    : Renderer(label, mode, kRendererSkinnedMesh), m_Bones(label), m_BlendShapeWeights(label), m_MeshUser(this), m_AnimatorBoneIndices(label)
 {
 }
 
