@@ -18,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterSkinnedMeshRendererClass);
@@ -449,7 +451,20 @@ namespace skinnedanimatortests_detail
 class SkinnedAnimatorThreads : public SkinnedAnimatorTest
 {
 };
-void EvaluatePose(void* userData) { static_cast<FakeAnimation*>(userData)->pose[2] = QuarterTurnAboutZAxis(); }
+// The animator's "evaluation": held until the frame's skinning has been scheduled, so that a
+// matrices job not ordered after it would run first (bounded, in case something waits on it).
+struct HeldEvaluation
+{
+    FakeAnimation* module;
+    std::atomic<bool> release{ false };
+};
+void EvaluatePose(void* userData)
+{
+    HeldEvaluation& evaluation = *static_cast<HeldEvaluation*>(userData);
+    for (int i = 0; i < 2000 && !evaluation.release.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    evaluation.module->pose[2] = QuarterTurnAboutZAxis();
+}
 } // namespace skinnedanimatortests_detail
 
 TEST_F(SkinnedAnimatorThreads, TheMatricesJobWaitsForTheAnimatorsWork)
@@ -467,8 +482,10 @@ TEST_F(SkinnedAnimatorThreads, TheMatricesJobWaitsForTheAnimatorsWork)
         ASSERT_EQ(r->GetAnimator(), animator);
         r->NotifyVisible();
     }
-    ScheduleJob(animator->GetJobFence(), &EvaluatePose, &module);
+    HeldEvaluation evaluation{ &module };
+    ScheduleJob(animator->GetJobFence(), &EvaluatePose, &evaluation, kJobScheduleNow);
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    evaluation.release = true;
     // The animator's fence is the last renderer's matrices job, which came after the first's.
     EXPECT_TRUE(animator->GetJobFence().HasFence());
     for (SkinnedMeshRenderer* r : renderers)
