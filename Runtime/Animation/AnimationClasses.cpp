@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationClasses.h"
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/AnimationEvaluation/AnimatorMemory.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
@@ -15,6 +16,7 @@ void RegisterAnimationClasses()
     RegisterObjectClass<Motion>("Motion", Motion::kClassID, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<AnimatorOverrideController>("AnimatorOverrideController", AnimatorOverrideController::kClassID,
                                                     ObjectClassOptions{ .initializeClass = &AnimatorOverrideController::InitializeClass });
+    RegisterObjectClass<Animator>("Animator", Animator::kClassID);
 
     vudarav::BuildHumanoidCurveNames();
     vudarav::RegisterAvatarConstantRenames();

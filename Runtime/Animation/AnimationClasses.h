@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
@@ -18,7 +19,7 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
 // Registers AnimationClip (74), RuntimeAnimatorController (93), AnimatorController (91),
-// Motion (207) and AnimatorOverrideController (221), in that order, with their class set-up,
-// and starts the evaluation library (the humanoid curve names and its field renames) until
-// the animation module's own start-up exists.
+// Motion (207), AnimatorOverrideController (221) and Animator (95), in that order, with their
+// class set-up, and starts the evaluation library (the humanoid curve names and its field
+// renames) until the animation module's own start-up exists.
 void RegisterAnimationClasses();

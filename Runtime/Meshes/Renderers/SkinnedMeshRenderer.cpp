@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -19,7 +21,9 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTreeEditing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +37,15 @@ namespace skinnedmeshrenderer_detail
 constexpr float kMinBlendShapeWeight = 0.0001f;
 // Matrix temporaries up to this many live on the stack.
 constexpr uint32_t kStackMatrices = 32;
+// The animator's class: the animation library sits above this one, so the renderer finds the
+// component by its registered class.
+constexpr int32_t kAnimatorClassID = 95;
 
 // Temporary matrices: on the stack for small counts, else from the temporary allocator.
 struct MatrixScratch
 {
-    Matrix4x4f local[kStackMatrices];
+    // Aligned as an animator's matrices must be.
+    alignas(16) Matrix4x4f local[kStackMatrices];
     dynamic_array<Matrix4x4f> heap{ kMemTempAlloc };
     Matrix4x4f* data = local;
     explicit MatrixScratch(uint32_t count)
@@ -54,11 +62,15 @@ struct MatrixScratch
 using namespace skinnedmeshrenderer_detail;
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Renderer(label, mode, kRendererSkinnedMesh), m_Bones(label), m_BlendShapeWeights(label), m_MeshUser(this)
+    : Renderer(label, mode, kRendererSkinnedMesh), m_Bones(label), m_BlendShapeWeights(label), m_MeshUser(this), m_AnimatorBoneIndices(label)
 {
 }
 
-SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+SkinnedMeshRenderer::~SkinnedMeshRenderer()
+{
+    // An animator job may still be writing matrices for this renderer.
+    CompleteJobFence(m_AnimatorFence);
+}
 
 namespace skinnedmeshrenderer_detail
 {
@@ -77,6 +89,8 @@ void SkinnedMeshRenderer::CleanupBeforeDestroy()
     if (m_ClothSkinJob != nullptr)
         ReleaseSkinJob(m_ClothSkinJob);
     m_ClothSkinJob = nullptr;
+    // The animator's event list must not keep calling a renderer that is gone.
+    UnbindAnimator();
     m_MeshUser.Unlink();
     EndPendingSkinWrite();
     if (m_PoseBuffer != nullptr && m_PoseDevice != nullptr && m_PoseDevice == GetMainGfxDevice())
@@ -190,6 +204,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         MarkHierarchyCacheDirty();
     }
     m_BlendShapeCount = m_CachedMesh != nullptr ? static_cast<uint32_t>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0u;
+    // The skeleton indices were the old mesh's bones'; the next skinning binds again.
+    UnbindAnimator();
     UpdateDirtyAABB();
     // Another mesh is a mesh change too: the cloth follows it now, not at the next frame.
     if (switched && m_ClothHandle != nullptr)
@@ -256,6 +272,139 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float value)
     m_BlendShapeWeights[index] = value;
 }
 
+// ---- Animator binding --------------------------------------------------------------------------
+
+namespace skinnedmeshrenderer_detail
+{
+// The animator on the transform's game object or the nearest above it.
+Component* FindAnimatorInParents(const Transform* transform)
+{
+    const RuntimeTypeInfo* type = GetTypeRegistry().FindTypeByClassID(kAnimatorClassID);
+    if (type == nullptr)
+        return nullptr;
+    for (const Transform* t = transform; t != nullptr; t = t->GetParent())
+        if (const GameObject* go = t->GetGameObjectPtr())
+            if (Component* animator = go->FindComponentOfType(type))
+                return animator;
+    return nullptr;
+}
+
+void WaitForAnimatorWork(Component& animator)
+{
+    if (VudaravAnimation* module = GetVudaravAnimation())
+        if (JobFence* fence = module->GetAnimatorJobFence(animator))
+            SyncFence(*fence);
+}
+} // namespace skinnedmeshrenderer_detail
+
+bool SkinnedMeshRenderer::IsAnimatorDriven() const { return m_Bones.empty() && m_CachedMesh != nullptr && !m_CachedMesh->GetBindPoses().empty(); }
+
+void SkinnedMeshRenderer::BindAnimator()
+{
+    UnbindAnimator();
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
+        return;
+    const dynamic_array<uint32_t>& hashes = mesh->GetBoneNameHashes();
+    if (hashes.size() != mesh->GetBindPoses().size())
+    {
+        ErrorStringObject("Bones do not match bindpose.", mesh->GetInstanceID());
+        return;
+    }
+    Transform* own = GetTransformPtr();
+    Component* animator = FindAnimatorInParents(own);
+    VudaravAnimation* module = GetVudaravAnimation();
+    if (animator == nullptr || module == nullptr)
+        return;
+    WaitForAnimatorWork(*animator);
+    uint32_t rootIndex = 0;
+    if (animator->GetGameObjectPtr() != GetGameObjectPtr())
+    {
+        uint32_t rootHash = mesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+        {
+            // The path from the animator down to this renderer, as the skeleton names its nodes.
+            const Transform* top = animator->GetGameObjectPtr() != nullptr ? animator->GetGameObjectPtr()->FindTransform() : nullptr;
+            const core::string path = own != nullptr ? GetPathName(*own, top) : core::string();
+            rootHash = CRC32End(CRC32Update(CRC32Begin(), path.c_str(), path.size()));
+        }
+        if (rootHash == 0 || !module->MapRootToSkeleton(*animator, rootHash, rootIndex))
+            return;
+    }
+    m_AnimatorBoneIndices.resize_uninitialized(hashes.size());
+    if (!module->MapBonesToSkeleton(*animator, hashes.data(), static_cast<uint32_t>(hashes.size()), m_AnimatorBoneIndices.data()))
+        m_AnimatorBoneIndices.clear();
+    m_AnimatorRootIndex = rootIndex;
+    m_Animator = animator;
+    Object::AddEvent(animator, &OnAnimatorEvent, this);
+}
+
+void SkinnedMeshRenderer::UnbindAnimator()
+{
+    if (m_Animator == nullptr && m_AnimatorBoneIndices.empty() && !m_AnimatorFence.HasFence())
+        return;
+    if (m_Animator != nullptr)
+    {
+        Object::RemoveEvent(m_Animator, &OnAnimatorEvent, this);
+        WaitForAnimatorWork(*m_Animator);
+    }
+    CompleteJobFence(m_AnimatorFence);
+    m_AnimatorBoneIndices.clear();
+    m_AnimatorRootIndex = 0;
+    m_Animator = nullptr;
+    MarkHierarchyCacheDirty();
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object* animator, int32_t kind)
+{
+    SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(userData);
+    // An animator destroyed without clearing its bindings first must not stay bound either.
+    if ((kind == kAnimatorNotificationClearBindings || kind == kObjectEventDestroy) && renderer->m_Animator == animator)
+        renderer->UnbindAnimator();
+}
+
+AnimatorSkinRequest* SkinnedMeshRenderer::RequestAnimatorSkinning(Matrix4x4f* out, uint32_t count, bool withMeshData, bool plainBoneMatrices,
+                                                                  bool onDemand)
+{
+    if (m_Animator == nullptr)
+        BindAnimator();
+    VudaravAnimation* module = GetVudaravAnimation();
+    if (m_Animator == nullptr || m_AnimatorBoneIndices.empty() || count > m_AnimatorBoneIndices.size() || module == nullptr ||
+        module->GetSkinningCallback() == nullptr)
+        return nullptr;
+    AnimatorSkinRequest* request = AllocateAnimatorSkinRequest(m_AnimatorBoneIndices.data(), count, onDemand ? kMemTempJobAlloc : kMemDefault);
+    request->animator = m_Animator;
+    request->rootIndex = m_AnimatorRootIndex;
+    request->plainBoneMatrices = plainBoneMatrices;
+    request->onDemand = onDemand;
+    if (withMeshData && m_CachedMesh != nullptr)
+        request->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
+    SetSkinMatricesOutput(*request, out);
+    return request;
+}
+
+bool SkinnedMeshRenderer::ScheduleAnimatorSkinning(SkinJob& job)
+{
+    AnimatorSkinRequest* request = RequestAnimatorSkinning(job.skinMatrices, job.boneCount, true, false, true);
+    if (request == nullptr)
+        return false;
+    VudaravAnimation* module = GetVudaravAnimation();
+    JobFence* animatorFence = module->GetAnimatorJobFence(*m_Animator);
+    const JobFence after = animatorFence != nullptr ? *animatorFence : JobFence();
+    m_AnimatorFence = ScheduleAnimatorSkinRequest(request, module->GetSkinningCallback(), after);
+    job.dependency = m_AnimatorFence;
+    // Later waits on the animator (its next evaluation, its unbinding) cover these matrices.
+    if (animatorFence != nullptr)
+        *animatorFence = m_AnimatorFence;
+    return true;
+}
+
+void SkinnedMeshRenderer::Deactivate(int32_t operation)
+{
+    Renderer::Deactivate(operation);
+    UnbindAnimator();
+}
+
 // ---- Visibility and scene ----------------------------------------------------------------------
 
 void SkinnedMeshRenderer::NotifyVisible()
@@ -302,6 +451,25 @@ void SkinnedMeshRenderer::SnapshotPreviousMatrix()
 
 bool SkinnedMeshRenderer::CalculateBoneMatrices(const Matrix4x4f& relative, Matrix4x4f* out, uint32_t count) const
 {
+    if (IsAnimatorDriven())
+    {
+        if (count == 0)
+            return false;
+        // Main thread (the bounds and an on-demand update): binding changes only the animator
+        // link, never what the matrices are computed from.
+        SkinnedMeshRenderer& self = const_cast<SkinnedMeshRenderer&>(*this);
+        AnimatorSkinRequest* request = self.RequestAnimatorSkinning(out, count, false, true, true);
+        if (request == nullptr)
+            return false;
+        // The animator's own job writes the pose the module reads.
+        if (VudaravAnimation* module = GetVudaravAnimation())
+            if (JobFence* fence = module->GetAnimatorJobFence(*m_Animator))
+                SyncFence(*fence);
+        RunAnimatorSkinRequest(request, GetVudaravAnimation()->GetSkinningCallback());
+        for (uint32_t b = 0; b < count; ++b)
+            out[b] = relative * out[b];
+        return true;
+    }
     if (const SkinnedMeshRendererManager* manager = m_ManagerIndex >= 0 ? GetSkinnedMeshRendererManager() : nullptr)
         if (const SkinnedHierarchyCache* cache = manager->GetUsableCache(m_ManagerIndex))
         {
@@ -662,7 +830,15 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
         ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
         return nullptr;
     }
-    if (bones == 0 || data.m_Skin.empty() || m_Bones.empty())
+    // Without bones of its own the matrices come from the animator's skeleton, bound first.
+    bool fromAnimator = false;
+    if (bones > 0 && !data.m_Skin.empty() && m_Bones.empty())
+    {
+        if (m_Animator == nullptr)
+            BindAnimator();
+        fromAnimator = !m_AnimatorBoneIndices.empty();
+    }
+    if (bones == 0 || data.m_Skin.empty() || (m_Bones.empty() && !fromAnimator))
         bones = 0;
     const int32_t bonesPerVertex = GetBonesPerVertex();
     if (bones > 0 && !IsSupportedBonesPerVertex(bonesPerVertex))
@@ -683,16 +859,23 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
     {
         job->bonesPerVertex = bonesPerVertex;
         job->boneInfluences = mesh->GetBoneWeights(bonesPerVertex);
-        Matrix4x4f rootInverse;
-        rootInverse.SetIdentity();
-        if (const Transform* root = GetActualRootBone())
+        bool ready = job->boneInfluences != nullptr;
+        if (ready && fromAnimator)
+            ready = ScheduleAnimatorSkinning(*job);
+        else if (ready)
         {
-            Vector3f position;
-            Quaternionf rotation;
-            root->GetPositionAndRotation(position, rotation);
-            rootInverse.SetTranslationRotationInverse(position, rotation);
+            Matrix4x4f rootInverse;
+            rootInverse.SetIdentity();
+            if (const Transform* root = GetActualRootBone())
+            {
+                Vector3f position;
+                Quaternionf rotation;
+                root->GetPositionAndRotation(position, rotation);
+                rootInverse.SetTranslationRotationInverse(position, rotation);
+            }
+            ready = CalculateSkinMatrices(rootInverse, mesh->GetBindPoses().data(), job->skinMatrices, bones);
         }
-        if (job->boneInfluences == nullptr || !CalculateSkinMatrices(rootInverse, mesh->GetBindPoses().data(), job->skinMatrices, bones))
+        if (!ready)
         {
             ReleaseSkinJob(job);
             return nullptr;

@@ -8,7 +8,8 @@
 // (player-loop slot 83), the node fill, bounds from the bones' boxes, the cloth link, the
 // per-frame transform cache the cloth reads and the cloth frame's skinning, upload and bounds,
 // skin matrices and bone-following bounds from the manager's cached bone hierarchy.
-// Not done here: the animator binding (renderers without bones take no animator's skeleton).
+// A renderer without bones of its own whose mesh has bind poses takes its bones' matrices from
+// the skeleton of an animator on its game object or above it, through the animation module.
 #pragma once
 
 #include "Runtime/Geometry/AABB.h"
@@ -19,7 +20,9 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/JobTypes.h"
 
+struct AnimatorSkinRequest;
 struct SkinJob;
 namespace Orvex
 {
@@ -59,6 +62,7 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t awakeMode) override;
+    void Deactivate(int32_t operation) override;
     void ResetToDefaults() override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -116,6 +120,28 @@ public:
     // Waits for and ends the pending CPU write into the current output.
     void EndPendingSkinWrite();
 
+    // ---- Animator binding
+    // No bones of its own and a mesh with bind poses: the matrices come from an animator.
+    bool IsAnimatorDriven() const;
+    // Unbinds, then binds to the animator on the game object or the nearest above it: its
+    // skeleton's node of the root (0 on the renderer's own game object, else by the mesh's
+    // root-bone hash or the hash of the transform path from the animator) and of every bone.
+    // Without an animator or an animation module nothing is bound. Main thread.
+    void BindAnimator();
+    // Forgets the animator (after waiting for its work) and drops the cached hierarchy.
+    void UnbindAnimator();
+    // The animator (a component of the animator class) while bound, else null.
+    Component* GetAnimator() const { return m_Animator; }
+    const dynamic_array<uint16_t>& GetAnimatorBoneIndices() const { return m_AnimatorBoneIndices; }
+    uint32_t GetAnimatorRootIndex() const { return m_AnimatorRootIndex; }
+    // The fence of the job writing this frame's matrices from the animator.
+    const JobFence& GetAnimatorFence() const { return m_AnimatorFence; }
+    // A request for count matrices into out from the bound animator (binding first when not
+    // bound), with the mesh's data for its bind poses when asked; null when no bone indices are
+    // bound, count exceeds them, or the module offers no skinning. An on-demand request is freed
+    // by its run; another is the caller's (FreeAnimatorSkinRequest). Main thread.
+    AnimatorSkinRequest* RequestAnimatorSkinning(Matrix4x4f* out, uint32_t count, bool withMeshData, bool plainBoneMatrices, bool onDemand);
+
     // ---- Cloth
     // The cloth component on the renderer's game object, or none. A renderer with a cloth skins
     // on the processor; setting or clearing it marks the renderer for skinning again. `handle` is
@@ -165,6 +191,10 @@ private:
     void ReleaseOutputs();
     bool MakeOutputBuffer(bool forGpu);
     bool CanSkinOnGpu() const;
+    // The job's skin matrices from the animator, as a job after the animator's own work whose
+    // fence becomes the job's dependency, the renderer's and the animator's. False when no
+    // request can be made.
+    bool ScheduleAnimatorSkinning(SkinJob& job);
 public:
     // The bones' world matrices relative to `relative` (count of them): relative x bone world;
     // false when none exists.
@@ -185,6 +215,7 @@ private:
     static void RefreshMovingRenderers(CullingScene& scene, int32_t frame);
     static void OnMeshModified(void* receiver, int32_t, MessageData&);
     static void OnMeshDeleted(void* receiver, int32_t, MessageData&);
+    static void OnAnimatorEvent(void* userData, Object* animator, int32_t kind);
     // A mesh change with a cloth (the mesh modified, or another mesh set): the cloth is rebuilt
     // when it must be, then skinned and written back at once, and the result uploaded and
     // bounded by the cloth (main thread).
@@ -211,6 +242,10 @@ private:
     bool m_NeedsSkinning = false;
     ObjectUserLink m_MeshUser;
     int32_t m_ManagerIndex = -1;
+    Component* m_Animator = nullptr;
+    dynamic_array<uint16_t> m_AnimatorBoneIndices;
+    uint32_t m_AnimatorRootIndex = 0;
+    JobFence m_AnimatorFence;
     Component* m_Cloth = nullptr;
     Orvex::Cloth* m_ClothHandle = nullptr;
     SkinnedClothTransformCache m_ClothTransformCache;

@@ -4,6 +4,8 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/Skinning.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -217,13 +219,104 @@ SkinnedHierarchyCache* BuildCache(SkinnedMeshRenderer& renderer)
         }
     return cache;
 }
+
+// The cache of a renderer whose bones come from its animator: the animator's transform as its
+// root, the request for the bones' plain matrices, and the bone boxes when the bounds follow
+// them. Null when no request can be made or the animator lies in another tree.
+SkinnedHierarchyCache* BuildAnimatorCache(SkinnedMeshRenderer& renderer)
+{
+    const Transform* own = renderer.GetTransformPtr();
+    const Transform* root = renderer.GetActualRootBone();
+    Mesh* mesh = renderer.GetCachedMesh();
+    if (own == nullptr || root == nullptr || mesh == nullptr)
+        return nullptr;
+    const uint32_t boneCount = static_cast<uint32_t>(mesh->GetBindPoses().size());
+    AnimatorSkinRequest* request = renderer.RequestAnimatorSkinning(nullptr, boneCount, false, true, false);
+    if (request == nullptr)
+        return nullptr;
+    const GameObject* animatorObject = request->animator->GetGameObjectPtr();
+    const Transform* animatorTransform = animatorObject != nullptr ? animatorObject->FindTransform() : nullptr;
+    TransformHierarchy* h = own->GetTransformAccess().hierarchy;
+    const bool skinned = !mesh->GetMeshData().m_Skin.empty() || renderer.GetCloth() != nullptr;
+    const dynamic_array<MinMaxAABB>* boxes = nullptr;
+    bool usable = animatorTransform != nullptr && h != nullptr && animatorTransform->GetTransformAccess().hierarchy == h &&
+                  root->GetTransformAccess().hierarchy == h;
+    if (usable && renderer.GetUpdateWhenOffscreen() && !mesh->GetMeshData().m_Skin.empty())
+    {
+        // Read here on the main thread: the mesh fills its bone boxes lazily.
+        usable = mesh->VerifyBoneIndices(static_cast<int32_t>(boneCount));
+        boxes = usable ? &mesh->GetCachedBoneBounds() : nullptr;
+        usable = usable && boxes->size() == boneCount;
+    }
+    if (!usable)
+    {
+        FreeAnimatorSkinRequest(request);
+        return nullptr;
+    }
+    SkinnedHierarchyCache* cache = new SkinnedHierarchyCache();
+    cache->animatorDriven = true;
+    cache->animatorRequest = request;
+    cache->skinned = skinned;
+    cache->multiBone = renderer.GetBonesPerVertex() != 1;
+    cache->hasBones = true;
+    cache->useBoneBounds = renderer.GetUpdateWhenOffscreen() && skinned && boxes != nullptr;
+    cache->key = animatorObject->GetInstanceID();
+    cache->rootTransformID = animatorTransform->GetInstanceID();
+    cache->rendererTransformID = own->GetInstanceID();
+    cache->hierarchy = h;
+    cache->rendererTransformIndex = own->GetTransformAccess().index;
+    cache->rootIndex = root->GetTransformAccess().index;
+    cache->aabb = renderer.GetStoredAABB();
+    if (cache->useBoneBounds)
+    {
+        cache->parents.assign(size_t(boneCount) + 1, 0u);
+        cache->hierarchyIndices.assign(size_t(boneCount) + 1, 0u);
+        for (uint32_t b = 0; b < boneCount; ++b)
+        {
+            const MinMaxAABB& box = (*boxes)[b];
+            // A bone that moves no vertex has an empty box.
+            if (std::isinf(box.m_Min.x) && std::isinf(box.m_Min.y) && std::isinf(box.m_Min.z) && box.m_Min.x > 0)
+                continue;
+            if (std::isinf(box.m_Max.x) && std::isinf(box.m_Max.y) && std::isinf(box.m_Max.z) && box.m_Max.x < 0)
+                continue;
+            cache->boneBoundsEntry.push_back(b + 1);
+            cache->boneBounds.push_back(box.ToAABB());
+        }
+    }
+    return cache;
+}
 } // namespace skinnedmanager_detail
 
 using namespace skinnedmanager_detail;
 
+SkinnedHierarchyCache::~SkinnedHierarchyCache() { FreeAnimatorSkinRequest(animatorRequest); }
+
 void SkinnedHierarchyCache::ComputeEntryMatrices(const Matrix4x4f& entry0, Matrix4x4f* out) const
 {
     out[0] = entry0;
+    if (animatorDriven)
+    {
+        const size_t bones = parents.size() > 1 ? parents.size() - 1 : 0;
+        VudaravAnimation* module = GetVudaravAnimation();
+        VudaravAnimation::SkinningCallback callback = module != nullptr ? module->GetSkinningCallback() : nullptr;
+        if (bones == 0 || animatorRequest == nullptr || callback == nullptr || animatorRequest->boneCount < bones)
+        {
+            for (size_t i = 1; i < parents.size(); ++i)
+                out[i] = entry0;
+            return;
+        }
+        // The animator's own job writes the pose the module reads.
+        if (JobFence* fence = module->GetAnimatorJobFence(*animatorRequest->animator))
+            SyncFence(*fence);
+        // A copy: transform jobs of several renderers run at once, each with its own output.
+        AnimatorSkinRequest request = *animatorRequest;
+        request.output = out + 1;
+        request.boneCount = static_cast<uint32_t>(bones);
+        callback(request);
+        for (size_t i = 1; i < parents.size(); ++i)
+            out[i] = entry0 * out[i];
+        return;
+    }
     const TransformTRS* trs = hierarchy->localTRS;
     for (size_t i = 1; i < parents.size(); ++i)
         out[i] = out[parents[i]] * LocalMatrix(trs[hierarchyIndices[i]]);
@@ -356,11 +449,12 @@ void SkinnedMeshRendererManager::RebuildCache(int32_t index)
     // Its bounds are worked out on the main thread first.
     if (renderer.IsStoredAABBDirty())
         return;
-    // Matrices from an animator's skeleton have no transforms to cache.
-    if (renderer.GetBones().empty())
+    const bool fromAnimator = renderer.IsAnimatorDriven();
+    // Without bones or an animator there is nothing to cache.
+    if (!fromAnimator && renderer.GetBones().empty())
         return;
     DropCache(index);
-    if (SkinnedHierarchyCache* cache = BuildCache(renderer))
+    if (SkinnedHierarchyCache* cache = fromAnimator ? BuildAnimatorCache(renderer) : BuildCache(renderer))
     {
         InsertCache(index, cache);
         m_Slots[size_t(index)].dirty = false;

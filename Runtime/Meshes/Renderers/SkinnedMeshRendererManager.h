@@ -3,7 +3,8 @@
 // and per renderer its cached bone hierarchy: the transforms between its bones and the top of
 // their tree, parents before children, so that skin matrices and bone-following bounds are
 // composed straight from the hierarchy's packed local placements instead of one world-matrix
-// query per bone.
+// query per bone. A renderer whose bones come from an animator gets a cache rooted at the
+// animator that keeps the animation module's request for the bones' matrices instead.
 //
 // Caches are built, inserted and dropped on the main thread only (before the frame's transform
 // jobs, and from the hierarchy-change reports); the transform jobs only read them. A slot whose
@@ -20,10 +21,19 @@
 #include <vector>
 
 class SkinnedMeshRenderer;
+struct AnimatorSkinRequest;
 struct TransformHierarchy;
 
 struct SkinnedHierarchyCache
 {
+    SkinnedHierarchyCache() = default;
+    SkinnedHierarchyCache(const SkinnedHierarchyCache&) = delete;
+    SkinnedHierarchyCache& operator=(const SkinnedHierarchyCache&) = delete;
+    ~SkinnedHierarchyCache();
+
+    // The bones' matrices come from the renderer's animator (through animatorRequest) rather
+    // than from transforms: entry b + 1 is bone b, and only when bone bounds are used.
+    bool animatorDriven = false;
     bool skinned = false;       // no mesh, or the mesh has bone weights, or a cloth
     bool multiBone = false;     // bones per vertex other than 1
     bool hasBones = false;      // at least one bone transform existed when built
@@ -42,11 +52,15 @@ struct SkinnedHierarchyCache
     std::vector<uint32_t> boneBoundsEntry;
     std::vector<AABB> boneBounds; // in the bone's space, empty boxes left out
     AABB aabb;                    // the renderer's m_AABB
+    // An animator-driven cache's request for plain bone matrices (its output set per use); the
+    // cache's own.
+    AnimatorSkinRequest* animatorRequest = nullptr;
 
     uint32_t GetTransformCount() const { return static_cast<uint32_t>(parents.size()); }
     uint32_t GetBoneCount() const { return static_cast<uint32_t>(boneToEntry.size()); }
     // out[0] = entry0, out[i] = out[parent(i)] x local(i) for every entry (GetTransformCount of
-    // them), from the hierarchy's local positions, rotations and scales.
+    // them), from the hierarchy's local positions, rotations and scales; for an animator-driven
+    // cache out[b + 1] = entry0 x the animator's world matrix of bone b.
     void ComputeEntryMatrices(const Matrix4x4f& entry0, Matrix4x4f* out) const;
     // The union of the bone boxes under the entry matrices; false without boxes.
     bool ComputeBoneBounds(const Matrix4x4f* entries, AABB& out) const;

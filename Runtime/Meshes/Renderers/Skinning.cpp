@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Renderers/Skinning.h"
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Math/VertexKernels.h"
 #include "Runtime/Meshes/BlendShape.h"
@@ -228,4 +229,85 @@ void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastIn
     if (target.asyncWriteHandle != nullptr)
         *target.asyncWriteHandle = record.handle;
     records.push_back(record);
+}
+
+// ---- Matrices from an animator's skeleton ------------------------------------------------------
+
+namespace skinning_detail
+{
+// The request's block: the request, what a scheduled run calls, the label it was taken from,
+// then the bone indices.
+struct AnimatorSkinRequestBlock
+{
+    AnimatorSkinRequest request;
+    VudaravAnimation::SkinningCallback callback = nullptr;
+    MemLabelIdentifier label;
+};
+constexpr size_t kRequestAlignment = 16;
+
+AnimatorSkinRequestBlock& BlockOf(AnimatorSkinRequest* request)
+{
+    // The request is the block's first member.
+    return *reinterpret_cast<AnimatorSkinRequestBlock*>(request);
+}
+
+void RunScheduledAnimatorSkinRequest(void* userData)
+{
+    AnimatorSkinRequest* request = static_cast<AnimatorSkinRequest*>(userData);
+    RunAnimatorSkinRequest(request, BlockOf(request).callback);
+}
+} // namespace skinning_detail
+
+AnimatorSkinRequest* AllocateAnimatorSkinRequest(const uint16_t* boneIndices, uint32_t count, MemLabelIdentifier label)
+{
+    using namespace skinning_detail;
+    const size_t header = (sizeof(AnimatorSkinRequestBlock) + kRequestAlignment - 1) & ~(kRequestAlignment - 1);
+    uint8_t* bytes = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(label, header + sizeof(uint16_t) * (count > 0 ? count : 1), kRequestAlignment));
+    AnimatorSkinRequestBlock* block = new (bytes) AnimatorSkinRequestBlock();
+    block->label = label;
+    uint16_t* indices = reinterpret_cast<uint16_t*>(bytes + header);
+    if (count > 0)
+        std::memcpy(indices, boneIndices, sizeof(uint16_t) * count);
+    block->request.boneIndices = indices;
+    block->request.boneCount = count;
+    return &block->request;
+}
+
+void FreeAnimatorSkinRequest(AnimatorSkinRequest* request)
+{
+    using namespace skinning_detail;
+    if (request == nullptr)
+        return;
+    if (request->sharedMeshData != nullptr)
+        request->sharedMeshData->Release();
+    AnimatorSkinRequestBlock& block = BlockOf(request);
+    const MemLabelIdentifier label = block.label;
+    block.~AnimatorSkinRequestBlock();
+    ORVEX_FREE(label, &block);
+}
+
+void SetSkinMatricesOutput(AnimatorSkinRequest& request, Matrix4x4f* out)
+{
+    if (reinterpret_cast<uintptr_t>(out) % 16 != 0)
+        ErrorString("Skin matrices must be 16-byte aligned");
+    request.output = out;
+}
+
+void RunAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback)
+{
+    if (request == nullptr)
+        return;
+    if (callback != nullptr)
+        callback(*request);
+    if (request->onDemand)
+        FreeAnimatorSkinRequest(request);
+}
+
+JobFence ScheduleAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback, const JobFence& dependsOn)
+{
+    using namespace skinning_detail;
+    BlockOf(request).callback = callback;
+    JobFence fence;
+    ScheduleJobDepends(fence, &RunScheduledAnimatorSkinRequest, request, dependsOn);
+    return fence;
 }

@@ -1,13 +1,16 @@
 // Skinning: the SkinJob's life (allocation, references, the run on a job thread), the CPU path
 // (blend shapes, then the packed vectorised kernels or the general strided kernel of
 // Runtime/Math/VertexKernels.h) and the hand-off of one job to the device, on the GPU through its
-// pose buffers or on the CPU as an asynchronous write into the renderer's output buffer.
+// pose buffers or on the CPU as an asynchronous write into the renderer's output buffer; and the
+// requests through which renderers without bones take their matrices from an animator.
 // Jobs are made and dispatched on the main thread; ExecuteSkinJob runs on any thread.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/AnimatorSkinRequest.h"
 #include "Runtime/Meshes/SkinJob.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 class GPUSkinPoseBuffer;
 class Mesh;
@@ -49,3 +52,16 @@ struct SkinDispatchTarget
 // mesh in the device's frame statistics; a CPU job is appended
 // to records, which the caller hands to BeginAsyncBufferWrites(RunSkinJob, ...) after the batch.
 void DispatchSkinJob(const SkinDispatchTarget& target, SkinJob* job, bool lastInBatch, GfxDevice& device, dynamic_array<AsyncWriteRecord>& records);
+
+// ---- Matrices from an animator's skeleton
+// A request in one block (16-byte aligned, under the label) holding its own copy of the bone
+// indices, so that a renderer unbinding meanwhile changes nothing a pending job reads.
+AnimatorSkinRequest* AllocateAnimatorSkinRequest(const uint16_t* boneIndices, uint32_t count, MemLabelIdentifier label);
+// Drops the mesh-data reference and frees the block (null is ignored).
+void FreeAnimatorSkinRequest(AnimatorSkinRequest* request);
+// Logs "Skin matrices must be 16-byte aligned" for an unaligned output, and keeps it anyway.
+void SetSkinMatricesOutput(AnimatorSkinRequest& request, Matrix4x4f* out);
+// Runs the module's callback on the request here and now; an on-demand request is freed after.
+void RunAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback);
+// The same as a job after dependsOn (the animator's own work); its fence is returned.
+JobFence ScheduleAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback, const JobFence& dependsOn);
