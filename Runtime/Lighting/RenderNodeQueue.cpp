@@ -14,7 +14,7 @@ constexpr uint32_t kMinPageSize = 32768;
 }
 
 RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
-    : m_Nodes(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
+    : m_Nodes(label), m_Entries(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
 {
 }
 
@@ -79,6 +79,11 @@ struct RenderNodePreparation
 
     RenderNodeQueue* queue = nullptr;
     const RenderNodePrepareEntry* entries = nullptr;
+    // Set when the entries are made from a renderer list: each range writes its own entries
+    // first, so no thread walks the whole list before the ranges start.
+    RenderNodePrepareEntry* madeEntries = nullptr;
+    BaseRenderer* const* renderers = nullptr;
+    const float* lodFades = nullptr;
     RenderNode* nodes = nullptr;
     Slot slots[rendernodequeue_detail::kMaxJobs];
     int slotCount = 0;
@@ -91,6 +96,14 @@ struct RenderNodePreparation
         using namespace rendernodequeue_detail;
         RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
         Slot& slot = prep.slots[jobIndex];
+        if (prep.madeEntries != nullptr)
+            for (size_t i = slot.start, end = slot.start + slot.size; i < end; ++i)
+            {
+                RenderNodePrepareEntry entry;
+                entry.renderer = prep.renderers[i];
+                entry.lodFade = prep.lodFades != nullptr ? prep.lodFades[i] : 0.0f;
+                prep.madeEntries[i] = entry;
+            }
         PageBuffer pages(prep.queue->m_PageAllocator);
         PageBuffer* const outerPages = t_JobPages;
         const RenderNodeQueue* const outerQueue = t_JobQueue;
@@ -175,19 +188,15 @@ void HandRendererToMainThread(RenderNodePrepareContext& context)
 
 void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count)
 {
-    dynamic_array<RenderNodePrepareEntry> entries(kMemTempJobAlloc);
-    entries.resize_uninitialized(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        RenderNodePrepareEntry entry;
-        entry.renderer = renderers[i];
-        entry.lodFade = lodFades != nullptr ? lodFades[i] : 0.0f;
-        entries[i] = entry;
-    }
-    PrepareRenderNodes(entries.data(), count);
+    // The entry array is kept from one preparation to the next: a fresh one each frame would
+    // be fresh pages too, faulted in one by one on this thread before any range could start.
+    m_Entries.resize_uninitialized(count);
+    Prepare(m_Entries.data(), renderers, lodFades, count);
 }
 
-void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count)
+void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count) { Prepare(entries, nullptr, nullptr, count); }
+
+void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count)
 {
     using namespace rendernodequeue_detail;
     CompleteJobFence(m_PendingReaders); // appending may move the array
@@ -201,6 +210,12 @@ void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, 
     RenderNodePreparation prep;
     prep.queue = this;
     prep.entries = entries;
+    if (renderers != nullptr)
+    {
+        prep.madeEntries = const_cast<RenderNodePrepareEntry*>(entries);
+        prep.renderers = renderers;
+        prep.lodFades = lodFades;
+    }
     prep.nodes = m_Nodes.data() + base;
     for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
         if (s_KindCallbacks[kind].createContext != nullptr)

@@ -21,7 +21,15 @@
 #include <cstdint>
 
 class LightProbes;
-struct RenderNodePrepareEntry;
+
+// One visible renderer handed to the preparation (the per-kind prepare functions below).
+struct RenderNodePrepareEntry
+{
+    BaseRenderer* renderer = nullptr;
+    uint32_t lodWord = 0; // bit 29: culled by its LOD group; low 28 bits: index into the group's data
+    uint8_t lodMask = 0;
+    float lodFade = 0.0f;
+};
 
 class RenderNodeQueue
 {
@@ -74,10 +82,13 @@ public:
 
 private:
     void ReleaseNode(uint32_t index);
+    // With renderers, entries is room for count entries that the ranges make from them.
+    void Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count);
 
     friend struct RenderNodePreparation;
 
     dynamic_array<RenderNode> m_Nodes;
+    dynamic_array<RenderNodePrepareEntry> m_Entries; // AddVisibleRenderers' entries, kept for the next
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;
     size_t m_JobNodeCount = 0;
@@ -90,14 +101,6 @@ private:
 // at the first entry of another kind and leaves the position there. Main-thread functions may
 // upload and build; worker functions (job threads) only read renderer and asset state and hand
 // the entries that need more to the main thread (HandRendererToMainThread).
-struct RenderNodePrepareEntry
-{
-    BaseRenderer* renderer = nullptr;
-    uint32_t lodWord = 0; // bit 29: culled by its LOD group; low 28 bits: index into the group's data
-    uint8_t lodMask = 0;
-    float lodFade = 0.0f;
-};
-
 struct RenderNodePrepareContext
 {
     const RenderNodePrepareEntry* entries = nullptr;
