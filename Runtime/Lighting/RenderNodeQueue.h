@@ -41,7 +41,8 @@ public:
 
     // Prepares one node per visible renderer (lodFades may be null: no fade), appended to the
     // nodes already queued. Renderers that queue nothing leave no gap. The nodes the jobs made
-    // come first; their order across ranges is not kept.
+    // come first; their order across ranges is not kept. The entries are made by the job
+    // ranges themselves, each its own part, in an array the queue keeps for the next call.
     void AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count);
     void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count);
     // How many of the last preparation's nodes the worker jobs made.

@@ -322,9 +322,9 @@ void PrepareTestKindMainThread(RenderNodePrepareContext& context) { PrepareTestK
 
 } // namespace rendernodequeue_tests
 
-// 1,000 visible renderers over eight job ranges of 125: the first two ranges hand every entry
-// back and every third entry elsewhere goes back too; the worker nodes close up from index 0,
-// the main thread's follow, and each renderer has exactly one node.
+// 1,000 visible renderers over eight job ranges (seven of 128, one of 104): the first two
+// ranges hand every entry back and every third entry elsewhere goes back too; the worker nodes
+// close up from index 0, the main thread's follow, and each renderer has exactly one node.
 TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 {
     RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
@@ -375,7 +375,8 @@ TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 // Each job range makes its own entries from the renderer list, and the queue keeps the entry
 // array for the next preparation: every node must carry its own renderer's fade, on the
 // workers and on the main thread (handed-back entries), and a shorter list appended after a
-// longer one must not meet entries left from the first.
+// longer one must not meet entries left from the first. 10,000 renderers make the most ranges
+// (63 of 160 and a short last one).
 TEST(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
 {
     RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
@@ -383,7 +384,7 @@ TEST(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
     {
         SCOPED_TRACE(workerCount);
         jobtest::JobQueueScope workers(workerCount);
-        constexpr size_t kLong = 1000, kShort = 300;
+        constexpr size_t kLong = 10000, kShort = 300;
         std::vector<KindRenderer> renderers(kLong + kShort);
         std::vector<BaseRenderer*> list;
         std::vector<float> fades;
