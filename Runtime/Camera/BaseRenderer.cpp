@@ -210,7 +210,10 @@ void BaseRenderer::FillRenderNodeLighting(RenderNode& node, const LightProbes* p
     // The walk starts in the cell found last time; without probes the sample stays empty.
     node.lightProbeSample = LightProbeSample();
     InterpolateLightProbes(probes, samplePosition, m_RendererData.node.lightProbeHint, node.lightProbeSample);
-    m_RendererData.node.lightProbeHint = node.lightProbeSample.tetrahedronIndex;
+    // Stored only when it changed: an unchanged renderer's line stays clean, so the job that
+    // reads it next frame (on another core) need not fetch it from this one.
+    if (m_RendererData.node.lightProbeHint != node.lightProbeSample.tetrahedronIndex)
+        m_RendererData.node.lightProbeHint = node.lightProbeSample.tetrahedronIndex;
 }
 
 void BaseRenderer::FillRenderNodeMaterials(RenderNode& node, RenderNodeQueue& queue) const

@@ -7,6 +7,7 @@
 #include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace rendernodequeue_detail
 {
@@ -14,7 +15,7 @@ constexpr uint32_t kMinPageSize = 32768;
 }
 
 RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
-    : m_Nodes(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
+    : m_Nodes(label), m_Entries(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
 {
 }
 
@@ -28,8 +29,8 @@ RenderNodeKindCallbacks s_KindCallbacks[kRenderNodeKindCount];
 thread_local PageBuffer* t_JobPages = nullptr;
 thread_local const RenderNodeQueue* t_JobQueue = nullptr;
 
-constexpr size_t kMinEntriesPerJob = 128;
-constexpr int kMaxJobs = 16;
+constexpr size_t kMinEntriesPerRange = 128;
+constexpr int kMaxRanges = 64;
 
 void* AllocateFromPages(PageBuffer& pages, size_t size)
 {
@@ -69,7 +70,8 @@ void DefaultPrepareRenderNodesMainThread(RenderNodePrepareContext& context)
 // One preparation: the entries split into ranges, each range's output and handed-back entries.
 struct RenderNodePreparation
 {
-    struct Slot
+    // A line each: the threads finishing neighbouring ranges write their counts at once.
+    struct alignas(64) Slot
     {
         size_t start = 0;
         size_t size = 0;
@@ -79,39 +81,67 @@ struct RenderNodePreparation
 
     RenderNodeQueue* queue = nullptr;
     const RenderNodePrepareEntry* entries = nullptr;
+    // Set when the entries are made from a renderer list: each range writes its own entries
+    // first, so no thread walks the whole list before the ranges start.
+    RenderNodePrepareEntry* madeEntries = nullptr;
+    BaseRenderer* const* renderers = nullptr;
+    const float* lodFades = nullptr;
     RenderNode* nodes = nullptr;
-    Slot slots[rendernodequeue_detail::kMaxJobs];
+    Slot slots[rendernodequeue_detail::kMaxRanges];
     int slotCount = 0;
+    std::atomic<int> nextSlot{ 0 };
     size_t jobNodeCount = 0;
     void* contexts[kRenderNodeKindCount] = {};
 
-    // A range on a job thread: written from the range's start on.
-    static void Job(void* userData, unsigned jobIndex)
+    // One thread's share: ranges claimed one at a time until none is left, so a thread that
+    // starts late (a worker still waking, one preempted on a busy machine) takes fewer of them
+    // and no thread is left holding a long last one. The page and the bulk references are the
+    // thread's for all its ranges.
+    static void Runner(void* userData, unsigned)
     {
         using namespace rendernodequeue_detail;
         RenderNodePreparation& prep = *static_cast<RenderNodePreparation*>(userData);
-        Slot& slot = prep.slots[jobIndex];
         PageBuffer pages(prep.queue->m_PageAllocator);
         PageBuffer* const outerPages = t_JobPages;
         const RenderNodeQueue* const outerQueue = t_JobQueue;
         t_JobPages = &pages;
         t_JobQueue = prep.queue;
-        // The range's nodes share few meshes and materials: their references come in bulk.
-        RetainBatch retains;
+        {
+            // The nodes share few meshes and materials: their references come in bulk.
+            RetainBatch retains;
+            for (int index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed); index < prep.slotCount;
+                 index = prep.nextSlot.fetch_add(1, std::memory_order_relaxed))
+                prep.RunRange(prep.slots[index]);
+        }
+        t_JobPages = outerPages;
+        t_JobQueue = outerQueue;
+    }
 
+    // One range: written from the range's start on.
+    void RunRange(Slot& slot)
+    {
+        using namespace rendernodequeue_detail;
+        if (madeEntries != nullptr)
+            for (size_t i = slot.start, end = slot.start + slot.size; i < end; ++i)
+            {
+                RenderNodePrepareEntry entry;
+                entry.renderer = renderers[i];
+                entry.lodFade = lodFades != nullptr ? lodFades[i] : 0.0f;
+                madeEntries[i] = entry;
+            }
         RenderNodePrepareContext context;
-        context.entries = prep.entries;
+        context.entries = entries;
         context.position = slot.start;
         context.end = slot.start + slot.size;
-        context.nodes = prep.nodes;
+        context.nodes = nodes;
         context.fillCount = slot.start;
-        context.queue = prep.queue;
+        context.queue = queue;
         context.deferred = &slot.deferred;
         while (context.position < context.end)
         {
             const size_t before = context.position;
-            const uint32_t kind = KindOf(prep.entries[before]);
-            context.kindContext = prep.contexts[kind];
+            const uint32_t kind = KindOf(entries[before]);
+            context.kindContext = contexts[kind];
             const RenderNodeKindCallbacks& callbacks = s_KindCallbacks[kind];
             (callbacks.worker != nullptr ? callbacks.worker : &DefaultPrepareRenderNodesJob)(context);
             // A prepare that took nothing would stall the walk: its entry is the main thread's.
@@ -122,8 +152,6 @@ struct RenderNodePreparation
             }
         }
         slot.produced = context.fillCount - slot.start;
-        t_JobPages = outerPages;
-        t_JobQueue = outerQueue;
     }
 
     // After all ranges: each range's empty tail takes nodes from the end of the last non-empty
@@ -175,19 +203,15 @@ void HandRendererToMainThread(RenderNodePrepareContext& context)
 
 void RenderNodeQueue::AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count)
 {
-    dynamic_array<RenderNodePrepareEntry> entries(kMemTempJobAlloc);
-    entries.resize_uninitialized(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        RenderNodePrepareEntry entry;
-        entry.renderer = renderers[i];
-        entry.lodFade = lodFades != nullptr ? lodFades[i] : 0.0f;
-        entries[i] = entry;
-    }
-    PrepareRenderNodes(entries.data(), count);
+    // The entry array is kept from one preparation to the next: a fresh one each frame would
+    // be fresh pages too, faulted in one by one on this thread before any range could start.
+    m_Entries.resize_uninitialized(count);
+    Prepare(m_Entries.data(), renderers, lodFades, count);
 }
 
-void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count)
+void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count) { Prepare(entries, nullptr, nullptr, count); }
+
+void RenderNodeQueue::Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count)
 {
     using namespace rendernodequeue_detail;
     CompleteJobFence(m_PendingReaders); // appending may move the array
@@ -201,30 +225,43 @@ void RenderNodeQueue::PrepareRenderNodes(const RenderNodePrepareEntry* entries, 
     RenderNodePreparation prep;
     prep.queue = this;
     prep.entries = entries;
+    if (renderers != nullptr)
+    {
+        prep.madeEntries = const_cast<RenderNodePrepareEntry*>(entries);
+        prep.renderers = renderers;
+        prep.lodFades = lodFades;
+    }
     prep.nodes = m_Nodes.data() + base;
     for (uint32_t kind = 0; kind < kRenderNodeKindCount; ++kind)
         if (s_KindCallbacks[kind].createContext != nullptr)
             prep.contexts[kind] = s_KindCallbacks[kind].createContext();
 
+    // Without workers one range; with them ranges of at least kMinEntriesPerRange, at most
+    // kMaxRanges of them, a multiple of 8 nodes long (8 nodes end on a cache line boundary, so
+    // neighbouring ranges do not write one line from two threads when the array starts on one).
     const int workers = HasJobQueue() ? GetJobWorkerCount() : 0;
-    const int jobCount = std::min(CalculateJobCount(workers, static_cast<int>(count), static_cast<int>(kMinEntriesPerJob)), kMaxJobs);
-    BlockRange ranges[kMaxJobs];
-    prep.slotCount = ConfigureBlockRanges(ranges, static_cast<int>(count), jobCount);
+    size_t perRange = count;
+    if (workers > 0)
+    {
+        perRange = std::max(kMinEntriesPerRange, (count + kMaxRanges - 1) / kMaxRanges);
+        perRange = (perRange + 7) & ~size_t(7);
+    }
+    prep.slotCount = static_cast<int>((count + perRange - 1) / perRange);
     for (int j = 0; j < prep.slotCount; ++j)
     {
-        prep.slots[j].start = static_cast<size_t>(ranges[j].startIndex);
-        prep.slots[j].size = static_cast<size_t>(ranges[j].rangeSize);
+        prep.slots[j].start = static_cast<size_t>(j) * perRange;
+        prep.slots[j].size = std::min(perRange, count - prep.slots[j].start);
     }
-    if (workers == 0 || prep.slotCount == 1)
+    const int runners = std::min(workers + 1, prep.slotCount);
+    if (runners == 1)
     {
-        for (int j = 0; j < prep.slotCount; ++j)
-            RenderNodePreparation::Job(&prep, static_cast<unsigned>(j));
+        RenderNodePreparation::Runner(&prep, 0);
         RenderNodePreparation::Compact(&prep);
     }
     else
     {
         JobFence fence;
-        ScheduleJobForEach(fence, &RenderNodePreparation::Job, &prep, prep.slotCount, &RenderNodePreparation::Compact);
+        ScheduleJobForEach(fence, &RenderNodePreparation::Runner, &prep, runners, &RenderNodePreparation::Compact);
         CompleteJobFence(fence);
     }
 

@@ -1,8 +1,8 @@
 // The render nodes of one camera's frame: one RenderNode per visible renderer, and the per-node
 // data pages the fills take their material slots and renderer-kind data from. A preparation
-// splits the visible renderers into job ranges of at least 128: on job threads each renderer
-// kind's worker prepare fills the nodes it can (reading renderer and asset state only) and hands
-// the rest back; the ranges are then compacted and, on the main thread, the handed-back entries
+// splits the visible renderers into up to 64 ranges of at least 128, which the job threads
+// (and the waiting main thread) claim one at a time: each renderer kind's worker prepare fills
+// the nodes it can (reading renderer and asset state only) and hands the rest back; the ranges are then compacted and, on the main thread, the handed-back entries
 // are filled by the kinds' main-thread prepare (or the renderer's AddAsRenderNode). Destroying
 // (or clearing) the queue runs each node's clean-up callback, then drops the node's references
 // on its property sheet and materials. Prepared from the main thread; read-only for the render
@@ -21,7 +21,15 @@
 #include <cstdint>
 
 class LightProbes;
-struct RenderNodePrepareEntry;
+
+// One visible renderer handed to the preparation (the per-kind prepare functions below).
+struct RenderNodePrepareEntry
+{
+    BaseRenderer* renderer = nullptr;
+    uint32_t lodWord = 0; // bit 29: culled by its LOD group; low 28 bits: index into the group's data
+    uint8_t lodMask = 0;
+    float lodFade = 0.0f;
+};
 
 class RenderNodeQueue
 {
@@ -33,7 +41,8 @@ public:
 
     // Prepares one node per visible renderer (lodFades may be null: no fade), appended to the
     // nodes already queued. Renderers that queue nothing leave no gap. The nodes the jobs made
-    // come first; their order across ranges is not kept.
+    // come first; their order across ranges is not kept. The entries are made by the job
+    // ranges themselves, each its own part, in an array the queue keeps for the next call.
     void AddVisibleRenderers(BaseRenderer* const* renderers, const float* lodFades, size_t count);
     void PrepareRenderNodes(const RenderNodePrepareEntry* entries, size_t count);
     // How many of the last preparation's nodes the worker jobs made.
@@ -74,10 +83,13 @@ public:
 
 private:
     void ReleaseNode(uint32_t index);
+    // With renderers, entries is room for count entries that the ranges make from them.
+    void Prepare(const RenderNodePrepareEntry* entries, BaseRenderer* const* renderers, const float* lodFades, size_t count);
 
     friend struct RenderNodePreparation;
 
-    dynamic_array<RenderNode> m_Nodes;
+    dynamic_array<RenderNode, 64> m_Nodes; // on a cache line: ranges a multiple of 8 nodes long end on one
+    dynamic_array<RenderNodePrepareEntry> m_Entries; // AddVisibleRenderers' entries, kept for the next
     PageAllocator m_PageAllocator;
     PageBuffer m_Pages;
     size_t m_JobNodeCount = 0;
@@ -90,14 +102,6 @@ private:
 // at the first entry of another kind and leaves the position there. Main-thread functions may
 // upload and build; worker functions (job threads) only read renderer and asset state and hand
 // the entries that need more to the main thread (HandRendererToMainThread).
-struct RenderNodePrepareEntry
-{
-    BaseRenderer* renderer = nullptr;
-    uint32_t lodWord = 0; // bit 29: culled by its LOD group; low 28 bits: index into the group's data
-    uint8_t lodMask = 0;
-    float lodFade = 0.0f;
-};
-
 struct RenderNodePrepareContext
 {
     const RenderNodePrepareEntry* entries = nullptr;

@@ -297,6 +297,7 @@ void PrepareTestKind(RenderNodePrepareContext& context, bool worker)
         }
         VisibleRendererRecord record;
         record.renderer = &renderer;
+        record.lodFade = entry.lodFade;
         record.nodeIndex = static_cast<uint32_t>(context.fillCount);
         record.queue = context.queue;
         record.jobSafe = worker;
@@ -321,9 +322,9 @@ void PrepareTestKindMainThread(RenderNodePrepareContext& context) { PrepareTestK
 
 } // namespace rendernodequeue_tests
 
-// 1,000 visible renderers over eight job ranges of 125: the first two ranges hand every entry
-// back and every third entry elsewhere goes back too; the worker nodes close up from index 0,
-// the main thread's follow, and each renderer has exactly one node.
+// 1,000 visible renderers over eight job ranges (seven of 128, one of 104): the first two
+// ranges hand every entry back and every third entry elsewhere goes back too; the worker nodes
+// close up from index 0, the main thread's follow, and each renderer has exactly one node.
 TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
 {
     RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
@@ -368,5 +369,49 @@ TEST(RenderNodePreparationJobs, HandedBackRenderersLeaveNoHoleAfterCompaction)
     queue.AddVisibleRenderers(list.data(), nullptr, 3);
     queue.AddVisibleRenderers(nullptr, nullptr, 0);
     EXPECT_EQ(queue.GetNodeCount(), 3u);
+    RegisterRenderNodeKindCallbacks(kTestKind, nullptr, nullptr);
+}
+
+// Each job range makes its own entries from the renderer list, and the queue keeps the entry
+// array for the next preparation: every node must carry its own renderer's fade, on the
+// workers and on the main thread (handed-back entries), and a shorter list appended after a
+// longer one must not meet entries left from the first. 10,000 renderers make the most ranges
+// (63 of 160 and a short last one).
+TEST(RenderNodePreparationJobs, EveryNodeCarriesItsOwnRenderersFade)
+{
+    RegisterRenderNodeKindCallbacks(kTestKind, &PrepareTestKindMainThread, &PrepareTestKindWorker);
+    for (const int workerCount : { 0, 3 })
+    {
+        SCOPED_TRACE(workerCount);
+        jobtest::JobQueueScope workers(workerCount);
+        constexpr size_t kLong = 10000, kShort = 300;
+        std::vector<KindRenderer> renderers(kLong + kShort);
+        std::vector<BaseRenderer*> list;
+        std::vector<float> fades;
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            renderers[i].handBack = i % 7 == 0;
+            list.push_back(&renderers[i]);
+            fades.push_back(static_cast<float>(i + 1) / 4096.0f * (i % 2 == 0 ? 1.0f : -1.0f));
+        }
+        RenderNodeQueue queue(kMemDefault);
+        queue.AddVisibleRenderers(list.data(), fades.data(), kLong);
+        // Appended without fades: the kept entries of the first list must not show through.
+        queue.AddVisibleRenderers(list.data() + kLong, nullptr, kShort);
+        ASSERT_EQ(queue.GetNodeCount(), kLong + kShort);
+        std::vector<int> seen(renderers.size(), 0);
+        for (size_t n = 0; n < queue.GetNodeCount(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const size_t index = static_cast<size_t>(static_cast<KindRenderer*>(node.renderer) - renderers.data());
+            ASSERT_LT(index, renderers.size());
+            ++seen[index];
+            // The first list's nodes come first, the second's after them.
+            EXPECT_EQ(n < kLong, index < kLong) << n;
+            EXPECT_EQ(node.lodFade, index < kLong ? fades[index] : 0.0f) << index;
+        }
+        for (size_t i = 0; i < renderers.size(); ++i)
+            EXPECT_EQ(seen[i], 1) << i;
+    }
     RegisterRenderNodeKindCallbacks(kTestKind, nullptr, nullptr);
 }
