@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace OrvexEngine
 {
@@ -16,6 +17,12 @@ struct CloudServiceAllocated
 {
     static void* operator new(size_t size) { return AllocateMemory(size, 16, kMemCloudService, 0, __FILE__, __LINE__); }
     static void operator delete(void* block) { FreeMemory(block, kMemCloudService); }
+    // Objects that keep a counter on a cache line of its own.
+    static void* operator new(size_t size, std::align_val_t alignment)
+    {
+        return AllocateMemory(size, static_cast<size_t>(alignment), kMemCloudService, 0, __FILE__, __LINE__);
+    }
+    static void operator delete(void* block, std::align_val_t) { FreeMemory(block, kMemCloudService); }
 };
 
 struct CloudServiceClock

@@ -339,6 +339,39 @@ TEST_F(CloudServiceOverConnection, ABatchCarriesItsHeadersAndIsPostedAgainAfterA
     ASSERT_TRUE(WaitUntil([&] { return ArchivedBlockCount() == 0 && m_Handler.GetDispatcher().IsIdle(); }, [&] { Frame(); }));
 }
 
+TEST_F(CloudServiceOverConnection, ANewConfigurationsBatchHeadersReplaceTheOnesBefore)
+{
+    ASSERT_TRUE(m_Handler.Start(core::string("p1"), 0));
+    ASSERT_TRUE(m_Handler.StartSession(core::string("{\"sessionid\":1}"), 1, 30));
+    struct Step
+    {
+        const char* name;
+        const char* value;
+        const char* gone; // a batch header of the configuration before
+    };
+    const Step steps[] = { { "X-Table", "one", nullptr }, { "X-Table", "two", nullptr }, { "X-Seat", "three", "X-Table" }, { "X-Seat", "three", "X-Table" } };
+    size_t sent = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.name << ": " << step.value);
+        WWWRestHeaderMap headers;
+        headers[core::string(step.name)] = core::string(step.value);
+        // The configuration's own header may not override what every batch sets.
+        headers[core::string("Accept")] = core::string("text/plain");
+        m_Handler.SetConfig(Config(), headers);
+        QueueEvent("{\"type\":\"appStart\"}");
+        ASSERT_TRUE(WaitForRequests("/events", ++sent));
+        const HttpRequest request = Requests("/events")[sent - 1];
+        EXPECT_EQ(request.Header(step.name), step.value);
+        EXPECT_EQ(request.Header("Accept"), "*/*");
+        EXPECT_EQ(request.Header("event_count"), "1");
+        EXPECT_EQ(request.Header("data_block_id"), BlockIdOf(request.body));
+        if (step.gone != nullptr)
+            EXPECT_FALSE(request.HasHeader(step.gone));
+        ASSERT_TRUE(WaitForIdle());
+    }
+}
+
 TEST_F(CloudServiceOverConnection, ARefusedBatchCountsAsDeliveredAndIsNotSentAgain)
 {
     m_Server.Handle("/events", [](const HttpRequest&) {

@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/Hash.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace OrvexEngine
@@ -57,7 +58,8 @@ core::string Join(const core::string& folder, const core::string& name)
     return path;
 }
 
-core::string Hex128(const core::string& body)
+// Into `out`, whose storage is kept from one request to the next.
+void Hex128(const core::string& body, core::string& out)
 {
     uint64_t halves[2] = { 0, 0 };
     SpookyHash128(body.c_str(), body.size(), &halves[0], &halves[1]);
@@ -69,7 +71,15 @@ core::string Hex128(const core::string& body)
         text[i * 2] = kDigits[bytes[i] >> 4];
         text[i * 2 + 1] = kDigits[bytes[i] & 15];
     }
-    return core::string(text, 32, kMemCloudService);
+    out.assign(text, 32);
+}
+
+// A header name or value that points at its literal: no storage per request.
+core::string Literal(const char* text)
+{
+    core::string literal(kMemCloudService);
+    literal.assign_borrowed(text, std::strlen(text));
+    return literal;
 }
 } // namespace
 
@@ -94,6 +104,7 @@ bool DataDispatcher::Initialize(const core::string& archivePath, char* buffer, s
     m_ReadBufferSize = bufferSize;
     m_Scheduler = scheduler;
     m_Client = client;
+    m_ClientHeadersVersion = 0;
     m_CurrentBlock = nullptr;
     m_ArchiveBlock.Reset();
     m_ActiveFolder.clear();
@@ -123,6 +134,7 @@ bool DataDispatcher::Start(const DataDispatcherConfig& config, const WWWRestHead
         m_Config = config;
         m_Headers = headers;
         m_HasConfig = true;
+        m_ConfigVersion.fetch_add(1);
     }
     if (state == kRunning)
         return true;
@@ -138,6 +150,18 @@ bool DataDispatcher::CopyConfig(DataDispatcherConfig& config) const
     if (m_HasConfig)
         config = m_Config;
     return m_HasConfig;
+}
+
+const DataDispatcherConfig* DataDispatcher::WorkerConfig()
+{
+    if (m_ConfigVersion.load() != m_WorkerConfigVersion)
+    {
+        std::lock_guard<std::mutex> lock(m_ConfigMutex);
+        m_WorkerConfig = m_Config;
+        m_WorkerHeaders = m_Headers;
+        m_WorkerConfigVersion = m_ConfigVersion.load();
+    }
+    return m_WorkerConfigVersion != 0 ? &m_WorkerConfig : nullptr;
 }
 
 bool DataDispatcher::Pause()
@@ -213,15 +237,11 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
     Schedule<&DataDispatcher::OnPostComplete>();
 }
 
-bool DataDispatcher::SessionExpired(uint32_t creationTime) const
+bool DataDispatcher::SessionExpired(uint32_t creationTime)
 {
     const uint64_t now = GetWallClockSeconds();
-    uint32_t expiry = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_ConfigMutex);
-        if (m_HasConfig)
-            expiry = m_Config.archivedSessionExpiry;
-    }
+    const DataDispatcherConfig* config = WorkerConfig();
+    const uint32_t expiry = config != nullptr ? config->archivedSessionExpiry : 0;
     return creationTime > 0 && creationTime <= now && expiry != 0 && now - creationTime >= expiry;
 }
 
@@ -294,9 +314,10 @@ int32_t DataDispatcher::FormatOf(const EventDataBlock& block, const DataDispatch
 
 uint64_t DataDispatcher::SendNextBatch(EventDataBlock* block)
 {
-    DataDispatcherConfig config;
-    if (!CopyConfig(config))
+    const DataDispatcherConfig* current = WorkerConfig();
+    if (current == nullptr)
         return 0;
+    const DataDispatcherConfig& config = *current;
     for (;;)
     {
         size_t n = block->events.size();
@@ -332,7 +353,7 @@ uint64_t DataDispatcher::SendNextBatch(EventDataBlock* block)
         }
         if (format == 1)
             body.Append("]}", 2);
-        m_RequestBody = body.ToString();
+        body.CopyTo(m_RequestBody);
         m_Client->SetUrl(format == 1 ? config.arrayUrl : config.lineUrl);
         PrepareRequest();
         ++m_ContinuousCount;
@@ -350,24 +371,27 @@ uint64_t DataDispatcher::SendNextBatch(EventDataBlock* block)
 void DataDispatcher::PrepareRequest()
 {
     m_AttemptCount = 0;
+    WorkerConfig();
+    if (m_ClientHeadersVersion != m_WorkerConfigVersion)
     {
-        std::lock_guard<std::mutex> lock(m_ConfigMutex);
-        m_Client->RequestHeaders() = m_Headers;
+        m_Client->RequestHeaders() = m_WorkerHeaders;
+        m_ClientHeadersVersion = m_WorkerConfigVersion;
     }
-    m_Client->SetRequestHeader(core::string("Accept"), core::string("*/*"));
-    m_Client->SetRequestHeader(core::string("Content-Type"), core::string("application/json"));
-    m_Client->SetRequestHeader(core::string("event_count"), FormatUInt(static_cast<uint32_t>(m_EventsInRequest)));
+    m_Client->SetRequestHeader(Literal("Accept"), Literal("*/*"));
+    m_Client->SetRequestHeader(Literal("Content-Type"), Literal("application/json"));
+    m_Client->SetRequestHeader(Literal("event_count"), FormatUInt(static_cast<uint32_t>(m_EventsInRequest)));
     m_Client->SetPostData(m_RequestBody.c_str(), m_RequestBody.size());
-    m_Client->SetRequestHeader(core::string("data_block_id"), Hex128(m_RequestBody));
-    m_Client->SetRequestHeader(core::string("expired_session_dropped"), FormatUInt(m_ExpiredSessions.load()));
+    Hex128(m_RequestBody, m_BlockIdText);
+    m_Client->SetRequestHeader(Literal("data_block_id"), m_BlockIdText);
+    m_Client->SetRequestHeader(Literal("expired_session_dropped"), FormatUInt(m_ExpiredSessions.load()));
     m_ExpiredSessions.store(0);
 }
 
 void DataDispatcher::Post()
 {
     ++m_AttemptCount;
-    m_Client->SetRequestHeader(core::string("data_retry_count"), FormatUInt(static_cast<uint32_t>(m_AttemptCount)));
-    m_Client->SetRequestHeader(core::string("continuous_request"), FormatUInt(m_ContinuousCount));
+    m_Client->SetRequestHeader(Literal("data_retry_count"), FormatUInt(static_cast<uint32_t>(m_AttemptCount)));
+    m_Client->SetRequestHeader(Literal("continuous_request"), FormatUInt(m_ContinuousCount));
     m_Client->Post();
 }
 
@@ -439,8 +463,7 @@ void DataDispatcher::SendDeleteFailedReport(EventDataBlock* block)
     core::string text(kMemCloudService);
     SerializeEvent(report, text, 0, nullptr);
 
-    DataDispatcherConfig config;
-    CopyConfig(config); // set: a block is sent only after a start
+    const DataDispatcherConfig& config = *WorkerConfig(); // set: a block is sent only after a start
     const int32_t format = FormatOf(*block, config);
     ChunkedTextWriter body(kMemTempAlloc);
     OpenBody(body, format, block->sessionHeader, config);
@@ -449,7 +472,7 @@ void DataDispatcher::SendDeleteFailedReport(EventDataBlock* block)
         body.Append("]}", 2);
     m_Client->SetUrl(format == 1 ? config.arrayUrl : config.lineUrl);
     m_EventsInRequest = 1;
-    m_RequestBody = body.ToString();
+    body.CopyTo(m_RequestBody);
     block->Reset();
     m_CurrentBlock = nullptr;
     m_Idle.store(true);

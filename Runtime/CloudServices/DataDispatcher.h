@@ -86,22 +86,33 @@ private:
         kPaused = 3,
     };
 
-    // A copy of the configuration (false before the first start); each of the worker's steps
-    // and the main thread's readers work on their own copy.
+    // A copy of the configuration (false before the first start), for the main thread.
     bool CopyConfig(DataDispatcherConfig& config) const;
+    // The worker's own copy of the configuration, taken again only after a start changed it;
+    // null before the first start. Worker steps only.
+    const DataDispatcherConfig* WorkerConfig();
     static int32_t FormatOf(const EventDataBlock& block, const DataDispatcherConfig& config);
     void PrepareRequest();
     void Post();
     bool FinishBlock(EventDataBlock* block);
     void SendDeleteFailedReport(EventDataBlock* block);
-    bool SessionExpired(uint32_t creationTime) const;
+    bool SessionExpired(uint32_t creationTime); // worker
     template<void (DataDispatcher::*Step)()> void Schedule();
 
     std::atomic<int32_t> m_State{ kNotInitialised };
-    mutable std::mutex m_ConfigMutex; // guards the three below
+    mutable std::mutex m_ConfigMutex; // guards the four below
     DataDispatcherConfig m_Config;
     WWWRestHeaderMap m_Headers;
     bool m_HasConfig = false;
+    std::atomic<uint32_t> m_ConfigVersion{ 0 }; // counts the starts; read without the lock
+    // The worker's copies, of the version it last took (0: none yet).
+    DataDispatcherConfig m_WorkerConfig;
+    WWWRestHeaderMap m_WorkerHeaders;
+    uint32_t m_WorkerConfigVersion = 0;
+    // The version of the batch headers the client's request headers were last filled from:
+    // only the dispatcher writes them, and every request sets the same seven headers over
+    // them, so they are copied again only when the batch headers change.
+    uint32_t m_ClientHeadersVersion = 0;
     core::string m_ArchivePath{ kMemCloudService };
     ICloudJobScheduler* m_Scheduler = nullptr;
     core::string m_ActiveFolder{ kMemCloudService };
@@ -120,6 +131,7 @@ private:
     IRestClient* m_Client = nullptr;
     RestDownloader m_Downloader;
     core::string m_RequestBody{ kMemCloudService };
+    core::string m_BlockIdText{ kMemCloudService }; // "data_block_id" of the request
     EventDataBlock* m_CurrentBlock = nullptr;
     EventDataBlock m_ArchiveBlock;
     std::map<core::string, int32_t> m_FailedDeletions;

@@ -95,7 +95,7 @@ bool DataProducer::QueueEvent(CloudEventRecord* record)
 {
     if (!InSession())
         return false;
-    m_PendingJobs.fetch_add(1);
+    m_ScheduledJobs.fetch_add(1);
     record->owner = this;
     record->AddRef();
     // The record is the job's data: its owner is this producer.
@@ -105,7 +105,7 @@ bool DataProducer::QueueEvent(CloudEventRecord* record)
             DataProducer* producer = static_cast<DataProducer*>(record->owner);
             producer->AddEvent(record);
             record->Release();
-            producer->m_PendingJobs.fetch_sub(1);
+            producer->m_FinishedJobs.fetch_add(1);
         },
         record);
     return true;
@@ -180,7 +180,7 @@ bool DataProducer::AddEvent(CloudEventRecord* record)
                 CloseCurrent();
             return true;
         }
-        if (full || m_PendingJobs.load() == 1)
+        if (full || GetPendingJobs() == 1)
             CloseCurrent();
         return true;
     }
@@ -203,7 +203,7 @@ void DataProducer::FlushCurrent()
 void DataProducer::FlushOnStop()
 {
     const int32_t slot = m_CurrentSlot.load();
-    if (m_PendingJobs.load() == 0 && slot < kBlockCount)
+    if (GetPendingJobs() == 0 && slot < kBlockCount)
         CloseBlock(m_Blocks[slot]);
 }
 

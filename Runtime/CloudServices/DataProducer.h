@@ -37,7 +37,12 @@ public:
     void SetListener(IDataProducerListener* listener) { m_Listener = listener; }
 
     int32_t GetState() const { return m_State.load(); }
-    int32_t GetPendingJobs() const { return m_PendingJobs.load(); }
+    // Event jobs scheduled and not yet finished.
+    int32_t GetPendingJobs() const
+    {
+        const uint32_t finished = m_FinishedJobs.load(); // first: the difference never goes below 0
+        return static_cast<int32_t>(m_ScheduledJobs.load() - finished);
+    }
     EventDataBlock& BlockAt(int32_t slot) { return m_Blocks[slot]; }
 
     // Worker steps.
@@ -72,11 +77,16 @@ private:
     IDataProducerListener* m_Listener = nullptr;
     EventDataBlock m_Blocks[kBlockCount];
     std::atomic<int32_t> m_CurrentSlot{ kBlockCount };
-    std::atomic<int32_t> m_PendingJobs{ 0 };
     std::atomic<int32_t> m_TimerArmed{ 0 };
     std::atomic<uint64_t> m_TimerKey{ 0 };
     uint64_t m_SeenKey = 0;
     uint32_t m_SeenSince = 0;
+    // The pending event jobs are the scheduled ones (counted by the main thread) less the
+    // finished ones (counted by the worker), two counters on lines of their own: one shared
+    // counter changed by both threads for every event took its line from the other thread
+    // each time, and with it the fields the worker reads for every event.
+    alignas(64) std::atomic<uint32_t> m_ScheduledJobs{ 0 };
+    alignas(64) std::atomic<uint32_t> m_FinishedJobs{ 0 };
 };
 } // namespace CloudWebService
 } // namespace OrvexEngine

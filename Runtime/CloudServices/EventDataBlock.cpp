@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace OrvexEngine
 {
@@ -16,6 +17,131 @@ namespace CloudWebService
 namespace
 {
 std::atomic<uint16_t> s_BlockCounter{ 0 };
+
+// The record slot pool. Released slots collect in a batch of the releasing thread and reach
+// the shared list kSlotBatch at a time, in one exchange; a thread that needs a slot and has
+// none of its own takes the whole shared list in one exchange. The shared list is only ever
+// taken whole, never popped one by one, so no thread reads a slot that another may have
+// taken (and freed) meanwhile.
+struct FreeSlot
+{
+    FreeSlot* next;
+};
+
+constexpr int kSlotBatch = 64;
+std::atomic<FreeSlot*> s_SlotList{ nullptr };
+std::atomic<int> s_PooledSlots{ 0 }; // about how many the shared list holds
+
+void FreeSlots(FreeSlot* slot)
+{
+    while (slot != nullptr)
+    {
+        FreeSlot* next = slot->next;
+        FreeMemory(slot, kMemCloudService);
+        slot = next;
+    }
+}
+
+// Plain data, so that it stays usable while the thread's objects are destroyed; its clean-up
+// (below) runs once the thread used it and closes it.
+struct RecordSlotCache
+{
+    FreeSlot* released; // this thread's batch, newest first
+    FreeSlot* releasedLast;
+    int releasedCount;
+    FreeSlot* taken; // what this thread took from the shared list
+    bool used;
+    bool closed; // the thread is ending: slots are allocated and freed as they come
+
+    void* Take();
+    void Give(void* block);
+    void Flush();
+};
+
+thread_local RecordSlotCache t_RecordSlots;
+
+struct RecordSlotCacheCleanup
+{
+    ~RecordSlotCacheCleanup()
+    {
+        RecordSlotCache& cache = t_RecordSlots;
+        FreeSlots(cache.released);
+        FreeSlots(cache.taken);
+        cache.released = cache.releasedLast = cache.taken = nullptr;
+        cache.releasedCount = 0;
+        cache.closed = true;
+    }
+};
+
+thread_local RecordSlotCacheCleanup t_RecordSlotsCleanup;
+
+void* RecordSlotCache::Take()
+{
+    if (closed)
+        return nullptr;
+    if (!used)
+    {
+        used = true;
+        (void)&t_RecordSlotsCleanup; // registers the clean-up of this thread
+    }
+    FreeSlot* slot = released;
+    if (slot != nullptr)
+    {
+        released = slot->next;
+        if (released == nullptr)
+            releasedLast = nullptr;
+        --releasedCount;
+        return slot;
+    }
+    if (taken == nullptr && s_SlotList.load(std::memory_order_relaxed) != nullptr)
+    {
+        taken = s_SlotList.exchange(nullptr, std::memory_order_acquire);
+        s_PooledSlots.store(0, std::memory_order_relaxed);
+    }
+    slot = taken;
+    if (slot != nullptr)
+        taken = slot->next;
+    return slot;
+}
+
+void RecordSlotCache::Give(void* block)
+{
+    if (closed)
+    {
+        FreeMemory(block, kMemCloudService);
+        return;
+    }
+    if (!used)
+    {
+        used = true;
+        (void)&t_RecordSlotsCleanup;
+    }
+    FreeSlot* slot = static_cast<FreeSlot*>(block);
+    slot->next = released;
+    released = slot;
+    if (releasedLast == nullptr)
+        releasedLast = slot;
+    if (++releasedCount >= kSlotBatch)
+        Flush();
+}
+
+void RecordSlotCache::Flush()
+{
+    if (released == nullptr)
+        return;
+    if (s_PooledSlots.load(std::memory_order_relaxed) >= kMaxPooledCloudEventRecords)
+        FreeSlots(released);
+    else
+    {
+        s_PooledSlots.fetch_add(releasedCount, std::memory_order_relaxed);
+        FreeSlot* head = s_SlotList.load(std::memory_order_relaxed);
+        do
+            releasedLast->next = head;
+        while (!s_SlotList.compare_exchange_weak(head, released, std::memory_order_release, std::memory_order_relaxed));
+    }
+    released = releasedLast = nullptr;
+    releasedCount = 0;
+}
 
 core::string Join(const core::string& folder, const char* name)
 {
@@ -75,8 +201,18 @@ bool ParseFlags(const char* line, size_t length, uint32_t& flags, size_t& textSt
 
 CloudEventRecord* CloudEventRecord::Create(const char* text, size_t length, uint32_t flags, int32_t kind)
 {
-    CloudEventRecord* record = new CloudEventRecord();
-    record->text.assign(text, length);
+    const size_t size = sizeof(CloudEventRecord) + length + 1;
+    const bool pooled = size <= kCloudEventRecordSlotSize;
+    void* memory = pooled ? t_RecordSlots.Take() : nullptr;
+    if (memory == nullptr)
+        memory = AllocateMemory(pooled ? kCloudEventRecordSlotSize : size, 16, kMemCloudService, 0, __FILE__, __LINE__);
+    CloudEventRecord* record = ::new (memory) CloudEventRecord();
+    record->pooledStorage = pooled;
+    char* characters = reinterpret_cast<char*>(record + 1);
+    if (length != 0)
+        std::memcpy(characters, text, length);
+    characters[length] = 0;
+    record->text.assign_borrowed(characters, length);
     record->flags = flags;
     record->kind = kind;
     return record;
@@ -85,7 +221,19 @@ CloudEventRecord* CloudEventRecord::Create(const char* text, size_t length, uint
 void CloudEventRecord::Release()
 {
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    {
+        const bool pooled = pooledStorage;
+        this->~CloudEventRecord();
+        if (pooled)
+            t_RecordSlots.Give(this);
+        else
+            FreeMemory(this, kMemCloudService);
+    }
+}
+
+int GetPooledCloudEventRecordCount()
+{
+    return s_PooledSlots.load(std::memory_order_relaxed);
 }
 
 void EventDataBlock::Reset()

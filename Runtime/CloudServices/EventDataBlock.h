@@ -23,6 +23,14 @@ enum CloudEventFlags : uint32_t
     kCloudEventSaveNow = 1u << 1,  // save the block after this event
 };
 
+// Made by Create only: the record and its characters are one block, so queueing an event
+// costs one allocation and its release one free. A block small enough for a record slot
+// (kCloudEventRecordSlotSize) goes, once released, to a pool that the next Create on any
+// thread takes it from: records are made on the main thread and released on the handler's
+// worker, a pattern on which every allocation took the slow path of the allocator. The text
+// borrows the characters behind the record; a copy of it that must outlive the record takes
+// its own storage (assign(c_str(), size())), since copying a borrowed engine string borrows
+// too.
 struct CloudEventRecord : CloudServiceAllocated
 {
     core::string text{ kMemCloudService }; // one JSON object, no line feed
@@ -30,11 +38,20 @@ struct CloudEventRecord : CloudServiceAllocated
     void* owner = nullptr;
     int32_t kind = 0; // 2: filed in blocks of their own and sent as lines
     std::atomic<int32_t> refCount{ 1 };
+    bool pooledStorage = false; // a record slot, which goes back to the pool
 
     static CloudEventRecord* Create(const char* text, size_t length, uint32_t flags, int32_t kind);
     void AddRef() { refCount.fetch_add(1, std::memory_order_acq_rel); }
     void Release();
 };
+
+// The block of a record whose text is at most kCloudEventRecordSlotSize -
+// sizeof(CloudEventRecord) - 1 bytes long.
+constexpr size_t kCloudEventRecordSlotSize = 256;
+// Free record slots kept in the pool, beyond those in the threads' own batches; more are freed.
+constexpr int kMaxPooledCloudEventRecords = 4096;
+// Free record slots in the pool now (not counting those in the threads' own batches).
+int GetPooledCloudEventRecordCount();
 
 class DataProducer;
 

@@ -1,6 +1,6 @@
 // The event archive on a fake clock: block folder names, the files of a saved block, records
 // with flags, long lines read back in small chunks, overlong lines skipped, files rewritten
-// shorter, and folder deletion.
+// shorter, folder deletion, and the records' storage.
 #include "Runtime/CloudServices/EventDataBlock.h"
 
 #include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace OrvexEngine::CloudWebService;
@@ -204,4 +206,80 @@ TEST_F(EventArchive, DeletingAFolderRemovesItAndLoadingAMissingOneFails)
     // A block that was never saved names no folder: the archive stays.
     EXPECT_TRUE(DeleteBlockFolder(m_Block, core::string()));
     EXPECT_TRUE(IsDirectoryCreated(core::string(m_Archive.c_str())));
+}
+
+namespace eventdatablocktest
+{
+// Texts of every length around the largest that fits a pooled record slot.
+std::vector<std::string> TextsAroundTheSlot(char fill)
+{
+    const size_t largestPooled = kCloudEventRecordSlotSize - sizeof(CloudEventRecord) - 1;
+    std::vector<std::string> texts;
+    for (size_t length : { size_t(0), size_t(1), size_t(15), size_t(16), largestPooled - 1, largestPooled, largestPooled + 1, size_t(5000) })
+        texts.push_back(std::string(length, fill));
+    return texts;
+}
+} // namespace eventdatablocktest
+
+TEST(CloudEventRecord, KeepsItsTextWhateverItsLengthAndAReusedRecordShowsNothingOfTheLastOne)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        // The second round gets the slots the first released.
+        for (const std::string& text : TextsAroundTheSlot(round == 0 ? 'a' : 'b'))
+        {
+            SCOPED_TRACE(testing::Message() << "length " << text.size() << ", round " << round);
+            CloudEventRecord* record = CloudEventRecord::Create(text.c_str(), text.size(), 3, 2);
+            EXPECT_EQ(std::string(record->text.c_str(), record->text.size()), text);
+            EXPECT_EQ(record->text.c_str()[text.size()], '\0');
+            EXPECT_EQ(record->flags, 3u);
+            EXPECT_EQ(record->kind, 2);
+            EXPECT_EQ(record->refCount.load(), 1);
+            EXPECT_EQ(record->owner, nullptr);
+            // A text set afterwards takes storage of its own and is freed with the record.
+            if (text.size() == 16)
+                record->text = "{\"replaced\":true}";
+            record->Release();
+        }
+    }
+    EXPECT_LE(GetPooledCloudEventRecordCount(), kMaxPooledCloudEventRecords + 64);
+}
+
+// Records made on one thread and released on another, both threads also making and releasing
+// their own (as the main thread queues events and the handler's worker reads archived ones).
+TEST(CloudEventRecordThreads, RecordsMadeOnOneThreadAndReleasedOnAnotherKeepTheirTexts)
+{
+    constexpr int kRecords = 20000;
+    std::vector<CloudEventRecord*> handed(kRecords, nullptr);
+    std::atomic<int> made{ 0 };
+    std::atomic<int> wrong{ 0 };
+    std::thread maker([&] {
+        for (int i = 0; i < kRecords; ++i)
+        {
+            const std::string text = "{\"n\":" + std::to_string(i) + "}" + std::string(static_cast<size_t>(i % 300), ' ');
+            handed[static_cast<size_t>(i)] = CloudEventRecord::Create(text.c_str(), text.size(), 0, 0);
+            made.store(i + 1, std::memory_order_release);
+            CloudEventRecord* own = CloudEventRecord::Create("{}", 2, 0, 0);
+            own->Release();
+        }
+    });
+    std::thread releaser([&] {
+        for (int i = 0; i < kRecords; ++i)
+        {
+            while (made.load(std::memory_order_acquire) <= i)
+                std::this_thread::yield();
+            CloudEventRecord* record = handed[static_cast<size_t>(i)];
+            const std::string expected = "{\"n\":" + std::to_string(i) + "}";
+            if (std::string(record->text.c_str(), expected.size()) != expected || record->text.size() != expected.size() + static_cast<size_t>(i % 300))
+                wrong.fetch_add(1);
+            record->Release();
+            CloudEventRecord* own = CloudEventRecord::Create("{\"own\":1}", 9, 0, 0);
+            if (std::string(own->text.c_str()) != "{\"own\":1}")
+                wrong.fetch_add(1);
+            own->Release();
+        }
+    });
+    maker.join();
+    releaser.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

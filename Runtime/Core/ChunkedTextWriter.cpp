@@ -44,6 +44,12 @@ ChunkedTextWriter& ChunkedTextWriter::Append(uint32_t value)
 core::string ChunkedTextWriter::ToString() const
 {
     core::string out(m_Label);
+    CopyTo(out);
+    return out;
+}
+
+void ChunkedTextWriter::CopyTo(core::string& out) const
+{
     out.resize(Size());
     char* to = out.data();
     for (const Chunk& chunk : m_Chunks)
@@ -51,5 +57,4 @@ core::string ChunkedTextWriter::ToString() const
         std::memcpy(to, chunk.data, chunk.used);
         to += chunk.used;
     }
-    return out;
 }

@@ -29,6 +29,9 @@ public:
     size_t Size() const { return m_Total + (m_Chunks.empty() ? 0 : m_Chunks.back().used); }
     size_t ChunkCount() const { return m_Chunks.size(); }
     core::string ToString() const;
+    // The same text into `out`, in the storage it already has when that is large enough (a
+    // string kept for one text after another).
+    void CopyTo(core::string& out) const;
 
 private:
     struct Chunk

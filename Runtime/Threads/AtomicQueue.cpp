@@ -49,15 +49,20 @@ AtomicNode* AtomicQueue::Dequeue()
 
 bool AtomicQueue::IsEmpty() const
 {
+    return PeekFront() == nullptr;
+}
+
+AtomicNode* AtomicQueue::PeekFront() const
+{
     const AtomicPair front = AtomicLoadPair(&m_Front);
-    return static_cast<AtomicNode*>(front.first)->Next() == nullptr;
+    return static_cast<AtomicNode*>(front.first)->Next();
 }
 
 AtomicQueue* CreateAtomicQueue()
 {
     void* nodeMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
     AtomicNode* dummy = new (nodeMemory) AtomicNode{ nullptr, { nullptr, nullptr, nullptr } };
-    void* memory = AllocateMemory(sizeof(AtomicQueue), 16, kMemThread, 0, __FILE__, __LINE__);
+    void* memory = AllocateMemory(sizeof(AtomicQueue), alignof(AtomicQueue), kMemThread, 0, __FILE__, __LINE__);
     return new (memory) AtomicQueue(dummy);
 }
 

@@ -7,7 +7,7 @@
 #include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Threads/AtomicPair.h"
 
-class alignas(16) AtomicQueue
+class alignas(64) AtomicQueue
 {
 public:
     explicit AtomicQueue(AtomicNode* dummy);
@@ -20,12 +20,18 @@ public:
     // The former dummy carrying the front item's data, or null when empty.
     AtomicNode* Dequeue();
     bool IsEmpty() const;
+    // The node of the front item, or null. A hint only: another consumer may take the item at
+    // once, and the node goes on to carry other items (nodes are never freed while the queue
+    // is in use, so reading one is safe).
+    AtomicNode* PeekFront() const;
 
     AtomicNode* GetTailNode() const { return __atomic_load_n(&m_Tail, __ATOMIC_ACQUIRE); }
 
 private:
+    // Consumers change the front, producers the tail: each on a line of its own, so that a
+    // producer and a consumer do not take one line from each other on every item.
     AtomicPair m_Front; // {dummy, change counter}
-    AtomicNode* m_Tail;
+    alignas(64) AtomicNode* m_Tail;
 };
 
 // Made with its dummy node, both under the label Thread.

@@ -97,13 +97,48 @@ AtomicNode* TakeCached(FreeJobCache& cache)
     return node;
 }
 
+// Nodes a thread took from a shared pool in one exchange and hands to its own allocations
+// one by one: a thread that schedules one small group after another (the cloud services'
+// scheduler: one job per event) otherwise pays an exchange on the pool's head, which the
+// threads recycling nodes change too, for every group and every job. The chain is not walked
+// when taken, only when a thread hands back what it still holds (when it ends, or when the
+// pools are destroyed).
+struct PoolReserve
+{
+    AtomicStack* pool;
+    AtomicNode* first = nullptr;
+
+    AtomicNode* Take()
+    {
+        AtomicNode* node = first;
+        if (node == nullptr && (node = pool->PopAll()) == nullptr)
+            return nullptr;
+        first = node->Next();
+        return node;
+    }
+    void Return()
+    {
+        if (first == nullptr)
+            return;
+        AtomicNode* last = first;
+        while (AtomicNode* next = last->Next())
+            last = next;
+        pool->PushAll(first, last);
+        first = nullptr;
+    }
+    ~PoolReserve() { Return(); }
+};
+
+thread_local PoolReserve t_JobReserve{ &g_JobPool };
+thread_local PoolReserve t_GroupReserve{ &g_GroupPool };
+
 JobInfo* AllocateJob()
 {
     if (AtomicNode* node = TakeCached(t_FreeJobs))
         return static_cast<JobInfo*>(node);
-    if (AtomicNode* node = g_JobPool.Pop())
+    if (AtomicNode* node = t_JobReserve.Take())
         return static_cast<JobInfo*>(node);
-    void* memory = AllocateMemory(sizeof(JobInfo), 16, kMemThread, 0, __FILE__, __LINE__);
+    void* memory = AllocateMemory(sizeof(JobInfo), alignof(JobInfo), kMemThread, 0, __FILE__, __LINE__);
     return new (memory) JobInfo();
 }
 
@@ -207,6 +242,8 @@ struct JobQueueInternals
 void DestroyJobPools()
 {
     FlushFreeJobs();
+    t_GroupReserve.Return();
+    t_JobReserve.Return();
     for (AtomicNode* node = g_GroupPool.PopAll(); node != nullptr;)
     {
         AtomicNode* next = node->Next();
@@ -226,7 +263,7 @@ void DestroyJobPools()
 
 JobQueue::JobQueue(int workerCount, size_t tempSize, int processorBase, const char* name, const char* threadName)
     : m_ReadyStack(CreateAtomicStack()), m_PendingQueue(CreateAtomicQueue()), m_SyncPoint(nullptr), m_SyncPointVersion(0),
-      m_WorkerCount(workerCount), m_Threads(nullptr), m_Semaphore(workerCount)
+      m_WorkerCount(workerCount), m_Threads(nullptr), m_Name(), m_Semaphore(workerCount)
 {
     std::strncpy(m_Name, name != nullptr ? name : "", sizeof(m_Name) - 1);
     m_Name[sizeof(m_Name) - 1] = '\0';
@@ -277,7 +314,7 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, JobGroup* dependency, uint64_t d
     JobGroup* group;
     AtomicNode* node = TakeCached(t_FreeGroups);
     if (node == nullptr)
-        node = g_GroupPool.Pop();
+        node = t_GroupReserve.Take();
     if (node != nullptr)
     {
         group = static_cast<JobGroup*>(node->GetData(0));
@@ -286,7 +323,7 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, JobGroup* dependency, uint64_t d
     {
         void* nodeMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
         AtomicNode* fresh = new (nodeMemory) AtomicNode{ nullptr, { nullptr, nullptr, nullptr } };
-        void* groupMemory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, 0, __FILE__, __LINE__);
+        void* groupMemory = AllocateMemory(sizeof(JobGroup), alignof(JobGroup), kMemThread, 0, __FILE__, __LINE__);
         group = new (groupMemory) JobGroup();
         group->state = AtomicPair{ nullptr, 0 };
         group->node = fresh;
@@ -413,7 +450,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
     }
     const uint64_t version = state.second;
     const int jobs = static_cast<int>(group->count.load() & ~kJobGroupQueuedBit) - (group->combine != nullptr ? 1 : 0);
-    m_PendingJobs.fetch_add(jobs);
+    m_ScheduledJobs.fetch_add(static_cast<uint32_t>(jobs));
     group->mode = mode;
 
     if (mode == 1)
@@ -438,7 +475,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
 
 void JobQueue::EnqueuePendingGroups(AtomicNode* first, AtomicNode* last, int jobCount)
 {
-    m_PendingJobs.fetch_add(jobCount);
+    m_ScheduledJobs.fetch_add(static_cast<uint32_t>(jobCount));
     m_PendingQueue->EnqueueAll(first, last);
     m_Semaphore.Signal(std::min(m_WorkerCount, jobCount));
 }
@@ -526,9 +563,10 @@ int JobQueue::TakeGroupJobs(JobGroup* group, JobInfo* chain, uint64_t version, u
 int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionVersion, uint32_t countDelta)
 {
     JobGroup* group = job->group;
-    group->queue->m_PendingJobs.fetch_sub(1);
+    group->queue->m_FinishedJobs.fetch_add(1);
     const JobFunc combine = group->combine;
-    void* const combineData = group->combineData;
+    // The second line of the group only when there is a combine.
+    void* const combineData = combine != nullptr ? group->combineData : nullptr;
     if (JobQueueInternals::HasRealDependency(group))
         HelpDependency(group);
 
@@ -643,11 +681,34 @@ bool JobQueue::ExecuteOneJobOrGroup()
     return ran;
 }
 
+// A worker that runs behind the thread scheduling single-job groups (the cloud services'
+// worker, one job per event) finds every queued group's lines, written long before by that
+// thread, out of its cache: three misses in a row per group (queue node, group, job). While
+// it runs one group, the lines of the next ones are fetched, one step of the chain per group:
+// the job of the next group, the group after it and the queue node after that, each found
+// through lines fetched the time before. Only addresses are read (nodes, groups and jobs are
+// never freed while a queue runs), so a group another worker takes meanwhile costs nothing
+// but a wasted fetch.
+static void PrefetchPendingGroups(const AtomicQueue* queue)
+{
+    AtomicNode* next = queue->PeekFront();
+    if (next == nullptr)
+        return;
+    if (const JobGroup* group = static_cast<const JobGroup*>(next->GetData(0)))
+        __builtin_prefetch(FirstJob(AtomicLoadPair(&group->state)));
+    AtomicNode* after = next->Next();
+    if (after == nullptr)
+        return;
+    __builtin_prefetch(after->GetData(0));
+    __builtin_prefetch(after->Next());
+}
+
 bool JobQueue::ProcessPendingGroup()
 {
     AtomicNode* node = m_PendingQueue->Dequeue();
     if (node == nullptr)
         return false;
+    PrefetchPendingGroups(m_PendingQueue);
     // The queue hands back a different node carrying the group; it becomes the group's own.
     JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
     group->node = node;

@@ -21,7 +21,8 @@ class AtomicStack;
 class JobQueue;
 
 // One job; a node of the job pool. The link of its AtomicNode chains the jobs of a group.
-struct JobInfo : AtomicNode
+// One cache line, so that handing a job to another thread moves one line.
+struct alignas(64) JobInfo : AtomicNode
 {
     union
     {
@@ -33,6 +34,8 @@ struct JobInfo : AtomicNode
     JobGroup* group;
 };
 
+static_assert(sizeof(JobInfo) == 64, "a job is one cache line");
+
 // Count bits.
 constexpr uint32_t kJobGroupQueuedBit = 0x80000000u;
 constexpr uint32_t kJobIndexBit = 0x40000000u;
@@ -40,21 +43,24 @@ constexpr uint32_t kJobIndexMask = 0x3FFFFFFFu;
 // Index bit of a ForEach runner: the job runs iterations of its group until none is left.
 constexpr uint32_t kJobRunnerBit = 0x80000000u;
 
-struct alignas(16) JobGroup
+struct alignas(64) JobGroup
 {
+    // The first cache line holds what scheduling, taking and running a plain group reads and
+    // writes; a group handed from the scheduling thread to a worker moves that line only.
     // {list, version}: at the scheduled version v the list is the chain of jobs not yet
     // taken; at v + 1 the jobs are taken and the list holds attached dependents and waiters;
     // at v + 2 the group is complete. Versions only grow, across recycling too.
     AtomicPair state;
     std::atomic<uint32_t> count; // unfinished jobs (+1 with a combine); bit 31 while queued
+    int32_t mode;
     JobInfo* lastJob;
     JobFunc combine;
-    void* combineData;
     AtomicNode* node; // pool node; data[0] points back to the group
     JobGroup* dependency;
-    uint64_t dependencyVersion;
-    int32_t mode;
     JobQueue* queue; // the queue whose counters and workers the group's jobs use
+    // Read only with a combine, a real dependency or a ForEach.
+    void* combineData;
+    uint64_t dependencyVersion;
     // A ForEach: its runners claim iterations from nextIteration in shrinking chunks, so that
     // a tiny iteration costs a call, not a job (docs/job-system-internals.md).
     JobForEachFunc forEachFunction;
@@ -64,7 +70,9 @@ struct alignas(16) JobGroup
     uint32_t runnerCount;
 };
 
-class JobQueue
+static_assert(offsetof(JobGroup, combineData) == 64, "the fields of a plain group fill the first cache line");
+
+class alignas(64) JobQueue
 {
 public:
     // workerCount threads named threadName, each with a TempAlloc stack of tempSize bytes;
@@ -95,7 +103,11 @@ public:
     uint64_t GetSyncPointVersion() const { return m_SyncPointVersion; }
 
     int GetWorkerCount() const { return m_WorkerCount; }
-    int GetPendingJobCount() const { return m_PendingJobs.load(); }
+    int GetPendingJobCount() const
+    {
+        const uint32_t finished = m_FinishedJobs.load(); // first: the difference never goes below 0
+        return static_cast<int>(m_ScheduledJobs.load() - finished);
+    }
     int GetActiveWorkerCount() const { return m_ActiveWorkers.load(); }
     // How often the main thread went to sleep waiting for a group (a statistic).
     int GetMainThreadSleepCount() const { return m_MainThreadSleeps.load(); }
@@ -125,19 +137,25 @@ private:
         return group->dependency != nullptr && group->dependency != m_SyncPoint;
     }
 
+    // Read by every schedule and every job run, written rarely.
     AtomicStack* m_ReadyStack;
     AtomicQueue* m_PendingQueue;
     JobGroup* m_SyncPoint;
     uint64_t m_SyncPointVersion;
     int m_WorkerCount;
     Thread* m_Threads;
-    CappedSemaphore m_Semaphore;
-    std::atomic<int> m_PendingJobs{ 0 };
-    std::atomic<int> m_ActiveWorkers{ 0 };
     std::atomic<int> m_QuitMode{ 0 };
     std::atomic<bool> m_ShutDown{ false };
     std::atomic<int> m_MainThreadSleeps{ 0 };
     char m_Name[64];
+    // The pending jobs are the scheduled ones less the finished ones, two counters apart: the
+    // scheduling thread and the workers each change a line of their own, instead of taking
+    // one line from each other for every job (and the line of the fields above with it).
+    alignas(64) std::atomic<uint32_t> m_ScheduledJobs{ 0 };
+    alignas(64) std::atomic<uint32_t> m_FinishedJobs{ 0 };
+    // Changed when a worker goes to sleep or wakes up.
+    alignas(64) CappedSemaphore m_Semaphore;
+    std::atomic<int> m_ActiveWorkers{ 0 };
 };
 
 // The process-wide pools of groups and jobs are shared by every queue and live in static

@@ -281,8 +281,9 @@ TEST_F(JobSystemTest, FenceWaitedASecondTimeReturnsAtOnce)
 
 TEST_F(JobSystemTest, OldFenceStaysDoneAfterItsGroupIsReusedAndScheduledAgain)
 {
-    // With every worker held, the main thread runs what it waits for and recycles the group
-    // itself, so the next schedule gets that same group back.
+    // With every worker held, the main thread runs what it waits for and recycles the groups
+    // itself, so its schedules get the old group back once the groups it took from the pool
+    // before are used up.
     Blockers blockers;
     JobFence busy;
     ScheduleJobForEach(busy, &BlockWorker, &blockers, kWorkers, nullptr, kJobScheduleNow);
@@ -296,14 +297,22 @@ TEST_F(JobSystemTest, OldFenceStaysDoneAfterItsGroupIsReusedAndScheduledAgain)
     CompleteJobFence(old);
 
     JobFence again;
-    ScheduleJob(again, &Increment, &counter, kJobScheduleNow);
-    ASSERT_EQ(kept.group, again.group); // the same group, scheduled again
+    int ran = 1;
+    for (int i = 0; i < 100000; ++i)
+    {
+        ScheduleJob(again, &Increment, &counter, kJobScheduleNow);
+        if (again.group == kept.group)
+            break;
+        CompleteJobFence(again);
+        ++ran;
+    }
+    EXPECT_EQ(kept.group, again.group); // the same group, scheduled again
     EXPECT_FALSE(IsFenceDone(again));    // nobody can run it yet
     EXPECT_TRUE(IsFenceDone(kept));      // the old fence is still done
     SyncFence(kept);                     // and waiting on it returns at once
-    EXPECT_EQ(1, counter.load());
+    EXPECT_EQ(ran, counter.load());
     CompleteJobFence(again);
-    EXPECT_EQ(2, counter.load());
+    EXPECT_EQ(ran + 1, counter.load());
 
     for (int i = 0; i < kWorkers; ++i)
         blockers.release.Signal();
