@@ -31,10 +31,12 @@ size_t s_ArenaUsed = 0;
 MemoryManager* s_Manager = nullptr;
 
 // The small-block heap serving each regular label while the default allocators are active
-// (null otherwise, and always for the temporary labels 0 to 3): AllocateMemory and
-// FreeMemory serve small blocks from it directly. Written only at main-thread
-// initialisation and shutdown, like the label table.
+// (null otherwise, and always for the temporary labels 0 to 3 and for NewDelete, whose heap
+// counts no blocks and has an inline path of its own in global new and delete):
+// AllocateMemory and FreeMemory serve small blocks from it directly, counting them without
+// a test. Written only at main-thread initialisation and shutdown, like the label table.
 constinit SmallBlockHeap* s_LabelHeaps[kMemLabelCount] = {};
+constinit SmallBlockHeap* g_NewDeleteHeap = nullptr;
 
 inline SmallBlockHeap* LabelHeap(MemLabelIdentifier label)
 {
@@ -193,11 +195,10 @@ void MemoryManager::InitializeDefaultAllocators()
     for (MemLabelIdentifier label = kMemRegularLabels; label < kMemLabelCount; ++label)
     {
         BaseAllocator* allocator = m_Labels[label].allocator;
-        if (allocator == newDelete)
-            s_LabelHeaps[label] = &static_cast<IphoneNewLabelAllocator*>(newDelete)->GetSmallBlockHeap();
-        else if (allocator == defaultAllocator || allocator == gameObject || allocator == gfx || allocator == profiler)
+        if (allocator == defaultAllocator || allocator == gameObject || allocator == gfx || allocator == profiler)
             s_LabelHeaps[label] = &static_cast<DefaultAllocator*>(allocator)->GetSmallBlockHeap();
     }
+    g_NewDeleteHeap = &static_cast<IphoneNewLabelAllocator*>(newDelete)->GetSmallBlockHeap();
 }
 
 void MemoryManager::InitializeMainThreadAllocators()
@@ -476,6 +477,7 @@ void MemoryManager::ThreadCleanup()
     memorymanager_detail::g_AllocatorsActive = false;
     for (SmallBlockHeap*& heap : memorymanager_detail::s_LabelHeaps)
         heap = nullptr;
+    memorymanager_detail::g_NewDeleteHeap = nullptr;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -519,13 +521,13 @@ __attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemL
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 
-__attribute__((noinline)) void FreeSlow(void* block, MemLabelIdentifier label)
+__attribute__((noinline)) void FreeSlow(void* block, MemLabelIdentifier label) noexcept
 {
     GetMemoryManager().Deallocate(block, label);
 }
 
 // Below-top TempAlloc frees and blocks its stack passed to the overflow label.
-__attribute__((noinline)) void FreeTemp(StackAllocator* stack, void* block)
+__attribute__((noinline)) void FreeTemp(StackAllocator* stack, void* block) noexcept
 {
     stack->TryDeallocate(block);
 }
@@ -547,17 +549,17 @@ void* AllocateMemoryOutOfLine(size_t size, size_t alignment, MemLabelIdentifier 
     // the thread cache's pop is here, so that this path needs no stack frame.
     if (alignment <= 16 && size - 1 < SmallBlockHeap::kMaxBlockSize)
         if (SmallBlockHeap* heap = LabelHeap(label))
-            if (void* p = heap->TryAllocateCached(size))
+            if (void* p = heap->TryAllocateCached<SmallBlockHeap::kCounted>(size))
                 return p;
     return AllocateRegularSlow(size, alignment, label, options, file, line);
 }
 
-void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label)
+void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label) noexcept
 {
     // The label's own allocator frees what it owns, as MemoryManager::Deallocate would.
     if (SmallBlockHeap* heap = LabelHeap(label))
     {
-        if (heap->TryFree(block))
+        if (heap->TryFree<SmallBlockHeap::kCounted>(block))
             return;
     }
     else if (label == kMemTempAlloc)

@@ -13,11 +13,17 @@
 #include <new>
 #include <utility>
 
+class SmallBlockHeap;
+
 namespace memorymanager_detail
 {
-// The general entry points behind the inline TempAlloc fast paths below.
+// The general entry points behind the inline TempAlloc fast paths below. Freeing never
+// throws, so that callers that must not (delete) can hand over to it as their last step.
 void* AllocateMemoryOutOfLine(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
-void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label);
+void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label) noexcept;
+// The small-block heap behind global new and delete (label NewDelete) while the default
+// allocators are active, else null: their inline path reaches its thread cache directly.
+extern constinit SmallBlockHeap* g_NewDeleteHeap;
 }
 
 // TempAlloc's common cases, a block that fits the calling thread's stack and the free of its

@@ -274,6 +274,41 @@ TEST(MemoryManager, InteriorForeignAndStackPointersAreNobodysBlocks)
     }
 }
 
+// Global delete frees its own small blocks on an inline path of its own; any other pointer
+// goes to the manager: blocks of other labels (and its own large ones) are freed by their
+// owner, interior and foreign pointers are logged and left alone.
+TEST(MemoryManager, GlobalDeleteFreesThroughTheOwnerAndLeavesOtherPointersAlone)
+{
+    struct Case { MemLabelIdentifier label; size_t size; };
+    const Case cases[] = { { kMemNewDelete, 64 }, { kMemNewDelete, 100000 }, { kMemDefault, 200 }, { kMemTexture, 5000 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.label << " " << c.size);
+        void* block = AllocateMemory(c.size, 16, c.label, 0, "", 0);
+        ASSERT_EQ(GetMemoryManager().GetAllocator(c.label), Owner(block));
+        LogCapture capture;
+        ::operator delete(block);
+        EXPECT_TRUE(capture.Entries().empty());
+        EXPECT_EQ(nullptr, Owner(block));
+    }
+    char* own = static_cast<char*>(::operator new(64));
+    std::memset(own, 0x4E, 64);
+    void* foreign = std::malloc(64);
+    std::memset(foreign, 0x11, 64);
+    for (void* p : { static_cast<void*>(own + 8), foreign })
+    {
+        LogCapture capture;
+        ::operator delete(p);
+        EXPECT_TRUE(capture.Contains("no allocator owns"));
+    }
+    EXPECT_EQ(0x11, static_cast<unsigned char*>(foreign)[63]);
+    EXPECT_EQ(0x4E, own[63]);
+    EXPECT_EQ("IOS new_delete", OwnerName(own));
+    ::operator delete(own);
+    EXPECT_EQ(nullptr, Owner(own));
+    std::free(foreign);
+}
+
 TEST(MemoryManager, TheDefaultAllocatorLeavesABlockItDoesNotOwnAlone)
 {
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemDefault);

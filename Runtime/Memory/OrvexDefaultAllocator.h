@@ -39,7 +39,11 @@ public:
 
 protected:
     // reportsStatistics false: the getters report 0 (the allocator behind global new).
-    OrvexDefaultAllocator(const char* name, bool reportsStatistics) : BaseAllocator(name), m_ReportsStatistics(reportsStatistics) {}
+    // Its small blocks are then not counted at all.
+    OrvexDefaultAllocator(const char* name, bool reportsStatistics)
+        : BaseAllocator(name), m_Small(SmallBlockHeap::kDefaultReserve, reportsStatistics), m_ReportsStatistics(reportsStatistics)
+    {
+    }
 
 private:
     void* AllocateLarge(size_t size, size_t alignment);

@@ -103,7 +103,7 @@ void UnlinkPartial(ClassList& list, Span* span)
 }
 }
 
-SmallBlockHeap::SmallBlockHeap(size_t reserveBytes)
+SmallBlockHeap::SmallBlockHeap(size_t reserveBytes, bool countsBlocks) : m_CountsBlocks(countsBlocks)
 {
     void* memory = nullptr;
     if (posix_memalign(&memory, alignof(Internals), sizeof(Internals)) != 0)
@@ -151,7 +151,7 @@ SmallBlockHeap::~SmallBlockHeap()
         if (m_Internals->hasSlot)
             s_Registry[m_Slot] = RegistryEntry{ nullptr, 0 };
     }
-    const bool live = GetTotals().count != 0;
+    const bool live = HoldsLiveBlocks();
     for (ThreadCache* cache = m_Internals->caches; cache != nullptr;)
     {
         ThreadCache* next = cache->next;
@@ -165,6 +165,23 @@ SmallBlockHeap::~SmallBlockHeap()
     }
     m_Internals->~Internals();
     std::free(m_Internals);
+}
+
+bool SmallBlockHeap::HoldsLiveBlocks() const
+{
+    // Slots out of the spans are live blocks or sit in a thread cache; the counts are not
+    // used, since a heap that does not count blocks has none.
+    int64_t out = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Internals->pageLock);
+        for (size_t i = 0; i < m_Internals->nextSpan; ++i)
+            out += m_Spans[i].live;
+    }
+    std::lock_guard<std::mutex> lock(m_Internals->cacheLock);
+    for (const ThreadCache* cache = m_Internals->caches; cache != nullptr; cache = cache->next)
+        for (unsigned c = 1; c < kClassCount; ++c)
+            out -= static_cast<int64_t>(kClasses.binCap[c]) - cache->bins[c].room;
+    return out != 0;
 }
 
 ThreadCache* SmallBlockHeap::CurrentCache()
@@ -214,16 +231,22 @@ void* SmallBlockHeap::AllocateSlow(size_t size, unsigned sizeClass)
     char* slot = nullptr;
     if (Fetch(sizeClass, 1, slot) == 0)
         return nullptr;
-    const int64_t total = m_Internals->bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
-    m_Internals->count.fetch_add(1, std::memory_order_relaxed);
-    RaisePeak(m_Internals->peak, total);
+    if (m_CountsBlocks)
+    {
+        const int64_t total = m_Internals->bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
+        m_Internals->count.fetch_add(1, std::memory_order_relaxed);
+        RaisePeak(m_Internals->peak, total);
+    }
     return Open(slot, size);
 }
 
 void SmallBlockHeap::FreeSlow(char* slot, unsigned sizeClass, size_t size)
 {
-    m_Internals->bytes.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
-    m_Internals->count.fetch_sub(1, std::memory_order_relaxed);
+    if (m_CountsBlocks)
+    {
+        m_Internals->bytes.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
+        m_Internals->count.fetch_sub(1, std::memory_order_relaxed);
+    }
     StoreLink(slot, nullptr);
     Return(sizeClass, slot);
 }
@@ -240,7 +263,8 @@ bool SmallBlockHeap::TryResize(void* p, size_t size)
     StoreHeader(slot, (static_cast<uint64_t>(size) << 1) | 1u);
     // Straight into the heap's totals: resizes are not counted in the caches' bounded words.
     const int64_t delta = static_cast<int64_t>(size) - old;
-    RaisePeak(m_Internals->peak, m_Internals->bytes.fetch_add(delta, std::memory_order_relaxed) + delta);
+    if (m_CountsBlocks)
+        RaisePeak(m_Internals->peak, m_Internals->bytes.fetch_add(delta, std::memory_order_relaxed) + delta);
     return true;
 }
 

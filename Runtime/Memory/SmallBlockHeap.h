@@ -211,8 +211,10 @@ public:
     static constexpr size_t kMaxBlockSize = smallblockheap_detail::kMaxSlot - smallblockheap_detail::kHeaderArea;
     static constexpr size_t kDefaultReserve = size_t(4) << 30;
 
-    // Reserves reserveBytes of address space (committed 2 MiB at a time as it fills).
-    explicit SmallBlockHeap(size_t reserveBytes = kDefaultReserve);
+    // Reserves reserveBytes of address space (committed 2 MiB at a time as it fills). A heap
+    // whose owner reports no statistics (global new and delete) passes countsBlocks false:
+    // its blocks then cost no counting at all and GetTotals answers 0.
+    explicit SmallBlockHeap(size_t reserveBytes = kDefaultReserve, bool countsBlocks = true);
     // Gives the range back when no block is live any more; otherwise it stays mapped, so
     // that memory still referenced at shutdown remains readable.
     ~SmallBlockHeap();
@@ -222,11 +224,22 @@ public:
     // A block of size bytes (1 .. kMaxBlockSize), 16-byte aligned, behind the allocation
     // header; null when the reserved range is used up.
     void* Allocate(size_t size);
+    // Whether the fast paths below count the block: as the heap was made, or known in
+    // advance by a caller that only ever reaches heaps of one kind (which saves the test).
+    enum Counting
+    {
+        kAsMade,
+        kCounted,  // the heap was made with countsBlocks true
+        kUncounted // the heap was made with countsBlocks false
+    };
     // Allocate when the calling thread's cache has a block of the class ready, else null.
-    void* TryAllocateCached(size_t size);
+    // Always inline: each is the whole of a fast path that must need no call of its own.
+    template<Counting kCounting = kAsMade>
+    __attribute__((always_inline)) void* TryAllocateCached(size_t size);
     // Frees p and returns true when it is the start of a live block of this heap; any other
     // pointer is left alone and gives false.
-    bool TryFree(void* p);
+    template<Counting kCounting = kAsMade>
+    __attribute__((always_inline)) bool TryFree(void* p);
     bool Contains(const void* p) const { return SlotOf(p) != nullptr; }
     // Sets a live block's size in place when the new size keeps its size class.
     bool TryResize(void* p, size_t size);
@@ -247,6 +260,7 @@ public:
 
 private:
     struct Internals;
+    bool Counts(Counting counting) const { return counting == kCounted || (counting == kAsMade && __builtin_expect(m_CountsBlocks, 1)); }
 
     const smallblockheap_detail::CacheRef& CacheRefOf() const
     {
@@ -295,9 +309,10 @@ private:
         StoreHeader(slot, (static_cast<uint64_t>(size) << 1) | 1u);
         return slot + kHeaderArea;
     }
-    void* Hand(smallblockheap_detail::ThreadCache* cache, char* slot, size_t size)
+    void* Hand(smallblockheap_detail::ThreadCache* cache, char* slot, size_t size, Counting counting = kAsMade)
     {
-        cache->Add(static_cast<int64_t>(size));
+        if (Counts(counting))
+            cache->Add(static_cast<int64_t>(size));
         return Open(slot, size);
     }
 
@@ -312,6 +327,7 @@ private:
     void Return(unsigned sizeClass, char* first);
     smallblockheap_detail::Span* NewSpan(unsigned sizeClass);
     void ReleaseSpan(smallblockheap_detail::Span* span);
+    bool HoldsLiveBlocks() const;
 
     // Read on every call; the rest lives in Internals, from the system heap.
     char* m_Base = nullptr;
@@ -320,9 +336,11 @@ private:
     ptrdiff_t m_SlotOffset = 0; // of this heap's CacheRef in t_Caches
     uint64_t m_Generation = 0;
     int m_Slot = 0;
+    bool m_CountsBlocks = true;
     Internals* m_Internals = nullptr;
 };
 
+template<SmallBlockHeap::Counting kCounting>
 inline void* SmallBlockHeap::TryAllocateCached(size_t size)
 {
     using namespace smallblockheap_detail;
@@ -334,7 +352,7 @@ inline void* SmallBlockHeap::TryAllocateCached(size_t size)
         {
             bin.head = LoadLink(slot);
             ++bin.room;
-            return Hand(ref.cache, slot, size);
+            return Hand(ref.cache, slot, size, kCounting);
         }
     }
     return nullptr;
@@ -358,6 +376,7 @@ inline void* SmallBlockHeap::Allocate(size_t size)
     return AllocateSlow(size, c);
 }
 
+template<SmallBlockHeap::Counting kCounting>
 inline bool SmallBlockHeap::TryFree(void* p)
 {
     using namespace smallblockheap_detail;
@@ -375,7 +394,8 @@ inline bool SmallBlockHeap::TryFree(void* p)
         Bin& bin = cache->bins[c];
         StoreLink(slot, bin.head);
         bin.head = slot;
-        cache->Sub(static_cast<int64_t>(header >> 1));
+        if (Counts(kCounting))
+            cache->Sub(static_cast<int64_t>(header >> 1));
         if (__builtin_expect(--bin.room < 0, 0))
             FlushBin(cache, c);
         return true;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace smallblockheap_detail;
@@ -156,6 +158,42 @@ TEST(SmallBlockHeap, PeakAndTotalsAreExactOnOneThread)
     EXPECT_EQ(0, totals.bytes);
     EXPECT_EQ(0, totals.count);
     EXPECT_EQ(400, totals.peak);
+}
+
+// A destroyed heap unmaps its range only when no block is live any more, so that memory still
+// referenced at shutdown stays readable. That is decided from the spans, not the counts: a
+// heap made without counting (global new's) has none, and blocks sitting in a thread's cache
+// are not live.
+TEST(SmallBlockHeap, ADestroyedHeapKeepsItsRangeOnlyWhileABlockIsLive)
+{
+    struct Case { bool counts; bool leaveOneLive; };
+    const Case cases[] = { { true, false }, { true, true }, { false, false }, { false, true } };
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "counts " << c.counts << ", one live " << c.leaveOneLive);
+        SmallBlockHeap* heap = new SmallBlockHeap(size_t(16) << 20, c.counts);
+        const size_t sizes[] = { 24, 24, 300, 300, 5000 };
+        std::vector<unsigned char*> blocks;
+        for (size_t size : sizes)
+        {
+            blocks.push_back(static_cast<unsigned char*>(heap->Allocate(size)));
+            ASSERT_NE(nullptr, blocks.back());
+            std::memset(blocks.back(), 0x6B, size);
+        }
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (!(c.leaveOneLive && i == 2))
+                EXPECT_TRUE(heap->TryFree(blocks[i]));
+        const SmallBlockHeap::Totals totals = heap->GetTotals();
+        EXPECT_EQ(c.counts && c.leaveOneLive ? 300 : 0, totals.bytes);
+        EXPECT_EQ(c.counts && c.leaveOneLive ? 1 : 0, totals.count);
+        delete heap;
+        unsigned char resident = 0;
+        void* pageStart = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(blocks[2]) & ~(page - 1));
+        EXPECT_EQ(c.leaveOneLive, mincore(pageStart, page, &resident) == 0);
+        if (c.leaveOneLive)
+            EXPECT_EQ(0x6B, blocks[2][299]);
+    }
 }
 
 // Blocks made on some threads and freed on others, threads ending with full caches: the

@@ -27,8 +27,8 @@ constinit thread_local StackAllocator* t_CurrentStack = &s_NoStack;
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
-    : BaseAllocator(name), m_BlockSize(blockSize < kMaxBlockSize ? blockSize : kMaxBlockSize), m_ConfiguredSize(m_BlockSize),
-      m_OverflowLabel(overflowLabel)
+    : BaseAllocator(name), m_Raw(nullptr), m_Block(nullptr), m_Top(nullptr), m_End(nullptr), m_Limit(nullptr),
+      m_BlockSize(blockSize < kMaxBlockSize ? blockSize : kMaxBlockSize), m_ConfiguredSize(m_BlockSize), m_OverflowLabel(overflowLabel)
 {
     m_Raw = static_cast<char*>(std::malloc(m_BlockSize + sizeof(BlockHeader)));
     TakeMemory();
@@ -72,8 +72,9 @@ bool StackAllocator::TryDeallocateBelowTop(void* block)
 {
     if (block == nullptr)
         return true;
-    // The stack's first byte is never a block (the base's header is not marked either).
-    if (InStack(block) && block != m_Block)
+    // The stack's first byte is never a block (the base's header is not marked either), and
+    // an empty stack holds none.
+    if (InStack(block) && block != m_Block && !IsEmpty())
     {
         MarkFreed(static_cast<char*>(block));
         return true;
@@ -83,29 +84,89 @@ bool StackAllocator::TryDeallocateBelowTop(void* block)
     return true;
 }
 
+void StackAllocator::MarkFreed(char* block)
+{
+    BlockHeader* header = Header(block);
+    // A second free of the same block would count it out twice.
+    if ((header->word & kFreedBit) != 0)
+        return;
+    TakePeak(m_Live);
+    SetFreed(m_Freed + Totals(block) - Totals(header->previous));
+    header->word |= kFreedBit;
+}
+
+void StackAllocator::PopFreed(char* top)
+{
+    // The freed blocks between the new top and the one just freed leave the chain: their
+    // totals are the difference of the chain's totals at both ends.
+    const uint64_t first = Totals(top);
+    while ((Header(top)->word & kFreedBit) != 0)
+        top = Header(top)->previous;
+    const uint64_t last = Totals(top);
+    SetFreed(m_Freed - (first - last));
+    m_Top = top;
+    m_Live = last;
+    m_End = ExactEnd(top);
+}
+
+size_t StackAllocator::GetPtrSize(const void* block) const
+{
+    if (InStack(block) && block != m_Block && !IsEmpty())
+        return SizeOf(block);
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow != nullptr ? overflow->GetPtrSize(block) : 0;
+}
+
 void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
 {
     if (block == nullptr)
         return Allocate(size, alignment);
-    if (!InStack(block))
+    // The stack's first byte is never a block, and an empty stack holds none.
+    if (!InStack(block) || block == m_Block || IsEmpty())
     {
         BaseAllocator* overflow = OverflowAllocator();
         return overflow != nullptr ? overflow->Reallocate(block, size, ((alignment - 1) | 15) + 1) : nullptr;
     }
     char* p = static_cast<char*>(block);
-    BlockHeader* header = Header(p);
-    const size_t oldSize = header->sizeWord >> 1;
-    const char* end = m_Top + (Header(m_Top)->sizeWord >> 1);
+    // Below the top only a block of the chain can stay in place: its totals and those above
+    // it are rewritten.
+    bool inChain = true;
+    if (p != m_Top)
+    {
+        const char* q = m_Top;
+        while (q != p && q != m_Block)
+            q = Header(q)->previous;
+        inChain = q == p;
+    }
+    const size_t oldSize = inChain ? SizeOf(p) : 0;
+    const char* end = m_Top + SizeOf(m_Top);
     const size_t freeBehind = end < m_Block + m_BlockSize ? static_cast<size_t>(m_Block + m_BlockSize - end) : 0;
     const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
-    if ((oldSize >= size || p == m_Top) && aligned && freeBehind + oldSize > size)
+    if (inChain && (oldSize >= size || p == m_Top) && aligned && freeBehind + oldSize > size)
     {
-        header->sizeWord = (static_cast<uint64_t>(size) << 1) | (header->sizeWord & 1);
+        if (size < oldSize)
+            TakePeak(m_Live);
+        // Unsigned arithmetic wraps: adding the difference shrinks as well as grows.
+        const uint64_t delta = (static_cast<uint64_t>(size) << kBytesShift) - (static_cast<uint64_t>(oldSize) << kBytesShift);
         if (p == m_Top)
+        {
+            Header(p)->word += delta;
             m_End = p + ((size + 15) & ~size_t(15));
-        if (size < oldSize && LiveWord() > m_PeakLive)
-            m_PeakLive = LiveWord();
-        m_Live = (LiveWord() - (static_cast<uint64_t>(oldSize) << kCountBits) + (static_cast<uint64_t>(size) << kCountBits)) | (size > oldSize ? kGrewBit : (m_Live & kGrewBit));
+        }
+        else
+        {
+            // Every total from the block up to the top changes; the block right above no
+            // longer starts where this one ends, so its pop computes the end.
+            for (char* q = m_Top;; q = Header(q)->previous)
+            {
+                Header(q)->word += delta;
+                if (q == p)
+                    break;
+                if (Header(q)->previous == p)
+                    Header(q)->word |= kPaddedBit;
+            }
+        }
+        m_Live += delta;
         return block;
     }
     void* moved = Allocate(size, alignment);

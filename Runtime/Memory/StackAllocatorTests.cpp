@@ -127,3 +127,85 @@ TEST(StackAllocator, ASecondThreadLocalAllocatorIsReported)
         EXPECT_TRUE(capture.Contains("Only one instance of the TLS allocator is allowed because of TLS implementation"));
     }
 }
+
+// A block's header holds the chain's running totals rather than its own size, so sizes,
+// statistics and the end a pop restores are all derived: these cases pin each derivation.
+TEST(StackAllocator, APopRestoresTheEndOfTheBlockBelow)
+{
+    // The top is placed after the block below, padded for its alignment; the block below may
+    // shrink in place meanwhile. Either way, once the top goes, the next block starts right
+    // after the block below as it is now.
+    struct Case { size_t below; size_t shrunkTo; size_t topAlignment; };
+    const Case cases[] = { { 100, 0, 16 }, { 100, 0, 256 }, { 1000, 200, 16 }, { 1000, 200, 64 }, { 40, 0, 32 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.below << " " << c.shrunkTo << " " << c.topAlignment);
+        StackAllocator stack(8192, kMemDefault, "test");
+        char* below = static_cast<char*>(stack.Allocate(c.below, 16));
+        void* top = stack.Allocate(10, c.topAlignment);
+        const size_t size = c.shrunkTo != 0 ? c.shrunkTo : c.below;
+        if (c.shrunkTo != 0)
+        {
+            ASSERT_EQ(below, stack.Reallocate(below, c.shrunkTo, 16));
+        }
+        EXPECT_EQ(size, stack.GetPtrSize(below));
+        EXPECT_EQ(10u, stack.GetPtrSize(top));
+        EXPECT_EQ(size + 10, stack.GetAllocatedMemorySize());
+        stack.Deallocate(top);
+        EXPECT_EQ(below, stack.GetTop());
+        char* next = static_cast<char*>(stack.Allocate(10, 16));
+        EXPECT_EQ(below + ((size + 15) & ~size_t(15)) + 16, next);
+        stack.Deallocate(next);
+        stack.Deallocate(below);
+        EXPECT_TRUE(stack.IsEmpty());
+        EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
+        EXPECT_EQ(c.below + 10, stack.GetPeakAllocatedMemorySize());
+    }
+}
+
+TEST(StackAllocator, FreedBlocksBelowTheTopAreCountedOnceAndPoppedTogether)
+{
+    StackAllocator stack(8192, kMemDefault, "test");
+    void* a = stack.Allocate(100, 16);
+    void* b = stack.Allocate(200, 16);
+    void* c = stack.Allocate(300, 64);
+    void* d = stack.Allocate(400, 16);
+    stack.Deallocate(b);
+    stack.Deallocate(b); // a second free of a block below the top changes nothing
+    stack.Deallocate(c);
+    EXPECT_EQ(500u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(2, stack.GetNumberOfAllocations());
+    EXPECT_EQ(32u, stack.GetBookKeepingMemorySize());
+    EXPECT_EQ(1000u, stack.GetPeakAllocatedMemorySize());
+    EXPECT_EQ(400u, stack.GetPtrSize(d));
+    stack.Deallocate(d); // pops c and b with it
+    EXPECT_EQ(a, stack.GetTop());
+    EXPECT_EQ(100u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(1, stack.GetNumberOfAllocations());
+    // The space of b, c and d is free again, and the peak is still the one reached before.
+    EXPECT_EQ(b, stack.Allocate(150, 16));
+    EXPECT_EQ(250u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(1000u, stack.GetPeakAllocatedMemorySize());
+    void* e = stack.Allocate(900, 16);
+    EXPECT_EQ(1150u, stack.GetPeakAllocatedMemorySize());
+    stack.Deallocate(e);
+    stack.Deallocate(b);
+    stack.Deallocate(a);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(0, stack.GetNumberOfAllocations());
+    EXPECT_EQ(1150u, stack.GetPeakAllocatedMemorySize());
+}
+
+TEST(StackAllocator, SizesOfOverflowBlocksComeFromTheirAllocator)
+{
+    StackAllocator stack(1024, kMemDefault, "test");
+    void* small = stack.Allocate(100, 16);
+    void* big = stack.Allocate(5000, 16);
+    EXPECT_EQ(small, stack.GetTop());
+    EXPECT_EQ(100u, stack.GetPtrSize(small));
+    EXPECT_EQ(5000u, stack.GetPtrSize(big));
+    EXPECT_EQ(100u, stack.GetAllocatedMemorySize()) << "the overflow allocator counts its own block";
+    stack.Deallocate(big);
+    stack.Deallocate(small);
+    EXPECT_TRUE(stack.IsEmpty());
+}
