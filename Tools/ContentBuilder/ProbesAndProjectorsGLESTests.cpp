@@ -255,6 +255,45 @@ protected:
         camera->SetTargetTexture(target);
         return camera;
     }
+    // A realtime probe of 16 texels a side on go (left inactive), refreshed by script in one
+    // go, clearing to clear; the caller sets what else it needs, then activates go.
+    ReflectionProbe* AddRealtimeProbe(GameObject& go, const ColorRGBA& clear)
+    {
+        go.Deactivate(0);
+        ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(go, ReflectionProbe::GetTypeStatic()));
+        probe->m_Mode = ReflectionProbe::kModeRealtime;
+        probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
+        probe->m_TimeSlicingMode = ReflectionProbe::kNoTimeSlicing;
+        probe->m_Resolution = 16;
+        probe->m_HDR = false;
+        probe->m_ClearFlags = kCameraClearSolidColor;
+        probe->m_BackGroundColor = clear;
+        return probe;
+    }
+    struct RedBlueTexels
+    {
+        int pureRed = 0, pureBlue = 0, mixed = 0;
+    };
+    // Reads one level (and face) of a probe texture drawn in red and blue only: every texel must
+    // be written (no green clear, red plus blue well above black); counts the pure and mixed ones.
+    RedBlueTexels ReadRedBlueLevel(RenderTexture* texture, int level, int face, int size)
+    {
+        RedBlueTexels counts;
+        EXPECT_TRUE(RenderTexture::SetActive(texture, level, face));
+        std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+        ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(m_Scope->Device()->ReadPixelsToImage(image, 0, 0, size, size, 0, 0));
+        for (int i = 0; i < size * size; ++i)
+        {
+            const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
+            EXPECT_LT(p[1], 8) << "no clear colour and nothing else at texel " << i;
+            EXPECT_GT(p[0] + p[2], 200) << "every texel written, texel " << i;
+            counts.pureRed += p[0] > 250 && p[2] < 5;
+            counts.pureBlue += p[2] > 250 && p[0] < 5;
+            counts.mixed += p[0] > 40 && p[2] > 40;
+        }
+        return counts;
+    }
     // The camera's target, RGBA32 rows from the bottom.
     std::vector<uint8_t> ReadTarget(Camera& camera, int size)
     {
@@ -378,16 +417,8 @@ TEST_F(ProbesAndProjectorsGLES3, RealtimeProbesRenderTheSceneThatRenderersInThei
 
     auto addProbe = [&](const char* name, float x, const ColorRGBA& clear) {
         GameObject* go = MakeObject(name, Vector3f(x, 0, 0));
-        go->Deactivate(0);
-        ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(*go, ReflectionProbe::GetTypeStatic()));
-        probe->m_Mode = ReflectionProbe::kModeRealtime;
-        probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
-        probe->m_TimeSlicingMode = ReflectionProbe::kNoTimeSlicing;
-        probe->m_Resolution = 16;
-        probe->m_HDR = false;
+        ReflectionProbe* probe = AddRealtimeProbe(*go, clear);
         probe->m_BoxSize = Vector3f(4, 4, 4);
-        probe->m_ClearFlags = kCameraClearSolidColor;
-        probe->m_BackGroundColor = clear;
         probe->m_CullingMask = ~(1u << kSampleLayer);
         go->Activate();
         probe->RequestRefresh();
@@ -438,16 +469,8 @@ TEST_F(ProbesAndProjectorsGLES3, ACardProbesTextureHoldsItsCaptureAndItsConvolut
     MeshObject("Quad.fbx", content.LoadedMaterial(blue), Vector3f(1, 0, 3), Vector3f(2, 4, 1));
     GameObject* go = MakeObject("Card probe", Vector3f(0, 0, 0));
     go->GetTransform().SetRotation(Quaternionf(0, 1, 0, 0)); // half a turn about y
-    go->Deactivate(0);
-    ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(*go, ReflectionProbe::GetTypeStatic()));
+    ReflectionProbe* probe = AddRealtimeProbe(*go, ColorRGBA(0, 1, 0, 1));
     probe->m_Type = ReflectionProbe::kTypeCard;
-    probe->m_Mode = ReflectionProbe::kModeRealtime;
-    probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
-    probe->m_TimeSlicingMode = ReflectionProbe::kNoTimeSlicing;
-    probe->m_Resolution = 16;
-    probe->m_HDR = false;
-    probe->m_ClearFlags = kCameraClearSolidColor;
-    probe->m_BackGroundColor = ColorRGBA(0, 1, 0, 1);
     go->Activate();
     probe->RequestRefresh();
     GetCameraManager().RenderOffscreenCameras();
@@ -460,20 +483,7 @@ TEST_F(ProbesAndProjectorsGLES3, ACardProbesTextureHoldsItsCaptureAndItsConvolut
     for (int level = 0, size = 16; size >= 1; ++level, size /= 2)
     {
         SCOPED_TRACE(testing::Message() << "level " << level);
-        ASSERT_TRUE(RenderTexture::SetActive(texture, level));
-        std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
-        ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
-        ASSERT_TRUE(m_Scope->Device()->ReadPixelsToImage(image, 0, 0, size, size, 0, 0));
-        int pureRed = 0, pureBlue = 0, mixed = 0;
-        for (int i = 0; i < size * size; ++i)
-        {
-            const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
-            EXPECT_LT(p[1], 8) << "no clear colour and nothing else at texel " << i;
-            EXPECT_GT(p[0] + p[2], 200) << "every texel written, texel " << i;
-            pureRed += p[0] > 250 && p[2] < 5;
-            pureBlue += p[2] > 250 && p[0] < 5;
-            mixed += p[0] > 40 && p[2] > 40;
-        }
+        const auto [pureRed, pureBlue, mixed] = ReadRedBlueLevel(texture, level, -1, size);
         if (level == 0)
         {
             EXPECT_EQ(pureRed, 128) << "the capture itself";
@@ -512,15 +522,7 @@ TEST_F(ProbesAndProjectorsGLES3, ACubeProbesCubemapHoldsItsFacesAndTheirConvolut
 
     MeshObject("Quad.fbx", content.LoadedMaterial(blue), Vector3f(0, 0, 5), Vector3f(16, 16, 1));
     GameObject* go = MakeObject("Cube probe", Vector3f(0, 0, 0));
-    go->Deactivate(0);
-    ReflectionProbe* probe = static_cast<ReflectionProbe*>(AddComponent(*go, ReflectionProbe::GetTypeStatic()));
-    probe->m_Mode = ReflectionProbe::kModeRealtime;
-    probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
-    probe->m_TimeSlicingMode = ReflectionProbe::kNoTimeSlicing;
-    probe->m_Resolution = 16;
-    probe->m_HDR = false;
-    probe->m_ClearFlags = kCameraClearSolidColor;
-    probe->m_BackGroundColor = ColorRGBA(1, 0, 0, 1);
+    ReflectionProbe* probe = AddRealtimeProbe(*go, ColorRGBA(1, 0, 0, 1));
     go->Activate();
     probe->RequestRefresh();
     GetCameraManager().RenderOffscreenCameras();
@@ -534,20 +536,7 @@ TEST_F(ProbesAndProjectorsGLES3, ACubeProbesCubemapHoldsItsFacesAndTheirConvolut
         for (int level = 0, size = 16; size >= 1; ++level, size /= 2)
         {
             SCOPED_TRACE(testing::Message() << "face " << face << " level " << level);
-            ASSERT_TRUE(RenderTexture::SetActive(cubemap, level, face));
-            std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
-            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
-            ASSERT_TRUE(m_Scope->Device()->ReadPixelsToImage(image, 0, 0, size, size, 0, 0));
-            int pureRed = 0, pureBlue = 0, mixed = 0;
-            for (int i = 0; i < size * size; ++i)
-            {
-                const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
-                EXPECT_LT(p[1], 8) << "texel " << i;
-                EXPECT_GT(p[0] + p[2], 200) << "every texel written, texel " << i;
-                pureRed += p[0] > 250 && p[2] < 5;
-                pureBlue += p[2] > 250 && p[0] < 5;
-                mixed += p[0] > 40 && p[2] > 40;
-            }
+            const auto [pureRed, pureBlue, mixed] = ReadRedBlueLevel(cubemap, level, face, size);
             const int texels = size * size;
             if (face == 4 && level == 0)
             {
