@@ -75,15 +75,7 @@ protected:
     void MakeQuad()
     {
         Mesh& m = *mesh;
-        const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
-        m.SetVertices(p, 4);
-        const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
-        m.SetSubMeshCount(1);
-        m.SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        BoneInfluence w[4];
-        for (int v = 0; v < 4; ++v)
-            w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? 1 : 0, 0, 0, 0 } };
-        m.SetBoneWeights(w, 4);
+        meshtest::MakeTwoBoneQuad(m, false);
         // Bind poses that are not the identity, so that a wrong one shows.
         dynamic_array<Matrix4x4f>& bind = m.GetBindPosesForWrite();
         bind.resize_initialized(2, Matrix4x4f::identity);

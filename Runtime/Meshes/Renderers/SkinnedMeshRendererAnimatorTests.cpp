@@ -144,17 +144,7 @@ protected:
     void MakeQuad()
     {
         Mesh& m = *mesh;
-        const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
-        const Vector3f n[4] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
-        m.SetVertices(p, 4);
-        m.SetNormals(n, 4);
-        const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
-        m.SetSubMeshCount(1);
-        m.SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        BoneInfluence w[4];
-        for (int v = 0; v < 4; ++v)
-            w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? 1 : 0, 0, 0, 0 } };
-        m.SetBoneWeights(w, 4);
+        meshtest::MakeTwoBoneQuad(m, true);
         m.GetBindPosesForWrite().resize_initialized(2, Matrix4x4f::identity);
         m.GetBoneNameHashes().clear();
         m.GetBoneNameHashes().push_back(kHip);

@@ -91,17 +91,7 @@ protected:
     // 0 (bone indices past the bind poses when asked). Identity bind poses.
     void MakeQuad(Mesh& mesh, uint32_t bindPoses, int32_t rightBone = 1)
     {
-        const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
-        const Vector3f n[4] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
-        mesh.SetVertices(p, 4);
-        mesh.SetNormals(n, 4);
-        const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
-        mesh.SetSubMeshCount(1);
-        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
-        BoneInfluence w[4];
-        for (int v = 0; v < 4; ++v)
-            w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? rightBone : 0, 0, 0, 0 } };
-        mesh.SetBoneWeights(w, 4);
+        meshtest::MakeTwoBoneQuad(mesh, true, rightBone);
         mesh.GetBindPosesForWrite().resize_initialized(bindPoses, Matrix4x4f::identity);
     }
     void AddBones(SkinnedMeshRenderer& renderer, int count)

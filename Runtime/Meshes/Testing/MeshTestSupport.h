@@ -115,4 +115,24 @@ public:
 private:
     int32_t m_ID = 0;
 };
+// A quad at x, y = +-1 in one triangle-list submesh whose vertices at x > 0 follow bone
+// rightBone and the others bone 0, each with its full weight (normals along +z when asked).
+// Bind poses are the caller's.
+inline void MakeTwoBoneQuad(Mesh& mesh, bool withNormals, int32_t rightBone = 1)
+{
+    const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
+    mesh.SetVertices(p, 4);
+    if (withNormals)
+    {
+        const Vector3f n[4] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
+        mesh.SetNormals(n, 4);
+    }
+    const uint16_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    mesh.SetSubMeshCount(1);
+    mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    BoneInfluence w[4];
+    for (int v = 0; v < 4; ++v)
+        w[v] = BoneInfluence{ { 1, 0, 0, 0 }, { p[v].x > 0 ? rightBone : 0, 0, 0, 0 } };
+    mesh.SetBoneWeights(w, 4);
+}
 } // namespace meshtest
