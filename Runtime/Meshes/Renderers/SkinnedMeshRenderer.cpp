@@ -519,10 +519,7 @@ bool SkinnedMeshRenderer::CalculateBoundsFromBones(const Matrix4x4f* matrices, u
     for (uint32_t b = 0; b < count; ++b)
     {
         const MinMaxAABB& box = boxes[b];
-        // A bone that moves no vertex has an empty box.
-        if (std::isinf(box.m_Min.x) && std::isinf(box.m_Min.y) && std::isinf(box.m_Min.z) && box.m_Min.x > 0)
-            continue;
-        if (std::isinf(box.m_Max.x) && std::isinf(box.m_Max.y) && std::isinf(box.m_Max.z) && box.m_Max.x < 0)
+        if (IsEmptyBoneBox(box))
             continue;
         const AABB moved = TransformAABB(box.ToAABB(), matrices[b]);
         total.Encapsulate(moved.GetMin());

@@ -22,6 +22,8 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/JobTypes.h"
 
+#include <cmath>
+
 struct AnimatorSkinRequest;
 struct SkinJob;
 namespace Orvex
@@ -259,6 +261,15 @@ protected:
     void OnAddedToScene() override;
     void OnRemovedFromScene() override;
 };
+
+// A mesh's box for a bone that moves no vertex: +infinity as its minimum or -infinity as its
+// maximum in all three axes. Such boxes take no part in bounds from the bones.
+inline bool IsEmptyBoneBox(const MinMaxAABB& box)
+{
+    const Vector3f& lo = box.m_Min;
+    const Vector3f& hi = box.m_Max;
+    return (std::isinf(lo.x) && std::isinf(lo.y) && std::isinf(lo.z) && lo.x > 0) || (std::isinf(hi.x) && std::isinf(hi.y) && std::isinf(hi.z) && hi.x < 0);
+}
 
 // Registers SkinnedMeshRenderer (after Renderer); hand it to AddClassRegistrationFunction.
 void RegisterSkinnedMeshRendererClass();

@@ -209,10 +209,7 @@ SkinnedHierarchyCache* BuildCache(SkinnedMeshRenderer& renderer)
         for (uint32_t b = 0; b < boneCount; ++b)
         {
             const MinMaxAABB& box = (*boxes)[b];
-            // A bone that moves no vertex has an empty box.
-            if (std::isinf(box.m_Min.x) && std::isinf(box.m_Min.y) && std::isinf(box.m_Min.z) && box.m_Min.x > 0)
-                continue;
-            if (std::isinf(box.m_Max.x) && std::isinf(box.m_Max.y) && std::isinf(box.m_Max.z) && box.m_Max.x < 0)
+            if (IsEmptyBoneBox(box))
                 continue;
             cache->boneBoundsEntry.push_back(cache->boneToEntry[b]);
             cache->boneBounds.push_back(box.ToAABB());
@@ -274,10 +271,7 @@ SkinnedHierarchyCache* BuildAnimatorCache(SkinnedMeshRenderer& renderer)
         for (uint32_t b = 0; b < boneCount; ++b)
         {
             const MinMaxAABB& box = (*boxes)[b];
-            // A bone that moves no vertex has an empty box.
-            if (std::isinf(box.m_Min.x) && std::isinf(box.m_Min.y) && std::isinf(box.m_Min.z) && box.m_Min.x > 0)
-                continue;
-            if (std::isinf(box.m_Max.x) && std::isinf(box.m_Max.y) && std::isinf(box.m_Max.z) && box.m_Max.x < 0)
+            if (IsEmptyBoneBox(box))
                 continue;
             cache->boneBoundsEntry.push_back(b + 1);
             cache->boneBounds.push_back(box.ToAABB());
