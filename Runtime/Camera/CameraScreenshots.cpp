@@ -13,11 +13,22 @@ namespace camerascreenshots_detail
 {
 renderglue::ViewportRect ToViewport(const Rectf& r) { return renderglue::ViewportRect{ r.x, r.y, r.width, r.height }; }
 
-// Finds the object again by its ID: a camera or texture may die while the tiles render.
-template<class T>
-T* Live(int32_t instanceID)
+// The view of the object with this ID, found again at each call: a camera or texture may die
+// while the tiles render, and its view goes with it.
+template<class T, class View>
+View* ViewOf(std::map<int32_t, std::unique_ptr<View>>& views, int32_t instanceID, T* View::*target)
 {
-    return dynamic_pptr_cast<T>(Object::IDToPointer(instanceID));
+    T* object = dynamic_pptr_cast<T>(Object::IDToPointer(instanceID));
+    if (object == nullptr)
+    {
+        views.erase(instanceID);
+        return nullptr;
+    }
+    std::unique_ptr<View>& view = views[instanceID];
+    if (view == nullptr)
+        view = std::make_unique<View>();
+    (*view).*target = object;
+    return view.get();
 }
 } // namespace camerascreenshots_detail
 
@@ -80,17 +91,7 @@ void CameraScreenshotServices::GetCameraInstanceIDs(std::vector<int32_t>& ids)
 
 renderglue::ScreenshotCamera* CameraScreenshotServices::FindCamera(int32_t instanceID)
 {
-    Camera* camera = Live<Camera>(instanceID);
-    if (camera == nullptr)
-    {
-        m_Cameras.erase(instanceID);
-        return nullptr;
-    }
-    std::unique_ptr<CameraView>& view = m_Cameras[instanceID];
-    if (view == nullptr)
-        view = std::make_unique<CameraView>();
-    view->camera = camera;
-    return view.get();
+    return ViewOf(m_Cameras, instanceID, &CameraView::camera);
 }
 
 void CameraScreenshotServices::GetTextureInstanceIDs(std::vector<int32_t>& ids)
@@ -102,17 +103,7 @@ void CameraScreenshotServices::GetTextureInstanceIDs(std::vector<int32_t>& ids)
 
 renderglue::ScreenshotTexture* CameraScreenshotServices::FindTexture(int32_t instanceID)
 {
-    Texture* texture = Live<Texture>(instanceID);
-    if (texture == nullptr)
-    {
-        m_Textures.erase(instanceID);
-        return nullptr;
-    }
-    std::unique_ptr<TextureView>& view = m_Textures[instanceID];
-    if (view == nullptr)
-        view = std::make_unique<TextureView>();
-    view->texture = texture;
-    return view.get();
+    return ViewOf(m_Textures, instanceID, &TextureView::texture);
 }
 
 void CameraScreenshotServices::GetAnisoLimits(int32_t& minimum, int32_t& maximum) { Texture::GetGlobalAnisoLimits(minimum, maximum); }
