@@ -774,11 +774,18 @@ private:
         }
         else if constexpr (kStreamedRead || kStreamedWrite)
         {
-            // Written blobs are complete: a null pointer gains a default target first.
-            T* target = GetOrCreate(pointer, m_Allocator);
-            assert(target != nullptr && "the blob allocator has no room for a target");
-            if (target != nullptr)
-                TransferElement<T, false>(*target, nullptr);
+            // Written blobs are complete: a null pointer gains a default target first. The
+            // new target is known not to be null: its offset is set without Set's test.
+            T* target = pointer.Get();
+            if (target == nullptr)
+            {
+                target = m_Allocator.template Construct<T>();
+                assert(target != nullptr && "the blob allocator has no room for a target");
+                if (target == nullptr)
+                    return;
+                pointer.SetOffset(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(&pointer));
+            }
+            TransferElement<T, false>(*target, nullptr);
         }
         else if constexpr (kBlobWrite)
             WriteTarget<T, false>(pointer.Get(), 1);
@@ -865,8 +872,13 @@ private:
                     targets = m_Allocator.template ConstructArray<Target>(stored);
             }
             // Without the block each element gains its own target in the element loop.
-            for (uint32_t i = 0; i < stored; ++i)
-                (new (data.Get() + i) T())->Set(targets != nullptr ? targets + i : nullptr);
+            T* pointers = data.Get();
+            if (targets != nullptr)
+                for (uint32_t i = 0; i < stored; ++i)
+                    (new (pointers + i) T())->SetOffset(reinterpret_cast<intptr_t>(targets + i) - reinterpret_cast<intptr_t>(pointers + i));
+            else
+                for (uint32_t i = 0; i < stored; ++i)
+                    new (pointers + i) T();
             if (targets != nullptr)
             {
                 if constexpr (std::is_class_v<Target> && !std::is_same_v<Target, float4> && !std::is_same_v<Target, Vector2f> &&
