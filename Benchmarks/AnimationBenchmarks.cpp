@@ -3,7 +3,9 @@
 // second, beside the engine's keyframed AnimationCurve::Evaluate over the same keys (each
 // curve with its own segment cache, as a playing clip keeps them). Controller constant
 // loading: the streamed read of a controller constant of about 1 MB into a fresh blob (its
-// image size reserved, as a controller asset reads it), MB/s, beside copying the same bytes.
+// image size reserved, as a controller asset reads it) through blocks of the size serialized
+// files are read in, MB/s, beside copying the same bytes; also through the byte-array
+// reader's 256-byte blocks.
 #include "Runtime/AnimationEvaluation/ClipSampling.h"
 #include "Runtime/AnimationEvaluation/Testing/AnimationTestSupport.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace animationbenchmarks_detail
@@ -191,6 +194,30 @@ const StoredController& GetStoredController()
     }();
     return stored;
 }
+
+// The stored bytes as the source of a streamed read in blocks of blockSize: the size a
+// serialized file is read in (7,168 bytes), or the byte-array reader's 256.
+struct BlockSource
+{
+    BlockSource(dynamic_array<uint8_t>& bytes, size_t blockSize)
+    {
+        for (size_t start = 0; start <= bytes.size(); start += blockSize)
+            blocks.push_back(bytes.data() + start);
+        reader.reset(new MemoryCacherReadBlocks(blocks.data(), bytes.size(), blockSize));
+    }
+    std::vector<uint8_t*> blocks;
+    std::unique_ptr<MemoryCacherReadBlocks> reader;
+};
+
+void ReadController(vudarav::ControllerConstant& constant, CacheReaderBase& source, size_t size, vudarav::memory::Allocator& allocator)
+{
+    StreamedReadTransfer transfer(0);
+    transfer.GetStream().Init(source, 0, size);
+    vudarav::TransferBlob(transfer, constant, "Base", allocator);
+    transfer.GetStream().End();
+}
+
+constexpr size_t kFileBlockSize = 7168;
 } // namespace animationbenchmarks_detail
 
 static void BM_ControllerConstantRead(benchmark::State& state)
@@ -198,13 +225,21 @@ static void BM_ControllerConstantRead(benchmark::State& state)
     const StoredController& stored = GetStoredController();
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(stored.bytes.begin(), stored.bytes.end());
+    const size_t blockSize = static_cast<size_t>(state.range(0));
+    std::unique_ptr<MemoryCacheReader> memoryReader;
+    std::unique_ptr<BlockSource> blockSource;
+    CacheReaderBase* source = nullptr;
+    if (blockSize == kMemoryCacheBlockSize)
+        source = (memoryReader = std::make_unique<MemoryCacheReader>(bytes)).get();
+    else
+        source = (blockSource = std::make_unique<BlockSource>(bytes, blockSize))->reader.get();
     uint32_t layers = 0;
     for (auto _ : state)
     {
         vudarav::memory::ChainedAllocator allocator(4096);
         allocator.Reserve(stored.imageSize);
         vudarav::ControllerConstant* constant = allocator.Construct<vudarav::ControllerConstant>();
-        vudarav::animtest::LoadBlobStreamed(*constant, bytes, allocator);
+        ReadController(*constant, *source, bytes.size(), allocator);
         layers += constant->m_LayerCount;
         benchmark::DoNotOptimize(constant);
         if (allocator.GetBlockCount() != 1)
@@ -215,7 +250,9 @@ static void BM_ControllerConstantRead(benchmark::State& state)
     state.counters["stored_bytes"] = static_cast<double>(bytes.size());
     state.counters["image_bytes"] = static_cast<double>(stored.imageSize);
 }
-BENCHMARK(BM_ControllerConstantRead)->Name("ControllerConstantRead/ours");
+// As a serialized file is read; the second run through the byte-array reader's small blocks.
+BENCHMARK(BM_ControllerConstantRead)->Name("ControllerConstantRead/ours")->Arg(kFileBlockSize)->ArgName("block");
+BENCHMARK(BM_ControllerConstantRead)->Name("ControllerConstantRead/memory-reader")->Arg(kMemoryCacheBlockSize)->ArgName("block");
 
 static void BM_ControllerConstantCopy(benchmark::State& state)
 {
@@ -241,11 +278,12 @@ void PrintRatios(const RatioReporter& reporter)
     struct Pair
     {
         const char* name;
+        const char* ours; // the run that stands for ours
         const char* target;
     };
-    for (const Pair& pair : { Pair{ "ClipSampling", "within 1.5" }, Pair{ "ControllerConstantRead", "within 4" } })
+    for (const Pair& pair : { Pair{ "ClipSampling", "/ours", "within 1.5" }, Pair{ "ControllerConstantRead", "/ours/block:7168", "within 4" } })
     {
-        const double ours = reporter.Time(std::string(pair.name) + "/ours");
+        const double ours = reporter.Time(std::string(pair.name) + pair.ours);
         const double peer = reporter.Time(std::string(pair.name) + "/peer");
         if (ours > 0 && peer > 0)
             std::printf("%-28s %8.2f   (target %s)\n", pair.name, ours / peer, pair.target);

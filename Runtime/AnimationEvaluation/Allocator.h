@@ -6,6 +6,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -51,11 +52,13 @@ public:
 
     // What Allocate answers, taken without a call from the free run an implementation
     // publishes when the request fits there (a blob read makes tens of thousands of small
-    // records). size is at least 1.
+    // records). size is at least 1, so that one signed comparison also refuses the empty run
+    // (0 bytes from address 0) and a position that alignment moved past the run's end.
     [[gnu::always_inline]] inline void* AllocateInline(size_t size, size_t alignment)
     {
+        assert(size != 0);
         const uintptr_t position = AlignAddress(m_RunCurrent, alignment);
-        if (__builtin_expect(m_RunEnd != 0 && position <= m_RunEnd && size <= m_RunEnd - position, 1))
+        if (__builtin_expect(static_cast<intptr_t>(m_RunEnd - position) >= static_cast<intptr_t>(size), 1))
         {
             m_RunCurrent = position + size;
             return reinterpret_cast<void*>(position);

@@ -19,13 +19,17 @@
 //   t.Transfer(m_Pointer, "m_Pointer");            "OffsetPtr" with "data" (null gets a target)
 //   t.TransferArray(m_Count, m_Data, "m_Data");    "vector": count member, then OffsetPtr member
 //   t.TransferStaticArray(m_Table, "m_Table");     "staticvector" of a fixed-capacity array
+//   t.TransferRun(*this, m_First, [&] { ... });    fields the native streamed read may copy
+//                                                  in one piece (see TransferRun)
 //
 // The streamed reads take runs of bytes in one piece where the stored form allows: arrays of
 // 4-byte values, "float4"s and "Vector2f"s (lanes swapped in one loop for the other byte
 // order), "float3" arrays (spread from 12 to 16 bytes), and records whose fields are 4-byte
 // values and "float4"s back to back from the first byte to the last (BlobImagePass), alone or
 // in arrays. Such a record is copied without running its field list, so a field list does
-// nothing but list fields (version repairs run on the safe read only).
+// nothing but list fields (version repairs run on the safe read only). Runs of fields that
+// a field list groups with TransferRun are copied the same way where their stored form is
+// the record's memory image (bools included, made 0 or 1 after the copy).
 #pragma once
 
 #include "Runtime/AnimationEvaluation/Blob.h"
@@ -91,6 +95,82 @@ private:
     bool m_Image = true;
 };
 
+// Whether a run of fields (BlobTransfer::TransferRun) is stored as the memory image of its
+// record from its first field on: 4-byte values, "float4"s, "Vector2f"s and bools back to
+// back, where the stream's 4-byte alignment lands on the record's own padding. It follows
+// the run that starts at runOffset in the record and records which of its bytes are fields
+// and which are bools.
+class BlobRunPass
+{
+public:
+    static constexpr size_t kMaxRun = 64;
+
+    BlobRunPass(const void* record, size_t recordSize, size_t runOffset)
+        : m_Record(static_cast<const uint8_t*>(record)), m_RecordSize(recordSize), m_Offset(runOffset), m_Position(runOffset) {}
+    void BeginRun(const void* first)
+    {
+        if (!m_Started && static_cast<const uint8_t*>(first) == m_Record + m_Offset)
+            m_Started = m_Armed = true;
+    }
+    void EndRun() { m_Armed = false; }
+    void Add(const void* field, size_t size, bool isBool)
+    {
+        if (!m_Armed)
+            return;
+        const uint8_t* at = static_cast<const uint8_t*>(field);
+        if (at != m_Record + m_Position || m_Position + size > m_RecordSize || m_Position + size > m_Offset + kMaxRun)
+        {
+            m_Failed = true;
+            return;
+        }
+        for (size_t i = 0; i < size; ++i)
+            m_Fields |= uint64_t(1) << (m_Position - m_Offset + i);
+        if (isBool)
+            m_Bools |= uint64_t(1) << (m_Position - m_Offset);
+        m_Position += size;
+    }
+    // The stream aligns as the record does: the run starts at a stream position with the
+    // first field's offset modulo 4.
+    void Align()
+    {
+        if (m_Armed)
+            m_Position = memory::AlignAddress(m_Position, 4);
+    }
+    void Fail()
+    {
+        if (m_Armed)
+            m_Failed = true;
+    }
+
+    // The run's stored length (0 when it is no image or was not met) and its masks.
+    size_t GetLength() const
+    {
+        return m_Started && !m_Failed && m_Position <= m_RecordSize && m_Position - m_Offset <= kMaxRun ? m_Position - m_Offset : 0;
+    }
+    uint64_t GetFieldMask() const { return m_Fields; }
+    uint64_t GetBoolMask() const { return m_Bools; }
+
+private:
+    const uint8_t* m_Record;
+    size_t m_RecordSize;
+    size_t m_Offset;
+    size_t m_Position;
+    uint64_t m_Fields = 0;
+    uint64_t m_Bools = 0;
+    bool m_Started = false;
+    bool m_Armed = false;
+    bool m_Failed = false;
+};
+
+// A run a native streamed read copies in one piece: its stored length (0: read field by
+// field), its first field's offset modulo 4 and its bools (bit i: byte i of the run).
+struct BlobRun
+{
+    uint32_t length = 0;
+    uint32_t alignment = 0;
+    uint64_t bools = 0;
+};
+
 namespace blobtransfer_detail
 {
 template<class T, class = void> struct HasVersion : std::false_type {};
@@ -143,9 +223,10 @@ public:
     static constexpr bool kSizePass = std::is_same_v<TF, BlobSizePass>;
     static constexpr bool kStreamSizePass = std::is_same_v<TF, BlobStreamSizePass>;
     static constexpr bool kImagePass = std::is_same_v<TF, BlobImagePass>;
+    static constexpr bool kRunPass = std::is_same_v<TF, BlobRunPass>;
     static constexpr bool kReading = kSafeRead || kStreamedRead;
     static_assert(kTypeTree || kSafeRead || kStreamedRead || kStreamedWrite || kRemap || kBlobWrite || kSizePass || kStreamSizePass ||
-                      kImagePass,
+                      kImagePass || kRunPass,
                   "unknown back end");
 
     // ownerName: the asset being read, named by the message about a count the data cannot hold.
@@ -206,26 +287,94 @@ public:
         }
     }
 
-    // Whether the streamed form of a record T is its memory image (see BlobImagePass).
+    // Whether the streamed form of a record T is its memory image (see BlobImagePass). Found
+    // once during start-up, so that the reads test it without a guard; before that it
+    // answers false, which only makes a read go field by field.
     template<class T>
     static bool IsImageRecord()
     {
-        static const bool image = [] {
-            T record{};
-            BlobImagePass pass(&record);
-            blobtransfer_detail::NoAllocator none;
-            BlobTransfer<BlobImagePass> probe(pass, none);
-            record.Transfer(probe);
-            return pass.IsImageOf(sizeof(T));
-        }();
-        return image;
+        return kImageRecord<T>;
+    }
+
+    // Whether the streamed read writes every byte of a fresh element of a blob array of T
+    // whatever the data holds (zeros past the range), so that its storage needs no defaults:
+    // pointers (each is set to its target), 4-byte values, "float4", "Vector2f" and bool
+    // (read whole or lane by lane), and image records (every byte is one of their 4-byte
+    // fields). Not "float3" (its fourth lane keeps the default) nor other records (their
+    // pointers must be null before the read, their fixed-capacity arrays keep defaults).
+    template<class T, bool kFloat3>
+    static bool IsOverwrittenWhole()
+    {
+        using namespace blobtransfer_detail;
+        if constexpr (IsOffsetPtr<T>::value || kIsBlockElement<T, kFloat3>)
+            return true;
+        else if constexpr (std::is_class_v<T> && !kFloat3 && !std::is_same_v<T, xform>)
+            return IsImageRecord<T>();
+        else
+            return false;
     }
 
     // 4-byte stream alignment after a run of bytes.
     void Align()
     {
-        if constexpr (kTypeTree || kStreamedRead || kStreamedWrite)
+        if constexpr (kTypeTree || kStreamedRead || kStreamedWrite || kRunPass)
             m_Backend.Align();
+    }
+
+    // A run of fields of record, from first on, listed by fields(). The native streamed read
+    // copies it in one piece where its stored form is the record's memory image (BlobRunPass)
+    // and it lies in the held block at the stream alignment the image assumes, then makes
+    // its bools 0 or 1; elsewhere, and in every other back end, fields() transfers them one
+    // by one.
+    template<class T, class F, class Fields>
+    [[gnu::always_inline]] inline void TransferRun(T& record, F& first, Fields&& fields)
+    {
+        if constexpr (kStreamedRead && !kSwapped)
+        {
+            uint8_t* destination = reinterpret_cast<uint8_t*>(&first);
+            static const BlobRun run = PlanRun<T>(static_cast<size_t>(destination - reinterpret_cast<uint8_t*>(&record)));
+            if (run.length != 0 && ReadRun(destination, run))
+                return;
+        }
+        else if constexpr (kRunPass)
+        {
+            m_Backend.BeginRun(&first);
+            fields();
+            m_Backend.EndRun();
+            return;
+        }
+        fields();
+    }
+
+    // The run of T that starts at offset: read in one piece when its stored form is the
+    // record's image and every byte of it no field covers is padding (no constructor sets it).
+    template<class T>
+    static BlobRun PlanRun(size_t offset)
+    {
+        BlobRun run;
+        T record{};
+        BlobRunPass pass(&record, sizeof(T), offset);
+        blobtransfer_detail::NoAllocator none;
+        BlobTransfer<BlobRunPass> probe(pass, none);
+        record.Transfer(probe);
+        const size_t length = pass.GetLength();
+        if (length == 0)
+            return run;
+        alignas(T) uint8_t zeros[sizeof(T)];
+        alignas(T) uint8_t ones[sizeof(T)];
+        std::memset(zeros, 0x00, sizeof(T));
+        std::memset(ones, 0xFF, sizeof(T));
+        new (zeros) T;
+        new (ones) T;
+        for (size_t i = 0; i < length; ++i)
+            if ((pass.GetFieldMask() >> i & 1) == 0 && zeros[offset + i] == ones[offset + i])
+                return run;
+        if (length < 4)
+            return run; // a lone bool: nothing to gain (CopyRun copies 4 bytes at least)
+        run.length = static_cast<uint32_t>(length);
+        run.alignment = static_cast<uint32_t>(offset & 3);
+        run.bools = pass.GetBoolMask();
+        return run;
     }
 
     // --- Scalars and vector math values ------------------------------------------------
@@ -306,6 +455,8 @@ private:
             m_Backend.Add(sizeof(T));
         else if constexpr (kImagePass)
             m_Backend.Add(&value, sizeof(T), sizeof(T) == 4 && !std::is_same_v<T, bool>);
+        else if constexpr (kRunPass)
+            m_Backend.Add(&value, sizeof(T), std::is_same_v<T, bool>);
     }
 
     void TransferVector2(Vector2f& value, const char* name)
@@ -338,6 +489,8 @@ private:
             m_Backend.Add(8);
         else if constexpr (kImagePass)
             m_Backend.Add(&value, sizeof(Vector2f), true);
+        else if constexpr (kRunPass)
+            m_Backend.Add(&value, sizeof(Vector2f), false);
     }
 
     void TransferVector(float4& value, const char* name, const char* typeName, int lanes)
@@ -371,6 +524,13 @@ private:
             m_Backend.Add(4 * static_cast<size_t>(lanes));
         else if constexpr (kImagePass)
             m_Backend.Add(&value, sizeof(float4), lanes == 4);
+        else if constexpr (kRunPass)
+        {
+            if (lanes == 4)
+                m_Backend.Add(&value, sizeof(float4), false);
+            else
+                m_Backend.Fail(); // 12 bytes stored in a 16-byte slot
+        }
     }
 
     void TransferXform(xform& value, const char* name)
@@ -439,6 +599,8 @@ private:
             if (!IsImageRecord<T>() || !ReadImages(&value, 1))
                 value.Transfer(*this);
         }
+        else if constexpr (kRunPass)
+            m_Backend.Fail();
         else
             value.Transfer(*this);
     }
@@ -463,6 +625,53 @@ private:
         if constexpr (kSwapped)
             SwapLanes(elements, sizeof(T) / 4 * count);
         return true;
+    }
+
+    // A run planned by PlanRun: only at the stream alignment its image assumes and inside the
+    // held block, where field-by-field reads return the same bytes; answers false (nothing
+    // read) otherwise. A stored bool byte other than 0 or 1 reads as true.
+    [[gnu::always_inline]] inline bool ReadRun(uint8_t* destination, const BlobRun& run)
+    {
+        BlockStreamReader& stream = m_Backend.GetStream();
+        if ((stream.GetPosition() & 3) != run.alignment)
+            return false;
+        const uint8_t* source = stream.TakeInBlock(run.length);
+        if (source == nullptr)
+            return false;
+        CopyRun(destination, source, run.length);
+        for (uint64_t bools = run.bools; bools != 0; bools &= bools - 1)
+        {
+            const int i = __builtin_ctzll(bools);
+            destination[i] = destination[i] != 0 ? 1 : 0;
+        }
+        return true;
+    }
+
+    // A run of 4 to BlobRunPass::kMaxRun bytes: two copies of a known size that overlap in
+    // the middle, without a call.
+    [[gnu::always_inline]] static inline void CopyRun(uint8_t* destination, const uint8_t* source, size_t length)
+    {
+        static_assert(BlobRunPass::kMaxRun == 64, "two 32-byte copies cover the longest run");
+        if (length >= 32)
+        {
+            std::memcpy(destination, source, 32);
+            std::memcpy(destination + length - 32, source + length - 32, 32);
+        }
+        else if (length >= 16)
+        {
+            std::memcpy(destination, source, 16);
+            std::memcpy(destination + length - 16, source + length - 16, 16);
+        }
+        else if (length >= 8)
+        {
+            std::memcpy(destination, source, 8);
+            std::memcpy(destination + length - 8, source + length - 8, 8);
+        }
+        else
+        {
+            std::memcpy(destination, source, 4);
+            std::memcpy(destination + length - 4, source + length - 4, 4);
+        }
     }
 
     static void SwapLanes(void* lanes, size_t count)
@@ -565,11 +774,18 @@ private:
         }
         else if constexpr (kStreamedRead || kStreamedWrite)
         {
-            // Written blobs are complete: a null pointer gains a default target first.
-            T* target = GetOrCreate(pointer, m_Allocator);
-            assert(target != nullptr && "the blob allocator has no room for a target");
-            if (target != nullptr)
-                TransferElement<T, false>(*target, nullptr);
+            // Written blobs are complete: a null pointer gains a default target first. The
+            // new target is known not to be null: its offset is set without Set's test.
+            T* target = pointer.Get();
+            if (target == nullptr)
+            {
+                target = m_Allocator.template Construct<T>();
+                assert(target != nullptr && "the blob allocator has no room for a target");
+                if (target == nullptr)
+                    return;
+                pointer.SetOffset(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(&pointer));
+            }
+            TransferElement<T, false>(*target, nullptr);
         }
         else if constexpr (kBlobWrite)
             WriteTarget<T, false>(pointer.Get(), 1);
@@ -577,7 +793,7 @@ private:
             m_Backend.Add(sizeof(OffsetPtr<T>), alignof(OffsetPtr<T>));
         else if constexpr (kStreamSizePass)
             m_Backend.Add(StreamedElementSize<T>());
-        else if constexpr (kImagePass)
+        else if constexpr (kImagePass || kRunPass)
             m_Backend.Fail();
     }
 
@@ -628,10 +844,10 @@ private:
     {
         using namespace blobtransfer_detail;
         uint32_t stored = 0;
-        if constexpr (IsOffsetPtr<T>::value || (kIsScalar<T> && sizeof(T) == 4))
+        if (IsOverwrittenWhole<T, kFloat3>())
         {
-            // Every element is set below (a pointer) or read whole (a value, zeros past the
-            // range): the storage needs no defaults first.
+            // Every element is set below (a pointer) or read whole (a value or an image
+            // record, zeros past the range): the storage needs no defaults first.
             if (void* elements = m_Allocator.AllocateInline(sizeof(T) * wanted, alignof(T)))
             {
                 data.Set(static_cast<T*>(elements));
@@ -647,10 +863,22 @@ private:
         {
             // The elements' targets in one block: one allocation, not one per element.
             typedef typename T::value_type Target;
-            Target* targets = stored != 0 ? m_Allocator.template ConstructArray<Target>(stored) : nullptr;
+            Target* targets = nullptr;
+            if (stored != 0)
+            {
+                if (IsOverwrittenWhole<Target, false>())
+                    targets = static_cast<Target*>(m_Allocator.AllocateInline(sizeof(Target) * stored, alignof(Target)));
+                else
+                    targets = m_Allocator.template ConstructArray<Target>(stored);
+            }
             // Without the block each element gains its own target in the element loop.
-            for (uint32_t i = 0; i < stored; ++i)
-                (new (data.Get() + i) T())->Set(targets != nullptr ? targets + i : nullptr);
+            T* pointers = data.Get();
+            if (targets != nullptr)
+                for (uint32_t i = 0; i < stored; ++i)
+                    (new (pointers + i) T())->SetOffset(reinterpret_cast<intptr_t>(targets + i) - reinterpret_cast<intptr_t>(pointers + i));
+            else
+                for (uint32_t i = 0; i < stored; ++i)
+                    new (pointers + i) T();
             if (targets != nullptr)
             {
                 if constexpr (std::is_class_v<Target> && !std::is_same_v<Target, float4> && !std::is_same_v<Target, Vector2f> &&
@@ -746,7 +974,7 @@ private:
         }
         else if constexpr (kStreamSizePass)
             m_Backend.Add(4);
-        else if constexpr (kImagePass)
+        else if constexpr (kImagePass || kRunPass)
             m_Backend.Fail();
     }
 
@@ -839,7 +1067,7 @@ private:
             m_Backend.Add(4);
             return static_cast<int32_t>(N);
         }
-        else if constexpr (kImagePass)
+        else if constexpr (kImagePass || kRunPass)
         {
             m_Backend.Fail();
             return static_cast<int32_t>(N);
@@ -851,6 +1079,18 @@ private:
             return static_cast<int32_t>(N);
         }
     }
+
+    template<class T>
+    static bool FindImageRecord()
+    {
+        T record{};
+        BlobImagePass pass(&record);
+        blobtransfer_detail::NoAllocator none;
+        BlobTransfer<BlobImagePass> probe(pass, none);
+        record.Transfer(probe);
+        return pass.IsImageOf(sizeof(T));
+    }
+    template<class T> static inline const bool kImageRecord = FindImageRecord<T>();
 
     template<class> friend class BlobTransfer;
 

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace vudarav::constanttransfertests
 {
@@ -166,6 +170,88 @@ struct StoredPoseSixGoals
         t.Transfer(m_LeftHandPose, "m_LeftHandPose");
     }
 };
+
+// A run of fields beside a member no field list names, kept in the gap the stream aligns.
+struct RunBesideHiddenMember
+{
+    uint32_t m_Count = 0;
+    bool m_Flag = false;
+    uint8_t m_Hidden = 0x5A; // held in memory only
+    uint32_t m_After = 0;
+    static const char* GetTypeString() { return "RunBesideHiddenMember"; }
+    template<class TF>
+    void Transfer(BlobTransfer<TF>& t)
+    {
+        t.TransferRun(*this, m_Count, [&] {
+            t.Transfer(m_Count, "m_Count");
+            t.Transfer(m_Flag, "m_Flag");
+            t.Align();
+            t.Transfer(m_After, "m_After");
+        });
+    }
+};
+
+struct RunWithFloat3
+{
+    uint32_t m_Count = 0;
+    float4 m_Position;
+    static const char* GetTypeString() { return "RunWithFloat3"; }
+    template<class TF>
+    void Transfer(BlobTransfer<TF>& t)
+    {
+        t.TransferRun(*this, m_Count, [&] {
+            t.Transfer(m_Count, "m_Count");
+            t.TransferFloat3(m_Position, "m_Position");
+        });
+    }
+};
+
+// A streamed read through blocks of blockSize bytes (256: the byte-array reader).
+template<class T>
+void ReadInBlocks(T& value, dynamic_array<uint8_t>& data, size_t blockSize, memory::Allocator& allocator)
+{
+    std::vector<uint8_t*> blocks;
+    for (size_t start = 0; start <= data.size(); start += blockSize)
+        blocks.push_back(data.data() + start);
+    MemoryCacherReadBlocks blockReader(blocks.data(), data.size(), blockSize);
+    MemoryCacheReader memoryReader(data);
+    CacheReaderBase& reader = blockSize == kMemoryCacheBlockSize ? static_cast<CacheReaderBase&>(memoryReader) : blockReader;
+    StreamedReadTransfer transfer(0);
+    transfer.GetStream().Init(reader, 0, data.size());
+    TransferBlob(transfer, value, "Base", allocator);
+    transfer.GetStream().End();
+}
+
+// Twelve states with four transitions each (exit times, flags and interruption sources that
+// differ) and a 1D tree of three clips: runs of fields that land on every block boundary.
+ControllerConstant* MakeVariedController(memory::Allocator& allocator)
+{
+    MachineDesc machine;
+    for (uint32_t s = 0; s < 12; ++s)
+    {
+        StateDesc state;
+        state.nameID = 100 + s;
+        state.speed = 0.5f + 0.25f * float(s);
+        state.mirror = s % 2 == 1;
+        state.writeDefaults = s % 3 != 0;
+        for (uint32_t t = 0; t < 4; ++t)
+        {
+            TransitionDesc transition = To((s + t + 1) % 12);
+            transition.conditions = { MakeCondition(kConditionModeGreater, 0x51ED, 0.125f * float(t), allocator) };
+            transition.hasExitTime = t % 2 == 0;
+            transition.exitTime = 0.1f * float(t + s);
+            transition.duration = 0.05f * float(t);
+            transition.fixed = t == 1;
+            transition.interruption = static_cast<int32_t>(t);
+            transition.ordered = t != 2;
+            transition.toSelf = t == 3;
+            state.transitions.push_back(transition);
+        }
+        state.tree = Make1DTree(0x51ED, { 0.0f, 0.5f, 1.0f }, { s, s + 1, s + 2 }, allocator);
+        machine.states.push_back(state);
+    }
+    return MakeController(machine, { { 0x51ED, kFloatType } }, allocator);
+}
 
 } // namespace
 
@@ -489,5 +575,108 @@ TEST_F(ConstantTransferTest, PointerArrayElementsAlwaysHaveTargets)
     ASSERT_EQ(machine.m_StateCount, 1u);
     EXPECT_NE(machine.m_StateConstantArray[0].Get(), nullptr);
     EXPECT_EQ(back.m_LayerArray[0]->m_DefaultWeight, 1.0f);
+}
+// Streamed reads copy runs of fields in one piece inside the held block and read them field by
+// field elsewhere, and take some storage without defaults: whatever the blocks and whatever
+// the storage held before, the same bytes give the same controller; written back, it gives
+// the bytes read. Data that ends early reads the same whatever the storage held (past the
+// end the stream gives zeros; what it gives after that first failure depends on its blocks).
+TEST_F(ConstantTransferTest, StreamedReadsGiveOneControllerWhateverTheBlocksAndTheStorageHeld)
+{
+    ControllerConstant* source = MakeVariedController(m_Allocator);
+    TypeTree tree;
+    dynamic_array<uint8_t> whole(kMemTempAlloc);
+    StoreBlob(*source, tree, whole, m_Allocator);
+    dynamic_array<uint8_t> cut(kMemTempAlloc);
+    cut.assign(whole.begin(), whole.begin() + whole.size() * 3 / 5);
+
+    struct Case
+    {
+        size_t blockSize;
+        uint8_t storageFill; // 0: a chained allocator's fresh blocks
+    };
+    const Case cases[] = { { 7168, 0 }, { kMemoryCacheBlockSize, 0 }, { 12, 0 }, { 7168, 0xCD }, { 12, 0xCD } };
+    for (dynamic_array<uint8_t>* data : { &whole, &cut })
+    {
+        std::map<size_t, std::vector<uint8_t>> references; // of the cut data, by block size
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(data == &whole ? "whole" : "cut") + ", blocks of " + std::to_string(c.blockSize) +
+                         (c.storageFill != 0 ? ", filled storage" : ""));
+            std::vector<uint8_t> buffer(1 << 20, c.storageFill);
+            memory::InPlaceAllocator inPlace(buffer.data(), buffer.size());
+            memory::ChainedAllocator chained(4096);
+            memory::Allocator& allocator = c.storageFill != 0 ? static_cast<memory::Allocator&>(inPlace) : chained;
+            ControllerConstant* back = allocator.Construct<ControllerConstant>();
+            ASSERT_NE(back, nullptr);
+            LogCapture log; // the cut data reports its end
+            ReadInBlocks(*back, *data, c.blockSize, allocator);
+            TypeTree again;
+            dynamic_array<uint8_t> written(kMemTempAlloc);
+            StoreBlob(*back, again, written, m_Allocator);
+            if (data == &whole)
+                EXPECT_TRUE(written.size() == whole.size() && std::equal(written.begin(), written.end(), whole.begin()));
+            else if (!references.count(c.blockSize))
+                references[c.blockSize].assign(written.begin(), written.end());
+            else
+                EXPECT_TRUE(std::vector<uint8_t>(written.begin(), written.end()) == references[c.blockSize]);
+        }
+    }
+}
+
+// A stored bool byte other than 0 or 1 reads as true (1), in runs copied whole as well.
+TEST_F(ConstantTransferTest, StoredBoolBytesAboveOneReadAsTrueInCopiedRuns)
+{
+    TransitionConstant transition;
+    transition.m_ExitTime = 0.375f;
+    transition.m_HasExitTime = true;
+    transition.m_HasFixedDuration = true;
+    transition.m_OrderedInterruption = true;
+    transition.m_CanTransitionToSelf = true;
+    TypeTree tree;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    StoreBlob(transition, tree, data, m_Allocator);
+    // The count, seven 4-byte fields, two bools, the alignment, a 4-byte field, two bools.
+    ASSERT_EQ(data.size(), 4u + 28 + 4 + 4 + 4);
+    for (size_t at : { 32u, 33u, 40u, 41u })
+        data[at] = static_cast<uint8_t>(at);
+    for (size_t blockSize : { size_t(7168), size_t(12) })
+    {
+        SCOPED_TRACE(blockSize);
+        TransitionConstant back;
+        ReadInBlocks(back, data, blockSize, m_Allocator);
+        for (const bool* flag : { &back.m_HasExitTime, &back.m_HasFixedDuration, &back.m_OrderedInterruption, &back.m_CanTransitionToSelf })
+        {
+            uint8_t byte = 0;
+            std::memcpy(&byte, flag, 1);
+            EXPECT_EQ(byte, 1u);
+        }
+        EXPECT_EQ(back.m_ExitTime, 0.375f);
+    }
+}
+
+// Only runs whose stored form is their memory image are copied: a "float3" (12 bytes stored
+// in 16) keeps its run field by field, and a member no field list names keeps its value.
+TEST_F(ConstantTransferTest, RunsAreCopiedOnlyWhereTheyAreTheMemoryImage)
+{
+    using Reader = BlobTransfer<transfer::StreamedRead>;
+    EXPECT_EQ(Reader::PlanRun<TransitionConstant>(offsetof(TransitionConstant, m_DestinationState)).length, 40u);
+    EXPECT_EQ(Reader::PlanRun<RunWithFloat3>(0).length, 0u);
+    EXPECT_EQ(Reader::PlanRun<RunBesideHiddenMember>(0).length, 0u);
+
+    RunBesideHiddenMember stored;
+    stored.m_Count = 7;
+    stored.m_Flag = true;
+    stored.m_After = 9;
+    TypeTree tree;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    StoreBlob(stored, tree, data, m_Allocator);
+    RunBesideHiddenMember back;
+    back.m_Hidden = 0x77;
+    ReadInBlocks(back, data, 7168, m_Allocator);
+    EXPECT_EQ(back.m_Count, 7u);
+    EXPECT_TRUE(back.m_Flag);
+    EXPECT_EQ(back.m_After, 9u);
+    EXPECT_EQ(back.m_Hidden, 0x77);
 }
 } // namespace vudarav::constanttransfertests

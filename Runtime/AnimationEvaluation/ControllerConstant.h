@@ -77,20 +77,22 @@ struct TransitionConstant
     void Transfer(BlobTransfer<TF>& t)
     {
         t.TransferArray(m_ConditionCount, m_ConditionConstantArray, "m_ConditionConstantArray");
-        t.Transfer(m_DestinationState, "m_DestinationState");
-        t.Transfer(m_FullPathID, "m_FullPathID");
-        t.Transfer(m_ID, "m_ID");
-        t.Transfer(m_UserID, "m_UserID");
-        t.Transfer(m_TransitionDuration, "m_TransitionDuration");
-        t.Transfer(m_TransitionOffset, "m_TransitionOffset");
-        t.Transfer(m_ExitTime, "m_ExitTime");
-        t.Transfer(m_HasExitTime, "m_HasExitTime");
-        t.Transfer(m_HasFixedDuration, "m_HasFixedDuration");
-        t.Align();
-        t.Transfer(m_InterruptionSource, "m_InterruptionSource");
-        t.Transfer(m_OrderedInterruption, "m_OrderedInterruption");
-        t.Transfer(m_CanTransitionToSelf, "m_CanTransitionToSelf");
-        t.Align();
+        t.TransferRun(*this, m_DestinationState, [&] {
+            t.Transfer(m_DestinationState, "m_DestinationState");
+            t.Transfer(m_FullPathID, "m_FullPathID");
+            t.Transfer(m_ID, "m_ID");
+            t.Transfer(m_UserID, "m_UserID");
+            t.Transfer(m_TransitionDuration, "m_TransitionDuration");
+            t.Transfer(m_TransitionOffset, "m_TransitionOffset");
+            t.Transfer(m_ExitTime, "m_ExitTime");
+            t.Transfer(m_HasExitTime, "m_HasExitTime");
+            t.Transfer(m_HasFixedDuration, "m_HasFixedDuration");
+            t.Align();
+            t.Transfer(m_InterruptionSource, "m_InterruptionSource");
+            t.Transfer(m_OrderedInterruption, "m_OrderedInterruption");
+            t.Transfer(m_CanTransitionToSelf, "m_CanTransitionToSelf");
+            t.Align();
+        });
     }
 };
 
@@ -173,20 +175,22 @@ struct StateConstant
         t.TransferArray(m_TransitionCount, m_TransitionConstantArray, "m_TransitionConstantArray");
         t.TransferArray(m_BlendTreeConstantIndexCount, m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray");
         t.TransferArray(m_BlendTreeCount, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
-        t.Transfer(m_NameID, "m_NameID");
-        t.Transfer(m_PathID, "m_PathID");
-        t.Transfer(m_FullPathID, "m_FullPathID");
-        t.Transfer(m_TagID, "m_TagID");
-        t.Transfer(m_SpeedParamID, "m_SpeedParamID");
-        t.Transfer(m_MirrorParamID, "m_MirrorParamID");
-        t.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
-        t.Transfer(m_Speed, "m_Speed");
-        t.Transfer(m_CycleOffset, "m_CycleOffset");
-        t.Transfer(m_IKOnFeet, "m_IKOnFeet");
-        t.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
-        t.Transfer(m_Loop, "m_Loop");
-        t.Transfer(m_Mirror, "m_Mirror");
-        t.Align();
+        t.TransferRun(*this, m_NameID, [&] {
+            t.Transfer(m_NameID, "m_NameID");
+            t.Transfer(m_PathID, "m_PathID");
+            t.Transfer(m_FullPathID, "m_FullPathID");
+            t.Transfer(m_TagID, "m_TagID");
+            t.Transfer(m_SpeedParamID, "m_SpeedParamID");
+            t.Transfer(m_MirrorParamID, "m_MirrorParamID");
+            t.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
+            t.Transfer(m_Speed, "m_Speed");
+            t.Transfer(m_CycleOffset, "m_CycleOffset");
+            t.Transfer(m_IKOnFeet, "m_IKOnFeet");
+            t.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
+            t.Transfer(m_Loop, "m_Loop");
+            t.Transfer(m_Mirror, "m_Mirror");
+            t.Align();
+        });
         // Version 1 had no cycle offset.
         if (t.StoredVersionAtMost(1))
             m_CycleOffset = 0.0f;

@@ -42,9 +42,7 @@ public:
     // The inline fast path of every small read (forced inline: field lists make many calls).
     [[gnu::always_inline]] inline void ReadSmall(void* destination, size_t size)
     {
-        // Compared as a byte count: an empty stream has no block, and adding to its null cursor
-        // would be undefined.
-        if (__builtin_expect(m_Current >= m_Begin && m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current), 1))
+        if (__builtin_expect(HeldBlockHas(size), 1))
         {
             std::memcpy(destination, m_Current, size);
             m_Current += size;
@@ -57,7 +55,7 @@ public:
     template<class T>
     [[gnu::always_inline]] inline T ReadValue()
     {
-        if (__builtin_expect(m_Current >= m_Begin && m_Current <= m_End && sizeof(T) <= static_cast<size_t>(m_End - m_Current), 1))
+        if (__builtin_expect(HeldBlockHas(sizeof(T)), 1))
         {
             T value;
             std::memcpy(&value, m_Current, sizeof(T));
@@ -71,7 +69,7 @@ public:
     // null (the cursor stays).
     [[gnu::always_inline]] inline const uint8_t* TakeInBlock(size_t size)
     {
-        if (__builtin_expect(m_Current >= m_Begin && m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current), 1))
+        if (__builtin_expect(m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current), 1))
         {
             const uint8_t* bytes = m_Current;
             m_Current += size;
@@ -106,6 +104,15 @@ public:
     ResourceFileImage** GetResourceImages() const { return m_ResourceImages; }
 
 private:
+    // Whether the held block has size more bytes at the cursor: one signed comparison of byte
+    // counts (as integers: an empty stream's cursor is null, a cursor that alignment moved
+    // past the block end lies above it). The cursor never stands below the block start.
+    // size is a small read's size, far below the range of intptr_t.
+    [[gnu::always_inline]] inline bool HeldBlockHas(size_t size) const
+    {
+        return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(m_End) - reinterpret_cast<uintptr_t>(m_Current)) >=
+               static_cast<intptr_t>(size);
+    }
     template<class T>
     [[gnu::noinline]] T ReadValueAcrossBlock()
     {
