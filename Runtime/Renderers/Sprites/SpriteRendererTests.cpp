@@ -468,9 +468,10 @@ TEST_F(SpriteRendererTest, PreparedNodesHoldOneReferenceEachOnWorkersAndOnOneThr
         const bool ownQueue = workers > 0 && !HasJobQueue();
         if (ownQueue)
             CreateJobQueue("Sprite test jobs", "Worker Thread", workers);
-        // A material never drawn before: a worker cannot build it, so its renderer goes to the
-        // main thread.
+        // A material whose properties changed since it was built: a worker cannot rebuild it,
+        // so its renderer goes to the main thread.
         Material* fresh = objects.MakeMaterial(shader);
+        fresh->InvalidateProperties();
         renderers[kRenderers / 2]->SetMaterial(fresh, 0);
         {
             RenderNodeQueue queue(kMemDefault);
