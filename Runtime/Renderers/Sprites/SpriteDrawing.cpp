@@ -184,7 +184,7 @@ int32_t FillSpriteRenderNode(SpriteRenderer& renderer, RenderNode* nodes, const 
     // One fill, materials included: on a worker only materials already built are taken, and a
     // missing one leaves the renderer to the main thread with no reference held.
     VisibleRendererRecord fillRecord = record;
-    fillRecord.jobSafe = jobSafe;
+    fillRecord.jobSafe = jobSafe || record.jobSafe;
     const int32_t index = renderer.FillRenderNode(nodes, fillRecord);
     if (index < 0)
     {
