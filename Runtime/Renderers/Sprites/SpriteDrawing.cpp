@@ -16,6 +16,7 @@
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Threads/RetainBatch.h"
 
 #include <bit>
 #include <cstring>
@@ -175,37 +176,32 @@ int32_t FillSpriteRenderNode(SpriteRenderer& renderer, RenderNode* nodes, const 
     SpriteRenderData* data = renderer.GetDrawnRenderData();
     if (data == nullptr)
         return -1;
-    SharedMeshData* mesh = data->AcquireReadOnly();
-    if (mesh->m_SubMeshes.size() != 1)
+    if (data->GetMesh().m_SubMeshes.size() != 1)
     {
-        mesh->Release();
         WarningStringObject(kIncompleteMesh, renderer.GetInstanceID());
         return -1;
     }
-    if (jobSafe)
+    // One fill, materials included: on a worker only materials already built are taken, and a
+    // missing one leaves the renderer to the main thread with no reference held.
+    VisibleRendererRecord fillRecord = record;
+    fillRecord.jobSafe = jobSafe || record.jobSafe;
+    const int32_t index = renderer.FillRenderNode(nodes, fillRecord);
+    if (index < 0)
     {
-        RenderNode scratch;
-        if (!renderer.FillRenderNodeMaterialsJobSafe(scratch, *record.queue))
-        {
-            mesh->Release();
-            materialsMissing = true;
-            return -1;
-        }
-        for (int32_t i = 0; scratch.materials != nullptr && i < scratch.materialCount; ++i)
-            if (scratch.materials[i].shared != nullptr)
-                scratch.materials[i].shared->Release(kMemMaterial);
+        materialsMissing = true;
+        return -1;
     }
-    const int32_t index = renderer.FillRenderNode(nodes, record);
     RenderNode& node = nodes[index];
     auto* r = static_cast<SpriteRenderNodeRecord*>(record.queue->AllocateRenderNodeData(sizeof(SpriteRenderNodeRecord)));
     if (r == nullptr)
-    {
-        mesh->Release();
         return index; // the queue's pages are exhausted (logged): the node draws nothing
-    }
     new (r) SpriteRenderNodeRecord();
+    // The nodes share a few sprites' meshes and buffers: taken through the preparation's bulk
+    // references, so the threads filling nodes do not all add to the same counters.
+    SharedMeshData* mesh = data->AcquireReadOnly();
     r->gpu = data->GetGPUData();
-    r->gpu->Retain();
+    if (r->gpu != nullptr)
+        RetainBatch::Retain(*r->gpu, r->gpu->memoryLabel);
     r->mesh = mesh;
     r->head.meshKey = mesh;
     r->head.rect[0] = data->uvTransform.x;

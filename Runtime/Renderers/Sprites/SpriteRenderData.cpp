@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Threads/RetainBatch.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ void SpriteRenderData::DropRecords()
 
 SharedMeshData* SpriteRenderData::AcquireReadOnly() const
 {
-    m_Mesh->Retain();
+    RetainBatch::Retain(*m_Mesh, m_Mesh->GetMemoryLabel());
     return m_Mesh;
 }
 

@@ -42,7 +42,8 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The mesh with one more reference (the caller releases it).
+    // The mesh with one more reference (the caller releases it); inside a RetainBatch taken
+    // from the thread's reserve.
     SharedMeshData* AcquireReadOnly() const;
     // The mesh made exclusive first, with one more reference.
     SharedMeshData* AcquireWritable();

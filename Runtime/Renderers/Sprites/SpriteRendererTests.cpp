@@ -432,6 +432,89 @@ TEST_F(SpriteRendererTest, WorkerPreparationHandsUnreadySpritesToTheMainThread)
     }
 }
 
+// The queue's preparation on one thread and on workers: every node holds one reference on its
+// sprite's mesh, buffers and material and nothing more (the workers take them in bulk and give
+// the unused rest back), a renderer whose material is not built yet is filled by the main
+// thread, and clearing the queue returns every count to where it was.
+TEST_F(SpriteRendererTest, PreparedNodesHoldOneReferenceEachOnWorkersAndOnOneThread)
+{
+    Device();
+    shadertest::Objects objects;
+    Shader* shader = objects.MakeShader(shadertest::ShaderWith("Tests/SpriteReferences", { { shadertest::SimplePass("P") } }));
+    Material* built = objects.MakeMaterial(shader);
+    built->AcquireSharedMaterialData()->Release(kMemMaterial);
+    Sprite* sprites[2] = { MakeSprite(Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16), MakeSprite(Rectf(16, 0, 16, 16), Vector2f(0.5f, 0.5f), 16) };
+    for (Sprite* s : sprites)
+        s->PrepareRenderData();
+    // More nodes per sprite than one bulk reserve, over several ranges.
+    constexpr int kRenderers = 600;
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        SpriteRenderer* r = MakeRenderer(sprites[i % 2]);
+        r->SetMaterialCount(1);
+        r->SetMaterial(built, 0);
+        renderers.push_back(r);
+    }
+    const SpriteRenderData* data[2] = { &sprites[0]->GetRenderData(), &sprites[1]->GetRenderData() };
+    const int32_t meshBase[2] = { data[0]->GetMesh().GetRefCount(), data[1]->GetMesh().GetRefCount() };
+    const int32_t gpuBase[2] = { data[0]->GetGPUData()->GetRefCount(), data[1]->GetGPUData()->GetRefCount() };
+    const int32_t builtBase = built->GetSharedMaterialData()->GetRefCount();
+
+    // The process's job queue as it is (none in a plain test run: one thread), then workers.
+    for (int workers : { 0, 3 })
+    {
+        SCOPED_TRACE(workers);
+        const bool ownQueue = workers > 0 && !HasJobQueue();
+        if (ownQueue)
+            CreateJobQueue("Sprite test jobs", "Worker Thread", workers);
+        // A material whose properties changed since it was built: a worker cannot rebuild it,
+        // so its renderer goes to the main thread.
+        Material* fresh = objects.MakeMaterial(shader);
+        fresh->InvalidateProperties();
+        renderers[kRenderers / 2]->SetMaterial(fresh, 0);
+        {
+            RenderNodeQueue queue(kMemDefault);
+            std::vector<BaseRenderer*> list(renderers.begin(), renderers.end());
+            queue.AddVisibleRenderers(list.data(), nullptr, list.size());
+            ASSERT_EQ(queue.GetNodeCount(), static_cast<size_t>(kRenderers));
+            EXPECT_EQ(queue.GetJobNodeCount(), static_cast<size_t>(kRenderers - 1));
+            int perSprite[2] = { 0, 0 }, onBuilt = 0, onFresh = 0;
+            for (size_t i = 0; i < queue.GetNodeCount(); ++i)
+            {
+                const RenderNode& node = queue.GetNode(i);
+                const auto* r = static_cast<const SpriteRenderNodeRecord*>(node.customData);
+                ASSERT_NE(r, nullptr);
+                const int which = r->mesh == &data[0]->GetMesh() ? 0 : 1;
+                EXPECT_EQ(r->mesh, &data[which]->GetMesh());
+                EXPECT_EQ(r->gpu, data[which]->GetGPUData());
+                ++perSprite[which];
+                ASSERT_EQ(node.materialCount, 1);
+                onBuilt += node.materials[0].shared == built->GetSharedMaterialData() ? 1 : 0;
+                onFresh += node.materials[0].shared == fresh->GetSharedMaterialData() ? 1 : 0;
+            }
+            EXPECT_EQ(onBuilt, kRenderers - 1);
+            EXPECT_EQ(onFresh, 1);
+            for (int k = 0; k < 2; ++k)
+            {
+                EXPECT_EQ(data[k]->GetMesh().GetRefCount(), meshBase[k] + perSprite[k]) << k;
+                EXPECT_EQ(data[k]->GetGPUData()->GetRefCount(), gpuBase[k] + perSprite[k]) << k;
+            }
+            EXPECT_EQ(built->GetSharedMaterialData()->GetRefCount(), builtBase + kRenderers - 1);
+            queue.Clear();
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(data[k]->GetMesh().GetRefCount(), meshBase[k]) << k;
+            EXPECT_EQ(data[k]->GetGPUData()->GetRefCount(), gpuBase[k]) << k;
+        }
+        EXPECT_EQ(built->GetSharedMaterialData()->GetRefCount(), builtBase);
+        renderers[kRenderers / 2]->SetMaterial(built, 0);
+        if (ownQueue)
+            DestroyJobQueue();
+    }
+}
+
 // A device whose buffers exist, with their names.
 class BufferDevice : public DrawRecordingDevice
 {
