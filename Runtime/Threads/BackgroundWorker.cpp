@@ -29,7 +29,7 @@ using namespace backgroundworker_detail;
 
 BackgroundWorker::BackgroundWorker()
 {
-    void* memory = AllocateMemory(sizeof(JobQueue), 16, kMemJobScheduler, 0, __FILE__, __LINE__);
+    void* memory = AllocateMemory(sizeof(JobQueue), alignof(JobQueue), kMemJobScheduler, 0, __FILE__, __LINE__);
     m_Queue = new (memory) JobQueue(kThreadCount, kTempAllocatorSize, -1, "BackgroundWorker", "BackgroundWorker");
     m_Queue->SetThreadPriority(kLowPriority);
     m_Callbacks = CreateAtomicQueue();
