@@ -46,7 +46,12 @@ TEST(DownloadListPanel, ShowsTheRowsLeavesShortOnesOutAndReleasesTheRequest)
         const int32_t shows = UIManager::GetInstance()->loadingShows;
         panel->StartLoadList();
         EXPECT_EQ(UIManager::GetInstance()->loadingShows, shows + 1);
-        ASSERT_TRUE(f.RunUntil([&] { return panel->request && panel->request->m_Ptr == nullptr; })) << "the request is released";
+        // The answer comes from the service's thread in real time, the routine sees it only at
+        // a frame: wait for the answer first without running frames, so a slow answer under
+        // load cannot use up the frames the routine is given.
+        ASSERT_TRUE(panel->request);
+        ASSERT_TRUE(webrequesttest::PumpUntil([&] { return panel->request->m_Ptr == nullptr || panel->request->get_isDone(); })) << "answered";
+        ASSERT_TRUE(f.RunUntil([&] { return panel->request->m_Ptr == nullptr; })) << "the request is released";
         EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
         std::vector<std::string> firsts;
         for (const TextRow& row : list->GetRows())

@@ -475,8 +475,20 @@ void RecordCompletion(void*)
 TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)
 {
     Fixture f;
-    InstallPlayerEngineServices();
-    const PlayerLoopCallbacks saved = GetPlayerLoopCallbacks();
+    // Only the player's loop entry: the whole player install would add its class registrations
+    // to the process for good, and the next test's object model would register them beside this
+    // program's stand-ins under the same class IDs.
+    struct LoopScope
+    {
+        const PlayerLoopServices services = GetPlayerLoopServices();
+        const PlayerLoopCallbacks callbacks = GetPlayerLoopCallbacks();
+        ~LoopScope()
+        {
+            GetPlayerLoopCallbacks() = callbacks;
+            SetPlayerLoopServices(services);
+        }
+    } loopScope;
+    InstallMainThreadJobsLoopService();
     RegisterCorePlayerLoopCallbacks();
     s_Completions = 0;
     Released<OrvexWebRequest> request{ NewRequest("http://fake/done") };
@@ -494,7 +506,6 @@ TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)
     GetPlayerLoopCallbacks()[kPlayerLoopExecuteMainThreadJobs]();
     EXPECT_EQ(1, s_Completions);
     EXPECT_EQ(std::this_thread::get_id(), s_CompletionThread);
-    GetPlayerLoopCallbacks() = saved;
 }
 
 TEST(OrvexWebRequest, TheScriptHelperResolvesRedirectsAndItsFailureEmptiesTheURL)

@@ -696,6 +696,23 @@ void InstallRenderingSettingsServices()
     surfaces.setBlitTextureSize = &SetLowerResBlitTextureSize;
 }
 
+namespace playerengineservices_detail
+{
+// What background jobs hand back to the main thread (web request redirects and completions).
+void RunMainThreadJobs()
+{
+    if (HasBackgroundWorker())
+        GetBackgroundWorker().RunMainThreadCallbacks();
+}
+} // namespace playerengineservices_detail
+
+void InstallMainThreadJobsLoopService()
+{
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    loop.executeMainThreadJobs = &RunMainThreadJobs;
+    SetPlayerLoopServices(loop);
+}
+
 void InstallPlayerEngineServices()
 {
     if (s_Installed)
@@ -872,11 +889,7 @@ void InstallPlayerEngineServices()
     loop.platformPendingEvents = &DispatchDeferredShellMessages;
     loop.preloadManagerUpdate = &PreloadUpdate;
     loop.platformQueueUpdate = &UpdateStreamedBundleDownloads;
-    // What background jobs hand back to the main thread (web request redirects and completions).
-    loop.executeMainThreadJobs = [] {
-        if (HasBackgroundWorker())
-            GetBackgroundWorker().RunMainThreadCallbacks();
-    };
+    loop.executeMainThreadJobs = &RunMainThreadJobs;
     loop.releaseQueuedScriptHandle = &DeliverNextGameCenterCallback;
     loop.deliverNativeSendMessages = &DeliverNativeSendMessages;
     loop.scriptFrameHook = [] {

@@ -24,6 +24,11 @@ void InstallPlayerEngineServices();
 // InstallPlayerEngineServices.
 void InstallRenderingSettingsServices();
 
+// The player loop's main-thread-jobs entry: what background jobs (web request redirects and
+// completions) hand back to the main thread, run from that slot. Part of
+// InstallPlayerEngineServices; alone it changes nothing else in the process.
+void InstallMainThreadJobsLoopService();
+
 // Script classes the program's own code (the game) registers with the script runtime once it
 // has started and before the managers' assemblies are looked up. At most 16.
 void AddScriptClassRegistration(void (*registerClasses)());

@@ -46,11 +46,12 @@ struct RenderingSettingsScope
         SetGameManager(kPlayerSettingsSlot, nullptr);
         SetGameManager(kQualitySettingsSlot, nullptr);
         InstallRenderingSettingsServices();
-        // Only the preference is wanted here: the level's texture values stay out of the
-        // process-wide texture state.
-        QualitySettingsServices services = GetQualitySettingsServices();
-        services.setAnisotropicFiltering = nullptr;
-        services.setMasterTextureLimit = nullptr;
+        // Only the preference is wanted here: the level's values (the textures' state, the
+        // upload budget, and the LOD bias and maximum level when an earlier install put the
+        // LOD entries in) stay out of the process-wide state that outlives this scope.
+        QualitySettingsServices services;
+        services.readIntPreference = GetQualitySettingsServices().readIntPreference;
+        services.isWorldPlaying = GetQualitySettingsServices().isWorldPlaying;
         SetQualitySettingsServices(services);
         char pattern[] = "/tmp/orvex-quality-prefs-XXXXXX";
         EXPECT_NE(mkdtemp(pattern), nullptr);
