@@ -47,6 +47,8 @@ public:
     // Makes the GPU program once (the device may refuse it); a concurrent creation keeps the first.
     void CreateGpuProgram();
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
+    // Gives the program back to the device it was made on; the next CreateGpuProgram makes it anew.
+    void ReleaseGpuProgram(GfxDevice* device);
     // Whether the variant can be drawn with: its program exists and is supported, or the device is
     // the null device.
     bool IsUsable() const;
@@ -60,7 +62,7 @@ public:
     int32_t* GetChannelMap() { return m_ChannelMap; }
     const int32_t* GetChannelMap() const { return m_ChannelMap; }
     dynamic_array<int32_t>* GetUsedNames() const { return m_UsedNames; }
-    // Held until the GPU program exists.
+    // Kept while the variant lives, for the program of each device.
     const dynamic_array<uint8_t>& GetCode() const { return m_Code; }
 
 private:
@@ -74,6 +76,10 @@ private:
     core::string m_Name;
     dynamic_array<int32_t>* m_UsedNames;
 };
+
+// Every variant's program goes back to the main device, which is about to go (done as the device is
+// destroyed); the variants make theirs again on the next device.
+void ReleaseAllGpuPrograms();
 
 // Frees a variant at once (the device's release calls it through the installed destroyer).
 void DestroySubProgram(SubProgram* subProgram);
