@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace ShaderLab
 {
@@ -69,13 +70,24 @@ void NoteHoldsProgram(SubProgram* subProgram, bool holds)
 void ReleaseAllGpuPrograms()
 {
     using namespace shaderprogram_detail;
-    std::unordered_set<SubProgram*> holders;
+    // Only the programs of the device that goes: another device's stay with it.
+    GfxDevice* device = GetMainGfxDevice();
+    std::vector<SubProgram*> holders;
     {
         std::lock_guard<std::mutex> lock(s_WithProgramMutex);
-        if (s_WithProgram != nullptr)
-            holders.swap(*s_WithProgram);
+        if (s_WithProgram == nullptr)
+            return;
+        for (auto it = s_WithProgram->begin(); it != s_WithProgram->end();)
+        {
+            if ((*it)->GetDeviceOfProgram() == device)
+            {
+                holders.push_back(*it);
+                it = s_WithProgram->erase(it);
+            }
+            else
+                ++it;
+        }
     }
-    GfxDevice* device = GetMainGfxDevice();
     for (SubProgram* subProgram : holders)
         subProgram->ReleaseGpuProgram(device);
 }
@@ -154,6 +166,7 @@ void SubProgram::CreateGpuProgram()
             program->m_Bindings[i] = m_ChannelMap[i];
     }
     GpuProgram* expected = nullptr;
+    m_ProgramDevice.store(device, std::memory_order_relaxed);
     if (!m_GpuProgram.compare_exchange_strong(expected, program))
     {
         // Another caller made this variant's program meanwhile: keep theirs.

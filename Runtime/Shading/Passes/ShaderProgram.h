@@ -49,6 +49,8 @@ public:
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
     // Gives the program back to the device it was made on; the next CreateGpuProgram makes it anew.
     void ReleaseGpuProgram(GfxDevice* device);
+    // The device the program was made on.
+    GfxDevice* GetDeviceOfProgram() const { return m_ProgramDevice.load(std::memory_order_relaxed); }
     // Whether the variant can be drawn with: its program exists and is supported, or the device is
     // the null device.
     bool IsUsable() const;
@@ -69,6 +71,7 @@ private:
     ProgramParamLayout m_Parameters;
     uint32_t m_VertexChannelMask = 1;
     std::atomic<GpuProgram*> m_GpuProgram{ nullptr };
+    std::atomic<GfxDevice*> m_ProgramDevice{ nullptr };
     int32_t m_ChannelMap[kChannelCount];
     ShaderKeywordSet m_Keywords;
     int32_t m_ProgramType;
