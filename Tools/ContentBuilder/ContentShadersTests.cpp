@@ -338,6 +338,56 @@ TEST(ContentShaders, TheUnlitShaderDrawsTheMaterialsColourAndItsEmissionVariant)
     }
 }
 
+// A shader's programs and render states belong to the device they were made on: a main device
+// destroyed with its context, then a second one on a new context, draws the same material in its
+// colour without GL errors (programs and state objects of the first device are not reused).
+TEST(ContentShaders, AMaterialDrawsOnASecondDeviceAfterTheFirstWentWithItsContext)
+{
+    std::string reason;
+    if (!EAGLIsAvailable(&reason))
+        GTEST_SKIP() << "no working EGL on this machine: " << reason;
+    StartContentBuilderEngine();
+    GfxDevice* previous = GetMainGfxDevice();
+    LogCapture log;
+    Shader* made = MakeContentShader(FindContentMappedShaderSource("Orvex/Unlit Colour"));
+    Material* madeMaterial = Object::Produce<Material>();
+    madeMaterial->SetShader(made);
+    madeMaterial->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = ColorRGBA(1, 0, 0, 1);
+    const LoadedFromFile loaded = LoadFromFile(*made, *madeMaterial);
+    ASSERT_NE(loaded.material, nullptr);
+    gfxtest::SelectedAPI() = 3;
+    GetGfxDeviceSetupServices().selectedRenderingAPI = &gfxtest::SelectedAPIHook;
+    for (const char* round : { "first device", "second device" })
+    {
+        SCOPED_TRACE(round);
+        EAGLContext* context = EAGLCreateContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_TRUE(context != nullptr && EAGLSetCurrentContext(context));
+        GfxDeviceGLES* device = nullptr;
+        {
+            ConsoleCapture quiet;
+            device = static_cast<GfxDeviceGLES*>(CreateMainGfxDevice(0));
+        }
+        ASSERT_NE(device, nullptr);
+        RenderSurfaceBase* color = nullptr;
+        RenderSurfaceBase* depth = nullptr;
+        BindNewSurfaces(*device, 4, color, depth);
+        gfxtest::SetPlainDrawState(*device, true);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetWorldMatrix(identity);
+        EXPECT_EQ(DrawAndRead(*device, *loaded.material), std::vector<uint8_t>({ 255, 0, 0, 255 }));
+        EXPECT_EQ(device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        UnbindNewSurfaces(*device, color, depth);
+        DestroyMainGfxDevice();
+        EAGLDestroyContext(context);
+    }
+    GetGfxDeviceSetupServices().selectedRenderingAPI = nullptr;
+    EXPECT_EQ(log.Entries().size(), 0u) << log.Entries()[0].message;
+    for (Object* object : std::initializer_list<Object*>{ loaded.material, loaded.shader, madeMaterial, made })
+        DestroyObjectHighLevel(object, true);
+    SetMainGfxDevice(previous);
+}
+
 namespace contentshaderstests_detail
 {
 // Sprites drawn by a camera at (0, 0, -3) into a 128 x 128 render texture with the sprites'

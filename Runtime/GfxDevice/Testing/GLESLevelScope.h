@@ -60,6 +60,12 @@ private:
             LogCapture destroyingTheActiveTarget;
             m_Device->DestroySurface(m_Color);
         }
+        // What holds objects of the device lets go of them as it does for the main device, so the
+        // next test's device never meets them.
+        GfxDevice* previous = GetMainGfxDevice();
+        SetMainGfxDevice(m_Device);
+        g_GfxDeviceDestroyingCallbacks.Invoke();
+        SetMainGfxDevice(previous == m_Device ? nullptr : previous);
         m_Device->~GfxDeviceGLES();
         FreeLabelled(m_Device, kMemGfxDevice);
         m_Device = nullptr;

@@ -9,6 +9,7 @@
 #include "Runtime/Shading/Serialized/SerializedShader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,19 @@ namespace ShaderLab
 {
 namespace passstate_detail
 {
+// How many main devices went since the start; render states belong to the device they were made on.
+std::atomic<uint32_t> s_DevicesGone{ 0 };
+void NoteDeviceGone() { s_DevicesGone.fetch_add(1, std::memory_order_relaxed); }
+uint32_t CurrentDevice()
+{
+    static const bool registered = [] {
+        g_GfxDeviceDestroyingCallbacks.Register(&NoteDeviceGone);
+        return true;
+    }();
+    (void)registered;
+    return s_DevicesGone.load(std::memory_order_relaxed);
+}
+
 StateValue Convert(const SerializedShaderFloatValue& v)
 {
     StateValue s;
@@ -269,6 +283,10 @@ RenderStateSet PassState::ResolveRenderState(GfxDevice& device, const ShaderProp
 
 void PassState::PrepareRenderStates(uint32_t key, const ShaderPropertySheet* materialSheet, const ShaderPropertySheet* globalSheet)
 {
+    const uint32_t current = passstate_detail::CurrentDevice();
+    if (m_StateSetsDevice != current)
+        m_StateSets.clear();
+    m_StateSetsDevice = current;
     for (const RenderStateSet& set : m_StateSets)
         if (set.key == key)
             return;
@@ -282,7 +300,7 @@ void PassState::PrepareRenderStates(uint32_t key, const ShaderPropertySheet* mat
 RenderStateSet PassState::ChooseRenderState(GfxDevice& device, uint32_t key, const ShaderPropertySheet* materialSheet,
                                             const ShaderPropertySheet* globalSheet) const
 {
-    if (m_Dynamic || m_StateSets.empty())
+    if (m_Dynamic || m_StateSets.empty() || m_StateSetsDevice != passstate_detail::CurrentDevice())
         return ResolveRenderState(device, materialSheet, globalSheet);
     for (const RenderStateSet& set : m_StateSets)
         if (set.key == key)

@@ -152,6 +152,9 @@ private:
     void VisitCheckedValues(Visit&& visit) const;
 
     dynamic_array<RenderStateSet> m_StateSets;
+    // The device the sets were made on (its count of destroyed main devices): states of a device
+    // that went are never applied on the next one.
+    uint32_t m_StateSetsDevice = 0;
     Program* m_Programs[kStageCount] = {};
     bool m_Unsupported = false;
     dynamic_array<int32_t> m_ReferencedNames;

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace ShaderLab
 {
@@ -41,7 +44,53 @@ void MergeParameterNames(const ProgramParamLayout& params, dynamic_array<int32_t
     for (const RandomWriteParameter& r : params.m_RandomWrites)
         add(r.nameID);
 }
+
+// The variants that hold a program of the current device. A device that goes takes its programs
+// with it: the variants give theirs back first and make them again on the next device.
+std::mutex s_WithProgramMutex;
+std::unordered_set<SubProgram*>* s_WithProgram = nullptr;
+
+void NoteHoldsProgram(SubProgram* subProgram, bool holds)
+{
+    std::lock_guard<std::mutex> lock(s_WithProgramMutex);
+    if (holds)
+    {
+        if (s_WithProgram == nullptr)
+        {
+            s_WithProgram = new std::unordered_set<SubProgram*>();
+            g_GfxDeviceDestroyingCallbacks.Register(&ReleaseAllGpuPrograms);
+        }
+        s_WithProgram->insert(subProgram);
+    }
+    else if (s_WithProgram != nullptr)
+        s_WithProgram->erase(subProgram);
+}
 } // namespace shaderprogram_detail
+
+void ReleaseAllGpuPrograms()
+{
+    using namespace shaderprogram_detail;
+    // Only the programs of the device that goes: another device's stay with it.
+    GfxDevice* device = GetMainGfxDevice();
+    std::vector<SubProgram*> holders;
+    {
+        std::lock_guard<std::mutex> lock(s_WithProgramMutex);
+        if (s_WithProgram == nullptr)
+            return;
+        for (auto it = s_WithProgram->begin(); it != s_WithProgram->end();)
+        {
+            if ((*it)->GetDeviceOfProgram() == device)
+            {
+                holders.push_back(*it);
+                it = s_WithProgram->erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+    for (SubProgram* subProgram : holders)
+        subProgram->ReleaseGpuProgram(device);
+}
 
 void InsertSortedName(dynamic_array<int32_t>& names, int32_t name)
 {
@@ -73,9 +122,19 @@ SubProgram::SubProgram(const core::string& name, int32_t programType, const dyna
 
 SubProgram::~SubProgram()
 {
+    shaderprogram_detail::NoteHoldsProgram(this, false);
     if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
     {
         if (GfxDevice* device = GetProgramDevice())
+            device->DestroyGpuProgram(program);
+    }
+}
+
+void SubProgram::ReleaseGpuProgram(GfxDevice* device)
+{
+    if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
+    {
+        if (device != nullptr)
             device->DestroyGpuProgram(program);
     }
 }
@@ -107,6 +166,7 @@ void SubProgram::CreateGpuProgram()
             program->m_Bindings[i] = m_ChannelMap[i];
     }
     GpuProgram* expected = nullptr;
+    m_ProgramDevice.store(device, std::memory_order_relaxed);
     if (!m_GpuProgram.compare_exchange_strong(expected, program))
     {
         // Another caller made this variant's program meanwhile: keep theirs.
@@ -121,11 +181,9 @@ void SubProgram::CreateGpuProgram()
     }
     if (output.channelMask != 0xFFFFFFFFu)
         m_VertexChannelMask = output.channelMask;
+    // The code stays: a later device makes the program again from it.
     if (program != nullptr)
-    {
-        m_Code = dynamic_array<uint8_t>(kMemShader);
-        m_Name = core::string();
-    }
+        shaderprogram_detail::NoteHoldsProgram(this, true);
 }
 
 void DestroySubProgram(SubProgram* subProgram) { ORVEX_DELETE(subProgram, kMemShader); }
@@ -214,7 +272,12 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     const uint32_t hash = requested.Hash();
     const auto cached = m_Cache.find(CacheKey{ requested, hash });
     if (cached != m_Cache.end())
+    {
+        // A device that went took the variant's program with it: the current one makes it again.
+        if (cached->second != nullptr)
+            cached->second->CreateGpuProgram();
         return cached->second;
+    }
     return ChooseVariant(requested, hash, refused, status);
 }
 

@@ -47,6 +47,10 @@ public:
     // Makes the GPU program once (the device may refuse it); a concurrent creation keeps the first.
     void CreateGpuProgram();
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
+    // Gives the program back to the device it was made on; the next CreateGpuProgram makes it anew.
+    void ReleaseGpuProgram(GfxDevice* device);
+    // The device the program was made on.
+    GfxDevice* GetDeviceOfProgram() const { return m_ProgramDevice.load(std::memory_order_relaxed); }
     // Whether the variant can be drawn with: its program exists and is supported, or the device is
     // the null device.
     bool IsUsable() const;
@@ -60,13 +64,14 @@ public:
     int32_t* GetChannelMap() { return m_ChannelMap; }
     const int32_t* GetChannelMap() const { return m_ChannelMap; }
     dynamic_array<int32_t>* GetUsedNames() const { return m_UsedNames; }
-    // Held until the GPU program exists.
+    // Kept while the variant lives, for the program of each device.
     const dynamic_array<uint8_t>& GetCode() const { return m_Code; }
 
 private:
     ProgramParamLayout m_Parameters;
     uint32_t m_VertexChannelMask = 1;
     std::atomic<GpuProgram*> m_GpuProgram{ nullptr };
+    std::atomic<GfxDevice*> m_ProgramDevice{ nullptr };
     int32_t m_ChannelMap[kChannelCount];
     ShaderKeywordSet m_Keywords;
     int32_t m_ProgramType;
@@ -74,6 +79,10 @@ private:
     core::string m_Name;
     dynamic_array<int32_t>* m_UsedNames;
 };
+
+// Every variant's program goes back to the main device, which is about to go (done as the device is
+// destroyed); the variants make theirs again on the next device.
+void ReleaseAllGpuPrograms();
 
 // Frees a variant at once (the device's release calls it through the installed destroyer).
 void DestroySubProgram(SubProgram* subProgram);

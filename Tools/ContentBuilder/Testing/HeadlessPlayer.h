@@ -25,6 +25,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -117,6 +119,37 @@ inline void DestroyDevice()
     DestroyMainGfxDevice();
 }
 
+// The end of a run: the device goes, and with it what was made on it, then the display's context.
+// A later test of the same program makes its own device, which must not meet the player's
+// objects.
+inline void EndRun()
+{
+    Display& d = GetDisplay();
+    if (d.context != nullptr)
+        EAGLSetCurrentContext(d.context);
+    DestroyDevice();
+    EAGLDestroyContext(d.context);
+    d.context = nullptr;
+}
+
+// Ends the run with the test that started it (the engine itself stays started: it starts once a
+// process).
+class EndRunWithTheTest : public testing::EmptyTestEventListener
+{
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (GetDisplay().context != nullptr)
+            EndRun();
+    }
+};
+inline void EndRunWithThisTest()
+{
+    static bool listening = false;
+    if (!listening)
+        testing::UnitTest::GetInstance()->listeners().Append(new EndRunWithTheTest);
+    listening = true;
+}
+
 // A bundle folder with "Data" built from the project's content description.
 class Bundle
 {
@@ -181,6 +214,7 @@ inline bool& LaunchedInThisProcess()
         std::string headlessPlayerEglReason;                                                                                               \
         if (!EAGLIsAvailable(&headlessPlayerEglReason))                                                                                    \
             GTEST_SKIP() << "no working EGL on this machine: " << headlessPlayerEglReason;                                                 \
+        headlessplayer::EndRunWithThisTest();                                                                                              \
     } while (false)
 
 // The shell's launch up to the first frame: runtime, application, rendering API, graphics,
