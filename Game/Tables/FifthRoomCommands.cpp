@@ -3,26 +3,15 @@
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
+#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace Game
 {
 namespace fifthroomcommands
 {
-std::string NumberText(const rapidjson::Value& number)
-{
-    if (number.IsInt64())
-        return std::to_string(number.GetInt64());
-    if (number.IsUint64())
-        return std::to_string(number.GetUint64());
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), number.GetDouble());
-    return std::string(text, result.ptr);
-}
-
 const rapidjson::Value* StringMember(const rapidjson::Value& object, const char* key)
 {
     const auto found = object.FindMember(key);
@@ -52,7 +41,7 @@ std::optional<TableServerCommand> ReadTableServerCommand(const rapidjson::Value&
         if (it->value.IsString())
             command.fields[key].assign(it->value.GetString(), it->value.GetStringLength());
         else if (it->value.IsNumber())
-            command.fields[key] = NumberText(it->value);
+            command.fields[key] = JsonNumberText(it->value);
     }
     return command;
 }

@@ -20,3 +20,7 @@ struct LegacyJsonObject
 // The payload's JSON text (compact), made on first use and kept on the payload; later calls,
 // from any thread, return the same text.
 const std::string& JsonValueToText(const LegacyJsonObject& value);
+
+// A JSON number as the older protocol's texts carry it: whole numbers as integers, others in
+// their shortest text (a fixed six decimals would turn 0.0000001 into 0 and 3 into 3.000000).
+std::string JsonNumberText(const rapidjson::Value& number);

@@ -1,6 +1,7 @@
 // Sections: framing (TCP and HTTP); dispatch; system actions; extensions; world helpers.
 #include "Tools/GameServer/LegacyProtocolService.h"
 
+#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyMessageReader.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyXml.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -483,19 +483,6 @@ std::string GameValueText(const LegacyValue& value)
         return *flag ? "true" : "false";
     return std::string();
 }
-
-// A JSON number as the record keeps it: whole numbers as integers, others in their shortest text
-// (a fixed six decimals would turn 0.0000001 into 0 and 3 into 3.000000).
-std::string JsonNumberText(const rapidjson::Value& number)
-{
-    if (number.IsInt64())
-        return std::to_string(number.GetInt64());
-    if (number.IsUint64())
-        return std::to_string(number.GetUint64());
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), number.GetDouble());
-    return std::string(text, result.ptr);
-}
 } // namespace
 
 void LegacyProtocolService::SendGameReply(PeerId peer, const std::map<std::string, std::string>& fields)
@@ -583,12 +570,6 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
-    writer.Key(Json::kTypeKey);
-    writer.String(kExtensionType);
-    writer.Key(Json::kBodyKey);
-    writer.StartObject();
-    writer.Key(Json::kResultKey);
-    writer.StartObject();
     writer.Key(EchoKey::kCommand);
     if (body.HasMember(Json::kCommandKey) && body[Json::kCommandKey].IsString())
         writer.String(body[Json::kCommandKey].GetString());
@@ -605,9 +586,7 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
         writer.String(value.c_str());
     }
     writer.EndObject();
-    writer.EndObject();
-    writer.EndObject();
-    SendTo(peer, std::string(buffer.GetString(), buffer.GetSize()));
+    SendGameResultJson(peer, std::string(buffer.GetString(), buffer.GetSize()));
 }
 
 void LegacyProtocolService::HandleExtensionString(PeerId peer, const std::string& text)
