@@ -182,15 +182,7 @@ struct RoomEntryFixture
 
     // Frames with the web requests' callbacks in between, until done holds (bounded).
     template<class Done>
-    bool RunUntil(Done done)
-    {
-        for (int i = 0; i < 500 && !done(); ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil(done, std::chrono::milliseconds(10));
-        }
-        return done();
-    }
+    bool RunUntil(Done done) { return gametest::WebFramesUntil(scope, done); }
 
     RoomCreationForm* MakeForm(const char* entry, const char* password)
     {

@@ -11,6 +11,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -128,15 +129,7 @@ struct WebSessionFixture
     std::vector<std::string>& Messages() { return UIManager::GetInstance()->messages; }
 
     // Frames until done() holds (at most five seconds), the web requests' callbacks in between.
-    bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500 && !done(); ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil(done, std::chrono::milliseconds(10));
-        }
-        return done();
-    }
+    bool RunUntil(const std::function<bool()>& done) { return gametest::WebFramesUntil(scope, done); }
 };
 
 std::unique_ptr<gws::GameWebService> StartService(gws::GameWebServiceOptions options = {})

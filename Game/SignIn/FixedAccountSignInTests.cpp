@@ -219,15 +219,7 @@ struct FlowFixture
     }
 
     template<class Done>
-    bool RunUntil(Done done)
-    {
-        for (int i = 0; i < 800 && !done(); ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil(done, std::chrono::milliseconds(5));
-        }
-        return done();
-    }
+    bool RunUntil(Done done) { return gametest::WebFramesUntil(scope, done); }
 };
 
 TEST(FixedAccountSignIn, SignsInAtTheWebServiceAndTheGameServerAndLoadsItsScene)

@@ -92,15 +92,7 @@ struct SignInFixture
         screen->secondInput->set_text(ScriptStringNew(second).Get());
     }
     template<class Done>
-    bool RunUntil(Done done)
-    {
-        for (int i = 0; i < 800 && !done(); ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil(done, std::chrono::milliseconds(5));
-        }
-        return done();
-    }
+    bool RunUntil(Done done) { return gametest::WebFramesUntil(scope, done); }
 };
 
 TEST(HttpSignIn, TheAnswerFillsTheLoginFlowAndTheNextSceneFollowsHalfASecondLater)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 
 #include <chrono>
@@ -23,5 +24,17 @@ bool FramesUntil(GameScope& scope, Done done, double step = 0.02)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// The same for routines waiting on web requests: after each frame the requests' completions
+// are delivered for up to 10 ms of real time, or until done holds. Bounded by real time, not
+// by a count of frames, so that a slow answer on a loaded machine cannot use the wait up.
+template<class Done>
+bool WebFramesUntil(GameScope& scope, Done done)
+{
+    return FramesUntil(scope, [&] {
+        webrequesttest::PumpUntil(done, std::chrono::milliseconds(10));
+        return done();
+    });
 }
 } // namespace gametest

@@ -13,6 +13,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -100,16 +101,8 @@ struct WebPanelFixture
     static std::string Text(const std::string& key) { return key + " text"; }
     std::string Path(const std::string& path) const { return std::string(GameLiterals::Services::kWebRequestPath) + path; }
 
-    // Frames until done() holds (at most five seconds), the requests' callbacks in between.
-    bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500 && !done(); ++i)
-        {
-            scope.Frame(0.02);
-            webrequesttest::PumpUntil(done, std::chrono::milliseconds(10));
-        }
-        return done();
-    }
+    // Frames until done() holds, the requests' callbacks in between.
+    bool RunUntil(const std::function<bool()>& done) { return gametest::WebFramesUntil(scope, done); }
     // Some frames more, for what a routine does after its request.
     void Settle() { scope.Frames(5); }
 
