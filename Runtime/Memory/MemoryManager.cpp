@@ -30,17 +30,13 @@ alignas(64) unsigned char s_Arena[kArenaSize];
 size_t s_ArenaUsed = 0;
 MemoryManager* s_Manager = nullptr;
 
-// The small-block heap serving each regular label while the default allocators are active
-// (null otherwise, and always for the temporary labels 0 to 3 and for NewDelete, whose heap
-// counts no blocks and has an inline path of its own in global new and delete):
-// AllocateMemory and FreeMemory serve small blocks from it directly, counting them without
-// a test. Written only at main-thread initialisation and shutdown, like the label table.
-constinit SmallBlockHeap* s_LabelHeaps[kMemLabelCount] = {};
+// Written only at main-thread initialisation and shutdown, like the label table.
+constinit SmallBlockHeap* g_LabelHeaps[kMemLabelCount] = {};
 constinit SmallBlockHeap* g_NewDeleteHeap = nullptr;
 
 inline SmallBlockHeap* LabelHeap(MemLabelIdentifier label)
 {
-    return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? s_LabelHeaps[label] : nullptr;
+    return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? g_LabelHeaps[label] : nullptr;
 }
 // Mirrors MemoryManager::IsActive for the entry points at the end of this file.
 constinit bool g_AllocatorsActive = false;
@@ -196,7 +192,7 @@ void MemoryManager::InitializeDefaultAllocators()
     {
         BaseAllocator* allocator = m_Labels[label].allocator;
         if (allocator == defaultAllocator || allocator == gameObject || allocator == gfx || allocator == profiler)
-            s_LabelHeaps[label] = &static_cast<DefaultAllocator*>(allocator)->GetSmallBlockHeap();
+            g_LabelHeaps[label] = &static_cast<DefaultAllocator*>(allocator)->GetSmallBlockHeap();
     }
     g_NewDeleteHeap = &static_cast<IphoneNewLabelAllocator*>(newDelete)->GetSmallBlockHeap();
 }
@@ -475,7 +471,7 @@ void MemoryManager::ThreadCleanup()
     m_ThreadLocalAllocator = nullptr;
     m_AllocatorsActive = false;
     memorymanager_detail::g_AllocatorsActive = false;
-    for (SmallBlockHeap*& heap : memorymanager_detail::s_LabelHeaps)
+    for (SmallBlockHeap*& heap : memorymanager_detail::g_LabelHeaps)
         heap = nullptr;
     memorymanager_detail::g_NewDeleteHeap = nullptr;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)

@@ -3,6 +3,7 @@
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Testing/ConstantLabelCalls.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -209,6 +210,43 @@ TEST(MemoryManager, FreeUnderAWrongRegularLabelFreesInTheOwner)
         EXPECT_EQ(nullptr, Owner(block));
         EXPECT_EQ(otherBytes, other->GetAllocatedMemorySize());
     }
+}
+
+// With the label written at the call (as in the engine's optimised code), a small block comes
+// from and goes back to its heap's thread cache in line; that path keeps the general path's
+// rules: the block is counted, a pointer nobody owns is logged and left alone, and a free
+// under another regular label is done by the owner.
+TEST(MemoryManager, ALabelWrittenAtTheCallKeepsTheGeneralPathsRules)
+{
+    BaseAllocator* defaults = GetMemoryManager().GetAllocator(kMemDefault);
+    BaseAllocator* gfx = GetMemoryManager().GetAllocator(kMemTexture);
+    ASSERT_NE(defaults, gfx);
+    // A first block fills the thread's cache for its size, so that the next one comes from it.
+    memorytest::FreeDefault(memorytest::AllocateDefault(200));
+    const size_t bytes = defaults->GetAllocatedMemorySize();
+    const int count = defaults->GetNumberOfAllocations();
+    const size_t gfxBytes = gfx->GetAllocatedMemorySize();
+    char* block = static_cast<char*>(memorytest::AllocateDefault(200));
+    std::memset(block, 0x6B, 200);
+    EXPECT_EQ(defaults, Owner(block));
+    EXPECT_EQ(bytes + 200, defaults->GetAllocatedMemorySize());
+    EXPECT_EQ(count + 1, defaults->GetNumberOfAllocations());
+    {
+        LogCapture capture;
+        memorytest::FreeDefault(block + 16);
+        EXPECT_TRUE(capture.Contains("no allocator owns"));
+    }
+    EXPECT_EQ(0x6B, static_cast<unsigned char>(block[199]));
+    EXPECT_EQ(defaults, Owner(block));
+    {
+        LogCapture capture;
+        memorytest::FreeTexture(block);
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+    EXPECT_EQ(nullptr, Owner(block));
+    EXPECT_EQ(bytes, defaults->GetAllocatedMemorySize());
+    EXPECT_EQ(count, defaults->GetNumberOfAllocations());
+    EXPECT_EQ(gfxBytes, gfx->GetAllocatedMemorySize());
 }
 
 TEST(MemoryManager, ReallocateUnderAnotherLabelMovesTheBlock)

@@ -185,8 +185,10 @@ TEST(TabbedRecordBoard, ATabsListIsReadIntoItsSections)
     BoardFixture f;
     ASSERT_TRUE(f.web.started);
     f.SetList(0, "a,b,1234,S1#");
+    f.web.holdAnswers = true;
     f.board->SelectTab(ScriptStringNew(lit::kBoardTabNames[0]).Get());
     EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+    f.web.connection.Release();
     f.Settle();
     EXPECT_EQ(f.web.service.RequestCount(std::string(GameLiterals::Services::kWebRequestPath) + BoardListPath(0)), 1u);
     ASSERT_EQ(f.Records(0), 1u);

@@ -13,6 +13,7 @@
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -82,10 +83,14 @@ inline webrequesttest::FakeAnswer RelayToService(uint16_t port, const webrequest
 }
 
 // The service on a free port of 127.0.0.1, and every web request of the test sent to it.
+// While holdAnswers is set, each answer waits before its body until connection.Release(), so
+// that a test can look at what a screen shows while its request is under way: a local answer
+// can otherwise come back before the screen's first look at the request.
 struct WebServiceRelay
 {
     gamewebservice::GameWebService service;
     webrequesttest::WebRequestModuleScope module;
+    std::atomic<bool> holdAnswers{ false };
     webrequesttest::FakeWebConnection connection;
     bool started = false;
 
@@ -94,7 +99,12 @@ struct WebServiceRelay
     std::string savedBaseUrl = session->baseUrl;
 
     explicit WebServiceRelay(gamewebservice::GameWebServiceOptions options = {})
-        : service(std::move(options)), connection([this](const webrequesttest::FakeRequest& request) { return RelayToService(service.Port(), request); })
+        : service(std::move(options)), connection([this](const webrequesttest::FakeRequest& request) {
+              webrequesttest::FakeAnswer answer = RelayToService(service.Port(), request);
+              if (holdAnswers.load())
+                  answer.holdBeforeChunk = 0;
+              return answer;
+          })
     {
         std::string error;
         started = service.Start(&error);
