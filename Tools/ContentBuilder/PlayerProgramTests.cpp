@@ -82,8 +82,8 @@ bool DecodePng(const std::string& png, RgbaImage& out)
     return true;
 }
 
-// Runs the program with its output in a file; killed after 120 s so a hang fails the test.
-ProgramRun Spawn(const std::vector<std::string>& arguments)
+// Runs the program with its output in a file; killed after limitSeconds so a hang fails the test.
+ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeconds = 120)
 {
     ProgramRun run;
     char outputName[] = "/tmp/orvex-player-run-XXXXXX";
@@ -94,7 +94,7 @@ ProgramRun Spawn(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output, 1);
     posix_spawn_file_actions_adddup2(&actions, output, 2);
-    std::vector<std::string> all = { "/usr/bin/timeout", "120" };
+    std::vector<std::string> all = { "/usr/bin/timeout", std::to_string(limitSeconds) };
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -403,7 +403,9 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
     // time: enough frames for well over half a second of sound even on an idle machine (a frame
     // of the content's shadowed scene takes milliseconds on Mesa's software rasteriser), and few
     // enough to end within the run's time limit on a loaded one (2000 took over 120 s at load 17).
-    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "800", "--audio-wav", wav });
+    // That limit is doubled here: under the sanitizers, with every other test running beside
+    // it, the 800 frames took 38-40 s alone and over 120 s in the full run.
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "800", "--audio-wav", wav }, 240);
     uint32_t rate = 0;
     uint16_t channels = 0;
     const std::vector<float> samples = ReadFloatWav(wav, rate, channels);
