@@ -160,8 +160,9 @@ void GLInterfaceGLES::BlitFramebuffer(GLNameInContext source, int readBuffer, GL
     static const GLenum kReadBuffers[11] = { GL_NONE, kGLInvalidEnum, GL_BACK, GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2,
                                              GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6,
                                              GL_COLOR_ATTACHMENT7 };
+    const GLenum chosenReadBuffer = kReadBuffers[source.name == 0 ? 2 : readBuffer];
     if (readBuffer != 1 && gl.glReadBuffer != nullptr)
-        gl.glReadBuffer(kReadBuffers[source.name == 0 ? 2 : readBuffer]);
+        gl.glReadBuffer(chosenReadBuffer);
     if (sameSize || samples <= 0 || m_Caps->gl.hasScaledMSAABlit)
     {
         BindFramebuffer(0, destination);
@@ -176,9 +177,15 @@ void GLInterfaceGLES::BlitFramebuffer(GLNameInContext source, int readBuffer, GL
         BindFramebuffer(0, destination);
         gl.glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, d.x, d.y, d.x + d.width, d.y + d.height, mask, GL_LINEAR);
     }
-    BindFramebuffer(1, oldRead);
-    if (readBuffer != 1 && gl.glReadBuffer != nullptr && oldReadBuffer != 0)
+    // The read buffer belongs to the framebuffer it was set on: the source's is given back while the
+    // source is still bound for reading. Set on the framebuffer read before (the default one, say,
+    // which takes no colour attachment) it would be a different framebuffer's state, or an error.
+    if (readBuffer != 1 && gl.glReadBuffer != nullptr && oldReadBuffer != 0 && static_cast<GLenum>(oldReadBuffer) != chosenReadBuffer)
+    {
+        BindFramebuffer(1, source);
         gl.glReadBuffer(static_cast<GLenum>(oldReadBuffer));
+    }
+    BindFramebuffer(1, oldRead);
     BindFramebuffer(0, oldDraw);
 }
 

@@ -798,20 +798,9 @@ void GfxDeviceGLES::ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase*
         return;
     const GLNameInContext current = m_GL.m_Cache.framebuffers[0];
     const GLNameInContext target = fb.FramebufferForColorSurface(destination);
-    if (m_GL.m_Level == kGLLevelES20 && source->samples > 1)
-    {
-        const GLNameInContext oldRead = m_GL.m_Cache.framebuffers[1];
-        m_GL.BindFramebuffer(1, current);
-        m_GL.BindFramebuffer(0, target);
-        if (m_GL.gl.glResolveMultisampleFramebufferAPPLE != nullptr)
-            m_GL.gl.glResolveMultisampleFramebufferAPPLE();
-        m_GL.BindFramebuffer(1, oldRead);
-        m_GL.BindFramebuffer(0, current);
-        return;
-    }
     // The source's attachment in the active setup, by colour renderbuffer or by texture.
     const RenderSurfaceGLES* src = static_cast<const RenderSurfaceGLES*>(source);
-    int readIndex = fb.Active().colorCount;
+    int readIndex = -1;
     for (int i = 0; i < fb.Active().colorCount; ++i)
     {
         const RenderSurfaceGLES* a = static_cast<const RenderSurfaceGLES*>(fb.Active().color[i]);
@@ -823,7 +812,22 @@ void GfxDeviceGLES::ResolveSurface(RenderSurfaceBase* source, RenderSurfaceBase*
             break;
         }
     }
-    m_GL.Blit(current, 3 + readIndex, target, destination->width, destination->height, GL_COLOR_BUFFER_BIT);
+    // A source the active setup does not hold (a texture whose depth alone is bound, say) is read
+    // through a framebuffer of its own: the bound one holds other surfaces' pixels.
+    const GLNameInContext from = readIndex >= 0 ? current : fb.FramebufferForColorSurface(source);
+    readIndex = std::max(readIndex, 0);
+    if (m_GL.m_Level == kGLLevelES20 && source->samples > 1)
+    {
+        const GLNameInContext oldRead = m_GL.m_Cache.framebuffers[1];
+        m_GL.BindFramebuffer(1, from);
+        m_GL.BindFramebuffer(0, target);
+        if (m_GL.gl.glResolveMultisampleFramebufferAPPLE != nullptr)
+            m_GL.gl.glResolveMultisampleFramebufferAPPLE();
+        m_GL.BindFramebuffer(1, oldRead);
+        m_GL.BindFramebuffer(0, current);
+        return;
+    }
+    m_GL.Blit(from, 3 + readIndex, target, destination->width, destination->height, GL_COLOR_BUFFER_BIT);
 }
 
 namespace gfxdeviceglessurfaces_detail

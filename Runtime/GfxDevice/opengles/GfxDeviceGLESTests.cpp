@@ -530,6 +530,53 @@ TEST_P(GfxDeviceGLESTest, ResolvingNonColourOrMissingBuffersWarnsAndDoesNothing)
     Destroy(color, depth);
 }
 
+// A multisampled target resolved into a texture, as a render texture is when another target
+// takes its place: from the active setup, and from a target the active setup does not hold (a
+// texture whose depth alone is bound). Each resolve takes the source's pixels and leaves no GL
+// error: the read buffer set on the source is given back on the source, not on the framebuffer
+// bound for reading before (the default one takes no colour attachment).
+TEST_P(GfxDeviceGLESTest, AMultisampledTargetResolvesItsOwnPixelsIntoItsTexture)
+{
+    const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
+    if (!c.hasMSAA || c.hasMSAARenderToTexture || !c.hasFramebufferBlit)
+        GTEST_SKIP() << "no multisampled renderbuffers resolved by a blit at this level";
+    struct Case
+    {
+        const char* name;
+        bool sourceActive;
+    };
+    const Case cases[] = { { "the active target", true }, { "a target another one replaced", false } };
+    const float red[4] = { 1, 0, 0, 1 }, green[4] = { 0, 1, 0, 1 }, black[4] = { 0, 0, 0, 1 };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        RenderSurfaceBase* source = m_Device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* other = m_Device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* resolved = m_Device->CreateColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+        ASSERT_GT(source->samples, 1);
+        Bind(resolved, nullptr);
+        m_Device->Clear(1, black, 1.0f, 0);
+        Bind(source, nullptr);
+        m_Device->Clear(1, green, 1.0f, 0);
+        Bind(other, nullptr);
+        m_Device->Clear(1, red, 1.0f, 0);
+        if (k.sourceActive)
+            Bind(source, nullptr);
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "before the resolve";
+
+        m_Device->ResolveColorTarget(source, resolved);
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "after the resolve";
+        Bind(resolved, nullptr);
+        const std::vector<uint8_t> pixels = Read(4, 4);
+        EXPECT_EQ((std::vector<int>{ pixels[0], pixels[1], pixels[2], pixels[3] }), (std::vector<int>{ 0, 255, 0, 255 }));
+        EXPECT_EQ(m_Device->GetGL().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "after the read";
+
+        Bind(m_Device->GetBackBufferColor(), m_Device->GetBackBufferDepth());
+        for (RenderSurfaceBase* s : { source, other, resolved })
+            m_Device->DestroySurface(s);
+    }
+}
+
 TEST_P(GfxDeviceGLESTest, StateObjectsAreInternedAndSetOnlyOnChange)
 {
     BlendStateDesc blend;
@@ -667,6 +714,14 @@ int Override(const char* name)
 }
 int s_Resolves = 0;
 void GL_APIENTRY FakeResolve() { ++s_Resolves; }
+// The framebuffer the device had bound for reading when it called the resolve.
+GfxDeviceGLES* s_ResolvingDevice = nullptr;
+GLNameInContext s_ResolveRead;
+void GL_APIENTRY FakeResolveNotingTheRead()
+{
+    ++s_Resolves;
+    s_ResolveRead = s_ResolvingDevice->GetGL().m_Cache.framebuffers[1];
+}
 } // namespace forced
 
 TEST(GfxDeviceGLESES2, DepthFormatFollowsThePackedAndDepth24Extensions)
@@ -730,6 +785,57 @@ TEST(GfxDeviceGLESES2, MultisampleResolveUsesTheResolveExtensionCall)
         LogCapture log;
         device->DestroySurface(msaa);
         device->DestroySurface(resolved);
+    }
+    SetGLExtensionOverride(nullptr);
+}
+
+// The resolve call reads whatever framebuffer is bound for reading: the device binds the one that
+// holds the source, whether or not the source is still the active target.
+TEST(GfxDeviceGLESES2, TheResolveExtensionCallReadsTheSourcesFramebuffer)
+{
+    GFX_REQUIRE_EGL();
+    forced::s_Answers = { { "GL_APPLE_framebuffer_multisample", 1 },
+                          { "GL_EXT_multisampled_render_to_texture", 0 },
+                          { "GL_IMG_multisampled_render_to_texture", 0 } };
+    SetGLExtensionOverride(&forced::Override);
+    {
+        DeviceScope scope(2);
+        GfxDeviceGLES* device = scope.Device();
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(GetGraphicsCapabilities().gl.hasMSAA);
+        device->GetGL().gl.glResolveMultisampleFramebufferAPPLE = &forced::FakeResolveNotingTheRead;
+        forced::s_ResolvingDevice = device;
+        const float black[4] = { 0, 0, 0, 1 };
+        auto bind = [&](RenderSurfaceBase* color) {
+            RenderTargetBinding b;
+            b.color[0] = color;
+            b.colorCount = 1;
+            device->SetRenderTargets(b);
+            device->Clear(1, black, 1.0f, 0); // binds the setup's framebuffer
+            return device->GetGL().m_Cache.framebuffers[0];
+        };
+        for (bool sourceActive : { true, false })
+        {
+            SCOPED_TRACE(sourceActive ? "the active target" : "a target another one replaced");
+            RenderSurfaceBase* source = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+            RenderSurfaceBase* other = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+            RenderSurfaceBase* resolved = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+            const GLNameInContext sourceFramebuffer = bind(source);
+            const GLNameInContext otherFramebuffer = bind(other);
+            ASSERT_FALSE(sourceFramebuffer == otherFramebuffer);
+            if (sourceActive)
+                bind(source);
+            forced::s_Resolves = 0;
+            forced::s_ResolveRead = GLNameInContext();
+            device->ResolveColorTarget(source, resolved);
+            EXPECT_EQ(forced::s_Resolves, 1);
+            EXPECT_TRUE(forced::s_ResolveRead == sourceFramebuffer) << "read framebuffer " << forced::s_ResolveRead.name << ", the source's "
+                                                                     << sourceFramebuffer.name;
+            LogCapture log;
+            for (RenderSurfaceBase* s : { source, other, resolved })
+                device->DestroySurface(s);
+        }
+        forced::s_ResolvingDevice = nullptr;
     }
     SetGLExtensionOverride(nullptr);
 }
