@@ -160,6 +160,10 @@ void BuiltinResourceTable::UnloadAll()
             Object::DestroyAndFree(object);
     }
     m_Rows.clear_dealloc();
+    // As before it was built: a search finds nothing and reports only the one texture, instead of
+    // naming the resource file of a run that has ended for every row asked for.
+    m_ResourceFilePath.clear();
+    m_AcceptAll = false;
 }
 
 BuiltinResourceTable& GetBuiltinResources()

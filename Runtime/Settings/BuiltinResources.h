@@ -26,7 +26,7 @@ public:
     // Registers every row with the persistent manager (nothing is loaded) and sorts them.
     void Build(BuiltinResourceClassResolver resolver = nullptr);
     int32_t FindInstanceID(const RuntimeTypeInfo* type, const core::string& name) const;
-    // Destroys the loaded built-in objects and empties the rows.
+    // Destroys the loaded built-in objects and empties the rows; the table is as before Build.
     void UnloadAll();
 
     bool AcceptsAll() const { return m_AcceptAll; }

@@ -132,4 +132,12 @@ TEST(BuiltinResources, FindsRowsByNameAndClass)
     EXPECT_EQ(nullptr, Object::IDToPointer(fontID));
     EXPECT_TRUE(table.GetRows().empty());
     EXPECT_EQ(0, table.FindInstanceID(BuiltinResourcesTestsFont::GetTypeStatic(), "Arial.ttf"));
+    // And leaves the table as before it was built: a later search (the deferred lights' cube)
+    // finds nothing without an error.
+    EXPECT_FALSE(table.AcceptsAll());
+    {
+        LogCapture capture;
+        EXPECT_EQ(nullptr, FindBuiltinResource(table, BuiltinResourcesTestsMesh::GetTypeStatic(), "Cube.fbx"));
+        EXPECT_TRUE(capture.Entries().empty());
+    }
 }
