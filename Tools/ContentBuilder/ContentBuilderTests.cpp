@@ -17,6 +17,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -30,7 +31,9 @@
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/UI/CanvasMaterials.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
@@ -926,4 +929,64 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_EQ(GetGameManager(kBuildSettingsSlot), nullptr);
     SetElapsedSecondsFunction(nullptr);
     SetPlatformInputServices(PlatformInputServices());
+}
+
+// The end of an in-process run gives the process back as the launch found it, so that a later
+// test of the same program meets none of the player's settings or objects: the game manager
+// table (the player's quality level, anti-aliasing 4 among it, would have the next test's cameras
+// draw into multisampled targets), no game object of the run's scene, no default canvas material
+// over the player's shader, and the built-in resources and textures only where they were before.
+TEST(HeadlessPlayerRunEnd, TheRunsEndLeavesTheProcessAsTheLaunchFoundIt)
+{
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    headlessplayer::Bundle bundle;
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(bundle.Build("camera \"Main Camera\" clear=solid background=0,0,1,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                                 "canvas UI mode=overlay\n"
+                                 "image Bar parent=UI rect=-20,-20,40,40 colour=1,0,0,1\n",
+                                 &error))
+            << error;
+    }
+    std::vector<Object*> managers(kGameManagerCount);
+    for (int32_t slot = 0; slot < kGameManagerCount; ++slot)
+        managers[slot] = GetGameManager(slot);
+    std::vector<int32_t> objects;
+    CollectSceneGameObjectIDs(objects);
+    const bool resources = GetBuiltinResources().AcceptsAll();
+    const bool textures = GetWhiteTexture() != nullptr;
+
+    SetElapsedSecondsFunction(&PlayerClock);
+    headlessplayer::Launch(bundle.Path());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        s_PlayerClock += 1.0 / 60.0;
+        headlessplayer::Frame();
+    }
+    // What the run put into the process while it lasts.
+    ASSERT_NE(GetQualitySettingsIfExists(), nullptr);
+    EXPECT_GT(GetQualitySettingsIfExists()->GetCurrent().antiAliasing, 1);
+    std::vector<int32_t> during;
+    CollectSceneGameObjectIDs(during);
+    EXPECT_GT(during.size(), objects.size());
+    ASSERT_NE(UI::GetDefaultCanvasMaterial(), nullptr);
+    const int32_t canvasMaterial = UI::GetDefaultCanvasMaterial()->GetInstanceID();
+    EXPECT_TRUE(GetBuiltinResources().AcceptsAll());
+    EXPECT_NE(GetWhiteTexture(), nullptr);
+
+    headlessplayer::EndRun();
+    SetElapsedSecondsFunction(nullptr);
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    for (int32_t slot = 0; slot < kGameManagerCount; ++slot)
+    {
+        SCOPED_TRACE(GetGameManagerClassName(slot));
+        EXPECT_EQ(GetGameManager(slot), managers[slot]);
+    }
+    std::vector<int32_t> after;
+    CollectSceneGameObjectIDs(after);
+    EXPECT_EQ(after, objects);
+    EXPECT_EQ(Object::IDToPointer(canvasMaterial), nullptr);
+    EXPECT_EQ(GetBuiltinResources().AcceptsAll(), resources);
+    EXPECT_EQ(GetWhiteTexture() != nullptr, textures);
 }

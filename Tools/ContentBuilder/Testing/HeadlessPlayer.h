@@ -16,6 +16,9 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Platform/iOS/EngineInterface.h"
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
@@ -23,10 +26,16 @@
 #include "Runtime/Platform/iOS/ScreenInterface.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Settings/BuiltinResources.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/CanvasMaterials.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -119,14 +128,78 @@ inline void DestroyDevice()
     DestroyMainGfxDevice();
 }
 
-// The end of a run: the device goes, and with it what was made on it, then the display's context.
-// A later test of the same program makes its own device, which must not meet the player's
-// objects.
+// What the process held before the launch, given back when the run ends: the scene's game objects
+// and the scene manager's scenes (none in a test program), the game manager table (the launch
+// fills it with the player's managers: its quality level, anti-aliasing among it, its graphics
+// settings, shader map and input manager), and whether the built-in resource table was built and
+// the built-in textures existed.
+struct ProcessBeforeLaunch
+{
+    std::vector<int32_t> gameObjects;
+    bool scenes = false;
+    Object* managers[kGameManagerCount] = {};
+    bool builtinResources = false;
+    bool builtinTextures = false;
+};
+inline ProcessBeforeLaunch& GetProcessBeforeLaunch()
+{
+    static ProcessBeforeLaunch before;
+    return before;
+}
+inline void RememberProcessBeforeLaunch()
+{
+    ProcessBeforeLaunch& before = GetProcessBeforeLaunch();
+    before.gameObjects.clear();
+    CollectSceneGameObjectIDs(before.gameObjects);
+    before.scenes = !GetRuntimeSceneManager().GetScenes().empty();
+    for (int32_t slot = 0; slot < kGameManagerCount; ++slot)
+        before.managers[slot] = GetGameManager(slot);
+    before.builtinResources = GetBuiltinResources().AcceptsAll();
+    before.builtinTextures = GetWhiteTexture() != nullptr;
+}
+
+// What the run made for the process goes while its device is still there, so that its GPU
+// objects are given back through it: the scene's objects (its behaviours would otherwise go on
+// updating in a later test's player loop, against managers that are no longer there), its scenes,
+// the default canvas materials over its shaders, and the built-in resources and textures when the
+// launch made them (a later test's deferred lights would otherwise ask the ended run's resource
+// file for their cube). Then the manager table is as before the launch.
+inline void ForgetTheRunsObjects()
+{
+    const ProcessBeforeLaunch& before = GetProcessBeforeLaunch();
+    std::vector<int32_t> made;
+    CollectSceneGameObjectIDs(made);
+    for (int32_t id : made)
+    {
+        if (std::find(before.gameObjects.begin(), before.gameObjects.end(), id) != before.gameObjects.end())
+            continue;
+        // Destroying a root destroys its children, which are then gone by their ID.
+        GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+        const Transform* transform = go != nullptr ? go->FindTransform() : nullptr;
+        if (go != nullptr && (transform == nullptr || transform->GetParent() == nullptr))
+            DestroyObjectHighLevel(go, true);
+    }
+    if (!before.scenes)
+        GetRuntimeSceneManager().UnloadAllLoadedScenes();
+    UI::ReleaseDefaultCanvasMaterials();
+    if (!before.builtinResources)
+        GetBuiltinResources().UnloadAll();
+    if (!before.builtinTextures)
+        CleanupBuiltinTextures();
+    for (int32_t slot = 0; slot < kGameManagerCount; ++slot)
+        SetGameManager(slot, before.managers[slot]);
+}
+
+// The end of a run: what the run made for the process goes (above), then the device, and with it
+// what was made on it, then the display's context. A later test of the same program makes its own
+// device, objects and managers, which must not meet the player's objects or settings.
 inline void EndRun()
 {
     Display& d = GetDisplay();
     if (d.context != nullptr)
         EAGLSetCurrentContext(d.context);
+    if (IsGfxDeviceCreated())
+        ForgetTheRunsObjects();
     DestroyDevice();
     EAGLDestroyContext(d.context);
     d.context = nullptr;
@@ -223,6 +296,7 @@ inline void Launch(const std::string& bundle, int width = kDisplaySize, int heig
                    const KeyboardShellServices& keyboard = KeyboardShellServices())
 {
     LaunchedInThisProcess() = true;
+    RememberProcessBeforeLaunch();
     GetDisplay().width = width;
     GetDisplay().height = height;
     static const char* const argv[] = { "Player", "-force-gfx-direct" };
