@@ -41,7 +41,15 @@ public:
         Matrix4x4f world;
     };
     RenderLoopDevice() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(this); }
-    ~RenderLoopDevice() override { SetMainGfxDevice(m_Previous); }
+    // What holds objects of this device (the temporary render texture pool, say) lets go of them
+    // as it does when the main device is destroyed, so that a later test's device never meets
+    // them.
+    ~RenderLoopDevice() override
+    {
+        SetMainGfxDevice(this);
+        g_GfxDeviceDestroyingCallbacks.Invoke();
+        SetMainGfxDevice(m_Previous);
+    }
     GpuProgram* CreateGpuProgram(int, const GpuProgramSource& source, CreateGpuProgramOutput&) override
     {
         GpuProgram* program = new GpuProgram();
