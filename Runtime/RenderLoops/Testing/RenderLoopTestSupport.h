@@ -41,13 +41,14 @@ public:
         Matrix4x4f world;
     };
     RenderLoopDevice() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(this); }
-    // What holds objects of this device (the temporary render texture pool, say) lets go of them
-    // as it does when the main device is destroyed, so that a later test's device never meets
-    // them.
+    // While it holds the main device's place, what holds objects of the main device (the
+    // temporary render texture pool, say) lets go of them as it does when the main device is
+    // destroyed, so that a later test's device never meets them. A stand-in that gave the place
+    // back at once (a render job's own device) leaves them to the device that has it.
     ~RenderLoopDevice() override
     {
-        SetMainGfxDevice(this);
-        g_GfxDeviceDestroyingCallbacks.Invoke();
+        if (GetMainGfxDevice() == this)
+            g_GfxDeviceDestroyingCallbacks.Invoke();
         SetMainGfxDevice(m_Previous);
     }
     GpuProgram* CreateGpuProgram(int, const GpuProgramSource& source, CreateGpuProgramOutput&) override
