@@ -722,6 +722,24 @@ void GL_APIENTRY FakeResolveNotingTheRead()
     ++s_Resolves;
     s_ResolveRead = s_ResolvingDevice->GetGL().m_Cache.framebuffers[1];
 }
+// The answers are in force while it lives: devices made meanwhile see them.
+struct Answers
+{
+    explicit Answers(std::vector<Answer> answers)
+    {
+        s_Answers = std::move(answers);
+        SetGLExtensionOverride(&Override);
+    }
+    ~Answers() { SetGLExtensionOverride(nullptr); }
+};
+// An ES 2 device whose one way to resolve a multisampled target is the resolve extension's call.
+struct ResolveExtensionDevice
+{
+    Answers answers{ { { "GL_APPLE_framebuffer_multisample", 1 },
+                       { "GL_EXT_multisampled_render_to_texture", 0 },
+                       { "GL_IMG_multisampled_render_to_texture", 0 } } };
+    DeviceScope scope{ 2 };
+};
 } // namespace forced
 
 TEST(GfxDeviceGLESES2, DepthFormatFollowsThePackedAndDepth24Extensions)
@@ -743,50 +761,39 @@ TEST(GfxDeviceGLESES2, DepthFormatFollowsThePackedAndDepth24Extensions)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.packed << c.depth24);
-        forced::s_Answers = { { "GL_OES_packed_depth_stencil", c.packed }, { "GL_EXT_packed_depth_stencil", c.packed }, { "GL_OES_depth24", c.depth24 } };
-        SetGLExtensionOverride(&forced::Override);
-        {
-            DeviceScope scope(2);
-            ASSERT_NE(scope.Device(), nullptr);
-            const GLFormatDescGLES& d = scope.Device()->GetGL().Format(36);
-            EXPECT_EQ(d.internalFormat, c.internal);
-            EXPECT_EQ(d.format, c.format);
-            EXPECT_EQ(d.type, c.type);
-            EXPECT_EQ(GetGraphicsCapabilities().gl.hasPackedDepthStencil, c.packed != 0);
-        }
-        SetGLExtensionOverride(nullptr);
+        forced::Answers answers({ { "GL_OES_packed_depth_stencil", c.packed }, { "GL_EXT_packed_depth_stencil", c.packed }, { "GL_OES_depth24", c.depth24 } });
+        DeviceScope scope(2);
+        ASSERT_NE(scope.Device(), nullptr);
+        const GLFormatDescGLES& d = scope.Device()->GetGL().Format(36);
+        EXPECT_EQ(d.internalFormat, c.internal);
+        EXPECT_EQ(d.format, c.format);
+        EXPECT_EQ(d.type, c.type);
+        EXPECT_EQ(GetGraphicsCapabilities().gl.hasPackedDepthStencil, c.packed != 0);
     }
 }
 
 TEST(GfxDeviceGLESES2, MultisampleResolveUsesTheResolveExtensionCall)
 {
     GFX_REQUIRE_EGL();
-    forced::s_Answers = { { "GL_APPLE_framebuffer_multisample", 1 },
-                          { "GL_EXT_multisampled_render_to_texture", 0 },
-                          { "GL_IMG_multisampled_render_to_texture", 0 } };
-    SetGLExtensionOverride(&forced::Override);
-    {
-        DeviceScope scope(2);
-        GfxDeviceGLES* device = scope.Device();
-        ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(GetGraphicsCapabilities().gl.hasMSAA);
-        ASSERT_FALSE(GetGraphicsCapabilities().gl.hasMSAARenderToTexture);
-        ASSERT_GT(GetGraphicsCapabilities().gl.maxSamples, 1);
-        device->GetGL().gl.glResolveMultisampleFramebufferAPPLE = &forced::FakeResolve;
-        RenderSurfaceBase* msaa = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
-        RenderSurfaceBase* resolved = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
-        RenderTargetBinding b;
-        b.color[0] = msaa;
-        b.colorCount = 1;
-        device->SetRenderTargets(b);
-        forced::s_Resolves = 0;
-        device->ResolveColorTarget(msaa, resolved);
-        EXPECT_EQ(forced::s_Resolves, 1);
-        LogCapture log;
-        device->DestroySurface(msaa);
-        device->DestroySurface(resolved);
-    }
-    SetGLExtensionOverride(nullptr);
+    forced::ResolveExtensionDevice es2;
+    GfxDeviceGLES* device = es2.scope.Device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(GetGraphicsCapabilities().gl.hasMSAA);
+    ASSERT_FALSE(GetGraphicsCapabilities().gl.hasMSAARenderToTexture);
+    ASSERT_GT(GetGraphicsCapabilities().gl.maxSamples, 1);
+    device->GetGL().gl.glResolveMultisampleFramebufferAPPLE = &forced::FakeResolve;
+    RenderSurfaceBase* msaa = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* resolved = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetBinding b;
+    b.color[0] = msaa;
+    b.colorCount = 1;
+    device->SetRenderTargets(b);
+    forced::s_Resolves = 0;
+    device->ResolveColorTarget(msaa, resolved);
+    EXPECT_EQ(forced::s_Resolves, 1);
+    LogCapture log;
+    device->DestroySurface(msaa);
+    device->DestroySurface(resolved);
 }
 
 // The resolve call reads whatever framebuffer is bound for reading: the device binds the one that
@@ -794,50 +801,43 @@ TEST(GfxDeviceGLESES2, MultisampleResolveUsesTheResolveExtensionCall)
 TEST(GfxDeviceGLESES2, TheResolveExtensionCallReadsTheSourcesFramebuffer)
 {
     GFX_REQUIRE_EGL();
-    forced::s_Answers = { { "GL_APPLE_framebuffer_multisample", 1 },
-                          { "GL_EXT_multisampled_render_to_texture", 0 },
-                          { "GL_IMG_multisampled_render_to_texture", 0 } };
-    SetGLExtensionOverride(&forced::Override);
+    forced::ResolveExtensionDevice es2;
+    GfxDeviceGLES* device = es2.scope.Device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(GetGraphicsCapabilities().gl.hasMSAA);
+    device->GetGL().gl.glResolveMultisampleFramebufferAPPLE = &forced::FakeResolveNotingTheRead;
+    forced::s_ResolvingDevice = device;
+    const float black[4] = { 0, 0, 0, 1 };
+    auto bind = [&](RenderSurfaceBase* color) {
+        RenderTargetBinding b;
+        b.color[0] = color;
+        b.colorCount = 1;
+        device->SetRenderTargets(b);
+        device->Clear(1, black, 1.0f, 0); // binds the setup's framebuffer
+        return device->GetGL().m_Cache.framebuffers[0];
+    };
+    for (bool sourceActive : { true, false })
     {
-        DeviceScope scope(2);
-        GfxDeviceGLES* device = scope.Device();
-        ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(GetGraphicsCapabilities().gl.hasMSAA);
-        device->GetGL().gl.glResolveMultisampleFramebufferAPPLE = &forced::FakeResolveNotingTheRead;
-        forced::s_ResolvingDevice = device;
-        const float black[4] = { 0, 0, 0, 1 };
-        auto bind = [&](RenderSurfaceBase* color) {
-            RenderTargetBinding b;
-            b.color[0] = color;
-            b.colorCount = 1;
-            device->SetRenderTargets(b);
-            device->Clear(1, black, 1.0f, 0); // binds the setup's framebuffer
-            return device->GetGL().m_Cache.framebuffers[0];
-        };
-        for (bool sourceActive : { true, false })
-        {
-            SCOPED_TRACE(sourceActive ? "the active target" : "a target another one replaced");
-            RenderSurfaceBase* source = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
-            RenderSurfaceBase* other = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
-            RenderSurfaceBase* resolved = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
-            const GLNameInContext sourceFramebuffer = bind(source);
-            const GLNameInContext otherFramebuffer = bind(other);
-            ASSERT_FALSE(sourceFramebuffer == otherFramebuffer);
-            if (sourceActive)
-                bind(source);
-            forced::s_Resolves = 0;
-            forced::s_ResolveRead = GLNameInContext();
-            device->ResolveColorTarget(source, resolved);
-            EXPECT_EQ(forced::s_Resolves, 1);
-            EXPECT_TRUE(forced::s_ResolveRead == sourceFramebuffer) << "read framebuffer " << forced::s_ResolveRead.name << ", the source's "
-                                                                     << sourceFramebuffer.name;
-            LogCapture log;
-            for (RenderSurfaceBase* s : { source, other, resolved })
-                device->DestroySurface(s);
-        }
-        forced::s_ResolvingDevice = nullptr;
+        SCOPED_TRACE(sourceActive ? "the active target" : "a target another one replaced");
+        RenderSurfaceBase* source = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* other = device->CreateColorSurface(0, 4, 4, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* resolved = device->CreateColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+        const GLNameInContext sourceFramebuffer = bind(source);
+        const GLNameInContext otherFramebuffer = bind(other);
+        ASSERT_FALSE(sourceFramebuffer == otherFramebuffer);
+        if (sourceActive)
+            bind(source);
+        forced::s_Resolves = 0;
+        forced::s_ResolveRead = GLNameInContext();
+        device->ResolveColorTarget(source, resolved);
+        EXPECT_EQ(forced::s_Resolves, 1);
+        EXPECT_TRUE(forced::s_ResolveRead == sourceFramebuffer) << "read framebuffer " << forced::s_ResolveRead.name << ", the source's "
+                                                                 << sourceFramebuffer.name;
+        LogCapture log;
+        for (RenderSurfaceBase* s : { source, other, resolved })
+            device->DestroySurface(s);
     }
-    SetGLExtensionOverride(nullptr);
+    forced::s_ResolvingDevice = nullptr;
 }
 
 // ---- Uniform blocks, buffer copies, indirect draws, adopted textures, contexts
