@@ -2,20 +2,22 @@
 // and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
 // headless (surfaceless OpenGL ES).
 //
-//   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>]
+//   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>[@<when>]]...
 //          [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>]
 //          [--web-servers <address,...>] [--open-url <address>] [engine options]
 //
 // --frames N runs N frames and quits with status 0; --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine);
-// --screenshot writes what the window shows after the last frame; --audio-wav sends the audio
-// kit's mix to that WAV file (32-bit float stereo, written in real time) in place of any
-// output; --pause N,S takes the application's activity away after frame N for S seconds, as its
+// --screenshot writes what the window shows after the last frame, with @N after frame N, or with
+// @SCENE+N N frames after the scene of that name loaded (it may be repeated); --audio-wav sends
+// the audio kit's mix to that WAV file (32-bit float stereo, written in real time) in place of
+// any output; --pause N,S takes the application's activity away after frame N for S seconds, as its
 // window losing the focus does (the engine pauses, then resumes); --picture-folder is where the
 // photo picker takes its picture from (without it, the game's fallback answers); --web-servers
 // is the game web servers' list the sign-in asks (base addresses, comma-separated);
 // --open-url is the address the application was opened with, as the shell's URL hand-over
-// reports it (the sign-in screen takes the user name and password from it). Every other
+// reports it (the sign-in screen takes the user name and password from it). The run ends with
+// one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
 // argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
@@ -41,7 +43,7 @@ struct Options
     bool headless = false;
     long frames = 0;
     double frameTime = 0.0;
-    std::string screenshot;
+    std::vector<PlayerScreenshot> screenshots;
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
@@ -84,7 +86,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
         }
         else if (std::strcmp(a, "--screenshot") == 0 && hasValue)
-            options.screenshot = argv[++i];
+        {
+            PlayerScreenshot shot;
+            std::string why;
+            if (!ParsePlayerScreenshot(argv[++i], shot, &why))
+            {
+                std::fprintf(stderr, "Player: --screenshot: %s\n", why.c_str());
+                return false;
+            }
+            options.screenshots.push_back(shot);
+        }
         else if (std::strcmp(a, "--audio-wav") == 0 && hasValue)
             options.audioWav = argv[++i];
         else if (std::strcmp(a, "--picture-folder") == 0 && hasValue)
@@ -122,7 +133,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>] [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
         return false;
     }
     return true;
@@ -152,7 +163,7 @@ int main(int argc, char** argv)
         QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, options.openUrl.c_str(), nullptr);
     wiring.frames = options.frames;
     wiring.frameTime = options.frameTime;
-    wiring.screenshotPath = options.screenshot;
+    wiring.screenshots = options.screenshots;
     wiring.pauseAfterFrame = options.pauseAfterFrame;
     wiring.pauseSeconds = options.pauseSeconds;
     PlayerBundle bundle;

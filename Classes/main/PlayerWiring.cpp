@@ -37,12 +37,17 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -52,8 +57,59 @@ namespace playerwiring_detail
 PlayerWiringOptions s_Options;
 uikit::Window* s_Window = nullptr;
 long s_FramesRun = 0;
+bool s_InFrame = false;
 bool s_EngineEndedRun = false;
 std::vector<uint8_t> s_ReadBack;
+
+// The main thread's CPU time of each frame: what the frame itself cost, without the waits of a
+// paced window.
+double s_FrameSecondsTotal = 0.0, s_FrameSecondsWorst = 0.0;
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The screenshots still to take (a scene's once it loaded: the frame after which it is due), and
+// those written.
+struct PendingShot
+{
+    PlayerScreenshot shot;
+    long dueAfterFrame = -1;
+    bool done = false;
+};
+std::vector<PendingShot> s_Shots;
+std::vector<std::string> s_ShotsWritten;
+bool s_ScreenshotFailed = false;
+void TakeScreenshot(const std::string& path);
+
+void NoteSceneLoaded()
+{
+    OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
+    if (scene == nullptr)
+        return;
+    // A load inside a frame counts from that frame; one before the first frame from frame 0.
+    const long mark = s_FramesRun + (s_InFrame ? 1 : 0);
+    for (PendingShot& pending : s_Shots)
+        if (pending.shot.when == PlayerScreenshot::kAfterScene && pending.dueAfterFrame < 0 && pending.shot.scene == scene->GetName().c_str())
+            pending.dueAfterFrame = std::max(1L, mark + pending.shot.frame);
+}
+
+void TakeDueScreenshots()
+{
+    for (PendingShot& pending : s_Shots)
+    {
+        const bool due = pending.shot.when == PlayerScreenshot::kAfterFrame ? pending.shot.frame == s_FramesRun
+                         : pending.shot.when == PlayerScreenshot::kAfterScene ? pending.dueAfterFrame == s_FramesRun
+                                                                                : false;
+        if (due && !pending.done)
+        {
+            pending.done = true;
+            TakeScreenshot(pending.shot.path);
+        }
+    }
+}
 
 void RunEngineFrame()
 {
@@ -65,10 +121,18 @@ void RunEngineFrame()
             input->RequestQuit();
     // "-batchmode" on the command line keeps the engine's batch mode; otherwise every frame
     // renders, with a window or without.
+    const double cpuBefore = ThreadCpuSeconds();
+    s_InFrame = true;
     EngineRunFrame(HasArgument("batchmode"));
+    s_InFrame = false;
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    s_FrameSecondsTotal += cpu;
+    s_FrameSecondsWorst = std::max(s_FrameSecondsWorst, cpu);
+    // The frame in which the engine ended its run still ran (and was shown).
+    ++s_FramesRun;
+    TakeDueScreenshots();
     if (s_EngineEndedRun)
         return;
-    ++s_FramesRun;
     if (s_Options.pauseAfterFrame > 0 && s_FramesRun == s_Options.pauseAfterFrame && s_Window != nullptr)
         // Outside the frame: the shell's pause repaints.
         uikit::RunLoop::Main().DispatchAsync([] {
@@ -127,9 +191,6 @@ bool PresentToWindow(EAGLContext*, const EAGLSystemFramebuffer* framebuffer, voi
     return true;
 }
 
-bool s_ScreenshotFailed = false;
-
-
 bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
 {
     renderglue::Image image(width, height, renderglue::kImageFormatRGBA32);
@@ -146,10 +207,8 @@ bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
-void TakeScreenshot()
+void TakeScreenshot(const std::string& path)
 {
-    if (s_Options.screenshotPath.empty())
-        return;
     std::vector<uint8_t> rgba;
     int32_t w = 0, h = 0;
     if (s_Window == nullptr || !s_Window->ReadShownPixels(rgba, &w, &h))
@@ -157,11 +216,37 @@ void TakeScreenshot()
         std::fprintf(stderr, "Player: nothing was shown, no screenshot written\n");
         s_ScreenshotFailed = true;
     }
-    else if (!WritePNG(s_Options.screenshotPath, rgba, w, h))
+    else if (!WritePNG(path, rgba, w, h))
     {
-        std::fprintf(stderr, "Player: cannot write %s\n", s_Options.screenshotPath.c_str());
+        std::fprintf(stderr, "Player: cannot write %s\n", path.c_str());
         s_ScreenshotFailed = true;
     }
+    else
+        s_ShotsWritten.push_back(path);
+}
+
+// When the run loop ends: the last frame's screenshots, those whose moment never came (said so),
+// and the summary line.
+void FinishRun()
+{
+    for (PendingShot& pending : s_Shots)
+    {
+        if (pending.done)
+            continue;
+        pending.done = true;
+        if (pending.shot.when == PlayerScreenshot::kLastFrame)
+            TakeScreenshot(pending.shot.path);
+        else
+        {
+            std::fprintf(stderr, "Player: the run ended before the moment of %s; not written\n", pending.shot.path.c_str());
+            s_ScreenshotFailed = true;
+        }
+    }
+    const double mean = s_FramesRun > 0 ? s_FrameSecondsTotal / double(s_FramesRun) : 0.0;
+    const std::string line = PlayerSummaryLine(s_FramesRun, mean * 1000.0, s_FrameSecondsWorst * 1000.0, s_ShotsWritten);
+    std::fflush(stderr);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
 }
 } // namespace playerwiring_detail
 
@@ -315,8 +400,15 @@ void WirePlayer(const PlayerWiringOptions& options)
         GetMetalShellServices().frameTiming = &GetPlayerFrameTiming;
 
     // Headless, the window keeps what it is given too, so that a screenshot can be taken.
-    if (options.windowed || !options.screenshotPath.empty())
+    if (options.windowed || !options.screenshots.empty())
         EAGLSetPresentHook(&PresentToWindow, nullptr);
+    s_Shots.clear();
+    for (const PlayerScreenshot& shot : options.screenshots)
+        s_Shots.push_back(PendingShot{ shot });
+    static bool s_SceneLoadsNoted = false;
+    if (!s_SceneLoadsNoted)
+        GetGlobalCallbacks().didLoadScene.Register(&NoteSceneLoaded);
+    s_SceneLoadsNoted = true;
 
     // Realtime GI: its module starts with the engine's, and its worker share is taken of the
     // processors the shell reports.
@@ -343,7 +435,7 @@ void FillPlayerShellOptions(ShellMainOptions& shellOptions)
     // The engine's quit ends the program through the run loop, so the screenshot and the
     // shell's termination still run.
     shellOptions.configureController = [](OrvexAppController& controller) { controller.setQuitHandler([] { uikit::RunLoop::Main().Stop(); }); };
-    shellOptions.runLoopEnded = [](OrvexAppController&) { TakeScreenshot(); };
+    shellOptions.runLoopEnded = [](OrvexAppController&) { FinishRun(); };
 }
 
 int FinishPlayer(int status)
@@ -352,3 +444,55 @@ int FinishPlayer(int status)
 }
 
 bool PlayerCanStartInThisProcess() { return !IsObjectModelInitialized(); }
+
+bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::string* why)
+{
+    out = PlayerScreenshot();
+    out.path = text;
+    const size_t at = text.rfind('@');
+    const auto digits = [](const std::string& t) { return !t.empty() && t.size() < 10 && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c) != 0; }); };
+    if (at != std::string::npos)
+    {
+        const std::string moment = text.substr(at + 1);
+        const size_t plus = moment.rfind('+');
+        if (digits(moment))
+        {
+            out.when = PlayerScreenshot::kAfterFrame;
+            out.frame = std::atol(moment.c_str());
+            if (out.frame < 1)
+            {
+                if (why)
+                    *why = "a screenshot's frame counts from 1, not '" + moment + "'";
+                return false;
+            }
+        }
+        else if (plus != std::string::npos && plus > 0 && digits(moment.substr(plus + 1)))
+        {
+            out.when = PlayerScreenshot::kAfterScene;
+            out.scene = moment.substr(0, plus);
+            out.frame = std::atol(moment.c_str() + plus + 1);
+        }
+        if (out.when != PlayerScreenshot::kLastFrame)
+            out.path = text.substr(0, at);
+    }
+    if (out.path.empty())
+    {
+        if (why)
+            *why = "a screenshot needs a file name, not '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots)
+{
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "Player: %ld frames, main-thread CPU a frame %.1f ms mean, %.1f ms worst; screenshots written: ", frames,
+                  meanMilliseconds, worstMilliseconds);
+    std::string line = numbers;
+    if (screenshots.empty())
+        line += "none";
+    for (size_t i = 0; i < screenshots.size(); ++i)
+        line += (i ? ", " : "") + screenshots[i];
+    return line;
+}

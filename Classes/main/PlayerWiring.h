@@ -8,6 +8,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+// One --screenshot: the PNG written after the last frame, after a given frame, or a number of
+// frames after a scene loaded (the frame in which it loaded is frame 0 of the count), so that a
+// shot of a screen reached over the network is the same however long the replies took.
+struct PlayerScreenshot
+{
+    enum When
+    {
+        kLastFrame,
+        kAfterFrame,
+        kAfterScene,
+    };
+    std::string path;
+    When when = kLastFrame;
+    long frame = 0;    // kAfterFrame: after this frame (1 the first); kAfterScene: frames after the load
+    std::string scene; // kAfterScene: the scene's name
+};
+// "FILE", "FILE@FRAME" or "FILE@SCENE+N": the text after the last '@' names the moment when it is
+// a frame number above 0 or a scene name, '+' and a count; anything else is part of the file
+// name. False with the reason for a frame of 0 or a path left empty.
+bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::string* why);
 
 struct PlayerWiringOptions
 {
@@ -17,7 +39,7 @@ struct PlayerWiringOptions
     // > 0: the game clock advances this many seconds each frame, however long the frame took,
     // so that a run shows the same frames on any machine.
     double frameTime = 0.0;
-    std::string screenshotPath;
+    std::vector<PlayerScreenshot> screenshots;
     // > 0: after that frame the application loses its activity, as when its window loses the
     // focus (the engine pauses), and regains it pauseSeconds later.
     long pauseAfterFrame = 0;
@@ -41,8 +63,11 @@ void WirePlayer(const PlayerWiringOptions& options);
 // (an earlier run, or a test that needed objects) the Player cannot start here.
 bool PlayerCanStartInThisProcess();
 struct ShellMainOptions;
-// The window, the controller's quit handler (stop the run loop) and the screenshot taken when
-// the run loop ends.
+// The window, the controller's quit handler (stop the run loop), and when the run loop ends the
+// last frame's screenshots and the run's summary line.
 void FillPlayerShellOptions(ShellMainOptions& shellOptions);
-// The exit status: the shell's, or 1 when the screenshot asked for could not be written.
+// The exit status: the shell's, or 1 when a screenshot asked for could not be written.
 int FinishPlayer(int status);
+// The run's one summary line: frames run, the main thread's CPU time a frame (mean and worst)
+// and the screenshots written.
+std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots);

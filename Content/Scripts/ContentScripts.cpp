@@ -1,6 +1,5 @@
 #include "Content/Scripts/ContentScripts.h"
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -32,8 +31,9 @@ namespace contentscripts_detail
 {
 int32_t s_FramesCounted = 0;
 
-// A behaviour that counts its updates and logs each one: the visible sign that the scene was
-// loaded, its script bound and the player loop is running.
+// A behaviour that counts its updates and logs its first: the visible sign that the scene was
+// loaded, its script bound and the player loop is running. It logs nothing per frame (the
+// Player's summary line counts the frames).
 struct FrameCounter : ScriptingEngineObject
 {
     int32_t frames;
@@ -42,7 +42,8 @@ struct FrameCounter : ScriptingEngineObject
     {
         ++frames;
         ++s_FramesCounted;
-        LogString(FormatString("FrameCounter: frame %d", frames).c_str());
+        if (frames == 1)
+            LogString(kFrameCounterFirstLine);
     }
 };
 

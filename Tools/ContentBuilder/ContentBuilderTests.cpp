@@ -640,8 +640,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(2.359f, 3.247f, 8.535f));
     const Vector3f giPixel = camera.WorldToScreenPoint(Vector3f(-0.69f, -1.3f, 0.0f));
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
-    EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
-    EXPECT_TRUE(log.Contains("FrameCounter: frame 150"));
+    EXPECT_EQ(log.Count(kFrameCounterFirstLine), 1u) << "the counter logs its first frame, and no frame after";
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
     // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle,
     // the green one on the floor, to the left, and the held yellow one up to the right. Over
@@ -922,8 +921,9 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     // cleans up and the shell's quit runs.
     ASSERT_NE(GetInputManagerIfExists(), nullptr);
     GetInputManagerIfExists()->RequestQuit();
+    const int32_t countedBeforeQuit = GetContentFramesCounted();
     headlessplayer::Frame();
-    EXPECT_TRUE(log.Contains("FrameCounter: frame 121"));
+    EXPECT_EQ(GetContentFramesCounted(), countedBeforeQuit + 1) << "the frame that saw the quit request ran";
     EXPECT_EQ(headlessplayer::QuitCalls(), 1);
     EXPECT_FALSE(IsRuntimeInitialized());
     EXPECT_EQ(GetGameManager(kBuildSettingsSlot), nullptr);

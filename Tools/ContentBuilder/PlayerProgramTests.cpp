@@ -1,5 +1,6 @@
 // The built Player program on the built content, as the README's run command starts it: the
 // programs are found beside this test program in the build tree.
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/FifthRoomTableStage.h"
 #include "Game/Tables/RoomController5Literals.h"
@@ -141,8 +142,9 @@ TEST(PlayerProgram, RunsTheBuiltContentHeadlessFor120Frames)
     ASSERT_TRUE(access((paths.data + "/globalgamemanagers").c_str(), R_OK) == 0) << "no built content at " << paths.data;
     const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "120" });
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(CountOf(run.output, "FrameCounter: frame "), 120u) << run.output;
-    EXPECT_EQ(CountOf(run.output, "FrameCounter: frame 120\n"), 1u);
+    // The counter logs once; the run's last line but the shutdown is the summary.
+    EXPECT_EQ(CountOf(run.output, kFrameCounterFirstLine), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Player: 120 frames, main-thread CPU a frame "), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.6.6f2"), 1u);
     // The built-in shaders load and run on the device.
     EXPECT_EQ(CountOf(run.output, "could not be loaded from the resource file"), 0u) << run.output;
