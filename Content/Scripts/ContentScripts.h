@@ -124,13 +124,13 @@ struct ContentSignInState
 };
 ContentSignInState GetContentSignInState();
 void RegisterContentSignInStageClass(ScriptImage* image);
-// The start scene's sign-in screen: on the overlay canvas named kContentLoginStageCanvasName, the
-// user name and password fields and the sign-in button (kContentLoginFieldSize each) for the
-// game's LoginScreen, whose automatic sign-in it starts; the session's web servers are the
-// program's configured ones (nothing is built without them). Same namespace.
+// The start scene's sign-in screen, laid out from the art kit (Content/Scripts/ContentGameScreens.h):
+// on the overlay canvas named kContentLoginStageCanvasName, the game's LoginScreen with its user
+// name and password fields, sign-in button and language list; it starts the screen's automatic
+// sign-in. The session's web servers are the program's configured ones (nothing is built without
+// them). Same namespace.
 inline constexpr const char* kContentLoginStageClassName = "LoginScreenStage";
 inline constexpr const char* kContentLoginStageCanvasName = "Login Canvas";
-inline constexpr float kContentLoginFieldSize[2] = { 240.0f, 30.0f };
 inline constexpr const char* kContentLoginAppVersion = "1.0.0";
 inline constexpr const char* kContentLoginBuildNumber = "1";
 inline constexpr const char* kContentLoginStageIdleLine = "LoginScreenStage: no web servers configured; the sign-in screen is not built";

@@ -4,19 +4,25 @@
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextRowList.h"
 #include "Game/GameScripts.h"
-#include "Game/Home/HomeScreen.h"
 #include "Game/Helpers/TextPic.h"
+#include "Game/Home/HomeScreen.h"
 #include "Game/Home/NoticePanel.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Input/Time.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
 
 #include <string>
 
@@ -28,122 +34,288 @@ namespace H = GameLiterals::Home;
 
 namespace
 {
-ScriptRef<api::GameObject> SceneObject(const std::string& name, api::GameObject* parent, bool active = true)
+// The screen's own texts.
+constexpr const char* kChooseGameKey = "home_choose_game";
+constexpr const char* kPlayNowKey = "home_play_now";
+constexpr const char* kPanelTitleKeys[10] = { "home_panel_about", "home_panel_account", "home_panel_schedule", "home_panel_4",    "home_panel_5",
+                                              "home_panel_ranks", "home_panel_events",  "home_panel_mail",     "home_panel_help", "home_panel_menu" };
+// The name each panel's close button passes (panel 10 closes through the menu's choice).
+constexpr const char* kPanelCloseNames[10] = { "About", "Account", "Schedule", "Panel4", "Panel5", "Ranks", "Events", "MailClose", "Help", "Close" };
+struct MenuEntry
 {
-    ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew(name.c_str()).Get());
-    go->get_transform()->SetParent(parent->get_transform().Get(), false);
-    go->SetActive(active);
-    return go;
+    const char* key;
+    const char* icon;
+    const char* openName;
+};
+constexpr MenuEntry kMenu[5] = { { "home_account", Kit::kIconUser, "Account" },       { "home_ranks", Kit::kIconTrophy, "Ranks" },
+                                 { "home_events", Kit::kIconCalendar, "Events" },     { "home_schedule", Kit::kIconClock, "Schedule" },
+                                 { "home_help", Kit::kIconHelp, "Help" } };
+
+Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
+{
+    Kit::TextStyle style;
+    style.size = size;
+    style.colour = colour;
+    style.bold = bold;
+    style.alignment = alignment;
+    return style;
 }
 
-// A canvas graphic on the object: its canvas renderer first, which every graphic's rebuild
-// draws through (the object model adds none by itself).
-template<class T>
-ScriptRef<T> SceneGraphic(api::GameObject* go)
+// A button of a switch or a tab row: the kit's frame, its text on its first child (and, when asked,
+// the selected text on a child of its own), placed in its row.
+void RowButton(const char* name, api::GameObject* row, const std::string& key, float x, float width, bool selectedTextChild = false)
 {
-    if (!IsAlive(go->GetComponent<api::CanvasRenderer>().Get()))
-        go->AddComponent<api::CanvasRenderer>();
-    return go->AddComponent<T>();
-}
-
-ScriptRef<ui::Text> SceneLabel(const std::string& name, api::GameObject* parent)
-{
-    return SceneGraphic<ui::Text>(SceneObject(name, parent).Get());
-}
-
-// A button of a switch or a tab row: an Image, its text on its first child (and, when asked, the
-// selected text on a child of its own).
-void SceneButton(const char* name, api::GameObject* row, bool selectedTextChild = false)
-{
-    ScriptRef<api::GameObject> button = SceneObject(name, row);
-    SceneGraphic<ui::Image>(button.Get());
-    SceneLabel("Text", button.Get());
+    ScriptRef<api::GameObject> button = Kit::Node(name, row, Kit::Centre(x, 0.0f, width, 34.0f));
+    ScriptRef<ui::Image> frame = Kit::AddImage(button.Get(), Kit::kPlate);
+    frame->set_raycastTarget(true);
+    Kit::AddLabel(Kit::FillNode("Text", button.Get()).Get(), key, Style(14, Kit::kText, true));
     if (selectedTextChild)
-        SceneLabel(H::kSelectedTabTextChild, button.Get());
+    {
+        ScriptRef<api::GameObject> selected = Kit::FillNode(H::kSelectedTabTextChild, button.Get());
+        Kit::AddLabel(selected.Get(), key, Style(14, Kit::kGold, true));
+        selected->SetActive(false);
+    }
 }
 
-NoticePanel* SceneNoticePanel(api::GameObject* root)
+// A panel: a dimmed screen, the framed dialog with its title and close button, hidden.
+ScriptRef<api::GameObject> HomePanel(int32_t number, api::GameObject* canvas, HomeScreen* screen)
 {
-    ScriptRef<api::GameObject> panelObject = SceneObject("NoticePanel", root);
+    ScriptRef<api::GameObject> panel = Kit::FillNode(("Panel" + std::to_string(number)).c_str(), canvas);
+    Kit::AddImage(panel.Get(), Kit::kDim)->set_raycastTarget(true);
+    ScriptRef<api::GameObject> frame = Kit::Node("Frame", panel.Get(), Kit::Centre(0.0f, -10.0f, 520.0f, 330.0f));
+    Kit::AddImage(frame.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Title", frame.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 440.0f, 26.0f }).Get(), kPanelTitleKeys[number - 1],
+                  Style(19, Kit::kGold, true));
+    ScriptRef<ui::Button> close = Kit::AddIconButton(frame.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -12.0f, -12.0f, 34.0f, 34.0f }, Kit::kIconClose);
+    if (number == 10)
+        Kit::OnClick(close.Get(), screen, "OnMenuChoice", H::kMenuClose);
+    else
+        Kit::OnClick(close.Get(), screen, "ClosePanel", kPanelCloseNames[number - 1]);
+    panel->SetActive(false);
+    return panel;
+}
+
+ScriptRef<api::GameObject> PanelFrame(HomeScreen* screen, int32_t number)
+{
+    return screen->panels[size_t(number - 1)]->get_transform()->Find(ScriptStringNew("Frame").Get())->get_gameObject();
+}
+
+NoticePanel* SceneNoticePanel(api::GameObject* canvas, api::GameObject* root)
+{
+    ScriptRef<api::GameObject> panelObject = Kit::FillNode("NoticePanel", canvas);
+    Kit::AddImage(panelObject.Get(), Kit::kDim)->set_raycastTarget(true);
     ScriptRef<NoticePanel> panel = panelObject->AddComponent<NoticePanel>();
     panel->panelRoot = panelObject->get_transform();
-    panel->rowContainer = SceneObject("Rows", panelObject.Get())->get_transform();
-    // The row template: three texts and a background; the pool copies it.
-    ScriptRef<api::GameObject> row = SceneObject("NoticeRow", root, false);
+    ScriptRef<api::GameObject> frame = Kit::Node("Frame", panelObject.Get(), Kit::Centre(0.0f, -10.0f, 480.0f, 320.0f));
+    Kit::AddImage(frame.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Title", frame.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 400.0f, 26.0f }).Get(), "home_notices", Style(19, Kit::kGold, true));
+    panel->closeButton = Kit::AddIconButton(frame.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -12.0f, -12.0f, 34.0f, 34.0f }, Kit::kIconClose);
+    ScriptRef<api::GameObject> rows = Kit::Node("Rows", frame.Get(), Kit::Centre(0.0f, -14.0f, 440.0f, 240.0f));
+    ScriptRef<ui::VerticalLayoutGroup> column = rows->AddComponent<ui::VerticalLayoutGroup>();
+    column->set_spacing(6.0f);
+    column->set_childForceExpandHeight(false);
+    column->set_childControlHeight(false);
+    panel->rowContainer = rows->get_transform();
+    // The row template: a background and three texts; the pool copies it.
+    ScriptRef<api::GameObject> row = Kit::Node("NoticeRow", root, Kit::Centre(0.0f, 0.0f, 440.0f, 34.0f));
+    row->SetActive(false);
     ScriptRef<NoticeRowView> view = row->AddComponent<NoticeRowView>();
-    view->background = SceneGraphic<ui::Image>(row.Get());
-    view->textA = SceneLabel("TextA", row.Get());
-    view->textB = SceneLabel("TextB", row.Get());
-    view->textC = SceneLabel("TextC", row.Get());
+    view->background = Kit::AddImage(row.Get(), Kit::kPlate);
+    view->background->set_raycastTarget(true);
+    view->textA = Kit::AddText(Kit::Node("TextA", row.Get(), Kit::Place{ 0.0f, 0.5f, 16.0f, 0.0f, 250.0f, 20.0f }).Get(), "", Style(14, Kit::kText, true, 3));
+    view->textB = Kit::AddText(Kit::Node("TextB", row.Get(), Kit::Place{ 1.0f, 0.5f, -16.0f, 0.0f, 150.0f, 20.0f }).Get(), "", Style(12, Kit::kTextMuted, false, 5));
+    view->textC = Kit::AddText(Kit::Node("TextC", row.Get(), Kit::Place{ 0.0f, 0.5f, 270.0f, 0.0f, 10.0f, 20.0f }).Get(), "", Style(12, Kit::kTextMuted, false, 3));
     panel->rowPrefab = row->get_transform();
     panel->poolName = kHomeNoticePoolName;
     if (GameKits::PoolRegistry::TryGet(kHomeNoticePoolName) == nullptr)
-        GameKits::PoolRegistry::Create(SceneObject("NoticePool", root).Get(), kHomeNoticePoolName);
-    ScriptRef<api::GameObject> boxObject = SceneObject("NoticeBox", panelObject.Get());
+    {
+        ScriptRef<api::GameObject> pool = Kit::Node("NoticePool", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+        GameKits::PoolRegistry::Create(pool.Get(), kHomeNoticePoolName);
+    }
+    // The detail box over the list.
+    ScriptRef<api::GameObject> boxObject = Kit::FillNode("NoticeBox", panelObject.Get());
     ScriptRef<NoticeDetailBox> box = boxObject->AddComponent<NoticeDetailBox>();
-    box->box = SceneObject("Frame", boxObject.Get(), false)->get_transform();
-    box->blocker = SceneObject("Blocker", boxObject.Get(), false)->get_transform();
-    ScriptRef<ui::Text> boxLabel = SceneLabel("Text", box->box->get_gameObject().Get());
+    ScriptRef<api::GameObject> blocker = Kit::FillNode("Blocker", boxObject.Get());
+    Kit::AddImage(blocker.Get(), Kit::kDim)->set_raycastTarget(true);
+    blocker->SetActive(false);
+    box->blocker = blocker->get_transform();
+    ScriptRef<api::GameObject> detail = Kit::Node("Frame", boxObject.Get(), Kit::Centre(0.0f, -10.0f, 440.0f, 260.0f));
+    Kit::AddImage(detail.Get(), Kit::kPanel);
+    detail->SetActive(false);
+    box->box = detail->get_transform();
+    ScriptRef<ui::Text> boxLabel = Kit::AddText(Kit::FillNode("Text", detail.Get(), 26.0f).Get(), "", Style(14, Kit::kText, false, 0));
+    boxLabel->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
     box->text = boxLabel->get_gameObject()->AddComponent<TextPic>();
     box->text->label = boxLabel;
     panel->notice = box;
     return panel.Get();
 }
+
+// The tiles of the game kinds: a framed emblem over the kind's name, four to a row.
+void BuildTiles(api::GameObject* canvas)
+{
+    Kit::AddLabel(Kit::Node("Choose", canvas, Kit::Centre(0.0f, 160.0f, 400.0f, 24.0f)).Get(), kChooseGameKey, Style(18, Kit::kGold, true));
+    ScriptRef<api::GameObject> tiles = Kit::Node("Games", canvas, Kit::Centre(0.0f, 23.0f, 588.0f, 220.0f));
+    for (int32_t kind = 0; kind < kHomeTileCount; ++kind)
+    {
+        const float x = -225.0f + float(kind % 4) * 150.0f, y = kind < 4 ? 57.0f : -57.0f;
+        ScriptRef<api::GameObject> tile = Kit::Node(("Game" + std::to_string(kind)).c_str(), tiles.Get(), Kit::Centre(x, y, 138.0f, 104.0f));
+        Kit::AddImage(tile.Get(), Kit::kTile);
+        Kit::AddImage(Kit::Node("Emblem", tile.Get(), Kit::Centre(0.0f, 12.0f, 96.0f, 72.0f)).Get(), Kit::kGameEmblems[kind]);
+        Kit::AddLabel(Kit::Node("Name", tile.Get(), Kit::Centre(0.0f, -34.0f, 130.0f, 18.0f)).Get(), kHomeGameKindKeys[kind], Style(14, Kit::kText, true));
+    }
+}
+
+void BuildMenu(api::GameObject* canvas, HomeScreen* screen)
+{
+    ScriptRef<ui::Button> play =
+        Kit::AddButton(canvas, "Play", Kit::Centre(0.0f, -118.0f, 220.0f, 46.0f), Kit::kButtonGreen, kPlayNowKey, Style(18, Kit::kWhite, true), Kit::kIconPlay);
+    Kit::OnClick(play.Get(), screen, "PlayCentredGame");
+    ScriptRef<api::GameObject> row = Kit::Node("Menu", canvas, Kit::Centre(0.0f, -186.0f, 600.0f, 40.0f));
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        ScriptRef<ui::Button> button = Kit::AddButton(row.Get(), kMenu[i].openName, Kit::Centre(-240.0f + float(i) * 120.0f, 0.0f, 112.0f, 38.0f), Kit::kButtonDark,
+                                                      kMenu[i].key, Style(14, Kit::kText, true), kMenu[i].icon);
+        Kit::OnClick(button.Get(), screen, "OpenPanel", kMenu[i].openName);
+    }
+}
+
+// Over the header, from the right: leave, the menu, mail, the notice badge, and the wallet with
+// its count-up and refresh button.
+void BuildTop(api::GameObject* top, HomeScreen* screen)
+{
+    ScriptRef<ui::Button> exit = Kit::AddIconButton(top, "Exit", Kit::Place{ 1.0f, 1.0f, -10.0f, -10.0f, 38.0f, 38.0f }, Kit::kIconExit);
+    Kit::OnClick(exit.Get(), screen, "ReturnToEntryScene");
+    ScriptRef<ui::Button> menu = Kit::AddIconButton(top, "Settings", Kit::Place{ 1.0f, 1.0f, -54.0f, -10.0f, 38.0f, 38.0f }, Kit::kIconGear);
+    Kit::OnClick(menu.Get(), screen, "OpenPanel", "Menu");
+    ScriptRef<ui::Button> mail = Kit::AddIconButton(top, "Mail", Kit::Place{ 1.0f, 1.0f, -98.0f, -10.0f, 38.0f, 38.0f }, Kit::kIconMail);
+    Kit::OnClick(mail.Get(), screen, "OpenPanel", "Mail");
+    ScriptRef<ui::Button> bell = Kit::AddIconButton(top, "NoticeBadge", Kit::Place{ 1.0f, 1.0f, -142.0f, -10.0f, 38.0f, 38.0f }, Kit::kIconBell);
+    ScriptRef<ToggleImageButton> badge = bell->get_gameObject()->AddComponent<ToggleImageButton>();
+    badge->image = bell->get_transform()->Find(ScriptStringNew("Icon").Get())->GetComponent<ui::Image>();
+    badge->button = bell;
+    badge->spriteOn = Kit::LoadSprite(Kit::kIconBellDot);
+    badge->spriteOff = Kit::LoadSprite(Kit::kIconBell);
+    screen->noticeBadge = badge;
+
+    ScriptRef<api::GameObject> wallet = Kit::Node("Wallet", top, Kit::Place{ 1.0f, 1.0f, -190.0f, -12.0f, 170.0f, 34.0f });
+    Kit::AddImage(wallet.Get(), Kit::kPlate);
+    Kit::AddImage(Kit::Node("Coin", wallet.Get(), Kit::Place{ 0.0f, 0.5f, 6.0f, 0.0f, 24.0f, 24.0f }).Get(), Kit::kIconCoin);
+    screen->amountLabel = Kit::AddText(Kit::Node("Amount", wallet.Get(), Kit::Place{ 0.0f, 0.5f, 36.0f, 0.0f, 100.0f, 22.0f }).Get(), "", Style(16, Kit::kGold, true, 3));
+    screen->refreshButton = Kit::AddIconButton(wallet.Get(), "Refresh", Kit::Place{ 1.0f, 0.5f, -3.0f, 0.0f, 28.0f, 28.0f }, Kit::kIconRefresh);
+}
+
+// The switches of the menu panel: a caption, then the on and off buttons.
+void BuildSwitch(ScriptRef<api::GameObject>& slot, const char* name, api::GameObject* frame, float y, const char* captionKey, const char* onName, const char* offName)
+{
+    slot = Kit::Node(name, frame, Kit::Centre(0.0f, y, 420.0f, 36.0f));
+    Kit::AddLabel(Kit::Node("Caption", slot.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 160.0f, 20.0f }).Get(), captionKey, Style(15, Kit::kText, false, 3));
+    RowButton(onName, slot.Get(), "home_switch_on", 70.0f, 100.0f);
+    RowButton(offName, slot.Get(), "home_switch_off", 170.0f, 100.0f);
+}
 } // namespace
 
-HomeScreen* BuildHomeScreen(api::GameObject* root)
+HomeScreen* BuildHomeScreen(api::GameObject* root, api::GameObject* canvas, api::GameObject* top)
 {
     const bool wasActive = root->get_activeSelf();
     // The screen's fields are wired before its start-up runs.
     root->SetActive(false);
     ScriptRef<HomeScreen> screen = root->AddComponent<HomeScreen>();
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    BuildTiles(canvas);
+    BuildMenu(canvas, screen.Get());
+    BuildTop(top, screen.Get());
+
     for (size_t i = 0; i < screen->panels.size(); ++i)
-        screen->panels[i] = SceneObject("Panel" + std::to_string(i + 1), root, false);
+        screen->panels[i] = HomePanel(int32_t(i + 1), canvas, screen.Get());
     const char* tabs[5][3] = { { H::kTabK1, H::kTabK2, nullptr }, { H::kTabK3, H::kTabK4, H::kTabK5 }, { H::kTabT8, nullptr, nullptr },
                                { H::kTabT6, nullptr, nullptr },  { H::kTabT7, nullptr, nullptr } };
     for (size_t g = 0; g < screen->tabGroups.size(); ++g)
     {
         // Tab rows 1 and 2 sit in panels 2 and 9 and start at child 1.
-        api::GameObject* parent = g == 0 ? screen->panels[1].Get() : g == 1 ? screen->panels[8].Get() : screen->panels[g == 2 ? 7 : g == 3 ? 5 : 6].Get();
-        screen->tabGroups[g] = SceneObject("Tabs", parent);
+        const int32_t panel = g == 0 ? 2 : g == 1 ? 9 : g == 2 ? 8 : g == 3 ? 6 : 7;
+        screen->tabGroups[g] = Kit::Node("Tabs", PanelFrame(screen.Get(), panel).Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -52.0f, 460.0f, 34.0f });
         if (g < 2)
-            SceneObject("Title", screen->tabGroups[g].Get());
-        for (const char* tab : tabs[g])
-            if (tab != nullptr)
-                SceneButton(tab, screen->tabGroups[g].Get(), g == 0);
+            Kit::Node("Title", screen->tabGroups[g].Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+        int32_t count = 0;
+        while (count < 3 && tabs[g][count] != nullptr)
+            ++count;
+        for (int32_t t = 0; t < count; ++t)
+            RowButton(tabs[g][t], screen->tabGroups[g].Get(), std::string("home_tab_") + tabs[g][t], (float(t) - float(count - 1) * 0.5f) * 146.0f, 138.0f, g == 0);
     }
-    screen->contentA = SceneObject("ContentA", screen->panels[1].Get());
-    screen->contentB = SceneObject("ContentB", screen->panels[8].Get());
-    screen->contentC = SceneObject("ContentC", screen->panels[8].Get(), false);
-    screen->extraPanel = SceneObject("ExtraPanel", root, false);
-    screen->aboutLabel = SceneLabel("About", screen->panels[0].Get());
-    screen->soundSwitch = SceneObject("SoundSwitch", root);
-    SceneObject("Caption", screen->soundSwitch.Get());
-    SceneButton(H::kSoundOnButton, screen->soundSwitch.Get());
-    SceneButton(H::kSoundOffButton, screen->soundSwitch.Get());
-    screen->optionSwitch = SceneObject("OptionSwitch", root);
-    SceneObject("Caption", screen->optionSwitch.Get());
-    SceneButton(H::kOptionOnButton, screen->optionSwitch.Get());
-    SceneButton(H::kOptionOffButton, screen->optionSwitch.Get());
-    screen->objectX = SceneObject("ObjectX", root);
-    screen->objectY = SceneObject("ObjectY", root, false);
-    screen->amountLabel = SceneLabel("Amount", root);
-    screen->optionSlider = SceneObject("OptionSlider", root)->AddComponent<ui::Slider>();
-    screen->musicSlider = SceneObject("MusicSlider", root)->AddComponent<ui::Slider>();
-    screen->scheduleList = SceneObject("Schedule", screen->panels[2].Get(), false)->AddComponent<TextRowList>();
-    ScriptRef<api::GameObject> badge = SceneObject("NoticeBadge", root);
-    screen->noticeBadge = badge->AddComponent<ToggleImageButton>();
-    screen->noticeBadge->image = SceneGraphic<ui::Image>(badge.Get());
-    screen->noticeBadge->button = badge->AddComponent<ui::Button>();
-    screen->noticePanel = ScriptRef<NoticePanel>(SceneNoticePanel(root));
-    screen->refreshButton = SceneObject("Refresh", root)->AddComponent<ui::Button>();
+    for (int32_t pair = 0; pair < 3; ++pair)
+    {
+        screen->tabSprites[size_t(pair * 2)] = Kit::LoadSprite(Kit::kButtonDark);
+        screen->tabSprites[size_t(pair * 2 + 1)] = Kit::LoadSprite(Kit::kPlate);
+    }
+    screen->contentA = Kit::Node("ContentA", PanelFrame(screen.Get(), 2).Get(), Kit::Centre(0.0f, -30.0f, 460.0f, 200.0f));
+    screen->contentB = Kit::Node("ContentB", PanelFrame(screen.Get(), 9).Get(), Kit::Centre(0.0f, -30.0f, 460.0f, 200.0f));
+    screen->contentC = Kit::Node("ContentC", PanelFrame(screen.Get(), 9).Get(), Kit::Centre(0.0f, -30.0f, 460.0f, 200.0f));
+    screen->contentC->SetActive(false);
+    screen->extraPanel = Kit::Node("ExtraPanel", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    screen->extraPanel->SetActive(false);
+    ScriptRef<ui::Text> about = Kit::AddLabel(Kit::Node("About", PanelFrame(screen.Get(), 1).Get(), Kit::Centre(0.0f, -10.0f, 440.0f, 200.0f)).Get(),
+                                              GameLiterals::Components::kInfoFixedKey, Style(15, Kit::kText, false, 1));
+    about->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    screen->aboutLabel = about;
+
+    // The menu panel: the two switches and the way out.
+    ScriptRef<api::GameObject> menu = PanelFrame(screen.Get(), 10);
+    BuildSwitch(screen->soundSwitch, "SoundSwitch", menu.Get(), 60.0f, "home_switch_sound", H::kSoundOnButton, H::kSoundOffButton);
+    BuildSwitch(screen->optionSwitch, "OptionSwitch", menu.Get(), 12.0f, "home_switch_option", H::kOptionOnButton, H::kOptionOffButton);
+    screen->switchSelectedSprite = Kit::LoadSprite(Kit::kButtonGold);
+    screen->switchNormalSprite = Kit::LoadSprite(Kit::kPlate);
+    for (const char* name : { H::kSoundOnButton, H::kSoundOffButton })
+        Kit::OnClick(screen->soundSwitch->get_transform()->Find(ScriptStringNew(name).Get())->get_gameObject()->AddComponent<ui::Button>().Get(), screen.Get(),
+                     "OnSoundChoice", name);
+    for (const char* name : { H::kOptionOnButton, H::kOptionOffButton })
+        Kit::OnClick(screen->optionSwitch->get_transform()->Find(ScriptStringNew(name).Get())->get_gameObject()->AddComponent<ui::Button>().Get(), screen.Get(),
+                     "OnOptionChoice", name);
+    ScriptRef<ui::Button> leave = Kit::AddButton(menu.Get(), H::kMenuEntry, Kit::Centre(0.0f, -90.0f, 220.0f, 44.0f), Kit::kButtonGold, "home_sign_out",
+                                                 Style(16, Kit::kTextOnGold, true), Kit::kIconExit);
+    Kit::OnClick(leave.Get(), screen.Get(), "OnMenuChoice", H::kMenuEntry);
+
+    screen->objectX = Kit::Node("ObjectX", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    screen->objectY = Kit::Node("ObjectY", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    screen->objectY->SetActive(false);
+    // The slider switches and the schedule list have no place on this screen yet: kept hidden.
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    screen->optionSlider = Kit::Node("OptionSlider", parts.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<ui::Slider>();
+    screen->musicSlider = Kit::Node("MusicSlider", parts.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<ui::Slider>();
+    screen->scheduleList = Kit::Node("Schedule", PanelFrame(screen.Get(), 3).Get(), Kit::Centre(0.0f, -20.0f, 460.0f, 220.0f))->AddComponent<TextRowList>();
+    screen->noticePanel = ScriptRef<NoticePanel>(SceneNoticePanel(canvas, root));
     root->SetActive(wasActive);
     return screen.Get();
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
 // still being tied together, and objects parented under the root then would break that.
-void HomeScreenScene::Start() { BuildHomeScreen(get_gameObject().Get()); }
+void HomeScreenScene::Start()
+{
+    ScriptRef<api::GameObject> canvas = Kit::PrepareCanvas(kHomeCanvasName);
+    ScriptRef<api::GameObject> top = Kit::PrepareCanvas(kHomeTopCanvasName);
+    api::GameObject* self = get_gameObject().Get();
+    screen = BuildHomeScreen(self, canvas ? canvas.Get() : self, top ? top.Get() : canvas ? canvas.Get() : self);
+    // The header the sign-in screen hid (the bar with the name, the balance), and the sign-in's
+    // loading overlay taken down, as the scene's own start bindings do.
+    if (UIManager::HasInstance())
+    {
+        UIManager* manager = UIManager::GetInstance();
+        for (api::GameObject* part : { manager->headerObject1.Get(), manager->headerObject2.Get() })
+            if (IsAlive(part))
+                part->SetActive(true);
+        manager->HideLoading(true);
+    }
+}
+
+void HomeScreenScene::Update()
+{
+    if (refreshed || refreshAfter <= 0.0f || screen == nullptr || api::Time::get_timeSinceLevelLoad() < refreshAfter)
+        return;
+    refreshed = true;
+    screen->OnRefreshClicked();
+}
 
 void RegisterHomeScreenSceneClass()
 {
@@ -151,6 +323,8 @@ void RegisterHomeScreenSceneClass()
     if (ScriptClassFromName(image, "", "HomeScreenScene") != nullptr)
         return;
     ScriptClass* klass = api::RegisterScriptClassOf<HomeScreenScene>(image, "", "HomeScreenScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(klass, "refreshAfter", ScriptTypeOf(ScriptGetCorlibClasses().single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&HomeScreenScene::refreshAfter));
     ScriptAddVoidMethod<HomeScreenScene, &HomeScreenScene::Start>(klass, "Start");
+    ScriptAddVoidMethod<HomeScreenScene, &HomeScreenScene::Update>(klass, "Update");
 }
 } // namespace Game

@@ -59,6 +59,7 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterTextGeneratorBindings,
     &RegisterCanvasBindings,
     &RegisterCanvasGroupBindings,
+    &RegisterAudioSourceBindings,
     &RegisterCanvasRendererBindings,
     &RegisterRectTransformUtilityBindings,
     &RegisterTerrainDataBindings,

@@ -63,6 +63,7 @@ void RegisterTrailRendererBindings();
 void RegisterTextGeneratorBindings();
 void RegisterCanvasBindings();
 void RegisterCanvasGroupBindings();
+void RegisterAudioSourceBindings();
 void RegisterCanvasRendererBindings();
 void RegisterRectTransformUtilityBindings();
 void RegisterTerrainDataBindings();

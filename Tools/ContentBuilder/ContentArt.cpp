@@ -316,15 +316,18 @@ bool PackContentArtKit(ContentArtKit& kit, std::string* error)
 bool RasteriseSvgText(const std::string& svg, const std::string& baseFolder, int width, int height, ContentArtImage& out, std::string* error)
 {
     GError* failure = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_with_flags(RSVG_HANDLE_FLAGS_NONE);
-    if (!baseFolder.empty())
-        rsvg_handle_set_base_uri(handle, ("file://" + baseFolder).c_str());
-    if (!rsvg_handle_write(handle, reinterpret_cast<const guchar*>(svg.data()), svg.size(), &failure) || !rsvg_handle_close(handle, &failure))
+    GInputStream* stream = g_memory_input_stream_new_from_data(svg.data(), gssize(svg.size()), nullptr);
+    // The document's own address, from which its relative references resolve.
+    GFile* base = baseFolder.empty() ? nullptr : g_file_new_for_path((baseFolder + "document.svg").c_str());
+    RsvgHandle* handle = rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &failure);
+    g_object_unref(stream);
+    if (base != nullptr)
+        g_object_unref(base);
+    if (handle == nullptr)
     {
         const std::string why = failure != nullptr ? failure->message : "not an SVG document";
         if (failure != nullptr)
             g_error_free(failure);
-        g_object_unref(handle);
         return Fail(error, why);
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

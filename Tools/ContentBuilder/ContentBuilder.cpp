@@ -63,6 +63,7 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Settings/ResourceManager.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
 #include "Runtime/Shading/Material.h"
@@ -116,7 +117,9 @@ constexpr const char* kContentScenePath = "Assets/Scenes/Level0.orvex";
 // The first scene's path, or a further scene's by its name.
 std::string ContentScenePath(const ContentDescription& description, int32_t scene)
 {
-    return scene == 0 ? std::string(kContentScenePath) : "Assets/Scenes/" + description.sceneNames[size_t(scene - 1)] + ".orvex";
+    if (scene == 0)
+        return description.firstSceneName.empty() ? std::string(kContentScenePath) : "Assets/Scenes/" + description.firstSceneName + ".orvex";
+    return "Assets/Scenes/" + description.sceneNames[size_t(scene - 1)] + ".orvex";
 }
 
 bool ParseColor(const std::string& text, ColorRGBA& out)
@@ -605,7 +608,7 @@ bool WriteFile(ObjectFileWriter& writer, const std::string& folder, const char* 
 // (in their order, so that one may override an earlier one).
 bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& made, std::vector<Object*>& out, std::string* error)
 {
-    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(ORVEX_CONTENT_DESCRIPTION).c_str())
+    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(core::string(ORVEX_CONTENT_DESCRIPTION)).c_str())
                                                                  : description.sourceFolder;
     std::vector<AnimationClip*> clips;
     std::vector<RuntimeAnimatorController*> controllers;
@@ -659,7 +662,7 @@ bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& m
 bool BuildSprites(const ContentDescription& description, BuildObjects& made, const std::vector<Shader*>& shaders, std::vector<Object*>& assets,
                   std::vector<Sprite*>& sprites, std::string* error)
 {
-    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(ORVEX_CONTENT_DESCRIPTION).c_str())
+    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(core::string(ORVEX_CONTENT_DESCRIPTION)).c_str())
                                                                  : description.sourceFolder;
     for (const SceneObjectDescription& object : description.objects)
     {
@@ -704,6 +707,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
 {
     out.objects.clear();
     out.sceneNames.clear();
+    out.firstSceneName.clear();
+    out.resources = ContentResourcesDescription();
     out.sounds.clear();
     out.audio.clear();
     out.animations.clear();
@@ -729,9 +734,19 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             // The next scene: a name of its own (the game loads scenes by name), no properties.
             if (words.size() != 2 || words[1].empty() || words[1].find_first_of("/\\. ") != std::string::npos)
                 return Fail(error, where + "a scene line is scene <name>");
-            if (std::find(out.sceneNames.begin(), out.sceneNames.end(), words[1]) != out.sceneNames.end())
+            if (std::find(out.sceneNames.begin(), out.sceneNames.end(), words[1]) != out.sceneNames.end() || words[1] == out.firstSceneName)
                 return Fail(error, where + "a second scene named " + words[1]);
-            out.sceneNames.push_back(words[1]);
+            // Before any object and any other scene: the first scene's own name.
+            if (out.objects.empty() && out.sceneNames.empty() && out.firstSceneName.empty())
+                out.firstSceneName = words[1];
+            else
+                out.sceneNames.push_back(words[1]);
+            continue;
+        }
+        if (ParseContentResourceLine(words, out.resources, why))
+        {
+            if (!why.empty())
+                return Fail(error, where + why);
             continue;
         }
         if (words[0] == "sound")
@@ -745,7 +760,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             };
             if (!ParseProperties(words, property, why))
                 return Fail(error, where + why);
-            out.sounds.push_back(sound);
+            // A resource's clip goes with the resources; the others with the first scene.
+            (sound.resourcePath.empty() ? out.sounds : out.resources.sounds).push_back(sound);
             continue;
         }
         if (words[0] == "audio")
@@ -971,6 +987,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         if (!companion.empty() && std::find(scriptClasses.begin(), scriptClasses.end(), companion) == scriptClasses.end())
             scriptClasses.push_back(companion);
     }
+    for (const std::string& className : ContentResourceScriptClasses(description.resources))
+        if (std::find(scriptClasses.begin(), scriptClasses.end(), className) == scriptClasses.end())
+            scriptClasses.push_back(className);
 
     MonoManager* scripts = made.Asset<MonoManager>();
     for (const std::string& assembly : ContentAssemblyNames(description))
@@ -1004,6 +1023,24 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     scripts->AwakeAfterLoad(0);
     for (MonoScript* script : scriptAssets)
         script->AwakeAfterLoad(0);
+
+    // The resources (art kit, texts, fonts, sounds, prefabs), made before the global managers,
+    // which hold their resource manager and refer to them in "resources.assets".
+    ContentResources resources;
+    {
+        Shader* uiDefault = nullptr;
+        for (size_t i = 0; i < shaders.size(); ++i)
+            if (GetContentMappedShaderSources()[i].name == kContentUIDefaultShaderName)
+                uiDefault = shaders[i];
+        const std::string sourceFolder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(core::string(ORVEX_CONTENT_DESCRIPTION)).c_str())
+                                                                          : description.sourceFolder;
+        if (!resources.Make(description.resources, sourceFolder, folder, uiDefault, error))
+        {
+            made.DestroyGameObjects();
+            SetGameManager(kMonoManagerSlot, previousScripts);
+            return false;
+        }
+    }
 
     // "globalgamemanagers": every manager at its slot + 1.
     BuildSettings* build = made.Asset<BuildSettings>();
@@ -1085,7 +1122,33 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.MapExternalObject(shaders[i]->GetInstanceID(), 1, firstShaderLocal + static_cast<int64_t>(i));
         for (const Manager& m : managers)
             writer.AddObject(*m.object, m.slot + 1);
+        if (resources.Manager() != nullptr)
+        {
+            writer.AddExternal(ContentResources::kFileName);
+            resources.MapInto(writer, 2);
+            writer.AddObject(*resources.Manager(), kResourceManagerSlot + 1);
+        }
         ok = WriteFile(writer, folder, "globalgamemanagers", error);
+    }
+    // "resources.assets": their shaders and script assets are the global ones.
+    if (ok)
+    {
+        struct GlobalAssets
+        {
+            const std::vector<MonoScript*>& scripts;
+            const std::vector<Shader*>& shaders;
+            int64_t firstShaderLocal;
+        } global{ scriptAssets, shaders, firstShaderLocal };
+        ok = resources.Write(
+            folder,
+            [](ObjectFileWriter& writer, void* context) {
+                const GlobalAssets& g = *static_cast<const GlobalAssets*>(context);
+                for (size_t i = 0; i < g.scripts.size(); ++i)
+                    writer.MapExternalObject(g.scripts[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
+                for (size_t i = 0; i < g.shaders.size(); ++i)
+                    writer.MapExternalObject(g.shaders[i]->GetInstanceID(), 1, g.firstShaderLocal + static_cast<int64_t>(i));
+            },
+            &global, error);
     }
 
     // "globalgamemanagers.assets": the preload data, then the script assets it lists.
@@ -1191,19 +1254,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                                 &entries, error);
         for (size_t i = 0; ok && i < entries.size(); ++i)
         {
-            const SoundDescription& sound = description.sounds[i];
             AudioClip* clip = made.Asset<AudioClip>();
-            clip->SetName(sound.name.c_str());
-            clip->m_Frequency = 44100;
-            clip->m_Channels = 1;
-            clip->m_BitsPerSample = 16;
-            clip->m_Length = sound.seconds;
-            clip->m_LoadType = SampleClip::kLoadTypeDecompressOnLoad;
-            clip->m_CompressionFormat = sound.vorbis ? 1 : 0;
-            clip->m_SubsoundIndex = 0;
-            clip->m_Resource.m_Source = "sharedassets0.resource";
-            clip->m_Resource.m_Offset = entries[i].offset;
-            clip->m_Resource.m_Size = entries[i].size;
+            SetUpContentAudioClip(*clip, description.sounds[i], entries[i], "sharedassets0.resource");
             clips.push_back(clip);
         }
     }

@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Math/Color.h"
+#include "Tools/ContentBuilder/ContentResources.h"
 #include "Tools/ContentBuilder/ContentSounds.h"
 
 #include <string>
@@ -188,6 +189,11 @@ struct ContentDescription
     // The scenes after the first, by name: a "scene" line starts one, and the lines after it
     // describe its objects ("level1", ...; the build lists them after the first scene).
     std::vector<std::string> sceneNames;
+    // The first scene's name: a "scene" line before any object names it ("Level0" without one).
+    std::string firstSceneName;
+    // What script code loads by path: the art kit, text assets, fonts, sounds and prefabs
+    // (Tools/ContentBuilder/ContentResources.h), in "resources.assets".
+    ContentResourcesDescription resources;
     ServicesDescription services;
     std::vector<AudioDescription> audio;
     std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"

@@ -506,8 +506,10 @@ void GameWebService::AddBuiltInPaths()
         };
     }
     // The account poll (both variants): the account named by the account parameter, its
-    // balance, and its "entries" value (a JSON array, written as it is) as the configuration
-    // entries. An unknown account gets an answer without its data record.
+    // currency label and rate (the session's, which the player header converts the balance
+    // with: the account's "currency" and "rate" values, by default the game's own chips at 1),
+    // its balance, and its "entries" value (a JSON array, written as it is) as the
+    // configuration entries. An unknown account gets an answer without its data record.
     const auto poll = [](const WebRequest& request, ServiceState& state) {
         const Account* account = state.accounts.Find(request.Value(kPollAccountParameter));
         if (!account)
@@ -518,8 +520,9 @@ void GameWebService::AddBuiltInPaths()
         };
         const std::string entries = value(kPollMemberEntries);
         std::string json = "{" + JsonQuote(kPollMemberData) + ":{";
-        json += JsonQuote(kPollMemberAccountText) + ":" + JsonQuote(account->name) + ",";
-        json += JsonQuote(kPollMemberAccountInteger) + ":" + std::to_string(int64_t(account->balance)) + ",";
+        const std::string currency = value("currency"), rate = value("rate");
+        json += JsonQuote(kPollMemberAccountText) + ":" + JsonQuote(currency.empty() ? GameLiterals::Services::kCurrencyLabelNative : currency) + ",";
+        json += JsonQuote(kPollMemberAccountInteger) + ":" + (rate.empty() ? std::string("1") : std::to_string(std::atoll(rate.c_str()))) + ",";
         json += JsonQuote(kPollMemberEntries) + ":" + (entries.empty() ? "[]" : entries) + ",";
         json += JsonQuote(kPollMemberAccountNumber) + ":" + std::to_string(account->id) + ",";
         char balance[64];

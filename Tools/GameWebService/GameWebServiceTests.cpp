@@ -194,8 +194,9 @@ TEST_F(GameWebServiceTest, PollAnswersFromTheNamedAccount)
     service.AddAccount(account);
     const std::string path = std::string(L::kWebRequestPath) + "poll/member.json";
     const std::string body = BodyOf(Exchange(service.Port(), {"POST " + path + "?account=ann HTTP/1.1\r\nContent-Length: 1\r\n\r\nx"}));
-    EXPECT_NE(body.find("\"accountText\":\"ann\""), std::string::npos) << body;
-    EXPECT_NE(body.find("\"accountInteger\":1500,"), std::string::npos) << body;
+    // The game's own currency at rate 1 unless the account names another.
+    EXPECT_NE(body.find("\"accountText\":\"CHIPS\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"accountInteger\":1,"), std::string::npos) << body;
     EXPECT_NE(body.find("\"balance\":1500.25"), std::string::npos) << body;
     EXPECT_NE(body.find("\"entries\":[{\"key\":\"k\""), std::string::npos) << body;
     EXPECT_NE(body.find("\"registryText1\":\"first \\\"one\\\"\""), std::string::npos) << body;

@@ -131,7 +131,9 @@ GfxDevice* Device() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr
 
 // The player's files go by their plain names, as the files' references to each other do; the
 // persistent manager maps each name to its place in the data folder.
-const char* const kPlayerDataFiles[] = { "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "sharedassets0.resource" };
+// The resources (what script code loads by path) and their sounds' data are among them.
+const char* const kPlayerDataFiles[] = { "globalgamemanagers", "globalgamemanagers.assets", "level0",           "sharedassets0.assets",
+                                         "sharedassets0.resource", "resources.assets",          "resources.resource" };
 core::string DataFile(const char* name) { return core::string(name); }
 void MapPlayerDataFiles()
 {
