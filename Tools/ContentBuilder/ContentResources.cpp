@@ -62,7 +62,9 @@ T* MakeObject()
 }
 
 // An RGBA32 texture of the picture (rows from the bottom, as textures keep them), bilinear and
-// clamped, without mipmaps: the kit's pictures are drawn at their own size.
+// clamped, without mipmaps and without anisotropic filtering: the kit's pictures are drawn at
+// their own size, facing the screen, and an anisotropic sampler (the default level 1 included)
+// blurs them even there on the software rasteriser.
 Texture2D* MakeTexture(const std::string& name, const ContentArtImage& image)
 {
     Texture2D* texture = MakeObject<Texture2D>();
@@ -78,6 +80,7 @@ Texture2D* MakeTexture(const std::string& name, const ContentArtImage& image)
         std::copy(image.rgba.begin() + ptrdiff_t(size_t(image.height - 1 - y) * row), image.rgba.begin() + ptrdiff_t(size_t(image.height - y) * row),
                   pixels + size_t(y) * row);
     texture->GetSettingsForWrite().m_FilterMode = 1;
+    texture->GetSettingsForWrite().m_Aniso = 0;
     texture->GetSettingsForWrite().m_WrapMode = 1;
     return texture;
 }

@@ -1,0 +1,155 @@
+// The kit's deck through the whole player: content with the art kit and the game's other resource
+// kinds, run in-process. The kit's CardSet holds 52 distinct faces under the card records' suit and
+// rank numbers and the back; each face, drawn by a CardView (turned face up through its card flip)
+// on an overlay canvas into the display's off-screen framebuffer, matches the content builder's own
+// rasterisation of that face over the clear colour; a red and a black face differ in their suit's
+// colour. The other resources load by their paths as their types.
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Audio/Audio.h"
+#include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Rendering/TextGenerator.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace contentdecktests
+{
+constexpr int kWidth = 1024, kHeight = 528;
+// The camera's clear colour, which the cards' rounded corners show.
+constexpr uint8_t kClear[3] = { 51, 89, 64 };
+constexpr float kCellX = 76.0f, kCellY = 104.0f, kMargin = 4.0f;
+
+double s_Clock = 1.0;
+double Clock() { return s_Clock; }
+void Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        headlessplayer::Frame();
+        s_Clock += 1.0 / 60.0;
+    }
+}
+
+// The last frame as an image, rows from the top.
+imagecheck::Image Shown()
+{
+    const headlessplayer::Display& display = headlessplayer::GetDisplay();
+    imagecheck::Image image;
+    image.width = display.width;
+    image.height = display.height;
+    image.rgba.resize(size_t(display.width) * size_t(display.height) * 4);
+    for (int y = 0; y < display.height; ++y)
+        std::copy(display.Pixel(0, display.height - 1 - y), display.Pixel(0, display.height - 1 - y) + size_t(display.width) * 4, image.Pixel(0, y));
+    return image;
+}
+} // namespace contentdecktests
+
+
+TEST(HeadlessPlayerDeck, TheKitsCardsDrawAsTheBuilderRasterisesThemAndTheResourcesLoadByPath)
+{
+    namespace api = OrvexEngine;
+    namespace deck = contentdecktests;
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    headlessplayer::Bundle bundle;
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(bundle.Build("camera \"Main Camera\" clear=solid background=0.2,0.35,0.25,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                                 "canvas \"Deck Canvas\" mode=overlay\n"
+                                 "kit source=Art/Kit.txt\n"
+                                 "textasset \"Text/Localization\" source=Text/Localization.csv\n"
+                                 "font \"Fonts/Bold\" weight=bold\n"
+                                 "prefab \"Prefabs/EffectsPlayer\" audio=on script=AudioHelpers\n"
+                                 "sound \"Sound1\" notes=1568 seconds=0.07 resource=Sounds/Sound1\n",
+                                 &error))
+            << error;
+    }
+    LogCapture log;
+    SetElapsedSecondsFunction(&deck::Clock);
+    headlessplayer::Launch(bundle.Path(), deck::kWidth, deck::kHeight);
+    deck::Frames(2);
+
+    // The other resource kinds, each under its path as its type.
+    EXPECT_TRUE(api::Resources::Load<api::TextAsset>(ScriptStringNew("Text/Localization").Get())) << "the localisation table";
+    EXPECT_TRUE(api::Resources::Load<api::Font>(ScriptStringNew(Game::Kit::kBoldFont).Get())) << "the bold font";
+    EXPECT_TRUE(api::Resources::Load<api::GameObject>(ScriptStringNew("Prefabs/EffectsPlayer").Get())) << "the effects player's prefab";
+    EXPECT_TRUE(api::Resources::Load<api::AudioClip>(ScriptStringNew("Sounds/Sound1").Get())) << "the click";
+    EXPECT_TRUE(Game::Kit::LoadTexture(Game::Kit::kBackground)) << "a picture with a texture of its own";
+
+    ScriptRef<api::GameObject> canvas = api::GameObject::Find(ScriptStringNew("Deck Canvas").Get());
+    ASSERT_TRUE(canvas);
+    ScriptRef<api::GameObject> holder = Game::Kit::Node("Deck", canvas.Get(), Game::Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, float(deck::kWidth), float(deck::kHeight) });
+    ScriptRef<Game::CardSet> set = Game::Kit::AddCardSet(holder.Get());
+    ASSERT_TRUE(set->entries);
+    ASSERT_EQ(ScriptArrayLength(set->entries.Get()), 52u);
+    std::set<api::Sprite*> sprites;
+    for (int32_t suit = 1; suit <= 4; ++suit)
+        for (int32_t rank = 1; rank <= 13; ++rank)
+        {
+            SCOPED_TRACE(Game::CardRankName(rank) + " of " + Game::CardSuitName(suit));
+            Game::CardEntry* entry = set->Lookup(suit, rank);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->suit, suit);
+            EXPECT_EQ(entry->rank, rank);
+            ASSERT_TRUE(Game::IsAlive(entry->sprite.Get()));
+            EXPECT_EQ(ScriptStringToUtf8(entry->sprite->get_name().Get()), "Card_" + std::to_string(suit) + "_" + std::to_string(rank));
+            sprites.insert(entry->sprite.Get());
+        }
+    ASSERT_TRUE(Game::IsAlive(set->defaultEntry->sprite.Get()));
+    sprites.insert(set->defaultEntry->sprite.Get());
+    EXPECT_EQ(sprites.size(), 53u) << "52 faces and the back, each its own sprite";
+
+    // A view per card, face down, then turned face up through its flip; the back in the last cell.
+    std::vector<ScriptRef<Game::CardView>> views;
+    for (int32_t i = 0; i <= 52; ++i)
+    {
+        const float x = deck::kMargin + float(i % 13) * deck::kCellX, y = -(deck::kMargin + float(i / 13) * deck::kCellY);
+        ScriptRef<api::GameObject> node = Game::Kit::Node(("Card" + std::to_string(i)).c_str(), holder.Get(),
+                                                          Game::Kit::Place{ 0.0f, 1.0f, x, y, Game::Kit::kCardSize[0], Game::Kit::kCardSize[1] });
+        ScriptRef<api::UI::Image> image = Game::Kit::AddImage(node.Get(), Game::Kit::kCardBack);
+        ScriptRef<Game::CardView> view = node->AddComponent<Game::CardView>();
+        view->cardSet = set;
+        view->image = image;
+        // The flip finds the view on its object as it is enabled.
+        node->AddComponent<Game::CardFlip>();
+        if (i < 52)
+            view->SetCard(i / 13 + 1, i % 13 + 1);
+        views.push_back(view);
+    }
+    deck::Frames(2);
+    for (int32_t i = 0; i < 52; ++i)
+        views[size_t(i)]->SetHidden(false);
+    deck::Frames(40); // the flips' two halves of 0.2 s
+    const imagecheck::Image shown = deck::Shown();
+    ContentArtKit kit;
+    ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &error)) << error;
+    const imagecheck::Tolerance tolerance;
+    for (int32_t i = 0; i <= 52; ++i)
+    {
+        const std::string path = i < 52 ? Game::Kit::CardPath(i / 13 + 1, i % 13 + 1) : std::string(Game::Kit::kCardBack);
+        SCOPED_TRACE(path);
+        imagecheck::Image drawn;
+        ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, path, drawn, &error)) << error;
+        const int x = int(deck::kMargin + float(i % 13) * deck::kCellX), y = int(deck::kMargin + float(i / 13) * deck::kCellY);
+        const imagecheck::Comparison comparison =
+            imagecheck::Compare(imagecheck::Region(shown, x, y, drawn.width, drawn.height), imagecheck::Over(drawn, deck::kClear), tolerance);
+        EXPECT_TRUE(comparison.Passed(tolerance)) << comparison.Text();
+    }
+    // A red and a black face: the middles of the aces of hearts and spades.
+    const uint8_t* hearts = shown.Pixel(int(deck::kMargin + 12 * deck::kCellX) + 36, int(deck::kMargin + 2 * deck::kCellY) + 52);
+    const uint8_t* spades = shown.Pixel(int(deck::kMargin + 12 * deck::kCellX) + 36, int(deck::kMargin + 3 * deck::kCellY) + 52);
+    EXPECT_TRUE(hearts[0] > 150 && hearts[1] < 60 && hearts[2] < 80) << int(hearts[0]) << "," << int(hearts[1]) << "," << int(hearts[2]);
+    EXPECT_TRUE(spades[0] < 60 && spades[1] < 60 && spades[2] < 60) << int(spades[0]) << "," << int(spades[1]) << "," << int(spades[2]);
+    EXPECT_FALSE(log.Contains("Exception"));
+    SetElapsedSecondsFunction(nullptr);
+}

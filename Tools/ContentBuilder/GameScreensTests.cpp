@@ -1,0 +1,148 @@
+// The game road's screens against their reference images (Content/Reference/): the built Player
+// on the built game-road content, signed in against the game's web service (in this test on
+// 127.0.0.1, port 0), with a fixed clock step, so every run shows the same frames. The shots are
+// taken at the same moments as the README's run (scripts/run-player.sh): 1.5 s into the sign-in
+// scene and 2.5 s into the home scene, whatever the replies' timing. A mismatch writes the actual
+// and the difference image under <build>/screen-checks/.
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Tools/GameWebService/GameWebService.h"
+#include "Runtime/Core/FileUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace gamescreenstests
+{
+using programrun::BuildFolder;
+
+// A step of 1/20 s: the moments below are frames 30 and 50 of their scenes.
+constexpr const char* kFrameTime = "0.05";
+constexpr const char* kSignInMoment = "@Start+30";
+constexpr const char* kHomeMoment = "@Home+50";
+
+std::string OutputFolder()
+{
+    const std::string folder = BuildFolder() + "/screen-checks";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+struct RoadRun
+{
+    programrun::ProgramRun run;
+    std::vector<imagecheck::Image> shots;
+    bool shown = true;
+};
+
+// Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment.
+RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments)
+{
+    RoadRun road;
+    gamewebservice::GameWebService service;
+    std::string why;
+    if (!service.Start(&why))
+    {
+        road.run.output = why;
+        return road;
+    }
+    service.AddAccount({ "ANN", "demo", 0, 25000, {} });
+    const std::string folder = OutputFolder();
+    std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
+                                           "--frame-time", kFrameTime, "--web-servers", service.BaseUrl(), "--open-url",
+                                           "orvexpoker://signin?user=ANN&password=demo" };
+    std::vector<std::string> files;
+    for (size_t i = 0; i < moments.size(); ++i)
+    {
+        files.push_back(folder + "/shot-" + std::to_string(::getpid()) + "-" + std::to_string(i) + ".png");
+        arguments.push_back("--screenshot");
+        arguments.push_back(files.back() + moments[i]);
+    }
+    road.run = programrun::Spawn(arguments);
+    service.Stop();
+    road.shown = road.run.output.find("nothing was shown") == std::string::npos;
+    for (const std::string& file : files)
+    {
+        imagecheck::Image image;
+        if (imagecheck::ReadPng(file, image))
+            road.shots.push_back(image);
+        std::filesystem::remove(file);
+    }
+    return road;
+}
+
+std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
+
+// Copies the files a game-road content build reads (its description, the art kit, the texts).
+void CopyRoadSources(const std::string& to)
+{
+    const std::string from = imagecheck::ContentFolder();
+    std::filesystem::create_directories(to);
+    std::filesystem::copy_file(from + "/GameRoadContent.txt", to + "/GameRoadContent.txt");
+    for (const char* folder : { "Art", "Text" })
+        std::filesystem::copy(from + "/" + folder, to + "/" + folder, std::filesystem::copy_options::recursive);
+}
+} // namespace gamescreenstests
+
+
+// The sign-in screen before its automatic sign-in and the home screen once its balance has been
+// downloaded and counted up match their references within a few levels per channel.
+TEST(GameScreens, SignInAndHomeMatchTheirReferenceImages)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 160, { screens::kSignInMoment, screens::kHomeMoment });
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
+    const imagecheck::Tolerance tolerance;
+    const char* names[2] = { "SignIn", "Home" };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[i], names[i], screens::OutputFolder(), tolerance);
+        EXPECT_TRUE(check.passed) << check.message;
+    }
+}
+
+// A copy of the content whose background has one colour changed fails the sign-in screen's check,
+// and the check writes the difference image that shows where.
+TEST(GameScreens, AColourChangedInACopyOfTheContentFailsTheCheckWithADifferenceImage)
+{
+    namespace screens = gamescreenstests;
+    const char* update = std::getenv("ORVEX_UPDATE_REFERENCES");
+    if (update != nullptr && std::string(update) == "1")
+        GTEST_SKIP() << "the references are being written";
+    const std::string folder = screens::OutputFolder() + "/changed-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    screens::CopyRoadSources(folder);
+    const std::string background = folder + "/Art/Backgrounds/Main.svg";
+    std::string svg = programrun::ReadWholeFile(background);
+    const std::string lit = "#23304a";
+    ASSERT_NE(svg.find(lit), std::string::npos) << "the background's lit colour is not " << lit;
+    svg.replace(svg.find(lit), lit.size(), "#5a2a44");
+    std::ofstream(background, std::ios::binary) << svg;
+    const programrun::ProgramRun build =
+        programrun::Spawn({ screens::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
+    ASSERT_EQ(build.status, 0) << build.output;
+
+    const screens::RoadRun road = screens::RunRoad(folder + "/Data", 32, { screens::kSignInMoment });
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "SignIn", folder, imagecheck::Tolerance());
+    EXPECT_FALSE(check.passed) << "the changed background passed the check";
+    EXPECT_GT(check.comparison.differing, check.comparison.pixels / 10) << check.comparison.Text();
+    imagecheck::Image difference;
+    ASSERT_TRUE(imagecheck::ReadPng(check.differencePath, difference)) << "no difference image at " << check.differencePath;
+    EXPECT_EQ(difference.width, road.shots[0].width);
+    // Left of the cards, where the background's lit middle shows, the difference image is red.
+    const uint8_t* left = difference.Pixel(150, 150);
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(left[1], 0);
+    std::filesystem::remove_all(folder);
+}

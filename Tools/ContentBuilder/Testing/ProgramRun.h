@@ -1,0 +1,72 @@
+// The built programs as the tests run them: the build folder they lie in (beside the test
+// program), a run with its output caught and a time limit, and a file's bytes. Header only.
+#pragma once
+
+#include <climits>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace programrun
+{
+inline std::string BuildFolder()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/'));
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string output;
+};
+
+// The file's bytes ("" when it cannot be read).
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the program with its output in a file; killed after limitSeconds so a hang fails the test.
+inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeconds = 120)
+{
+    ProgramRun run;
+    char outputName[] = "/tmp/orvex-player-run-XXXXXX";
+    const int output = mkstemp(outputName);
+    if (output < 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    std::vector<std::string> all = { "/usr/bin/timeout", std::to_string(limitSeconds) };
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(output);
+    run.output = ReadWholeFile(outputName);
+    unlink(outputName);
+    return run;
+}
+} // namespace programrun
