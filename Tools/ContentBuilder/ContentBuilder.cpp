@@ -462,6 +462,16 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         object.flareLayer = value == "on";
         return true;
     }
+    if (camera && key == "hdr" && (value == "on" || value == "off"))
+    {
+        object.cameraHDR = value == "on";
+        return true;
+    }
+    if (camera && key == "msaa" && (value == "on" || value == "off"))
+    {
+        object.cameraMSAA = value == "on";
+        return true;
+    }
     if (camera && key == "clear" && ParseClearFlags(value, object.clearFlags))
         return true;
     if (camera && key == "background" && ParseColor(value, object.background))
@@ -708,6 +718,7 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
     out.objects.clear();
     out.sceneNames.clear();
     out.firstSceneName.clear();
+    out.qualityLevel = -1;
     out.resources = ContentResourcesDescription();
     out.sounds.clear();
     out.audio.clear();
@@ -789,6 +800,17 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             if (audio.sound.empty())
                 return Fail(error, where + "an audio line needs sound=<name>");
             out.audio.push_back(audio);
+            continue;
+        }
+        if (words[0] == "quality")
+        {
+            // quality level=<name>: the quality level the player starts in (one of the built-in six).
+            static const char* const kLevels[] = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
+            const std::string word = words.size() == 2 ? words[1] : std::string();
+            const auto level = std::find_if(std::begin(kLevels), std::end(kLevels), [&](const char* name) { return word == std::string("level=") + name; });
+            if (level == std::end(kLevels))
+                return Fail(error, where + "a quality line is quality level=<Fastest|Fast|Simple|Good|Beautiful|Fantastic>");
+            out.qualityLevel = int32_t(level - std::begin(kLevels));
             continue;
         }
         if (words[0] == "services")
@@ -1069,6 +1091,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     }
     // A light's cascades are every quality level's: the levels, not the lights, keep them.
     QualitySettings* quality = made.Asset<QualitySettings>();
+    if (description.qualityLevel >= 0)
+        quality->m_CurrentQuality = description.qualityLevel;
     for (const SceneObjectDescription& object : description.objects)
         if (object.kind == SceneObjectDescription::kLight && object.shadowCascades != 0)
             for (QualitySetting& level : quality->m_QualitySettings)
@@ -1636,6 +1660,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 camera->SetClearFlags(object.clearFlags);
                 camera->SetBackgroundColor(object.background);
                 camera->SetDepth(object.depth);
+                camera->SetHDR(object.cameraHDR);
+                camera->SetAllowMSAA(object.cameraMSAA);
                 components.push_back(camera);
                 if (object.flareLayer)
                     components.push_back(AddComponent(*go, FlareLayer::GetTypeStatic()));

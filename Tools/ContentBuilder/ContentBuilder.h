@@ -52,6 +52,10 @@ struct SceneObjectDescription
     uint32_t clearFlags = 2;
     ColorRGBA background{ 0.0f, 0.0f, 0.0f, 1.0f };
     float depth = 0.0f;
+    // Whether the camera may render in HDR and with multisampling (hdr=, msaa=; a screen of canvas
+    // overlays over one clear colour needs neither).
+    bool cameraHDR = true;
+    bool cameraMSAA = true;
     // Script: the class, and the public number fields (single or int32) the line sets on the
     // behaviour, in the line's order.
     std::string scriptClass;
@@ -195,6 +199,9 @@ struct ContentDescription
     // (Tools/ContentBuilder/ContentResources.h), in "resources.assets".
     ContentResourcesDescription resources;
     ServicesDescription services;
+    // A "quality level=<name>" line: the quality level the player starts in (-1: the settings'
+    // own default).
+    int32_t qualityLevel = -1;
     std::vector<AudioDescription> audio;
     std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"
     std::vector<AnimationAssetDescription> animations;

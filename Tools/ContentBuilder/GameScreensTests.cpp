@@ -20,10 +20,12 @@ namespace gamescreenstests
 {
 using programrun::BuildFolder;
 
-// A step of 1/20 s: the moments below are frames 30 and 50 of their scenes.
-constexpr const char* kFrameTime = "0.05";
-constexpr const char* kSignInMoment = "@Start+30";
-constexpr const char* kHomeMoment = "@Home+50";
+// A step of 1/10 s, so the run is short (its frames cost what the software rasteriser takes): the
+// moments below are frames 15 and 25 of their scenes. The screens are still at both moments, so
+// the README's run at 1/60 s shows the same images.
+constexpr const char* kFrameTime = "0.1";
+constexpr const char* kSignInMoment = "@Start+15";
+constexpr const char* kHomeMoment = "@Home+25";
 
 std::string OutputFolder()
 {
@@ -95,7 +97,7 @@ TEST(GameScreens, SignInAndHomeMatchTheirReferenceImages)
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 160, { screens::kSignInMoment, screens::kHomeMoment });
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 90, { screens::kSignInMoment, screens::kHomeMoment });
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
@@ -130,7 +132,7 @@ TEST(GameScreens, AColourChangedInACopyOfTheContentFailsTheCheckWithADifferenceI
         programrun::Spawn({ screens::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
     ASSERT_EQ(build.status, 0) << build.output;
 
-    const screens::RoadRun road = screens::RunRoad(folder + "/Data", 32, { screens::kSignInMoment });
+    const screens::RoadRun road = screens::RunRoad(folder + "/Data", 16, { screens::kSignInMoment });
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
