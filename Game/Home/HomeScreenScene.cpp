@@ -41,15 +41,10 @@ constexpr const char* kPanelTitleKeys[10] = { "home_panel_about", "home_panel_ac
                                               "home_panel_ranks", "home_panel_events",  "home_panel_mail",     "home_panel_help", "home_panel_menu" };
 // The name each panel's close button passes (panel 10 closes through the menu's choice).
 constexpr const char* kPanelCloseNames[10] = { "About", "Account", "Schedule", "Panel4", "Panel5", "Ranks", "Events", "MailClose", "Help", "Close" };
-struct MenuEntry
-{
-    const char* key;
-    const char* icon;
-    const char* openName;
-};
-constexpr MenuEntry kMenu[5] = { { "home_account", Kit::kIconUser, "Account" },       { "home_ranks", Kit::kIconTrophy, "Ranks" },
-                                 { "home_events", Kit::kIconCalendar, "Events" },     { "home_schedule", Kit::kIconClock, "Schedule" },
-                                 { "home_help", Kit::kIconHelp, "Help" } };
+// The menu row: each button's key, icon and the panel name it opens.
+constexpr const char* kMenuKeys[5] = { "home_account", "home_ranks", "home_events", "home_schedule", "home_help" };
+constexpr const char* kMenuIcons[5] = { Kit::kIconUser, Kit::kIconTrophy, Kit::kIconCalendar, Kit::kIconClock, Kit::kIconHelp };
+constexpr const char* kMenuOpenNames[5] = { "Account", "Ranks", "Events", "Schedule", "Help" };
 
 Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
 {
@@ -174,9 +169,9 @@ void BuildMenu(api::GameObject* canvas, HomeScreen* screen)
     ScriptRef<api::GameObject> row = Kit::Node("Menu", canvas, Kit::Centre(0.0f, -186.0f, 600.0f, 40.0f));
     for (int32_t i = 0; i < 5; ++i)
     {
-        ScriptRef<ui::Button> button = Kit::AddButton(row.Get(), kMenu[i].openName, Kit::Centre(-240.0f + float(i) * 120.0f, 0.0f, 112.0f, 38.0f), Kit::kButtonDark,
-                                                      kMenu[i].key, Style(14, Kit::kText, true), kMenu[i].icon);
-        Kit::OnClick(button.Get(), screen, "OpenPanel", kMenu[i].openName);
+        ScriptRef<ui::Button> button = Kit::AddButton(row.Get(), kMenuOpenNames[i], Kit::Centre(-240.0f + float(i) * 120.0f, 0.0f, 112.0f, 38.0f),
+                                                      Kit::kButtonDark, kMenuKeys[i], Style(14, Kit::kText, true), kMenuIcons[i]);
+        Kit::OnClick(button.Get(), screen, "OpenPanel", kMenuOpenNames[i]);
     }
 }
 
