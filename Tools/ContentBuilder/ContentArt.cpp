@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numeric>
 #include <sstream>
 
@@ -16,14 +14,6 @@ namespace contentart_detail
 {
 using contenttext::Fail;
 
-bool ReadText(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 bool ParseNumbers(const std::string& text, float* out, size_t count)
 {
@@ -84,7 +74,7 @@ bool AddDeck(ContentArtKit& kit, const std::string& folder, const std::string& f
              std::string& why)
 {
     std::string faceTemplate;
-    if (!ReadText(kit.folder + face, faceTemplate))
+    if (!contenttext::ReadWholeFile(kit.folder + face, faceTemplate))
     {
         why = "cannot read the face template " + face;
         return false;
@@ -93,7 +83,7 @@ bool AddDeck(ContentArtKit& kit, const std::string& folder, const std::string& f
     {
         const std::string suitFile = FolderOf(face) + kSuitFiles[suit - 1];
         std::string suitSvg;
-        if (!ReadText(kit.folder + suitFile, suitSvg))
+        if (!contenttext::ReadWholeFile(kit.folder + suitFile, suitSvg))
         {
             why = "cannot read the suit " + suitFile;
             return false;
@@ -197,7 +187,7 @@ bool ReadContentArtKit(const std::string& manifestPath, ContentArtKit& kit, std:
     std::error_code ignored;
     kit.folder = FolderOf(std::filesystem::absolute(manifestPath, ignored).lexically_normal().string());
     std::string text;
-    if (!ReadText(manifestPath, text))
+    if (!contenttext::ReadWholeFile(manifestPath, text))
         return Fail(error, "cannot read " + manifestPath);
     std::stringstream lines(text);
     int number = 0;
@@ -257,7 +247,7 @@ bool ReadContentArtKit(const std::string& manifestPath, ContentArtKit& kit, std:
                 why = "the border is wider than the sprite";
             else if (kit.Find(sprite.path) != nullptr)
                 why = "a second " + sprite.path;
-            else if (!ReadText(kit.folder + source, sprite.svg))
+            else if (!contenttext::ReadWholeFile(kit.folder + source, sprite.svg))
                 why = "cannot read " + source;
             else
                 kit.sprites.push_back(sprite);
@@ -270,7 +260,7 @@ bool ReadContentArtKit(const std::string& manifestPath, ContentArtKit& kit, std:
                 why = "a deck before any atlas line";
             else
                 AddDeck(kit, words[1], face, back, width, height, atlas, why);
-            if (why.empty() && !ReadText(kit.folder + back, kit.sprites.back().svg))
+            if (why.empty() && !contenttext::ReadWholeFile(kit.folder + back, kit.sprites.back().svg))
                 why = "cannot read " + back;
         }
         else if (why.empty())

@@ -29,17 +29,6 @@ constexpr int kWidth = 1024, kHeight = 528;
 constexpr uint8_t kClear[3] = { 51, 89, 64 };
 constexpr float kCellX = 76.0f, kCellY = 104.0f, kMargin = 4.0f;
 
-double s_Clock = 1.0;
-double Clock() { return s_Clock; }
-void Frames(int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        headlessplayer::Frame();
-        s_Clock += 1.0 / 60.0;
-    }
-}
-
 // The last frame as an image, rows from the top.
 imagecheck::Image Shown()
 {
@@ -75,9 +64,9 @@ TEST(HeadlessPlayerDeck, TheKitsCardsDrawAsTheBuilderRasterisesThemAndTheResourc
             << error;
     }
     LogCapture log;
-    SetElapsedSecondsFunction(&deck::Clock);
+    SetElapsedSecondsFunction(&headlessplayer::SteppedClock);
     headlessplayer::Launch(bundle.Path(), deck::kWidth, deck::kHeight);
-    deck::Frames(2);
+    headlessplayer::Frames(2);
 
     // The other resource kinds, each under its path as its type.
     EXPECT_TRUE(api::Resources::Load<api::TextAsset>(ScriptStringNew("Text/Localization").Get())) << "the localisation table";
@@ -126,10 +115,10 @@ TEST(HeadlessPlayerDeck, TheKitsCardsDrawAsTheBuilderRasterisesThemAndTheResourc
             view->SetCard(i / 13 + 1, i % 13 + 1);
         views.push_back(view);
     }
-    deck::Frames(2);
+    headlessplayer::Frames(2);
     for (int32_t i = 0; i < 52; ++i)
         views[size_t(i)]->SetHidden(false);
-    deck::Frames(40); // the flips' two halves of 0.2 s
+    headlessplayer::Frames(40); // the flips' two halves of 0.2 s
     const imagecheck::Image shown = deck::Shown();
     ContentArtKit kit;
     ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &error)) << error;

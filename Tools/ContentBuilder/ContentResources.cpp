@@ -23,21 +23,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 namespace contentresources_detail
 {
 using contenttext::Fail;
 
-bool ReadBytes(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 std::string LastPart(const std::string& path)
 {
@@ -247,7 +237,7 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
     for (const ContentResourcesDescription::Text& text : description.texts)
     {
         std::string bytes;
-        if (!ReadBytes(JoinPath(core::string(sourceFolder.c_str()), text.source.c_str()).c_str(), bytes))
+        if (!contenttext::ReadWholeFile(JoinPath(core::string(sourceFolder.c_str()), text.source.c_str()).c_str(), bytes))
             return Fail(error, "cannot read " + text.source + " for the text asset " + text.path);
         TextAsset* asset = MakeObject<TextAsset>();
         asset->SetName(LastPart(text.path).c_str());
@@ -259,7 +249,7 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
     {
         const char* file = entry.bold ? ORVEX_BUILTIN_BOLD_FONT_FILE : ORVEX_BUILTIN_FONT_FILE;
         std::string bytes;
-        if (!ReadBytes(file, bytes) || bytes.empty())
+        if (!contenttext::ReadWholeFile(file, bytes) || bytes.empty())
             return Fail(error, std::string("cannot read the font ") + file);
         const std::string name = LastPart(entry.path);
         Texture2D* texture = MakeObject<Texture2D>();

@@ -218,8 +218,10 @@ ScriptRef<ui::Text> AddText(api::GameObject* node, const std::string& value, con
     return text;
 }
 
-ScriptRef<ui::Button> AddButton(api::GameObject* parent, const char* name, const Place& place, const std::string& framePath, const std::string& key,
-                                const TextStyle& style, const std::string& iconPath)
+namespace
+{
+// A node with the frame as its button's graphic, out of navigation.
+ScriptRef<ui::Button> FramedButton(api::GameObject* parent, const char* name, const Place& place, const std::string& framePath)
 {
     ScriptRef<api::GameObject> node = Node(name, parent, place);
     ScriptRef<ui::Image> frame = AddImage(node.Get(), framePath);
@@ -227,6 +229,15 @@ ScriptRef<ui::Button> AddButton(api::GameObject* parent, const char* name, const
     ScriptRef<ui::Button> button = node->AddComponent<ui::Button>();
     button->set_targetGraphic(frame.Get());
     NoNavigation(button.Get());
+    return button;
+}
+} // namespace
+
+ScriptRef<ui::Button> AddButton(api::GameObject* parent, const char* name, const Place& place, const std::string& framePath, const std::string& key,
+                                const TextStyle& style, const std::string& iconPath)
+{
+    ScriptRef<ui::Button> button = FramedButton(parent, name, place, framePath);
+    ScriptRef<api::GameObject> node = button->get_gameObject();
     const float iconSize = place.height * 0.5f;
     ScriptRef<api::GameObject> label = FillNode("Label", node.Get());
     if (!iconPath.empty())
@@ -242,13 +253,8 @@ ScriptRef<ui::Button> AddButton(api::GameObject* parent, const char* name, const
 
 ScriptRef<ui::Button> AddIconButton(api::GameObject* parent, const char* name, const Place& place, const std::string& iconPath)
 {
-    ScriptRef<api::GameObject> node = Node(name, parent, place);
-    ScriptRef<ui::Image> frame = AddImage(node.Get(), kRound);
-    frame->set_raycastTarget(true);
-    ScriptRef<ui::Button> button = node->AddComponent<ui::Button>();
-    button->set_targetGraphic(frame.Get());
-    NoNavigation(button.Get());
-    ScriptRef<api::GameObject> icon = Node("Icon", node.Get(), Centre(0.0f, 0.0f, place.width * 0.55f, place.height * 0.55f));
+    ScriptRef<ui::Button> button = FramedButton(parent, name, place, kRound);
+    ScriptRef<api::GameObject> icon = Node("Icon", button->get_gameObject().Get(), Centre(0.0f, 0.0f, place.width * 0.55f, place.height * 0.55f));
     AddImage(icon.Get(), iconPath, kText);
     return button;
 }

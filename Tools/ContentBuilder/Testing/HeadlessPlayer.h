@@ -342,6 +342,22 @@ inline void Frame()
     EnginePlayerLoop();
 }
 
+// A clock for SetElapsedSecondsFunction that the test steps: Frames runs frames of 1/60 s each.
+inline double& SteppedSeconds()
+{
+    static double seconds = 1.0;
+    return seconds;
+}
+inline double SteppedClock() { return SteppedSeconds(); }
+inline void Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Frame();
+        SteppedSeconds() += 1.0 / 60.0;
+    }
+}
+
 // One finger as the shell's view reports it: at (x, y) in display pixels from the bottom left
 // (the view's points are the display's pixels, its origin the top left), in the phase
 // (kTouchBegan, kTouchMoved, kTouchEnded).
