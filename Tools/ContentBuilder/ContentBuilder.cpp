@@ -122,6 +122,12 @@ std::string ContentScenePath(const ContentDescription& description, int32_t scen
     return "Assets/Scenes/" + description.sceneNames[size_t(scene - 1)] + ".orvex";
 }
 
+// Where the description's files are: its own folder, or the project's Content folder.
+std::string ContentSourceFolder(const ContentDescription& description)
+{
+    return description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(core::string(ORVEX_CONTENT_DESCRIPTION)).c_str()) : description.sourceFolder;
+}
+
 bool ParseColor(const std::string& text, ColorRGBA& out)
 {
     float values[4];
@@ -618,8 +624,7 @@ bool WriteFile(ObjectFileWriter& writer, const std::string& folder, const char* 
 // (in their order, so that one may override an earlier one).
 bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& made, std::vector<Object*>& out, std::string* error)
 {
-    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(core::string(ORVEX_CONTENT_DESCRIPTION)).c_str())
-                                                                 : description.sourceFolder;
+    const std::string folder = ContentSourceFolder(description);
     std::vector<AnimationClip*> clips;
     std::vector<RuntimeAnimatorController*> controllers;
     for (int pass = 0; pass < 3; ++pass)
@@ -672,8 +677,7 @@ bool BuildAnimationAssets(const ContentDescription& description, BuildObjects& m
 bool BuildSprites(const ContentDescription& description, BuildObjects& made, const std::vector<Shader*>& shaders, std::vector<Object*>& assets,
                   std::vector<Sprite*>& sprites, std::string* error)
 {
-    const std::string folder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(core::string(ORVEX_CONTENT_DESCRIPTION)).c_str())
-                                                                 : description.sourceFolder;
+    const std::string folder = ContentSourceFolder(description);
     for (const SceneObjectDescription& object : description.objects)
     {
         if (object.kind != SceneObjectDescription::kSprite)
@@ -1054,9 +1058,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         for (size_t i = 0; i < shaders.size(); ++i)
             if (GetContentMappedShaderSources()[i].name == kContentUIDefaultShaderName)
                 uiDefault = shaders[i];
-        const std::string sourceFolder = description.sourceFolder.empty() ? std::string(DeleteLastPathComponent(core::string(ORVEX_CONTENT_DESCRIPTION)).c_str())
-                                                                          : description.sourceFolder;
-        if (!resources.Make(description.resources, sourceFolder, folder, uiDefault, error))
+        if (!resources.Make(description.resources, ContentSourceFolder(description), folder, uiDefault, error))
         {
             made.DestroyGameObjects();
             SetGameManager(kMonoManagerSlot, previousScripts);
