@@ -97,6 +97,18 @@ TEST(HeadlessPlayerDeck, TheKitsCardsDrawAsTheBuilderRasterisesThemAndTheResourc
     ASSERT_TRUE(Game::IsAlive(set->defaultEntry->sprite.Get()));
     sprites.insert(set->defaultEntry->sprite.Get());
     EXPECT_EQ(sprites.size(), 53u) << "52 faces and the back, each its own sprite";
+    // A table naming its card pictures its own way gets them from the same deck.
+    ScriptRef<api::GameObject> faces = Game::Kit::Node("Faces", canvas.Get(), Game::Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    Game::Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return Game::CardRankName(rank) + Game::CardSuitName(suit); });
+    ASSERT_EQ(faces->get_transform()->get_childCount(), 52);
+    for (int32_t suit = 1; suit <= 4; ++suit)
+        for (int32_t rank = 1; rank <= 13; ++rank)
+        {
+            ScriptRef<api::Transform> face = faces->get_transform()->Find(ScriptStringNew((Game::CardRankName(rank) + Game::CardSuitName(suit)).c_str()).Get());
+            ASSERT_TRUE(face) << Game::CardRankName(rank) << Game::CardSuitName(suit);
+            EXPECT_EQ(face->GetComponent<api::UI::Image>()->get_sprite().Get(), set->Lookup(suit, rank)->sprite.Get());
+        }
+    faces->SetActive(false);
 
     // A view per card, face down, then turned face up through its flip; the back in the last cell.
     std::vector<ScriptRef<Game::CardView>> views;

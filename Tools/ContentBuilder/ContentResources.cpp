@@ -161,13 +161,19 @@ std::vector<std::string> ContentResourceScriptClasses(const ContentResourcesDesc
 
 ContentResources::~ContentResources()
 {
+    // The prefabs' objects go with their game objects; the assets one by one, the last made first.
     for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
         DestroyObjectHighLevel(*it, true);
-    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        if (dynamic_pptr_cast<Component>(*it) == nullptr && dynamic_pptr_cast<GameObject>(*it) == nullptr)
-            Object::DestroyAndFree(*it);
+    for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+        Object::DestroyAndFree(*it);
     if (m_Manager != nullptr)
         Object::DestroyAndFree(m_Manager);
+}
+
+void ContentResources::AddAsset(Object* object)
+{
+    m_Objects.push_back(object);
+    m_Assets.push_back(object);
 }
 
 void ContentResources::Add(const std::string& path, Object* object, std::vector<Object*> dependencies)
@@ -191,7 +197,7 @@ bool ContentResources::MakeArt(const std::string& manifest, std::string* error)
         Texture2D* texture = MakeTexture(LastPart(kit.atlases[a].path), atlasImages[a]);
         if (texture == nullptr)
             return Fail(error, "cannot make the atlas " + kit.atlases[a].path);
-        m_Objects.push_back(texture);
+        AddAsset(texture);
         Add(kit.atlases[a].path, texture);
         atlases.push_back(texture);
     }
@@ -212,13 +218,13 @@ bool ContentResources::MakeArt(const std::string& manifest, std::string* error)
             texture = MakeTexture(LastPart(entry.path), ownImages[nextOwn++]);
             if (texture == nullptr)
                 return Fail(error, "cannot make the texture of " + entry.path);
-            m_Objects.push_back(texture);
+            AddAsset(texture);
         }
         Sprite* sprite = MakeObject<Sprite>();
         sprite->SetName(LastPart(entry.path).c_str());
         sprite->Initialize(texture, rect, Vector2f(0.5f, 0.5f), 0, 0u, Vector4f(entry.border[0], entry.border[1], entry.border[2], entry.border[3]), false,
                            kPixelsPerUnit, -1.0f, nullptr);
-        m_Objects.push_back(sprite);
+        AddAsset(sprite);
         // A texture of its own is found under the path too (a raw image shows textures).
         Add(entry.path, sprite, { texture });
         if (entry.atlas < 0)
@@ -242,7 +248,7 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
         TextAsset* asset = MakeObject<TextAsset>();
         asset->SetName(LastPart(text.path).c_str());
         asset->SetText(core::string(bytes.data(), bytes.size()));
-        m_Objects.push_back(asset);
+        AddAsset(asset);
         Add(text.path, asset);
     }
     for (const ContentResourcesDescription::Font& entry : description.fonts)
@@ -267,9 +273,9 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
         core.m_ConvertCase = TextRendering::kDynamicFont;
         core.m_FontData.assign(bytes.begin(), bytes.end());
         core.m_FontNames.push_back(core::string("Liberation Sans"));
-        m_Objects.push_back(font);
-        m_Objects.push_back(texture);
-        m_Objects.push_back(material);
+        AddAsset(font);
+        AddAsset(texture);
+        AddAsset(material);
         // No dependencies listed: the font sets its glyph texture up as it wakes, and a material
         // woken before it would bind a texture that is not one yet.
         Add(entry.path, font);
@@ -283,7 +289,7 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
         {
             AudioClip* clip = MakeObject<AudioClip>();
             SetUpContentAudioClip(*clip, description.sounds[i], entries[i], kSoundFileName);
-            m_Objects.push_back(clip);
+            AddAsset(clip);
             Add(description.sounds[i].resourcePath, clip);
         }
     }

@@ -85,8 +85,10 @@ public:
 private:
     bool MakeArt(const std::string& manifest, std::string* error);
     void Add(const std::string& path, Object* object, std::vector<Object*> dependencies = {});
+    void AddAsset(Object* object);
 
     std::vector<Object*> m_Objects;                 // in local identifier order, from 1
+    std::vector<Object*> m_Assets;                  // the objects that are no prefab's part
     std::vector<GameObject*> m_GameObjects;         // the prefabs' objects (destroyed with their components)
     std::vector<std::pair<std::string, Object*>> m_Paths;
     std::vector<std::pair<Object*, std::vector<Object*>>> m_Dependencies;
