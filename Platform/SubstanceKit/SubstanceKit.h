@@ -34,6 +34,7 @@ enum SubstanceErrorCode : int32_t
     kSubstanceErrorIndexOutOfRange = 8,
     kSubstanceErrorVersion = 9,
     kSubstanceErrorNothingToLink = 10,
+    kSubstanceErrorNotSelectable = 11, // an internal output
 };
 
 struct SubstanceLinkerContext;
@@ -182,7 +183,7 @@ SubstanceResult substanceLinkerHandleSetOutputFormat(SubstanceLinkerHandle* hand
 // Links the input as a constant of these values (it is no input of the linked graph any more).
 SubstanceResult substanceLinkerHandleSetConstantInput(SubstanceLinkerHandle* handle, uint32_t inputIdentifier, const int32_t values[4]);
 // Mode kSubstanceLinkerSelectClear (uid ignored) or Substance_Linker_Select_Select: the pushed
-// output and every formatted output made from it are linked.
+// output and every formatted output made from it are linked (an internal output is refused).
 SubstanceResult substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, uint32_t mode, uint32_t uid);
 // The linked bytes, valid until the handle is released or links again.
 SubstanceResult substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const void** bytes, size_t* size);

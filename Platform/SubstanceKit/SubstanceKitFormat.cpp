@@ -246,7 +246,8 @@ bool ReadPackage(const void* bytes, size_t size, Package& package)
         {
             output.uid = r.U32();
             output.node = r.U16();
-            if (!r.Ok() || output.node >= nodeCount || !uids.insert(output.uid).second)
+            output.flags = r.U8();
+            if (!r.Ok() || output.node >= nodeCount || (output.flags & ~kOutputInternal) != 0 || !uids.insert(output.uid).second)
                 return false;
         }
     }
@@ -280,6 +281,7 @@ std::vector<uint8_t> WritePackage(const Package& package)
         {
             w.U32(output.uid);
             w.U16(output.node);
+            w.U8(output.flags);
         }
     }
     return std::move(w.Bytes());

@@ -65,7 +65,10 @@ struct PackageOutput
 {
     uint32_t uid = 0;
     uint16_t node = 0;
+    uint8_t flags = 0; // kOutputInternal
 };
+// An internal output feeds the channels of other outputs but is never linked itself.
+constexpr uint8_t kOutputInternal = 0x1;
 
 struct Graph
 {

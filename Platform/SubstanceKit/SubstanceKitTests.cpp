@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -194,6 +195,7 @@ TEST(SubstanceKitFormat, MalformedBlocksAreRefusedWithAnErrorCode)
         { "blend reading ahead", [](Package& p) { p.graphs[0].nodes[0].kind = kNodeBlend, p.graphs[0].nodes[0].a = 0, p.graphs[0].nodes[0].b = 0; }, nullptr },
         { "image node without image input", [](Package& p) { p.graphs[0].nodes[0].kind = kNodeImage; }, nullptr },
         { "output past the nodes", [](Package& p) { p.graphs[0].outputs[0].node = 1; }, nullptr },
+        { "unknown output flag", [](Package& p) { p.graphs[0].outputs[0].flags = 2; }, nullptr },
         { "repeated output", [](Package& p) { p.graphs[0].outputs.push_back(p.graphs[0].outputs[0]); }, nullptr },
         { "too many graphs", [](Package& p) { p.graphs.assign(kMaxGraphs + 1, p.graphs[0]); }, nullptr },
     };
@@ -290,8 +292,10 @@ TEST(SubstanceKitLinker, SelectionFormatsAndConstantsDecideWhatIsLinked)
     Kit kit;
     GraphBuilder other("Other");
     other.Output(20, other.AddNode(kNodeUniform, { Constant(0, 0, 1, 1) }));
+    other.Output(21, other.AddNode(kNodeUniform, { Constant(1, 0, 1, 1) }), kOutputInternal);
     ASSERT_EQ(kSubstanceOK, kit.Push(PackageOf({ FlatGraph(), other.graph })));
     EXPECT_EQ(kSubstanceErrorUnknownUID, substanceLinkerHandleSelectOutputs(kit.linker, Substance_Linker_Select_Select, 99));
+    EXPECT_EQ(kSubstanceErrorNotSelectable, substanceLinkerHandleSelectOutputs(kit.linker, Substance_Linker_Select_Select, 21));
     SubstanceLinkerChannel channels[4] = { { 10, 0, 0, 1 }, { 99, 1, 0, 1 }, { 10, 2, 0, 1 }, { 10, 3, 0, 1 } };
     uint32_t uid = 0;
     EXPECT_EQ(kSubstanceErrorUnknownUID, substanceLinkerHandleSetOutputFormat(kit.linker, &uid, 0, 1, 2, channels, false));

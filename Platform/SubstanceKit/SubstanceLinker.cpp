@@ -22,6 +22,7 @@ struct SubstanceLinkerHandle
         uint32_t uid;
         uint16_t graph;
         uint16_t node;
+        bool internal;
     };
     struct Formatted
     {
@@ -172,7 +173,7 @@ SubstanceResult substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle* h
                 uid = renamed;
             }
             handle->outputUIDs.insert(uid);
-            handle->sources.push_back({ uid, uint16_t(linked.graphs.size()), uint16_t(nodeBase + output.node) });
+            handle->sources.push_back({ uid, uint16_t(linked.graphs.size()), uint16_t(nodeBase + output.node), (output.flags & kOutputInternal) != 0 });
         }
         linked.graphs.push_back(linkedGraph);
     }
@@ -240,8 +241,11 @@ SubstanceResult substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle
     }
     if (mode != Substance_Linker_Select_Select)
         return kSubstanceErrorInvalidArgument;
-    if (FindSource(*handle, uid) == nullptr)
+    const SubstanceLinkerHandle::Source* source = FindSource(*handle, uid);
+    if (source == nullptr)
         return kSubstanceErrorUnknownUID;
+    if (source->internal)
+        return kSubstanceErrorNotSelectable;
     handle->selected.insert(uid);
     return kSubstanceOK;
 }

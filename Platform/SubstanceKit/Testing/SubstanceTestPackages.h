@@ -62,7 +62,7 @@ struct GraphBuilder
         graph.nodes.push_back(node);
         return uint16_t(graph.nodes.size() - 1);
     }
-    void Output(uint32_t uid, uint16_t node) { graph.outputs.push_back({ uid, node }); }
+    void Output(uint32_t uid, uint16_t node, uint8_t flags = 0) { graph.outputs.push_back({ uid, node, flags }); }
 };
 
 inline std::vector<uint8_t> PackageOf(std::initializer_list<Graph> graphs)
