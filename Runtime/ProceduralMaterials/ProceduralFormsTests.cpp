@@ -3,12 +3,17 @@
 // name, round trips through every back end.
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 
+#include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/ProceduralMaterials/SubstanceCache.h"
 #include "Runtime/ProceduralMaterials/Testing/ProceduralTestSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace proceduralforms_tests
 {
@@ -239,5 +244,77 @@ TEST(ProceduralForms, MaterialTypeTreeAndReferences)
     EXPECT_STREQ("SubstanceInput", input.Type());
     EXPECT_STREQ("set", input.FindByPath("alteredTexturesUID").Type());
     EXPECT_STREQ("PPtr<Texture2D>", input.FindByPath("value.texture").Type());
+}
+
+// Writes the seed corpora of the procedural fuzz targets when ORVEX_PROCEDURAL_CORPUS_DIR names
+// the source root: each forms seed is the target's selector byte and a stored object, each cache
+// seed a cache file as the writer makes it.
+TEST(ProceduralSeeds, FuzzCorpora)
+{
+    const char* root = std::getenv("ORVEX_PROCEDURAL_CORPUS_DIR");
+    if (root == nullptr)
+        GTEST_SKIP() << "ORVEX_PROCEDURAL_CORPUS_DIR not set";
+    const std::string forms = std::string(root) + "/Runtime/ProceduralMaterials/Testing/ProceduralFormsCorpus/";
+    const std::string caches = std::string(root) + "/Runtime/ProceduralMaterials/Testing/SubstanceCacheCorpus/";
+    auto save = [](const std::string& path, int selector, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> seed;
+        if (selector >= 0)
+            seed.push_back(uint8_t(selector));
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        ASSERT_TRUE(WriteBytesToFile(seed.data(), seed.size(), core::string(path.c_str())));
+    };
+    Objects objects;
+    ProceduralMaterial* material = objects.Make<ProceduralMaterial>();
+    material->SetName("Seed");
+    material->GetTextures().push_back(PPtr<ProceduralTexture>());
+    for (SubstanceInput input : FlatInputs())
+        material->GetData().m_Inputs.push_back(input);
+    material->GetData().m_Inputs[2].enumValues.push_back(SubstanceEnumItem{ 1, "one" });
+    material->GetData().m_Inputs[2].componentLabels.push_back(core::string("R"));
+    ProceduralTexture* texture = objects.Make<ProceduralTexture>();
+    texture->GetDescriptor().substanceTextureUID = uint64_t(10) << 32;
+    texture->GetDescriptor().format = 1;
+    texture->GetBakedParameters() = TextureParameters{ 2, 2, 1, 4 };
+    texture->GetBakedData().resize_initialized(16, 0x40);
+    SubstanceArchive* archive = objects.Make<SubstanceArchive>();
+    const std::vector<uint8_t> package = PackageOf({ FlatGraph() });
+    archive->GetData()->packageBytes.assign(package.begin(), package.end());
+    Object* objectsOf[3] = { material, texture, archive };
+    const char* names[3] = { "material", "texture", "archive" };
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const std::vector<uint8_t> bytes = Write(*objectsOf[kind]);
+        save(forms + names[kind] + "-streamed", kind, bytes);
+        save(forms + names[kind] + "-swapped", kind | 4, WriteSwapped(*objectsOf[kind]));
+        save(forms + names[kind] + "-safe", kind | 8, bytes);
+    }
+    StoredVersion2 old;
+    save(forms + "material-version2-safe", 0 | 8 | 16, transfertest::WriteStreamed(old));
+
+    // Cache files: an 8 x 8 RGBA output with its chain, and one DXT5 level.
+    CacheRootScope cacheRoot;
+    char folder[] = "/tmp/orvex-substance-seeds-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    struct Seed
+    {
+        const char* name;
+        uint8_t format;
+        uint16_t side;
+        uint8_t mips;
+    };
+    for (const Seed& seed : { Seed{ "rgba-8x8-chain.cache", kSubstancePixelRGBA8, 8, 0 }, Seed{ "dxt5-4x4.cache", kSubstancePixelDXT5, 4, 1 } })
+    {
+        const uint32_t mips = seed.mips != 0 ? seed.mips : 4;
+        std::vector<uint8_t> pixels(size_t(SubstanceResultSize(seed.format, seed.side, seed.side, mips)), 0x21);
+        SubstanceTextureOutput output;
+        output.substanceTextureUID = uint64_t(7) << 32;
+        core::string path;
+        ASSERT_TRUE(WriteCachedOutput(core::string(folder), output, SubstanceTextureResult{ pixels.data(), seed.side, seed.side, seed.format, 0, seed.mips, 0 },
+                                      path));
+        std::vector<uint8_t> file(size_t(GetFileLength(path)));
+        ReadFromFile(path, file.data(), 0, file.size());
+        save(caches + seed.name, -1, file);
+    }
+    DeletePathRecursive(core::string(folder));
 }
 } // namespace proceduralforms_tests

@@ -222,10 +222,15 @@ bool ProceduralTexture::CopyImageTo(ImageReference& target, BlitMode blitMode)
 {
     Image temporary;
     ImageReference* rgba = &target;
+    // Stored parameters may describe anything: only a size a texture can have is read.
+    const auto side = [](int32_t v) { return v > 0 && v <= 16384; };
+    const bool sized = side(m_BakedParameters.width) && side(m_BakedParameters.height);
     bool ok = true;
     if (target.format != kTexFormatRGBA32)
     {
-        temporary.SetImage(m_BakedParameters.width, m_BakedParameters.height, kTexFormatRGBA32, true);
+        ok = sized;
+        if (ok)
+            temporary.SetImage(m_BakedParameters.width, m_BakedParameters.height, kTexFormatRGBA32, true);
         rgba = &temporary;
     }
     else if (target.pixels == nullptr)
@@ -248,7 +253,7 @@ bool ProceduralTexture::CopyImageTo(ImageReference& target, BlitMode blitMode)
     {
         const int32_t format = m_BakedParameters.textureFormat;
         const int32_t w = m_BakedParameters.width, h = m_BakedParameters.height;
-        ok = (format == kTexFormatRGBA32 || format == kTexFormatARGB32) && w > 0 && h > 0 && m_BakedData.size() >= size_t(w) * size_t(h) * 4;
+        ok = (format == kTexFormatRGBA32 || format == kTexFormatARGB32) && sized && m_BakedData.size() >= size_t(w) * size_t(h) * 4;
         if (ok)
             rgba->BlitImage(ImageReference(w, h, w * 4, format, m_BakedData.data()), kBlitCopy);
     }
@@ -270,7 +275,8 @@ bool ProceduralTexture::ExtractImage(ImageReference& destination, BlitMode blitM
 bool ProceduralTexture::GetPixels32(dynamic_array<uint8_t>& rgba)
 {
     // The script call's array: the texture's size, one RGBA word a pixel.
-    const int32_t w = std::max(GetDataWidth(), 0), h = std::max(GetDataHeight(), 0);
+    const auto side = [](int32_t v) { return v > 0 && v <= 16384 ? v : 0; };
+    const int32_t w = side(GetDataWidth()), h = side(GetDataHeight());
     rgba.resize_initialized(size_t(w) * size_t(h) * 4, 0);
     ImageReference view(w, h, w * 4, kTexFormatRGBA32, rgba.data());
     if (w == 0 || h == 0)

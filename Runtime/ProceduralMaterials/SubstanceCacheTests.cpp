@@ -35,32 +35,6 @@ void WriteAll(const core::string& path, const std::vector<uint8_t>& bytes)
     WriteBytesToFile(bytes.data(), bytes.size(), path);
 }
 
-// The asset cache in a folder of the test's own; the caching manager is made afresh over it.
-class CacheRootScope
-{
-public:
-    CacheRootScope()
-    {
-        char name[] = "/tmp/orvex-substance-cache-XXXXXX";
-        EXPECT_NE(nullptr, mkdtemp(name));
-        m_Library = name;
-        CleanupCachingManager();
-        SetCachingLibraryFolder(m_Library);
-        GetCachingManager().GetCurrentCache()->WaitForIndex();
-    }
-    ~CacheRootScope()
-    {
-        CleanupCachingManager();
-        SetCachingLibraryFolder(core::string());
-        DeletePathRecursive(m_Library);
-    }
-    CacheRootScope(const CacheRootScope&) = delete;
-    CacheRootScope& operator=(const CacheRootScope&) = delete;
-
-private:
-    core::string m_Library;
-};
-
 class SubstanceCacheFixture : public testing::Test
 {
 protected:

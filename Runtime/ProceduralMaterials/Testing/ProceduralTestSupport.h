@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Platform/SubstanceKit/Testing/SubstanceTestPackages.h"
+#include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Shading/Shading.h"
 #include "Runtime/Textures/Textures.h"
 
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -37,6 +40,32 @@ public:
 
 private:
     SubstanceSystem* m_Previous = nullptr;
+};
+
+// The asset cache in a folder of the test's own; the caching manager is made afresh over it.
+class CacheRootScope
+{
+public:
+    CacheRootScope()
+    {
+        char name[] = "/tmp/orvex-substance-cache-XXXXXX";
+        EXPECT_NE(nullptr, mkdtemp(name));
+        m_Library = name;
+        CleanupCachingManager();
+        SetCachingLibraryFolder(m_Library);
+        GetCachingManager().GetCurrentCache()->WaitForIndex();
+    }
+    ~CacheRootScope()
+    {
+        CleanupCachingManager();
+        SetCachingLibraryFolder(core::string());
+        DeletePathRecursive(m_Library);
+    }
+    CacheRootScope(const CacheRootScope&) = delete;
+    CacheRootScope& operator=(const CacheRootScope&) = delete;
+
+private:
+    core::string m_Library;
 };
 
 // Objects made for one test, destroyed in reverse order with it.
