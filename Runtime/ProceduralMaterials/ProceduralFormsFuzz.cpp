@@ -6,35 +6,15 @@
 // and read back through GetPixels32, an archive's package is pushed to the kit's linker, a
 // material's snapshot is taken and its inputs are set by name.
 #include "Platform/SubstanceKit/SubstanceKit.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
-#include "Runtime/ProceduralMaterials/ProceduralMaterials.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
+#include "Runtime/ProceduralMaterials/Testing/ProceduralFuzzSupport.h"
 #include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
-#include "Runtime/Shading/Shading.h"
-#include "Runtime/Textures/Textures.h"
-
-#include <cstdarg>
 
 namespace proceduralformsfuzz
 {
-bool SilenceLog(const LogEntry&, void*) { return false; }
-bool SwallowConsole(int32_t, const char*, va_list) { return false; }
-
-struct StoredVersion2
-{
-    int32_t maximumSize = 10;
-    static const char* GetTypeString() { return "ProceduralMaterial"; }
-    template<class T>
-    void Transfer(T& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(maximumSize, "m_MaximumSize");
-    }
-};
 
 TypeTree* s_Trees[3] = {};
 TypeTree* s_OldMaterialTree = nullptr;
@@ -77,17 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace proceduralformsfuzz;
     static bool initialised = [] {
-        AddLogListener(&SilenceLog, nullptr);
-        SetConsoleHook(&SwallowConsole);
-        AddClassRegistrationFunction(&RegisterTextureClasses);
-        AddClassRegistrationFunction(&RegisterShadingClasses);
-        AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
-        InitializeObjectModel();
-        RegisterBuiltinConverters();
+        proceduralfuzz::InitializeProceduralForFuzzing();
         s_Trees[0] = MakeDefaultsTypeTree(ProceduralMaterial::GetTypeStatic());
         s_Trees[1] = MakeDefaultsTypeTree(ProceduralTexture::GetTypeStatic());
         s_Trees[2] = MakeDefaultsTypeTree(SubstanceArchive::GetTypeStatic());
-        StoredVersion2 old;
+        proceduralfuzz::StoredMaterialVersion2 old;
         s_OldMaterialTree = new TypeTree();
         TypeTreeTransfer generator(*s_OldMaterialTree, 0, nullptr, 0);
         generator.BeginTransfer("Base", "ProceduralMaterial", nullptr, 0);

@@ -6,6 +6,7 @@
 #include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/ProceduralMaterials/SubstanceCache.h"
+#include "Runtime/ProceduralMaterials/Testing/ProceduralFuzzSupport.h"
 #include "Runtime/ProceduralMaterials/Testing/ProceduralTestSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 
@@ -53,17 +54,7 @@ uint32_t Word(const std::vector<uint8_t>& bytes, size_t at)
 }
 
 // Older stored layouts of ProceduralMaterial, as their trees describe them.
-struct StoredVersion2
-{
-    int32_t maximumSize = 10;
-    static const char* GetTypeString() { return "ProceduralMaterial"; }
-    template<class T>
-    void Transfer(T& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(maximumSize, "m_MaximumSize");
-    }
-};
+using StoredVersion2 = proceduralfuzz::StoredMaterialVersion2;
 struct StoredWithoutBehavior
 {
     uint32_t flags = 0;

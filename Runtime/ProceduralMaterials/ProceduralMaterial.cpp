@@ -299,7 +299,7 @@ void ProceduralMaterial::CloneTextures(bool rename)
 void ProceduralMaterial::ReleaseLink()
 {
     if (LinkedSubstance* linked = m_Data.GetLinkedSubstance())
-        if (linked->system != nullptr && linked->kitHandle != nullptr)
+        if (SubstanceSystem::IsLive(linked->system) && linked->kitHandle != nullptr)
             linked->system->RemoveHandleUser(linked->kitHandle, GetInstanceID());
     m_Data.SetLinkedSubstance(nullptr);
     m_Data.SetPackageData(nullptr);

@@ -90,6 +90,8 @@ void LinkedSubstance::Release()
 {
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    if (!SubstanceSystem::IsLive(system))
+        system = nullptr;
     if (kitHandle != nullptr)
     {
         if (system != nullptr)

@@ -2,36 +2,17 @@
 // decoded as the reader decodes one (header checks first, then one LZ4 block of exactly the size
 // its description gives); what decodes is then uploaded into a procedural texture as a result
 // would be (no device: the texture's own bookkeeping only).
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/ProceduralMaterials/ProceduralMaterials.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceCache.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
-#include "Runtime/Shading/Shading.h"
-#include "Runtime/Textures/Textures.h"
+#include "Runtime/ProceduralMaterials/Testing/ProceduralFuzzSupport.h"
 
-#include <cstdarg>
 #include <cstdlib>
-
-namespace substancecachefuzz
-{
-bool SilenceLog(const LogEntry&, void*) { return false; }
-bool SwallowConsole(int32_t, const char*, va_list) { return false; }
-} // namespace substancecachefuzz
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using namespace substancecachefuzz;
-    static bool initialised = [] {
-        AddLogListener(&SilenceLog, nullptr);
-        SetConsoleHook(&SwallowConsole);
-        AddClassRegistrationFunction(&RegisterTextureClasses);
-        AddClassRegistrationFunction(&RegisterShadingClasses);
-        AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
-        InitializeObjectModel();
-        return true;
-    }();
+    static bool initialised = (proceduralfuzz::InitializeProceduralForFuzzing(), true);
     (void)initialised;
     if (size > (1u << 20))
         return 0;

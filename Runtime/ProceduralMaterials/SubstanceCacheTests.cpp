@@ -44,9 +44,7 @@ protected:
         ProceduralTexture* t = objects.Texture(10);
         if (texture != nullptr)
             *texture = t;
-        std::vector<SubstanceInput> inputs = FlatInputs();
-        inputs[2].value.scalar[0] = r, inputs[2].value.scalar[1] = g, inputs[2].value.scalar[2] = b;
-        ProceduralMaterial* material = Make(t, inputs);
+        ProceduralMaterial* material = Make(t, ColouredInputs(r, g, b));
         scope.system.WaitForAll();
         return material;
     }
@@ -67,13 +65,7 @@ protected:
     }
     core::string Folder() const { return GetCacheFolderPath(*GetCachingManager().GetCurrentCache(), "12345678910111213141516", false); }
     core::string File() const { return JoinPath(Folder().view(), "10.cache"); }
-    std::vector<uint8_t> FirstPixel(ProceduralTexture* texture) const
-    {
-        for (auto it = device.device.uploads.rbegin(); it != device.device.uploads.rend(); ++it)
-            if (it->id == texture->GetTextureID())
-                return std::vector<uint8_t>(it->bytes.begin(), it->bytes.begin() + 4);
-        return {};
-    }
+    std::vector<uint8_t> FirstPixel(const ProceduralTexture* texture) const { return FirstPixelOf(device.device, texture); }
 
     CacheRootScope root;
     texturetest::TextureDeviceScope device;

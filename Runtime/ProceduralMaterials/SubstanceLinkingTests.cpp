@@ -20,20 +20,7 @@ using namespace proceduraltest;
 class SubstanceLinkingFixture : public testing::Test
 {
 protected:
-    // The first four bytes of the texture's last upload.
-    std::vector<uint8_t> FirstPixel(ProceduralTexture* texture) const
-    {
-        for (auto it = device.device.uploads.rbegin(); it != device.device.uploads.rend(); ++it)
-            if (it->id == texture->GetTextureID() && it->bytes.size() >= 4)
-                return std::vector<uint8_t>(it->bytes.begin(), it->bytes.begin() + 4);
-        return {};
-    }
-    static std::vector<SubstanceInput> Coloured(float r, float g, float b)
-    {
-        std::vector<SubstanceInput> inputs = FlatInputs();
-        inputs[2].value.scalar[0] = r, inputs[2].value.scalar[1] = g, inputs[2].value.scalar[2] = b;
-        return inputs;
-    }
+    std::vector<uint8_t> FirstPixel(const ProceduralTexture* texture) const { return FirstPixelOf(device.device, texture); }
 
     texturetest::TextureDeviceScope device;
     SystemScope scope;
@@ -45,8 +32,8 @@ TEST_F(SubstanceLinkingFixture, TwoMaterialsOfOnePrototypeShareAHandleAndTheSeco
     SubstanceArchive* archive = objects.Archive(PackageOf({ FlatGraph() }));
     ProceduralTexture* red = objects.Texture(10);
     ProceduralTexture* blue = objects.Texture(10);
-    ProceduralMaterial* first = objects.Material(archive, { red }, AtLoad, 0, Coloured(1, 0, 0));
-    ProceduralMaterial* second = objects.Material(archive, { blue }, AtLoad, 0, Coloured(0, 0, 1));
+    ProceduralMaterial* first = objects.Material(archive, { red }, AtLoad, 0, ColouredInputs(1, 0, 0));
+    ProceduralMaterial* second = objects.Material(archive, { blue }, AtLoad, 0, ColouredInputs(0, 0, 1));
     scope.system.WaitForAll();
     ASSERT_NE(nullptr, first->GetData().GetKitHandle());
     EXPECT_EQ(first->GetData().GetLinkedSubstance(), second->GetData().GetLinkedSubstance());

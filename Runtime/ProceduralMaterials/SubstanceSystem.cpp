@@ -21,6 +21,17 @@ namespace substancesystem_detail
 {
 SubstanceSystem* s_System = nullptr;
 std::atomic<int64_t> s_LiveKitBlocks{ 0 };
+
+Mutex& LiveSystemsMutex()
+{
+    static Mutex* s_Mutex = new Mutex();
+    return *s_Mutex;
+}
+std::set<const SubstanceSystem*>& LiveSystems()
+{
+    static std::set<const SubstanceSystem*>* s_Systems = new std::set<const SubstanceSystem*>();
+    return *s_Systems;
+}
 BackupExclusionFunction s_BackupExclusion = nullptr;
 
 ProceduralMaterialData* NewSnapshot(const ProceduralMaterialData& source)
@@ -123,10 +134,22 @@ SubstanceSystem::SubstanceSystem()
     m_Thread.SetName("OrvexSubstanceThread");
     m_Thread.Run(&ThreadMain, this, 0, -1);
     m_Thread.SetPriority(kLowPriority);
+    Mutex::AutoLock lock(LiveSystemsMutex());
+    LiveSystems().insert(this);
+}
+
+bool SubstanceSystem::IsLive(const SubstanceSystem* system)
+{
+    Mutex::AutoLock lock(LiveSystemsMutex());
+    return system != nullptr && LiveSystems().count(system) != 0;
 }
 
 SubstanceSystem::~SubstanceSystem()
 {
+    {
+        Mutex::AutoLock lock(LiveSystemsMutex());
+        LiveSystems().erase(this);
+    }
     m_Thread.SignalQuit();
     m_WorkerWakeUp.Signal();
     // A thread waiting for the main thread (a texture read, the result list) is let go too.

@@ -150,6 +150,9 @@ public:
     static void OnFree(void* block);
     // Blocks from OnMalloc not yet freed (results, cache reads), process-wide.
     static int64_t GetLiveKitBlocks();
+    // Whether the system still exists: a linked substance outliving its system (a test's, or
+    // one ended while materials remain) releases its kit handle by itself.
+    static bool IsLive(const SubstanceSystem* system);
 
 private:
     friend struct SubstanceSystemAccess;

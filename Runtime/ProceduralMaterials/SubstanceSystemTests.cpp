@@ -43,13 +43,6 @@ private:
 class SubstanceSystemFixture : public testing::Test
 {
 protected:
-    std::vector<SubstanceInput> Coloured(float r, float g, float b)
-    {
-        std::vector<SubstanceInput> inputs = FlatInputs();
-        inputs[2].value.scalar[0] = r, inputs[2].value.scalar[1] = g, inputs[2].value.scalar[2] = b;
-        return inputs;
-    }
-
     texturetest::TextureDeviceScope caps;
     FencingDeviceScope device;
     SystemScope scope;

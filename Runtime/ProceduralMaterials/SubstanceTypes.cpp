@@ -1,5 +1,6 @@
 #include "Runtime/ProceduralMaterials/SubstanceTypes.h"
 
+#include "Platform/SubstanceKit/SubstanceKitFormat.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -8,21 +9,15 @@
 #include <algorithm>
 #include <cmath>
 
+// The kit's own table of value types: the engine's internal types are the kit's input types.
 int32_t SubstanceValueComponents(int32_t internalType)
 {
-    switch (internalType)
-    {
-    case 0: case 4: return 1;
-    case 1: case 8: return 2;
-    case 2: case 9: return 3;
-    case 3: case 10: return 4;
-    default: return 0;
-    }
+    return internalType < 0 ? 0 : int32_t(substancekit::InputComponents(uint32_t(internalType)));
 }
 
 bool IsSubstanceIntegerType(int32_t internalType)
 {
-    return internalType == 4 || (internalType >= 8 && internalType <= 10);
+    return internalType >= 0 && substancekit::IsIntegerInputType(uint32_t(internalType));
 }
 
 bool IsLinkableConstantName(const core::string& name)

@@ -13,6 +13,7 @@
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
+#include "Runtime/Textures/Testing/TextureTestSupport.h"
 #include "Runtime/Shading/Shading.h"
 #include "Runtime/Textures/Textures.h"
 
@@ -171,5 +172,22 @@ inline std::vector<SubstanceInput> FlatInputs()
     for (SubstanceInput& input : inputs)
         input.AddAlteredTexture(10);
     return inputs;
+}
+
+// FlatInputs with the colour input set.
+inline std::vector<SubstanceInput> ColouredInputs(float r, float g, float b)
+{
+    std::vector<SubstanceInput> inputs = FlatInputs();
+    inputs[2].value.scalar[0] = r, inputs[2].value.scalar[1] = g, inputs[2].value.scalar[2] = b;
+    return inputs;
+}
+
+// The first four bytes of the texture's last upload to the recording device (empty: none).
+inline std::vector<uint8_t> FirstPixelOf(const texturetest::UploadRecordingDevice& device, const ProceduralTexture* texture)
+{
+    for (auto it = device.uploads.rbegin(); it != device.uploads.rend(); ++it)
+        if (it->id == texture->GetTextureID() && it->bytes.size() >= 4)
+            return std::vector<uint8_t>(it->bytes.begin(), it->bytes.begin() + 4);
+    return {};
 }
 } // namespace proceduraltest
