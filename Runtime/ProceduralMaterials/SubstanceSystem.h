@@ -155,7 +155,6 @@ public:
     static bool IsLive(const SubstanceSystem* system);
 
 private:
-    friend struct SubstanceSystemAccess;
     static void* ThreadMain(void* self);
     static void OnOutputCompleted(SubstanceHandle* handle, uint32_t outputIndex);
     static void OnBudgetExceeded(SubstanceHandle* handle);
