@@ -42,7 +42,8 @@ colour, intensity and N.L, plus the ambient; each realtime-GI quad (a giquad lin
 environment alone while every light line has bounce=0) shows its colour times its realtime
 lightmap, which the stand-in solver fills with the colour times the environment (the ambient
 line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
-covers.
+covers; and each procedural quad (a procedural line: the built-in quad drawn with its generated
+texture) shows its colour in its middle.
 
 The game's screens (script lines of the content's stage classes, their layout read from
 Content/Scripts/ContentScripts.h beside the description): the panel stage (PanelStage, moved by
@@ -418,6 +419,17 @@ def gi_quads(description):
     return result
 
 
+def procedural_quads(description):
+    """(name, colour, centre) of each procedural line: its generated texture's colour."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*procedural\s+"([^"]*)"', line)
+        if m:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
 def stage_constants(description):
     """The stages' layout constants (numbers and names) from the content scripts' header."""
     header = os.path.join(os.path.dirname(os.path.abspath(description)), "Scripts", "ContentScripts.h")
@@ -556,6 +568,8 @@ def main():
             if not any(l <= x <= r and t <= y <= b for l, t, r, b in covered):
                 points.append(("GI quad " + name, x, y, colour))
                 break
+    for name, colour, middle in procedural_quads(description):
+        points.append(("procedural quad " + name, *project(middle, camera, width, height), colour))
     gi = len(points)
     outlined = []
     corners = lambda l, t, r, b: ((l + 2, t + 2, "top left"), (r - 3, t + 2, "top right"), (l + 2, b - 3, "bottom left"), (r - 3, b - 3, "bottom right"))
@@ -672,7 +686,7 @@ def main():
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
-          f", {gi - shaded} of the GI quads, {screened - gi} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f", {gi - shaded} of the GI and procedural quads, {screened - gi} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 

@@ -78,6 +78,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
+#include "Tools/ContentBuilder/ContentProcedural.h"
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
@@ -396,6 +397,13 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
 {
     if (key == "tag" && ParseTag(value, object.tag))
         return true;
+    if (object.kind == SceneObjectDescription::kProcedural)
+    {
+        if (ParseContentProceduralProperty(object, key, value))
+            return true;
+        why = "bad property \"" + key + "=" + value + "\"";
+        return false;
+    }
     if (object.kind == SceneObjectDescription::kLight && ParseLightProperty(object, key, value))
         return true;
     if (IsCanvasKind(object.kind))
@@ -853,6 +861,11 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kGIQuad;
             object.meshName = "Quad.fbx";
         }
+        else if (words[0] == "procedural")
+        {
+            object.kind = SceneObjectDescription::kProcedural;
+            object.meshName = "Quad.fbx";
+        }
         else
             return Fail(error, where + "unknown kind \"" + words[0] + "\"");
         if (words.size() < 2 || words[1].empty())
@@ -1234,10 +1247,26 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == "Standard")
             standard = shaders[i];
+    // Procedural quads draw their generated texture with the sprites' shader; their packages and
+    // textures are stored after the navigation data.
+    Shader* spritesShader = nullptr;
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (GetContentMappedShaderSources()[i].name == kContentSpritesShaderName)
+            spritesShader = shaders[i];
+    std::vector<Object*> proceduralAssets;
     for (const SceneObjectDescription& object : description.objects)
     {
         if (object.meshName.empty() && object.kind != SceneObjectDescription::kLine && object.kind != SceneObjectDescription::kTrail)
             continue;
+        if (object.kind == SceneObjectDescription::kProcedural)
+        {
+            const size_t before = proceduralAssets.size();
+            Material* procedural = MakeContentProceduralMaterial(object, spritesShader, proceduralAssets);
+            made.assets.insert(made.assets.end(), proceduralAssets.begin() + static_cast<std::ptrdiff_t>(before), proceduralAssets.end());
+            made.assets.push_back(procedural);
+            materials.push_back(procedural);
+            continue;
+        }
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
         material->SetShader(object.kind == SceneObjectDescription::kGIQuad ? realtimeGI : object.litMaterial ? standard : unlit);
@@ -1317,6 +1346,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     // outside the engine), stored after the flares.
     NavMeshData* navMeshData = description.navMeshFixtureTiles > 0 ? MakeFixtureNavMeshData(made, description.navMeshFixtureTiles) : nullptr;
     const int64_t navMeshDataLocal = firstFlareLocal + static_cast<int64_t>(flareAssets.size());
+    const int64_t firstProceduralLocal = navMeshDataLocal + 1;
 
     // "level0" and the further scenes' levels: each object a game object with its transform
     // and its components. The objects come scene after scene, so the materials and sprites they
@@ -1417,6 +1447,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 // Lit meshes take the scene's ambient, not the realtime GI's probes.
                 if (object.litMaterial && components.size() >= 2)
                     static_cast<MeshRenderer*>(components.back())->GetRendererData().node.SetLightProbeUsage(0);
+            }
+            else if (object.kind == SceneObjectDescription::kProcedural)
+            {
+                go->GetTransform().SetLocalScale(Vector3f(object.giQuadSize[0], object.giQuadSize[1], 1.0f));
+                addMeshComponents(*go, object, components);
             }
             else if (object.kind == SceneObjectDescription::kGIQuad)
             {
@@ -1762,6 +1797,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             shared->m_Assets.push_back(PPtr<Object>(navMeshData));
             writer.AddObject(*navMeshData, navMeshDataLocal);
+        }
+        for (size_t i = 0; i < proceduralAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(proceduralAssets[i]));
+            writer.AddObject(*proceduralAssets[i], firstProceduralLocal + static_cast<int64_t>(i));
         }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);

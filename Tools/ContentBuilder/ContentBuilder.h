@@ -44,6 +44,7 @@ struct SceneObjectDescription
         kCanvasLayout,   // a RectTransform with the UI library's VerticalLayoutGroup
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
+        kProcedural, // the built-in quad of a size drawn with a generated texture (Tools/ContentBuilder/ContentProcedural.h)
     };
     Kind kind = kCamera;
     std::string name;
@@ -142,7 +143,8 @@ struct SceneObjectDescription
     bool showMaskGraphic = true;
     float layoutSpacing = 0.0f;
     float layoutPadding = 0.0f;
-    // Realtime-GI quads: the quad's width and height (its colour is the albedo).
+    // Realtime-GI quads: the quad's width and height (its colour is the albedo); procedural quads:
+    // the same, their colour the one their texture is generated in.
     float giQuadSize[2] = { 1.0f, 1.0f };
     // The scene the object is in: 0 the first, n the n-th of ContentDescription::sceneNames.
     int32_t scene = 0;

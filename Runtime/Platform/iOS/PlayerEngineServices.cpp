@@ -37,6 +37,8 @@
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterials.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 #include "Runtime/Physics2D/Physics2D.h"
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Core/SystemLanguage.h"
@@ -752,6 +754,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
+    AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
 
     PlatformFontServices fonts;
     fonts.findFont = &FindPlatformFont;
@@ -867,6 +870,12 @@ void InstallPlayerEngineServices()
             pool->GarbageCollect(frameLimit);
     };
     loop.renderTargetsFrameUpdate = &UpdateCustomRenderTexturesForFrame;
+    // Procedural materials: the per-frame generation step; renderers' copies, the global
+    // texture reload and loading reach them through their hooks; their cache files carry the
+    // platform's backup mark for cache files.
+    loop.proceduralMaterialUpdate = &UpdateProceduralMaterials;
+    InstallProceduralMaterialHooks();
+    SetSubstanceBackupExclusion([](const char* path) { return SetExcludedFromBackup(path, 1u, 1u); });
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.setAsyncUploadSettings = &RunAsyncUploadsWith;
     InstallAsyncUploadDeviceServices();
