@@ -466,7 +466,8 @@ TEST_F(PhysicsKitTest, RaysHitEachGeometryAtTheirSurface)
     PxHeightFieldDesc fieldDesc;
     fieldDesc.nbRows = 3;
     fieldDesc.nbColumns = 3;
-    fieldDesc.samples = samples;
+    fieldDesc.samples.data = samples;
+    fieldDesc.samples.stride = sizeof(int16_t);
     PxHeightField* field = physics->createHeightField(fieldDesc);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getSample(2, 2), 2);
