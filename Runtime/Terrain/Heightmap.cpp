@@ -367,7 +367,6 @@ void Heightmap::FillPatchVertices(int32_t px, int32_t pz, int32_t level, float* 
                                   size_t normalStride, float* uvs, size_t uvStride, const TerrainRenderer* renderer) const
 {
     const int32_t t = 1 << level;
-    const float heightScale = m_Scale.y / kMaxHeight;
     const float uDivisor = float(m_Width - 1), vDivisor = float(m_Height - 1);
     const float uBase = float(16 * px * t) / uDivisor, vBase = float(16 * pz * t) / vDivisor;
     const int16_t* samples = m_Heights.data();
@@ -376,7 +375,7 @@ void Heightmap::FillPatchVertices(int32_t px, int32_t pz, int32_t level, float* 
     // (where, without a neighbour, they are clamped into the map).
     auto h = [&](int32_t x, int32_t z) {
         if (uint32_t(x) < uint32_t(m_Width) && uint32_t(z) < uint32_t(m_Height))
-            return float(samples[size_t(x) * columns + size_t(z)]) * heightScale;
+            return float(samples[size_t(x) * columns + size_t(z)]) * m_Scale.y / kMaxHeight;
         return GetHeightAcrossNeighbours(x, z, renderer);
     };
     auto* positionBytes = reinterpret_cast<uint8_t*>(positions);
@@ -394,7 +393,7 @@ void Heightmap::FillPatchVertices(int32_t px, int32_t pz, int32_t level, float* 
             {
                 float* p = reinterpret_cast<float*>(positionBytes);
                 p[0] = positionX;
-                p[1] = float(samples[size_t(x) * columns + size_t(z)]) * heightScale;
+                p[1] = float(samples[size_t(x) * columns + size_t(z)]) * m_Scale.y / kMaxHeight;
                 p[2] = float(t) * m_Scale.z * float(16 * pz + j);
                 positionBytes += positionStride;
             }

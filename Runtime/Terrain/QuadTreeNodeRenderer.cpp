@@ -25,21 +25,23 @@ struct QuadTreeNodeDrawData
 };
 
 PoolAllocator* s_Pool = nullptr;
+StaticInitCleanupRegistration s_Registration(&InitializeQuadTreeNodeRendererPool, &CleanupQuadTreeNodeRendererPool, 0);
+} // namespace quadtreenoderenderer_detail
 
-void CreatePool(void*)
+using namespace quadtreenoderenderer_detail;
+
+void InitializeQuadTreeNodeRendererPool(void*)
 {
+    // Bubbles of 3600 bytes, which the pool rounds up to a page.
     if (s_Pool == nullptr)
         s_Pool = new PoolAllocator(kMemTerrain, false, "QuadTreeNodeRenderer", uint32_t((sizeof(QuadTreeNodeRenderer) + 15) & ~size_t(15)), 3600, 16);
 }
-void DestroyPool(void*)
+
+void CleanupQuadTreeNodeRendererPool(void*)
 {
     delete s_Pool;
     s_Pool = nullptr;
 }
-StaticInitCleanupRegistration s_Registration(&CreatePool, &DestroyPool, 0);
-} // namespace quadtreenoderenderer_detail
-
-using namespace quadtreenoderenderer_detail;
 
 PoolAllocator* GetQuadTreeNodeRendererPool() { return s_Pool; }
 

@@ -46,5 +46,8 @@ private:
 };
 
 // The renderers' pool ("QuadTreeNodeRenderer", one renderer a block), made by the terrain
-// code's static initialisation and destroyed at its clean-up.
+// code's static initialisation and destroyed at its clean-up (both may run again; the clean-up
+// must come after every camera's intermediate renderers were cleared).
 PoolAllocator* GetQuadTreeNodeRendererPool();
+void InitializeQuadTreeNodeRendererPool(void* userData);
+void CleanupQuadTreeNodeRendererPool(void* userData);
