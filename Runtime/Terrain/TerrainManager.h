@@ -11,6 +11,8 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 class Terrain;
+struct CullingOutput;
+struct LightCullingData;
 
 // The active terrains, in the order they were added, each at most once.
 class TerrainList

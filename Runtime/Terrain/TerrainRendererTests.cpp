@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Meshes/TriangleStrip.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/Testing/TerrainTestSupport.h"
 
