@@ -98,15 +98,17 @@ void Heightmap::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Thickness, "m_Thickness");
     transfer.Transfer(m_Levels, "m_Levels");
     transfer.Transfer(m_Scale, "m_Scale");
-    // Tables of older data are brought to the stored level count and filled from the samples
-    // (a level count the check will refuse gives no tables here; the check makes them).
+    // Tables of older data are brought to the stored level count and filled from the samples.
+    // Samples that do not cover the patches (or a level count the check refuses) get no tables
+    // here: the check replaces them and makes the tables of what it makes.
     if (terrain_transfer::StoredVersionAtMost(transfer, 1) && m_Levels >= 0 && m_Levels <= kMaxLevels)
     {
-        ResizeTables();
-        // The samples must cover the patches; if they do not, the check replaces them.
         const int32_t resolution = GetPatchCountAtLevel(0) * 16 + 1;
         if (m_Width >= resolution && m_Height >= resolution && m_Heights.size() == size_t(m_Width) * size_t(m_Height))
+        {
+            ResizeTables();
             RecomputeRegion(0, 0, m_Width, m_Height);
+        }
     }
 }
 TERRAIN_INSTANTIATE_TRANSFER(Heightmap)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -508,4 +510,44 @@ TEST(TerrainLayouts, AByteSwappedHeightmapExchangesEachSamplesBytes)
     for (size_t i = 0; i < 289; ++i)
         ASSERT_EQ(heightmap.GetHeights()[i], read.GetHeights()[i]) << i;
     EXPECT_EQ(17, read.GetWidth());
+}
+
+// The fuzz target's seeds (Runtime/Terrain/TerrainFuzz.cpp): each class at its defaults and a
+// terrain data with something in every store, under the streamed and the name-checked reader;
+// also a data whose trees name prototypes it lacks and whose tables are short. Written when
+// ORVEX_TERRAIN_CORPUS_DIR names the source tree's Runtime/Terrain/Testing.
+TEST(TerrainFuzzSeeds, WriteTheFuzzCorpus)
+{
+    const char* dir = std::getenv("ORVEX_TERRAIN_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_TERRAIN_CORPUS_DIR not set";
+    TerrainScope scope;
+    auto write = [dir](const std::string& name, uint8_t classIndex, uint8_t reader, Object& object) {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(object, data, 0));
+        const std::string path = std::string(dir) + "/TerrainCorpus/" + name + (reader == 0 ? "-streamed" : "-safe");
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f) << path;
+        const uint8_t header[2] = { classIndex, reader };
+        std::fwrite(header, 1, 2, f);
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    };
+    TerrainData* defaults = scope.Keep(Object::Produce<TerrainData>());
+    defaults->ResetToDefaults();
+    TerrainData* everything = scope.Keep(Object::Produce<TerrainData>());
+    FillEverything(*everything);
+    TerrainData* broken = scope.Keep(Object::Produce<TerrainData>());
+    FillEverything(*broken);
+    for (int32_t index : { 3, -1, 0 })
+        broken->GetTreeDatabase().GetTreeInstances().push_back(Tree(index));
+    broken->GetHeightmap().GetHeights().resize(100);
+    Terrain* terrain = scope.MakeTerrain(everything);
+    for (uint8_t reader : { uint8_t(0), uint8_t(2) })
+    {
+        write("TerrainData", 0, reader, *defaults);
+        write("TerrainData-everything", 0, reader, *everything);
+        write("TerrainData-broken", 0, reader, *broken);
+        write("Terrain", 1, reader, *terrain);
+    }
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace terraincollidertests
@@ -220,4 +222,32 @@ TEST(TerrainCollider, TheModuleGivesATerrainGameObjectItsCollider)
     ASSERT_NE(nullptr, collider);
     EXPECT_EQ(data, collider->GetTerrainData());
     EXPECT_NE(nullptr, collider->GetShape());
+}
+
+// The fuzz target's seeds (Runtime/Terrain/Physics/TerrainColliderFuzz.cpp): the collider at its
+// defaults and without tree colliders, under the streamed and the name-checked reader. Written
+// when ORVEX_TERRAIN_COLLIDER_CORPUS_DIR names the source tree's Runtime/Terrain/Physics/Testing.
+TEST(TerrainColliderFuzzSeeds, WriteTheFuzzCorpus)
+{
+    const char* dir = std::getenv("ORVEX_TERRAIN_COLLIDER_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_TERRAIN_COLLIDER_CORPUS_DIR not set";
+    ColliderScope scope;
+    for (bool trees : { true, false })
+    {
+        TerrainCollider* collider = scope.MakeCollider(scope.terrains.MakeData(0), Vector3f(0, 0, 0));
+        collider->SetEnableTreeColliders(trees);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToVector(*collider, data, 0));
+        for (uint8_t reader : { uint8_t(0), uint8_t(2) })
+        {
+            const std::string path = std::string(dir) + "/TerrainColliderCorpus/TerrainCollider" + (trees ? "" : "-no-trees") +
+                                     (reader == 0 ? "-streamed" : "-safe");
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, f) << path;
+            std::fwrite(&reader, 1, 1, f);
+            std::fwrite(data.data(), 1, data.size(), f);
+            std::fclose(f);
+        }
+    }
 }
