@@ -365,58 +365,82 @@ Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
     return length > 0.0f ? n / length : n;
 }
 
-void Heightmap::FillPatchVertices(int32_t px, int32_t pz, int32_t level, float* positions, size_t positionStride, float* normals,
-                                  size_t normalStride, float* uvs, size_t uvStride, const TerrainRenderer* renderer) const
+namespace heightmap_detail
+{
+// The vertices of one patch with heights read through the fetch (local heights of samples).
+template<class Fetch>
+void FillVertices(const int16_t* samples, size_t columns, const Vector3f scale, int32_t width, int32_t height, int32_t px, int32_t pz, int32_t level,
+                  uint8_t* positions, size_t positionStride, uint8_t* normals, size_t normalStride, uint8_t* uvs, size_t uvStride, Fetch fetch)
 {
     const int32_t t = 1 << level;
-    const float uDivisor = float(m_Width - 1), vDivisor = float(m_Height - 1);
+    const float uDivisor = float(width - 1), vDivisor = float(height - 1);
     const float uBase = float(16 * px * t) / uDivisor, vBase = float(16 * pz * t) / vDivisor;
-    const int16_t* samples = m_Heights.data();
-    const size_t columns = size_t(m_Height);
-    // Samples inside the map are read directly; only those past its edges go across the links
-    // (where, without a neighbour, they are clamped into the map).
-    auto h = [&](int32_t x, int32_t z) {
-        if (uint32_t(x) < uint32_t(m_Width) && uint32_t(z) < uint32_t(m_Height))
-            return float(samples[size_t(x) * columns + size_t(z)]) * m_Scale.y / kMaxHeight;
-        return GetHeightAcrossNeighbours(x, z, renderer);
-    };
-    auto* positionBytes = reinterpret_cast<uint8_t*>(positions);
-    auto* normalBytes = reinterpret_cast<uint8_t*>(normals);
-    auto* uvBytes = reinterpret_cast<uint8_t*>(uvs);
     for (int32_t i = 0; i <= 16; ++i)
     {
         const int32_t x = (16 * px + i) * t;
-        const float positionX = float(t) * m_Scale.x * float(16 * px + i);
+        const float positionX = float(t) * scale.x * float(16 * px + i);
         const float u = uBase + float(t * i) / uDivisor;
+        const int16_t* column = samples + size_t(x) * columns;
         for (int32_t j = 0; j <= 16; ++j)
         {
             const int32_t z = (16 * pz + j) * t;
-            if (positionBytes != nullptr)
+            if (positions != nullptr)
             {
-                float* p = reinterpret_cast<float*>(positionBytes);
+                float* p = reinterpret_cast<float*>(positions);
                 p[0] = positionX;
-                p[1] = float(samples[size_t(x) * columns + size_t(z)]) * m_Scale.y / kMaxHeight;
-                p[2] = float(t) * m_Scale.z * float(16 * pz + j);
-                positionBytes += positionStride;
+                p[1] = float(column[z]) * scale.y / Heightmap::kMaxHeight;
+                p[2] = float(t) * scale.z * float(16 * pz + j);
+                positions += positionStride;
             }
-            if (normalBytes != nullptr)
+            if (normals != nullptr)
             {
-                const Vector3f n = SobelNormal(x, z, m_Scale, h);
-                float* out = reinterpret_cast<float*>(normalBytes);
+                const Vector3f n = SobelNormal(x, z, scale, fetch);
+                float* out = reinterpret_cast<float*>(normals);
                 out[0] = n.x;
                 out[1] = n.y;
                 out[2] = n.z;
-                normalBytes += normalStride;
+                normals += normalStride;
             }
-            if (uvBytes != nullptr)
+            if (uvs != nullptr)
             {
-                float* out = reinterpret_cast<float*>(uvBytes);
+                float* out = reinterpret_cast<float*>(uvs);
                 out[0] = u;
                 out[1] = vBase + float(t * j) / vDivisor;
-                uvBytes += uvStride;
+                uvs += uvStride;
             }
         }
     }
+}
+} // namespace heightmap_detail
+
+void Heightmap::FillPatchVertices(int32_t px, int32_t pz, int32_t level, float* positions, size_t positionStride, float* normals,
+                                  size_t normalStride, float* uvs, size_t uvStride, const TerrainRenderer* renderer) const
+{
+    // Copies of what the loops read: the outputs could otherwise alias the members.
+    const int16_t* samples = m_Heights.data();
+    const size_t columns = size_t(m_Height);
+    const Vector3f scale = m_Scale;
+    const int32_t width = m_Width, height = m_Height;
+    auto* positionBytes = reinterpret_cast<uint8_t*>(positions);
+    auto* normalBytes = reinterpret_cast<uint8_t*>(normals);
+    auto* uvBytes = reinterpret_cast<uint8_t*>(uvs);
+    const int64_t span = int64_t(16) << level;
+    const bool interior = px * span > 0 && (px + 1) * span < width - 1 && pz * span > 0 && (pz + 1) * span < height - 1;
+    if (interior)
+    {
+        // Every neighbour of every vertex lies inside the map.
+        auto inside = [samples, columns, scale](int32_t x, int32_t z) { return float(samples[size_t(x) * columns + size_t(z)]) * scale.y / kMaxHeight; };
+        FillVertices(samples, columns, scale, width, height, px, pz, level, positionBytes, positionStride, normalBytes, normalStride, uvBytes, uvStride, inside);
+        return;
+    }
+    // Samples inside the map are read directly; only those past its edges go across the links
+    // (where, without a neighbour, they are clamped into the map).
+    auto edge = [this, samples, columns, scale, width, height, renderer](int32_t x, int32_t z) {
+        if (uint32_t(x) < uint32_t(width) && uint32_t(z) < uint32_t(height))
+            return float(samples[size_t(x) * columns + size_t(z)]) * scale.y / kMaxHeight;
+        return GetHeightAcrossNeighbours(x, z, renderer);
+    };
+    FillVertices(samples, columns, scale, width, height, px, pz, level, positionBytes, positionStride, normalBytes, normalStride, uvBytes, uvStride, edge);
 }
 
 void Heightmap::FillPatchPositions(int32_t x, int32_t z, int32_t level, float* positions, size_t positionStride) const
