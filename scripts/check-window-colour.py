@@ -573,6 +573,7 @@ def main():
                 break
     gi = len(points)
     stage_rects, stage_points = stages(description, clear, seconds, width, height)
+    unseen = []  # terrains with no point to read: the description put them out of sight
     for name, colour, corner, size in terrains(description):
         grid = sorted(((u / 10.0, v / 10.0) for v in range(1, 10) for u in range(1, 10)), key=lambda p: (p[0] - 0.5) ** 2 + (p[1] - 0.5) ** 2)
         for u, v in grid:
@@ -586,6 +587,8 @@ def main():
                 continue
             points.append(("terrain " + name, x, y, colour))
             break
+        else:
+            unseen.append(name)
     terrained = len(points)
     outlined = []
     corners = lambda l, t, r, b: ((l + 2, t + 2, "top left"), (r - 3, t + 2, "top right"), (l + 2, b - 3, "bottom left"), (r - 3, b - 3, "bottom right"))
@@ -666,6 +669,9 @@ def main():
             print("window check: under a game screen, not read:", p[0])
     outlined = [o for o in outlined if not any(under(x, y, stage_rects) for x, y in ((o[1][0], o[1][1]), (o[1][2], o[1][3])))]
     failed = False
+    for name in unseen:
+        print(f"window check: {shot}: terrain {name} has no point on the screen clear of the canvas and the game's screens")
+        failed = True
     for name, (x0, y0, x1, y1), text, outline in outlined:
         counts = {"text": 0, "outline": 0}
         inked = None
