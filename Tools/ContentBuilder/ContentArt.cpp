@@ -15,16 +15,13 @@ namespace contentart_detail
 using contenttext::Fail;
 
 
-bool ParseNumbers(const std::string& text, float* out, size_t count)
+// Numbers of a size or a border: none below zero.
+bool ParseUnsignedNumbers(const std::string& text, float* out, size_t count)
 {
-    std::vector<std::string> parts;
-    std::stringstream stream(text);
-    for (std::string part; std::getline(stream, part, ',');)
-        parts.push_back(part);
-    if (parts.size() != count)
+    if (!contenttext::ParseNumberList(text, out, count))
         return false;
     for (size_t i = 0; i < count; ++i)
-        if (!contenttext::ParseFloat(parts[i], out[i]) || out[i] < 0.0f)
+        if (out[i] < 0.0f)
             return false;
     return true;
 }
@@ -32,7 +29,7 @@ bool ParseNumbers(const std::string& text, float* out, size_t count)
 bool ParseSize(const std::string& text, int& width, int& height)
 {
     float size[2] = { 0, 0 };
-    if (!ParseNumbers(text, size, 2) || size[0] < 1 || size[1] < 1 || size[0] > 4096 || size[1] > 4096 || size[0] != float(int(size[0])) ||
+    if (!ParseUnsignedNumbers(text, size, 2) || size[0] < 1 || size[1] < 1 || size[0] > 4096 || size[1] > 4096 || size[0] != float(int(size[0])) ||
         size[1] != float(int(size[1])))
         return false;
     width = int(size[0]);
@@ -212,7 +209,7 @@ bool ReadContentArtKit(const std::string& manifestPath, ContentArtKit& kit, std:
             const std::string key = words[i].substr(0, equals), value = equals == std::string::npos ? std::string() : words[i].substr(equals + 1);
             if (key == "size" && ParseSize(value, width, height))
                 continue;
-            if (key == "border" && kind == "sprite" && ParseNumbers(value, border, 4))
+            if (key == "border" && kind == "sprite" && ParseUnsignedNumbers(value, border, 4))
                 continue;
             if (key == "source" && (kind == "sprite" || kind == "texture") && !value.empty())
                 source = value;

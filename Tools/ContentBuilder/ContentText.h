@@ -84,6 +84,22 @@ inline bool ParseInt(const std::string& text, int32_t& out)
     return true;
 }
 
+// Exactly `count` comma-separated numbers, each read as ParseFloat reads a word.
+inline bool ParseNumberList(const std::string& text, float* out, size_t count)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t comma = text.find(',', from);
+        if ((comma == std::string::npos) != (i + 1 == count))
+            return false;
+        if (!ParseFloat(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), out[i]))
+            return false;
+        from = comma + 1;
+    }
+    return true;
+}
+
 // A file's bytes; false when it cannot be read.
 inline bool ReadWholeFile(const std::string& path, std::string& out)
 {

@@ -102,6 +102,9 @@ TEST(GameScreens, SignInAndHomeMatchTheirReferenceImages)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
+    // The content supplies what the game's code loads: no missing table, player prefab or sprite.
+    for (const char* warning : { "IndexedCollection: no text asset", "SoundController: no player prefab", "ArtKit: no " })
+        EXPECT_EQ(road.run.output.find(warning), std::string::npos) << warning << "\n" << road.run.output;
     const imagecheck::Tolerance tolerance;
     const char* names[2] = { "SignIn", "Home" };
     for (size_t i = 0; i < 2; ++i)
