@@ -69,8 +69,12 @@ TEST(TerrainManager, NeighboursOfAnotherResolutionAreNotLinked)
     const char* const detailShaders = "Unable to find shaders used for the terrain engine.";
     EXPECT_EQ(1u, log.Entries().size() - log.Count(detailShaders));
     for (const CapturedLog& entry : log.Entries())
+    {
         if (entry.message.find(detailShaders) == std::string::npos)
+        {
             EXPECT_EQ(a->GetInstanceID(), entry.instanceID);
+        }
+    }
     const TerrainRenderer& ra = *a->GetCameraRenderers(*camera, false)->terrainRenderer;
     const TerrainRenderer& rc = *c->GetCameraRenderers(*camera, false)->terrainRenderer;
     EXPECT_EQ(nullptr, ra.leftNeighbor);
