@@ -134,6 +134,16 @@ void SetQuadGeometry(DetailPrototype& prototype)
     prototype.triangles.assign(triangles, triangles + 6);
 }
 
+// Rebuilds the mip levels of an uncompressed atlas (a block-compressed one was packed level by
+// level) and uploads it, keeping its pixels.
+void UploadAtlas(Texture2D& atlas)
+{
+    const int32_t format = atlas.GetTextureFormat();
+    if (format != kAtlasFormatDXT1 && format != kAtlasFormatDXT5)
+        atlas.RebuildMipMap();
+    atlas.AwakeAfterLoad(0);
+}
+
 int32_t OwnerID(const TerrainData* owner) { return owner != nullptr ? owner->GetInstanceID() : 0; }
 } // namespace detaildatabase_detail
 
@@ -271,12 +281,7 @@ void DetailDatabase::PackAtlas(Texture2D* const* textures, AtlasRect* rects, int
     if (!BuildTextureAtlas(atlas, kMaxAtlasSize, count, pointers.data(), rects, 0, false, caps))
         std::fill(rects, rects + count, AtlasRect{ 0, 0, 0, 0 });
     if (upload)
-    {
-        if (m_AtlasTexture->GetTextureFormat() == kAtlasFormatRGBA32 || m_AtlasTexture->GetTextureFormat() == kAtlasFormatARGB4444 ||
-            m_AtlasTexture->GetTextureFormat() == kAtlasFormatRGBA4444)
-            m_AtlasTexture->RebuildMipMap();
-        m_AtlasTexture->AwakeAfterLoad(0);
-    }
+        UploadAtlas(*m_AtlasTexture);
 }
 
 void DetailDatabase::RemapAtlasUVs(const AtlasRect* rects)
@@ -303,8 +308,7 @@ void DetailDatabase::PreparePrototypes()
         m_AtlasTexture->SetWrapMode(1);
         RemapAtlasUVs(m_PreloadAtlasRects.data());
         m_PreloadAtlasRects.clear_dealloc();
-        m_AtlasTexture->RebuildMipMap();
-        m_AtlasTexture->AwakeAfterLoad(0);
+        detaildatabase_detail::UploadAtlas(*m_AtlasTexture);
         m_PrototypesDirty = false;
         return;
     }

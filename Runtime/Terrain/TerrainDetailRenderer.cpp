@@ -15,9 +15,9 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Terrain/DetailDatabase.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
@@ -43,12 +43,6 @@ const PropertyNames& Names()
 {
     static const PropertyNames names;
     return names;
-}
-
-Shader* FindShader(const char* name)
-{
-    ScriptMapper* mapper = GetScriptMapper();
-    return mapper != nullptr ? mapper->FindShader(core::string(name)) : nullptr;
 }
 
 // Zero for a vector too short to have a direction.
@@ -92,10 +86,10 @@ TerrainDetailRenderer::TerrainDetailRenderer(int32_t terrainDataInstanceID, cons
     bool missing = false;
     for (int mode = 0; mode < kModeCount; ++mode)
     {
-        Shader* shader = tdr::FindShader(tdr::kShaderNames[mode]);
+        Shader* shader = FindMappedShader(tdr::kShaderNames[mode]);
         if (shader == nullptr)
         {
-            shader = tdr::FindShader("Diffuse");
+            shader = FindMappedShader("Diffuse");
             missing = true;
         }
         m_Materials[mode] = Material::CreateMaterial(shader, kHideAndDontSave);
@@ -170,8 +164,9 @@ void TerrainDetailRenderer::Render(Camera& camera, int32_t layer, bool releaseUn
     if (data == nullptr)
         return;
     DetailDatabase& details = data->GetDetailDatabase();
-    if (IsWorldPlayingThisFrame())
-        m_WaveTime += GetTimeManager().GetDeltaTime() * details.GetWavingGrassStrength() * 0.05f;
+    const TimeManager* time = GetTimeManagerIfExists();
+    if (IsWorldPlayingThisFrame() && time != nullptr)
+        m_WaveTime += time->GetDeltaTime() * details.GetWavingGrassStrength() * 0.05f;
     ++m_FrameCounter;
     m_TerrainSize = data->GetHeightmap().GetSize();
     const int32_t N = details.GetPatchCount();
