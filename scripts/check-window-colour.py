@@ -429,6 +429,9 @@ def procedural_quads(description):
         if m:
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
             result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
 def terrains(description):
     """(name, colour, position, size) of each terrain line: its flat top lies at the position's
     height, from the position along x and z by the size."""
