@@ -37,6 +37,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTransfer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -78,7 +79,7 @@ void UseTerrainData(TerrainData& data)
     data.UpdateUsers(kHeightmapChanged);
     DetailDatabase& details = data.GetDetailDatabase();
     details.PreparePrototypes();
-    const int32_t last = details.GetPatchCount() - 1;
+    const int32_t last = std::max(details.GetPatchCount(), 1) - 1;
     for (int mode = 0; mode < 3; ++mode)
         for (int32_t patch : { 0, last })
             if (Mesh* mesh = details.BuildPatchMesh(patch, patch, heightmap.GetSize(), DetailDrawMode(mode), 1.0f))
