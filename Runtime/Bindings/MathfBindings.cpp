@@ -1,7 +1,7 @@
 // OrvexEngine.Mathf: colour-space conversion of one channel and two-dimensional Perlin noise.
 #include "Runtime/Bindings/EngineBindings.h"
 
-#include "Runtime/Terrain/ImprovedNoise2D.h"
+#include "Runtime/Terrain/PerlinNoise.h"
 
 #include <cmath>
 
@@ -31,11 +31,8 @@ float LinearToGammaSpace(float v)
     return std::pow(v, 0.45454547f);
 }
 
-// Negative coordinates are mirrored, so the noise is symmetric about both axes.
-float PerlinNoise(float x, float y)
-{
-    return (ImprovedNoise2D(std::fabs(x), std::fabs(y)) + 0.69f) / 1.483f;
-}
+// The plane noise mapped to about 0..1 (negative coordinates are mirrored by the noise itself).
+float PerlinNoise(float x, float y) { return (PerlinNoise2D(x, y) + 0.69f) / 1.483f; }
 } // namespace mathf_bindings
 
 void RegisterMathfBindings()

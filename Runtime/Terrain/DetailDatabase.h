@@ -1,21 +1,23 @@
 // DetailDatabase: the small objects (grass, flowers, stones) of a terrain data asset, as square
 // patches of per-cell instance counts for each detail layer present, and the detail layers'
 // prototypes. Its stored form also carries the tree collection's two arrays. Here: the stored
-// layout with its conversions, and the hooks the terrain data calls while it loads (prototype
-// preparation and the texture atlas, the loading-thread atlas, the removal of layers that name
-// no prototype), which the detail code completes (docs/terrain.md). Main thread, except
+// layout with its conversions, the prototypes' geometry and the texture atlas they share (with
+// its loading-thread fast path), and the checks of the stored patches. Main thread, except
 // PackPreloadedAtlas (loading thread).
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Geometry/TextureAtlas.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/Object.h"
 
 #include <cstdint>
 
 class GameObject;
+class Mesh;
 class TerrainData;
 class Texture2D;
 class TreeCollection;
@@ -59,6 +61,17 @@ struct DetailPrototype
     int32_t renderMode = kDetailWavingGrass;
     int32_t usePrototypeMesh = 0; // 0 a textured quad of prototypeTexture, else the prototype's mesh
 
+    // Run-time geometry made by preparation; uvs in atlas space once prepared. No vertices: the
+    // prototype draws nothing.
+    dynamic_array<Vector3f> vertices{ kMemTerrain };
+    dynamic_array<Vector3f> normals{ kMemTerrain };
+    dynamic_array<Vector2f> uvs{ kMemTerrain };
+    dynamic_array<Color32> colors{ kMemTerrain };
+    dynamic_array<uint16_t> triangles{ kMemTerrain };
+
+    // Rejection: everything but the normals goes.
+    void ClearGeometry();
+
     static const char* GetTypeString() { return "DetailPrototype"; }
     static constexpr int kSerializeVersion = 2;
     template<class TransferFunction>
@@ -78,13 +91,36 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // ---- The terrain data's hooks (the detail code completes them)
-    // Rebuilds the prototypes' geometry and the atlas; clears the dirty flag.
+    // Rebuilds the prototypes' geometry and the atlas (or adopts the one packed while loading);
+    // clears the dirty flag.
     void PreparePrototypes();
-    // Loading thread: packs the atlas from the stored per-prototype textures.
+    // Loading thread: packs the atlas from the stored per-prototype textures, when every one
+    // resolves and there is one per prototype.
     void PackPreloadedAtlas();
+    // The consistency step of a loaded store: patches that disagree with the counts are emptied
+    // (with an error), then the layers that name no prototype go.
+    void CheckConsistency();
     // Drops the layers of every patch whose index names no prototype.
     void RemoveInvalidLayers();
+    // Builds every prototype's geometry; textures (one per prototype) receives the texture each
+    // contributes to the atlas, or null.
+    void SetupPrototypeGeometry(Texture2D** textures);
+    // Packs the textures into the atlas (distinct ones once, null entries the zero rectangle);
+    // with upload the atlas's mip levels are rebuilt and it is uploaded.
+    void PackAtlas(Texture2D* const* textures, AtlasRect* rects, int32_t count, bool upload);
+    // Moves every prototype's uvs into its rectangle.
+    void RemapAtlasUVs(const AtlasRect* rects);
+
+    // ---- Patch meshes (DetailPatchMesh.cpp)
+    // At most this many vertices go into one patch mesh.
+    static constexpr int32_t kMaxPatchVertices = 65000;
+    // The mesh of patch (x, y)'s layers drawn in the mode, at a density in 0..1 (the caller
+    // clamps it); null when nothing of the mode is in the patch. The caller owns the mesh.
+    Mesh* BuildPatchMesh(int32_t x, int32_t y, const Vector3f& terrainSize, DetailDrawMode mode, float density);
+    // The vertices and indices the patch needs in the mode, each layer capped by the budget.
+    void CountPatchGeometry(const DetailPatch& patch, DetailDrawMode mode, float density, int32_t& vertexCount, int32_t& indexCount) const;
+    void GeneratePatchMesh(Mesh& mesh, int32_t x, int32_t y, const Vector3f& terrainSize, DetailDrawMode mode, int32_t vertexCount,
+        int32_t indexCount, float density);
     // Destroys the run-time atlas texture (the terrain data's clean-up).
     void DestroyAtlasTexture();
 
@@ -96,6 +132,13 @@ public:
     dynamic_array<DetailPatch>& GetPatches() { return m_Patches; }
     dynamic_array<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
     const dynamic_array<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
+    // The stored grid as tools make it: the patches are not resized (CheckConsistency judges).
+    void SetPatchGrid(int32_t patchCount, int32_t patchSamples)
+    {
+        m_PatchCount = patchCount;
+        m_PatchSamples = patchSamples;
+    }
+    dynamic_array<PPtr<Texture2D>>& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }
     int32_t GetPatchCount() const { return m_PatchCount; }
     int32_t GetPatchSamples() const { return m_PatchSamples; }
     const ColorRGBA& GetWavingGrassTint() const { return m_WavingGrassTint; }
@@ -119,4 +162,8 @@ private:
     dynamic_array<PPtr<Texture2D>> m_PreloadTextureAtlasData;
     bool m_PrototypesDirty = true;
     Texture2D* m_AtlasTexture = nullptr;
+    // The loading thread's rectangles, one per preload texture, until the first preparation.
+    dynamic_array<AtlasRect> m_PreloadAtlasRects;
+    // Reseeded for every cell that holds objects, so a patch mesh depends on its data alone.
+    Xorshift128 m_PlacementRandom;
 };

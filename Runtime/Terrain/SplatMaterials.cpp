@@ -39,12 +39,6 @@ const PropertyNames& Names()
     return names;
 }
 
-Shader* FindMappedShader(const char* name)
-{
-    ScriptMapper* mapper = GetScriptMapper();
-    return mapper != nullptr ? mapper->FindShader(core::string(name)) : nullptr;
-}
-
 void DestroySlot(Material*& material)
 {
     if (material != nullptr)
@@ -60,6 +54,12 @@ void SetTextureIfPresent(Material& material, FastPropertyName name, Texture* tex
 } // namespace splatmaterials_detail
 
 using namespace splatmaterials_detail;
+
+Shader* FindMappedShader(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    return mapper != nullptr ? mapper->FindShader(core::string(name)) : nullptr;
+}
 
 const SplatShaderNames& GetSplatShaderNames(int32_t materialType)
 {

@@ -26,6 +26,9 @@ struct SplatShaderNames
 // any other type uses the legacy diffuse row.
 const SplatShaderNames& GetSplatShaderNames(int32_t materialType);
 
+// The shader the script mapper holds under the name, or null (also without a mapper).
+Shader* FindMappedShader(const char* name);
+
 class SplatMaterials
 {
 public:

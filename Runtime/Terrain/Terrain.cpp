@@ -10,6 +10,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainDetailRenderer.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainTransfer.h"
 #include "Runtime/Terrain/Tree.h"
@@ -424,4 +425,5 @@ void RegisterTerrainClasses()
     RegisterObjectClass<TerrainData>("TerrainData", TerrainData::kClassID, data);
     RegisterObjectClass<Terrain>("Terrain", Terrain::kClassID);
     RegisterObjectClass<Tree>("Tree", Tree::kClassID);
+    RegisterObjectClass<WindZone>("WindZone", WindZone::kClassID);
 }

@@ -51,7 +51,7 @@ void TerrainData::CheckConsistency()
 {
     m_Heightmap.CheckConsistency();
     m_TreeDatabase.ValidateInstances();
-    m_DetailDatabase.RemoveInvalidLayers();
+    m_DetailDatabase.CheckConsistency();
 }
 
 void TerrainData::AwakeOnLoadingThread()

@@ -2,9 +2,11 @@
 // below), byte 1 the reader (bits 0-1: 0 streamed, 1 streamed byte-swapped, 2 name-checked
 // against the class's own type tree, 3 name-checked with the data's byte order swapped); the
 // rest is the object's stored bytes. What is read is used the way a loaded scene uses it: a
-// terrain data is checked (its heightmap repaired, its trees validated), sampled, its patches
-// built and selected for a camera; a terrain component is read onto a live game object with a
-// small data of its own, woken as loaded and drawn once.
+// terrain data is checked (its heightmap repaired, its trees validated, its detail store
+// checked against its counts), sampled, its patches built and selected for a camera, its detail
+// prototypes prepared and its first and last detail patches meshed; a terrain component is read
+// onto a live game object with a small data of its own, woken as loaded and drawn once; a wind
+// zone is read onto a live game object, enabled and evaluated.
 //
 // A heightmap that asks for more than 6 levels (over 1025 samples a side) is legitimate data
 // that costs a fuzz run hundreds of megabytes: it is read, not checked or used.
@@ -30,17 +32,19 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Textures/Textures.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTransfer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 
 namespace terrainfuzz
 {
 // New classes join at the end: a corpus file names its class by index.
-const char* const kClasses[] = { "TerrainData", "Terrain" };
+const char* const kClasses[] = { "TerrainData", "Terrain", "WindZone" };
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 constexpr int32_t kMaxCheckedLevels = 6;
 
@@ -73,6 +77,13 @@ void UseTerrainData(TerrainData& data)
     renderer.UpdateLOD(view, 0, 5.0f, 50.0f);
     renderer.RestrictLODDifference(renderer.GetRoot());
     data.UpdateUsers(kHeightmapChanged);
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.PreparePrototypes();
+    const int32_t last = std::max(details.GetPatchCount(), 1) - 1;
+    for (int mode = 0; mode < 3; ++mode)
+        for (int32_t patch : { 0, last })
+            if (Mesh* mesh = details.BuildPatchMesh(patch, patch, heightmap.GetSize(), DetailDrawMode(mode), 1.0f))
+                Object::DestroyAndFree(mesh);
 }
 } // namespace terrainfuzz
 
@@ -133,6 +144,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         GameObject* go = CreateGameObject("Fuzzed Terrain", "Transform", nullptr);
         Component* component = AddComponent(*go, s_Types[index]);
+        if (WindZone* zone = dynamic_pptr_cast<WindZone>(component))
+        {
+            ReadObjectWithFuzzedReaderOf4(*zone, *s_Trees[index], bytes, reader);
+            zone->SetGameObjectInternal(go);
+            zone->CheckConsistency();
+            zone->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            zone->AddToManager();
+            const AABB bounds(Vector3f(1, 2, 3), Vector3f(1, 1, 1));
+            ComputeSpeedTreeZoneWind(bounds, 0);
+            ComputeSpeedTreeZoneWind(bounds, 1);
+            ComputeWindZoneForce(GetWindZoneList(), bounds);
+            zone->RemoveFromManager();
+        }
         if (Terrain* terrain = dynamic_pptr_cast<Terrain>(component))
         {
             ReadObjectWithFuzzedReaderOf4(*terrain, *s_Trees[index], bytes, reader);
@@ -150,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         DestroyObjectHighLevel(go, true);
     }
-    if (!s_Manager->GetActiveTerrains()->empty())
+    if (!s_Manager->GetActiveTerrains()->empty() || GetWindZoneList().next != &GetWindZoneList())
         abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/Testing/TerrainTestSupport.h"
+#include "Runtime/Terrain/WindZone.h"
 
 #include <gtest/gtest.h>
 
@@ -542,12 +543,21 @@ TEST(TerrainFuzzSeeds, WriteTheFuzzCorpus)
     for (int32_t index : { 3, -1, 0 })
         broken->GetTreeDatabase().GetTreeInstances().push_back(Tree(index));
     broken->GetHeightmap().GetHeights().resize(100);
+    // Detail counts that disagree with the arrays: a grid of 3 x 3 patches holding two.
+    broken->GetDetailDatabase().SetPatchGrid(3, 4);
+    broken->GetDetailDatabase().GetPatches().resize_initialized(2);
+    broken->GetDetailDatabase().GetPatches()[1].layerIndices.push_back(0);
     Terrain* terrain = scope.MakeTerrain(everything);
+    GameObject* windy = scope.MakeObject("Wind");
+    WindZone* zone = static_cast<WindZone*>(AddComponent(*windy, WindZone::GetTypeStatic()));
+    zone->SetMode(1);
+    zone->SetRadius(5);
     for (uint8_t reader : { uint8_t(0), uint8_t(2) })
     {
         write("TerrainData", 0, reader, *defaults);
         write("TerrainData-everything", 0, reader, *everything);
         write("TerrainData-broken", 0, reader, *broken);
         write("Terrain", 1, reader, *terrain);
+        write("WindZone", 2, reader, *zone);
     }
 }

@@ -65,8 +65,16 @@ TEST(TerrainManager, NeighboursOfAnotherResolutionAreNotLinked)
         camera->GetIntermediateRenderers().Clear(0);
     }
     EXPECT_EQ(1u, log.Count("Left neighbor of the terrain has a different heightmap resolution. Stop neighboring."));
-    EXPECT_EQ(1u, log.Entries().size());
-    EXPECT_EQ(a->GetInstanceID(), log.Entries()[0].instanceID);
+    // Besides it only the detail renderers' missing-shader error (this scope has no shaders).
+    const char* const detailShaders = "Unable to find shaders used for the terrain engine.";
+    EXPECT_EQ(1u, log.Entries().size() - log.Count(detailShaders));
+    for (const CapturedLog& entry : log.Entries())
+    {
+        if (entry.message.find(detailShaders) == std::string::npos)
+        {
+            EXPECT_EQ(a->GetInstanceID(), entry.instanceID);
+        }
+    }
     const TerrainRenderer& ra = *a->GetCameraRenderers(*camera, false)->terrainRenderer;
     const TerrainRenderer& rc = *c->GetCameraRenderers(*camera, false)->terrainRenderer;
     EXPECT_EQ(nullptr, ra.leftNeighbor);

@@ -1041,6 +1041,19 @@ std::vector<ContentShaderSource> TerrainShaderSources()
         base.passes.push_back(Pass("", "", { { "", "vec4(TEX2D(_MainTex, uv).rgb, 1.0)" } }));
         list.push_back(base);
     }
+    // The detail objects' shaders show the detail atlas as it is (no waving, no tint).
+    for (const char* name : { "Hidden/TerrainEngine/Details/BillboardWavingDoublePass", "Hidden/TerrainEngine/Details/Vertexlit",
+             "Hidden/TerrainEngine/Details/WavingDoublePass" })
+    {
+        ContentShaderSource detail;
+        detail.name = name;
+        detail.properties = { contentshaders_detail::Texture("_MainTex", "Base (RGB)", "white"), Float("_Cutoff", 0.5f) };
+        detail.tags = { { "RenderType", "Opaque" }, { "Queue", "Geometry+200" } };
+        ContentShaderPass pass = Pass("", "", { { "", "vec4(TEX2D(_MainTex, uv).rgb, 1.0)" } });
+        pass.cull = 0; // the quads are seen from both sides
+        detail.passes.push_back(pass);
+        list.push_back(detail);
+    }
     return list;
 }
 } // namespace contentshaders_detail

@@ -1,9 +1,9 @@
-#include "Runtime/Terrain/ImprovedNoise2D.h"
+#include "Runtime/Terrain/PerlinNoise.h"
 
 #include <cmath>
 #include <cstdint>
 
-namespace improvednoise_detail
+namespace perlinnoise_detail
 {
 // The reference permutation, repeated to 512 entries through the index mask.
 const uint8_t kPermutation[256] = {
@@ -23,31 +23,35 @@ int P(int i) { return kPermutation[i & 255]; }
 float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 float Lerp(float t, float a, float b) { return a + t * (b - a); }
 
-// The 16-direction gradient of the hash's low four bits.
-float Grad(int hash, float x, float y, float z)
+// The 16-direction gradient of the hash's low four bits, in the plane z = 0.
+float Grad(int hash, float x, float y)
 {
     const int h = hash & 15;
     const float u = h < 8 ? x : y;
-    const float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
+    const float v = h < 4 ? y : (h == 12 || h == 14 ? x : 0.0f);
     return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
 }
-} // namespace improvednoise_detail
 
-float ImprovedNoise2D(float x, float y)
+// The lattice cell of a folded coordinate (its low 8 bits) and the fraction inside it. Beyond
+// 2^24 a float has no fraction; the cell is taken modulo 256 so no integer conversion overflows.
+void SplitCoordinate(float v, int& cell, float& fraction)
 {
-    using namespace improvednoise_detail;
-    // The full three-dimensional evaluation at z = 0, so that the values match the volume
-    // noise bit for bit where the two meet.
-    float z = 0.0f;
-    const int X = int(x) & 255, Y = int(y) & 255, Z = 0;
-    x -= std::floor(x);
-    y -= std::floor(y);
-    const float u = Fade(x), v = Fade(y), w = Fade(z);
-    const int A = P(X) + Y, AA = P(A) + Z, AB = P(A + 1) + Z;
-    const int B = P(X + 1) + Y, BA = P(B) + Z, BB = P(B + 1) + Z;
-    return Lerp(w,
-                Lerp(v, Lerp(u, Grad(P(AA), x, y, z), Grad(P(BA), x - 1, y, z)),
-                     Lerp(u, Grad(P(AB), x, y - 1, z), Grad(P(BB), x - 1, y - 1, z))),
-                Lerp(v, Lerp(u, Grad(P(AA + 1), x, y, z - 1), Grad(P(BA + 1), x - 1, y, z - 1)),
-                     Lerp(u, Grad(P(AB + 1), x, y - 1, z - 1), Grad(P(BB + 1), x - 1, y - 1, z - 1))));
+    v = std::isfinite(v) ? std::fabs(v) : 0.0f;
+    const float whole = std::floor(v);
+    fraction = std::fmin(v - whole, 1.0f);
+    cell = int(std::fmod(whole, 256.0f));
+}
+} // namespace perlinnoise_detail
+
+float PerlinNoise2D(float x, float y)
+{
+    using namespace perlinnoise_detail;
+    int X, Y;
+    SplitCoordinate(x, X, x);
+    SplitCoordinate(y, Y, y);
+    const float u = Fade(x), v = Fade(y);
+    const int A = P(X) + Y, AA = P(A), AB = P(A + 1);
+    const int B = P(X + 1) + Y, BA = P(B), BB = P(B + 1);
+    // The reference evaluation with z = 0: its second layer is weighted by fade(0) = 0.
+    return Lerp(v, Lerp(u, Grad(P(AA), x, y), Grad(P(BA), x - 1, y)), Lerp(u, Grad(P(AB), x, y - 1), Grad(P(BB), x - 1, y - 1)));
 }
