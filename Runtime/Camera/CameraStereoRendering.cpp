@@ -40,6 +40,8 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     const Matrix4x4f savedNonJittered = m_NonJitteredProjectionMatrix;
     const uint8_t savedImplicit = m_ImplicitFlags & kSavedImplicit;
     const Rectf savedViewport = m_NormalizedViewPortRect;
+    m_StereoBaseView = GetWorldToCameraMatrix();
+    m_HasStereoBaseView = true;
 
     // Eye 0 is the left eye; bit 0 of the target eye asks for it, bit 1 for the right one.
     const int32_t firstEye = m_StereoMirrorMode || (m_TargetEye & 1) != 0 ? kVREyeLeft : kVREyeRight;
@@ -92,6 +94,7 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     }
 
     m_IsRenderingStereo = false;
+    m_HasStereoBaseView = false;
     CleanupCameraIntermediateRenderers(*this);
     // A stereo camera renders to the screen afterwards, whatever target its eyes were given.
     if (!m_TargetTexture.IsNull())

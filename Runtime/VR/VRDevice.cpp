@@ -54,16 +54,10 @@ void HookEndFrame()
 
 GfxDevice* MainDevice() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
 
-// The stereo rendering path the eye textures are laid out for: the capability values for
-// single-pass and instanced stereo are 0 on every back end here, so only the player setting's
-// array-on-value-3 case can ask for more than separate textures.
+// The eye-texture layout the stereo rendering path asks for.
 int32_t RequestedLayout(const VRDeviceRuntime& runtime)
 {
-    const PlayerSettings* settings = FindPlayerSettings();
-    const int32_t path = settings != nullptr ? settings->m_StereoRenderingPath : 0;
-    const int32_t singlePassCapability = 0, instancedCapability = 0;
-    const int32_t effective = path == 2 ? 2 * instancedCapability : path == 1 ? singlePassCapability : 0;
-    switch (effective)
+    switch (VRDevice::GetEffectiveStereoPath())
     {
         case 1: return kVRLayoutDoubleWide;
         case 2: return kVRLayoutArray;
@@ -83,6 +77,16 @@ int32_t EyeTextureSampleCount()
 } // namespace vrdevice_detail
 
 using namespace vrdevice_detail;
+
+// The graphics capabilities carry no values for single-pass or instanced stereo on any back end
+// here: both count as unsupported.
+int32_t VRDevice::GetEffectiveStereoPath()
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    const int32_t path = settings != nullptr ? settings->m_StereoRenderingPath : 0;
+    const int32_t singlePassCapability = 0, instancedCapability = 0;
+    return path == 2 ? 2 * instancedCapability : path == 1 ? singlePassCapability : 0;
+}
 
 uint32_t VRFloatEventData(float value)
 {

@@ -41,13 +41,22 @@ public:
     void EndFrame() override;
     void RecreateWindow(bool keepContext) override;
     void NotifyCameraStereoMode(Camera& camera, int32_t mode) override;
+    void BeginEye(Camera* camera, int32_t eye, int32_t stereoMode) override;
+    void EndEye(Camera* camera, int32_t eye) override;
+    void AfterCameraRender(Camera* camera) override;
     bool GetRenderingEnabled() const override { return m_RenderingEnabled; }
+    Matrix4x4f GetEyeViewMatrix(const Camera& camera, int32_t eye) const override;
+    Matrix4x4f GetEyeProjectionMatrix(const Camera& camera, int32_t eye) const override;
+    void GetCullingParameters(const Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation) const override;
     bool SkipsFrameThrottle() const override { return m_Active && m_Runtime.ownsFramePacing != 0; }
     bool PresentsFrames() const override { return m_Active && m_Runtime.presentsFrames != 0; }
+    bool AdjustSinglePassViewport(int32_t eye, const Rectf& in, Rectf& out) const override;
     bool UsesDefaultSkybox() const override { return m_Active && m_Runtime.skyboxNoStereoCorrection == 0; }
     bool HasFieldOfView() const override { return m_Active && m_Runtime.providesFieldOfView != 0; }
     float GetFieldOfView() const override { return m_Runtime.fieldOfView; }
+    float GetAspect(const Rectf& cameraRect, int32_t eye, int32_t stereoMode) const override;
     bool HasStereoSeparation() const override { return m_Active && m_Runtime.providesSeparation != 0; }
+    float GetStereoSeparation() const override { return 0.064f; }
     float GetRenderViewportScale() const override { return m_RenderViewportScale; }
     int32_t GetEyeTextureWidth() const override;
     int32_t GetEyeTextureHeight() const override;
@@ -85,6 +94,16 @@ public:
     const VRDeviceDefinition& GetDefinition() const { return m_Definition; }
     VRDeviceRuntime& GetRuntime() { return m_Runtime; }
     const VRDeviceRuntime& GetRuntime() const { return m_Runtime; }
+    // An eye's normalized viewport: the camera's (or the device's own) rectangle scaled by the
+    // render viewport scale, split side by side when the eyes share one target.
+    Rectf EyeViewport(const Rectf& rect, int32_t eye, int32_t stereoMode, int32_t layout) const;
+    // The eye's projection with the camera's clip planes moved out by the offsets.
+    Matrix4x4f EyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const;
+    int32_t GetCurrentEye() const { return m_CurrentEye; }
+    // The stereo rendering path the player settings ask for, as far as the graphics device
+    // supports it: 0 multi-pass, 1 single-pass double-wide, 2 instanced (array), 3 the array
+    // layout where the device allows it.
+    static int32_t GetEffectiveStereoPath();
     bool GetEnableRequested() const { return m_EnableRequested; }
     bool GetPresent() const { return m_Present; }
     bool GetPausedByDevice() const { return m_PausedByDevice; }

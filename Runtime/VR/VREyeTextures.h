@@ -47,6 +47,7 @@ public:
     int32_t ScaledWidth(int32_t layout) const;
     int32_t ScaledHeight() const;
     float GetScale() const { return m_Scale; }
+    int32_t GetSampleCount() const { return m_SampleCount; }
     bool UsesIntermediate() const { return m_UseIntermediate; }
     const std::vector<VREyeTextureSet>& GetSets() const { return m_Sets; }
     const VREyeTextureSet& GetIntermediate() const { return m_Intermediate; }
