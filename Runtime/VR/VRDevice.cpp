@@ -7,6 +7,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -17,13 +20,16 @@
 #include "Runtime/VR/VRDeviceManager.h"
 #include "Runtime/VR/VREyeTextures.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace vrdevice_detail
 {
 constexpr int32_t kVRScreenOrientation = 3;
+constexpr uint32_t kClearColorDepthStencil = 7;
 
 // The loop hooks reach the one published device through the interface.
 void HookUpdate()
@@ -54,6 +60,9 @@ void HookEndFrame()
 
 GfxDevice* MainDevice() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
 
+// The player settings as the game-manager slot holds them (null before they load).
+const PlayerSettings* ProjectPlayerSettings() { return GameManagerExists(kPlayerSettingsSlot) ? &GetPlayerSettings() : nullptr; }
+
 // The eye-texture layout the stereo rendering path asks for.
 int32_t RequestedLayout(const VRDeviceRuntime& runtime)
 {
@@ -82,7 +91,7 @@ using namespace vrdevice_detail;
 // here: both count as unsupported.
 int32_t VRDevice::GetEffectiveStereoPath()
 {
-    const PlayerSettings* settings = FindPlayerSettings();
+    const PlayerSettings* settings = ProjectPlayerSettings();
     const int32_t path = settings != nullptr ? settings->m_StereoRenderingPath : 0;
     const int32_t singlePassCapability = 0, instancedCapability = 0;
     return path == 2 ? 2 * instancedCapability : path == 1 ? singlePassCapability : 0;
@@ -228,7 +237,7 @@ bool VRDevice::CreateEyeTextures()
     }
     if (m_EyeTextures == nullptr)
         m_EyeTextures = std::make_unique<VREyeTextureManager>();
-    const PlayerSettings* settings = FindPlayerSettings();
+    const PlayerSettings* settings = ProjectPlayerSettings();
     m_EyeTextures->Configure(layout, settings != nullptr && settings->GetActiveColorSpace() == 1, samples);
     m_EyeTextures->CopyRuntimeConfig(m_Runtime);
     const bool built = m_EyeTextures->Build(m_RenderScale);
@@ -542,7 +551,59 @@ void VRDevice::PollStatus()
     }
 }
 
-void VRDevice::UpdatePauseState() {}
+void VRDevice::UpdatePauseState()
+{
+    if (m_Active && m_Runtime.quitRequested != nullptr && m_Runtime.quitRequested())
+    {
+        if (InputManager* input = GetInputManagerIfExists())
+            input->RequestQuit();
+        return;
+    }
+    if (!CanRequestPause())
+        return;
+    const bool requested = m_Runtime.pauseRequested();
+    const PlayerSettings* settings = ProjectPlayerSettings();
+    const bool runsInBackground = settings != nullptr && settings->runInBackground;
+    if (!runsInBackground || m_Runtime.alwaysPauseOnRequest != 0)
+    {
+        if (!m_PausedByDevice && requested)
+        {
+            m_PausedByDevice = true;
+            SetPlayerPause(kPlayerPausing, true);
+        }
+        if (!m_PausedByDevice)
+            return;
+        if (requested)
+        {
+            if (m_Runtime.waitWhilePaused != nullptr)
+                m_Runtime.waitWhilePaused();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        else
+        {
+            SetPlayerPause(kPlayerRunning, true);
+            m_PausedByDevice = false;
+        }
+        return;
+    }
+    // The player runs on in the background: only the headset stops getting frames.
+    if (requested && m_RenderingEnabled)
+    {
+        if (GfxDevice* device = MainDevice())
+        {
+            const float black[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+            device->Clear(kClearColorDepthStencil, black, 1.0f, 0);
+        }
+        m_RenderingEnabled = false;
+        DestroyEyeTextures();
+    }
+    else if (!requested && !m_RenderingEnabled)
+    {
+        CreateEyeTextures();
+        m_RenderingEnabled = true;
+    }
+}
 
 void VRDevice::ApplyAudioDevices()
 {

@@ -14,6 +14,8 @@
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDeviceManager.h"
 #include "Runtime/VR/VREyeTextures.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Settings/PlayerSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -362,5 +364,106 @@ TEST_F(VRFixture, ALayoutTheDeviceDoesNotTakeRendersIntoIntermediates)
     EXPECT_EQ(manager.GetEyeTexture(1), manager.GetIntermediate().textures[0]);
     manager.CopyToDeviceTextures();
     EXPECT_EQ(device.Count("CopyTextureRegion"), 2) << "each half goes into its eye's texture";
+}
+} // namespace
+
+// ---- Presence and pause
+namespace
+{
+class VRPause : public VRFixture
+{
+protected:
+    void SetUp() override
+    {
+        VRFixture::SetUp();
+        ResetPlayerStateForTests();
+        m_SavedServices = GetPlayerServices();
+        PlayerServices services;
+        services.buildSettingsLoaded = [] { return true; };
+        services.vrAllowPauseChange = [](int32_t state) { return GetVRDevice() == nullptr || GetVRDevice()->AllowPauseChange(state); };
+        SetPlayerServices(services);
+        state.runtime.eyeTextureSetCount = 1;
+        state.runtime.supportedLayouts = kVRLayoutSeparate;
+        state.runtime.eyeTextureWidth = 16;
+        state.runtime.eyeTextureHeight = 8;
+        s_Requested = false;
+        s_Waits = 0;
+    }
+    void TearDown() override
+    {
+        if (m_Settings != nullptr)
+        {
+            SetGameManager(kPlayerSettingsSlot, nullptr);
+            Object::DestroyAndFree(m_Settings);
+        }
+        SetPlayerServices(m_SavedServices);
+        ResetPlayerStateForTests();
+        VRFixture::TearDown();
+    }
+    VRDevice& MakePausingDevice()
+    {
+        VRDevice& device = MakeActiveDevice();
+        device.GetRuntime().pauseRequested = [] { return s_Requested; };
+        device.GetRuntime().waitWhilePaused = [] { ++s_Waits; };
+        return device;
+    }
+    void RunInBackground()
+    {
+        m_Settings = MakeSettingsObject<PlayerSettings>();
+        m_Settings->ResetToDefaults();
+        m_Settings->runInBackground = true;
+        SetGameManager(kPlayerSettingsSlot, m_Settings);
+    }
+    static inline bool s_Requested = false;
+    static inline int32_t s_Waits = 0;
+
+private:
+    PlayerServices m_SavedServices;
+    PlayerSettings* m_Settings = nullptr;
+};
+
+TEST_F(VRPause, APauseRequestPausesThePlayerUntilItEnds)
+{
+    VRDevice& device = MakePausingDevice();
+    s_Requested = true;
+    device.UpdatePauseState();
+    EXPECT_EQ(GetPlayerState(), kPlayerPausing);
+    EXPECT_TRUE(device.GetPausedByDevice());
+    EXPECT_EQ(s_Waits, 1) << "while paused the wait callback runs every frame";
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_EQ(GetPlayerState(), kPlayerPausing) << "the player may not resume while the headset asks";
+    device.UpdatePauseState();
+    EXPECT_EQ(s_Waits, 2);
+    s_Requested = false;
+    device.UpdatePauseState();
+    EXPECT_EQ(GetPlayerState(), kPlayerRunning);
+    EXPECT_FALSE(device.GetPausedByDevice());
+}
+
+TEST_F(VRPause, RunningInTheBackgroundOnlyTheEyeTexturesGo)
+{
+    RunInBackground();
+    VRDevice& device = MakePausingDevice();
+    ASSERT_NE(device.GetEyeTextureManager(), nullptr);
+    s_Requested = true;
+    device.UpdatePauseState();
+    EXPECT_EQ(GetPlayerState(), kPlayerRunning);
+    EXPECT_FALSE(device.GetRenderingEnabled());
+    EXPECT_EQ(device.GetEyeTextureManager(), nullptr);
+    s_Requested = false;
+    device.UpdatePauseState();
+    EXPECT_TRUE(device.GetRenderingEnabled());
+    ASSERT_NE(device.GetEyeTextureManager(), nullptr);
+    device.BeginFrame();
+    EXPECT_NE(device.GetEyeTexture(0), nullptr) << "the next frame renders into them again";
+}
+
+TEST_F(VRPause, AQuitRequestAsksTheApplicationToQuit)
+{
+    VRDevice& device = MakePausingDevice();
+    device.GetRuntime().quitRequested = [] { return true; };
+    s_Requested = true;
+    device.UpdatePauseState();
+    EXPECT_EQ(GetPlayerState(), kPlayerRunning) << "the quit check comes first and ends the frame's handling";
 }
 } // namespace
