@@ -71,6 +71,7 @@ public:
     float GetRefreshRate() const override { return m_Active ? m_Runtime.refreshRate : 0.0f; }
     VREyeTextureDesc GetEyeTextureDesc() const override;
     Texture* GetEyeTexture(int32_t eye) override;
+    void BlitEyeTexturesToScreen(RenderTexture* target) override;
     int32_t GetEyeTextureDimension() const override;
     bool IsRenderStateValid() const override { return m_Active && m_RenderingEnabled; }
     float GetEyeTextureResolutionScale() const override { return m_RenderScale; }

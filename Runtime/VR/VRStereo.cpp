@@ -9,6 +9,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VR/VREyeTextures.h"
+#include "Runtime/VR/VRMirror.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,4 +185,20 @@ bool VRDevice::AdjustSinglePassViewport(int32_t eye, const Rectf& in, Rectf& out
     out.x = (static_cast<float>(eye) + in.x) * 0.5f;
     out.width = in.width * 0.5f;
     return true;
+}
+
+void VRDevice::BlitEyeTexturesToScreen(RenderTexture* target)
+{
+    if (m_Runtime.mirrorMode == 0 || m_EyeTextures == nullptr)
+        return;
+    const int32_t layout = m_EyeTextures->GetCurrentLayout();
+    const Rectf whole{ 0.0f, 0.0f, 1.0f, 1.0f };
+    Rectf left = EyeViewport(whole, 0, 0, layout);
+    const Rectf right = EyeViewport(whole, 1, 0, layout);
+    if (m_Runtime.providesMirrorSource != 0)
+    {
+        const float sy = m_RenderViewportScale, sx = layout == kVRLayoutDoubleWide ? sy * 0.5f : sy;
+        left = Rectf{ m_Runtime.mirrorSource[0] * sx, m_Runtime.mirrorSource[1] * sy, m_Runtime.mirrorSource[2] * sx, m_Runtime.mirrorSource[3] * sy };
+    }
+    MirrorVREyes(*m_EyeTextures, m_Runtime, left, right, target);
 }

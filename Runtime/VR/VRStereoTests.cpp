@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDevice.h"
+#include "Runtime/VR/VRMirror.h"
 
 #include <gtest/gtest.h>
 
@@ -129,5 +130,37 @@ TEST_F(VRStereo, TheFirstEyeOfAFrameTellsTheImplementationAndRenderingLocksTheVi
     device.EndRendering();
     device.SetRenderViewportScale(0.5f);
     EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), 0.5f) << "after the end of rendering it may change again";
+}
+} // namespace
+
+// ---- The mirror
+namespace
+{
+TEST(VRMirror, AnEyeFitsTheScreenByLetterboxOrByCropping)
+{
+    struct Case
+    {
+        const char* name;
+        bool letterbox;
+        VRFittedRects expected;
+    };
+    const Case cases[] = {
+        { "letterbox: a narrower destination, centred", true, { { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.21875f, 0.0f }, { 0.78125f, 1.0f } } },
+        { "filled: the source height cropped around the centre", false, { { 0.0f, 0.21875f }, { 1.0f, 0.78125f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const VRFittedRects r =
+            FitVRRectangles(Vector2f(1024.0f, 1024.0f), Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }, Vector2f(1920.0f, 1080.0f), Rectf{ 0.0f, 0.0f, 1.0f, 1.0f }, c.letterbox);
+        EXPECT_NEAR(r.sourceMin.x, c.expected.sourceMin.x, 1e-5f);
+        EXPECT_NEAR(r.sourceMin.y, c.expected.sourceMin.y, 1e-5f);
+        EXPECT_NEAR(r.sourceMax.x, c.expected.sourceMax.x, 1e-5f);
+        EXPECT_NEAR(r.sourceMax.y, c.expected.sourceMax.y, 1e-5f);
+        EXPECT_NEAR(r.destinationMin.x, c.expected.destinationMin.x, 1e-5f);
+        EXPECT_NEAR(r.destinationMin.y, c.expected.destinationMin.y, 1e-5f);
+        EXPECT_NEAR(r.destinationMax.x, c.expected.destinationMax.x, 1e-5f);
+        EXPECT_NEAR(r.destinationMax.y, c.expected.destinationMax.y, 1e-5f);
+    }
 }
 } // namespace
