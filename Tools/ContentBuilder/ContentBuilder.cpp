@@ -79,6 +79,7 @@
 #include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
 #include "Tools/ContentBuilder/ContentProcedural.h"
+#include "Tools/ContentBuilder/ContentTerrain.h"
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
@@ -442,6 +443,11 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return object.hasSkybox = true;
     if (object.kind == SceneObjectDescription::kGIQuad && key == "size" && ParseFloats(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f &&
         object.giQuadSize[1] > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kTerrain && key == "size" && ParseFloats(value, object.terrainSize, 3) && object.terrainSize[0] > 0.0f &&
+        object.terrainSize[1] > 0.0f && object.terrainSize[2] > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kTerrain && key == "colour" && ParseColor(value, object.colour))
         return true;
     const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
                            object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
@@ -856,6 +862,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         }
         else if (words[0] == "ambient")
             object.kind = SceneObjectDescription::kAmbient;
+        else if (words[0] == "terrain")
+            object.kind = SceneObjectDescription::kTerrain;
         else if (words[0] == "giquad")
         {
             object.kind = SceneObjectDescription::kGIQuad;
@@ -1348,6 +1356,21 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     const int64_t navMeshDataLocal = firstFlareLocal + static_cast<int64_t>(flareAssets.size());
     const int64_t firstProceduralLocal = navMeshDataLocal + 1;
 
+    // The terrains' assets, stored after the navigation data and the procedural materials' assets:
+    // each its splat texture, its alphamap and its data.
+    std::vector<Object*> terrainAssets;
+    std::vector<TerrainData*> terrains; // one per terrain object, in order
+    for (const SceneObjectDescription& object : description.objects)
+        if (ok && object.kind == SceneObjectDescription::kTerrain)
+        {
+            const size_t before = terrainAssets.size();
+            terrains.push_back(MakeContentTerrainAssets(object, terrainAssets));
+            made.assets.insert(made.assets.end(), terrainAssets.begin() + static_cast<std::ptrdiff_t>(before), terrainAssets.end());
+            if (terrains.back() == nullptr)
+                ok = Fail(error, "cannot make the terrain data of " + object.name);
+        }
+    const int64_t firstTerrainLocal = firstProceduralLocal + static_cast<int64_t>(proceduralAssets.size());
+
     // "level0" and the further scenes' levels: each object a game object with its transform
     // and its components. The objects come scene after scene, so the materials and sprites they
     // take are counted across the scenes.
@@ -1391,6 +1414,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         size_t nextFlare = 0;
         if (navMeshData != nullptr)
             writer.MapExternalObject(navMeshData->GetInstanceID(), 2, navMeshDataLocal);
+        for (size_t i = 0; i < terrainAssets.size(); ++i)
+            writer.MapExternalObject(terrainAssets[i]->GetInstanceID(), 2, firstTerrainLocal + static_cast<int64_t>(i));
+        size_t nextTerrain = 0;
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
@@ -1641,6 +1667,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 }
                 components.push_back(halo);
             }
+            else if (object.kind == SceneObjectDescription::kTerrain)
+                components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
             else if (object.kind == SceneObjectDescription::kAmbient)
             {
                 // The render settings are written with the level managers, after the objects.
@@ -1802,6 +1830,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             shared->m_Assets.push_back(PPtr<Object>(proceduralAssets[i]));
             writer.AddObject(*proceduralAssets[i], firstProceduralLocal + static_cast<int64_t>(i));
+        }
+        for (size_t i = 0; i < terrainAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(terrainAssets[i]));
+            writer.AddObject(*terrainAssets[i], firstTerrainLocal + static_cast<int64_t>(i));
         }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);

@@ -107,7 +107,9 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Video/VideoPlayer.h"
 
 #include <algorithm>
@@ -230,7 +232,8 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
-                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterVRModule };
+                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule };
 
 bool InitializeEngineModules()
 {
@@ -752,6 +755,7 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterNavigationClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
     AddClassRegistrationFunction(&RegisterTerrainClasses);
+    AddClassRegistrationFunction(&RegisterTerrainPhysicsClasses);
     AddClassRegistrationFunction(&RegisterParticleSystemClasses);
     AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
