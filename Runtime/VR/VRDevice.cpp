@@ -75,6 +75,15 @@ int32_t RequestedLayout(const VRDeviceRuntime& runtime)
     }
 }
 
+// A 16-byte audio device identifier as stored: zero for none.
+void CopyAudioId(uint8_t (&stored)[16], const uint8_t* id)
+{
+    if (id != nullptr)
+        std::memcpy(stored, id, sizeof(stored));
+    else
+        std::memset(stored, 0, sizeof(stored));
+}
+
 int32_t EyeTextureSampleCount()
 {
     const QualitySettings* quality = GetQualitySettingsIfExists();
@@ -363,11 +372,9 @@ void VRDevice::Update()
     const bool audioCallbacks = m_Definition.getAudioOutputId != nullptr && m_Definition.getAudioInputId != nullptr;
     if (audioCallbacks)
     {
-        uint8_t output[16] = {}, input[16] = {};
-        if (const uint8_t* id = m_Definition.getAudioOutputId())
-            std::memcpy(output, id, sizeof(output));
-        if (const uint8_t* id = m_Definition.getAudioInputId())
-            std::memcpy(input, id, sizeof(input));
+        uint8_t output[16], input[16];
+        CopyAudioId(output, m_Definition.getAudioOutputId());
+        CopyAudioId(input, m_Definition.getAudioInputId());
         if (std::memcmp(output, m_AudioOutputId, sizeof(output)) != 0 || std::memcmp(input, m_AudioInputId, sizeof(input)) != 0)
             ApplyAudioDevices();
     }
@@ -614,12 +621,7 @@ void VRDevice::ApplyAudioDevices()
     {
         const uint8_t* id = m_Definition.getAudioOutputId();
         if (audio->SetOutputDriver(reinterpret_cast<const FMOD_GUID*>(id)))
-        {
-            if (id != nullptr)
-                std::memcpy(m_AudioOutputId, id, sizeof(m_AudioOutputId));
-            else
-                std::memset(m_AudioOutputId, 0, sizeof(m_AudioOutputId));
-        }
+            CopyAudioId(m_AudioOutputId, id);
         else
             WarningString("VR: Error setting active audio output driver.  Falling back to default.");
     }
@@ -627,9 +629,6 @@ void VRDevice::ApplyAudioDevices()
     {
         const uint8_t* id = m_Definition.getAudioInputId();
         audio->SetSecondaryDeviceID(reinterpret_cast<const FMOD_GUID*>(id));
-        if (id != nullptr)
-            std::memcpy(m_AudioInputId, id, sizeof(m_AudioInputId));
-        else
-            std::memset(m_AudioInputId, 0, sizeof(m_AudioInputId));
+        CopyAudioId(m_AudioInputId, id);
     }
 }

@@ -109,8 +109,9 @@ void RegisterVRPluginInterface()
 
 void RegisterVRDevice(const VRDeviceDefinition& definition)
 {
+    // The empty device is always there to be asked for ("vrmode" may put it first).
     const core::string name = VRNameText(definition.deviceName);
-    if (!BuildEnables(name.c_str()))
+    if (!BuildEnables(name.c_str()) && !VRNameEquals(definition.deviceName, "None"))
         return;
     std::vector<VRDeviceDefinition>& registry = Registry();
     for (auto it = registry.begin(); it != registry.end(); ++it)

@@ -63,10 +63,12 @@ TEST_F(VRFixture, TheRequestedListFollowsTheBuildAndTheLaunchArgument)
     SetupCommandLine(3, argv);
     EXPECT_EQ(GetRequestedVRDeviceList(), (std::vector<core::string>{ "None", "cardboard", "cardboard" }));
 
+    RegisterVRDevice(vrtest::MakeTestDefinition("cardboard"));
     VRDeviceManager manager;
     manager.InitializeVRDevices();
-    EXPECT_EQ(GetVRDevice(), nullptr) << "None comes first: no device";
+    EXPECT_EQ(GetVRDevice(), nullptr) << "None comes first: no device, though the build enables a registered one";
     EXPECT_EQ(manager.GetCurrentName(), "None");
+    EXPECT_EQ(state.initializeCalls, 0);
     static const char* const none[] = { "player" };
     SetupCommandLine(1, none);
 }
