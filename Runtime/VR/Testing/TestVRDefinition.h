@@ -19,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vrtest
@@ -38,6 +39,7 @@ struct TestDefinitionState
     uint8_t audioOutput[16] = {};
     std::vector<Event> events;
     std::vector<int32_t> renderEvents;
+    std::vector<std::thread::id> renderThreads; // the thread each render event ran on
 
     int32_t Events(int32_t code) const
     {
@@ -62,7 +64,11 @@ inline TestDefinitionState*& State()
 }
 
 inline void OnEvent(int32_t code, uint32_t data) { State()->events.push_back({ code, data }); }
-inline void OnRenderEvent(int32_t code, intptr_t) { State()->renderEvents.push_back(code); }
+inline void OnRenderEvent(int32_t code, intptr_t)
+{
+    State()->renderEvents.push_back(code);
+    State()->renderThreads.push_back(std::this_thread::get_id());
+}
 inline void RefreshInfo(VRDeviceRuntime* runtime) { SetVRNameField(runtime->modelName, "Model T"); }
 inline bool Initialize(VRDeviceRuntime* runtime, bool enable)
 {
