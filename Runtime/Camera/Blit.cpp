@@ -6,7 +6,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -57,8 +57,7 @@ void SetBlitRenderTarget(GfxDevice& device, RenderTexture* destination, uint32_t
 void SetBlitTextureScaleOffset(ShaderPropertySheet& sheet, const ShaderPropertySheet& materialProperties, Texture* source, uint32_t flags,
                                const Vector2f& scale, const Vector2f& offset)
 {
-    const VRDevice* vr = GetVRDevice();
-    const float s = vr != nullptr && vr->IsActiveForRendering() ? vr->GetRenderViewportScale() : 1.0f;
+    const float s = VRDeviceRendersStereo() ? GetVRDevice()->GetRenderViewportScale() : 1.0f;
     if ((flags & kBlitSetMainTexture) != 0)
     {
         const bool vrSource = source != nullptr && source->GetAuxiliaryFlag();

@@ -195,6 +195,9 @@ public:
 
     // ---- Matrices (caches validated on read)
     const Matrix4x4f& GetWorldToCameraMatrix() const;
+    // The view the eyes are placed around: while the camera renders its eyes (which overwrite
+    // its world-to-camera matrix), the camera's own view from before; otherwise its current one.
+    const Matrix4x4f& GetStereoBaseViewMatrix() const { return m_HasStereoBaseView ? m_StereoBaseView : GetWorldToCameraMatrix(); }
     const Matrix4x4f& GetProjectionMatrix() const;
     const Matrix4x4f& GetWorldToClipMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
@@ -463,6 +466,8 @@ private:
     int32_t m_Reserved;
     int32_t m_CameraType;
     bool m_StereoMirrorMode;
+    bool m_HasStereoBaseView = false;
+    Matrix4x4f m_StereoBaseView;
     bool m_IsRendering;
     bool m_IsRenderingStereo;
     bool m_IsStandaloneRender;

@@ -250,7 +250,7 @@ TEST(CameraManager, TargetModesRenderStraightIntoTheTargetUnlessAsked)
     }
 }
 
-TEST(CameraManager, StereoCamerasRenderEachEyeAndSubmit)
+TEST(CameraManager, StereoCamerasRenderEachEyeAndTheDeviceHearsOfThem)
 {
     CameraObjects objects;
     ClearRecordingDevice device;
@@ -260,7 +260,7 @@ TEST(CameraManager, StereoCamerasRenderEachEyeAndSubmit)
     GetCameraManager().RenderCameras(0);
     EXPECT_EQ(vr.device.eyes, (std::vector<int32_t>{ kVREyeLeft, kVREyeRight }));
     EXPECT_EQ(device.reds, (std::vector<float>{ 0.5f, 0.5f }));
-    EXPECT_EQ(vr.device.submitted, (std::vector<const Camera*>{ &camera }));
+    EXPECT_EQ(vr.device.rendered, (std::vector<const Camera*>{ &camera })) << "the device hears of the camera once it rendered";
     EXPECT_FALSE(camera.IsRenderingStereo());
 }
 

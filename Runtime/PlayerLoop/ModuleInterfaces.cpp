@@ -30,7 +30,7 @@ ModulePointer<ITerrainManager> s_Terrain;
 ModulePointer<ITerrainPhysics> s_TerrainPhysics;
 ModulePointer<TextRenderingModule> s_TextRendering;
 ModulePointer<UmbraModule> s_Umbra;
-ModulePointer<VRDevice> s_VR;
+ModulePointer<IVRDevice> s_VR;
 ModulePointer<VehiclesModule> s_Vehicles;
 ModulePointer<VideoManager> s_Video;
 } // namespace moduleinterfaces_detail
@@ -68,8 +68,8 @@ TextRenderingModule* GetTextRenderingModule() { return s_TextRendering.Get(); }
 void SetTextRenderingModule(TextRenderingModule* module) { s_TextRendering.Set(module); }
 UmbraModule* GetUmbraModule() { return s_Umbra.Get(); }
 void SetUmbraModule(UmbraModule* module) { s_Umbra.Set(module); }
-VRDevice* GetVRDevice() { return s_VR.Get(); }
-void SetVRDevice(VRDevice* device) { s_VR.Set(device); }
+IVRDevice* GetVRDevice() { return s_VR.Get(); }
+void SetVRDevice(IVRDevice* device) { s_VR.Set(device); }
 namespace moduleinterfaces_detail
 {
 void (*s_VRShutdownHook)() = nullptr;

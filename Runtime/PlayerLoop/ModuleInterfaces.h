@@ -543,7 +543,7 @@ class VideoManager
 public:
     virtual ~VideoManager() = default;
 };
-class VRDevice;
+class IVRDevice;
 class NetworkModule;
 
 VudaravAnimation* GetVudaravAnimation();
@@ -577,8 +577,8 @@ TextRenderingModule* GetTextRenderingModule();
 void SetTextRenderingModule(TextRenderingModule* module);
 UmbraModule* GetUmbraModule();
 void SetUmbraModule(UmbraModule* module);
-VRDevice* GetVRDevice();
-void SetVRDevice(VRDevice* device);
+IVRDevice* GetVRDevice();
+void SetVRDevice(IVRDevice* device);
 // The VR layer's shut-down: runs the installed hook (the render textures' clean-up while the
 // graphics device exists), then uninstalls the device.
 void ShutdownVRDevice();

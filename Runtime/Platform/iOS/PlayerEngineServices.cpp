@@ -79,6 +79,8 @@
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Renderers/SortingGroup.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/VR/VRDeviceManager.h"
 #include "Runtime/RenderLoops/UmbraModule.h"
 #include "Runtime/SceneManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneLoading.h"
@@ -233,7 +235,7 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
-                                                &RegisterTerrainPhysicsModule };
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule };
 
 bool InitializeEngineModules()
 {
@@ -861,6 +863,19 @@ void InstallPlayerEngineServices()
             screen->SelectDisplay(display);
     };
     player.presentFrame = &DevicePresent;
+    // The VR device (when one is loaded) presents its own frames and has its say in pausing.
+    player.vrPresentsFrame = [] {
+        const IVRDevice* vr = GetVRDevice();
+        return vr != nullptr && vr->PresentsFrames();
+    };
+    player.vrAllowPauseChange = [](int32_t state) {
+        IVRDevice* vr = GetVRDevice();
+        return vr == nullptr || vr->AllowPauseChange(state);
+    };
+    player.vrRecreateWindow = [](bool keepContext) {
+        if (IVRDevice* vr = GetVRDevice())
+            vr->RecreateWindow(keepContext);
+    };
     player.drawOnScreenMarks = &DrawSplashAndWatermarks;
     SetPlayerServices(player);
 
