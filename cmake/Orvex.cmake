@@ -94,9 +94,44 @@ function(orvex_fuzz_target library file)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${line}\n")
 endfunction()
 
+# Jumbo batches: a target's sources, in their order, are cut into batches before each file
+# whose path (from the source root) hashes to a multiple of ORVEX_JUMBO_BATCH, so a batch holds
+# ORVEX_JUMBO_BATCH files on average (at least a quarter of that and at most twice). Where a cut
+# falls depends only on the file there, not on how many files come before it: a file added to
+# a target, or taken out, changes its own batch (rarely the next one), and files that never met
+# in one batch do not meet because files elsewhere came or went. With batches of fixed size,
+# every file added shifted every later batch, and each merge of several branches put files of
+# different areas side by side for the first time (docs/ci-costs.md says what that costs and
+# the rule that keeps a file's names to itself).
+function(orvex_unity_groups)
+  math(EXPR least "${ORVEX_JUMBO_BATCH} / 4")
+  math(EXPR most "${ORVEX_JUMBO_BATCH} * 2")
+  set(size 0)
+  set(batch 0)
+  foreach(f IN LISTS ARGN)
+    get_source_file_property(group "${f}" UNITY_GROUP)
+    if(group)
+      continue()
+    endif()
+    get_filename_component(path "${f}" ABSOLUTE)
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${path}")
+    string(MD5 hash "${path}")
+    string(SUBSTRING "${hash}" 24 8 tail)
+    math(EXPR cut "0x${tail} % ${ORVEX_JUMBO_BATCH}")
+    if(size GREATER_EQUAL most OR (size GREATER_EQUAL least AND cut EQUAL 0))
+      math(EXPR batch "${batch} + 1")
+      set(size 0)
+    endif()
+    set_source_files_properties("${f}" PROPERTIES UNITY_GROUP "batch${batch}")
+    math(EXPR size "${size} + 1")
+  endforeach()
+endfunction()
+
 function(orvex_jumbo target)
   if(ORVEX_JUMBO)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_JUMBO_BATCH})
+    get_target_property(sources ${target} SOURCES)
+    orvex_unity_groups(${sources})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
 endfunction()
 
@@ -171,21 +206,13 @@ function(orvex_finish_test_programs)
     if(pattern)
       # Each kept file stays in the jumbo batch it has in the whole program (a group of the
       # files kept from that batch): new neighbours could clash where the whole build does not.
-      set(position 0)
-      foreach(f IN LISTS tests)
-        math(EXPR batch "${position} / ${ORVEX_JUMBO_BATCH}")
-        set_source_files_properties(${f} PROPERTIES UNITY_GROUP "batch${batch}")
-        math(EXPR position "${position} + 1")
-      endforeach()
+      orvex_unity_groups(${tests})
       orvex_selected_test_files(tests libs "${tests}" "${pattern}")
       if(NOT tests)
         continue()
       endif()
     endif()
     orvex_executable(${area} SOURCES ${tests} LIBS ${libs} OrvexTestMain)
-    if(pattern AND ORVEX_JUMBO)
-      set_target_properties(${area} PROPERTIES UNITY_BUILD_MODE GROUP)
-    endif()
     # Test code itself is compiled without optimisation in the test build: the libraries it
     # tests keep -O1, and -O0 makes the test programs two to three times cheaper to compile
     # (docs/ci-costs.md).
