@@ -227,7 +227,47 @@ function(orvex_finish_test_programs)
       target_compile_options(${area} PRIVATE -fno-sanitize=function)
     endif()
     add_dependencies(OrvexTestPrograms ${area})
-    gtest_discover_tests(${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS ${area})
+    # A program added later stands on more of the engine and runs it further (content builds,
+    # whole Player runs): on a fresh machine, with no timings from an earlier run, CTest starts
+    # its entries first, so that the longest do not end up running alone at the end.
+    list(FIND areas ${area} rank)
+    orvex_discover_tests(${area} ${rank})
   endforeach()
+endfunction()
+
+# CTest's entries for a test program, made when CTest starts from the program's own list of
+# tests (cmake/OrvexTestDiscovery.cmake): each entry runs about ORVEX_TESTS_PER_ENTRY tests of
+# whole suites, each test in a process of its own, forked from the program once it is set up.
+# A build of selected tests (ORVEX_TEST_SELECTION) gets entries for the selected tests only.
+function(orvex_discover_tests program cost)
+  set(entries "${CMAKE_CURRENT_BINARY_DIR}/${program}-entries.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}-include.cmake")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/OrvexTestDiscovery.cmake")
+  set(selection "${ORVEX_TEST_SELECTION}")
+  set(stale "NOT EXISTS \"${entries}\" OR \"${script}\" IS_NEWER_THAN \"${entries}\"")
+  if(selection)
+    string(APPEND stale " OR \"${selection}\" IS_NEWER_THAN \"${entries}\"")
+  endif()
+  set(content [==[
+set(executable "$<TARGET_FILE:@program@>")
+if(NOT EXISTS "${executable}")
+  add_test(@program@_NOT_BUILT @program@_NOT_BUILT)
+elseif(@stale@ OR "${executable}" IS_NEWER_THAN "@entries@")
+  set(PROGRAM "@program@")
+  set(EXECUTABLE "${executable}")
+  set(WORKING_DIRECTORY "@CMAKE_CURRENT_BINARY_DIR@")
+  set(CTEST_FILE "@entries@")
+  set(SELECTION "@selection@")
+  set(TESTS_PER_ENTRY @ORVEX_TESTS_PER_ENTRY@)
+  set(TIME_LIMIT 300)
+  set(COST @cost@)
+  include("@script@")
+endif()
+if(EXISTS "${executable}")
+  include("@entries@")
+endif()
+]==])
+  string(CONFIGURE "${content}" content @ONLY)
+  file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
