@@ -35,6 +35,8 @@ step_end() {
   times > "$times_file"
   step_names+=("$step_name"); step_walls+=($(( $(now_centis) - step_wall0 ))); step_cpus+=($(( $(cpu_centis) - step_cpu0 )))
   step_tests+=("$step_count")
+  # As it ends, so that a run cut short still shows what its steps cost.
+  echo "== step done: $step_name, $(fmt "${step_walls[-1]}") wall, $(fmt "${step_cpus[-1]}") cpu${step_count:+, $step_count tests}"
   step_name=""
 }
 fmt() { printf '%d:%02d' $(($1 / 6000)) $(($1 / 100 % 60)); }
