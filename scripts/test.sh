@@ -43,7 +43,7 @@ fmt() { printf '%d:%02d' $(($1 / 6000)) $(($1 / 100 % 60)); }
 # The tests a test step ran: each test program run by CTest adds a line "passed skipped failed"
 # to the file ORVEX_TEST_TALLY names (Runtime/Testing/TestMain.cpp).
 run_ctest() { # run_ctest <build dir> <ctest arguments...>
-  local tally=$root/build/test-tally.txt rc=0
+  local tally=$root/$1/test-tally.txt rc=0
   rm -f "$tally"
   (cd "$1" && shift && ORVEX_TEST_TALLY=$tally ctest "$@") || rc=$?
   if [ -f "$tally" ]; then
