@@ -20,11 +20,11 @@ namespace Game
 {
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-namespace L = GameLiterals::FifthRoom;
+namespace FR = GameLiterals::FifthRoom;
 
 namespace rc5anim
 {
-GameKits::SpawnPool* TablePool() { return GameKits::PoolRegistry::Get(L::kTablePool); }
+GameKits::SpawnPool* TablePool() { return GameKits::PoolRegistry::Get(FR::kTablePool); }
 
 // The amount text counting from the start to the end over half a second.
 void TweenNumber(ui::Text* text, double start, double end)

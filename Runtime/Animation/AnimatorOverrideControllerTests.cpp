@@ -305,7 +305,7 @@ TEST_F(AnimatorOverrideControllerTest, RoundTripsThroughTheStreamedAndSafeReads)
     AnimationClip* spin = Clip(30);
     AnimatorController* table = Base({ slide });
     AnimatorOverrideController* override = Override(table, { { slide, spin }, { spin, nullptr } }, "Fast table");
-    const dynamic_array<uint8_t> data = WriteStreamed(*override);
+    const dynamic_array<uint8_t> data = animationtest::WriteStreamed(*override);
 
     for (bool safe : { false, true })
     {
@@ -327,7 +327,7 @@ TEST_F(AnimatorOverrideControllerTest, RoundTripsThroughTheStreamedAndSafeReads)
         EXPECT_EQ(back->GetClipOverridePairs()[1].m_OverrideClip.GetInstanceID(), 0);
         back->AwakeAfterLoad(0);
         EXPECT_EQ(IDs(back->GetClipList()), (std::vector<int32_t>{ spin->GetInstanceID() }));
-        const dynamic_array<uint8_t> again = WriteStreamed(*back);
+        const dynamic_array<uint8_t> again = animationtest::WriteStreamed(*back);
         ASSERT_EQ(again.size(), data.size());
         EXPECT_EQ(std::memcmp(again.data(), data.data(), data.size()), 0);
     }
@@ -401,7 +401,7 @@ TEST_F(AnimatorOverrideControllerTest, WriteTheFuzzSeeds)
     override->SetController(PPtr<RuntimeAnimatorController>(12));
     override->GetClipOverridePairs().push_back(AnimationClipOverride{ PPtr<AnimationClip>(14), PPtr<AnimationClip>(16) });
     override->GetClipOverridePairs().push_back(AnimationClipOverride{ PPtr<AnimationClip>(14), PPtr<AnimationClip>(0) });
-    const dynamic_array<uint8_t> data = WriteStreamed(*override);
+    const dynamic_array<uint8_t> data = animationtest::WriteStreamed(*override);
     const std::pair<const char*, uint8_t> seeds[] = { { "override", 0x08 }, { "override-safe", 0x0C }, { "override-loop", 0x18 } };
     for (const auto& [name, selector] : seeds)
     {

@@ -54,9 +54,6 @@ protected:
     SkinnedMeshRenderer* m_Renderer = nullptr;
     BlendshapePropertyBinding m_Binding;
 };
-} // namespace blendshapebindingtests_detail
-
-using namespace blendshapebindingtests_detail;
 
 TEST_F(BlendShapeBindingTest, AttributeNamesBindToTheFirstChannelWithTheirKey)
 {
@@ -169,3 +166,5 @@ TEST_F(BlendShapeBindingTest, RegistersOnlyWithTheAnimationModule)
     EXPECT_TRUE(animation.bindings.empty());
     SetVudaravAnimation(previous);
 }
+
+} // namespace blendshapebindingtests_detail
