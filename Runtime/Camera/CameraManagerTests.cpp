@@ -401,8 +401,8 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
 {
     struct Particles : ParticlesModule
     {
-        std::vector<Camera*> prepared;
-        void PrepareForCameraRender(Camera& camera) override { prepared.push_back(&camera); }
+        int syncs = 0;
+        void SyncAllParticleSystems() override { ++syncs; }
     };
     struct Terrains : TerrainManager
     {
@@ -420,15 +420,18 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
     Camera& camera = objects.Make(0);
     dynamic_array<BaseRenderer*> list(kMemTempAlloc);
     // Absent modules: nothing happens.
-    PrepareParticleSystemsForCamera(camera);
+    PrepareParticleSystemsForCamera();
     EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
 
     Particles particles;
     Terrains terrains;
     SetParticlesModule(&particles);
     SetTerrainManager(&terrains);
-    PrepareParticleSystemsForCamera(camera);
-    EXPECT_EQ(particles.prepared, (std::vector<Camera*>{ &camera }));
+    PrepareParticleSystemsForCamera();
+    EXPECT_EQ(particles.syncs, 1);
+    // Both renders complete the particles' jobs first.
+    GetCameraManager().RenderOffscreenCameras();
+    EXPECT_EQ(particles.syncs, 2);
     EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
     EXPECT_EQ(terrains.culls, 0) << "no terrain renderer joined: nothing to cull";
     terrains.give = reinterpret_cast<BaseRenderer*>(&terrains);

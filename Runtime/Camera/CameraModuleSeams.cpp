@@ -2,10 +2,10 @@
 
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
-void PrepareParticleSystemsForCamera(Camera& camera)
+void PrepareParticleSystemsForCamera()
 {
     if (ParticlesModule* particles = GetParticlesModule())
-        particles->PrepareForCameraRender(camera);
+        particles->SyncAllParticleSystems();
 }
 
 bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>& renderers)

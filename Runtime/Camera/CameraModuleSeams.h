@@ -18,8 +18,9 @@ enum CameraCallbackStage : int32_t
     kCameraCallbackPostRender = 2,
 };
 
-// The particle systems' step before the camera renders.
-void PrepareParticleSystemsForCamera(Camera& camera);
+// Completes the particle systems' update work before the cameras render (nothing without the
+// particle module).
+void PrepareParticleSystemsForCamera();
 // The terrains' renderers for the camera's cull (the cull's terrain list), culled by the terrain
 // module when any joined; false when none did.
 bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>& renderers);

@@ -44,6 +44,7 @@ struct SceneObjectDescription
         kCanvasLayout,   // a RectTransform with the UI library's VerticalLayoutGroup
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
+        kParticles, // a ParticleSystem (with its renderer) that plays on awake
     };
     Kind kind = kCamera;
     std::string name;
@@ -89,6 +90,9 @@ struct SceneObjectDescription
     float lineWidth = 0.1f; // lines and trails
     // Trails: how long a point lives, in seconds.
     float trailTime = 5.0f;
+    // Particles: the cycle's length in seconds and whether it repeats.
+    float particleDuration = 5.0f;
+    bool particleLooping = true;
     // Flares: the quad's size; halos: their size; cameras: whether the camera draws flares (a
     // FlareLayer).
     float flareSize = 10.0f;

@@ -226,7 +226,7 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
-                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule };
+                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterParticlesModule };
 
 bool InitializeEngineModules()
 {
