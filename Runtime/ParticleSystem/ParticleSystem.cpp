@@ -12,6 +12,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -444,6 +445,8 @@ bool GetModuleSpaceConversionPair(bool systemInWorldSpace, bool moduleInWorldSpa
 
 void RegisterParticleSystemClasses()
 {
+    // The renderer's base (registered once, after the functions already listed).
+    AddClassRegistrationFunction(&RegisterRendererClasses);
     RegisterObjectClass<ParticleSystem>("ParticleSystem", ParticleSystem::kClassID,
                                         ObjectClassOptions{ .initializeClass = &ParticleSystem::InitializeClass, .cleanupClass = &ParticleSystem::CleanupClass });
     RegisterObjectClass<ParticleSystemRenderer>("ParticleSystemRenderer", ParticleSystemRenderer::kClassID,

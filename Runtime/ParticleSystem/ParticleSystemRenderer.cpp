@@ -35,7 +35,8 @@ void ParticleSystemRenderer::TransferStreamedRead(transfer::StreamedRead& t) { R
 void ParticleSystemRenderer::TransferTypeTree(transfer::TypeTree& t) { Renderer::TransferTypeTree(t); }
 void ParticleSystemRenderer::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Renderer::TransferStreamedReadSwapped(t); }
 
-int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNode*, const VisibleRendererRecord&) { return 0; }
+// -1: no node filled.
+int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNode*, const VisibleRendererRecord&) { return -1; }
 
 ParticleSystem* ParticleSystemRenderer::GetSystem() const
 {

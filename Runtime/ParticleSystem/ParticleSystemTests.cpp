@@ -7,10 +7,13 @@
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +41,19 @@ TypeTreeNode* FindField(TypeTree& tree, const char* name)
             return &node;
     return nullptr;
 }
+
+// A value as the fuzz target reads it: the one field "value" of a holder.
+template<class T>
+struct ValueHolder
+{
+    T value;
+    static const char* GetTypeString() { return "Holder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, "value");
+    }
+};
 
 void ReadThrough(ParticleSystem& source, ParticleSystem& target)
 {
@@ -478,4 +494,45 @@ TEST(ParticleSystemBindings, TheScriptCallsDriveTheSystemAndRefuseMissingOnes)
         EXPECT_EQ(caught.className, "System.NullReferenceException");
         EXPECT_EQ(caught.message, "");
     }
+}
+
+// Writes the fuzz target's seed corpus (ORVEX_PARTICLE_FUZZ_CORPUS_DIR: the corpus folder): a
+// first byte of reader and target, then the stored form.
+TEST(ParticleSystemStoredForm, SeedCorpusGenerator)
+{
+    const char* dir = std::getenv("ORVEX_PARTICLE_FUZZ_CORPUS_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "ORVEX_PARTICLE_FUZZ_CORPUS_DIR not set";
+    auto save = [dir](const std::string& name, uint8_t first, const std::vector<uint8_t>& bytes) {
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(first, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    Systems scope;
+    ParticleSystem* system = scope.Make("corpus");
+    system->GetSettings().startDelay.Reset(kMinMaxCurveCurve, 2.0f);
+    system->GetSettings().prewarm = true;
+    system->GetModules().sub.enabled = true;
+    system->GetModules().trail.enabled = true;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*system, data, 0));
+    const std::vector<uint8_t> bytes(data.begin(), data.end());
+    save("system-streamed", 0, bytes);
+    save("system-named", 2, bytes);
+
+    ValueHolder<MinMaxCurve> curve;
+    curve.value.Reset(kMinMaxCurveTwoCurves, 3.0f);
+    const Keyframe keys[4] = { Keyframe(0.0f, 0.0f, 0.0f, 1.0f), Keyframe(0.2f, 1.0f, 0.0f, 0.0f), Keyframe(0.7f, -1.0f, 0.0f, 0.0f),
+                               Keyframe(1.0f, 0.5f, 0.0f, 0.0f) };
+    curve.value.GetOrCreateMaxCurve().Assign(keys, keys + 4);
+    save("curve-streamed", 4, transfertest::WriteStreamed(curve));
+    save("curve-named", 6, transfertest::WriteStreamed(curve));
+
+    ValueHolder<MinMaxGradient> gradient;
+    gradient.value.Reset(kMinMaxGradientTwoGradients);
+    gradient.value.GetOrCreateMaxGradient().m_Mode = 1;
+    save("gradient-streamed", 8, transfertest::WriteStreamed(gradient));
+    save("gradient-named", 10, transfertest::WriteStreamed(gradient));
 }

@@ -492,8 +492,13 @@ void SimulateParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t 
     float* __restrict age = storage.age.data();
     const float* __restrict inverseLifetime = storage.invStartLifetime.data();
     const float ageStep = step * 100.0f;
+    uint32_t anyDead = 0;
     for (size_t i = first; i < end; ++i)
-        age[i] = std::min(age[i] + ageStep * inverseLifetime[i], kAgeCap);
+    {
+        const float a = std::min(age[i] + ageStep * inverseLifetime[i], kAgeCap);
+        age[i] = a;
+        anyDead |= a > kDeadAge ? 1u : 0u;
+    }
     for (int axis = 0; axis < 3; ++axis)
     {
         float* __restrict p = storage.position[axis].data();
@@ -502,13 +507,18 @@ void SimulateParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t 
         for (size_t i = first; i < end; ++i)
             p[i] += (v[i] + a[i]) * step;
     }
-    const bool trailsOutliveParticles = m.trail.enabled && !m.trail.dieWithParticles;
-    if (trailsOutliveParticles)
-        for (size_t i = first; i < storage.GetCount(); ++i)
-            if (age[i] > kDeadAge)
-                for (int axis = 0; axis < 3; ++axis)
-                    storage.velocity[axis][i] = storage.animatedVelocity[axis][i] = 0.0f;
-    KillDeadParticles(job, storage, first);
+    // The padding past the count holds copies of the last particle: a dead one there is one
+    // of the particles too.
+    if (anyDead != 0)
+    {
+        const bool trailsOutliveParticles = m.trail.enabled && !m.trail.dieWithParticles;
+        if (trailsOutliveParticles)
+            for (size_t i = first; i < storage.GetCount(); ++i)
+                if (age[i] > kDeadAge)
+                    for (int axis = 0; axis < 3; ++axis)
+                        storage.velocity[axis][i] = storage.animatedVelocity[axis][i] = 0.0f;
+        KillDeadParticles(job, storage, first);
+    }
 
     if (storage.HasAngularVelocity())
     {
@@ -588,17 +598,20 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
     {
         if (count > 0)
         {
+            // Four lanes over whole blocks (the padding repeats the last particle).
+            const size_t padded = storage.GetPaddedCount();
             for (int axis = 0; axis < 3; ++axis)
             {
                 const float* p = storage.position[axis].data();
-                float low = p[0], high = p[0];
-                for (size_t i = 1; i < count; ++i)
-                {
-                    low = std::min(low, p[i]);
-                    high = std::max(high, p[i]);
-                }
-                lo[axis] = low;
-                hi[axis] = high;
+                float low[4] = { p[0], p[1], p[2], p[3] }, high[4] = { p[0], p[1], p[2], p[3] };
+                for (size_t i = 4; i < padded; i += 4)
+                    for (int lane = 0; lane < 4; ++lane)
+                    {
+                        low[lane] = p[i + lane] < low[lane] ? p[i + lane] : low[lane];
+                        high[lane] = p[i + lane] > high[lane] ? p[i + lane] : high[lane];
+                    }
+                lo[axis] = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+                hi[axis] = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
             }
             if (renderer.present && renderer.renderMode == kParticleRenderStretch)
                 for (size_t i = 0; i < count; ++i)

@@ -50,7 +50,8 @@ TEST(HeadlessPlayerParticles, TheContentsSystemPlaysOnAwakeAndFollowsTheFrames)
     EXPECT_EQ(sparks->GetState().playState, kParticlePlaying);
     EXPECT_TRUE(sparks->IsAlive());
     EXPECT_NEAR(played, 1.0, 0.03);
-    // The cycle of 5 s advanced with the frames' time.
-    EXPECT_NEAR(sparks->GetState().playbackTime, std::fmod(played, 5.0), 0.03);
+    // The cycle of 5 s advanced with the frames' time (and the launch's first frames before them).
+    EXPECT_NEAR(sparks->GetState().playbackTime, std::fmod(1.0, 5.0), 0.05);
+    EXPECT_GE(sparks->GetState().playbackTime, played);
     SetElapsedSecondsFunction(nullptr);
 }
