@@ -6,7 +6,6 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 
-#include <cmath>
 
 ORVEX_DEFINE_OBJECT_CLASS(ParticleSystemRenderer)
 
@@ -74,17 +73,8 @@ void ParticleSystemRenderer::ApplyTransformUpdate(const RendererUpdateData& data
     else
         world.SetIdentity();
     ApplyWorldMatrix(world, data.frame);
-    // The particles' box is already in world space; the local box is its image in the renderer's.
-    const AABB& box = m_ParticleBounds;
-    m_RendererData.worldAABB = box;
-    Matrix4x4f inverse;
-    if (!Matrix4x4f::InvertFull(world, inverse))
-        inverse.SetIdentity();
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(inverse.Get(row, 0)) * box.m_Extent.x + std::fabs(inverse.Get(row, 1)) * box.m_Extent.y +
-                      std::fabs(inverse.Get(row, 2)) * box.m_Extent.z;
-    m_RendererData.localAABB = AABB(inverse.MultiplyPoint3(box.m_Center), extent);
+    // The particles' box is already in world space.
+    SetWorldAndLocalBounds(m_ParticleBounds, world);
     StoreNodeBounds(data);
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
 ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemClasses);
 ORVEX_TEST_CLASS_REGISTRATION(RegisterCameraClasses);
@@ -52,39 +54,37 @@ TEST(ParticleSystemUpdater, AFrameWithoutTimeSchedulesNothing)
     EXPECT_NEAR(system->GetStorage().age[0], 1.0f, 1e-4f);
 }
 
-TEST(ParticleSystemUpdater, ASubEmitterOfTwoRootsIsReportedAndSimulatedInBothTrees)
+// Three systems and who lists whom as sub-emitter: the third's particles age once for each
+// tree that simulates it.
+TEST(ParticleSystemUpdater, ASubEmitterRunsOnceATreeAfterItsParentsAndASecondRootIsReported)
 {
-    Clock clock;
-    Systems scope;
-    ParticleSystem* first = scope.Make("first", true);
-    ParticleSystem* second = scope.Make("second", true);
-    ParticleSystem* child = scope.Make("child", true);
-    AddSubEmitter(*first, *child);
-    AddSubEmitter(*second, *child);
-    Seed(*child);
-    LogCapture log;
-    RunFrame(clock, 0.1);
-    EXPECT_EQ(log.Count("Sub-emitters must be children of the system that spawns them"), 1u);
-    EXPECT_NEAR(child->GetStorage().age[0], 2.0f, 1e-4f) << "two simulations of 0.1 s";
-    EXPECT_TRUE(child->GetState().isSubEmitter);
-    EXPECT_TRUE(child->GetState().stopEmitting);
-}
-
-TEST(ParticleSystemUpdater, ASystemReachedTwiceInOneTreeRunsOnceAfterBothParents)
-{
-    Clock clock;
-    Systems scope;
-    ParticleSystem* root = scope.Make("root", true);
-    ParticleSystem* middle = scope.Make("middle", true);
-    ParticleSystem* leaf = scope.Make("leaf", true);
-    AddSubEmitter(*root, *middle);
-    AddSubEmitter(*root, *leaf);
-    AddSubEmitter(*middle, *leaf);
-    Seed(*leaf);
-    LogCapture log;
-    RunFrame(clock, 0.1);
-    EXPECT_EQ(log.Count("Sub-emitters must be children"), 0u);
-    EXPECT_NEAR(leaf->GetStorage().age[0], 1.0f, 1e-4f) << "one simulation";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> lists; // parent, sub-emitter
+        size_t errors;
+        float age; // of the third system's particles after a frame of 0.1 s
+    };
+    const Case cases[] = {
+        { "listed by two roots: reported, and simulated in both trees", { { 0, 2 }, { 1, 2 } }, 1, 2.0f },
+        { "reached twice in one tree: once, after both parents", { { 0, 1 }, { 0, 2 }, { 1, 2 } }, 0, 1.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Clock clock;
+        Systems scope;
+        ParticleSystem* systems[3] = { scope.Make("a", true), scope.Make("b", true), scope.Make("c", true) };
+        for (const auto& [parent, child] : c.lists)
+            AddSubEmitter(*systems[parent], *systems[child]);
+        Seed(*systems[2]);
+        LogCapture log;
+        RunFrame(clock, 0.1);
+        EXPECT_EQ(log.Count("Sub-emitters must be children of the system that spawns them"), c.errors);
+        EXPECT_NEAR(systems[2]->GetStorage().age[0], c.age, 1e-4f);
+        EXPECT_TRUE(systems[2]->GetState().isSubEmitter);
+        EXPECT_TRUE(systems[2]->GetState().stopEmitting);
+    }
 }
 
 TEST(ParticleSystemUpdater, SubEmitterCyclesEndTheWalksAndTheFrameCompletes)

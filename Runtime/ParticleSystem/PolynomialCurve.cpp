@@ -25,6 +25,28 @@ void Multiply(CubicCoefficients& c, float k0, float k1, float k2, float k3)
     c.c3 *= k3;
 }
 
+// a*x^2 + b*x + c = 0 in float, a line when |a| < 1e-5 (a root only when |b| > 1e-5); returns
+// the count of real roots written.
+int SolveQuadratic(float a, float b, float c, float roots[2])
+{
+    if (std::fabs(a) < 1e-5f)
+    {
+        if (std::fabs(b) > 1e-5f)
+        {
+            roots[0] = -c / b;
+            return 1;
+        }
+        return 0;
+    }
+    const float disc = b * b - 4.0f * a * c;
+    if (disc < 0.0f)
+        return 0;
+    const float root = std::sqrt(disc);
+    roots[0] = (root - b) / (2.0f * a);
+    roots[1] = (-root - b) / (2.0f * a);
+    return 2;
+}
+
 void Widen(FloatRange& range, float value)
 {
     range.first = std::min(range.first, value);
@@ -169,24 +191,7 @@ using namespace polynomialcurve_detail;
 int SolveCubic(float a, float b, float c, float d, float roots[3])
 {
     if (std::fabs(a) < 1e-4f)
-    {
-        if (std::fabs(b) < 1e-5f)
-        {
-            if (std::fabs(c) > 1e-5f)
-            {
-                roots[0] = -d / c;
-                return 1;
-            }
-            return 0;
-        }
-        const float disc = c * c - 4.0f * b * d;
-        if (disc < 0.0f)
-            return 0;
-        const float root = std::sqrt(disc);
-        roots[0] = (root - c) / (2.0f * b);
-        roots[1] = (-root - c) / (2.0f * b);
-        return 2;
-    }
+        return SolveQuadratic(b, c, d, roots);
     const double A = a, B = b, C = c, D = d;
     const double p = B / (3.0 * A);
     const double q = C / (3.0 * A) - p * p;
@@ -214,25 +219,7 @@ int SolveCubic(float a, float b, float c, float d, float roots[3])
     }
     roots[0] = static_cast<float>(x0);
     // The other roots: the quadratic left after dividing out (x - x0).
-    const float qa = a;
-    const float qb = static_cast<float>(x0 * A + B);
-    const float qc = static_cast<float>(x0 * B + C + x0 * x0 * A);
-    if (std::fabs(qa) < 1e-5f)
-    {
-        if (std::fabs(qb) > 1e-5f)
-        {
-            roots[1] = -qc / qb;
-            return 2;
-        }
-        return 1;
-    }
-    const float disc = qb * qb - 4.0f * qa * qc;
-    if (disc < 0.0f)
-        return 1;
-    const float root = std::sqrt(disc);
-    roots[1] = (root - qb) / (2.0f * qa);
-    roots[2] = (-root - qb) / (2.0f * qa);
-    return 3;
+    return 1 + SolveQuadratic(a, static_cast<float>(x0 * A + B), static_cast<float>(x0 * B + C + x0 * x0 * A), roots + 1);
 }
 
 // ---- FastCurvePolynomial -----------------------------------------------------------------------
@@ -445,24 +432,8 @@ void WidenByCurveValueRange(const AnimationCurve& curve, FloatRange& range)
         const CubicCoefficients c = KeyPairCoefficients(curve, i);
         const float start = curve.GetKey(i).time, end = curve.GetKey(i + 1).time;
         // Extrema: roots of the derivative 3c0 x^2 + 2c1 x + c2.
-        const float qa = 3.0f * c.c0, qb = 2.0f * c.c1, qc = c.c2;
         float roots[2];
-        int count = 0;
-        if (std::fabs(qa) < 1e-5f)
-        {
-            if (std::fabs(qb) > 1e-5f)
-                roots[count++] = -qc / qb;
-        }
-        else
-        {
-            const float disc = qb * qb - 4.0f * qa * qc;
-            if (disc >= 0.0f)
-            {
-                const float root = std::sqrt(disc);
-                roots[count++] = (-qb + root) / (2.0f * qa);
-                roots[count++] = (-qb - root) / (2.0f * qa);
-            }
-        }
+        const int count = SolveQuadratic(3.0f * c.c0, 2.0f * c.c1, c.c2, roots);
         for (int r = 0; r < count; ++r)
             if (roots[r] >= 0.0f && start + roots[r] < end)
                 Widen(range, c.Evaluate(roots[r]));

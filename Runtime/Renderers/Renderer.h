@@ -154,6 +154,9 @@ protected:
     // per update frame, and the world bounds stored at the renderer's scene handle.
     void ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame);
     void StoreNodeBounds(const RendererUpdateData& data) const;
+    // A kind whose bounds are kept in world space: the world box, and the local one it makes
+    // under the world matrix (the box of its image through the inverse).
+    void SetWorldAndLocalBounds(const AABB& worldBox, const Matrix4x4f& world);
 
 protected:
     // The renderer's fields, in every back end's one list; the concrete renderers append theirs.

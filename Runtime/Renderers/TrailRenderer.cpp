@@ -300,16 +300,7 @@ void TrailRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     lo = trailrenderer_detail::Min3(lo, position);
     hi = trailrenderer_detail::Max3(hi, position);
     const float grow = m_Parameters->widthMultiplier * 0.5f;
-    const AABB box((hi + lo) * 0.5f, (hi - lo) * 0.5f + Vector3f(grow, grow, grow));
-    m_RendererData.worldAABB = box;
-    Matrix4x4f inverse;
-    if (!Matrix4x4f::InvertFull(world, inverse))
-        inverse.SetIdentity();
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(inverse.Get(row, 0)) * box.m_Extent.x + std::fabs(inverse.Get(row, 1)) * box.m_Extent.y +
-                      std::fabs(inverse.Get(row, 2)) * box.m_Extent.z;
-    m_RendererData.localAABB = AABB(inverse.MultiplyPoint3(box.m_Center), extent);
+    SetWorldAndLocalBounds(AABB((hi + lo) * 0.5f, (hi - lo) * 0.5f + Vector3f(grow, grow, grow)), world);
     StoreNodeBounds(data);
 }
 
