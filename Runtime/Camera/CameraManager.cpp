@@ -1,7 +1,6 @@
 #include "Runtime/Camera/CameraManager.h"
 
 #include "Runtime/Camera/CameraModuleSeams.h"
-
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/GraphicsSettings.h"

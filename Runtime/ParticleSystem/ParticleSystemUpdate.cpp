@@ -697,7 +697,6 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage)
     ParticleSystemSettings& settings = *job.settings;
     ParticleSystemRuntimeState& state = *job.state;
     ParticleModuleSet& m = *job.modules;
-    const Vector3f g = ScaledGravity(settings, state, m);
     int64_t total = 0;
     for (const DeferredEmissionBatch& batch : state.deferredEmissions)
         total += batch.count;
@@ -727,12 +726,29 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage)
         m.shape.PlaceNewParticles(settings, state, storage, shapeEmission, placement, 0, false, created);
     if (m.lights.enabled)
         m.lights.SelectNewParticles(storage, 0, created);
+    MoveDeferredParticles(job, storage, ends.data());
+    KillDeadParticles(job, storage, 0);
+    if (m.rotation.enabled)
+        m.rotation.UpdateClosedForm(job, storage);
+    if (m.velocity.enabled)
+        m.velocity.UpdateClosedForm(job, storage);
+    if (m.force.enabled)
+        m.force.UpdateClosedForm(job, storage);
+}
+
+void MoveDeferredParticles(ParticleUpdateJob& job, ParticleStorage& storage, const size_t* batchEnds)
+{
+    const ParticleSystemSettings& settings = *job.settings;
+    const ParticleSystemRuntimeState& state = *job.state;
+    const ParticleModuleSet& m = *job.modules;
+    const Vector3f g = ScaledGravity(settings, state, m);
     size_t i = 0;
-    for (size_t b = 0; b < ends.size(); ++b)
+    for (size_t b = 0; b < state.deferredEmissions.size(); ++b)
     {
         const DeferredEmissionBatch& batch = state.deferredEmissions[b];
         const float t = NormalisedTime(batch.time, settings);
-        for (size_t j = 0; i < ends[b]; ++i, ++j)
+        // By its place in its batch: the storage index would slip across batches.
+        for (size_t j = 0; i < batchEnds[b]; ++i, ++j)
         {
             const float age = batch.age + (int64_t(j) < batch.rateCount ? (batch.accumulator + float(j)) * batch.spacing : 0.0f);
             const float speed = m.initial.startSpeed.Evaluate(t, ParticleRandom01(storage.randomSeed[i], kParticleRandomStartSpeed));
@@ -744,13 +760,6 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage)
             }
         }
     }
-    KillDeadParticles(job, storage, 0);
-    if (m.rotation.enabled)
-        m.rotation.UpdateClosedForm(job, storage);
-    if (m.velocity.enabled)
-        m.velocity.UpdateClosedForm(job, storage);
-    if (m.force.enabled)
-        m.force.UpdateClosedForm(job, storage);
 }
 
 // ---- Sub-emitters ------------------------------------------------------------------------------

@@ -46,6 +46,10 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
 void KillDeadParticles(ParticleUpdateJob& job, ParticleStorage& storage, size_t first, size_t* newCount = nullptr);
 // Rebuilds the particles from the recorded emissions (a procedural prewarm).
 void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage);
+// The rebuilt particles moved through their time since emission (gravity, start speed along the
+// shape's direction): batch b of the state's recorded emissions holds the particles up to
+// batchEnds[b], each aged by its place in its batch.
+void MoveDeferredParticles(ParticleUpdateJob& job, ParticleStorage& storage, const size_t* batchEnds);
 // A sub-emitter's particles from one parent particle.
 void EmitWithParams(const ParticleUpdateJob& parent, ParticleSystem& child, SubEmitterEmitParams& params);
 // Switches the storage's optional attributes on and off for the enabled modules.

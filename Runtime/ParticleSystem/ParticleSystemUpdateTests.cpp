@@ -181,6 +181,30 @@ TEST(ParticleStep, KillingMovesTheLastParticleIntoEachDeadOnesPlace)
     EXPECT_NEAR(storage.age[1], 20.0f, 1e-4f);
 }
 
+// A batch rebuild: each particle's time since emission comes from its place in its own batch
+// (the rate-driven ones spaced from the batch's accumulator, the burst ones at the batch's age).
+TEST(ParticleStep, RebuiltParticlesAreAgedByTheirPlaceInTheirBatch)
+{
+    Clock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("rebuilt", true);
+    ParticleSystemRuntimeState& state = system->GetState();
+    state.deferredEmissions.push_back(DeferredEmissionBatch{ 1.0f, 1.0f, 0.5f, 0.1f, 3, 2 });
+    state.deferredEmissions.push_back(DeferredEmissionBatch{ 2.0f, 0.5f, 0.0f, 0.2f, 2, 2 });
+    ParticleStorage& storage = system->GetStorage();
+    AddParticles(storage, 5, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 10.0f);
+    ParticleUpdateJob job;
+    job.Init(*system, system->GetSettings(), state);
+    const size_t ends[2] = { 3, 5 };
+    MoveDeferredParticles(job, storage, ends);
+    const float times[5] = { 1.05f, 1.15f, 1.0f, 0.5f, 0.7f }; // start speed 5 along z
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_NEAR(storage.position[2][i], 5.0f * times[i], 1e-5f) << "particle " << i;
+        EXPECT_FLOAT_EQ(storage.velocity[2][i], 5.0f);
+    }
+}
+
 TEST(ParticleStep, BoundsCoverTheParticlesOrCollapseToTheEmitterWidenedByTheSize)
 {
     Clock clock;
