@@ -12,6 +12,7 @@
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/Renderers/Testing/RendererFuzzSupport.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 

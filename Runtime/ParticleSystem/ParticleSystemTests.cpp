@@ -262,6 +262,24 @@ TEST(ParticleSystem, ResetAddsARendererAndDrawsASeedFromTheUpdatersGenerator)
     EXPECT_EQ(system->GetRenderer(), renderer) << "one renderer";
 }
 
+TEST(ParticleSystem, ARendererJobsReferenceKeepsTheParticlesAndModulesPastTheComponent)
+{
+    Systems scope;
+    ParticleSystem* system = scope.Make("held");
+    ParticleStorage& storage = system->GetStorage();
+    AddParticles(storage, 3, Vector3f(1, 2, 3), Vector3f(0, 0, 0), 1.0f);
+    storage.Retain(); // what a geometry job reading the system holds
+    EXPECT_EQ(storage.GetRefCount(), 2);
+    DestroyObjectHighLevel(&system->GetGameObject(), true);
+    // The component is gone (its destruction cleared the particles); the job's storage and
+    // modules are still there.
+    EXPECT_EQ(storage.GetRefCount(), 1);
+    EXPECT_EQ(storage.GetCount(), 0u);
+    EXPECT_GE(storage.GetCapacity(), 3u);
+    EXPECT_EQ(storage.GetModules()->initial.maxNumParticles, 1000);
+    ParticleStorage::Release(&storage); // the job's end frees both
+}
+
 // ---- Playback ----------------------------------------------------------------------------------
 
 TEST(ParticleSystemPlayback, StopEmittingLeavesTheSystemAliveUntilItsParticlesAreGone)

@@ -284,6 +284,9 @@ void ParticleSystemUpdater::BeginUpdate()
     if (dt == 0.0f || !IsWorldPlaying())
         return;
     m_DeltaTime = dt;
+    // A job left from a frame without its end (slot 78) finishes before anything writes.
+    for (size_t i = 0; i < m_Systems.size(); ++i)
+        m_Systems[i]->SyncJob(false);
     for (ParticleSystem* system : m_Systems)
         system->GetState().isSubEmitter = false;
     dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
