@@ -67,11 +67,7 @@ void ParticleSystemRenderer::SetParticleBounds(const AABB& worldBox)
 
 void ParticleSystemRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    Matrix4x4f world;
-    if (const Transform* transform = GetRenderTransform())
-        world = transform->GetLocalToWorldMatrix();
-    else
-        world.SetIdentity();
+    const Matrix4x4f world = GetRenderWorldMatrix();
     ApplyWorldMatrix(world, data.frame);
     // The particles' box is already in world space.
     SetWorldAndLocalBounds(m_ParticleBounds, world);

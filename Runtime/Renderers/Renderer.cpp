@@ -492,13 +492,18 @@ Transform* Renderer::GetRenderTransform() const
     return m_StaticBatchRoot != 0 ? dynamic_pptr_cast<Transform>(Object::IDToPointer(m_StaticBatchRoot)) : nullptr;
 }
 
+Matrix4x4f Renderer::GetRenderWorldMatrix() const
+{
+    if (const Transform* transform = GetRenderTransform())
+        return transform->GetLocalToWorldMatrix();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
 void Renderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    Matrix4x4f world;
-    if (const Transform* transform = GetRenderTransform())
-        world = transform->GetLocalToWorldMatrix();
-    else
-        world.SetIdentity();
+    const Matrix4x4f world = GetRenderWorldMatrix();
     ApplyWorldMatrix(world, data.frame);
     StoreNodeBounds(data);
 }

@@ -118,6 +118,8 @@ public:
     // The game object's transform; statically batched, the batch root's, or null (world space)
     // when that root is gone.
     Transform* GetRenderTransform() const;
+    // The render transform's local-to-world matrix; the identity without one.
+    Matrix4x4f GetRenderWorldMatrix() const;
 
     // ---- Scene membership
     bool IsInScene() const { return GetSceneIndex() != -1; }

@@ -286,11 +286,7 @@ void TrailRenderer::UpdateFromTransform()
 
 void TrailRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    Matrix4x4f world;
-    if (const Transform* transform = GetRenderTransform())
-        world = transform->GetLocalToWorldMatrix();
-    else
-        world.SetIdentity();
+    const Matrix4x4f world = GetRenderWorldMatrix();
     ApplyWorldMatrix(world, data.frame);
     const bool empty = m_BoxMin.x == trailrenderer_detail::kInfinity || m_BoxMin.y == trailrenderer_detail::kInfinity ||
                        m_BoxMin.z == trailrenderer_detail::kInfinity || m_BoxMax.x == -trailrenderer_detail::kInfinity ||
