@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -404,24 +405,24 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
         int syncs = 0;
         void SyncAllParticleSystems() override { ++syncs; }
     };
-    struct Terrains : TerrainManager
+    struct Terrains : ITerrainManager
     {
-        BaseRenderer* give = nullptr;
-        int culls = 0;
+        std::vector<Camera*> culled;
+        uint32_t mask = 0;
         bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
-        void CollectRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>& renderers) override
+        void CullAllTerrains(Camera& camera, const CameraCullingParameters& parameters) override
         {
-            if (give != nullptr)
-                renderers.push_back(give);
+            culled.push_back(&camera);
+            mask = parameters.cullingMask;
         }
-        void CullRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>&) override { ++culls; }
     };
     CameraObjects objects;
     Camera& camera = objects.Make(0);
-    dynamic_array<BaseRenderer*> list(kMemTempAlloc);
+    CameraCullingParameters parameters;
+    parameters.cullingMask = 0x5u;
     // Absent modules: nothing happens.
     PrepareParticleSystemsForCamera();
-    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
+    CullTerrainsForCamera(camera, parameters);
 
     Particles particles;
     Terrains terrains;
@@ -432,11 +433,12 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
     // Both renders complete the particles' jobs first.
     GetCameraManager().RenderOffscreenCameras();
     EXPECT_EQ(particles.syncs, 2);
-    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
-    EXPECT_EQ(terrains.culls, 0) << "no terrain renderer joined: nothing to cull";
-    terrains.give = reinterpret_cast<BaseRenderer*>(&terrains);
-    EXPECT_TRUE(CollectAndCullTerrainRenderers(camera, list));
-    EXPECT_EQ(terrains.culls, 1);
+    CullTerrainsForCamera(camera, parameters);
+    EXPECT_EQ(terrains.culled, (std::vector<Camera*>{ &camera }));
+    EXPECT_EQ(terrains.mask, 0x5u);
+    parameters.cullingMask = 0;
+    CullTerrainsForCamera(camera, parameters);
+    EXPECT_EQ(terrains.culled.size(), 1u) << "a cull that sees no layer asks the terrains nothing";
     SetTerrainManager(nullptr);
     SetParticlesModule(nullptr);
 }
