@@ -34,7 +34,7 @@ struct SceneRun
 SceneRun RunScene(int workers)
 {
     jobtest::JobQueueScope queue(workers);
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     std::vector<ParticleSystem*> systems;
     const int kSystems = 200, kChains = 22; // 22 chains of three: 66 systems
@@ -69,7 +69,6 @@ SceneRun RunScene(int workers)
         clock.Frame(1.0 / 60.0);
         GetParticleSystemUpdater()->BeginUpdate();
         GetParticleSystemUpdater()->EndUpdate();
-
     }
     SceneRun out;
     for (ParticleSystem* system : systems)

@@ -284,7 +284,7 @@ TEST(ParticleSystem, ARendererJobsReferenceKeepsTheParticlesAndModulesPastTheCom
 
 TEST(ParticleSystemPlayback, StopEmittingLeavesTheSystemAliveUntilItsParticlesAreGone)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("sparks", true);
     EXPECT_EQ(system->GetState().playState, kParticlePlaying);
@@ -319,7 +319,7 @@ TEST(ParticleSystemPlayback, StopEmittingLeavesTheSystemAliveUntilItsParticlesAr
 
 TEST(ParticleSystemPlayback, ARestartDrawsTheStartDelayAndTheSameSeedGivesTheSameSystem)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("delay");
     system->GetSettings().startDelay.Reset(kMinMaxCurveTwoScalars, 1.0f);
@@ -408,7 +408,7 @@ TEST(ParticleSystemPlayback, CapacityIsReservedForTheEmissionOfOneLifetime)
 
 TEST(ParticleSystemPlayback, APrewarmThatLosesPrecisionIsReportedAndThePlayStartsEmpty)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("long");
     system->GetSettings().prewarm = true;
@@ -431,7 +431,7 @@ TEST(ParticleSystemPlayback, APrewarmThatLosesPrecisionIsReportedAndThePlayStart
 
 TEST(ParticleSystemPlayback, SimulateLeavesTheSystemPausedAndANonLoopingOneBeyondItsLifeCleared)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("simulated", true);
     AddParticles(system->GetStorage(), 4, Vector3f(0, 0, 0), Vector3f(1, 0, 0), 10.0f);
@@ -451,7 +451,7 @@ TEST(ParticleSystemPlayback, SimulateLeavesTheSystemPausedAndANonLoopingOneBeyon
 
 TEST(ParticleSystemPlayback, PlayOnAnInactiveObjectDoesNothing)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("inactive");
     system->GetGameObject().Deactivate();

@@ -47,7 +47,7 @@ TEST(ParticleStep, AFrameIsSplitIntoEqualStepsNoLongerThanTheMaximum)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Clock clock(c.maximum);
+        ParticleClock clock(c.maximum);
         Systems scope;
         ParticleSystem* system = scope.Make("steps", true);
         if (c.flags == 0)
@@ -65,7 +65,7 @@ TEST(ParticleStep, AFrameIsSplitIntoEqualStepsNoLongerThanTheMaximum)
 
 TEST(ParticleStep, TheStartDelayHoldsTheCycleBack)
 {
-    Clock clock(1.0f);
+    ParticleClock clock(1.0f);
     Systems scope;
     ParticleSystem* system = scope.Make("delayed");
     system->GetSettings().startDelay.Reset(kMinMaxCurveScalar, 1.0f);
@@ -83,7 +83,7 @@ TEST(ParticleStep, TheStartDelayHoldsTheCycleBack)
 
 TEST(ParticleStep, ANonLoopingCycleStopsEmittingAtItsEndAndItsParticlesLiveOn)
 {
-    Clock clock(1.0f);
+    ParticleClock clock(1.0f);
     Systems scope;
     ParticleSystem* system = scope.Make("once", true);
     system->SetLooping(false);
@@ -100,7 +100,7 @@ TEST(ParticleStep, ANonLoopingCycleStopsEmittingAtItsEndAndItsParticlesLiveOn)
 
 TEST(ParticleStep, EmissionStopsAtTheBudgetAndSpreadsOnlyRateDrivenParticles)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("emitter", true);
     ParticleStorage& storage = system->GetStorage();
@@ -152,7 +152,7 @@ TEST(ParticleStep, EmissionStopsAtTheBudgetAndSpreadsOnlyRateDrivenParticles)
 
 TEST(ParticleStep, KillingMovesTheLastParticleIntoEachDeadOnesPlace)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("dying", true);
     ParticleStorage& storage = system->GetStorage();
@@ -185,7 +185,7 @@ TEST(ParticleStep, KillingMovesTheLastParticleIntoEachDeadOnesPlace)
 // (the rate-driven ones spaced from the batch's accumulator, the burst ones at the batch's age).
 TEST(ParticleStep, RebuiltParticlesAreAgedByTheirPlaceInTheirBatch)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("rebuilt", true);
     ParticleSystemRuntimeState& state = system->GetState();
@@ -207,7 +207,7 @@ TEST(ParticleStep, RebuiltParticlesAreAgedByTheirPlaceInTheirBatch)
 
 TEST(ParticleStep, BoundsCoverTheParticlesOrCollapseToTheEmitterWidenedByTheSize)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("bounds", true);
     system->GetTransformPtr()->SetPosition(Vector3f(2, 0, 0));

@@ -19,7 +19,7 @@ using namespace particletest;
 
 namespace particleupdater_tests
 {
-void RunFrame(Clock& clock, double seconds)
+void RunFrame(ParticleClock& clock, double seconds)
 {
     clock.Frame(seconds);
     GetParticleSystemUpdater()->BeginUpdate();
@@ -41,7 +41,7 @@ using namespace particleupdater_tests;
 
 TEST(ParticleSystemUpdater, AFrameWithoutTimeSchedulesNothing)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("idle", true);
     Seed(*system);
@@ -72,7 +72,7 @@ TEST(ParticleSystemUpdater, ASubEmitterRunsOnceATreeAfterItsParentsAndASecondRoo
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Clock clock;
+        ParticleClock clock;
         Systems scope;
         ParticleSystem* systems[3] = { scope.Make("a", true), scope.Make("b", true), scope.Make("c", true) };
         for (const auto& [parent, child] : c.lists)
@@ -89,7 +89,7 @@ TEST(ParticleSystemUpdater, ASubEmitterRunsOnceATreeAfterItsParentsAndASecondRoo
 
 TEST(ParticleSystemUpdater, SubEmitterCyclesEndTheWalksAndTheFrameCompletes)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* root = scope.Make("root", true);
     ParticleSystem* a = scope.Make("a", true);
@@ -114,7 +114,7 @@ TEST(ParticleSystemUpdater, SubEmitterCyclesEndTheWalksAndTheFrameCompletes)
 
 TEST(ParticleSystemUpdater, WorldCollisionsShareTheRayBudget)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     QualitySettings& quality = *Object::Produce<QualitySettings>();
     quality.ResetToDefaults();
@@ -168,7 +168,7 @@ TEST(ParticleSystemUpdater, WorldCollisionsShareTheRayBudget)
 
 TEST(ParticleSystemUpdater, ACulledLoopingSystemIsFastForwardedWhenSeenAgain)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("culled", true);
     ASSERT_TRUE(system->GetState().supportsProcedural);
@@ -202,7 +202,7 @@ TEST(ParticleSystemUpdater, ACulledLoopingSystemIsFastForwardedWhenSeenAgain)
 
 TEST(ParticleSystemUpdater, TheParticleInterfaceCompletesEveryJob)
 {
-    Clock clock;
+    ParticleClock clock;
     Systems scope;
     ParticleSystem* system = scope.Make("synced", true);
     clock.Frame(0.1);

@@ -25,10 +25,10 @@
 namespace particletest
 {
 // The time manager of the test: each Frame lasts the given seconds (no clamp below 100 s).
-class Clock
+class ParticleClock
 {
 public:
-    explicit Clock(float maximumParticleStep = 0.03f)
+    explicit ParticleClock(float maximumParticleStep = 0.03f)
     {
         s_Seconds = 1.0;
         m_Previous = FindGameManager(kTimeManagerSlot);
@@ -44,13 +44,13 @@ public:
         s_Seconds += 0.02;
         m_Time.Update();
     }
-    ~Clock()
+    ~ParticleClock()
     {
         SetGameManager(kTimeManagerSlot, m_Previous);
         SetElapsedSecondsFunction(nullptr);
     }
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
+    ParticleClock(const ParticleClock&) = delete;
+    ParticleClock& operator=(const ParticleClock&) = delete;
 
     // One frame of the given length (0: a frame in which no time passes).
     void Frame(double seconds)
