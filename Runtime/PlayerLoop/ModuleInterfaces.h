@@ -171,8 +171,9 @@ class ParticlesModule
 {
 public:
     virtual ~ParticlesModule() = default;
-    // The particle systems' step before each camera renders (their bounds and meshes for it).
-    virtual void PrepareForCameraRender(Camera& /*camera*/) {}
+    // Completes every active particle system's update work (not the renderer's jobs): the
+    // camera manager calls it before it renders the cameras.
+    virtual void SyncAllParticleSystems() = 0;
 };
 // A body's kinematic state as networking reads and writes it.
 struct RigidbodyState

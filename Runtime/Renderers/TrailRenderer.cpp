@@ -286,11 +286,7 @@ void TrailRenderer::UpdateFromTransform()
 
 void TrailRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    Matrix4x4f world;
-    if (const Transform* transform = GetRenderTransform())
-        world = transform->GetLocalToWorldMatrix();
-    else
-        world.SetIdentity();
+    const Matrix4x4f world = GetRenderWorldMatrix();
     ApplyWorldMatrix(world, data.frame);
     const bool empty = m_BoxMin.x == trailrenderer_detail::kInfinity || m_BoxMin.y == trailrenderer_detail::kInfinity ||
                        m_BoxMin.z == trailrenderer_detail::kInfinity || m_BoxMax.x == -trailrenderer_detail::kInfinity ||
@@ -300,16 +296,7 @@ void TrailRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     lo = trailrenderer_detail::Min3(lo, position);
     hi = trailrenderer_detail::Max3(hi, position);
     const float grow = m_Parameters->widthMultiplier * 0.5f;
-    const AABB box((hi + lo) * 0.5f, (hi - lo) * 0.5f + Vector3f(grow, grow, grow));
-    m_RendererData.worldAABB = box;
-    Matrix4x4f inverse;
-    if (!Matrix4x4f::InvertFull(world, inverse))
-        inverse.SetIdentity();
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(inverse.Get(row, 0)) * box.m_Extent.x + std::fabs(inverse.Get(row, 1)) * box.m_Extent.y +
-                      std::fabs(inverse.Get(row, 2)) * box.m_Extent.z;
-    m_RendererData.localAABB = AABB(inverse.MultiplyPoint3(box.m_Center), extent);
+    SetWorldAndLocalBounds(AABB((hi + lo) * 0.5f, (hi - lo) * 0.5f + Vector3f(grow, grow, grow)), world);
     StoreNodeBounds(data);
 }
 

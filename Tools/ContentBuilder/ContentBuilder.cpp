@@ -57,6 +57,8 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -474,6 +476,14 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     if (object.kind == SceneObjectDescription::kHalo && key == "size" && ParseFloat(value, object.haloSize) && object.haloSize > 0.0f)
         return true;
+    if (object.kind == SceneObjectDescription::kParticles && key == "duration" && ParseFloat(value, object.particleDuration) &&
+        object.particleDuration > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kParticles && key == "looping" && (value == "on" || value == "off"))
+    {
+        object.particleLooping = value == "on";
+        return true;
+    }
     if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
@@ -888,6 +898,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kFlare;
         else if (words[0] == "halo")
             object.kind = SceneObjectDescription::kHalo;
+        else if (words[0] == "particles")
+            object.kind = SceneObjectDescription::kParticles;
         else if (words[0] == "light")
             object.kind = SceneObjectDescription::kLight;
         else if (words[0] == "canvas")
@@ -1749,6 +1761,18 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
             else if (object.kind == SceneObjectDescription::kTerrain)
                 components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
+            else if (object.kind == SceneObjectDescription::kParticles)
+            {
+                // The system's reset adds its renderer, which is written with it.
+                ParticleSystem* system = static_cast<ParticleSystem*>(AddComponent(*go, ParticleSystem::GetTypeStatic()));
+                if (system != nullptr)
+                {
+                    system->SetLengthInSec(object.particleDuration);
+                    system->SetLooping(object.particleLooping);
+                }
+                components.push_back(system);
+                components.push_back(system != nullptr ? system->GetRenderer() : nullptr);
+            }
             else if (object.kind == SceneObjectDescription::kAmbient)
             {
                 // The render settings are written with the level managers, after the objects.

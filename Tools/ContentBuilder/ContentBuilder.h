@@ -46,6 +46,7 @@ struct SceneObjectDescription
         kCanvasLayout,   // a RectTransform with the UI library's VerticalLayoutGroup
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
+        kParticles, // a ParticleSystem (with its renderer) that plays on awake
         kProcedural, // the built-in quad of a size drawn with a generated texture (Tools/ContentBuilder/ContentProcedural.h)
         kTerrain, // a Terrain of its own TerrainData, one layer of one colour (Tools/ContentBuilder/ContentTerrain.h)
     };
@@ -97,6 +98,9 @@ struct SceneObjectDescription
     float lineWidth = 0.1f; // lines and trails
     // Trails: how long a point lives, in seconds.
     float trailTime = 5.0f;
+    // Particles: the cycle's length in seconds and whether it repeats.
+    float particleDuration = 5.0f;
+    bool particleLooping = true;
     // Flares: the quad's size; halos: their size; cameras: whether the camera draws flares (a
     // FlareLayer).
     float flareSize = 10.0f;

@@ -235,7 +235,7 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
-                                                &RegisterTerrainPhysicsModule, &RegisterVRModule };
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule };
 
 bool InitializeEngineModules()
 {
