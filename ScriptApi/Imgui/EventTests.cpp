@@ -44,7 +44,10 @@ TEST(ScriptApiEvent, TheDispatchMakesTheMasterEventCurrentForScriptsAndTheDispla
     EXPECT_EQ(&GetGUIDisplayState(2).GetCurrentEvent(), &RecordOf(current.Get()));
     RecordOf(current.Get()).type = kGUIEventMouseDown;
     RecordOf(current.Get()).mousePosition = Vector2f(12.0f, 40.0f);
+    // Inside a pass the clip stack decides whether the mouse lies inside: the root holds it.
+    GetGUIDisplayState(2).GetClipStack().BeginFrame(RecordOf(current.Get()));
     EXPECT_EQ(api::EventType::MouseDown, api::Event::get_current()->get_type());
+    GetGUIDisplayState(2).GetClipStack().ClearStack();
     EXPECT_EQ(40.0f, api::Event::get_current()->get_mousePosition().y);
 
     api::Event::Internal_MakeMasterEventCurrent(0); // the next dispatch reuses the master event
@@ -58,6 +61,8 @@ TEST(ScriptApiEvent, ADisabledGUIPassesOnlyRepaintLayoutAndUsedEvents)
 {
     ApiScope scope;
     ScriptRef<api::Event> event = api::Event::New(1);
+    GUIClipStack& clips = GetGUIDisplayState(1).GetClipStack();
+    clips.BeginFrame(RecordOf(event.Get())); // the mouse inside the root clip
     const struct
     {
         api::EventType type;
@@ -83,6 +88,7 @@ TEST(ScriptApiEvent, ADisabledGUIPassesOnlyRepaintLayoutAndUsedEvents)
         EXPECT_EQ(c.disabled, event->GetTypeForControl(5));
         EXPECT_EQ(c.type, event->get_rawType()) << "the stored type stays";
     }
+    clips.ClearStack();
 }
 
 TEST(ScriptApiEvent, UseMarksTheEventUsedAndWarnsForRepaintAndLayout)
