@@ -181,6 +181,9 @@ struct TextFieldEditor : ScriptObject
     bool PerformOperation(EditOperation operation);
     // True when the event is bound (whatever the operation did); the event is left unchanged.
     bool HandleKeyEvent(Event* event);
+    // Forgets the key map; the next key event builds it again for the operating-system family
+    // then reported (tests that override the family).
+    static void ResetKeyMap();
     bool DeleteSelection();
     void ReplaceSelection(ScriptString* replacement);
     void ReplaceSelection(const std::u16string& replacement);

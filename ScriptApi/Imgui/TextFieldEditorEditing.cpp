@@ -210,6 +210,12 @@ bool TextFieldEditor::PerformOperation(EditOperation operation)
     return false;
 }
 
+void TextFieldEditor::ResetKeyMap()
+{
+    delete s_KeyMap;
+    s_KeyMap = nullptr;
+}
+
 bool TextFieldEditor::HandleKeyEvent(Event* event)
 {
     std::vector<KeyBinding>& map = EditorKeyMap();

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "ScriptApi/Imgui/Event.h"
 #include "ScriptApi/Imgui/GUI.h"
 #include "ScriptApi/Imgui/GUITargetAttribute.h"
+#include "ScriptApi/Input/SendMouseEvents.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <functional>
@@ -49,12 +52,18 @@ inline ScriptClass* DrawerClass(const char* name, int32_t displayMask = -1)
     return klass;
 }
 
-// The script API's host with the GUI module started for the scope.
+// The script API's host with the GUI module started for the scope (and an input manager, as the
+// player has, unless one runs already).
 class GUIModuleScope : public scriptapitest::ApiScope
 {
 public:
     GUIModuleScope()
     {
+        if (GetInputManagerIfExists() == nullptr)
+        {
+            m_InputManager = Object::Produce<InputManager>();
+            SetGameManager(kInputManagerSlot, m_InputManager);
+        }
         InitializeIMGUIModule();
         GetGUIEventQueue().Clear();
         SetGUIHotControl(0);
@@ -62,10 +71,15 @@ public:
     }
     ~GUIModuleScope()
     {
+        // The frame's mouse-event pass, as the player runs it after the GUI: a mouse event the GUI
+        // used does not outlive the scope.
+        api::SendMouseEvents::DoSendMouseEvents(1);
         GetGUIEventQueue().Clear();
         Actions().clear();
         CleanupIMGUIModule();
         SetGUIHotControl(0);
+        if (m_InputManager != nullptr)
+            Object::DestroyAndFree(m_InputManager);
     }
 
     // A behaviour of the class whose OnGUI runs the action.
@@ -95,6 +109,9 @@ public:
         RepaintDisplay(display);
     }
     static GUIDisplaySlot& Slot(int32_t display = 0) { return GetGUIManager()->GetSlot(display); }
+
+private:
+    InputManager* m_InputManager = nullptr;
 };
 
 // The type of the event the running OnGUI sees (unfiltered).
