@@ -56,6 +56,29 @@ GUILayoutGroup& CurrentTopLevel()
     return *current.topLevel;
 }
 
+// After the layout event: the group the layout event recorded at the holder's cursor, its own
+// cursor at its start; another entry there raises ArgumentException (the calls differ).
+std::shared_ptr<GUILayoutGroup> TakeRecordedGroup(GUILayoutGroup& holder, EventType eventType)
+{
+    const int32_t at = holder.GetCursor();
+    if (dynamic_cast<GUILayoutGroup*>(holder.GetNext()) == nullptr)
+    {
+        const std::string message = "GUILayout: Mismatched LayoutGroup." + std::to_string(int32_t(eventType));
+        RaiseScriptException(ScriptGetCorlibClasses().argumentException, message.c_str());
+    }
+    std::shared_ptr<GUILayoutGroup> g = std::static_pointer_cast<GUILayoutGroup>(holder.entries[size_t(at)]);
+    g->ResetCursor();
+    return g;
+}
+
+// The group becomes the innermost open one.
+GUILayoutGroup* OpenLayoutGroup(LayoutCache& current, const std::shared_ptr<GUILayoutGroup>& g)
+{
+    current.layoutGroups->push_back(g);
+    current.topLevel = g;
+    return g.get();
+}
+
 void ResetLayoutTrees(LayoutCache& cache, LayoutCache& current, const std::shared_ptr<GUILayoutGroup>& top)
 {
     cache.topLevel = current.topLevel = top;
@@ -183,22 +206,8 @@ GUILayoutGroup* GUILayoutUtility::BeginLayoutGroup(GUIStyle* style, const GUILay
         CurrentTopLevel().Add(g);
     }
     else
-    {
-        GUILayoutGroup& top = CurrentTopLevel();
-        const int32_t at = top.GetCursor();
-        GUILayoutEntry* next = top.GetNext();
-        GUILayoutGroup* asGroup = dynamic_cast<GUILayoutGroup*>(next);
-        if (asGroup == nullptr)
-        {
-            const std::string message = "GUILayout: Mismatched LayoutGroup." + std::to_string(int32_t(eventType));
-            RaiseScriptException(ScriptGetCorlibClasses().argumentException, message.c_str());
-        }
-        g = std::static_pointer_cast<GUILayoutGroup>(top.entries[size_t(at)]);
-        g->ResetCursor();
-    }
-    current.layoutGroups->push_back(g);
-    current.topLevel = g;
-    return g.get();
+        g = TakeRecordedGroup(CurrentTopLevel(), eventType);
+    return OpenLayoutGroup(current, g);
 }
 
 void GUILayoutUtility::EndLayoutGroup()
@@ -222,21 +231,8 @@ GUILayoutGroup* GUILayoutUtility::BeginLayoutArea(GUIStyle* style, GUILayoutGrou
         current.windows->Add(g);
     }
     else
-    {
-        GUILayoutGroup& holder = *current.windows;
-        const int32_t at = holder.GetCursor();
-        GUILayoutEntry* next = holder.GetNext();
-        if (dynamic_cast<GUILayoutGroup*>(next) == nullptr)
-        {
-            const std::string message = "GUILayout: Mismatched LayoutGroup." + std::to_string(int32_t(eventType));
-            RaiseScriptException(ScriptGetCorlibClasses().argumentException, message.c_str());
-        }
-        g = std::static_pointer_cast<GUILayoutGroup>(holder.entries[size_t(at)]);
-        g->ResetCursor();
-    }
-    current.layoutGroups->push_back(g);
-    current.topLevel = g;
-    return g.get();
+        g = TakeRecordedGroup(*current.windows, eventType);
+    return OpenLayoutGroup(current, g);
 }
 
 Rect GUILayoutUtility::GetRect(GUIContent* content, GUIStyle* style, const GUILayoutOptions* options)
