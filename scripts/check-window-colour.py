@@ -56,7 +56,9 @@ its own tap (pressAfter seconds in) and the open preset are done; the sign-in sc
 fields' white backgrounds clear of their placeholders, the first toggle's check mark in its
 colour and the second's box white (its check mark off), and the button's white clear of its
 caption. Where a stage shows, no other point under its rects is read (the stages' canvases come
-after the scene's overlay canvas and draw over it).
+after the scene's overlay canvas and draw over it). The immediate-mode GUI stage (GUIButtonStage,
+its button's upper left corner at its left and top fields, GUI pixels from the window's upper
+left corner) shows its button's colour in the button's centre.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance] [--seconds S]
 S is the scene time the screenshot shows (default 2.5: 150 frames of 1/60 s).
@@ -522,6 +524,11 @@ def stages(description, clear, seconds, width, height):
         # The caption stands in the middle: the left part shows the button's white.
         for x, y, where in ((l + 15, (t + b) / 2, "left part"), (l + 2, t + 2, "upper left"), (r - 3, t + 2, "upper right"), (l + 2, b - 3, "lower left")):
             points.append((f"sign-in button's {where}", int(x), int(y), WHITE))
+    for fields in stage_lines(description, k["kContentGUIButtonStageClassName"]):
+        size = k["kContentGUIButtonSize"][0]
+        l, t = fields.get("left", 0.0), fields.get("top", 0.0)
+        rects.append((l, t, l + size, t + size))
+        points.append(("GUI button's centre", int(l + size / 2), int(t + size / 2), rgb(k["kContentGUIButtonColour"])))
     return rects, points
 
 

@@ -334,14 +334,10 @@ void MonoBehaviour::AddToBehaviourLists()
             }
     if (GetMethod(kSlotOnGUI))
     {
-        if (const IMGUIModuleInterface* gui = GetIMGUIServices())
+        if (IIMGUI* gui = GetIMGUIModule())
         {
-            m_GUITargetDisplays = gui->displayMaskForClass ? gui->displayMaskForClass(GetClass()) : 1;
-            if (gui->addToOnGUIList != nullptr)
-            {
-                m_GUINode.Unlink();
-                gui->addToOnGUIList(m_GUINode);
-            }
+            m_GUITargetDisplays = gui->GetGUITargetDisplayMask(GetClass());
+            gui->AddBehaviour(m_GUINode);
         }
         else
             PrintToConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
@@ -534,10 +530,10 @@ int32_t MonoBehaviour::RunOnGUI(int32_t first, int32_t second, int32_t third)
     RunStartIfDue();
     if (!Survived(instance.Get()))
         return 0;
-    IMGUIModule* gui = GetIMGUIModule();
+    IIMGUI* gui = GetIMGUIModule();
     if (gui == nullptr)
         return 0;
-    return gui->RunBehaviourGUI(third, *static_cast<BehaviourGUIState*>(GetOrCreateGUIState()), first, second, method, GetInstanceID());
+    return gui->DoOnGUI(third, *static_cast<BehaviourGUIState*>(GetOrCreateGUIState()), first, second, method, nullptr, GetInstanceID()) ? 1 : 0;
 }
 
 void MonoBehaviour::CallOnRenderObject()

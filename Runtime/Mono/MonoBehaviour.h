@@ -67,6 +67,9 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     void* GetOrCreateGUIState();
+    // The displays (bit d: display d) whose GUI events reach this behaviour's OnGUI.
+    int32_t GetGUITargetDisplays() const { return m_GUITargetDisplays; }
+    BehaviourListNode& GetGUINode() { return m_GUINode; }
     void* GetAudioCustomFilter();
     void* GetAudioCustomFilterIfCreated();
     CoroutineListNode& GetActiveCoroutines() { return m_ActiveCoroutines; }

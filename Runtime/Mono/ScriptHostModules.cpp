@@ -2,7 +2,6 @@
 
 namespace scripthostmodules_detail
 {
-const IMGUIModuleInterface* s_IMGUI = nullptr;
 const AudioModuleInterface* s_Audio = nullptr;
 const CameraModuleInterface* s_Camera = nullptr;
 const PhysicsModuleInterface* s_Physics = nullptr;
@@ -14,7 +13,6 @@ const AnimationModuleInterface* s_Animation = nullptr;
 #define ORVEX_MODULE_ACCESSORS(Type, Get, Set, Variable)                          \
     const Type* Get() { return scripthostmodules_detail::Variable; }            \
     void Set(const Type* module) { scripthostmodules_detail::Variable = module; }
-ORVEX_MODULE_ACCESSORS(IMGUIModuleInterface, GetIMGUIServices, SetIMGUIServices, s_IMGUI)
 ORVEX_MODULE_ACCESSORS(AudioModuleInterface, GetAudioServices, SetAudioServices, s_Audio)
 ORVEX_MODULE_ACCESSORS(CameraModuleInterface, GetCameraServices, SetCameraServices, s_Camera)
 ORVEX_MODULE_ACCESSORS(PhysicsModuleInterface, GetPhysicsServices, SetPhysicsServices, s_Physics)

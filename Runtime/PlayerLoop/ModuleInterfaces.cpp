@@ -20,7 +20,7 @@ ModulePointer<AnimationStateNetworkProvider> s_AnimationNetwork;
 ModulePointer<AudioModule> s_Audio;
 ModulePointer<ClothModule> s_Cloth;
 ModulePointer<IEnlighten> s_GI;
-ModulePointer<IMGUIModule> s_IMGUI;
+ModulePointer<IIMGUI> s_IMGUI;
 ModulePointer<NetworkModule> s_Network;
 ModulePointer<ParticlesModule> s_Particles;
 ModulePointer<PhysicsModule> s_Physics;
@@ -49,8 +49,8 @@ void SetClothModule(ClothModule* module) { s_Cloth.Set(module); }
 PauseHandler* GetPauseHandler() { return nullptr; }
 IEnlighten* GetGIRuntimeManager() { return s_GI.Get(); }
 void SetGIRuntimeManager(IEnlighten* manager) { s_GI.Set(manager); }
-IMGUIModule* GetIMGUIModule() { return s_IMGUI.Get(); }
-void SetIMGUIModule(IMGUIModule* module) { s_IMGUI.Set(module); }
+IIMGUI* GetIMGUIModule() { return s_IMGUI.Get(); }
+void SetIMGUIModule(IIMGUI* module) { s_IMGUI.Set(module); }
 void SetNetworkModule(NetworkModule* module) { s_Network.Set(module); }
 ParticlesModule* GetParticlesModule() { return s_Particles.Get(); }
 void SetParticlesModule(ParticlesModule* module) { s_Particles.Set(module); }

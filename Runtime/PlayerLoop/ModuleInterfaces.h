@@ -156,14 +156,30 @@ public:
     virtual void ForgetScene() {}
     virtual void ReleaseScene() {}
 };
-class IMGUIModule
+// The immediate-mode GUI module (Runtime/IMGUI), reached by the script host: its operations in
+// their fixed order.
+struct BehaviourListNode;
+struct ScriptClass;
+class IIMGUI
 {
 public:
-    // Runs one behaviour's OnGUI for the display's current event; true when the event was
-    // used once the pass is over.
-    virtual bool RunBehaviourGUI(int32_t displayIndex, BehaviourGUIState& state, int32_t layoutFlag, int32_t mode,
-                                 ScriptMethod* onGUIMethod, int32_t instanceID) = 0;
-    virtual ~IMGUIModule() = default;
+    IIMGUI() = default;
+    IIMGUI(const IIMGUI&) = delete;
+    IIMGUI& operator=(const IIMGUI&) = delete;
+    virtual ~IIMGUI() = default;
+
+    // Runs one behaviour's OnGUI for the display's current event; true when the event ended used.
+    virtual bool DoOnGUI(int32_t displayIndex, BehaviourGUIState& objectState, int32_t layoutFlag, int32_t mode, ScriptMethod* method,
+                         void* methodData, int32_t instanceID) = 0;
+    // Appends a behaviour's list node to the GUI's behaviour list (unlinked first when linked).
+    virtual void AddBehaviour(BehaviourListNode& node) = 0;
+    // The script class GUIStyle (the serializer finds style fields by it); null without one.
+    virtual ScriptClass* GetGUIStyleClass() = 0;
+    virtual void* Reserved3(void* argument) { return argument; }
+    virtual void* Reserved4(void* argument) { return argument; }
+    virtual int32_t Reserved5() { return 0; }
+    // The bit mask of the displays a behaviour class's OnGUI runs on (1 when it names none).
+    virtual int32_t GetGUITargetDisplayMask(ScriptClass* scriptClass) = 0;
 };
 class Camera;
 class BaseRenderer;
@@ -559,8 +575,8 @@ void SetClothModule(ClothModule* module);
 PauseHandler* GetPauseHandler();
 IEnlighten* GetGIRuntimeManager();
 void SetGIRuntimeManager(IEnlighten* manager);
-IMGUIModule* GetIMGUIModule();
-void SetIMGUIModule(IMGUIModule* module);
+IIMGUI* GetIMGUIModule();
+void SetIMGUIModule(IIMGUI* module);
 void SetNetworkModule(NetworkModule* module);
 ParticlesModule* GetParticlesModule();
 void SetParticlesModule(ParticlesModule* module);

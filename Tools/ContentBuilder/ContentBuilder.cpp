@@ -84,6 +84,7 @@
 #include "Tools/ContentBuilder/ContentProcedural.h"
 #include "Tools/ContentBuilder/ContentTerrain.h"
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
+#include "Tools/ContentBuilder/ContentGUISkin.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 
@@ -1063,6 +1064,14 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         scripts->GetScriptIDs().push_back(script->GetInstanceID());
         scriptAssets.push_back(script);
     }
+    // The built-in GUI skin's script: the engine's GUISkin.
+    {
+        MonoScript* script = made.Asset<MonoScript>();
+        script->Init(core::string(kContentGUISkinScriptClass), core::string(kContentGUISkinScriptNamespace), core::string(kContentGUISkinScriptAssembly));
+        script->SetName(kContentGUISkinScriptClass);
+        scripts->GetScriptIDs().push_back(script->GetInstanceID());
+        scriptAssets.push_back(script);
+    }
     std::sort(scripts->GetScriptIDs().begin(), scripts->GetScriptIDs().end());
 
     // The shaders of the name map, stored after the script assets, and the map itself.
@@ -1299,6 +1308,17 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.AddObject(*font, kBuiltinFontLocal);
             writer.AddObject(*fontTexture, kBuiltinFontTextureLocal);
             writer.AddObject(*fontMaterial, kBuiltinFontMaterialLocal);
+        }
+        // "GameSkin/GameSkin.guiskin": the immediate-mode GUI's default skin, bound to its script
+        // asset among the global managers'.
+        if (ok)
+        {
+            for (size_t i = 0; i < scriptAssets.size(); ++i)
+                writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
+            MonoBehaviour* skin = made.Asset<MonoBehaviour>();
+            ok = FillContentGameSkin(*skin, builtinFont, error);
+            if (ok)
+                writer.AddObject(*skin, kContentGameSkinLocal);
         }
         if (ok)
             ok = WriteFile(writer, folder, "orvex default resources", error);

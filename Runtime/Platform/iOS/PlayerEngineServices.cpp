@@ -28,7 +28,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/GrabPassServices.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
-#include "Runtime/Mono/BehaviourGUIPass.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Mono/ScriptHostModules.h"
@@ -235,7 +235,7 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
-                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule };
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule };
 
 bool InitializeEngineModules()
 {
@@ -779,7 +779,7 @@ void InstallPlayerEngineServices()
     // Script pings go to game manager 13's queue.
     InstallNetworkPingService();
     AddScriptClassRegistration(&RegisterNetworkScriptClasses);
-    // Scenes inside loaded bundles, and OnGUI through the GUI module's pass.
+    // Scenes inside loaded bundles.
     InstallAssetBundleSceneLoadingHooks();
     SceneLoadingHooks sceneHooks = GetSceneLoadingHooks();
     sceneHooks.playerAfterSceneLoad = &PlayerAfterSceneLoad;
@@ -787,7 +787,6 @@ void InstallPlayerEngineServices()
     sceneHooks.hideOnScreenKeyboard = &HideOnScreenKeyboard;
     sceneHooks.levelChangedForAudio = &AudioLevelChanged;
     SetSceneLoadingHooks(sceneHooks);
-    InstallBehaviourGUIPass();
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
