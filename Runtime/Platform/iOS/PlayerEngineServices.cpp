@@ -55,6 +55,7 @@
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
@@ -104,7 +105,6 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Terrain/Terrain.h"
-#include "Runtime/Video/VideoPlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -749,7 +749,6 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
     AddClassRegistrationFunction(&RegisterTerrainClasses);
     AddClassRegistrationFunction(&RegisterParticleSystemClasses);
-    AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
 
@@ -837,6 +836,11 @@ void InstallPlayerEngineServices()
         ReleaseCursor();
     };
     player.setAudioPaused = &AudioSetPlayerPaused;
+    // The video module lies above this library; its manager is reached through its interface.
+    player.setVideoPaused = [](bool paused) {
+        if (IVideo* video = GetVideoManager())
+            video->SetPaused(paused);
+    };
     player.audioListenerStaysPaused = &AudioListenerStaysPaused;
     player.shutdownScriptRuntime = &StopScripts;
     player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;
