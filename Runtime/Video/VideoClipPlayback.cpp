@@ -199,6 +199,10 @@ void VideoClipPlayback::Prepare(bool gpuConversionAllowed, int32_t framesAhead)
     }
     m_Media->GetAttributes().GetSize(&m_Width, &m_Height);
     m_FrameDuration = 1.0 / static_cast<double>(GetFrameRate());
+    // A track decodes only once it is routed (SetupAudioTrack): the samples of a track nobody
+    // takes would pile up in the media for as long as the clip plays.
+    for (uint16_t i = 0; i < GetAudioTrackCount(); ++i)
+        m_Media->SetAudioTrackEnabled(i, false);
     if (gpuConversionAllowed && m_Media->SupportsTextureOutput())
         m_Output = VideoNew<VideoMediaTextureOutput>(m_Media, m_FrameDuration);
     else

@@ -110,6 +110,9 @@ VideoPlaybackMgr* s_PlaybackManager = nullptr;
 
 VideoPlaybackMgr::~VideoPlaybackMgr()
 {
+    // Every thread is told first, so that their idle pauses end together.
+    for (VideoDecodeThread* record : m_Threads)
+        record->thread.SignalQuit();
     for (VideoDecodeThread* record : m_Threads)
     {
         record->thread.WaitForExit(true);
@@ -281,7 +284,9 @@ void* VideoPlaybackMgr::DecodeLoop(void* data)
                 Mutex::AutoLock lock(manager.m_Lock);
                 active = manager.AnyClipPlayingAndPrepared();
             }
-            Sleep(active ? 0.001 : 0.1);
+            // The idle pause is taken in slices, so that a quit is seen within one.
+            for (int slice = 0; slice < (active ? 1 : 10) && !record->thread.IsQuitSignaled(); ++slice)
+                Sleep(active ? 0.001 : 0.01);
             continue;
         }
         bool worked = false;
