@@ -8,7 +8,7 @@ namespace video
 namespace videoplayback_detail
 {
 VideoPlatform s_Platform;
-VideoNativePlaybackFactory* s_Factory = nullptr;
+VideoNativePlaybackFactory* s_InstalledFactory = nullptr;
 
 // A feed whose source went (or never took it): its ring and channel are freed here; the source
 // already let go of its unit.
@@ -151,6 +151,6 @@ void VideoPlayback::ReleaseFinishedAudioStreams()
 
 VideoPlatform& GetVideoPlatform() { return s_Platform; }
 
-void SetNativePlaybackFactory(VideoNativePlaybackFactory* factory) { s_Factory = factory; }
-VideoNativePlaybackFactory& GetNativePlaybackFactory() { return s_Factory != nullptr ? *s_Factory : GetMediaKitPlaybackFactory(); }
+void SetNativePlaybackFactory(VideoNativePlaybackFactory* factory) { s_InstalledFactory = factory; }
+VideoNativePlaybackFactory& GetNativePlaybackFactory() { return s_InstalledFactory != nullptr ? *s_InstalledFactory : GetMediaKitPlaybackFactory(); }
 } // namespace video

@@ -31,6 +31,9 @@ struct AudioTrack
 
 struct Clip
 {
+    // The muxer ("webm", or "mp4" with the "mpeg4" video and "aac" audio encoders for the native
+    // back end's tests).
+    const char* container = "webm";
     int width = 64, height = 64;
     int frames = 10;
     int fps = 10;
@@ -70,7 +73,7 @@ inline bool WriteClip(const std::string& path, const Clip& clip)
 {
     av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "webm", path.c_str()) < 0 || out == nullptr)
+    if (avformat_alloc_output_context2(&out, nullptr, clip.container, path.c_str()) < 0 || out == nullptr)
         return false;
     bool ok = true;
     detail::Stream video;
@@ -87,6 +90,7 @@ inline bool WriteClip(const std::string& path, const Clip& clip)
         c->time_base = AVRational{ 1, clip.fps };
         c->framerate = AVRational{ clip.fps, 1 };
         c->pix_fmt = clip.alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+        c->max_b_frames = 0;
         c->gop_size = clip.keyInterval;
         c->bit_rate = 200000;
         av_opt_set(c->priv_data, "deadline", "realtime", 0);
@@ -148,6 +152,8 @@ inline bool WriteClip(const std::string& path, const Clip& clip)
                             reinterpret_cast<float*>(af->data[ch])[k] = value;
                         else if (c->sample_fmt == AV_SAMPLE_FMT_FLT)
                             reinterpret_cast<float*>(af->data[0])[k * c->ch_layout.nb_channels + ch] = value;
+                        else if (c->sample_fmt == AV_SAMPLE_FMT_S16P)
+                            reinterpret_cast<int16_t*>(af->data[ch])[k] = static_cast<int16_t>(value * 32767);
                         else if (c->sample_fmt == AV_SAMPLE_FMT_S16)
                             reinterpret_cast<int16_t*>(af->data[0])[k * c->ch_layout.nb_channels + ch] = static_cast<int16_t>(value * 32767);
                     }
