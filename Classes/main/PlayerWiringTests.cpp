@@ -41,6 +41,7 @@
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Video/VideoTexture.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,8 @@ std::vector<Table> Tables()
         Of("UnloadSceneObjectsHooks", "Runtime/Objects/ApplicationInfo.h", GetUnloadSceneObjectsHooks()),
         Of("RendererBoundsServices", "Runtime/Objects/RendererBounds.h", GetRendererBoundsServices()),
         Of("NativePluginDeviceHooks", "Runtime/Settings/NativePluginEvents.h", GetNativePluginDeviceHooks()),
+        Of("VideoShellServices", "Runtime/Video/VideoTexture.h", GetVideoShellServices()),
+        Of("WebCamPlatform", "Runtime/Video/VideoTexture.h", GetWebCamPlatform()),
         Table{ "PlayerDataArchiveHooks", "Runtime/VirtualFileSystem/VirtualFileSystem.h", archive, sizeof(PlayerDataArchiveHooks) },
         Of("ShellEngine", "Classes/OrvexAppController.h", GetShellEngine()),
         Of("ShellDisplayHooks", "Classes/OrvexAppController.h", GetShellDisplayHooks()),

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Video/VideoPlayback.h"
@@ -156,4 +157,15 @@ void RegisterVideoModule()
     callbacks.moduleTypeRegistration.Register(&videomodule_detail::SecondPhase);
     callbacks.initializeModules.Register(&InitializeVideoModule);
     callbacks.cleanupModules.Register(&CleanupVideoModule);
+}
+
+void InstallVideoPlayback()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
+    AddClassRegistrationFunction(&RegisterVideoTextureClasses);
+    RegisterVideoModule();
 }

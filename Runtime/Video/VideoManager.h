@@ -42,6 +42,9 @@ void SetVideoManagerImpl(VideoManager* manager);
 // The video module's engine hooks (initialise, the second phase, clean-up), registered into the
 // engine callbacks before engine start-up; and the two player-loop steps themselves.
 void RegisterVideoModule();
+// What a player program adds before engine start-up for video playback: the VideoClip, VideoPlayer
+// and video texture classes and the module's hooks. Once a process; later calls do nothing.
+void InstallVideoPlayback();
 void InitializeVideoModule();
 void CleanupVideoModule();
 void VideoUpdateStep();

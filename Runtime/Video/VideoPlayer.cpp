@@ -187,6 +187,7 @@ ORVEX_DEFINE_BINARY_TRANSFERS(VideoPlayer)
 // ---- settings -------------------------------------------------------------------------------------
 
 VideoClip* VideoPlayer::GetClip() const { return m_VideoClip; }
+void VideoPlayer::SetClip(VideoClip* clip) { m_VideoClip = PPtr<VideoClip>(clip); }
 Camera* VideoPlayer::GetTargetCamera() const { return m_TargetCamera; }
 void VideoPlayer::SetTargetCamera(Camera* camera) { m_TargetCamera = PPtr<Camera>(camera); }
 RenderTexture* VideoPlayer::GetTargetTexture() const { return m_TargetTexture; }

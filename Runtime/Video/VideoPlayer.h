@@ -118,7 +118,7 @@ public:
 
     // ---- the settings and the run-time state
     VideoClip* GetClip() const;
-    void SetClip(VideoClip* clip) { m_VideoClip = PPtr<VideoClip>(clip); }
+    void SetClip(VideoClip* clip);
     const core::string& GetUrl() const { return m_Url; }
     void SetUrl(const core::string& url) { m_Url = url; }
     int32_t GetDataSource() const { return m_DataSource; }
