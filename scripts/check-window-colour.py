@@ -42,7 +42,9 @@ colour, intensity and N.L, plus the ambient; each realtime-GI quad (a giquad lin
 environment alone while every light line has bounce=0) shows its colour times its realtime
 lightmap, which the stand-in solver fills with the colour times the environment (the ambient
 line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
-covers.
+covers; and each video quad (a video line: the built-in quad with a video player showing its clip
+of the line's colour, decoded from YCbCr) its colour at its projected centre, within 6 whatever the
+tolerance.
 
 The game's screens (script lines of the content's stage classes, their layout read from
 Content/Scripts/ContentScripts.h beside the description): the panel stage (PanelStage, moved by
@@ -398,6 +400,20 @@ def gamma_to_linear(v):
     return v ** 2.2
 
 
+VIDEO_TOLERANCE = 6  # a video frame's colour went through 8-bit YCbCr, VP8 and the decode shader
+
+
+def video_quads(description):
+    """(name, colour, centre) of each video line: its clip's colour shows at its centre."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*video\s+"([^"]*)"', line)
+        if m:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
 def gi_quads(description):
     """(name, colour, centre, size) of each giquad line: its albedo times the stand-in's texel
     (the albedo, through 8 bits, times the linear sky colour); none when a light bounces."""
@@ -557,6 +573,9 @@ def main():
                 points.append(("GI quad " + name, x, y, colour))
                 break
     gi = len(points)
+    for name, colour, middle in video_quads(description):
+        points.append(("video quad " + name + "'s centre", *project(middle, camera, width, height), colour, max(tolerance, VIDEO_TOLERANCE)))
+    videos = len(points)
     outlined = []
     corners = lambda l, t, r, b: ((l + 2, t + 2, "top left"), (r - 3, t + 2, "top right"), (l + 2, b - 3, "bottom left"), (r - 3, b - 3, "bottom right"))
     def inside(x, y, rect):
@@ -661,9 +680,9 @@ def main():
             points.append((f"text {name}'s glyph's middle", (inked[0] + inked[2]) // 2, (inked[1] + inked[3]) // 2, text))
     screened = len(points)
     points += stage_points
-    for name, x, y, expected in points:
+    for name, x, y, expected, *within in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
-        if max(abs(pixel[c] - expected[c]) for c in range(3)) > tolerance:
+        if max(abs(pixel[c] - expected[c]) for c in range(3)) > (within[0] if within else tolerance):
             print(f"window check: {shot} ({width} x {height}): the {name} pixel is {pixel}, expected {expected}")
             failed = True
     if failed:
@@ -672,7 +691,7 @@ def main():
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
-          f", {gi - shaded} of the GI quads, {screened - gi} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f", {gi - shaded} of the GI quads, {videos - gi} of the video quads, {screened - videos} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 

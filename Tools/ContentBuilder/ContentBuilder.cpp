@@ -76,11 +76,15 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/Video/VideoClip.h"
+#include "Runtime/Video/VideoManager.h"
+#include "Runtime/Video/VideoPlayer.h"
 #include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
+#include "Tools/ContentBuilder/ContentVideo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -435,9 +439,13 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
     if (object.kind == SceneObjectDescription::kGIQuad && key == "size" && ParseFloats(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f &&
         object.giQuadSize[1] > 0.0f)
         return true;
+    // A video quad: its side (the built-in quad scaled) and its clip's colour.
+    if (object.kind == SceneObjectDescription::kVideo && key == "size" && ParseFloat(value, object.scale[0]) && object.scale[0] > 0.0f)
+        return (object.scale[1] = object.scale[0]), true;
     const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
                            object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
-                           object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad;
+                           object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad ||
+                           object.kind == SceneObjectDescription::kVideo;
     if (drawnFlat && key == "colour" && ParseColor(value, object.colour))
         return true;
     if (object.kind == SceneObjectDescription::kLine && key == "points")
@@ -848,6 +856,11 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         }
         else if (words[0] == "ambient")
             object.kind = SceneObjectDescription::kAmbient;
+        else if (words[0] == "video")
+        {
+            object.kind = SceneObjectDescription::kVideo;
+            object.meshName = "Quad.fbx";
+        }
         else if (words[0] == "giquad")
         {
             object.kind = SceneObjectDescription::kGIQuad;
@@ -942,6 +955,8 @@ void StartContentBuilderEngine()
     AddScriptClassRegistration(&RegisterGameScriptClasses);
     // The content's stages built on the game's classes.
     AddScriptClassRegistration(&RegisterContentGameScriptClasses);
+    // The video clips and players the video lines make.
+    InstallVideoPlayback();
     InitializePlayerEngineModules();
     StartPlayerScriptRuntime("Managed");
 }
@@ -1234,13 +1249,21 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == "Standard")
             standard = shaders[i];
+    // A video quad shows its player's texture as it is: the sprites' unlit texture shader.
+    Shader* videoQuad = nullptr;
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (GetContentMappedShaderSources()[i].name == kContentSpritesShaderName)
+            videoQuad = shaders[i];
     for (const SceneObjectDescription& object : description.objects)
     {
         if (object.meshName.empty() && object.kind != SceneObjectDescription::kLine && object.kind != SceneObjectDescription::kTrail)
             continue;
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
-        material->SetShader(object.kind == SceneObjectDescription::kGIQuad ? realtimeGI : object.litMaterial ? standard : unlit);
+        material->SetShader(object.kind == SceneObjectDescription::kGIQuad  ? realtimeGI
+                            : object.kind == SceneObjectDescription::kVideo ? videoQuad
+                            : object.litMaterial                            ? standard
+                                                                            : unlit);
         material->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = object.colour;
         materials.push_back(material);
     }
@@ -1318,6 +1341,17 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     NavMeshData* navMeshData = description.navMeshFixtureTiles > 0 ? MakeFixtureNavMeshData(made, description.navMeshFixtureTiles) : nullptr;
     const int64_t navMeshDataLocal = firstFlareLocal + static_cast<int64_t>(flareAssets.size());
 
+    // The video lines' clips, their bytes after the sounds in "sharedassets0.resource", stored
+    // in "sharedassets0.assets" after the navigation data.
+    std::vector<video::VideoClip*> videoClips; // one per video object, in order
+    if (ok)
+    {
+        ok = BuildContentVideoClips(description, std::string(JoinPath(core::string(folder.c_str()), "sharedassets0.resource").c_str()),
+                                    "sharedassets0.resource", videoClips, error);
+        made.assets.insert(made.assets.end(), videoClips.begin(), videoClips.end());
+    }
+    const int64_t firstVideoClipLocal = navMeshDataLocal + 1;
+
     // "level0" and the further scenes' levels: each object a game object with its transform
     // and its components. The objects come scene after scene, so the materials and sprites they
     // take are counted across the scenes.
@@ -1361,6 +1395,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         size_t nextFlare = 0;
         if (navMeshData != nullptr)
             writer.MapExternalObject(navMeshData->GetInstanceID(), 2, navMeshDataLocal);
+        for (size_t i = 0; i < videoClips.size(); ++i)
+            writer.MapExternalObject(videoClips[i]->GetInstanceID(), 2, firstVideoClipLocal + static_cast<int64_t>(i));
+        size_t nextVideoClip = 0;
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
@@ -1427,6 +1464,13 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 quad.name = object.name;
                 std::copy(object.position, object.position + 3, quad.position);
                 giQuads.push_back(quad);
+            }
+            else if (object.kind == SceneObjectDescription::kVideo)
+            {
+                go->GetTransform().SetLocalScale(Vector3f(object.scale[0], object.scale[1], 1.0f));
+                addMeshComponents(*go, object, components);
+                Renderer* renderer = components.back() != nullptr ? static_cast<MeshRenderer*>(components.back()) : nullptr;
+                components.push_back(AddContentVideoPlayer(*go, videoClips[nextVideoClip++], renderer));
             }
             else if (object.kind == SceneObjectDescription::kSprite)
             {
@@ -1762,6 +1806,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             shared->m_Assets.push_back(PPtr<Object>(navMeshData));
             writer.AddObject(*navMeshData, navMeshDataLocal);
+        }
+        for (size_t i = 0; i < videoClips.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(videoClips[i]));
+            writer.AddObject(*videoClips[i], firstVideoClipLocal + static_cast<int64_t>(i));
         }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);

@@ -44,6 +44,7 @@ struct SceneObjectDescription
         kCanvasLayout,   // a RectTransform with the UI library's VerticalLayoutGroup
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
+        kVideo,   // the built-in quad with a VideoPlayer showing a clip of its own (Tools/ContentBuilder/ContentVideo.h)
     };
     Kind kind = kCamera;
     std::string name;

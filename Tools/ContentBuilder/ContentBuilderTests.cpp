@@ -34,6 +34,8 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/CanvasMaterials.h"
+#include "Runtime/Video/VideoClip.h"
+#include "Runtime/Video/VideoPlayer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
@@ -727,6 +729,25 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         {
             EXPECT_EQ(pixel[3], e.alpha);
         }
+    }
+
+    // The video quad's player plays its clip (a WebM region of the shared resource file) into the
+    // quad's texture, decoded on the decode threads and converted by the decode shader: the clip's
+    // colour (0.75, 0.25, 0.5) shows at the quad's centre, within 6 after YCbCr and VP8.
+    {
+        dynamic_array<Object*> players(kMemTempAlloc);
+        Object::FindObjectsOfType(video::VideoPlayer::GetTypeStatic(), players);
+        ASSERT_EQ(players.size(), 1u);
+        const video::VideoPlayer& player = *static_cast<video::VideoPlayer*>(players[0]);
+        ASSERT_NE(player.GetClip(), nullptr);
+        EXPECT_EQ(player.GetClip()->GetFormat(), 4);
+        EXPECT_EQ(player.GetRenderMode(), video::kIntoMaterialProperty);
+        EXPECT_TRUE(player.IsPrepared());
+        const Vector3f videoPixel = camera.WorldToScreenPoint(Vector3f(1.26f, -1.39f, 0.0f));
+        const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(static_cast<int>(videoPixel.x), static_cast<int>(videoPixel.y));
+        const int rose[3] = { 191, 64, 128 };
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], rose[c], 6) << "video quad, channel " << c;
     }
 
     // The game's screens where the window check reads them (its rows from the top): by now the

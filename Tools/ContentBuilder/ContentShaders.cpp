@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
+#include "Tools/ContentBuilder/ContentVideo.h"
 
 #include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
@@ -1128,6 +1129,8 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         guiTexture.passes.push_back(guiPass);
         list.push_back(guiTexture);
         list.push_back(RealtimeGIShaderSource());
+        // The video module's decode shader (Tools/ContentBuilder/ContentVideo.h).
+        list.push_back(MakeContentVideoDecodeShaderSource());
         return list;
     }();
     return sources;
