@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace video
 {
 const char* const kVideoDecodeShaderName = "Hidden/VideoDecode";
@@ -263,6 +267,40 @@ inline void StorePixel(uint8_t* out, int32_t y, int32_t rTerm, int32_t gTerm, in
     out[2] = Clamp255((y74 + bTerm) >> 6);
     out[3] = a;
 }
+
+#if defined(__SSE2__)
+// Sixteen pixels of a row (eight chroma pairs) at once, with the scalar path's results: the
+// terms fit 16 bits but for the blue sum, whose saturation lands at or above 255 after the
+// shift as the exact sum does; the pack's unsigned saturation is the scalar clamp.
+inline void StoreSixteenPixels(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cb16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero);
+    const __m128i cr16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero);
+    const __m128i rTerm = _mm_sub_epi16(_mm_mullo_epi16(cr16, _mm_set1_epi16(102)), _mm_set1_epi16(14240));
+    const __m128i gTerm =
+        _mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(8672), _mm_mullo_epi16(cb16, _mm_set1_epi16(25))), _mm_mullo_epi16(cr16, _mm_set1_epi16(52)));
+    const __m128i bTerm = _mm_sub_epi16(_mm_mullo_epi16(cb16, _mm_set1_epi16(127)), _mm_set1_epi16(17440));
+    const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    const __m128i y74[2] = { _mm_mullo_epi16(_mm_unpacklo_epi8(luma, zero), _mm_set1_epi16(74)),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(luma, zero), _mm_set1_epi16(74)) };
+    // Each chroma term serves the two pixels of its pair.
+    auto channel = [&](__m128i term) {
+        const __m128i low = _mm_srai_epi16(_mm_adds_epi16(y74[0], _mm_unpacklo_epi16(term, term)), 6);
+        const __m128i high = _mm_srai_epi16(_mm_adds_epi16(y74[1], _mm_unpackhi_epi16(term, term)), 6);
+        return _mm_packus_epi16(low, high);
+    };
+    const __m128i r = channel(rTerm), g = channel(gTerm), b = channel(bTerm);
+    const __m128i alpha = a != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)) : _mm_set1_epi8(static_cast<char>(0xFF));
+    const __m128i rgLow = _mm_unpacklo_epi8(r, g), rgHigh = _mm_unpackhi_epi8(r, g);
+    const __m128i baLow = _mm_unpacklo_epi8(b, alpha), baHigh = _mm_unpackhi_epi8(b, alpha);
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(to + 0, _mm_unpacklo_epi16(rgLow, baLow));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(rgLow, baLow));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(rgHigh, baHigh));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(rgHigh, baHigh));
+}
+#endif
 } // namespace videodecode_detail
 
 void ConvertYCbCrToRGBA(YCbCrConverter& c, ImageReference& destination)
@@ -284,6 +322,10 @@ void ConvertYCbCrToRGBA(YCbCrConverter& c, ImageReference& destination)
         const uint8_t* aRow = alphaPlane ? c.alpha + static_cast<int64_t>(row) * c.alphaStride : (hasAlpha ? yRow + width : nullptr);
         uint8_t* out = c.destination + static_cast<int64_t>(row) * c.rowBytes;
         int32_t x = 0;
+#if defined(__SSE2__)
+        for (; x + 16 <= width; x += 16)
+            StoreSixteenPixels(out + x * 4, yRow + x, cbRow + (x >> 1), crRow + (x >> 1), aRow != nullptr ? aRow + x : nullptr);
+#endif
         for (; x + 1 < width; x += 2)
         {
             const int32_t cb = cbRow[x >> 1], cr = crRow[x >> 1];

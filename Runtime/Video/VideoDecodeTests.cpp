@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace videodecodetests
 {
 using namespace video;
@@ -86,6 +88,64 @@ TEST(VideoYCbCrConversion, AlphaFromTheLumaRowsOrItsOwnPlaneAndOddWidths)
     EXPECT_EQ(3, out3[11]);
     EXPECT_EQ(255, out3[8]) << "the third pixel takes the second pair's red chroma";
     EXPECT_EQ(253, out3[4]);
+}
+
+// Rows wide enough for the sixteen-pixel path and a tail: every luma value against every chroma
+// pair (extremes included, where the sums leave 16 bits or go negative) gives the pair formula's
+// result, with alpha absent, in its own plane and beside the colour.
+TEST(VideoYCbCrConversion, WideRowsMatchThePairFormulaEverywhere)
+{
+    const int width = 37, height = 256;
+    std::vector<uint8_t> luma(size_t(width) * 2 * height), cb(size_t(width / 2 + 1) * height), cr(cb.size()), alpha(size_t(width) * height);
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+        {
+            luma[size_t(row) * width * 2 + x] = uint8_t(row + x * 7);
+            luma[size_t(row) * width * 2 + width + x] = uint8_t(x * 5 + row);
+            alpha[size_t(row) * width + x] = uint8_t(255 - x - row);
+        }
+    for (size_t i = 0; i < cb.size(); ++i)
+    {
+        cb[i] = uint8_t(i * 37 + (i / 19) * 255);
+        cr[i] = uint8_t(i * 11 + 255 * (i & 1));
+    }
+    auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    struct Case
+    {
+        const char* what;
+        uint16_t alphaMode;
+    };
+    for (const Case& c : { Case{ "no alpha", 0 }, Case{ "alpha plane", kYCbCrAlphaPresent | kYCbCrAlphaOwnPlane }, Case{ "alpha in the luma rows", kYCbCrAlphaPresent } })
+    {
+        SCOPED_TRACE(c.what);
+        YCbCrConverter converter;
+        converter.y = luma.data();
+        converter.yStride = width * 2;
+        converter.cb = cb.data();
+        converter.cbStride = width / 2 + 1;
+        converter.cr = cr.data();
+        converter.crStride = converter.cbStride;
+        converter.alpha = alpha.data();
+        converter.alphaStride = width;
+        converter.alphaMode = c.alphaMode;
+        std::vector<uint8_t> out(size_t(width) * height * 4);
+        ImageReference destination(width, height, width * 4, kTexFormatRGBA32, out.data());
+        ConvertYCbCrToRGBA(converter, destination);
+        int mismatches = 0;
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x)
+            {
+                const int y = luma[size_t(row) * width * 2 + x];
+                const int u = cb[size_t(row >> 1) * converter.cbStride + (x >> 1)], v = cr[size_t(row >> 1) * converter.crStride + (x >> 1)];
+                const int a = c.alphaMode == 0 ? 255 : (c.alphaMode & kYCbCrAlphaOwnPlane) ? alpha[size_t(row) * width + x] : luma[size_t(row) * width * 2 + width + x];
+                const int expected[4] = { clamp((74 * y + 102 * v - 14240) >> 6), clamp((74 * y + 8672 - 25 * u - 52 * v) >> 6), clamp((74 * y + 127 * u - 17440) >> 6), a };
+                const uint8_t* pixel = out.data() + (size_t(row) * width + x) * 4;
+                for (int k = 0; k < 4; ++k)
+                    if (pixel[k] != expected[k] && ++mismatches <= 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << row << " channel " << k << ": " << int(pixel[k]) << " instead of " << expected[k];
+            }
+        EXPECT_EQ(0, mismatches);
+    }
 }
 
 TEST(VideoDecodePasses, EachFrameLayoutTakesItsPass)
