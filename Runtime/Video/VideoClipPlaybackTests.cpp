@@ -10,6 +10,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Textures.h"
 #include "Runtime/Threads/BackgroundWorker.h"
+#include "Runtime/Video/Testing/VideoTestSupport.h"
 #include "Runtime/Video/Testing/WebMWriter.h"
 #include "Runtime/Video/VideoDecode.h"
 #include "Runtime/Video/VideoMediaOutput.h"
@@ -29,19 +30,7 @@ using namespace video;
 double s_Now = 0.0;
 double FakeNow() { return s_Now; }
 
-// Waits in real time (the decode threads work on their own) for the condition.
-template<class Condition>
-bool WaitFor(Condition condition, double seconds = 5.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using videotest::WaitFor;
 
 struct Counter
 {

@@ -328,6 +328,22 @@ TEST(VideoReadBufferPool, IdleBuffersAgeOutByHowManyThereAre)
 
 class NativePlaybackTest : public NativeLoaderTest
 {
+protected:
+    // A 32 x 16 MPEG-4 clip of 20 frames (10 a second) with one AAC track.
+    std::string ToneMovie(const char* name, const webmwriter::AudioTrack& track)
+    {
+        webmwriter::Clip clip;
+        clip.container = "mp4";
+        clip.videoEncoder = "mpeg4";
+        clip.width = 32;
+        clip.height = 16;
+        clip.frames = 20;
+        clip.fps = 10;
+        clip.audio.push_back(track);
+        const std::string path = m_Folder.File(name);
+        EXPECT_TRUE(webmwriter::WriteClip(path, clip));
+        return path;
+    }
 };
 
 TEST_F(NativePlaybackTest, TimeFrameCountAndTheMissingDecodeMaterial)
@@ -373,16 +389,7 @@ TEST_F(NativePlaybackTest, AudioThroughATapReachesTheSourcesFeedAndTheItemStaysS
     audiotestscene::AudioTestScene scene;
     AudioSource* source = scene.Add<AudioSource>(scene.Make("Speaker"));
     videotest::VideoEnvironment env;
-    webmwriter::Clip clip;
-    clip.container = "mp4";
-    clip.videoEncoder = "mpeg4";
-    clip.width = 32;
-    clip.height = 16;
-    clip.frames = 20;
-    clip.fps = 10;
-    clip.audio.push_back(webmwriter::AudioTrack{ "aac", 1, 48000, 1000.0, 0.5f });
-    const std::string path = m_Folder.File("tone.mp4");
-    ASSERT_TRUE(webmwriter::WriteClip(path, clip));
+    const std::string path = ToneMovie("tone.mp4", webmwriter::AudioTrack{ "aac", 1, 48000, 1000.0, 0.5f });
     AVFoundationVideoPlayback playback(core::string(path.c_str()), 0, 0, false, nullptr, nullptr, nullptr, nullptr);
     playback.SetAudioTrackTarget(0, true, source);
     Turn(0.2);
@@ -409,15 +416,7 @@ namespace avfoundationloadertests
 TEST_F(NativePlaybackTest, DirectAudioKeepsVolumeAndMutePerTrackAndAStallSeeksToNow)
 {
     videotest::VideoEnvironment env;
-    webmwriter::Clip clip;
-    clip.container = "mp4";
-    clip.videoEncoder = "mpeg4";
-    clip.width = 32;
-    clip.height = 16;
-    clip.frames = 20;
-    clip.audio.push_back(webmwriter::AudioTrack{ "aac", 2, 48000, 440.0, 0.5f });
-    const std::string path = m_Folder.File("direct.mp4");
-    ASSERT_TRUE(webmwriter::WriteClip(path, clip));
+    const std::string path = ToneMovie("direct.mp4", webmwriter::AudioTrack{ "aac", 2, 48000, 440.0, 0.5f });
     AVFoundationVideoPlayback playback(core::string(path.c_str()), 0, 0, false, nullptr, nullptr, nullptr, nullptr);
     playback.SetAudioTrackTarget(0, true, nullptr); // enabled, no source: played directly
     Turn(0.2);

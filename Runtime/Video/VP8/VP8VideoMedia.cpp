@@ -527,6 +527,19 @@ void VP8VideoMedia::ResumeAudio()
 
 namespace vp8videomedia_detail
 {
+// One packet through a decoder: its picture, flipped when it is output; null on an error or when
+// no picture came.
+vpx_image_t* DecodePicture(vpx_codec_ctx_t& decoder, const std::vector<unsigned char>& packet, bool output)
+{
+    if (vpx_codec_decode(&decoder, packet.data(), static_cast<unsigned int>(packet.size()), nullptr, 0) != VPX_CODEC_OK)
+        return nullptr;
+    vpx_codec_iter_t iterator = nullptr;
+    vpx_image_t* picture = vpx_codec_get_frame(&decoder, &iterator);
+    if (picture != nullptr && output)
+        vpx_img_flip(picture);
+    return picture;
+}
+
 void DecodeAudioBlock(mkvparser::IMkvReader* reader, VP8AudioTrack& track, const mkvparser::Block& block)
 {
     for (int i = 0; i < block.GetFrameCount(); ++i)
@@ -637,26 +650,14 @@ bool VP8VideoMedia::DecodePackets(bool output)
     s.picture = s.alphaPicture = nullptr;
     if (!s.decoderReady)
         return false;
-    if (vpx_codec_decode(&s.decoder, s.videoPacket.data(), static_cast<unsigned int>(s.videoPacket.size()), nullptr, 0) != VPX_CODEC_OK)
+    s.picture = DecodePicture(s.decoder, s.videoPacket, output);
+    if (s.picture == nullptr)
         return false;
-    vpx_codec_iter_t iterator = nullptr;
-    vpx_image_t* picture = vpx_codec_get_frame(&s.decoder, &iterator);
-    if (picture == nullptr)
-        return false;
-    if (output)
-        vpx_img_flip(picture);
-    s.picture = picture;
     if (s.alphaDecoderReady && s.hasAlphaPacket)
     {
-        if (vpx_codec_decode(&s.alphaDecoder, s.alphaPacket.data(), static_cast<unsigned int>(s.alphaPacket.size()), nullptr, 0) != VPX_CODEC_OK)
+        s.alphaPicture = DecodePicture(s.alphaDecoder, s.alphaPacket, output);
+        if (s.alphaPicture == nullptr)
             return false;
-        vpx_codec_iter_t alphaIterator = nullptr;
-        vpx_image_t* alpha = vpx_codec_get_frame(&s.alphaDecoder, &alphaIterator);
-        if (alpha == nullptr)
-            return false;
-        if (output)
-            vpx_img_flip(alpha);
-        s.alphaPicture = alpha;
     }
     return true;
 }

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace vp8videomediatests
 {
@@ -366,6 +368,63 @@ TEST(VP8Reader, ReadsWholeRangesOnlyAndPicksItsProvider)
     {
         SCOPED_TRACE(testing::Message() << c.position << "+" << c.length);
         EXPECT_EQ(c.result, reader.Read(c.position, c.length, buffer));
+    }
+}
+
+// Writes the WebM fuzz target's seeds (Runtime/Video/VP8/Testing/WebMMediaCorpus, under the
+// source root ORVEX_VIDEO_CORPUS_DIR names): small clips of FFmpeg's encoders, each after the
+// target's two choice bytes (output and seek frame; frames read before and after the seek).
+TEST(VP8Seeds, WebMMediaFuzzCorpus)
+{
+    const char* root = std::getenv("ORVEX_VIDEO_CORPUS_DIR");
+    if (root == nullptr)
+        GTEST_SKIP() << "ORVEX_VIDEO_CORPUS_DIR not set";
+    const std::string folder = std::string(root) + "/Runtime/Video/VP8/Testing/WebMMediaCorpus/";
+    ASSERT_TRUE(CreateDirectoryRecursive(core::string(folder.c_str())));
+    struct Seed
+    {
+        const char* name;
+        uint8_t choice, frames;
+        webmwriter::Clip clip;
+    };
+    auto clip = [](int frames, int yStep, bool alpha, std::vector<webmwriter::AudioTrack> audio, const char* encoder = "libvpx") {
+        webmwriter::Clip c;
+        c.width = c.height = 16;
+        c.frames = frames;
+        c.keyInterval = 2;
+        c.yStep = yStep;
+        c.alpha = alpha;
+        c.audio = std::move(audio);
+        c.videoEncoder = encoder;
+        return c;
+    };
+    webmwriter::AudioTrack mono;
+    mono.sampleRate = 22050;
+    webmwriter::AudioTrack stereo = mono;
+    stereo.channels = 2;
+    stereo.toneHz = 440.0;
+    webmwriter::AudioTrack opus;
+    opus.encoder = "libopus";
+    const Seed seeds[] = {
+        { "planes-seek", 2 << 1, 0x22, clip(4, 20, false, {}) },
+        { "rgba-vorbis", 1 | (1 << 1), 0x13, clip(3, 0, false, { mono }) },
+        { "alpha", 0, 0x12, clip(3, 10, true, {}) },
+        { "two-tracks", 3 << 1, 0x31, clip(4, 5, false, { stereo, opus }) },
+        { "vp9", 0, 0x11, clip(2, 0, false, {}, "libvpx-vp9") },
+    };
+    testmovie::ScratchFolder scratch;
+    for (const Seed& seed : seeds)
+    {
+        SCOPED_TRACE(seed.name);
+        const std::string path = scratch.File("seed.webm");
+        ASSERT_TRUE(webmwriter::WriteClip(path, seed.clip));
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(folder + seed.name, std::ios::binary);
+        out.put(static_cast<char>(seed.choice));
+        out.put(static_cast<char>(seed.frames));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(static_cast<bool>(out));
     }
 }
 } // namespace vp8videomediatests
