@@ -93,7 +93,7 @@ public:
     void Play();
     void Stop();
     void Prepare();
-    void Update();
+    void Update() override;
     void ApplySettings();
     int64_t GetCurrentFrame();
     bool HasSource() const;

@@ -88,6 +88,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1346,8 +1347,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     std::vector<video::VideoClip*> videoClips; // one per video object, in order
     if (ok)
     {
-        ok = BuildContentVideoClips(description, std::string(JoinPath(core::string(folder.c_str()), "sharedassets0.resource").c_str()),
-                                    "sharedassets0.resource", videoClips, error);
+        const std::string resource = std::string(JoinPath(core::string(folder.c_str()), "sharedassets0.resource").c_str());
+        // Without sounds nothing wrote the file anew: an earlier build's stays behind otherwise.
+        if (description.sounds.empty())
+            std::remove(resource.c_str());
+        ok = BuildContentVideoClips(description, resource, "sharedassets0.resource", videoClips, error);
         made.assets.insert(made.assets.end(), videoClips.begin(), videoClips.end());
     }
     const int64_t firstVideoClipLocal = navMeshDataLocal + 1;

@@ -126,6 +126,9 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "flare Sun size=0\n", false, "line 1: bad property \"size=0\"", 0 },
         { "halo Glow position=1,1,0 size=0.25 colour=0,1,0,1\n", true, "", 1 },
         { "halo Glow size=-1\n", false, "line 1: bad property \"size=-1\"", 0 },
+        { "video Screen position=1,-1,0 size=0.3 colour=0.75,0.25,0.5,1\n", true, "", 1 },
+        { "video Screen size=0\n", false, "line 1: bad property \"size=0\"", 0 },
+        { "video Screen source=Cube.fbx\n", false, "line 1: bad property \"source=Cube.fbx\"", 0 },
         { "canvas UI mode=overlay\ncanvasgroup Half parent=UI alpha=0.5\nquad Panel parent=Half rect=-10,-20,30,40 colour=1,1,1,1\n"
           "glyph Letter parent=UI rect=0,0,8,8 text=I size=64 colour=1,0,0,1\n",
           true, "", 4 },

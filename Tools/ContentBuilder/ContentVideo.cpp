@@ -130,16 +130,16 @@ bool BuildContentVideoClips(const ContentDescription& description, const std::st
     {
         if (object.kind != SceneObjectDescription::kVideo)
             continue;
-        webmwriter::Clip spec;
-        spec.width = spec.height = kContentVideoSize;
-        spec.frames = kContentVideoFrames;
-        spec.fps = kContentVideoFramesPerSecond;
-        ContentVideoYCbCr(object.colour, &spec.yLevel, &spec.uLevel, &spec.vLevel);
+        webmwriter::Clip clipSource;
+        clipSource.width = clipSource.height = kContentVideoSize;
+        clipSource.frames = kContentVideoFrames;
+        clipSource.fps = kContentVideoFramesPerSecond;
+        ContentVideoYCbCr(object.colour, &clipSource.yLevel, &clipSource.uLevel, &clipSource.vLevel);
         webmwriter::AudioTrack tone;
         tone.toneHz = kContentVideoToneHz;
-        spec.audio.push_back(tone);
+        clipSource.audio.push_back(tone);
         const std::string scratch = resourcePath + ".video.webm";
-        const bool written = webmwriter::WriteClip(scratch, spec);
+        const bool written = webmwriter::WriteClip(scratch, clipSource);
         std::ifstream in(scratch, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
