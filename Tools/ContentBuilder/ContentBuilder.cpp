@@ -81,6 +81,8 @@
 #include "Runtime/Video/VideoPlayer.h"
 #include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
+#include "Tools/ContentBuilder/ContentProcedural.h"
+#include "Tools/ContentBuilder/ContentTerrain.h"
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
@@ -401,6 +403,13 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
 {
     if (key == "tag" && ParseTag(value, object.tag))
         return true;
+    if (object.kind == SceneObjectDescription::kProcedural)
+    {
+        if (ParseContentProceduralProperty(object, key, value))
+            return true;
+        why = "bad property \"" + key + "=" + value + "\"";
+        return false;
+    }
     if (object.kind == SceneObjectDescription::kLight && ParseLightProperty(object, key, value))
         return true;
     if (IsCanvasKind(object.kind))
@@ -443,6 +452,11 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
     // A video quad: its side (the built-in quad scaled) and its clip's colour.
     if (object.kind == SceneObjectDescription::kVideo && key == "size" && ParseFloat(value, object.scale[0]) && object.scale[0] > 0.0f)
         return (object.scale[1] = object.scale[0]), true;
+    if (object.kind == SceneObjectDescription::kTerrain && key == "size" && ParseFloats(value, object.terrainSize, 3) && object.terrainSize[0] > 0.0f &&
+        object.terrainSize[1] > 0.0f && object.terrainSize[2] > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kTerrain && key == "colour" && ParseColor(value, object.colour))
+        return true;
     const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
                            object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
                            object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad ||
@@ -862,9 +876,16 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kVideo;
             object.meshName = "Quad.fbx";
         }
+        else if (words[0] == "terrain")
+            object.kind = SceneObjectDescription::kTerrain;
         else if (words[0] == "giquad")
         {
             object.kind = SceneObjectDescription::kGIQuad;
+            object.meshName = "Quad.fbx";
+        }
+        else if (words[0] == "procedural")
+        {
+            object.kind = SceneObjectDescription::kProcedural;
             object.meshName = "Quad.fbx";
         }
         else
@@ -1250,19 +1271,31 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == "Standard")
             standard = shaders[i];
-    // A video quad shows its player's texture as it is: the sprites' unlit texture shader.
-    Shader* videoQuad = nullptr;
+    // Procedural quads draw their generated texture with the sprites' shader (their packages and
+    // textures are stored after the navigation data); a video quad shows its player's texture as
+    // it is, with the same shader.
+    Shader* spritesShader = nullptr;
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == kContentSpritesShaderName)
-            videoQuad = shaders[i];
+            spritesShader = shaders[i];
+    std::vector<Object*> proceduralAssets;
     for (const SceneObjectDescription& object : description.objects)
     {
         if (object.meshName.empty() && object.kind != SceneObjectDescription::kLine && object.kind != SceneObjectDescription::kTrail)
             continue;
+        if (object.kind == SceneObjectDescription::kProcedural)
+        {
+            const size_t before = proceduralAssets.size();
+            Material* procedural = MakeContentProceduralMaterial(object, spritesShader, proceduralAssets);
+            made.assets.insert(made.assets.end(), proceduralAssets.begin() + static_cast<std::ptrdiff_t>(before), proceduralAssets.end());
+            made.assets.push_back(procedural);
+            materials.push_back(procedural);
+            continue;
+        }
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
         material->SetShader(object.kind == SceneObjectDescription::kGIQuad  ? realtimeGI
-                            : object.kind == SceneObjectDescription::kVideo ? videoQuad
+                            : object.kind == SceneObjectDescription::kVideo ? spritesShader
                             : object.litMaterial                            ? standard
                                                                             : unlit);
         material->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = object.colour;
@@ -1341,9 +1374,25 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     // outside the engine), stored after the flares.
     NavMeshData* navMeshData = description.navMeshFixtureTiles > 0 ? MakeFixtureNavMeshData(made, description.navMeshFixtureTiles) : nullptr;
     const int64_t navMeshDataLocal = firstFlareLocal + static_cast<int64_t>(flareAssets.size());
+    const int64_t firstProceduralLocal = navMeshDataLocal + 1;
+
+    // The terrains' assets, stored after the navigation data and the procedural materials' assets:
+    // each its splat texture, its alphamap and its data.
+    std::vector<Object*> terrainAssets;
+    std::vector<TerrainData*> terrains; // one per terrain object, in order
+    for (const SceneObjectDescription& object : description.objects)
+        if (ok && object.kind == SceneObjectDescription::kTerrain)
+        {
+            const size_t before = terrainAssets.size();
+            terrains.push_back(MakeContentTerrainAssets(object, terrainAssets));
+            made.assets.insert(made.assets.end(), terrainAssets.begin() + static_cast<std::ptrdiff_t>(before), terrainAssets.end());
+            if (terrains.back() == nullptr)
+                ok = Fail(error, "cannot make the terrain data of " + object.name);
+        }
+    const int64_t firstTerrainLocal = firstProceduralLocal + static_cast<int64_t>(proceduralAssets.size());
 
     // The video lines' clips, their bytes after the sounds in "sharedassets0.resource", stored
-    // in "sharedassets0.assets" after the navigation data.
+    // in "sharedassets0.assets" after the terrains' assets.
     std::vector<video::VideoClip*> videoClips; // one per video object, in order
     if (ok)
     {
@@ -1354,7 +1403,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         ok = BuildContentVideoClips(description, resource, "sharedassets0.resource", videoClips, error);
         made.assets.insert(made.assets.end(), videoClips.begin(), videoClips.end());
     }
-    const int64_t firstVideoClipLocal = navMeshDataLocal + 1;
+    const int64_t firstVideoClipLocal = firstTerrainLocal + static_cast<int64_t>(terrainAssets.size());
 
     // "level0" and the further scenes' levels: each object a game object with its transform
     // and its components. The objects come scene after scene, so the materials and sprites they
@@ -1402,6 +1451,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         for (size_t i = 0; i < videoClips.size(); ++i)
             writer.MapExternalObject(videoClips[i]->GetInstanceID(), 2, firstVideoClipLocal + static_cast<int64_t>(i));
         size_t nextVideoClip = 0;
+        for (size_t i = 0; i < terrainAssets.size(); ++i)
+            writer.MapExternalObject(terrainAssets[i]->GetInstanceID(), 2, firstTerrainLocal + static_cast<int64_t>(i));
+        size_t nextTerrain = 0;
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
@@ -1458,6 +1510,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 // Lit meshes take the scene's ambient, not the realtime GI's probes.
                 if (object.litMaterial && components.size() >= 2)
                     static_cast<MeshRenderer*>(components.back())->GetRendererData().node.SetLightProbeUsage(0);
+            }
+            else if (object.kind == SceneObjectDescription::kProcedural)
+            {
+                go->GetTransform().SetLocalScale(Vector3f(object.giQuadSize[0], object.giQuadSize[1], 1.0f));
+                addMeshComponents(*go, object, components);
             }
             else if (object.kind == SceneObjectDescription::kGIQuad)
             {
@@ -1654,6 +1711,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 }
                 components.push_back(halo);
             }
+            else if (object.kind == SceneObjectDescription::kTerrain)
+                components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
             else if (object.kind == SceneObjectDescription::kAmbient)
             {
                 // The render settings are written with the level managers, after the objects.
@@ -1815,6 +1874,16 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             shared->m_Assets.push_back(PPtr<Object>(videoClips[i]));
             writer.AddObject(*videoClips[i], firstVideoClipLocal + static_cast<int64_t>(i));
+        }
+        for (size_t i = 0; i < proceduralAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(proceduralAssets[i]));
+            writer.AddObject(*proceduralAssets[i], firstProceduralLocal + static_cast<int64_t>(i));
+        }
+        for (size_t i = 0; i < terrainAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(terrainAssets[i]));
+            writer.AddObject(*terrainAssets[i], firstTerrainLocal + static_cast<int64_t>(i));
         }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);
