@@ -23,6 +23,13 @@ namespace mediaformat
 const char* const kProtocolWhitelist = "http,https,tcp,tls,file";
 const char* const kCertificateAuthorities = "/etc/ssl/certs/ca-certificates.crt";
 
+void SetNetworkOpenOptions(AVDictionary** options)
+{
+    av_dict_set(options, "protocol_whitelist", kProtocolWhitelist, 0);
+    av_dict_set(options, "tls_verify", "1", 0);
+    av_dict_set(options, "ca_file", kCertificateAuthorities, 0);
+}
+
 std::function<KeyValueStatus(const Asset&, const std::string&, KeyValueStatus)>& KeyStatusHook()
 {
     static std::function<KeyValueStatus(const Asset&, const std::string&, KeyValueStatus)> hook;
@@ -151,9 +158,7 @@ std::shared_ptr<Asset::FormatContext> Asset::OpenFormat(std::string* error)
     else
     {
         // Network URLs: only the protocols a movie needs, TLS peers checked.
-        av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
-        av_dict_set(&options, "tls_verify", "1", 0);
-        av_dict_set(&options, "ca_file", kCertificateAuthorities, 0);
+        mediaformat::SetNetworkOpenOptions(&options);
     }
     const std::string path = served ? m_Url.AbsoluteString() : m_Url.OpenPath();
     const int rc = avformat_open_input(&context->format, path.c_str(), nullptr, &options);

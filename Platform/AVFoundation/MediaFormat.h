@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+struct AVDictionary;
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -46,6 +47,8 @@ namespace mediaformat
 // The protocols FFmpeg may use for an asset's URL, and the CA file it checks TLS peers against.
 extern const char* const kProtocolWhitelist;
 extern const char* const kCertificateAuthorities;
+// The options a network URL opens with: the protocol list, TLS peers verified against the CA file.
+void SetNetworkOpenOptions(AVDictionary** options);
 
 AssetTrack DescribeTrack(AVFormatContext* format, unsigned streamIndex);
 std::function<KeyValueStatus(const Asset&, const std::string&, KeyValueStatus)>& KeyStatusHook();

@@ -255,6 +255,25 @@ TEST_F(ClipPlaybackTest, WhilePausedRepeatedPresentsShowOnePicture)
     ReleasePlayback(playback);
 }
 
+TEST_F(ClipPlaybackTest, APresentThatCopiesNothingSaysSo)
+{
+    VideoClipPlayback* playback = Make(Counting("nowhere.webm", 10));
+    ASSERT_NE(nullptr, playback);
+    ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
+    playback->Play();
+    ResumePlaybacks();
+    int64_t frame = -1;
+    EXPECT_FALSE(playback->UpdateTexture(nullptr, &frame)) << "no texture: nothing shown";
+    EXPECT_EQ(-1, frame);
+    Advance(0.3);
+    WaitFor([&] { return playback->IsReady(); }, 1.0);
+    Texture2D* target = Target();
+    ASSERT_TRUE(playback->UpdateTexture(target, &frame));
+    EXPECT_GE(frame, 1) << "the clock went on past the frame not shown";
+    EXPECT_NEAR(RedOfFrame(static_cast<int>(frame)), Red(target), 4);
+    ReleasePlayback(playback);
+}
+
 TEST_F(ClipPlaybackTest, SeeksLandWithinTheClipAndReportTheirCompletionOnTheMainThread)
 {
     VideoClipPlayback* playback = Make(Counting("seek.webm", 20));

@@ -662,17 +662,31 @@ bool VP8VideoMedia::DecodePackets(bool output)
     return true;
 }
 
+bool VP8VideoMedia::ReadPicture(bool& decoded)
+{
+    const int result = ReadFrame();
+    decoded = result == 0;
+    return result >= 0 && (!decoded || DecodePackets(true));
+}
+
+void VP8VideoMedia::AdvanceFrame(VideoFrameInfo* info)
+{
+    if (info != nullptr)
+    {
+        info->frameIndex = m_CurrentFrame;
+        info->time = m_CurrentTime;
+    }
+    ++m_CurrentFrame;
+    m_CurrentTime += 1.0 / m_Attributes.GetFrameRate();
+}
+
 bool VP8VideoMedia::DecodeFrameRGBA(ImageReference& image, VideoFrameInfo* info)
 {
-    if (!m_IsOpen || m_OpenMode != 'r' || image.pixels == nullptr)
+    bool decoded = false;
+    if (!m_IsOpen || m_OpenMode != 'r' || image.pixels == nullptr || !ReadPicture(decoded))
         return false;
-    const int result = ReadFrame();
-    if (result < 0)
-        return false;
-    if (result == 0)
+    if (decoded)
     {
-        if (!DecodePackets(true))
-            return false;
         const vpx_image_t* p = m_State->picture;
         YCbCrConverter converter;
         converter.y = p->planes[VPX_PLANE_Y];
@@ -695,27 +709,17 @@ bool VP8VideoMedia::DecodeFrameRGBA(ImageReference& image, VideoFrameInfo* info)
         target.height = std::min<int32_t>(target.height, static_cast<int32_t>(p->d_h));
         ConvertYCbCrToRGBA(converter, target);
     }
-    if (info != nullptr)
-    {
-        info->frameIndex = m_CurrentFrame;
-        info->time = m_CurrentTime;
-    }
-    ++m_CurrentFrame;
-    m_CurrentTime += 1.0 / m_Attributes.GetFrameRate();
+    AdvanceFrame(info);
     return true;
 }
 
 bool VP8VideoMedia::DecodeFrameYCbCr(ImageReference& yPlane, ImageReference& uPlane, ImageReference& vPlane, VideoFrameInfo* info)
 {
-    if (!m_IsOpen || m_OpenMode != 'r' || yPlane.pixels == nullptr || uPlane.pixels == nullptr || vPlane.pixels == nullptr)
+    bool decoded = false;
+    if (!m_IsOpen || m_OpenMode != 'r' || yPlane.pixels == nullptr || uPlane.pixels == nullptr || vPlane.pixels == nullptr || !ReadPicture(decoded))
         return false;
-    const int result = ReadFrame();
-    if (result < 0)
-        return false;
-    if (result == 0)
+    if (decoded)
     {
-        if (!DecodePackets(true))
-            return false;
         const vpx_image_t* p = m_State->picture;
         // What is copied is the smallest of the picture, its planes and the images.
         CopyPlane(p->planes[VPX_PLANE_Y], p->stride[VPX_PLANE_Y], p->d_w, p->d_h, yPlane, 0);
@@ -726,13 +730,7 @@ bool VP8VideoMedia::DecodeFrameYCbCr(ImageReference& yPlane, ImageReference& uPl
         if (const vpx_image_t* a = m_State->alphaPicture)
             CopyPlane(a->planes[VPX_PLANE_Y], a->stride[VPX_PLANE_Y], std::min(a->d_w, p->d_w), std::min(a->d_h, p->d_h), yPlane, static_cast<int32_t>(p->d_w));
     }
-    if (info != nullptr)
-    {
-        info->frameIndex = m_CurrentFrame;
-        info->time = m_CurrentTime;
-    }
-    ++m_CurrentFrame;
-    m_CurrentTime += 1.0 / m_Attributes.GetFrameRate();
+    AdvanceFrame(info);
     return true;
 }
 

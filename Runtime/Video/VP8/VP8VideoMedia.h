@@ -104,6 +104,11 @@ private:
     // 0 a video frame read, 1 the end of the stream, -1 a read error.
     int ReadFrame();
     bool DecodePackets(bool output);
+    // Reads the next frame and decodes its picture (decoded true), or meets the stream's end
+    // (decoded false, the last picture stays): false on a read or decode error.
+    bool ReadPicture(bool& decoded);
+    // The frame just shown: its number and time into the info, the position one frame on.
+    void AdvanceFrame(VideoFrameInfo* info);
     void SuspendAudio();
     void ResumeAudio();
     void ReleaseReaderState();
