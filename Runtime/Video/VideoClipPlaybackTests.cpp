@@ -262,13 +262,14 @@ TEST_F(ClipPlaybackTest, APresentThatCopiesNothingSaysSo)
     ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
     playback->Play();
     ResumePlaybacks();
+    Advance(0.0); // the manager's clock starts
     int64_t frame = -1;
     EXPECT_FALSE(playback->UpdateTexture(nullptr, &frame)) << "no texture: nothing shown";
     EXPECT_EQ(-1, frame);
-    Advance(0.3);
-    WaitFor([&] { return playback->IsReady(); }, 1.0);
+    Advance(0.1);
+    // Once the frame now due is decoded, it shows.
     Texture2D* target = Target();
-    ASSERT_TRUE(playback->UpdateTexture(target, &frame));
+    EXPECT_TRUE(WaitFor([&] { return playback->UpdateTexture(target, &frame); }, 2.0));
     EXPECT_GE(frame, 1) << "the clock went on past the frame not shown";
     EXPECT_NEAR(RedOfFrame(static_cast<int>(frame)), Red(target), 4);
     ReleasePlayback(playback);
