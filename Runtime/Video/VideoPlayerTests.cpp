@@ -405,16 +405,25 @@ TEST_F(VideoPlayerTest, TheClipsToneReachesItsAudioSourcesFeed)
     // The ring is drained here, as the mixer would.
     std::vector<float> heard;
     std::vector<float> block(4096);
-    UpdateUntil([&] {
-        const uint32_t available = (feed->writeCounter.load() - feed->readCounter.load()) / feed->FrameBytes();
-        const uint32_t frames = std::min<uint32_t>(available, 4096);
-        if (frames > 0)
-        {
-            ReadSampleFeed(*feed, block.data(), frames, 1);
-            heard.insert(heard.end(), block.begin(), block.begin() + frames);
-        }
-        return heard.size() >= 48000 || !player->GetPlayback()->IsPlaying();
-    });
+    videotest::WaitFor(
+        [&] {
+            VideoUpdateStep();
+            const uint32_t available = (feed->writeCounter.load() - feed->readCounter.load()) / feed->FrameBytes();
+            const uint32_t frames = std::min<uint32_t>(available, 4096);
+            if (frames > 0)
+            {
+                ReadSampleFeed(*feed, block.data(), frames, 1);
+                heard.insert(heard.end(), block.begin(), block.begin() + frames);
+            }
+            if (heard.size() >= 48000 || !player->GetPlayback()->IsPlaying())
+                return true;
+            // The clock goes on only while frames are decoded ahead of it, however slow the
+            // machine: a clock that outran the decoder would skip the frames and their sound.
+            if (player->GetPlayback()->IsReady())
+                videotest::VideoEnvironment::Advance(0.1);
+            return false;
+        },
+        20.0);
     ASSERT_GT(heard.size(), 24000u);
     const size_t begin = heard.size() / 8, end = heard.size() * 7 / 8;
     int crossings = 0;
