@@ -42,10 +42,12 @@ colour, intensity and N.L, plus the ambient; each realtime-GI quad (a giquad lin
 environment alone while every light line has bounce=0) shows its colour times its realtime
 lightmap, which the stand-in solver fills with the colour times the environment (the ambient
 line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
-covers; and each procedural quad (a procedural line: the built-in quad drawn with its generated
+covers; and each video quad (a video line: the built-in quad with a video player showing its clip
+of the line's colour, decoded from YCbCr) its colour at its projected centre, within 6 whatever the
+tolerance; and each procedural quad (a procedural line: the built-in quad drawn with its generated
 texture) shows its colour in its middle; and each terrain (a terrain line: flat, its top at its position's height, reaching the size
 along x and z from the position) shows its layer's colour at the point of a grid over its top
-nearest its middle that lies on the screen, clear of the overlay canvas and the game's screens.
+nearest its middle that lies on the screen, clear of the overlay canvas, the video quads and the game's screens.
 
 The game's screens (script lines of the content's stage classes, their layout read from
 Content/Scripts/ContentScripts.h beside the description): the panel stage (PanelStage, moved by
@@ -403,6 +405,21 @@ def gamma_to_linear(v):
     return v ** 2.2
 
 
+VIDEO_TOLERANCE = 6  # a video frame's colour went through 8-bit YCbCr, VP8 and the decode shader
+
+
+def video_quads(description):
+    """(name, colour, centre, side) of each video line: its clip's colour shows at its centre."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*video\s+"([^"]*)"', line)
+        if m:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0]),
+                           floats(line, "size", [1.0])[0]))
+    return result
+
+
 def gi_quads(description):
     """(name, colour, centre, size) of each giquad line: its albedo times the stand-in's texel
     (the albedo, through 8 bits, times the linear sky colour); none when a light bounces."""
@@ -593,6 +610,13 @@ def main():
     for name, colour, middle in procedural_quads(description):
         points.append(("procedural quad " + name, *project(middle, camera, width, height), colour))
     gi = len(points)
+    videos_covered = []  # the video quads' screen rects, in front of any terrain behind them
+    for name, colour, middle, side in video_quads(description):
+        points.append(("video quad " + name + "'s centre", *project(middle, camera, width, height), colour, max(tolerance, VIDEO_TOLERANCE)))
+        left, top = project([middle[0] - side / 2, middle[1] + side / 2, middle[2]], camera, width, height)
+        right, bottom = project([middle[0] + side / 2, middle[1] - side / 2, middle[2]], camera, width, height)
+        videos_covered.append((left - 3, top - 3, right + 3, bottom + 3))
+    videos = len(points)
     stage_rects, stage_points = stages(description, clear, seconds, width, height)
     unseen = []  # terrains with no point to read: the description put them out of sight
     for name, colour, corner, size in terrains(description):
@@ -604,7 +628,7 @@ def main():
             if depth <= 0 or abs(point[0] - camera[0]) >= half_height * width / height or abs(point[1] - camera[1]) >= half_height:
                 continue  # off the screen
             x, y = project(point, camera, width, height)
-            if any(l <= x <= r and t <= y <= b for l, t, r, b in covered) or any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects):
+            if any(l <= x <= r and t <= y <= b for l, t, r, b in covered + videos_covered) or any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects):
                 continue
             points.append(("terrain " + name, x, y, colour))
             break
@@ -717,9 +741,9 @@ def main():
             points.append((f"text {name}'s glyph's middle", (inked[0] + inked[2]) // 2, (inked[1] + inked[3]) // 2, text))
     screened = len(points)
     points += stage_points
-    for name, x, y, expected in points:
+    for name, x, y, expected, *within in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
-        if max(abs(pixel[c] - expected[c]) for c in range(3)) > tolerance:
+        if max(abs(pixel[c] - expected[c]) for c in range(3)) > (within[0] if within else tolerance):
             print(f"window check: {shot} ({width} x {height}): the {name} pixel is {pixel}, expected {expected}")
             failed = True
     if failed:
@@ -728,7 +752,8 @@ def main():
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
-          f", {gi - shaded} of the GI and procedural quads, {terrained - gi} of the terrains, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f", {gi - shaded} of the GI and procedural quads, {videos - gi} of the video quads, {terrained - videos} of the terrains"
+          f", {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 

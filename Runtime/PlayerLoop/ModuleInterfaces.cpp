@@ -32,7 +32,7 @@ ModulePointer<TextRenderingModule> s_TextRendering;
 ModulePointer<UmbraModule> s_Umbra;
 ModulePointer<IVRDevice> s_VR;
 ModulePointer<VehiclesModule> s_Vehicles;
-ModulePointer<VideoManager> s_Video;
+ModulePointer<IVideo> s_Video;
 } // namespace moduleinterfaces_detail
 
 using namespace moduleinterfaces_detail;
@@ -83,8 +83,8 @@ void ShutdownVRDevice()
 }
 VehiclesModule* GetVehiclesModule() { return s_Vehicles.Get(); }
 void SetVehiclesModule(VehiclesModule* module) { s_Vehicles.Set(module); }
-VideoManager* GetVideoManager() { return s_Video.Get(); }
-void SetVideoManager(VideoManager* manager) { s_Video.Set(manager); }
+IVideo* GetVideoManager() { return s_Video.Get(); }
+void SetVideoManager(IVideo* manager) { s_Video.Set(manager); }
 
 bool AnyBoxOverlapsFour(const BoxesSoA4& four, const float* boxes, int32_t count)
 {

@@ -553,12 +553,16 @@ public:
     // The terrain's static (which 0) or realtime (which 1) lightmap scale and offset.
     virtual Vector4f GetLightmapScaleOffset(Object& /*terrain*/, int32_t /*which*/) { return Vector4f(1.0f, 1.0f, 0.0f, 0.0f); }
 };
-// The video module's manager: video players add and remove their cameras' callbacks themselves
-// (Camera::AddCameraCallback, stages 0, 1, 2); cameras ask the manager nothing else.
-class VideoManager
+// The video module's manager as core code reaches it: the render-texture pass before the frame
+// renders, the application's pause and resume, and the playbacks' per-frame step. Video players
+// add and remove their cameras' callbacks themselves (Camera::AddCameraCallback, stages 0, 1, 2).
+class IVideo
 {
 public:
-    virtual ~VideoManager() = default;
+    virtual void RenderToTargetTextures() = 0;
+    virtual void SetPaused(bool paused) = 0;
+    virtual void StepPlaybacks() = 0;
+    virtual ~IVideo() = default;
 };
 class IVRDevice;
 class NetworkModule;
@@ -602,8 +606,8 @@ void ShutdownVRDevice();
 void SetVRDeviceShutdownHook(void (*hook)());
 VehiclesModule* GetVehiclesModule();
 void SetVehiclesModule(VehiclesModule* module);
-VideoManager* GetVideoManager();
-void SetVideoManager(VideoManager* manager);
+IVideo* GetVideoManager();
+void SetVideoManager(IVideo* manager);
 
 // A ray, sweep or particle hit, the same 48 bytes on the native and the script side: face ID
 // -1 unless a triangle mesh was hit; uv the barycentric coordinates of the hit.

@@ -79,6 +79,9 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/Video/VideoClip.h"
+#include "Runtime/Video/VideoManager.h"
+#include "Runtime/Video/VideoPlayer.h"
 #include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
 #include "Tools/ContentBuilder/ContentProcedural.h"
@@ -87,9 +90,11 @@
 #include "Tools/ContentBuilder/ContentGUISkin.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
+#include "Tools/ContentBuilder/ContentVideo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -456,6 +461,9 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
     if (object.kind == SceneObjectDescription::kGIQuad && key == "size" && ParseFloats(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f &&
         object.giQuadSize[1] > 0.0f)
         return true;
+    // A video quad: its side (the built-in quad scaled) and its clip's colour.
+    if (object.kind == SceneObjectDescription::kVideo && key == "size" && ParseFloat(value, object.scale[0]) && object.scale[0] > 0.0f)
+        return (object.scale[1] = object.scale[0]), true;
     if (object.kind == SceneObjectDescription::kTerrain && key == "size" && ParseFloats(value, object.terrainSize, 3) && object.terrainSize[0] > 0.0f &&
         object.terrainSize[1] > 0.0f && object.terrainSize[2] > 0.0f)
         return true;
@@ -463,7 +471,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
                            object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
-                           object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad;
+                           object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad ||
+                           object.kind == SceneObjectDescription::kVideo;
     if (drawnFlat && key == "colour" && ParseColor(value, object.colour))
         return true;
     if (object.kind == SceneObjectDescription::kLine && key == "points")
@@ -917,6 +926,11 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         }
         else if (words[0] == "ambient")
             object.kind = SceneObjectDescription::kAmbient;
+        else if (words[0] == "video")
+        {
+            object.kind = SceneObjectDescription::kVideo;
+            object.meshName = "Quad.fbx";
+        }
         else if (words[0] == "terrain")
             object.kind = SceneObjectDescription::kTerrain;
         else if (words[0] == "giquad")
@@ -1018,6 +1032,8 @@ void StartContentBuilderEngine()
     AddScriptClassRegistration(&RegisterGameScriptClasses);
     // The content's stages built on the game's classes.
     AddScriptClassRegistration(&RegisterContentGameScriptClasses);
+    // The video clips and players the video lines make.
+    InstallVideoPlayback();
     InitializePlayerEngineModules();
     StartPlayerScriptRuntime("Managed");
 }
@@ -1365,8 +1381,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == "Standard")
             standard = shaders[i];
-    // Procedural quads draw their generated texture with the sprites' shader; their packages and
-    // textures are stored after the navigation data.
+    // Procedural quads draw their generated texture with the sprites' shader (their packages and
+    // textures are stored after the navigation data); a video quad shows its player's texture as
+    // it is, with the same shader.
     Shader* spritesShader = nullptr;
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == kContentSpritesShaderName)
@@ -1387,7 +1404,10 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         }
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
-        material->SetShader(object.kind == SceneObjectDescription::kGIQuad ? realtimeGI : object.litMaterial ? standard : unlit);
+        material->SetShader(object.kind == SceneObjectDescription::kGIQuad  ? realtimeGI
+                            : object.kind == SceneObjectDescription::kVideo ? spritesShader
+                            : object.litMaterial                            ? standard
+                                                                            : unlit);
         material->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = object.colour;
         materials.push_back(material);
     }
@@ -1481,6 +1501,20 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         }
     const int64_t firstTerrainLocal = firstProceduralLocal + static_cast<int64_t>(proceduralAssets.size());
 
+    // The video lines' clips, their bytes after the sounds in "sharedassets0.resource", stored
+    // in "sharedassets0.assets" after the terrains' assets.
+    std::vector<video::VideoClip*> videoClips; // one per video object, in order
+    if (ok)
+    {
+        const std::string resource = std::string(JoinPath(core::string(folder.c_str()), "sharedassets0.resource").c_str());
+        // Without sounds nothing wrote the file anew: an earlier build's stays behind otherwise.
+        if (description.sounds.empty())
+            std::remove(resource.c_str());
+        ok = BuildContentVideoClips(description, resource, "sharedassets0.resource", videoClips, error);
+        made.assets.insert(made.assets.end(), videoClips.begin(), videoClips.end());
+    }
+    const int64_t firstVideoClipLocal = firstTerrainLocal + static_cast<int64_t>(terrainAssets.size());
+
     // "level0" and the further scenes' levels: each object a game object with its transform
     // and its components. The objects come scene after scene, so the materials and sprites they
     // take are counted across the scenes.
@@ -1524,6 +1558,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         size_t nextFlare = 0;
         if (navMeshData != nullptr)
             writer.MapExternalObject(navMeshData->GetInstanceID(), 2, navMeshDataLocal);
+        for (size_t i = 0; i < videoClips.size(); ++i)
+            writer.MapExternalObject(videoClips[i]->GetInstanceID(), 2, firstVideoClipLocal + static_cast<int64_t>(i));
+        size_t nextVideoClip = 0;
         for (size_t i = 0; i < terrainAssets.size(); ++i)
             writer.MapExternalObject(terrainAssets[i]->GetInstanceID(), 2, firstTerrainLocal + static_cast<int64_t>(i));
         size_t nextTerrain = 0;
@@ -1598,6 +1635,13 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 quad.name = object.name;
                 std::copy(object.position, object.position + 3, quad.position);
                 giQuads.push_back(quad);
+            }
+            else if (object.kind == SceneObjectDescription::kVideo)
+            {
+                go->GetTransform().SetLocalScale(Vector3f(object.scale[0], object.scale[1], 1.0f));
+                addMeshComponents(*go, object, components);
+                Renderer* renderer = components.back() != nullptr ? static_cast<MeshRenderer*>(components.back()) : nullptr;
+                components.push_back(AddContentVideoPlayer(*go, videoClips[nextVideoClip++], renderer));
             }
             else if (object.kind == SceneObjectDescription::kSprite)
             {
@@ -1949,6 +1993,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             shared->m_Assets.push_back(PPtr<Object>(navMeshData));
             writer.AddObject(*navMeshData, navMeshDataLocal);
+        }
+        for (size_t i = 0; i < videoClips.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(videoClips[i]));
+            writer.AddObject(*videoClips[i], firstVideoClipLocal + static_cast<int64_t>(i));
         }
         for (size_t i = 0; i < proceduralAssets.size(); ++i)
         {

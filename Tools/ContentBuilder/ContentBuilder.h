@@ -47,6 +47,7 @@ struct SceneObjectDescription
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
         kParticles, // a ParticleSystem (with its renderer) that plays on awake
+        kVideo,   // the built-in quad with a VideoPlayer showing a clip of its own (Tools/ContentBuilder/ContentVideo.h)
         kProcedural, // the built-in quad of a size drawn with a generated texture (Tools/ContentBuilder/ContentProcedural.h)
         kTerrain, // a Terrain of its own TerrainData, one layer of one colour (Tools/ContentBuilder/ContentTerrain.h)
     };

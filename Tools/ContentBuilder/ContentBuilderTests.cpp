@@ -35,6 +35,8 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/CanvasMaterials.h"
+#include "Runtime/Video/VideoClip.h"
+#include "Runtime/Video/VideoPlayer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
@@ -125,6 +127,9 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "flare Sun size=0\n", false, "line 1: bad property \"size=0\"", 0 },
         { "halo Glow position=1,1,0 size=0.25 colour=0,1,0,1\n", true, "", 1 },
         { "halo Glow size=-1\n", false, "line 1: bad property \"size=-1\"", 0 },
+        { "video Screen position=1,-1,0 size=0.3 colour=0.75,0.25,0.5,1\n", true, "", 1 },
+        { "video Screen size=0\n", false, "line 1: bad property \"size=0\"", 0 },
+        { "video Screen source=Cube.fbx\n", false, "line 1: bad property \"source=Cube.fbx\"", 0 },
         { "canvas UI mode=overlay\ncanvasgroup Half parent=UI alpha=0.5\nquad Panel parent=Half rect=-10,-20,30,40 colour=1,1,1,1\n"
           "glyph Letter parent=UI rect=0,0,8,8 text=I size=64 colour=1,0,0,1\n",
           true, "", 4 },
@@ -734,6 +739,25 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         {
             EXPECT_EQ(pixel[3], e.alpha);
         }
+    }
+
+    // The video quad's player plays its clip (a WebM region of the shared resource file) into the
+    // quad's texture, decoded on the decode threads and converted by the decode shader: the clip's
+    // colour (0.75, 0.25, 0.5) shows at the quad's centre, within 6 after YCbCr and VP8.
+    {
+        dynamic_array<Object*> players(kMemTempAlloc);
+        Object::FindObjectsOfType(video::VideoPlayer::GetTypeStatic(), players);
+        ASSERT_EQ(players.size(), 1u);
+        const video::VideoPlayer& player = *static_cast<video::VideoPlayer*>(players[0]);
+        ASSERT_NE(player.GetClip(), nullptr);
+        EXPECT_EQ(player.GetClip()->GetFormat(), 4);
+        EXPECT_EQ(player.GetRenderMode(), video::kIntoMaterialProperty);
+        EXPECT_TRUE(player.IsPrepared());
+        const Vector3f videoPixel = camera.WorldToScreenPoint(Vector3f(1.26f, -1.39f, 0.0f));
+        const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(static_cast<int>(videoPixel.x), static_cast<int>(videoPixel.y));
+        const int rose[3] = { 191, 64, 128 };
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], rose[c], 6) << "video quad, channel " << c;
     }
 
     // The game's screens where the window check reads them (its rows from the top): by now the

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
+#include "Tools/ContentBuilder/ContentVideo.h"
 
 #include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
@@ -1248,6 +1249,8 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         for (const ContentShaderSource& clip : GUIClipShaderSources())
             list.push_back(clip);
         list.push_back(RealtimeGIShaderSource());
+        // The video module's decode shader (Tools/ContentBuilder/ContentVideo.h).
+        list.push_back(MakeContentVideoDecodeShaderSource());
         for (const ContentShaderSource& terrain : TerrainShaderSources())
             list.push_back(terrain);
         return list;

@@ -57,6 +57,7 @@
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
@@ -110,7 +111,6 @@
 #include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
-#include "Runtime/Video/VideoPlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -759,7 +759,6 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterTerrainClasses);
     AddClassRegistrationFunction(&RegisterTerrainPhysicsClasses);
     AddClassRegistrationFunction(&RegisterParticleSystemClasses);
-    AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
     AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
@@ -847,6 +846,11 @@ void InstallPlayerEngineServices()
         ReleaseCursor();
     };
     player.setAudioPaused = &AudioSetPlayerPaused;
+    // The video module lies above this library; its manager is reached through its interface.
+    player.setVideoPaused = [](bool paused) {
+        if (IVideo* video = GetVideoManager())
+            video->SetPaused(paused);
+    };
     player.audioListenerStaysPaused = &AudioListenerStaysPaused;
     player.shutdownScriptRuntime = &StopScripts;
     player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;
