@@ -4,7 +4,7 @@
 // register it with the animation module. Main thread.
 #pragma once
 
-#include "Runtime/Assets/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 
 typedef float (*GenericPropertyGetter)(Object& target, const BoundCurve& bound);
 typedef void (*GenericPropertySetter)(Object& target, const BoundCurve& bound, float value);

@@ -169,6 +169,19 @@ void WidthSetter(Object& target, const BoundCurve&, float value)
     if (LineRenderer* line = dynamic_pptr_cast<LineRenderer>(&target))
         line->GetParametersForWrite().widthMultiplier = value;
 }
+// Run whenever the animation module is published: the width multiplier's binding.
+void RegisterWidthBinding()
+{
+    VudaravAnimation* animation = GetVudaravAnimation();
+    if (animation == nullptr)
+        return;
+    if (s_WidthBinding == nullptr)
+    {
+        s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
+        s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &WidthGetter, &WidthSetter);
+    }
+    animation->RegisterCustomBinding(LineRenderer::GetTypeStatic(), kWidthBindingType, s_WidthBinding);
+}
 } // namespace linerenderer_detail
 
 
@@ -321,18 +334,13 @@ void LineRenderer::InitializeClass()
     prepare.job = &PrepareNodesJob;
     SetRenderNodePrepareCallbacks(kRendererLine, prepare);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Register(&PrepareGeometryJobs);
-    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && linerenderer_detail::s_WidthBinding == nullptr)
-    {
-        linerenderer_detail::s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        linerenderer_detail::s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &linerenderer_detail::WidthGetter,
-                                                      &linerenderer_detail::WidthSetter);
-        animation->RegisterCustomBinding(GetTypeStatic(), linerenderer_detail::kWidthBindingType, linerenderer_detail::s_WidthBinding);
-    }
+    AddAnimationBindingRegistration(&linerenderer_detail::RegisterWidthBinding);
 }
 
 void LineRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Unregister(&PrepareGeometryJobs);
+    RemoveAnimationBindingRegistration(&linerenderer_detail::RegisterWidthBinding);
     if (linerenderer_detail::s_WidthBinding != nullptr)
     {
         if (VudaravAnimation* animation = GetVudaravAnimation())

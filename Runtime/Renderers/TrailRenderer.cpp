@@ -114,6 +114,19 @@ void WidthSetter(Object& target, const BoundCurve&, float value)
     if (TrailRenderer* trail = dynamic_pptr_cast<TrailRenderer>(&target))
         trail->GetParametersForWrite().widthMultiplier = value;
 }
+// Run whenever the animation module is published: the width multiplier's binding.
+void RegisterWidthBinding()
+{
+    VudaravAnimation* animation = GetVudaravAnimation();
+    if (animation == nullptr)
+        return;
+    if (s_WidthBinding == nullptr)
+    {
+        s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
+        s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &WidthGetter, &WidthSetter);
+    }
+    animation->RegisterCustomBinding(TrailRenderer::GetTypeStatic(), kWidthBindingType, s_WidthBinding);
+}
 } // namespace trailrenderer_detail
 
 TrailPoints* TrailPoints::Create(MemLabelIdentifier label)
@@ -487,19 +500,14 @@ void TrailRenderer::InitializeClass()
     SetRenderNodePrepareCallbacks(kRendererTrail, prepare);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Register(&PrepareGeometry);
     GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, &trailrenderer_detail::TakePositions);
-    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && trailrenderer_detail::s_WidthBinding == nullptr)
-    {
-        trailrenderer_detail::s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        trailrenderer_detail::s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &trailrenderer_detail::WidthGetter,
-                                                       &trailrenderer_detail::WidthSetter);
-        animation->RegisterCustomBinding(GetTypeStatic(), trailrenderer_detail::kWidthBindingType, trailrenderer_detail::s_WidthBinding);
-    }
+    AddAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
 }
 
 void TrailRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Unregister(&PrepareGeometry);
     GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, nullptr);
+    RemoveAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
     if (trailrenderer_detail::s_WidthBinding != nullptr)
     {
         if (VudaravAnimation* animation = GetVudaravAnimation())

@@ -794,8 +794,8 @@ void InstallPlayerEngineServices()
     InstallRenderingSettingsServices();
     InstallLODGroupQualityServices();
     InstallGrabPassServices();
-    // The renderer bindings of the animation module, once the modules exist.
-    GetEngineCallbacks().initializeModules.Register(&InitializeRendererAnimationBindings);
+    // The renderer bindings of the animation module, registered whenever it is published.
+    AddAnimationBindingRegistration(&InitializeRendererAnimationBindings);
     GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
