@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 
 #include "Runtime/Animation/AnimatedValueWriting.h"
+#include "Runtime/Animation/AnimationClipCurves.h"
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationValueConversions.h"
 #include "Runtime/AnimationEvaluation/EvaluationRecords.h"
