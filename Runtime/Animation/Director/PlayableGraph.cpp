@@ -143,6 +143,14 @@ void DestroyGraph(const PlayableGraph& handle)
     PlayableGraphRecord* graph = GetGraphRecord(handle);
     handle.m_Slot->version.fetch_add(1, std::memory_order_acq_rel);
     handle.m_Slot->target = nullptr;
+    if (GetDirectorManager() == nullptr)
+    {
+        // Without a director nothing would carry the command out: the graph goes now.
+        DestroyGraphContents(*graph);
+        ReleaseGraph(*graph);
+        FreeGraphRecord(graph);
+        return;
+    }
     QueueGraphCommand(*graph, kGraphCommandDestroy);
 }
 
