@@ -27,5 +27,6 @@
 // Motion (207), AnimatorOverrideController (221), Animator (95), Avatar (90) and AvatarMask
 // (319), in that order, with their class set-up, and starts the evaluation library's tables
 // (the humanoid curve names and its field renames), which the class set-up and loading need
-// before the module starts (AnimationModule.h).
+// before the module starts (AnimationModule.h). The Animator's base, Behaviour, is
+// RegisterPlayerLoopClasses' (Runtime/PlayerLoop/CorePlayerLoop.h): a program registers both.
 void RegisterAnimationClasses();

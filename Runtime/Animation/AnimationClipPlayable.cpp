@@ -117,6 +117,7 @@ void AnimationClipPlayable::AllocateBindings(const AnimationBindingContext& cont
             m_ClipBindings = &entry.m_Bindings;
             const uint32_t curves = context.optimizedCurveCounts ? entry.m_TotalUsedOptimizedCurveCount : vudarav::GetClipCurveCount(*muscle);
             m_ClipMemory = vudarav::CreateClipMemory(*muscle->m_Clip, curves, m_BindingAllocator);
+            m_SampledCurveCount = curves;
             break;
         }
     }
@@ -193,8 +194,8 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvaluationConstant& 
     const vudarav::ValueArray* chosen = (m_UseDefaultValues || input.additive) ? defaults : (input.currentValues != nullptr ? input.currentValues : defaults);
     const int32_t stride = constant.bindings != nullptr && constant.bindings->m_AnimationSet != nullptr ? constant.bindings->m_AnimationSet->m_IntegerRemapStride : 4;
     if (chosen != nullptr)
-        vudarav::WriteClipValues(*chosen, current->m_Values, *m_ClipBindings, uint32_t(stride < 0 ? 4 : stride), *out.m_Values, *out.m_ValueMask,
-                                 m_UseDefaultValues ? 0 : 1);
+        vudarav::WriteClipValues(*chosen, current->m_Values, m_SampledCurveCount, *m_ClipBindings, uint32_t(stride < 0 ? 4 : stride), *out.m_Values,
+                                 *out.m_ValueMask, m_UseDefaultValues ? 0 : 1);
     const bool loopBlend = c.m_LoopTime && c.m_LoopBlend;
     vudarav::ValueArray* start = nullptr;
     vudarav::ValueArray* stop = nullptr;

@@ -72,6 +72,7 @@ private:
     const vudarav::ClipMuscleConstant* m_ClipConstant = nullptr;
     const vudarav::ClipBindingIndices* m_ClipBindings = nullptr;
     vudarav::ClipMemory* m_ClipMemory = nullptr;
+    uint32_t m_SampledCurveCount = 0; // the curves the memory samples (the set's used count with constant sampling)
 
     float m_PreviousTimeF = 0.0f;
     float m_StateSpeed = 1.0f;

@@ -192,7 +192,7 @@ void Animator::InitializeClass()
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyOverrideClip, &OnOverrideClipChanged, nullptr);
     for (const MessageIdentifier* message : { &Messages::kDidModifyMotion, &Messages::kDidDeleteMotion, &Messages::kDidModifyAvatar })
         handler.RegisterMessageCallback(GetTypeStatic(), *message, &OnAssetChanged, nullptr);
-    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidAddComponent, &OnComponentAdded, nullptr);
+    handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidAddComponent, &OnComponentAdded, Component::GetTypeStatic());
 }
 
 void Animator::CleanupClass() {}
@@ -237,6 +237,10 @@ void Animator::Deactivate(int32_t operation)
 
 void Animator::AddToManager()
 {
+    // A loaded animator wakes before its game object is active (its bind then waits): it binds
+    // when it starts to run.
+    if (!m_AvatarBound)
+        Rebind(false);
     if (GraphRecord() && m_ControllerPlayable != nullptr)
         PlayGraph(*GraphRecord());
 }
@@ -341,6 +345,9 @@ void Animator::BindAvatar()
     {
         avatar->GetUserList().AddUser(m_AvatarLink);
         m_AvatarConstant = avatar->GetAvatarConstant();
+        // An avatar whose skeleton data cannot be used binds as no avatar.
+        if (m_AvatarConstant != nullptr && !vudarav::IsUsableAvatar(*m_AvatarConstant))
+            m_AvatarConstant = nullptr;
     }
     if (m_AvatarConstant == nullptr)
     {

@@ -129,6 +129,36 @@ void CaptureGenericDefaults(AnimatorGenericBindings& b)
             values.m_IntValues[i] = ReadBoundReference(b.referenceCurves[i]);
 }
 
+// With constant clip sampling the clips do not sample the channels every clip holds at one
+// constant: the defaults of the kept ones take the constants (Euler ones turned into the
+// quaternion the slot holds, rotation order 4), so that the value reaches the scene.
+void ApplyConstantDefaults(const AnimationSetBindings& set, uint32_t kept, vudarav::ValueArray& values)
+{
+    KindCounter slots;
+    size_t offset = 0;
+    for (uint32_t i = 0; i < kept; ++i)
+    {
+        const uint32_t kind = KindOf(set.m_TransformBindings[i]);
+        const uint32_t index = uint32_t(slots.Next(kind));
+        if (i < set.m_AnimatedTransformCount)
+            continue;
+        const size_t count = kind == kBindTransformRotation ? 4 : 3;
+        if (offset + count > set.m_ConstantValueCount)
+            break;
+        const float* c = set.m_ConstantValues + offset;
+        offset += count;
+        if (kind == kBindTransformPosition && index < values.m_PositionCount)
+            values.m_PositionValues[index] = vudarav::float4(c[0], c[1], c[2], 0.0f);
+        else if (kind == kBindTransformScale && index < values.m_ScaleCount)
+            values.m_ScaleValues[index] = vudarav::float4(c[0], c[1], c[2], 0.0f);
+        else if (kind == kBindTransformRotation && index < values.m_QuaternionCount)
+            values.m_QuaternionValues[index] = vudarav::float4(c[0], c[1], c[2], c[3]);
+        else if (kind == kBindTransformEuler && index < values.m_QuaternionCount)
+            values.m_QuaternionValues[index] =
+                ToFloat4(EulerToQuaternion(Vector3f(c[0], c[1], c[2]) * (1.0f / 57.295776f), kOrderZXY));
+    }
+}
+
 bool Differs(const vudarav::float4& a, const float* constant, int count)
 {
     for (int c = 0; c < count; ++c)
@@ -277,6 +307,8 @@ AnimatorGenericBindings* CreateAnimatorGenericBindings(const AnimationSetBinding
             values.m_QuaternionValues[index] = ToFloat4(t->GetLocalRotation());
     }
     CaptureGenericDefaults(*b);
+    if (trim)
+        ApplyConstantDefaults(set, kept, *b->values->values);
     return b;
 }
 
@@ -357,6 +389,8 @@ AnimatorGenericBindings* CreateOptimizedGenericBindings(const AnimationSetBindin
         }
     }
     CaptureGenericDefaults(*b);
+    if (trim)
+        ApplyConstantDefaults(set, kept, *b->values->values);
     return b;
 }
 

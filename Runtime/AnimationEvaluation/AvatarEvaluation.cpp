@@ -66,6 +66,67 @@ bool CanEvaluateHuman(const AvatarConstant& avatar)
     return avatar.m_HumanSkeletonIndexArray[0] >= 0;
 }
 
+namespace avatarevaluation_detail
+{
+bool IndicesWithin(const int32_t* indices, uint32_t count, uint32_t limit)
+{
+    if (count != 0 && indices == nullptr)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (indices[i] < -1 || indices[i] >= int32_t(limit))
+            return false;
+    return true;
+}
+} // namespace avatarevaluation_detail
+
+bool IsUsableAvatar(const AvatarConstant& avatar)
+{
+    using avatarevaluation_detail::IndicesWithin;
+    const uint32_t count = avatar.m_AvatarSkeleton.IsNull() ? 0 : avatar.m_AvatarSkeleton->m_Count;
+    if (!avatar.m_AvatarSkeleton.IsNull() && !IsValidSkeleton(*avatar.m_AvatarSkeleton))
+        return false;
+    if (count != 0)
+    {
+        for (const OffsetPtr<SkeletonPose>* pose : { &avatar.m_AvatarSkeletonPose, &avatar.m_DefaultPose })
+            if (pose->IsNull() || (*pose)->m_Count != count || (*pose)->m_X.IsNull())
+                return false;
+    }
+    if (avatar.m_SkeletonNameIDCount != 0 && (avatar.m_SkeletonNameIDCount != count || avatar.m_SkeletonNameIDArray.IsNull()))
+        return false;
+    if (!avatar.m_Human.IsNull() && !avatar.m_Human->m_Skeleton.IsNull())
+    {
+        const Skeleton& human = *avatar.m_Human->m_Skeleton;
+        if (!IsValidSkeleton(human))
+            return false;
+        if (avatar.m_HumanSkeletonIndexCount != 0 &&
+            (avatar.m_HumanSkeletonIndexCount != human.m_Count || !IndicesWithin(avatar.m_HumanSkeletonIndexArray.Get(), human.m_Count, count)))
+            return false;
+        if (avatar.m_HumanSkeletonReverseIndexCount != 0 &&
+            (avatar.m_HumanSkeletonReverseIndexCount != count ||
+             !IndicesWithin(avatar.m_HumanSkeletonReverseIndexArray.Get(), count, human.m_Count)))
+            return false;
+    }
+    else if (avatar.m_HumanSkeletonReverseIndexCount != 0)
+        return false;
+    if (avatar.m_RootMotionBoneIndex < -1 || avatar.m_RootMotionBoneIndex >= int32_t(count))
+        return false;
+    if (!avatar.m_RootMotionSkeleton.IsNull())
+    {
+        const Skeleton& motion = *avatar.m_RootMotionSkeleton;
+        if (!IsValidSkeleton(motion))
+            return false;
+        if (!avatar.m_RootMotionSkeletonPose.IsNull() && avatar.m_RootMotionSkeletonPose->m_Count != motion.m_Count)
+            return false;
+        if (avatar.m_RootMotionSkeletonIndexCount != 0 &&
+            (avatar.m_RootMotionSkeletonIndexCount != motion.m_Count ||
+             !IndicesWithin(avatar.m_RootMotionSkeletonIndexArray.Get(), motion.m_Count, count)))
+            return false;
+    }
+    else if (avatar.m_RootMotionSkeletonIndexCount != 0)
+        return false;
+    return true;
+}
+
 void SkeletonPoseFromValues(uint32_t count, const SkeletonPose& defaultPose, const ValueArray& values, const SkeletonTQSMap* map,
                             SkeletonPose& destination, const int32_t* skip, uint32_t firstNode)
 {

@@ -40,4 +40,9 @@ void WriteHumanPoseToSkeleton(const AvatarConstant& avatar, AvatarWorkspace& wor
 // Whether the avatar's humanoid passes can run on it: a usable human, its map into the avatar
 // skeleton as long as the human skeleton, the output and workspace poses there.
 bool CanEvaluateHuman(const AvatarConstant& avatar);
+// Whether an animator may bind the avatar (data read from outside is checked here): a valid
+// avatar skeleton with its rest and default poses of its node count, a name table of that
+// count (or none), the human's maps and the root-motion bone and skeleton inside their
+// skeletons. The humanoid passes check the human itself (CanEvaluateHuman).
+bool IsUsableAvatar(const AvatarConstant& avatar);
 } // namespace vudarav

@@ -1360,6 +1360,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         };
         for (size_t i = 0; i < clips.size(); ++i)
             writer.MapExternalObject(clips[i]->GetInstanceID(), 2, firstClipLocal + static_cast<int64_t>(i));
+        // The baked animation assets an animator line plays.
+        for (size_t i = 0; i < animations.size(); ++i)
+            writer.MapExternalObject(animations[i]->GetInstanceID(), 2, kPreloadDataLocal + 1 + static_cast<int64_t>(i));
         for (size_t i = 0; i < spriteAssets.size(); ++i)
             writer.MapExternalObject(spriteAssets[i]->GetInstanceID(), 2, firstSpriteLocal + static_cast<int64_t>(i));
         size_t nextSprite = 0;

@@ -6,9 +6,11 @@
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -484,4 +486,65 @@ TEST(ScriptPlayableTest, CallbacksAreFoundByNameAndReportedInOrder)
     EXPECT_EQ(GetCallbackSet(index).methods[ScriptCallbackSet::kOnGraphStop], nullptr);
     DestroyGraph(GetGraphHandle(*graph));
     scope.Director().ProcessCommands();
+}
+
+namespace directortests
+{
+// A node any output takes that counts its prepares (from whichever thread prepares its graph).
+class CountingNode : public Playable
+{
+public:
+    CountingNode() : Playable(nullptr, kDataTypeAny) {}
+    void InvokePrepareFrame(const DirectorVisitContext& visit) override
+    {
+        prepared.fetch_add(1, std::memory_order_relaxed);
+        Playable::InvokePrepareFrame(visit);
+    }
+    std::atomic<int> prepared{ 0 };
+};
+} // namespace directortests
+
+// Graphs without script nodes are prepared on job threads, each node once per frame, the
+// main thread waiting for them before the row's process callbacks run.
+TEST(DirectorThreads, WorkerGraphsArePreparedOnJobThreadsOncePerFrame)
+{
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Director tests", "Worker Thread", 3);
+    {
+        DirectorScope scope;
+        std::vector<CountingNode*> nodes;
+        std::vector<TestOutput*> outputs;
+        for (int g = 0; g < 16; ++g)
+        {
+            PlayableGraphRecord& graph = scope.NewGraph();
+            CountingNode* root = CreatePlayable<CountingNode>(graph);
+            TestOutput* output = CreateOutput<TestOutput>(graph, "out");
+            output->SetSourcePlayable(root);
+            outputs.push_back(output);
+            nodes.push_back(root);
+            for (int i = 0; i < 4; ++i)
+            {
+                CountingNode* leaf = CreatePlayable<CountingNode>(graph);
+                ASSERT_TRUE(Connect(leaf, root, 0, -1));
+                nodes.push_back(leaf);
+            }
+            PlayGraph(graph);
+        }
+        DirectorManager& director = scope.Director();
+        director.ProcessCommands();
+        EXPECT_EQ(director.GetWorkerList(2).size(), 16u);
+        const int frames = 6;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            director.SampleGameClock();
+            director.RunRow(2);
+        }
+        for (CountingNode* node : nodes)
+            EXPECT_EQ(node->prepared.load(), frames);
+        for (TestOutput* output : outputs)
+            EXPECT_EQ(output->processed, frames);
+    }
+    if (ownQueue)
+        DestroyJobQueue();
 }

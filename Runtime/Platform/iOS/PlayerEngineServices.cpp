@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetCache.h"
@@ -226,7 +227,8 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
-                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule };
+                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule,
+                                                &RegisterAnimationModule };
 
 bool InitializeEngineModules()
 {
