@@ -7,9 +7,10 @@
 // files are read in, MB/s, beside copying the same bytes; also through the byte-array
 // reader's 256-byte blocks. Animator frame: one frame of 200 animators, each playing the
 // two-state controller of the content's cube over clips of 10 curves (two positions and a
-// rotation of its children), through the director's rows (prepare, evaluate, write), beside a
-// plain loop that evaluates the same 10 curves per animator with AnimationCurve::Evaluate and
-// sets the transforms (no state machines, bindings or jobs: hence the margin).
+// rotation of its children), through the director's rows (prepare, evaluate, write) on the job
+// system with 4 workers, beside a plain loop on one thread that evaluates the same 10 curves
+// per animator with AnimationCurve::Evaluate and sets the transforms (no state machines,
+// bindings or jobs: hence the margin).
 #include "Runtime/Animation/AnimationClasses.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
 #include "Benchmarks/Common/RatioReporter.h"
@@ -288,6 +290,7 @@ BENCHMARK(BM_ControllerConstantCopy)->Name("ControllerConstantRead/peer");
 namespace animationbenchmarks_detail
 {
 constexpr int kAnimators = 200;
+constexpr int kWorkers = 4;
 const char* const kChildren[3] = { "C0", "C1", "C2" };
 
 // The 10 curves of a state's clip: positions of C0 and C1 (3 each) and C2's rotation (4), each
@@ -325,6 +328,9 @@ AnimatorScene& Scene()
         SetGameManager(kTimeManagerSlot, made.time);
         CreateDirectorManager();
         AnimationModuleStartup();
+        // The animators prepare and evaluate on the job system, as the player runs them.
+        if (!HasJobQueue())
+            CreateJobQueue("Animator benchmark jobs", "Worker Thread", kWorkers);
         AnimationClip* idle = Object::Produce<AnimationClip>();
         animatortest::BuildClip(*idle, StateCurves(0.0f), 1.0f, true);
         AnimationClip* moved = Object::Produce<AnimationClip>();

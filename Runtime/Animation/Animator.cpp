@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/AnimatorTrees.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarTransformBindings.h"
 #include "Runtime/Animation/Director/DirectorManager.h"
@@ -38,83 +39,6 @@ namespace animator_detail
 // Bools the animation system may not drive.
 constexpr uint32_t kNotAnimatable = 0x800000u;
 
-// The source playable of an output: through non-animation nodes by the output's source port
-// the first time, then port 0; null when a port on the way is empty.
-Playable* ResolveOutputSource(const PlayableOutput& output)
-{
-    Playable* node = output.GetSourcePlayable();
-    int32_t port = output.GetSourceInputPort();
-    while (node != nullptr && node->GetDataType() != Playable::kDataTypeAnimation)
-    {
-        node = node->GetInput(port);
-        port = 0;
-    }
-    return node == kReservedOutputMarker ? nullptr : node;
-}
-
-// Every animation node of a tree drops and rebuilds its bindings against the context.
-void ReallocateTree(AnimationPlayable& node, const AnimationBindingContext& context)
-{
-    node.DeallocateBindings();
-    node.AllocateBindingsFor(context);
-    node.SetRebindRequested(false);
-    for (int32_t i = 0; i < node.GetInputCount(); ++i)
-        if (AnimationPlayable* input = node.GetAnimationInput(i))
-            ReallocateTree(*input, context);
-}
-
-void DeallocateTree(AnimationPlayable& node)
-{
-    node.DeallocateBindings();
-    for (int32_t i = 0; i < node.GetInputCount(); ++i)
-        if (AnimationPlayable* input = node.GetAnimationInput(i))
-            DeallocateTree(*input);
-}
-
-bool TreeNeedsBinding(AnimationPlayable& node)
-{
-    if (node.GetRebindRequested() || node.GetBindingsDirty() || !node.GetBindingsAllocated())
-        return true;
-    for (int32_t i = 0; i < node.GetInputCount(); ++i)
-        if (AnimationPlayable* input = node.GetAnimationInput(i); input != nullptr && TreeNeedsBinding(*input))
-            return true;
-    return false;
-}
-
-// The frame's (or the fixed step's) delta the director prepared the output's graph with.
-float FrameDelta(PlayableOutput* const* outputs, size_t count)
-{
-    return count > 0 && outputs[0]->GetGraph() != nullptr ? float(outputs[0]->GetGraph()->lastDelta) : 0.0f;
-}
-
-float UnscaledDelta()
-{
-    TimeManager* time = GetTimeManagerIfExists();
-    return time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
-}
-
-// Runs f(i) for i below count on the job system's threads and waits for all of them.
-template<class F>
-void ParallelFor(size_t count, F f)
-{
-    if (count == 0)
-        return;
-    if (count == 1 || !HasJobQueue())
-    {
-        for (size_t i = 0; i < count; ++i)
-            f(i);
-        return;
-    }
-    struct Context
-    {
-        F* function;
-    } context{ &f };
-    JobFence fence;
-    ScheduleJobForEach(
-        fence, [](void* data, unsigned index) { (*static_cast<Context*>(data)->function)(size_t(index)); }, &context, int(count), nullptr);
-    CompleteJobFence(fence);
-}
-
 void OnRendererEvent(void* userData, Object* object, int32_t kind) { static_cast<Animator*>(userData)->OnRendererVisibility(object, kind); }
 
 // Messages.
@@ -127,19 +51,10 @@ void OnComponentAdded(void* receiver, int32_t, MessageData& data)
     if (dynamic_pptr_cast<Renderer>(data.GetPointer<Object>()) != nullptr)
         static_cast<Animator*>(receiver)->RefreshCulling();
 }
-
-vudarav::float4 RotationVector(const vudarav::float4& q)
-{
-    const vudarav::float4 n = vudarav::NormalizeSafe(q);
-    const float s = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    if (s < 1e-9f)
-        return vudarav::float4(0.0f, 0.0f, 0.0f, 0.0f);
-    const float angle = 2.0f * std::atan2(s, n.w);
-    return vudarav::float4(n.x / s * angle, n.y / s * angle, n.z / s * angle, 0.0f);
-}
 } // namespace animator_detail
 
 using namespace animator_detail;
+using namespace animatortrees;
 
 // ---- Construction and stored fields -----------------------------------------------------------------
 

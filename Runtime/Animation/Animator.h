@@ -280,6 +280,7 @@ private:
     AvatarPlayback m_Playback;
     int32_t m_RecorderMode = 0;
     float m_RecorderSpeed = 1.0f;
+    int32_t m_UpdateEntryIndex = -1; // its entry's index while the update collects them, else -1
 };
 
 // Writes the matrices of a skin request from the animator's skeleton pose (the module's

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimationValueConversions.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorTrees.h"
 #include "Runtime/Animation/AvatarTransformBindings.h"
 #include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
 #include "Runtime/AnimationEvaluation/Skeleton.h"
@@ -43,18 +44,6 @@ struct Animator::UpdateEntry
 
 namespace animatorupdate_detail
 {
-Playable* ResolveOutputSource(const PlayableOutput& output)
-{
-    Playable* node = output.GetSourcePlayable();
-    int32_t port = output.GetSourceInputPort();
-    while (node != nullptr && node != kReservedOutputMarker && node->GetDataType() != Playable::kDataTypeAnimation)
-    {
-        node = node->GetInput(port);
-        port = 0;
-    }
-    return node == kReservedOutputMarker ? nullptr : node;
-}
-
 template<class F>
 void ParallelFor(size_t count, F f)
 {
@@ -93,26 +82,6 @@ const vudarav::HumanPoseMask& FullMask()
     return mask;
 }
 
-void ReallocateTree(AnimationPlayable& node, const AnimationBindingContext& context)
-{
-    node.DeallocateBindings();
-    node.AllocateBindingsFor(context);
-    node.SetRebindRequested(false);
-    for (int32_t i = 0; i < node.GetInputCount(); ++i)
-        if (AnimationPlayable* input = node.GetAnimationInput(i))
-            ReallocateTree(*input, context);
-}
-
-bool TreeNeedsBinding(AnimationPlayable& node)
-{
-    if (node.GetRebindRequested() || node.GetBindingsDirty() || !node.GetBindingsAllocated())
-        return true;
-    for (int32_t i = 0; i < node.GetInputCount(); ++i)
-        if (AnimationPlayable* input = node.GetAnimationInput(i); input != nullptr && TreeNeedsBinding(*input))
-            return true;
-    return false;
-}
-
 Vector3f Rotate(const vudarav::float4& q, const vudarav::float4& v) { return ToVector3(vudarav::rotate(q, v)); }
 
 vudarav::float4 RotationVector(const vudarav::float4& q)
@@ -127,11 +96,13 @@ vudarav::float4 RotationVector(const vudarav::float4& q)
 } // namespace animatorupdate_detail
 
 using namespace animatorupdate_detail;
+using namespace animatortrees;
 
 struct AnimatorUpdateAccess
 {
     static void Collect(PlayableOutput* const* outputs, size_t count, int phase, bool force, std::vector<Animator::UpdateEntry>& entries)
     {
+        entries.reserve(count);
         for (size_t i = 0; i < count; ++i)
         {
             AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(outputs[i]);
@@ -145,12 +116,11 @@ struct AnimatorUpdateAccess
                 continue;
             if (phase == 2 && !a->m_Visible)
                 continue;
-            Animator::UpdateEntry* entry = nullptr;
-            for (Animator::UpdateEntry& e : entries)
-                if (e.animator == a)
-                    entry = &e;
+            // An animator several outputs target gets one entry (found through its mark).
+            Animator::UpdateEntry* entry = a->m_UpdateEntryIndex >= 0 ? &entries[size_t(a->m_UpdateEntryIndex)] : nullptr;
             if (entry == nullptr)
             {
+                a->m_UpdateEntryIndex = int32_t(entries.size());
                 entries.emplace_back();
                 entry = &entries.back();
                 entry->animator = a;
@@ -163,6 +133,8 @@ struct AnimatorUpdateAccess
             else
                 entry->sources.push_back(s);
         }
+        for (Animator::UpdateEntry& e : entries)
+            e.animator->m_UpdateEntryIndex = -1;
     }
 
     static std::vector<std::vector<Animator*>> Group(const std::vector<Animator::UpdateEntry*>& entries)

@@ -146,7 +146,7 @@ public:
     }
     const PlayableConnections& GetConnections() const { return *m_Connections; }
 
-    // The script object and its callbacks (Part of the director's callback cache).
+    // The script object and its callbacks (kept in the director's callback cache).
     uint16_t GetScriptCallbackIndex() const { return m_ScriptCallbackIndex; }
     void SetScriptCallbackIndex(uint16_t index) { m_ScriptCallbackIndex = index; }
     const ManagedObjectHandle& GetManagedObject() const { return m_ManagedObject; }
