@@ -42,12 +42,15 @@ colour, intensity and N.L, plus the ambient; each realtime-GI quad (a giquad lin
 environment alone while every light line has bounce=0) shows its colour times its realtime
 lightmap, which the stand-in solver fills with the colour times the environment (the ambient
 line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
-covers; and each animated mesh (an animator line on a mesh line) shows its colour where its
+covers; each animated mesh (an animator line on a mesh line) shows its colour where its
 controller's state puts it, the clear colour at its mesh line's position when that differs: the
 state is the one the first transition out of the controller's start state leads to when its
 conditions hold with the parameters' defaults (a trigger or bool set from the start), else the
 start state, and where it puts the mesh is the last key of its clip's position curve of the
-animated object itself (path ".").
+animated object itself (path "."); and each procedural quad (a procedural line: the built-in quad drawn with its generated
+texture) shows its colour in its middle; and each terrain (a terrain line: flat, its top at its position's height, reaching the size
+along x and z from the position) shows its layer's colour at the point of a grid over its top
+nearest its middle that lies on the screen, clear of the overlay canvas and the game's screens.
 
 The game's screens (script lines of the content's stage classes, their layout read from
 Content/Scripts/ContentScripts.h beside the description): the panel stage (PanelStage, moved by
@@ -485,6 +488,30 @@ def gi_quads(description):
     return result
 
 
+def procedural_quads(description):
+    """(name, colour, centre) of each procedural line: its generated texture's colour."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*procedural\s+"([^"]*)"', line)
+        if m:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
+def terrains(description):
+    """(name, colour, position, size) of each terrain line: its flat top lies at the position's
+    height, from the position along x and z by the size."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*terrain\s+"([^"]*)"', line)
+        if m:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0]),
+                           floats(line, "size", [4.0, 1.0, 4.0])))
+    return result
+
+
 def stage_constants(description):
     """The stages' layout constants (numbers and names) from the content scripts' header."""
     header = os.path.join(os.path.dirname(os.path.abspath(description)), "Scripts", "ContentScripts.h")
@@ -628,7 +655,27 @@ def main():
             if not any(l <= x <= r and t <= y <= b for l, t, r, b in covered):
                 points.append(("GI quad " + name, x, y, colour))
                 break
+    for name, colour, middle in procedural_quads(description):
+        points.append(("procedural quad " + name, *project(middle, camera, width, height), colour))
     gi = len(points)
+    stage_rects, stage_points = stages(description, clear, seconds, width, height)
+    unseen = []  # terrains with no point to read: the description put them out of sight
+    for name, colour, corner, size in terrains(description):
+        grid = sorted(((u / 10.0, v / 10.0) for v in range(1, 10) for u in range(1, 10)), key=lambda p: (p[0] - 0.5) ** 2 + (p[1] - 0.5) ** 2)
+        for u, v in grid:
+            point = [corner[0] + u * size[0], corner[1], corner[2] + v * size[2]]
+            depth = point[2] - camera[2]
+            half_height = depth * math.tan(math.radians(30.0))
+            if depth <= 0 or abs(point[0] - camera[0]) >= half_height * width / height or abs(point[1] - camera[1]) >= half_height:
+                continue  # off the screen
+            x, y = project(point, camera, width, height)
+            if any(l <= x <= r and t <= y <= b for l, t, r, b in covered) or any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects):
+                continue
+            points.append(("terrain " + name, x, y, colour))
+            break
+        else:
+            unseen.append(name)
+    terrained = len(points)
     outlined = []
     corners = lambda l, t, r, b: ((l + 2, t + 2, "top left"), (r - 3, t + 2, "top right"), (l + 2, b - 3, "bottom left"), (r - 3, b - 3, "bottom right"))
     def inside(x, y, rect):
@@ -700,7 +747,6 @@ def main():
                 outlined.append((name, (int(left) + 1, int(top) + 1, int(right) - 1, int(bottom) - 1), colour, extra))
     # The game's screens (their canvases come after the scene's overlay canvas, so they draw over
     # it): what lies under them is not read.
-    stage_rects, stage_points = stages(description, clear, seconds, width, height)
     under = lambda x, y, rects: any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in rects)
     hidden = [p for p in points if under(p[1], p[2], stage_rects)]
     points = [p for p in points if not under(p[1], p[2], stage_rects)]
@@ -709,6 +755,9 @@ def main():
             print("window check: under a game screen, not read:", p[0])
     outlined = [o for o in outlined if not any(under(x, y, stage_rects) for x, y in ((o[1][0], o[1][1]), (o[1][2], o[1][3])))]
     failed = False
+    for name in unseen:
+        print(f"window check: {shot}: terrain {name} has no point on the screen clear of the canvas and the game's screens")
+        failed = True
     for name, (x0, y0, x1, y1), text, outline in outlined:
         counts = {"text": 0, "outline": 0}
         inked = None
@@ -744,7 +793,7 @@ def main():
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
-          f", {animated - shaded} of the animated meshes, {gi - animated} of the GI quads, {screened - gi} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f", {animated - shaded} of the animated meshes, {gi - animated} of the GI and procedural quads, {terrained - gi} of the terrains, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 

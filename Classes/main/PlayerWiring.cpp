@@ -15,6 +15,8 @@
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Bindings/NativeMessageDelivery.h"
+#include "Runtime/Bindings/ResourcePaths.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterials.h"
 #include "ScriptApi/ScriptApi.h"
 #include "UI/UI.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
@@ -234,6 +236,8 @@ void WirePlayer(const PlayerWiringOptions& options)
         SetElapsedSecondsFunction(&FrameClock);
     InstallOnlineServices();
     InstallPlayerEngineServices();
+    // "OrvexEngine.Resources::Load" returns once the generation it started has finished.
+    SetProceduralGenerationWait(&WaitForProceduralGeneration);
     AddScriptClassRegistration(&RegisterScriptApiClasses);
     // The canvas UI library's classes derive from the script API's.
     AddScriptClassRegistration(&OrvexEngine::UI::RegisterUILibraryClasses);

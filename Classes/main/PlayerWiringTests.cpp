@@ -74,7 +74,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PlayerLoopServices
     { "PlayerLoopServices.countFrameStatistic", "no frame statistics yet" },
     { "PlayerLoopServices.renderManagerUpdate", "no render manager yet" },
-    { "PlayerLoopServices.proceduralMaterialUpdate", "no procedural materials" },
     // EngineShellServices
     { "EngineShellServices.startFrameTiming", "no frame timing manager yet" },
     { "EngineShellServices.sendDisplayListToScripts", "the script API's Display class is not bound yet" },

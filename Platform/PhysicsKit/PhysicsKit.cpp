@@ -5,6 +5,7 @@
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -244,20 +245,31 @@ PxRigidDynamic* KitPhysics::createRigidDynamic(const PxTransform& pose)
 
 PxHeightField* KitPhysics::createHeightField(const PxHeightFieldDesc& desc)
 {
-    if (desc.nbRows < 2 || desc.nbColumns < 2 || desc.samples == nullptr)
+    if (desc.nbRows < 2 || desc.nbColumns < 2 || desc.samples.data == nullptr)
     {
         PXKIT_ERROR(PxErrorCode::eINVALID_PARAMETER, "createHeightField: at least 2 x 2 samples are needed");
+        return nullptr;
+    }
+    if (desc.samples.stride < sizeof(int16_t) || desc.format != PxHeightFieldFormat::eS16_TM)
+    {
+        PXKIT_ERROR(PxErrorCode::eINVALID_PARAMETER, "createHeightField: samples need the 16-bit format and a stride of at least 2 bytes");
         return nullptr;
     }
     KitHeightField* field = new KitHeightField();
     field->rows = desc.nbRows;
     field->columns = desc.nbColumns;
     field->samples.resize(size_t(desc.nbRows) * desc.nbColumns);
-    field->minimum = field->maximum = desc.samples[0];
+    const uint8_t* bytes = static_cast<const uint8_t*>(desc.samples.data);
+    auto sampleAt = [&](size_t index) {
+        int16_t s;
+        std::memcpy(&s, bytes + index * desc.samples.stride, sizeof(s));
+        return s;
+    };
+    field->minimum = field->maximum = sampleAt(0);
     for (PxU32 x = 0; x < desc.nbRows; ++x)
         for (PxU32 z = 0; z < desc.nbColumns; ++z)
         {
-            const int16_t s = desc.samples[size_t(x) * desc.nbColumns + z];
+            const int16_t s = sampleAt(size_t(x) * desc.nbColumns + z);
             field->samples[size_t(z) * desc.nbRows + x] = s;
             field->minimum = std::min(field->minimum, s);
             field->maximum = std::max(field->maximum, s);

@@ -301,11 +301,33 @@ public:
 protected:
     virtual ~PxTriangleMesh() = default;
 };
+namespace PxHeightFieldFormat
+{
+enum Enum
+{
+    // A 32-bit sample: the signed 16-bit height, then the material index with the tessellation
+    // bit (0x80) and a second material byte; the kit keeps the heights only.
+    eS16_TM = 1
+};
+}
+// Items stride bytes apart from data.
+struct PxStridedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+};
 struct PxHeightFieldDesc
 {
-    PxU32 nbRows = 0;     // samples along x
-    PxU32 nbColumns = 0;  // samples along z
-    const int16_t* samples = nullptr; // row-major: x * nbColumns + z
+    PxU32 nbRows = 0;    // samples along x
+    PxU32 nbColumns = 0; // samples along z
+    PxHeightFieldFormat::Enum format = PxHeightFieldFormat::eS16_TM;
+    // Row-major (x * nbColumns + z); each item starts with its signed 16-bit height (a stride
+    // of 2 packs bare heights). The thickness and the convex edge threshold are kept but not
+    // modelled; no flags are defined.
+    PxStridedData samples;
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    PxU32 flags = 0;
 };
 class PxHeightField : public PxBase
 {
@@ -1248,6 +1270,10 @@ public:
                        float inflation = 0.0f) const = 0;
     virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
                          PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // Asks the filter shader again about every pair of the actor's shapes (after their filter
+    // data changed from outside the kit's knowledge): the verdicts kept for them are dropped and
+    // the actor's objects are rebuilt. An actor of another scene is left alone.
+    virtual void resetFiltering(PxActor& actor) = 0;
     void* userData = nullptr;
 
 protected:

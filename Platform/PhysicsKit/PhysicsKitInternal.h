@@ -440,6 +440,7 @@ public:
                const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall = nullptr, float inflation = 0.0f) const override;
     bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
                  PxQueryFilterCallback* filterCall = nullptr) const override;
+    void resetFiltering(PxActor& actor) override;
 
     // Rays against the scene's query shapes, whose poses and boxes are taken once for all the
     // rays; the shader decides each ray's candidates. Closest blocking hit per ray.

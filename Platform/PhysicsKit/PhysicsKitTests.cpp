@@ -84,9 +84,12 @@ public:
 
 // Filter data word 0 bit 0 set on both shapes kills the pair; otherwise contacts report every
 // touch event with points.
+// Set by a test: every pair asked from then on is killed, whatever its data.
+bool s_KillEveryPair = false;
+
 PxU32 TestShader(PxU32 attributes0, PxFilterData data0, PxU32 attributes1, PxFilterData data1, PxU32& pairFlags)
 {
-    if ((data0.word0 & 1) && (data1.word0 & 1))
+    if (s_KillEveryPair || ((data0.word0 & 1) && (data1.word0 & 1)))
         return PxFilterFlag::eKILL;
     if ((attributes0 | attributes1) & kPxFilterObjectTrigger)
     {
@@ -415,6 +418,31 @@ TEST_F(PhysicsKitTest, ABodyOfOneShapeIsFilteredUpFrontAndAgainWhenItsDataChange
     EXPECT_LT(resting->getGlobalPose().p.y, -0.5f);
 }
 
+// The shader's verdicts are kept until a shape changes; re-filtering an actor asks again for
+// each of its shapes' pairs.
+TEST_F(PhysicsKitTest, ReFilteringAnActorAsksTheShaderAgain)
+{
+    Floor();
+    PxRigidDynamic* resting = Box(PxVec3(0.0f, 0.5f, 0.0f));
+    Step(30);
+    ASSERT_EQ(events.Count("found"), 1u);
+    s_KillEveryPair = true;
+    events.events.clear();
+    resting->wakeUp();
+    Step(10);
+    EXPECT_NEAR(resting->getGlobalPose().p.y, 0.5f, 0.05f) << "the kept verdict still lets it rest";
+    scene->resetFiltering(*resting);
+    resting->wakeUp();
+    Step(30);
+    s_KillEveryPair = false;
+    EXPECT_EQ(events.Count("lost"), 1u);
+    EXPECT_LT(resting->getGlobalPose().p.y, -0.5f);
+    // An actor of no scene is left alone.
+    PxRigidStatic* loose = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    scene->resetFiltering(*loose);
+    loose->release();
+}
+
 TEST_F(PhysicsKitTest, TriggersReportFoundAndLostAndARemovedShapeIsMarked)
 {
     struct Case
@@ -466,7 +494,8 @@ TEST_F(PhysicsKitTest, RaysHitEachGeometryAtTheirSurface)
     PxHeightFieldDesc fieldDesc;
     fieldDesc.nbRows = 3;
     fieldDesc.nbColumns = 3;
-    fieldDesc.samples = samples;
+    fieldDesc.samples.data = samples;
+    fieldDesc.samples.stride = sizeof(int16_t);
     PxHeightField* field = physics->createHeightField(fieldDesc);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getSample(2, 2), 2);

@@ -914,6 +914,20 @@ static uint16_t RemovedFlag(bool trigger, bool first)
     return first ? uint16_t(PxContactPairFlag::eREMOVED_SHAPE_0) : uint16_t(PxContactPairFlag::eREMOVED_SHAPE_1);
 }
 
+void KitScene::resetFiltering(PxActor& actor)
+{
+    if (actor.getType() != PxActorType::eRIGID_DYNAMIC && actor.getType() != PxActorType::eRIGID_STATIC)
+        return;
+    KitActorBase* a = actor.getType() == PxActorType::eRIGID_DYNAMIC ? static_cast<KitActorBase*>(static_cast<KitRigidDynamic*>(&actor))
+                                                                      : static_cast<KitActorBase*>(static_cast<KitRigidStatic*>(&actor));
+    if (a->scene != this)
+        return;
+    for (KitShape* shape : a->shapes)
+        ForgetShape(shape, false);
+    // New broad-phase pairs ask the filter again.
+    a->Rebuild();
+}
+
 void KitScene::ForgetShape(KitShape* shape, bool removed)
 {
     for (auto it = pairFilters.begin(); it != pairFilters.end();)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Geometry/Hash.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -406,6 +407,32 @@ void TouchCacheEntry(Cache& cache, const core::string& folder, int64_t time)
             return;
         }
     }
+}
+
+void AddCacheFileSize(Cache& cache, const core::string& path, uint64_t size)
+{
+    const core::string folder = DeleteLastPathComponent(path.view());
+    Mutex::AutoLock lock(cache.m_Mutex);
+    uint64_t& counted = cache.m_FileSizes[path];
+    const uint64_t previous = counted;
+    counted = size;
+    cache.m_BytesUsed = cache.m_BytesUsed - std::min(cache.m_BytesUsed, previous) + size;
+    for (auto it = cache.m_Entries.begin(); it != cache.m_Entries.end(); ++it)
+    {
+        if (it->path != folder)
+            continue;
+        CacheEntry entry = *it;
+        cache.m_Entries.erase(it);
+        entry.size = entry.size - std::min(entry.size, previous) + size;
+        cache.m_Entries.insert(entry);
+        return;
+    }
+    CacheEntry entry;
+    entry.path = folder;
+    entry.size = size;
+    entry.atNumber = assetcache_detail::ParseAtNumber(folder);
+    entry.lastUsed = assetcache_detail::Now();
+    cache.m_Entries.insert(entry);
 }
 
 bool MakeRoomInCache(Cache& cache, uint64_t bytes)

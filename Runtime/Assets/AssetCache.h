@@ -59,6 +59,7 @@ private:
     friend void WriteCacheInfo(Cache&, bool);
     friend void AddCacheEntry(Cache&, const core::string&, uint64_t);
     friend void TouchCacheEntry(Cache&, const core::string&, int64_t);
+    friend void AddCacheFileSize(Cache&, const core::string&, uint64_t);
     friend bool MakeRoomInCache(Cache&, uint64_t);
     friend bool FreeCacheSpace(Cache&, uint64_t);
     friend uint64_t GetCacheSpaceFree(Cache&);
@@ -74,6 +75,7 @@ private:
     uint64_t m_MaximumBytes;
     std::multiset<CacheEntry, CacheEntryByLastUse> m_Entries;
     std::map<core::string, File*> m_InUse;
+    std::map<core::string, uint64_t> m_FileSizes; // files handed to AddCacheFileSize
     std::atomic<bool> m_Stop;
     Thread m_IndexThread;
     Mutex m_Mutex;
@@ -120,6 +122,10 @@ bool ReadCacheInfo(Cache& cache, const core::string& folder);
 void WriteCacheInfo(Cache& cache, bool updateExpiration);
 void AddCacheEntry(Cache& cache, const core::string& folder, uint64_t size);
 void TouchCacheEntry(Cache& cache, const core::string& folder, int64_t time);
+// A file written into a folder of the cache counts towards the used space and its folder's size;
+// the folder becomes an entry (used now) when it is not one. Handing the same file again
+// replaces the size it was counted with.
+void AddCacheFileSize(Cache& cache, const core::string& path, uint64_t size);
 bool ReadCacheEntryInfo(const core::string& folder, int64_t* lastUsed, std::vector<core::string>* names);
 bool WriteCacheEntryInfo(const core::string& folder, const std::vector<core::string>& names, int64_t time = -1);
 

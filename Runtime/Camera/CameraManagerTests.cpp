@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Camera/CameraModuleSeams.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraScriptCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -404,24 +405,24 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
         std::vector<Camera*> prepared;
         void PrepareForCameraRender(Camera& camera) override { prepared.push_back(&camera); }
     };
-    struct Terrains : TerrainManager
+    struct Terrains : ITerrainManager
     {
-        BaseRenderer* give = nullptr;
-        int culls = 0;
+        std::vector<Camera*> culled;
+        uint32_t mask = 0;
         bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
-        void CollectRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>& renderers) override
+        void CullAllTerrains(Camera& camera, const CameraCullingParameters& parameters) override
         {
-            if (give != nullptr)
-                renderers.push_back(give);
+            culled.push_back(&camera);
+            mask = parameters.cullingMask;
         }
-        void CullRenderersForCamera(Camera&, dynamic_array<BaseRenderer*>&) override { ++culls; }
     };
     CameraObjects objects;
     Camera& camera = objects.Make(0);
-    dynamic_array<BaseRenderer*> list(kMemTempAlloc);
+    CameraCullingParameters parameters;
+    parameters.cullingMask = 0x5u;
     // Absent modules: nothing happens.
     PrepareParticleSystemsForCamera(camera);
-    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
+    CullTerrainsForCamera(camera, parameters);
 
     Particles particles;
     Terrains terrains;
@@ -429,11 +430,12 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
     SetTerrainManager(&terrains);
     PrepareParticleSystemsForCamera(camera);
     EXPECT_EQ(particles.prepared, (std::vector<Camera*>{ &camera }));
-    EXPECT_FALSE(CollectAndCullTerrainRenderers(camera, list));
-    EXPECT_EQ(terrains.culls, 0) << "no terrain renderer joined: nothing to cull";
-    terrains.give = reinterpret_cast<BaseRenderer*>(&terrains);
-    EXPECT_TRUE(CollectAndCullTerrainRenderers(camera, list));
-    EXPECT_EQ(terrains.culls, 1);
+    CullTerrainsForCamera(camera, parameters);
+    EXPECT_EQ(terrains.culled, (std::vector<Camera*>{ &camera }));
+    EXPECT_EQ(terrains.mask, 0x5u);
+    parameters.cullingMask = 0;
+    CullTerrainsForCamera(camera, parameters);
+    EXPECT_EQ(terrains.culled.size(), 1u) << "a cull that sees no layer asks the terrains nothing";
     SetTerrainManager(nullptr);
     SetParticlesModule(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraModuleSeams.h"
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 void PrepareParticleSystemsForCamera(Camera& camera)
@@ -8,16 +9,24 @@ void PrepareParticleSystemsForCamera(Camera& camera)
         particles->PrepareForCameraRender(camera);
 }
 
-bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>& renderers)
+void CullTerrainsForCamera(Camera& camera, const CameraCullingParameters& parameters)
 {
-    TerrainManager* terrains = GetTerrainManager();
-    if (terrains == nullptr)
-        return false;
-    terrains->CollectRenderersForCamera(camera, renderers);
-    if (renderers.empty())
-        return false;
-    terrains->CullRenderersForCamera(camera, renderers);
-    return true;
+    if (parameters.cullingMask == 0)
+        return;
+    if (ITerrainManager* terrains = GetTerrainManager())
+        terrains->CullAllTerrains(camera, parameters);
+}
+
+void CollectTerrainTreeSceneNodes(Camera& camera, dynamic_array<SceneNode, 8>& nodes, dynamic_array<AABB>& bounds)
+{
+    if (ITerrainManager* terrains = GetTerrainManager())
+        terrains->CollectTreeSceneNodes(camera, nodes, bounds);
+}
+
+void CollectTerrainTreeLODGroups(Camera& camera, LODGroupManager** managers, int32_t length)
+{
+    if (ITerrainManager* terrains = GetTerrainManager())
+        terrains->CollectTreeLODGroups(camera, managers, length);
 }
 
 namespace cameramoduleseams_detail

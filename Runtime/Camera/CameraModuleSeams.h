@@ -9,6 +9,10 @@
 
 class BaseRenderer;
 class Camera;
+class LODGroupManager;
+struct AABB;
+struct CameraCullingParameters;
+struct SceneNode;
 
 // The stages video players hook their camera callbacks into (Camera::AddCameraCallback).
 enum CameraCallbackStage : int32_t
@@ -20,9 +24,15 @@ enum CameraCallbackStage : int32_t
 
 // The particle systems' step before the camera renders.
 void PrepareParticleSystemsForCamera(Camera& camera);
-// The terrains' renderers for the camera's cull (the cull's terrain list), culled by the terrain
-// module when any joined; false when none did.
-bool CollectAndCullTerrainRenderers(Camera& camera, dynamic_array<BaseRenderer*>& renderers);
+// The terrains' part of a camera's cull, through the terrain manager: every terrain the camera
+// sees queues its patches (and details and trees) into the camera's intermediate renderers; a
+// cull whose culling mask is 0 asks nothing.
+void CullTerrainsForCamera(Camera& camera, const CameraCullingParameters& parameters);
+// The cull's set-up: the terrains' tree culling nodes and their bounds join the arrays.
+void CollectTerrainTreeSceneNodes(Camera& camera, dynamic_array<SceneNode, 8>& nodes, dynamic_array<AABB>& bounds);
+// LOD selection: the terrains' tree LOD group managers take their places in the array (indexed
+// by LOD data source).
+void CollectTerrainTreeLODGroups(Camera& camera, LODGroupManager** managers, int32_t length);
 
 // The legacy GUI's draw at the end of a camera's render (the camera's own GUI layer), installed
 // by the GUI elements library while its layer class is initialised; nothing without it.

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Lighting/Projector.h"
@@ -132,13 +133,9 @@ void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& 
 // A renderer of a LOD group is drawn only when one of the levels listing it is among those its
 // group shows this camera; fade is then its share of a cross-fade. Without selection data for
 // its group (no such source or record) it is drawn as if outside any group.
-bool PassesLODSelection(const CullingScene& scene, const BaseRenderer& renderer, const dynamic_array<LODCameraData>& sets, float& fade)
+bool PassesNodeLODSelection(const SceneNode& node, const dynamic_array<LODCameraData>& sets, float& fade)
 {
     fade = 0.0f;
-    const SceneHandle handle = renderer.GetSceneIndex();
-    if (handle < 0 || static_cast<size_t>(handle) >= scene.GetNodeCount())
-        return true;
-    const SceneNode& node = scene.GetNode(handle);
     const uint32_t group = node.flags & kSceneNodeLODGroupMask;
     if (group == 0 || node.lodDataIndex >= sets.size())
         return true;
@@ -151,22 +148,47 @@ bool PassesLODSelection(const CullingScene& scene, const BaseRenderer& renderer,
     return true;
 }
 
-// The selection of every LOD data source for the camera (only the global manager's here: the
-// terrain brings further sources). States of cameras gone idle are dropped meanwhile.
-void GatherLODData(const Camera& camera, const LODParameters& parameters, dynamic_array<LODCameraData>& out)
+bool PassesLODSelection(const CullingScene& scene, const BaseRenderer& renderer, const dynamic_array<LODCameraData>& sets, float& fade)
+{
+    fade = 0.0f;
+    const SceneHandle handle = renderer.GetSceneIndex();
+    if (handle < 0 || static_cast<size_t>(handle) >= scene.GetNodeCount())
+        return true;
+    return PassesNodeLODSelection(scene.GetNode(handle), sets, fade);
+}
+
+// The selection of every LOD data source for the camera, indexed by source: the global
+// manager's and those of the terrains' tree sets. States of cameras gone idle are dropped
+// meanwhile.
+void GatherLODData(Camera& camera, const LODParameters& parameters, dynamic_array<LODCameraData>& out)
 {
     out.clear();
-    LODGroupManager* manager = GetLODGroupManager();
-    if (manager == nullptr)
-        return;
+    // Source 0 is the global manager's (renderer components' nodes name it); the tree sets'
+    // managers come after it.
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    managers.resize(size_t(std::max<int32_t>(1, GetLODDataSourceCount())), nullptr);
+    managers[0] = GetLODGroupManager();
+    CollectTerrainTreeLODGroups(camera, managers.data(), int32_t(managers.size()));
+    managers[0] = GetLODGroupManager();
     LODCameraParameters lod;
     lod.orthographic = parameters.isOrthographic;
     lod.cameraPosition = parameters.cameraPosition;
     lod.fieldOfView = parameters.fieldOfView;
     lod.orthographicSize = parameters.orthoSize;
     const TimeManager* time = GetTimeManagerIfExists();
-    out.push_back(manager->GetCameraLODData(lod, &camera, time != nullptr ? time->GetDeltaTime() : 0.0f));
-    manager->ExpireCameraStates();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    // Sources without a manager (none made, or gone) keep an empty selection.
+    size_t used = 0;
+    for (size_t i = 0; i < managers.size(); ++i)
+        if (managers[i] != nullptr)
+            used = i + 1;
+    out.resize(used, LODCameraData());
+    for (size_t i = 0; i < used; ++i)
+        if (LODGroupManager* manager = managers[i])
+        {
+            out[i] = manager->GetCameraLODData(lod, &camera, deltaTime);
+            manager->ExpireCameraStates();
+        }
 }
 } // namespace camerarendering_detail
 
@@ -342,8 +364,30 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             }
     }
 
+    // The terrains' trees: their culling nodes, culled by the planes, the mask and the LOD
+    // selection of their own sources.
+    {
+        dynamic_array<SceneNode, 8> treeNodes(kMemTempJobAlloc);
+        dynamic_array<AABB> treeBounds(kMemTempJobAlloc);
+        CollectTerrainTreeSceneNodes(*this, treeNodes, treeBounds);
+        for (size_t i = 0; i < treeNodes.size() && i < treeBounds.size(); ++i)
+        {
+            const SceneNode& node = treeNodes[i];
+            float fade = 0.0f;
+            if (node.renderer != nullptr && (mask & (1u << (uint32_t(node.layer) & 31u))) != 0 &&
+                AABBInsidePlanes(treeBounds[i], parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount) &&
+                PassesNodeLODSelection(node, results.lodDataSets, fade))
+            {
+                results.visibleRenderers.push_back(node.renderer);
+                results.visibleLODFades.push_back(fade);
+            }
+        }
+    }
+
     // Script culling groups learn their spheres' visibility and distance bands from this cull.
     CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, JobFence());
+    // The terrains queue their patches into this camera's intermediate renderers first.
+    CullTerrainsForCamera(*this, parameters.camera);
     // The renderers without a game object: the scene's for every camera, this camera's own.
     std::vector<BaseRenderer*> intermediate;
     GetSceneIntermediateRenderers().Cull(parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount, mask, intermediate);

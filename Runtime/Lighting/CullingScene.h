@@ -65,6 +65,8 @@ struct SceneNode
     uint32_t GetCastShadows() const { return flags >> kSceneNodeCastShadowsShift; }
     void SetCastShadows(uint32_t mode) { flags = (flags & ~kSceneNodeCastShadowsMask) | ((mode & 3u) << kSceneNodeCastShadowsShift); }
 };
+// The terrain module's interface names node arrays before the record is known.
+static_assert(alignof(SceneNode) == 8, "dynamic_array<SceneNode, 8> is the scene's node array");
 
 class CullingScene
 {

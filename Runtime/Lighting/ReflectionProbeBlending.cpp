@@ -4,6 +4,7 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -79,7 +80,15 @@ ReflectionProbeAnchorResult ComputeReflectionProbeAnchor(const Transform* anchor
             return result;
         }
     }
-    // No terrain system exists, so no anchor is a terrain: the bounds move to the anchor.
+    // A terrain anchor chooses by the terrain's probe bounds (the terrain module answers).
+    if (const ITerrainManager* terrains = GetTerrainManager(); terrains != nullptr && anchor->GetGameObjectPtr() != nullptr)
+        if (const RuntimeTypeInfo* terrainType = GetTypeRegistry().FindTypeByName("Terrain"))
+            if (const Component* terrain = anchor->GetGameObjectPtr()->FindComponentOfType(terrainType))
+            {
+                result.bounds = terrains->GetProbeBounds(*terrain);
+                return result;
+            }
+    // Any other anchor: the bounds move to it.
     result.bounds.m_Center = anchor->GetPosition();
     return result;
 }

@@ -73,7 +73,8 @@ struct ReflectionProbeAnchorResult
     ReflectionProbe* probe = nullptr;
 };
 // Without an anchor the renderer's bounds; an anchor with a cube probe that has a data index
-// binds to it; any other anchor moves the bounds to its position.
+// binds to it; a terrain anchor gives the terrain's probe bounds (through the terrain manager);
+// any other anchor moves the bounds to its position.
 ReflectionProbeAnchorResult ComputeReflectionProbeAnchor(const Transform* anchor, const AABB& rendererBounds);
 
 // The product of the overlap's sides (at least 0.00001), or -1 when the boxes do not overlap.

@@ -187,7 +187,7 @@ bool HeightMeshQuery::GetHeightMeshHeight(const Vector3f& p, float& height) cons
 bool HeightMeshQuery::GetTerrainHeight(const Vector3f& p, float& height) const
 {
     height = p.y;
-    const TerrainManager* terrain = GetTerrainManager();
+    const ITerrainManager* terrain = GetTerrainManager();
     if (terrain == nullptr || m_Data.empty())
         return false;
     float best = -std::numeric_limits<float>::infinity();

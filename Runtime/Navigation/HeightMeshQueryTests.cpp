@@ -7,7 +7,7 @@
 namespace heightmeshquery_tests
 {
 // A terrain of 10 x 10 units at its position, flat at the given height above it.
-struct FakeTerrain : TerrainManager
+struct FakeTerrain : ITerrainManager
 {
     float height = 0.0f;
     bool SampleHeight(Object*, const Vector3f& position, const Vector3f& point, float& out) const override
@@ -21,7 +21,7 @@ struct FakeTerrain : TerrainManager
 
 struct TerrainScope
 {
-    TerrainManager* previous = GetTerrainManager();
+    ITerrainManager* previous = GetTerrainManager();
     FakeTerrain terrain;
     TerrainScope() { SetTerrainManager(&terrain); }
     ~TerrainScope() { SetTerrainManager(previous); }

@@ -156,12 +156,17 @@ public:
     void* CreateHeightField(const HeightFieldDescription& description) override
     {
         PxPhysics* physics = GetPhysicsObject();
-        if (physics == nullptr || description.rows <= 0 || description.columns <= 0 || description.samples == nullptr)
+        if (physics == nullptr || description.rows <= 0 || description.columns <= 0 || description.samples == nullptr || description.sampleStride <= 0)
             return nullptr;
         PxHeightFieldDesc desc;
         desc.nbRows = PxU32(description.rows);
         desc.nbColumns = PxU32(description.columns);
-        desc.samples = description.samples;
+        desc.format = static_cast<PxHeightFieldFormat::Enum>(description.format);
+        desc.samples.data = description.samples;
+        desc.samples.stride = PxU32(description.sampleStride);
+        desc.thickness = description.thickness;
+        desc.convexEdgeThreshold = description.convexEdgeThreshold;
+        desc.flags = description.flags;
         return HandleFromKitObject(physics->createHeightField(desc));
     }
 

@@ -180,6 +180,7 @@ TEST(PhysicsJobDispatcher, RunsKitTasksAsJobsAndTheCompletionTaskWaitsHelping)
         {
             return false;
         }
+        void resetFiltering(PxActor&) override {}
         PxTaskManager manager;
     } scene(&GetPhysicsJobDispatcher());
 

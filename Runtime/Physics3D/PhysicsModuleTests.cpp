@@ -111,15 +111,16 @@ TEST(PhysicsModule, AHeightFieldKeepsItsSamplesInRowMajorOrderWithHeightZeroAtTh
 {
     using namespace physx;
     PhysicsTestScene scene;
-    // 3 x 3 samples, x * columns + z; the middle one raised.
-    const int16_t samples[9] = { 0, 0, 0, 0, 10, 0, 0, 0, 0 };
-    HeightFieldDescription description{ 3, 3, samples, 0.1f, 1.0f, 1.0f };
+    // 3 x 3 sample words, x * columns + z; the middle one raised (the words' upper bytes carry
+    // the material and tessellation bits, which the heights ignore).
+    const uint32_t samples[9] = { 0x800000u, 0x800000u, 0x800000u, 0x800000u, 0x80000Au, 0x800000u, 0x800000u, 0x800000u, 0x800000u };
+    HeightFieldDescription description{ 3, 3, 1, 4, samples, -1.0f, 4.0f, 0 };
     PxHeightField* field = static_cast<PxHeightField*>(GetPhysics3DModule().CreateHeightField(description));
     ASSERT_NE(nullptr, field);
     EXPECT_EQ(3u, field->getNbRows());
     EXPECT_EQ(10, field->getSample(1, 1));
     EXPECT_EQ(0, field->getSample(0, 1));
-    HeightFieldDescription empty{ 0, 3, samples, 1.0f, 1.0f, 1.0f };
+    HeightFieldDescription empty{ 0, 3, 1, 4, samples, -1.0f, 4.0f, 0 };
     EXPECT_EQ(nullptr, GetPhysics3DModule().CreateHeightField(empty));
 
     PxRigidStatic* actor = GetPhysicsObject()->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));

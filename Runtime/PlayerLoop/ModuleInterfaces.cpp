@@ -25,8 +25,8 @@ ModulePointer<ParticlesModule> s_Particles;
 ModulePointer<PhysicsModule> s_Physics;
 ModulePointer<IPhysics2D> s_Physics2D;
 ModulePointer<PhysicsRaycast> s_Raycast;
-ModulePointer<TerrainManager> s_Terrain;
-ModulePointer<TerrainPhysicsModule> s_TerrainPhysics;
+ModulePointer<ITerrainManager> s_Terrain;
+ModulePointer<ITerrainPhysics> s_TerrainPhysics;
 ModulePointer<TextRenderingModule> s_TextRendering;
 ModulePointer<UmbraModule> s_Umbra;
 ModulePointer<VRDevice> s_VR;
@@ -57,10 +57,10 @@ IPhysics2D* GetPhysics2DManager() { return s_Physics2D.Get(); }
 void SetPhysics2DManager(IPhysics2D* manager) { s_Physics2D.Set(manager); }
 PhysicsRaycast* GetPhysXRaycast() { return s_Raycast.Get(); }
 void SetPhysXRaycast(PhysicsRaycast* raycast) { s_Raycast.Set(raycast); }
-TerrainManager* GetTerrainManager() { return s_Terrain.Get(); }
-void SetTerrainManager(TerrainManager* manager) { s_Terrain.Set(manager); }
-TerrainPhysicsModule* GetTerrainPhysicsModule() { return s_TerrainPhysics.Get(); }
-void SetTerrainPhysicsModule(TerrainPhysicsModule* module) { s_TerrainPhysics.Set(module); }
+ITerrainManager* GetTerrainManager() { return s_Terrain.Get(); }
+void SetTerrainManager(ITerrainManager* manager) { s_Terrain.Set(manager); }
+ITerrainPhysics* GetTerrainPhysicsModule() { return s_TerrainPhysics.Get(); }
+void SetTerrainPhysicsModule(ITerrainPhysics* module) { s_TerrainPhysics.Set(module); }
 TextRenderingModule* GetTextRenderingModule() { return s_TextRendering.Get(); }
 void SetTextRenderingModule(TextRenderingModule* module) { s_TextRendering.Set(module); }
 UmbraModule* GetUmbraModule() { return s_Umbra.Get(); }

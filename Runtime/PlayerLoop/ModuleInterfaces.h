@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
@@ -163,16 +164,21 @@ struct ColliderShapeData
     Mesh* mesh;
 };
 
-// A kit height field: rows x columns int16 samples in x * columns + z order, scaled by the
-// three scales (height units per sample unit, cell sizes along x and z).
+// A kit height field: rows (along x) x columns (along z) sample words in x * columns + z
+// order, sampleStride bytes apart, each holding its signed 16-bit height in its low two bytes
+// (format 1: the material index and tessellation bit in the third byte, the fourth 0). The
+// thickness (negative: below the surface) and the convex edge threshold are the kit's to
+// honour; no flags are defined.
 struct HeightFieldDescription
 {
     int32_t rows;
     int32_t columns;
-    const int16_t* samples;
-    float heightScale;
-    float rowScale;
-    float columnScale;
+    int32_t format;
+    int32_t sampleStride;
+    const void* samples;
+    float thickness;
+    float convexEdgeThreshold;
+    uint32_t flags;
 };
 
 // Visits one collider found by OverlapBoxVisit; the collider's owner decides what to keep.
@@ -233,10 +239,14 @@ public:
     // The mesh's shared collision mesh of a kind: no transform, no inflation.
     void* CreateCollisionMesh(Mesh& mesh, int kind) { return CreateCollisionMesh(mesh, kind == 1, false, nullptr, 0, 0.0f); }
 };
-class TerrainPhysicsModule
+class TerrainData;
+// The terrain physics module: gives a terrain game object its collider for a terrain data (may
+// be null), as the terrain manager's CreateTerrainGameObject asks. Main thread.
+class ITerrainPhysics
 {
 public:
-    virtual ~TerrainPhysicsModule() = default;
+    virtual ~ITerrainPhysics() = default;
+    virtual void CreateTerrainCollider(GameObject& gameObject, TerrainData* terrainData) = 0;
 };
 // Text rendering, as the immediate-mode GUI reaches it: cached text meshes and their carets,
 // and text measuring.
@@ -412,34 +422,84 @@ protected:
     ~IEnlighten() = default;
 };
 
-// The terrain module's manager, one class for all its users (the renderer, global illumination,
-// navigation); the terrain module derives from it and installs it with SetTerrainManager.
-class TerrainManager
+// The terrain module's manager (docs/terrain.md): how camera culling, lightmapping, global
+// illumination, reflection probes, navigation and the terrain collider reach terrains without
+// linking the terrain module. The terrain module's TerrainManager implements it and installs it
+// with SetTerrainManager. The operations are listed in slot order (the order is the contract
+// with the callers); the defaults answer as a build without terrains. Main thread.
+class Heightmap;
+class Terrain;
+class TerrainData;
+class TerrainList;
+class SharedMeshData;
+class LODGroupManager;
+class AwakeFromLoadQueue;
+struct CameraCullingParameters;
+struct SceneNode;
+class ITerrainManager
 {
 public:
-    virtual ~TerrainManager() = default;
+    virtual ~ITerrainManager() = default;
+    // The heightmap's kit height field (a physics module handle), built first when it has none;
+    // null when none could be made.
+    virtual void* GetPhysicsHeightField(Heightmap& /*heightmap*/) { return nullptr; }
+    // (scale.x * (width - 1), scale.y, scale.z * (height - 1)).
+    virtual Vector3f GetHeightmapSize(const Heightmap& /*heightmap*/) const { return Vector3f(0.0f, 0.0f, 0.0f); }
     // The height at point of the terrain whose data object is terrainData, placed at
     // terrainPosition: false without data, when it is not terrain data, or when point's x or z
     // lies outside the terrain's rectangle; otherwise the terrain position's y plus the
     // terrain's interpolated height there.
     virtual bool SampleHeight(Object* terrainData, const Vector3f& terrainPosition, const Vector3f& point, float& height) const = 0;
-    // A camera's cull: the renderers of the terrains this camera sees join the list (the
-    // cull's terrain renderer list), which the terrain module culls itself when not empty.
-    virtual void CollectRenderersForCamera(Camera& /*camera*/, dynamic_array<BaseRenderer*>& /*renderers*/) {}
-    virtual void CullRenderersForCamera(Camera& /*camera*/, dynamic_array<BaseRenderer*>& /*renderers*/) {}
-    // A light probe anchor on a terrain: its sampling bounds (centre, size) and the two probe
-    // values; false when the anchor is not a terrain.
-    virtual bool GetProbeSampling(Object* /*anchor*/, Vector3f& /*centre*/, Vector3f& /*size*/, float& /*first*/, float& /*second*/) const { return false; }
+    // The finest patches of the data as standalone meshes (the caller owns them); false for an
+    // object that is not terrain data.
+    virtual bool CreatePatchMeshes(Object* /*terrainData*/, const Vector3f& /*position*/, dynamic_array<Mesh*>& /*out*/) { return false; }
+    // The finest patches whose world bounds overlap the box, as position-only mesh records
+    // (one reference each passes to the caller); false for an object that is not terrain data.
+    virtual bool CollectPatchMeshData(Object* /*terrainData*/, const Vector3f& /*position*/, dynamic_array<SharedMeshData*>& /*out*/,
+                                      const AABB& /*box*/)
+    {
+        return false;
+    }
+    // A camera's cull: every terrain the camera sees selects, stitches and queues its patches
+    // (then its details and trees) into the camera's intermediate renderers.
+    virtual void CullAllTerrains(Camera& /*camera*/, const CameraCullingParameters& /*parameters*/) {}
+    virtual void ResetLightmaps() {}
+    virtual void AddTerrain(Terrain& /*terrain*/) {}
+    virtual void RemoveTerrain(Terrain& /*terrain*/) {}
+    virtual Terrain* GetFirstActiveTerrain() { return nullptr; }
+    // The active terrains in the order they were added; null without a terrain module.
+    virtual const TerrainList* GetActiveTerrains() const { return nullptr; }
+    virtual void ReleaseRendererBuffers() {}
+    virtual void NoOperation() {}
+    // What the global-illumination meta pass draws of a terrain component: its base-map
+    // material (null when none), the property whose scale and offset it sets, its world bounds
+    // and its quad mesh. Reflection probes choose a terrain anchor's probes by GetProbeBounds.
+    virtual Material* GetBaseMapMaterial(Object& /*terrain*/) { return nullptr; }
+    virtual const char* GetMainTexPropertyName() const { return "_MainTex"; }
+    virtual AABB GetWorldBounds(Object& /*terrain*/) { return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)); }
+    virtual AABB GetProbeBounds(const Object& /*terrain*/) const { return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)); }
+    virtual TerrainData* GetTerrainData(Object& /*terrain*/) { return nullptr; }
+    virtual Vector3f GetTerrainPosition(Object& /*terrain*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    virtual Mesh* GetQuadMesh(Object& /*terrain*/) { return nullptr; }
+    // The cull's set-up: the culling nodes and bounds of the terrains' trees for the camera
+    // join the arrays (the node record is the culling scene's, 8-aligned).
+    virtual void CollectTreeSceneNodes(Camera& /*camera*/, dynamic_array<SceneNode, 8>& /*nodes*/, dynamic_array<AABB>& /*bounds*/) {}
+    // LOD selection: each tree render set's own LOD group manager is stored at its source index
+    // of the array (of length entries).
+    virtual void CollectTreeLODGroups(Camera& /*camera*/, LODGroupManager** /*managers*/, int32_t /*length*/) {}
+    // Lightmap merging of an additively loaded scene: the baked (static) and realtime (dynamic)
+    // lightmap indices of its terrains below 0xFFFE are moved by the offsets.
+    virtual void OffsetLightmapIndices(const AwakeFromLoadQueue& /*sceneObjects*/, int32_t /*staticOffset*/, int32_t /*dynamicOffset*/) {}
+    // Lightmap removal of an unloaded scene: each packed shift holds the threshold in its low and
+    // the delta in its high 32 bits; indices in [threshold, 0xFFFD] move by the delta.
+    virtual void ShiftLightmapIndices(uint64_t /*staticShift*/, uint64_t /*dynamicShift*/) {}
+    // A new active game object named "Terrain" with a Terrain (and, with the terrain physics
+    // module, a TerrainCollider) for the data (may be null).
+    virtual GameObject* CreateTerrainGameObject(TerrainData* /*terrainData*/) { return nullptr; }
 
     // What realtime GI draws and inspects of a terrain (the Terrain component of that instance
     // ID). The defaults answer as a build without terrains: no terrain, nothing to draw.
     virtual bool IsTerrain(int32_t /*instanceID*/) const { return false; }
-    // The material the terrain's base map is drawn with; null when none.
-    virtual Material* GetBaseMapMaterial(Object& /*terrain*/) { return nullptr; }
-    // The property whose texture scale and offset GI drawing sets on the base-map material.
-    virtual const char* GetBaseMapTextureProperty() const { return "_MainTex"; }
-    virtual bool GetTerrainBounds(Object& /*terrain*/, Vector3f& /*centre*/, Vector3f& /*extents*/) { return false; }
-    virtual Mesh* GetTerrainMesh(Object& /*terrain*/) { return nullptr; }
     // The terrain module's scale and offset of the terrain for GI drawing (scale x, y, offset x, y).
     virtual Vector4f GetGIScaleOffset(Object& /*terrain*/) { return Vector4f(1.0f, 1.0f, 0.0f, 0.0f); }
     // The terrain's own shader property overrides; null when none.
@@ -478,10 +538,10 @@ IPhysics2D* GetPhysics2DManager();
 void SetPhysics2DManager(IPhysics2D* manager);
 PhysicsRaycast* GetPhysXRaycast();
 void SetPhysXRaycast(PhysicsRaycast* raycast);
-TerrainManager* GetTerrainManager();
-void SetTerrainManager(TerrainManager* manager);
-TerrainPhysicsModule* GetTerrainPhysicsModule();
-void SetTerrainPhysicsModule(TerrainPhysicsModule* module);
+ITerrainManager* GetTerrainManager();
+void SetTerrainManager(ITerrainManager* manager);
+ITerrainPhysics* GetTerrainPhysicsModule();
+void SetTerrainPhysicsModule(ITerrainPhysics* module);
 TextRenderingModule* GetTextRenderingModule();
 void SetTextRenderingModule(TextRenderingModule* module);
 UmbraModule* GetUmbraModule();

@@ -71,6 +71,8 @@ bool StepAnimatedFade(uint32_t marker, uint8_t M, uint8_t& state, float& fade, f
 }
 } // namespace lodmanager_detail
 
+int32_t GetLODDataSourceCount() { return lodmanager_detail::s_NextSource; }
+
 void LODGroupManager::SetClock(double (*clock)()) { lodmanager_detail::s_Clock = clock != nullptr ? clock : &lodmanager_detail::SteadySeconds; }
 
 LODGroupManager::LODGroupManager(MemLabelIdentifier label) : m_Label(label), m_SourceIndex(lodmanager_detail::s_NextSource++), m_Records(label), m_States(label)

@@ -684,6 +684,9 @@ void LightmapSettings::MergeAdditiveScene(SceneHandle scene, const AwakeFromLoad
                     if (node.dynamicLightmapIndex < 0xFFFE)
                         node.dynamicLightmapIndex = static_cast<uint16_t>(node.dynamicLightmapIndex + realtime);
                 }
+            // The scene's terrains follow their renderers.
+            if (ITerrainManager* terrains = GetTerrainManager())
+                terrains->OffsetLightmapIndices(loaded, baked, realtime);
         }
         // A refused append leaves the renderers shifted: the render loops read an empty record
         // for an index beyond the table.
@@ -769,6 +772,8 @@ void LightmapSettings::OnSceneUnloaded(SceneHandle scene)
         node.lightmapIndex = ShiftIndex(node.lightmapIndex, bakedShift);
         node.dynamicLightmapIndex = ShiftIndex(node.dynamicLightmapIndex, dynamicShift);
     }
+    if (ITerrainManager* terrains = GetTerrainManager())
+        terrains->ShiftLightmapIndices(bakedShift.Pack(), dynamicShift.Pack());
 }
 
 void LightmapSettings::OnActiveSceneChanged(SceneHandle previous, SceneHandle next)

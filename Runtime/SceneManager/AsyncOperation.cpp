@@ -8,6 +8,7 @@
 namespace asyncoperation_detail
 {
 PreloadGraphicsHooks s_GraphicsHooks;
+ProceduralGenerationHooks s_ProceduralHooks;
 UnusedAssetCollector s_UnusedAssetCollector = nullptr;
 
 // Objects of these kinds are handed to the main thread as soon as they are read.
@@ -27,10 +28,17 @@ using namespace asyncoperation_detail;
 
 void SetPreloadGraphicsHooks(const PreloadGraphicsHooks& hooks) { s_GraphicsHooks = hooks; }
 const PreloadGraphicsHooks& GetPreloadGraphicsHooks() { return s_GraphicsHooks; }
+void SetProceduralGenerationHooks(const ProceduralGenerationHooks& hooks) { s_ProceduralHooks = hooks; }
+const ProceduralGenerationHooks& GetProceduralGenerationHooks() { return s_ProceduralHooks; }
 
 // --- LoadOperation ------------------------------------------------------------------------
 
 LoadOperation::LoadOperation() = default;
+
+bool LoadOperation::IsDone() const
+{
+    return PreloadManagerOperation::IsDone() && !(s_ProceduralHooks.hasPendingWork != nullptr && s_ProceduralHooks.hasPendingWork());
+}
 
 LoadOperation::~LoadOperation()
 {

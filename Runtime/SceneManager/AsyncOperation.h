@@ -104,11 +104,25 @@ struct PreloadGraphicsHooks
 void SetPreloadGraphicsHooks(const PreloadGraphicsHooks& hooks);
 const PreloadGraphicsHooks& GetPreloadGraphicsHooks();
 
+// What loading asks of procedural generation (a library above): whether work is pending, and
+// one step of it, run by each step of the loading manager while work is pending (the step's
+// stopping flag skips the animation). None installed: nothing is pending.
+struct ProceduralGenerationHooks
+{
+    bool (*hasPendingWork)() = nullptr;
+    void (*update)(bool skipAnimation) = nullptr;
+};
+void SetProceduralGenerationHooks(const ProceduralGenerationHooks& hooks);
+const ProceduralGenerationHooks& GetProceduralGenerationHooks();
+
 class LoadOperation : public PreloadManagerOperation
 {
 public:
     LoadOperation();
     ~LoadOperation() override;
+
+    // Done only once the procedural generation it may have started is done too.
+    bool IsDone() const override;
 
     void Perform() override;
     bool IntegrateTimeSliced(int32_t budgetMs) override;

@@ -135,6 +135,9 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t budgetMs)
         StartThreadIfNeeded();
     if (auto uploads = GetPreloadGraphicsHooks().runAsyncUploads)
         uploads();
+    const ProceduralGenerationHooks& procedural = GetProceduralGenerationHooks();
+    if (procedural.hasPendingWork != nullptr && procedural.update != nullptr && procedural.hasPendingWork())
+        procedural.update((flags & kStopping) != 0);
 
     PreloadManagerOperation* operation = nullptr;
     {

@@ -78,6 +78,8 @@
 #include "Runtime/UI/Canvas.h"
 #include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
+#include "Tools/ContentBuilder/ContentProcedural.h"
+#include "Tools/ContentBuilder/ContentTerrain.h"
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
@@ -396,6 +398,13 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
 {
     if (key == "tag" && ParseTag(value, object.tag))
         return true;
+    if (object.kind == SceneObjectDescription::kProcedural)
+    {
+        if (ParseContentProceduralProperty(object, key, value))
+            return true;
+        why = "bad property \"" + key + "=" + value + "\"";
+        return false;
+    }
     if (object.kind == SceneObjectDescription::kLight && ParseLightProperty(object, key, value))
         return true;
     if (IsCanvasKind(object.kind))
@@ -434,6 +443,11 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return object.hasSkybox = true;
     if (object.kind == SceneObjectDescription::kGIQuad && key == "size" && ParseFloats(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f &&
         object.giQuadSize[1] > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kTerrain && key == "size" && ParseFloats(value, object.terrainSize, 3) && object.terrainSize[0] > 0.0f &&
+        object.terrainSize[1] > 0.0f && object.terrainSize[2] > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kTerrain && key == "colour" && ParseColor(value, object.colour))
         return true;
     const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
                            object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
@@ -855,9 +869,16 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         }
         else if (words[0] == "ambient")
             object.kind = SceneObjectDescription::kAmbient;
+        else if (words[0] == "terrain")
+            object.kind = SceneObjectDescription::kTerrain;
         else if (words[0] == "giquad")
         {
             object.kind = SceneObjectDescription::kGIQuad;
+            object.meshName = "Quad.fbx";
+        }
+        else if (words[0] == "procedural")
+        {
+            object.kind = SceneObjectDescription::kProcedural;
             object.meshName = "Quad.fbx";
         }
         else
@@ -1241,10 +1262,26 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == "Standard")
             standard = shaders[i];
+    // Procedural quads draw their generated texture with the sprites' shader; their packages and
+    // textures are stored after the navigation data.
+    Shader* spritesShader = nullptr;
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (GetContentMappedShaderSources()[i].name == kContentSpritesShaderName)
+            spritesShader = shaders[i];
+    std::vector<Object*> proceduralAssets;
     for (const SceneObjectDescription& object : description.objects)
     {
         if (object.meshName.empty() && object.kind != SceneObjectDescription::kLine && object.kind != SceneObjectDescription::kTrail)
             continue;
+        if (object.kind == SceneObjectDescription::kProcedural)
+        {
+            const size_t before = proceduralAssets.size();
+            Material* procedural = MakeContentProceduralMaterial(object, spritesShader, proceduralAssets);
+            made.assets.insert(made.assets.end(), proceduralAssets.begin() + static_cast<std::ptrdiff_t>(before), proceduralAssets.end());
+            made.assets.push_back(procedural);
+            materials.push_back(procedural);
+            continue;
+        }
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
         material->SetShader(object.kind == SceneObjectDescription::kGIQuad ? realtimeGI : object.litMaterial ? standard : unlit);
@@ -1324,6 +1361,22 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     // outside the engine), stored after the flares.
     NavMeshData* navMeshData = description.navMeshFixtureTiles > 0 ? MakeFixtureNavMeshData(made, description.navMeshFixtureTiles) : nullptr;
     const int64_t navMeshDataLocal = firstFlareLocal + static_cast<int64_t>(flareAssets.size());
+    const int64_t firstProceduralLocal = navMeshDataLocal + 1;
+
+    // The terrains' assets, stored after the navigation data and the procedural materials' assets:
+    // each its splat texture, its alphamap and its data.
+    std::vector<Object*> terrainAssets;
+    std::vector<TerrainData*> terrains; // one per terrain object, in order
+    for (const SceneObjectDescription& object : description.objects)
+        if (ok && object.kind == SceneObjectDescription::kTerrain)
+        {
+            const size_t before = terrainAssets.size();
+            terrains.push_back(MakeContentTerrainAssets(object, terrainAssets));
+            made.assets.insert(made.assets.end(), terrainAssets.begin() + static_cast<std::ptrdiff_t>(before), terrainAssets.end());
+            if (terrains.back() == nullptr)
+                ok = Fail(error, "cannot make the terrain data of " + object.name);
+        }
+    const int64_t firstTerrainLocal = firstProceduralLocal + static_cast<int64_t>(proceduralAssets.size());
 
     // "level0" and the further scenes' levels: each object a game object with its transform
     // and its components. The objects come scene after scene, so the materials and sprites they
@@ -1371,6 +1424,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         size_t nextFlare = 0;
         if (navMeshData != nullptr)
             writer.MapExternalObject(navMeshData->GetInstanceID(), 2, navMeshDataLocal);
+        for (size_t i = 0; i < terrainAssets.size(); ++i)
+            writer.MapExternalObject(terrainAssets[i]->GetInstanceID(), 2, firstTerrainLocal + static_cast<int64_t>(i));
+        size_t nextTerrain = 0;
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
@@ -1427,6 +1483,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 // Lit meshes take the scene's ambient, not the realtime GI's probes.
                 if (object.litMaterial && components.size() >= 2)
                     static_cast<MeshRenderer*>(components.back())->GetRendererData().node.SetLightProbeUsage(0);
+            }
+            else if (object.kind == SceneObjectDescription::kProcedural)
+            {
+                go->GetTransform().SetLocalScale(Vector3f(object.giQuadSize[0], object.giQuadSize[1], 1.0f));
+                addMeshComponents(*go, object, components);
             }
             else if (object.kind == SceneObjectDescription::kGIQuad)
             {
@@ -1616,6 +1677,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 }
                 components.push_back(halo);
             }
+            else if (object.kind == SceneObjectDescription::kTerrain)
+                components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
             else if (object.kind == SceneObjectDescription::kAmbient)
             {
                 // The render settings are written with the level managers, after the objects.
@@ -1791,6 +1854,16 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             shared->m_Assets.push_back(PPtr<Object>(navMeshData));
             writer.AddObject(*navMeshData, navMeshDataLocal);
+        }
+        for (size_t i = 0; i < proceduralAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(proceduralAssets[i]));
+            writer.AddObject(*proceduralAssets[i], firstProceduralLocal + static_cast<int64_t>(i));
+        }
+        for (size_t i = 0; i < terrainAssets.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(terrainAssets[i]));
+            writer.AddObject(*terrainAssets[i], firstTerrainLocal + static_cast<int64_t>(i));
         }
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);

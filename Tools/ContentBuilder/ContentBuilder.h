@@ -4,8 +4,9 @@
 // (the preload data, the script assets and the mapped shaders), "orvex default resources" (the
 // error shader and the built-in meshes), "level0" (the scene's game objects) and
 // "sharedassets0.assets" (the baked animation clips and controllers, the content's textures and
-// the sprites with their textures and material, and a test scene's navigation data, preloaded). Needs the engine's classes registered and the script runtime running
-// (StartContentBuilderEngine).
+// the sprites with their textures and material, a test scene's navigation data and the terrains'
+// data with their textures, preloaded). Needs the engine's classes registered and the script
+// runtime running (StartContentBuilderEngine).
 // Main thread.
 #pragma once
 
@@ -44,6 +45,8 @@ struct SceneObjectDescription
         kCanvasLayout,   // a RectTransform with the UI library's VerticalLayoutGroup
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
+        kProcedural, // the built-in quad of a size drawn with a generated texture (Tools/ContentBuilder/ContentProcedural.h)
+        kTerrain, // a Terrain of its own TerrainData, one layer of one colour (Tools/ContentBuilder/ContentTerrain.h)
     };
     Kind kind = kCamera;
     std::string name;
@@ -142,8 +145,12 @@ struct SceneObjectDescription
     bool showMaskGraphic = true;
     float layoutSpacing = 0.0f;
     float layoutPadding = 0.0f;
-    // Realtime-GI quads: the quad's width and height (its colour is the albedo).
+    // Realtime-GI quads: the quad's width and height (its colour is the albedo); procedural quads:
+    // the same, their colour the one their texture is generated in.
     float giQuadSize[2] = { 1.0f, 1.0f };
+    // Terrains: the size along x, y (the height of the samples' full range) and z from the
+    // position, its lower corner (the colour is its layer's).
+    float terrainSize[3] = { 4.0f, 1.0f, 4.0f };
     // The scene the object is in: 0 the first, n the n-th of ContentDescription::sceneNames.
     int32_t scene = 0;
 };

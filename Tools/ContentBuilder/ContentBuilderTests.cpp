@@ -20,6 +20,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -653,6 +654,12 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Vector3f shadowPixel = camera.WorldToScreenPoint(Vector3f(-0.699f, 3.247f, 7.421f));
     const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(2.359f, 3.247f, 8.535f));
     const Vector3f giPixel = camera.WorldToScreenPoint(Vector3f(-0.69f, -1.3f, 0.0f));
+    // The ground's terrain, in the lower right below the scene's objects, is the terrain manager's
+    // one terrain and shows its layer's colour (0, 160, 0) unlit, half-way across its top.
+    ASSERT_NE(GetTerrainManager(), nullptr);
+    ASSERT_NE(GetTerrainManager()->GetActiveTerrains(), nullptr);
+    EXPECT_EQ(GetTerrainManager()->GetActiveTerrains()->size(), 1u);
+    const Vector3f terrainPixel = camera.WorldToScreenPoint(Vector3f(2.1f, -2.5f, 1.5f));
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
     EXPECT_EQ(log.Count("FrameCounter: frame "), static_cast<size_t>(frames));
     EXPECT_TRUE(log.Contains("FrameCounter: frame 150"));
@@ -726,6 +733,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
                                   { "plane in the cube's shadow", static_cast<int>(shadowPixel.x), static_cast<int>(shadowPixel.y), { 0, 0, 0 } },
                                   { "sunlit plane", static_cast<int>(sunlitPixel.x), static_cast<int>(sunlitPixel.y), { 204, 204, 204 } },
                                   { "realtime-GI quad", static_cast<int>(giPixel.x), static_cast<int>(giPixel.y), { 163, 41, 10 } },
+                                  { "terrain", static_cast<int>(terrainPixel.x), static_cast<int>(terrainPixel.y), { 0, 160, 0 } },
                                   { "bottom left", 0, 0, { 64, 128, 191 } },
                                   { "bottom right", right, 0, { 64, 128, 191 } },
                                   { "top left", 0, top, { 64, 128, 191 } },

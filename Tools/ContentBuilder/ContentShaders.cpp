@@ -1001,6 +1001,48 @@ std::vector<ContentShaderSource> SkyShaderSources()
     list.push_back(gradient);
     return list;
 }
+
+// The terrain's shaders, unlit so that the splat colours show as they are: every name of the
+// terrain's shader tables. The first passes and add passes weigh layers 0-3 by the control
+// texture's channels (the add passes adding onto what the passes before them drew), the base
+// map shader ("Legacy Shaders/Diffuse", which "Diffuse" finds) shows its texture.
+std::vector<ContentShaderSource> TerrainShaderSources()
+{
+    const char* const splatColour = "vec4((TEX2D(_Control, uv).r * TEX2D(_Splat0, uv) + TEX2D(_Control, uv).g * TEX2D(_Splat1, uv) + "
+                                    "TEX2D(_Control, uv).b * TEX2D(_Splat2, uv) + TEX2D(_Control, uv).a * TEX2D(_Splat3, uv)).rgb, 1.0)";
+    std::vector<ContentShaderProperty> splatProperties = { contentshaders_detail::Texture("_Control", "Control", "black") };
+    for (const char* splat : { "_Splat0", "_Splat1", "_Splat2", "_Splat3" })
+        splatProperties.push_back(contentshaders_detail::Texture(splat, splat, "white"));
+    std::vector<ContentShaderSource> list;
+    for (const char* kind : { "Standard", "Diffuse", "Specular" })
+    {
+        ContentShaderSource first;
+        first.name = std::string("Nature/Terrain/") + kind;
+        first.properties = splatProperties;
+        first.tags = { { "RenderType", "Opaque" }, { "Queue", "Geometry-100" } };
+        first.passes.push_back(Pass("", "", { { "", splatColour } }));
+        list.push_back(first);
+        ContentShaderSource add;
+        add.name = std::string("Hidden/TerrainEngine/Splatmap/") + kind + "-AddPass";
+        add.properties = splatProperties;
+        add.tags = { { "RenderType", "Opaque" }, { "Queue", "Geometry-99" } };
+        ContentShaderPass added = Pass("", "", { { "", splatColour } });
+        added.zWrite = 0;
+        added.destBlend = 1; // one: added onto the passes before
+        add.passes.push_back(added);
+        list.push_back(add);
+    }
+    for (const char* name : { "Hidden/TerrainEngine/Splatmap/Specular-Base", "Legacy Shaders/Diffuse" })
+    {
+        ContentShaderSource base;
+        base.name = name;
+        base.properties = { Colour("_Color", "Main Color", 1, 1, 1, 1), contentshaders_detail::Texture("_MainTex", "Base (RGB)", "white") };
+        base.tags = { { "RenderType", "Opaque" } };
+        base.passes.push_back(Pass("", "", { { "", "vec4(TEX2D(_MainTex, uv).rgb, 1.0)" } }));
+        list.push_back(base);
+    }
+    return list;
+}
 } // namespace contentshaders_detail
 
 const ContentShaderSource& FindContentMappedShaderSource(const std::string& name)
@@ -1128,6 +1170,8 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         guiTexture.passes.push_back(guiPass);
         list.push_back(guiTexture);
         list.push_back(RealtimeGIShaderSource());
+        for (const ContentShaderSource& terrain : TerrainShaderSources())
+            list.push_back(terrain);
         return list;
     }();
     return sources;

@@ -15,7 +15,7 @@
 //
 // Done here: the module, the manager, data loading, solver membership, output atlases, lights,
 // environment, albedo and emission, the worker threads, the GI debug textures and inspection.
-// Not done here: terrains (the terrain module answers through TerrainManager; none is present).
+// Terrains are drawn and inspected through the terrain manager (ITerrainManager).
 #pragma once
 
 #include "Platform/GIKit/GIKit.h"

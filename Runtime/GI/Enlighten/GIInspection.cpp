@@ -159,9 +159,8 @@ void DrawGIOverlay(GIOverlayState& state)
     }
     if (Object* terrain = FindLoadedTerrain(state.targetInstanceID))
     {
-        Vector3f centre, extents;
-        if (GetTerrainManager()->GetTerrainBounds(*terrain, centre, extents))
-            DrawGIDebugBounds(centre, extents);
+        const AABB bounds = GetTerrainManager()->GetWorldBounds(*terrain);
+        DrawGIDebugBounds(bounds.m_Center, bounds.m_Extent);
     }
     DrawGIDebugTexture(*texture, 1, target, state.textureType, 1.0f);
     texture->SetFilterMode(savedFilter);

@@ -233,7 +233,7 @@ MeshRenderer* FindLoadedMeshRenderer(int32_t instanceID)
 
 Object* FindLoadedTerrain(int32_t instanceID)
 {
-    const TerrainManager* terrains = GetTerrainManager();
+    const ITerrainManager* terrains = GetTerrainManager();
     if (terrains == nullptr || !terrains->IsTerrain(instanceID))
         return nullptr;
     return FindLoadedObject(instanceID);
@@ -290,23 +290,23 @@ void RenderMetaPassObjects(uint32_t /*flags*/, const MetaPassObjectList& objects
         }
         else if (Object* terrain = FindLoadedTerrain(entry.m_InstanceID))
         {
-            TerrainManager& terrains = *GetTerrainManager();
+            ITerrainManager& terrains = *GetTerrainManager();
             if (Material* material = terrains.GetBaseMapMaterial(*terrain))
             {
                 owner = terrain;
                 terrainMaterial = material;
-                material->SetTextureScaleAndOffset(FastPropertyName(terrains.GetBaseMapTextureProperty()),
+                material->SetTextureScaleAndOffset(FastPropertyName(terrains.GetMainTexPropertyName()),
                                                    Vector2f(entry.m_TerrainTextureScale[0], entry.m_TerrainTextureScale[1]),
                                                    Vector2f(entry.m_TerrainTextureOffset[0], entry.m_TerrainTextureOffset[1]));
                 drawList.push_back({ material, 0u });
-                mesh = terrains.GetTerrainMesh(*terrain);
+                mesh = terrains.GetQuadMesh(*terrain);
                 overrides = terrains.GetPropertyOverrides(*terrain);
             }
         }
         if (mesh == nullptr || drawList.empty())
         {
             if (terrainMaterial != nullptr)
-                terrainMaterial->SetTextureScaleAndOffset(FastPropertyName(GetTerrainManager()->GetBaseMapTextureProperty()), Vector2f(1, 1), Vector2f(0, 0));
+                terrainMaterial->SetTextureScaleAndOffset(FastPropertyName(GetTerrainManager()->GetMainTexPropertyName()), Vector2f(1, 1), Vector2f(0, 0));
             continue;
         }
 
@@ -347,7 +347,7 @@ void RenderMetaPassObjects(uint32_t /*flags*/, const MetaPassObjectList& objects
             DrawMeshNow(*device, static_cast<uint32_t>(channels), *mesh, static_cast<int32_t>(subMesh), additional);
         }
         if (terrainMaterial != nullptr)
-            terrainMaterial->SetTextureScaleAndOffset(FastPropertyName(GetTerrainManager()->GetBaseMapTextureProperty()), Vector2f(1, 1), Vector2f(0, 0));
+            terrainMaterial->SetTextureScaleAndOffset(FastPropertyName(GetTerrainManager()->GetMainTexPropertyName()), Vector2f(1, 1), Vector2f(0, 0));
     }
     SetGlobalVector("orvex_MetaVertexControl", 0.0f, 0.0f, 0.0f, 0.0f);
     SetGlobalVector("orvex_MetaFragmentControl", 0.0f, 0.0f, 0.0f, 0.0f);

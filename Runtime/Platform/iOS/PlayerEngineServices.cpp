@@ -38,6 +38,8 @@
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterials.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 #include "Runtime/Physics2D/Physics2D.h"
 #include "Runtime/Physics3D/Physics3D.h"
 #include "Runtime/Core/SystemLanguage.h"
@@ -104,7 +106,9 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Video/VideoPlayer.h"
 
 #include <algorithm>
@@ -227,8 +231,8 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // The engine modules above the core, in their fixed order; each registers its initialise and
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
-                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule,
-                                                &RegisterAnimationModule };
+                                                &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
+                                                &RegisterTerrainPhysicsModule, &RegisterAnimationModule };
 
 bool InitializeEngineModules()
 {
@@ -750,10 +754,12 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterNavigationClasses);
     AddClassRegistrationFunction(&RegisterLegacyNetworkingClasses);
     AddClassRegistrationFunction(&RegisterTerrainClasses);
+    AddClassRegistrationFunction(&RegisterTerrainPhysicsClasses);
     AddClassRegistrationFunction(&RegisterParticleSystemClasses);
     AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
+    AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
 
     PlatformFontServices fonts;
     fonts.findFont = &FindPlatformFont;
@@ -869,6 +875,12 @@ void InstallPlayerEngineServices()
             pool->GarbageCollect(frameLimit);
     };
     loop.renderTargetsFrameUpdate = &UpdateCustomRenderTexturesForFrame;
+    // Procedural materials: the per-frame generation step; renderers' copies, the global
+    // texture reload and loading reach them through their hooks; their cache files carry the
+    // platform's backup mark for cache files.
+    loop.proceduralMaterialUpdate = &UpdateProceduralMaterials;
+    InstallProceduralMaterialHooks();
+    SetSubstanceBackupExclusion([](const char* path) { return SetExcludedFromBackup(path, 1u, 1u); });
     loop.getAsyncUploadSettings = &AsyncUploadSettings;
     loop.setAsyncUploadSettings = &RunAsyncUploadsWith;
     InstallAsyncUploadDeviceServices();
