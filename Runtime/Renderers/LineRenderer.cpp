@@ -172,15 +172,7 @@ void WidthSetter(Object& target, const BoundCurve&, float value)
 // Run whenever the animation module is published: the width multiplier's binding.
 void RegisterWidthBinding()
 {
-    VudaravAnimation* animation = GetVudaravAnimation();
-    if (animation == nullptr)
-        return;
-    if (s_WidthBinding == nullptr)
-    {
-        s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &WidthGetter, &WidthSetter);
-    }
-    animation->RegisterCustomBinding(LineRenderer::GetTypeStatic(), kWidthBindingType, s_WidthBinding);
+    RegisterSinglePropertyBinding(s_WidthBinding, LineRenderer::GetTypeStatic(), kWidthBindingType, "m_Parameters.widthMultiplier", &WidthGetter, &WidthSetter);
 }
 } // namespace linerenderer_detail
 
@@ -341,13 +333,7 @@ void LineRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Unregister(&PrepareGeometryJobs);
     RemoveAnimationBindingRegistration(&linerenderer_detail::RegisterWidthBinding);
-    if (linerenderer_detail::s_WidthBinding != nullptr)
-    {
-        if (VudaravAnimation* animation = GetVudaravAnimation())
-            animation->UnregisterCustomBinding(linerenderer_detail::kWidthBindingType);
-        ORVEX_DELETE(linerenderer_detail::s_WidthBinding, kMemAnimation);
-        linerenderer_detail::s_WidthBinding = nullptr;
-    }
+    ReleaseSinglePropertyBinding(linerenderer_detail::s_WidthBinding, linerenderer_detail::kWidthBindingType);
 }
 
 void RegisterLineRendererClasses()

@@ -117,15 +117,7 @@ void WidthSetter(Object& target, const BoundCurve&, float value)
 // Run whenever the animation module is published: the width multiplier's binding.
 void RegisterWidthBinding()
 {
-    VudaravAnimation* animation = GetVudaravAnimation();
-    if (animation == nullptr)
-        return;
-    if (s_WidthBinding == nullptr)
-    {
-        s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &WidthGetter, &WidthSetter);
-    }
-    animation->RegisterCustomBinding(TrailRenderer::GetTypeStatic(), kWidthBindingType, s_WidthBinding);
+    RegisterSinglePropertyBinding(s_WidthBinding, TrailRenderer::GetTypeStatic(), kWidthBindingType, "m_Parameters.widthMultiplier", &WidthGetter, &WidthSetter);
 }
 } // namespace trailrenderer_detail
 
@@ -508,13 +500,7 @@ void TrailRenderer::CleanupClass()
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Unregister(&PrepareGeometry);
     GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, nullptr);
     RemoveAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
-    if (trailrenderer_detail::s_WidthBinding != nullptr)
-    {
-        if (VudaravAnimation* animation = GetVudaravAnimation())
-            animation->UnregisterCustomBinding(trailrenderer_detail::kWidthBindingType);
-        ORVEX_DELETE(trailrenderer_detail::s_WidthBinding, kMemAnimation);
-        trailrenderer_detail::s_WidthBinding = nullptr;
-    }
+    ReleaseSinglePropertyBinding(trailrenderer_detail::s_WidthBinding, trailrenderer_detail::kWidthBindingType);
 }
 
 void RegisterTrailRendererClasses()
