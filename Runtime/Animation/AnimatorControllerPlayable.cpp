@@ -295,9 +295,12 @@ AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetMotionSetMixe
 
 void AnimatorControllerPlayable::DestroyInternalGraph()
 {
-    if (m_RootMixer != nullptr && m_Graph != nullptr && !m_RootMixer->IsDestroyed())
-        DestroySubgraph(*m_Graph, m_RootMixer->GetHandle());
+    // A graph destroyed whole deletes its nodes in any order: the root may be gone already.
+    Playable* root = m_RootMixer != nullptr ? m_RootMixerHandle.GetObject() : nullptr;
+    if (root != nullptr && m_Graph != nullptr && !root->IsDestroyed())
+        DestroySubgraph(*m_Graph, m_RootMixerHandle);
     m_RootMixer = nullptr;
+    m_RootMixerHandle = PlayableHandle();
     for (std::vector<MotionSet*>& sets : m_MotionSets)
         for (MotionSet* set : sets)
             ORVEX_DELETE(set, kMemAnimation);
@@ -323,6 +326,7 @@ void AnimatorControllerPlayable::BuildInternalGraph()
         return;
     PlayableGraphRecord& graph = *m_Graph;
     m_RootMixer = CreatePlayable<AnimationLayerMixerPlayable>(graph);
+    m_RootMixerHandle = m_RootMixer != nullptr ? m_RootMixer->GetHandle() : PlayableHandle();
     ConnectInternal(m_RootMixer, this, GetInputCount() == 0 ? -1 : 0);
     m_RootMixer->SetLayerMaskSource(m_Constant);
     m_MotionSetMixers.assign(m_StateMachineCount, {});

@@ -183,6 +183,7 @@ private:
     vudarav::ValueArray* m_CurveValues = nullptr;
     const vudarav::ValueArrayConstant* m_CurveValuesConstant = nullptr;
     AnimationLayerMixerPlayable* m_RootMixer = nullptr;
+    PlayableHandle m_RootMixerHandle; // finds the root gone when a whole graph went first
     // Per state machine: its motion-set mixers and their adapters.
     std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_MotionSetMixers;
     std::vector<std::vector<MotionSet*>> m_MotionSets;
