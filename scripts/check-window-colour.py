@@ -42,7 +42,12 @@ colour, intensity and N.L, plus the ambient; each realtime-GI quad (a giquad lin
 environment alone while every light line has bounce=0) shows its colour times its realtime
 lightmap, which the stand-in solver fills with the colour times the environment (the ambient
 line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
-covers; and each video quad (a video line: the built-in quad with a video player showing its clip
+covers; each animated mesh (an animator line on a mesh line) shows its colour where its
+controller's state puts it, the clear colour at its mesh line's position when that differs: the
+state is the one the first transition out of the controller's start state leads to when its
+conditions hold with the parameters' defaults (a trigger or bool set from the start), else the
+start state, and where it puts the mesh is the last key of its clip's position curve of the
+animated object itself (path "."); and each video quad (a video line: the built-in quad with a video player showing its clip
 of the line's colour, decoded from YCbCr) its colour at its projected centre, within 6 whatever the
 tolerance; and each procedural quad (a procedural line: the built-in quad drawn with its generated
 texture) shows its colour in its middle; and each terrain (a terrain line: flat, its top at its position's height, reaching the size
@@ -251,6 +256,68 @@ def glows(description, clear):
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
             added = [min(clear[c] + int(round(colour[c] * 255)), 255) for c in range(3)]
             result.append((m.group(1) + " " + m.group(2), added, floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
+def animation_source(description, kind, name):
+    """The source file of the content's clip or controller line of that name, None without one."""
+    folder = os.path.dirname(os.path.abspath(description))
+    for line in open(description):
+        m = re.match(r'\s*' + kind + r'\s+"?([^"\s]+)"?\s.*\bsource=(\S+)', line)
+        if m and m.group(1) == name:
+            return os.path.join(folder, m.group(2))
+    return None
+
+
+def animation_words(path):
+    """The lines of an animation source as lists of words, comments left out."""
+    return [l.split("#")[0].split() for l in open(path) if l.split("#")[0].split()]
+
+
+def rest_state(controller):
+    """The clip of the state the controller rests in from its start: its first layer's machine's
+    start state, or the state the first transition out of it leads to whose conditions all hold
+    with the parameters' defaults (triggers and bools named bare, set true)."""
+    words = animation_words(controller)
+    set_from_start = {w[2] for w in words if w[0] == "parameter" and w[1] in ("trigger", "bool") and len(w) > 3 and w[3] == "true"}
+    layers = [w for w in words if w[0] == "layer"]
+    machine = next((v.split("=", 1)[1] for v in layers[0] if v.startswith("machine=")), None) if layers else None
+    start = next((v.split("=", 1)[1] for w in words if w[0] == "machine" and w[1] == machine for v in w[2:] if v.startswith("default=")), None)
+    state = start
+    for w in words:
+        if w[0] == "transition" and w[1] == machine and w[2] == start and "when" in w:
+            conditions = w[w.index("when") + 1:]
+            if conditions and all(c in set_from_start for c in conditions):
+                state = w[3]
+            break
+    for w in words:
+        if w[0] == "state" and w[1] == machine and w[2] == state:
+            return next((v.split("=", 1)[1] for v in w[3:] if v.startswith("clip=")), None)
+    return None
+
+
+def animated_meshes(description):
+    """(name, colour, where its controller's state puts it, its start) of each mesh line an
+    animator line animates, where the state's clip moves the object itself."""
+    meshes = {}
+    for line in open(description):
+        m = re.match(r'\s*mesh\s+"([^"]*)"', line)
+        if m:
+            meshes[m.group(1)] = ([int(round(v * 255)) for v in floats(line, "colour", [1.0, 1.0, 1.0])[:3]], floats(line, "position", [0.0, 0.0, 0.0]))
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*animator\s+"([^"]*)"\s+controller=(\S+)', line)
+        if not m or m.group(1) not in meshes:
+            continue
+        controller = animation_source(description, "controller", m.group(2))
+        clip = animation_source(description, "clip", rest_state(controller)) if controller else None
+        if clip is None:
+            continue
+        keys = [w[2:] for w in animation_words(clip) if w[0] == "position" and w[1] == "."]
+        if keys:
+            colour, start = meshes[m.group(1)]
+            rest = [float(v) for v in keys[0][-1].split(":", 1)[1].split(",")]
+            result.append((m.group(1), colour, rest, start))
     return result
 
 
@@ -598,6 +665,11 @@ def main():
     for name, colour, position in shadowed_quads(description):
         points.append((name, *project(position, camera, width, height), colour))
     shaded = len(points)
+    for name, colour, rest, start in animated_meshes(description):
+        points.append(("animated " + name, *project(rest, camera, width, height), colour))
+        if rest != start:
+            points.append(("animated " + name + "'s start", *project(start, camera, width, height), clear))
+    animated = len(points)
     canvas = canvas_rectangles(description, clear)
     covered = [(l + width / 2 - 3, t + height / 2 - 3, r + width / 2 + 3, b + height / 2 + 3) for _, _, (l, t, r, b), *_ in canvas]
     for name, colour, middle, size in gi_quads(description):
@@ -752,8 +824,8 @@ def main():
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
-          f", {gi - shaded} of the GI and procedural quads, {videos - gi} of the video quads, {terrained - videos} of the terrains"
-          f", {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f", {animated - shaded} of the animated meshes, {gi - animated} of the GI and procedural quads, {videos - gi} of the video quads"
+          f", {terrained - videos} of the terrains, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 

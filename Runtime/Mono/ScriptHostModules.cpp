@@ -7,7 +7,6 @@ const CameraModuleInterface* s_Camera = nullptr;
 const PhysicsModuleInterface* s_Physics = nullptr;
 const PhysicsModuleInterface* s_Physics2D = nullptr;
 const WebRequestModuleInterface* s_WebRequest = nullptr;
-const AnimationModuleInterface* s_Animation = nullptr;
 } // namespace scripthostmodules_detail
 
 #define ORVEX_MODULE_ACCESSORS(Type, Get, Set, Variable)                          \
@@ -18,5 +17,4 @@ ORVEX_MODULE_ACCESSORS(CameraModuleInterface, GetCameraServices, SetCameraServic
 ORVEX_MODULE_ACCESSORS(PhysicsModuleInterface, GetPhysicsServices, SetPhysicsServices, s_Physics)
 ORVEX_MODULE_ACCESSORS(PhysicsModuleInterface, GetPhysics2DServices, SetPhysics2DServices, s_Physics2D)
 ORVEX_MODULE_ACCESSORS(WebRequestModuleInterface, GetWebRequestServices, SetWebRequestServices, s_WebRequest)
-ORVEX_MODULE_ACCESSORS(AnimationModuleInterface, GetAnimationServices, SetAnimationServices, s_Animation)
 #undef ORVEX_MODULE_ACCESSORS

@@ -78,10 +78,3 @@ struct WebRequestModuleInterface
 const WebRequestModuleInterface* GetWebRequestServices();
 void SetWebRequestServices(const WebRequestModuleInterface* module);
 
-// Animation: registers the binding of the enabled flag for a type under a custom binding kind.
-struct AnimationModuleInterface
-{
-    void (*registerCustomBinding)(const RuntimeTypeInfo* type, int32_t kind, void* binding) = nullptr;
-};
-const AnimationModuleInterface* GetAnimationServices();
-void SetAnimationServices(const AnimationModuleInterface* module);

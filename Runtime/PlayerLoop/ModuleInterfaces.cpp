@@ -15,7 +15,6 @@ struct ModulePointer
     void Set(T* value) { pointer.store(value, std::memory_order_release); }
 };
 
-ModulePointer<VudaravAnimation> s_Animation;
 ModulePointer<AnimationStateNetworkProvider> s_AnimationNetwork;
 ModulePointer<AudioModule> s_Audio;
 ModulePointer<ClothModule> s_Cloth;
@@ -37,8 +36,6 @@ ModulePointer<IVideo> s_Video;
 
 using namespace moduleinterfaces_detail;
 
-VudaravAnimation* GetVudaravAnimation() { return s_Animation.Get(); }
-void SetVudaravAnimation(VudaravAnimation* module) { s_Animation.Set(module); }
 AnimationStateNetworkProvider* GetAnimationStateNetworkProvider() { return s_AnimationNetwork.Get(); }
 void SetAnimationStateNetworkProvider(AnimationStateNetworkProvider* provider) { s_AnimationNetwork.Set(provider); }
 OptionalFrameHook* GetOptionalFrameHook() { return nullptr; }

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,38 +32,8 @@ class ShaderPropertySheet;
 class Rigidbody;
 
 // The interfaces hold virtual operations only; each module's own code lists its operations
-// after the destructor, in the order core code and module agree on.
-class IAnimationBinding;
-struct RuntimeTypeInfo;
-struct AnimatorSkinRequest;
-struct JobFence;
-// The notification an animator sends to its object's event list when it clears its bindings
-// (on its deactivation and before it binds again): whoever took indices into its skeleton
-// drops them.
-constexpr int32_t kAnimatorNotificationClearBindings = 3;
-class VudaravAnimation
-{
-public:
-    typedef void (*SkinningCallback)(const AnimatorSkinRequest& request);
-
-    virtual ~VudaravAnimation() = default;
-    // Custom bindings by binding type number, for a class and its subclasses (the binding stays
-    // its registrant's; unregistering forgets it).
-    virtual void RegisterCustomBinding(const RuntimeTypeInfo* /*type*/, int32_t /*bindingType*/, IAnimationBinding* /*binding*/) {}
-    virtual void UnregisterCustomBinding(int32_t /*bindingType*/) {}
-    // The animator's skeleton node of a transform-path hash; false when it has none.
-    virtual bool MapRootToSkeleton(Component& /*animator*/, uint32_t /*rootHash*/, uint32_t& /*skeletonIndex*/) { return false; }
-    // Each bone-name hash as a skeleton node; false when one is missing or the animator drives
-    // transforms rather than a skeleton.
-    virtual bool MapBonesToSkeleton(Component& /*animator*/, const uint32_t* /*boneHashes*/, uint32_t /*count*/, uint16_t* /*indices*/) { return false; }
-    // The fence of the work pending on the animator's data; a skinned renderer chains its
-    // matrices job after it and stores that job's fence back, so waits on the animator cover
-    // it. Null when the module keeps none for it.
-    virtual JobFence* GetAnimatorJobFence(Component& /*animator*/) { return nullptr; }
-    // Writes a request's matrices (Runtime/Meshes/AnimatorSkinRequest.h); null when the module
-    // cannot skin from a skeleton.
-    virtual SkinningCallback GetSkinningCallback() { return nullptr; }
-};
+// after the destructor, in the order core code and module agree on. The animation module's
+// lives with the object model (Runtime/Objects/AnimationModuleInterface.h).
 // One animation state as networking packs it: enabled flag, the state's first float and its
 // time.
 struct AnimationStateNetworkRecord
@@ -567,8 +538,6 @@ public:
 class IVRDevice;
 class NetworkModule;
 
-VudaravAnimation* GetVudaravAnimation();
-void SetVudaravAnimation(VudaravAnimation* module);
 AnimationStateNetworkProvider* GetAnimationStateNetworkProvider();
 void SetAnimationStateNetworkProvider(AnimationStateNetworkProvider* provider);
 OptionalFrameHook* GetOptionalFrameHook();

@@ -114,6 +114,11 @@ void WidthSetter(Object& target, const BoundCurve&, float value)
     if (TrailRenderer* trail = dynamic_pptr_cast<TrailRenderer>(&target))
         trail->GetParametersForWrite().widthMultiplier = value;
 }
+// Run whenever the animation module is published: the width multiplier's binding.
+void RegisterWidthBinding()
+{
+    RegisterSinglePropertyBinding(s_WidthBinding, TrailRenderer::GetTypeStatic(), kWidthBindingType, "m_Parameters.widthMultiplier", &WidthGetter, &WidthSetter);
+}
 } // namespace trailrenderer_detail
 
 TrailPoints* TrailPoints::Create(MemLabelIdentifier label)
@@ -474,26 +479,15 @@ void TrailRenderer::InitializeClass()
     SetRenderNodePrepareCallbacks(kRendererTrail, prepare);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Register(&PrepareGeometry);
     GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, &trailrenderer_detail::TakePositions);
-    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && trailrenderer_detail::s_WidthBinding == nullptr)
-    {
-        trailrenderer_detail::s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        trailrenderer_detail::s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &trailrenderer_detail::WidthGetter,
-                                                       &trailrenderer_detail::WidthSetter);
-        animation->RegisterCustomBinding(GetTypeStatic(), trailrenderer_detail::kWidthBindingType, trailrenderer_detail::s_WidthBinding);
-    }
+    AddAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
 }
 
 void TrailRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Unregister(&PrepareGeometry);
     GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, nullptr);
-    if (trailrenderer_detail::s_WidthBinding != nullptr)
-    {
-        if (VudaravAnimation* animation = GetVudaravAnimation())
-            animation->UnregisterCustomBinding(trailrenderer_detail::kWidthBindingType);
-        ORVEX_DELETE(trailrenderer_detail::s_WidthBinding, kMemAnimation);
-        trailrenderer_detail::s_WidthBinding = nullptr;
-    }
+    RemoveAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
+    ReleaseSinglePropertyBinding(trailrenderer_detail::s_WidthBinding, trailrenderer_detail::kWidthBindingType);
 }
 
 void RegisterTrailRendererClasses()

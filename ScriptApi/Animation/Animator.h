@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include <cstdint>
 
@@ -144,6 +145,28 @@ struct Animator : Behaviour
     void set_runtimeAnimatorController(RuntimeAnimatorController* controller);
     bool get_hasBoundPlayables();
     static int32_t StringToHash(ScriptString* name);
+};
+
+// A bone of an avatar's skeleton description: its name and its rest pose.
+struct SkeletonBone
+{
+    ScriptRef<ScriptString> name;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+    int32_t transformModified;
+};
+
+// The base of the scripts a controller's states carry; the engine calls the state messages
+// ("OnStateEnter", "OnStateUpdate", "OnStateExit", "OnStateMove", "OnStateIK",
+// "OnStateMachineEnter", "OnStateMachineExit") a subclass defines.
+struct StateMachineBehaviour : ScriptableObject
+{
+};
+
+// Marks a StateMachineBehaviour whose one instance all animators of a controller share.
+struct SharedBetweenAnimatorsAttribute : ScriptObject
+{
 };
 
 void RegisterAnimatorClasses(ScriptImage* engineImage);

@@ -851,6 +851,13 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             out.qualityLevel = int32_t(level - std::begin(kLevels));
             continue;
         }
+        if (words[0] == "animator")
+        {
+            if (words.size() != 3 || words[1].empty() || words[2].rfind("controller=", 0) != 0 || words[2].size() == 11)
+                return Fail(error, where + "an animator line is animator <object> controller=<name>");
+            out.animators.push_back(AnimatorDescription{ words[1], words[2].substr(11) });
+            continue;
+        }
         if (words[0] == "services")
         {
             if (words.size() < 2 || words[1] != "test")
@@ -1550,6 +1557,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         };
         for (size_t i = 0; i < clips.size(); ++i)
             writer.MapExternalObject(clips[i]->GetInstanceID(), 2, firstClipLocal + static_cast<int64_t>(i));
+        // The baked animation assets an animator line plays.
+        for (size_t i = 0; i < animations.size(); ++i)
+            writer.MapExternalObject(animations[i]->GetInstanceID(), 2, kPreloadDataLocal + 1 + static_cast<int64_t>(i));
         for (size_t i = 0; i < spriteAssets.size(); ++i)
             writer.MapExternalObject(spriteAssets[i]->GetInstanceID(), 2, firstSpriteLocal + static_cast<int64_t>(i));
         size_t nextSprite = 0;
@@ -1868,6 +1878,25 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.AddObject(*go->FindTransform(), local++);
             for (Component* component : components)
                 writer.AddObject(*component, local++);
+            for (const AnimatorDescription& animatorLine : description.animators)
+            {
+                if (animatorLine.object != object.name)
+                    continue;
+                RuntimeAnimatorController* controller = nullptr;
+                for (Object* asset : animations)
+                    if (RuntimeAnimatorController* c = dynamic_pptr_cast<RuntimeAnimatorController>(asset); c != nullptr && animatorLine.controller == c->GetName())
+                        controller = c;
+                Animator* animator = controller != nullptr ? static_cast<Animator*>(AddComponent(*go, Animator::GetTypeStatic())) : nullptr;
+                if (animator == nullptr)
+                {
+                    ok = Fail(error, "no controller " + animatorLine.controller + " for the animator of " + animatorLine.object);
+                    break;
+                }
+                animator->SetRuntimeAnimatorController(controller);
+                writer.AddObject(*animator, local++);
+            }
+            if (!ok)
+                break;
             for (const AudioDescription& audio : description.audio)
             {
                 if (audio.object != object.name)

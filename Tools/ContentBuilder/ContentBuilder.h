@@ -190,6 +190,13 @@ struct AudioDescription
     bool playOnAwake = true;
 };
 
+// An "animator" line: an Animator on a scene object playing a controller line's controller.
+struct AnimatorDescription
+{
+    std::string object;     // the scene object's name
+    std::string controller; // the "controller" (or "override") line whose asset it plays
+};
+
 // The online services' endpoints: by default the services' own; a "services test" line turns
 // on their test mode with its configuration and events URLs.
 struct ServicesDescription
@@ -215,6 +222,7 @@ struct ContentDescription
     // own default).
     int32_t qualityLevel = -1;
     std::vector<AudioDescription> audio;
+    std::vector<AnimatorDescription> animators;
     std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"
     std::vector<AnimationAssetDescription> animations;
     // The folder the sources are read from; empty: the project's Content folder.

@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -115,6 +116,10 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "box3d Cube colour=0,1,0\n", false, "line 1: bad property \"colour=0,1,0\"", 0 },
         { "box3d Cube source=Quad.fbx\n", false, "line 1: bad property \"source=Quad.fbx\"", 0 },
         { "audio Cam sound=Tone volume=0.5 loop=on awake=off\n", true, "", 0 },
+        { "animator Cube controller=CubeStates\n", true, "", 0 },
+        { "animator Cube\n", false, "line 1: an animator line is animator <object> controller=<name>", 0 },
+        { "animator Cube controller=\n", false, "line 1: an animator line is animator <object> controller=<name>", 0 },
+        { "animator Cube clip=CubeIdle\n", false, "line 1: an animator line is animator <object> controller=<name>", 0 },
         { "audio Cam volume=0.5\n", false, "line 1: an audio line needs sound=<name>", 0 },
         { "audio Cam sound=Tone volume=2\n", false, "line 1: bad property \"volume=2\"", 0 },
         { "audio Cam sound=Tone loop=yes\n", false, "line 1: bad property \"loop=yes\"", 0 },
@@ -610,6 +615,15 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Vector3f heldStart(3.0f, 2.0f, 6.0f), freeStart(3.0f, -2.0f, 6.0f);
     EXPECT_NEAR(Magnitude(held->GetGameObject().GetTransform().GetPosition() - heldStart), 0.0f, 0.01f);
     EXPECT_LT(freeCube->GetGameObject().GetTransform().GetPosition().y, -10.0f);
+    // The animated cube's Go trigger, set from the start, took its controller to Moved: 1.5
+    // along +x from where its mesh line put it.
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindObjectsOfType(::Animator::GetTypeStatic(), animators);
+    ASSERT_EQ(animators.size(), 1u);
+    const ::Animator& animator = *static_cast<::Animator*>(animators[0]);
+    EXPECT_STREQ(animator.GetGameObject().GetName(), "Animated Cube");
+    EXPECT_TRUE(animator.HasBoundPlayables());
+    EXPECT_NEAR(Magnitude(animator.GetGameObject().GetTransform().GetPosition() - Vector3f(2.9f, 3.2f, 3.0f)), 0.0f, 1e-4f);
     // The green cube is drawn where its resting centre projects; where it started only the
     // clear colour is left.
     dynamic_array<Object*> cameras(kMemTempAlloc);

@@ -160,10 +160,10 @@ TEST_F(BlendShapeBindingTest, RegistersOnlyWithTheAnimationModule)
     VudaravAnimation* previous = GetVudaravAnimation();
     SetVudaravAnimation(&animation);
     InitializeBlendShapeBinding();
-    ASSERT_EQ(animation.bindings.size(), 1u);
+    ASSERT_EQ(animation.bindings.count(20), 1u);
     EXPECT_NE(dynamic_cast<BlendshapePropertyBinding*>(animation.bindings[20]), nullptr);
     CleanupBlendShapeBinding();
-    EXPECT_TRUE(animation.bindings.empty());
+    EXPECT_EQ(animation.bindings.count(20), 0u);
     SetVudaravAnimation(previous);
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetCache.h"
@@ -235,7 +236,8 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
-                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule };
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
+                                                &RegisterAnimationModule };
 
 bool InitializeEngineModules()
 {
@@ -803,8 +805,8 @@ void InstallPlayerEngineServices()
     InstallRenderingSettingsServices();
     InstallLODGroupQualityServices();
     InstallGrabPassServices();
-    // The renderer bindings of the animation module, once the modules exist.
-    GetEngineCallbacks().initializeModules.Register(&InitializeRendererAnimationBindings);
+    // The renderer bindings of the animation module, registered whenever it is published.
+    AddAnimationBindingRegistration(&InitializeRendererAnimationBindings);
     GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);

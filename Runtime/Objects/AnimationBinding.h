@@ -29,13 +29,29 @@ struct GenericBinding
 };
 static_assert(sizeof(GenericBinding) == 20, "four 32-bit words and two bytes");
 
-// A curve bound to one target: the attribute the binding resolved (for the generic binding,
-// the index of its property) and the binding object that reads and writes it.
+// A curve bound to one target: the address of the animated field (null for custom bindings,
+// active flags and unbound curves), the kind of write (0 unbound, 5 float field, 6 one-byte
+// boolean field, 7 a game object's active flag, 9 an object reference of a script instance,
+// 20-30 a registered custom binding), the attribute the binding resolved (for the generic
+// binding, the index of its property), the binding object that reads and writes custom kinds,
+// and the object that owns the field and is told of changes.
 struct BoundCurve
 {
+    void* targetPtr = nullptr;
+    int32_t targetType = 0;
     Object* targetObject = nullptr;
     uint32_t attribute = 0;
     const class IAnimationBinding* customBinding = nullptr;
+};
+enum BoundCurveKind : int32_t
+{
+    kBindUnbound = 0,
+    kBindFloat = 5,
+    kBindFloatToBool = 6,
+    kBindGameObjectActive = 7,
+    kBindScriptObjectReference = 9,
+    kBindFirstCustom = 20,
+    kBindLastCustom = 30,
 };
 
 class IAnimationBinding
