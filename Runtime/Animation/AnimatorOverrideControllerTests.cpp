@@ -235,7 +235,7 @@ TEST_F(AnimatorOverrideControllerTest, LoadingWithoutABaseKeepsThePairsAndBuilds
     EXPECT_TRUE(override->GetStateMachineBehaviours().empty());
     // A save keeps them, and once the base is there the bindings are built over it.
     AnimatorOverrideController* saved = m_Objects.Make<AnimatorOverrideController>();
-    dynamic_array<uint8_t> data = WriteStreamed(*override);
+    dynamic_array<uint8_t> data = animationtest::WriteStreamed(*override);
     ASSERT_TRUE(ReadStreamed(*saved, data));
     EXPECT_EQ(saved->GetClipOverridePairs().size(), 1u);
     AnimatorController* table = Base({ slide });

@@ -87,7 +87,7 @@ TEST(Avatar, AStreamedRoundTripKeepsItsSkeletonAndNames)
     avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, blob);
     avatar->SetAvatarSize(1);
     avatar->SetNameOfHash(vudarav::ComputeCRC32("A/B"), "A/B");
-    dynamic_array<uint8_t> data = WriteStreamed(*avatar);
+    dynamic_array<uint8_t> data = animationtest::WriteStreamed(*avatar);
     Avatar* read = scope.Make<Avatar>();
     for (int pass = 0; pass < 2; ++pass)
     {

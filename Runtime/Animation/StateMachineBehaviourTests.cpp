@@ -99,9 +99,6 @@ AnimatorController* ControllerWithBehaviours(World& world, bool goSet)
     description.m_StateMachineBehaviourIndices = { 2, 1, 0 };
     return controller;
 }
-} // namespace statemachinebehaviourtests
-
-using namespace statemachinebehaviourtests;
 
 // Entering Moved: A, then B get "OnStateEnter" with the state and the layer; the behaviour whose
 // "OnStateEnter" takes only (Animator, AnimatorStateInfo) never does. Leaving it: "OnStateExit".
@@ -154,3 +151,4 @@ TEST(StateMachineBehaviours, AnUnknownMessageWarnsAndCallsNothing)
     EXPECT_TRUE(SendStateMessage(playable->GetDispatcher(), info, 0, kOnStateEnter));
     EXPECT_EQ(Calls().size(), 2u);
 }
+} // namespace statemachinebehaviourtests

@@ -147,14 +147,19 @@ struct Animator : Behaviour
     static int32_t StringToHash(ScriptString* name);
 };
 
-// A bone of an avatar's skeleton description: its name and its rest pose.
+// A bone of an avatar's skeleton description (56 bytes): its name and its parent's, its rest
+// position, rotation and scale.
 struct SkeletonBone
 {
-    ScriptRef<ScriptString> name;
+    ScriptString* name;
+    ScriptString* parentName;
     Vector3 position;
     Quaternion rotation;
     Vector3 scale;
-    int32_t transformModified;
+
+    // Obsolete: always 0, writes ignored.
+    int32_t get_transformModified() const { return 0; }
+    void set_transformModified(int32_t) {}
 };
 
 // The base of the scripts a controller's states carry; the engine calls the state messages

@@ -63,9 +63,5 @@ void RegisterGUITargetAttributeClasses(ScriptImage* image)
     ScriptClass* target = RegisterScriptClassOf<GUITargetAttribute>(image, "OrvexEngine", "GUITargetAttribute", c.attribute);
     EnsureScriptField(target, "displayMask", ScriptTypeOf(c.int32), kScriptFieldPublic, 16);
     EnsureScriptMethod<&GUITargetAttribute::GetGUITargetAttrValue>(target, "GetGUITargetAttrValue", 2);
-    RegisterScriptClassOf<SharedBetweenAnimatorsAttribute>(image, "OrvexEngine", "SharedBetweenAnimatorsAttribute", c.attribute);
-    static_assert(sizeof(SkeletonBone) == 56, "a skeleton bone is two texts and ten floats");
-    if (ScriptClassFromName(image, "OrvexEngine", "SkeletonBone") == nullptr)
-        RegisterScriptValueTypeOf<SkeletonBone>(image, "OrvexEngine", "SkeletonBone");
 }
 } // namespace OrvexEngine

@@ -1,12 +1,10 @@
 // GUITargetAttribute: the mark on a behaviour's OnGUI that names the displays it serves (a bit
-// mask), and the query the native GUI dispatch calls by name; with SkeletonBone and
-// SharedBetweenAnimatorsAttribute, two small records of the animation API that share the GUI's
-// script stretch. Methods carry attribute objects in a table of their own (the runtime keeps
-// argument-carrying attributes for classes only). Main thread.
+// mask), and the query the native GUI dispatch calls by name. Methods carry attribute objects
+// in a table of their own (the runtime keeps argument-carrying attributes for classes only).
+// Main thread.
 #pragma once
 
 #include "ScriptApi/Core/Object.h"
-#include "ScriptApi/Math/Vector.h"
 
 #include <cstdint>
 
@@ -24,25 +22,6 @@ struct GUITargetAttribute : ScriptObject
     // that name (public or not); -1 when the class has no such method or the method no such
     // attribute.
     static int32_t GetGUITargetAttrValue(ScriptTypeObject* klass, ScriptString* methodName);
-};
-
-struct SharedBetweenAnimatorsAttribute : ScriptObject
-{
-};
-
-// A bone of a skeleton description (56 bytes): its name and its parent's, its position,
-// rotation and scale.
-struct SkeletonBone
-{
-    ScriptString* name;
-    ScriptString* parentName;
-    Vector3 position;
-    Quaternion rotation;
-    Vector3 scale;
-
-    // Obsolete: always 0, writes ignored.
-    int32_t get_transformModified() const { return 0; }
-    void set_transformModified(int32_t) {}
 };
 
 void RegisterGUITargetAttributeClasses(ScriptImage* engineImage);
