@@ -271,6 +271,7 @@ TEST_F(RectTransformTest, StreamedLinksResolveWhenConsistencyIsChecked)
 
 TEST(RectTransformPropertyBindingTest, BindsOnlyTheLocalZ)
 {
+    EnsureObjectModel();
     RectTransformPropertyBinding binding;
     GenericBinding generic;
     EXPECT_FALSE(binding.GenerateBinding(core::string("m_LocalPosition.z"), true, generic));
@@ -279,6 +280,7 @@ TEST(RectTransformPropertyBindingTest, BindsOnlyTheLocalZ)
     EXPECT_EQ(RectTransformPropertyBinding::HashAttributePath("m_LocalPosition.z"), generic.attribute);
     BoundCurve bound;
     RectTransform* rect = static_cast<RectTransform*>(Object::Produce(RectTransform::GetTypeStatic()));
+    ASSERT_NE(rect, nullptr);
     EXPECT_EQ(&BuiltinTypes::Float, binding.BindValue(*rect, generic, bound));
     generic.attribute = RectTransformPropertyBinding::HashAttributePath("m_AnchorMin");
     EXPECT_EQ(nullptr, binding.BindValue(*rect, generic, bound));
