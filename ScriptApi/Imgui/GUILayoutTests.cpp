@@ -27,16 +27,16 @@ std::string Str(const api::Rect& r)
            std::to_string(int(r.m_Height)) + ")";
 }
 
-struct EntrySpec
+struct EntryShape
 {
     float minWidth, maxWidth, minHeight, maxHeight;
     int32_t stretchWidth;
 };
 
-std::shared_ptr<api::GUILayoutEntry> MakeEntry(const EntrySpec& spec)
+std::shared_ptr<api::GUILayoutEntry> MakeEntry(const EntryShape& shape)
 {
-    auto entry = std::make_shared<api::GUILayoutEntry>(spec.minWidth, spec.maxWidth, spec.minHeight, spec.maxHeight, api::GUIStyle::get_none().Get());
-    entry->stretchWidth = spec.stretchWidth;
+    auto entry = std::make_shared<api::GUILayoutEntry>(shape.minWidth, shape.maxWidth, shape.minHeight, shape.maxHeight, api::GUIStyle::get_none().Get());
+    entry->stretchWidth = shape.stretchWidth;
     return entry;
 }
 } // namespace guilayouttests
@@ -79,7 +79,7 @@ TEST(ScriptApiGUILayout, GroupsMeasureAndPlaceTheirChildren)
         const char* name;
         bool vertical;
         float spacing;
-        std::vector<EntrySpec> children;
+        std::vector<EntryShape> children;
         float width, height;
         std::vector<std::string> rects;
     };
@@ -100,8 +100,8 @@ TEST(ScriptApiGUILayout, GroupsMeasureAndPlaceTheirChildren)
         api::GUILayoutGroup group;
         group.isVertical = c.vertical;
         group.spacing = c.spacing;
-        for (const EntrySpec& spec : c.children)
-            group.Add(MakeEntry(spec));
+        for (const EntryShape& shape : c.children)
+            group.Add(MakeEntry(shape));
         group.CalcWidth();
         group.SetHorizontal(0.0f, c.width);
         group.CalcHeight();

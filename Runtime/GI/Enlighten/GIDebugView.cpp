@@ -1,7 +1,7 @@
-// Inspection beside the runtime: the lighting the solver last gathered at a system's input
+// What the runtime shows of itself: the lighting the solver last gathered at a system's input
 // points, and the GI overlay that draws one GI texture of one object's system after a camera
 // has rendered and can step through the objects of the scene's systems.
-#include "Runtime/GI/Enlighten/GIInspection.h"
+#include "Runtime/GI/Enlighten/GIDebugView.h"
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GITextures.h"
