@@ -34,13 +34,6 @@ void set_runtimeAnimatorController(ScriptObject* self, ScriptObject* controller)
 }
 int32_t get_hasBoundPlayables(ScriptObject* self) { return ReturnBool(Self(self).HasBoundPlayables()); }
 
-int32_t StringToHash(ScriptString* name)
-{
-    if (name == nullptr)
-        return 0;
-    return Animator::StringToHash(ScriptingStringToCore(name).c_str());
-}
-
 // Hashes the name, runs the operation and hands any failure to the animator's report.
 template<class Operation>
 void ByName(ScriptObject* self, ScriptString* name, Operation operation)
@@ -75,7 +68,7 @@ void RegisterAnimatorBindings()
         ORVEX_ANIMATOR(Play),
         ORVEX_ANIMATOR(set_runtimeAnimatorController),
         ORVEX_ANIMATOR(get_hasBoundPlayables),
-        ORVEX_ANIMATOR(StringToHash),
+        BINDING("OrvexEngine.Animator::StringToHash", ::StringToHash),
         ORVEX_ANIMATOR(SetBoolString),
         ORVEX_ANIMATOR(SetTriggerString),
         ORVEX_ANIMATOR(ResetTriggerString),

@@ -111,8 +111,6 @@ ScriptArray* INTERNAL_CALL_GetParametersArrayInternal(Handle handle)
     return array.Detach();
 }
 
-int32_t StringToHash(ScriptString* name) { return name != nullptr ? Animator::StringToHash(ScriptingStringToCore(name).c_str()) : 0; }
-
 // ---- Jumps ------------------------------------------------------------------------------------------
 // Play forms pass no transition; the time is normalized or, in the fixed-time forms, in seconds.
 
@@ -262,7 +260,7 @@ void RegisterAnimatorControllerPlayableBindings()
         ORVEX_CONTROLLER(INTERNAL_CALL_IsInTransitionInternal),
         ORVEX_CONTROLLER(INTERNAL_CALL_GetParameterCountInternal),
         ORVEX_CONTROLLER(INTERNAL_CALL_GetParametersArrayInternal),
-        ORVEX_CONTROLLER(StringToHash),
+        BINDING("OrvexEngine.Experimental.Director.AnimatorControllerPlayable::StringToHash", ::StringToHash),
         ORVEX_CONTROLLER(INTERNAL_CALL_CrossFadeInFixedTimeInternal),
         ORVEX_CONTROLLER(INTERNAL_CALL_PlayInFixedTimeInternal),
         ORVEX_CONTROLLER(INTERNAL_CALL_CrossFadeInternal),

@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/BindingsCommon.h"
 
 #include "Runtime/Animation/Director/Playable.h"
+#include "Runtime/AnimationEvaluation/Crc32.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -141,6 +142,14 @@ Playable* RequirePlayable(const ScriptPlayableHandle* handle)
     if (playable == nullptr) // a live slot always points at its object; kept as a refusal, not a crash
         RaiseInvalidOperationException("The playable passed as an argument is invalid. It may have been deleted.");
     return playable;
+}
+
+int32_t StringToHash(ScriptString* name)
+{
+    if (name == nullptr)
+        return 0;
+    const core::string text = ScriptingStringToCore(name);
+    return int32_t(vudarav::ComputeCRC32(text.data(), text.size()));
 }
 
 void LogBindingMessage(const char* message, uint32_t mode, int32_t line, int32_t instanceID)

@@ -135,6 +135,11 @@ T& RequirePlayableOf(const ScriptPlayableHandle* handle)
     return *playable;
 }
 
+// ---- Names -------------------------------------------------------------------------------------------
+// The animator's name hash of a script string (both StringToHash calls are this function): the
+// CRC-32 of its UTF-8 bytes, as the animator hashes names; 0 for null and for the empty name.
+int32_t StringToHash(ScriptString* name);
+
 // ---- Log ---------------------------------------------------------------------------------------------
 // Warnings (mode 512) and errors (1) that do not stop a call: no stack text, no file name.
 void LogBindingMessage(const char* message, uint32_t mode, int32_t line, int32_t instanceID);

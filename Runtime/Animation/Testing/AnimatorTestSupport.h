@@ -85,10 +85,12 @@ struct AnimatorGraph
     void Root(Playable* node) { output->SetSourcePlayable(node); }
 };
 
-class World
+// The animation side of a world over a script host made elsewhere: the director, the binding
+// registry and the published animation module. Whoever holds it destroys its objects first.
+class AnimationRuntime
 {
 public:
-    World()
+    AnimationRuntime()
     {
         RegisterAnimationScriptStandIns();
         CreateDirectorManager();
@@ -97,6 +99,25 @@ public:
         SetVudaravAnimation(&m_Module);
         RegisterStateMachineBehaviourMethods();
     }
+    ~AnimationRuntime()
+    {
+        GetDirectorManager()->ProcessCommands();
+        DestroyDirectorManager();
+        SetVudaravAnimation(m_PreviousModule);
+        DestroyAnimationBindingRegistry();
+    }
+    AnimationRuntime(const AnimationRuntime&) = delete;
+    AnimationRuntime& operator=(const AnimationRuntime&) = delete;
+
+private:
+    AnimationModule m_Module;
+    VudaravAnimation* m_PreviousModule = nullptr;
+};
+
+class World
+{
+public:
+    World() = default;
     ~World()
     {
         for (const PlayableGraph& graph : m_Graphs)
@@ -106,10 +127,6 @@ public:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             if (Object* object = Object::IDToPointer(*it))
                 DestroyObjectHighLevel(object, true);
-        GetDirectorManager()->ProcessCommands();
-        DestroyDirectorManager();
-        SetVudaravAnimation(m_PreviousModule);
-        DestroyAnimationBindingRegistry();
     }
 
     scripthosttest::ScriptHostScope& Host() { return m_Host; }
@@ -190,8 +207,7 @@ public:
 
 private:
     scripthosttest::ScriptHostScope m_Host;
-    AnimationModule m_Module;
-    VudaravAnimation* m_PreviousModule = nullptr;
+    AnimationRuntime m_Runtime;
     std::vector<int32_t> m_Objects;
     std::vector<PlayableGraph> m_Graphs;
 };
