@@ -259,7 +259,8 @@ TEST(AnimationPlayableBindings, ParameterErrorsLogOneWarningPerBitAndNeverRaise)
     state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
     machine.states = { state };
     AnimatorController* asset = w.world.Controller(
-        "Parameters", machine, { { Hash("Speed"), vudarav::kFloatType }, { Hash("Open"), vudarav::kBoolType }, { Hash("Count"), vudarav::kIntType } }, { idle });
+        "Parameters", machine, { { Hash("Speed"), vudarav::kFloatType }, { Hash("Open"), vudarav::kBoolType }, { Hash("Count"), vudarav::kIntType }, { Hash("Blend"), vudarav::kFloatType } },
+        { idle });
     Animator* animator = w.world.AddAnimator(*w.world.Object3D("Parameters"), asset);
     w.world.Frames(2);
     AnimatorControllerPlayable* node = animator->GetControllerPlayable();
@@ -279,8 +280,8 @@ TEST(AnimationPlayableBindings, ParameterErrorsLogOneWarningPerBitAndNeverRaise)
     auto name = [](const char* text) { return ScriptStringNew(text); };
     const Case cases[] = {
         { "bool on a float", [&] { Native<void(H, ScriptString*, int32_t)>(kControllerPlayable, "INTERNAL_CALL_SetBoolString")(&handle, name("Open").Get(), 1);
-              Native<void(H, ScriptString*, int32_t)>(kControllerPlayable, "INTERNAL_CALL_SetBoolString")(&handle, name("Speed").Get(), 1); return 0.0f; },
-          "Parameter type 'Speed' does not match.", 0.0f },
+              Native<void(H, ScriptString*, int32_t)>(kControllerPlayable, "INTERNAL_CALL_SetBoolString")(&handle, name("Blend").Get(), 1); return 0.0f; },
+          "Parameter type 'Blend' does not match.", 0.0f },
         { "a curve-driven float", [&] { Native<void(H, ScriptString*, float)>(kControllerPlayable, "INTERNAL_CALL_SetFloatString")(&handle, name("Speed").Get(), 3.0f); return 0.0f; },
           "Parameter 'Speed' is controlled by a curve.", 0.0f },
         { "a missing float by name", [&] { return Native<float(H, ScriptString*)>(kControllerPlayable, "INTERNAL_CALL_GetFloatString")(&handle, name("Missing").Get()); },
@@ -320,9 +321,11 @@ TEST(AnimationPlayableBindings, ParameterErrorsLogOneWarningPerBitAndNeverRaise)
             EXPECT_EQ(owner, log.Entries()[0].instanceID);
         }
     }
-    float speed = 0.0f;
+    float speed = 0.0f, blend = -1.0f;
     node->GetFloat(Hash("Speed"), speed);
+    node->GetFloat(Hash("Blend"), blend);
     EXPECT_FLOAT_EQ(0.75f, speed) << "the refused writes changed nothing";
+    EXPECT_EQ(0.0f, blend);
 }
 
 TEST(AnimatorBindings, NamesHashAsZlibDoesAndTriggersByNameReachTheController)

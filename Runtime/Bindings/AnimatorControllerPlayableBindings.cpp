@@ -63,6 +63,8 @@ ScriptArray* ClipInfoArray(Handle handle, int32_t layer, bool current)
 {
     const dynamic_array<NativeAnimatorClipInfo> infos = ClipInfos(Node(handle), layer, current);
     ScriptRef<ScriptArray> array = ScriptArrayNew(GetAnimationScriptClassTable().AnimatorClipInfo, infos.size());
+    if (!array) // no AnimatorClipInfo class in this script domain
+        return nullptr;
     for (size_t i = 0; i < infos.size(); ++i)
         *GetScriptingArrayElementPtr<ScriptingAnimatorClipInfo>(array.Get(), i) = AnimatorClipInfoToScripting(infos[i]);
     return array.Detach();
@@ -94,6 +96,8 @@ ScriptArray* INTERNAL_CALL_GetParametersArrayInternal(Handle handle)
     if (klass == nullptr)
         return nullptr;
     ScriptRef<ScriptArray> array = ScriptArrayNew(klass, records.size());
+    if (!array)
+        return nullptr;
     for (size_t i = 0; i < records.size(); ++i)
     {
         ScriptRef<ScriptObject> object = NewScriptingObject(klass);

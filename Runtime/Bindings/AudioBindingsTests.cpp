@@ -56,7 +56,7 @@ TEST(AudioClipBindings, SetDataWritesWholeFramesAndRefusesBadOffsetsAndData)
     AudioClip* clip = w.scene.MakeClip("pair", 3, 2);
     ScriptObject* managed = Managed(clip);
     EXPECT_EQ(3, samples(managed));
-    EXPECT_FLOAT_EQ(3.0f / 44100.0f, length(managed));
+    EXPECT_FLOAT_EQ(1.0f, length(Managed(w.scene.MakeClip("second", 44100))));
 
     struct Case
     {
@@ -196,13 +196,13 @@ TEST(AudioSourceBindings, DelaysStartPlaybackThatFarAheadInTheMix)
         const char* what;
         std::function<void(ScriptObject*)> start;
         bool warned;
-        long heardFrom; // the first frame heard, within one block
+        double heardFrom; // seconds to the first sample heard, within one mixed block
     };
     const Case cases[] = {
-        { "Play(44100)", [&](ScriptObject* s) { Resolve<Play>(playName)(s, 44100); }, true, 44100 },
+        { "Play(44100)", [&](ScriptObject* s) { Resolve<Play>(playName)(s, 44100); }, true, 1.0 },
         { "Play(0)", [&](ScriptObject* s) { Resolve<Play>(playName)(s, 0); }, false, 0 },
         { "PlayDelayed(-1)", [&](ScriptObject* s) { Resolve<PlayDelayed>(playDelayedName)(s, -1.0f); }, false, 0 },
-        { "PlayDelayed(0.5)", [&](ScriptObject* s) { Resolve<PlayDelayed>(playDelayedName)(s, 0.5f); }, false, 22050 },
+        { "PlayDelayed(0.5)", [&](ScriptObject* s) { Resolve<PlayDelayed>(playDelayedName)(s, 0.5f); }, false, 0.5 },
     };
     for (const Case& c : cases)
     {
@@ -214,11 +214,20 @@ TEST(AudioSourceBindings, DelaysStartPlaybackThatFarAheadInTheMix)
         c.start(managed);
         EXPECT_EQ(c.warned ? 1u : 0u, log.Count("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!"));
         EXPECT_EQ(1, Resolve<int32_t(ScriptObject*)>("OrvexEngine.AudioSource::get_isPlaying()")(managed));
+        int rate = 0;
+        w.scene.manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_GT(rate, 0);
+        const long expected = long(c.heardFrom * rate); // in mixed frames
         std::vector<float> mixed;
-        w.scene.Frame(60, &mixed);
+        int frames = 0;
+        while (mixed.size() / 2 < size_t(expected) + 8192 && frames < 400)
+        {
+            w.scene.Frame(1, &mixed);
+            ++frames;
+        }
         const long heard = FirstHeardFrame(mixed);
-        const long block = long(mixed.size() / 2 / 60);
-        EXPECT_GE(heard, c.heardFrom - block);
-        EXPECT_LE(heard, c.heardFrom + block);
+        const long block = long(mixed.size() / 2 / size_t(frames));
+        EXPECT_GE(heard, expected - block);
+        EXPECT_LE(heard, expected + block);
     }
 }

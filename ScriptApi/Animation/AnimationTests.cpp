@@ -36,6 +36,9 @@ int32_t Crc32Hash(ScriptString* name)
 }
 int32_t HashOf(const char* name) { return Crc32Hash(Text(name).Get()); }
 
+// The engine's animation classes in the object model.
+ORVEX_TEST_CLASS_REGISTRATION(RegisterAnimationClasses);
+
 // The script host of the script-side API with the engine's animation beside it, and the
 // content's cube: Idle at the origin, Moved 1.5 along +x, Go and Back triggers between them.
 class AnimatorScope : public ApiScope
@@ -77,6 +80,7 @@ private:
     template<class T>
     T* Asset(const char* name)
     {
+        EnsureObjectModel();
         T* object = ::Object::Produce<T>();
         object->SetName(name);
         m_Assets.push_back(object);

@@ -29,8 +29,8 @@
 namespace animatortest
 {
 // The engine's animation script classes the animation table holds, as stand-ins where the
-// script-side engine API is not there: the animator, its state and transition records (36 and
-// 24 bytes), the playables, the behaviour base and its sharing attribute, the bone records and
+// script-side engine API is not there: the animator, its state, transition and clip records (36,
+// 24 and 8 bytes), the playables, the behaviour base and its sharing attribute, the bone records and
 // the clip event (the dispatcher's own layout). Once per process; the table is built again.
 inline void RegisterAnimationScriptStandIns()
 {
@@ -56,6 +56,7 @@ inline void RegisterAnimationScriptStandIns()
         ensure(kEngine, "Animator", ScriptClassFromName(engine, kEngine, "Behaviour"), 24);
         value(kEngine, "AnimatorStateInfo", int32_t(sizeof(AnimatorStateInfo)));
         value(kEngine, "AnimatorTransitionInfo", 24);
+        value(kEngine, "AnimatorClipInfo", 8);
         value(kEngine, "HumanBone", 64);
         value(kEngine, "SkeletonBone", 56);
         ScriptClass* playable = ensure(kPlayables, "Playable", nullptr, 32);
