@@ -60,13 +60,7 @@ void SetUp()
         parameters.push_back({ animatortest::Hash(name), vudarav::kFloatType });
     }
     AnimationClip* idle = s_World->Clip("Idle", { animatortest::Position(0, 0.0f, 0.0f, 0.0f) });
-    vudarav::animtest::MachineDesc machine;
-    vudarav::animtest::StateDesc state;
-    static vudarav::memory::ChainedAllocator scratch(1024);
-    state.nameID = animatortest::Hash("Idle");
-    state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
-    machine.states = { state };
-    AnimatorController* controller = s_World->Controller("Parameters", machine, parameters, { idle });
+    AnimatorController* controller = s_World->SingleStateController("Parameters", "Idle", idle, parameters);
     Animator* animator = s_World->AddAnimator(*s_World->Object3D("Animated"), controller);
     s_World->Frames(2);
     AnimatorControllerPlayable* node = animator->GetControllerPlayable();

@@ -252,15 +252,9 @@ TEST(AnimationPlayableBindings, ParameterErrorsLogOneWarningPerBitAndNeverRaise)
 {
     BindingsWorld w;
     AnimationClip* idle = w.world.Clip("Idle", { Position(0, 0.0f, 0.0f, 0.0f), Property(0, Animator::kClassID, "Speed", 0.75f, 0.75f) });
-    vudarav::animtest::MachineDesc machine;
-    vudarav::animtest::StateDesc state;
-    vudarav::memory::ChainedAllocator scratch(1024);
-    state.nameID = Hash("Idle");
-    state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
-    machine.states = { state };
-    AnimatorController* asset = w.world.Controller(
-        "Parameters", machine, { { Hash("Speed"), vudarav::kFloatType }, { Hash("Open"), vudarav::kBoolType }, { Hash("Count"), vudarav::kIntType }, { Hash("Blend"), vudarav::kFloatType } },
-        { idle });
+    AnimatorController* asset = w.world.SingleStateController(
+        "Parameters", "Idle", idle,
+        { { Hash("Speed"), vudarav::kFloatType }, { Hash("Open"), vudarav::kBoolType }, { Hash("Count"), vudarav::kIntType }, { Hash("Blend"), vudarav::kFloatType } });
     Animator* animator = w.world.AddAnimator(*w.world.Object3D("Parameters"), asset);
     w.world.Frames(2);
     AnimatorControllerPlayable* node = animator->GetControllerPlayable();

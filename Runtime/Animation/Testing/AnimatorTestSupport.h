@@ -170,6 +170,19 @@ public:
         return controller;
     }
 
+    // A controller of one state of that name playing the clip, with the parameters.
+    AnimatorController* SingleStateController(const char* name, const char* stateName, AnimationClip* clip,
+                                              const std::vector<vudarav::animtest::ValueDesc>& parameters)
+    {
+        vudarav::animtest::MachineDesc machine;
+        vudarav::animtest::StateDesc state;
+        vudarav::memory::ChainedAllocator scratch(1024);
+        state.nameID = Hash(stateName);
+        state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
+        machine.states = { state };
+        return Controller(name, machine, parameters, { clip });
+    }
+
     // The content's two states (BuildTwoStateController).
     AnimatorController* TwoStateController(const char* name, AnimationClip* idle, AnimationClip* moved, bool goSet = false)
     {
