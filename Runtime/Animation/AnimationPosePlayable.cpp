@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationPosePlayable.h"
 
+#include "Runtime/Mono/ScriptingClassTables.h"
+
 #include <cmath>
 
 void AnimationPosePlayable::AllocateBindings(const AnimationBindingContext& context)
@@ -79,6 +81,12 @@ void FinishOutput(const AnimationEvaluationConstant& constant, const AnimationEv
             }
         }
     }
+}
+
+ScriptClass* AnimationOffsetPlayable::GetScriptClass() const { return GetAnimationScriptClassTable().AnimationOffsetPlayable; }
+bool AnimationOffsetPlayable::IsOfScriptClass(const ScriptClass* klass) const
+{
+    return klass == GetAnimationScriptClassTable().AnimationOffsetPlayable || AnimationPlayable::IsOfScriptClass(klass);
 }
 
 void AnimationOffsetValues::SetPosition(float x, float y, float z)

@@ -44,3 +44,19 @@ struct AnimationOffsetValues
     void GetPosition(float& x, float& y, float& z) const;
     void GetRotation(float& x, float& y, float& z, float& w) const;
 };
+
+// The node of the offset kind: evaluates its inputs as any animation node does and keeps the
+// position and rotation values scripts set on it.
+class AnimationOffsetPlayable : public AnimationPlayable
+{
+public:
+    AnimationOffsetPlayable() : AnimationPlayable(nullptr) {}
+
+    ScriptClass* GetScriptClass() const override;
+    bool IsOfScriptClass(const ScriptClass* klass) const override;
+
+    AnimationOffsetValues& GetValues() { return m_Values; }
+
+private:
+    AnimationOffsetValues m_Values;
+};

@@ -1,12 +1,14 @@
-// OrvexEngine.AudioSource and OrvexEngine.AudioClip: the calls the game's sound players make (play,
-// delayed play, one-shots, stop and pause, the clip, loop, mute, volume, pitch) and a clip's length
-// and sample count. A null or destroyed receiver raises NullReferenceException; a one-shot of no
-// clip plays nothing.
+// OrvexEngine.AudioSource: the calls the game's sound players make (play, delayed play, one-shots,
+// stop and pause, the clip, loop, mute, volume, pitch). A null or destroyed receiver raises
+// NullReferenceException with an empty message, except where a call returns before it looks at
+// the receiver: a refused pitch and a one-shot of no clip.
 #include "Runtime/Bindings/EngineBindings.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/BindingsCommon.h"
+
+#include <cmath>
 
 namespace audiosource_bindings
 {
@@ -16,13 +18,26 @@ AudioSource& Self(const ScriptObject* self) { return *RequireNative<AudioSource>
 constexpr double kDelaySampleRate = 44100.0;
 void PlayAfter(AudioSource& source, double seconds) { source.Play(seconds > 0.0 ? -seconds : 0.0); }
 
-void Play(ScriptObject* self, uint64_t delaySamples) { PlayAfter(Self(self), double(delaySamples) / kDelaySampleRate); }
+int32_t InstanceIDOrZero(const ScriptObject* self)
+{
+    const AudioSource* source = OptionalNative<AudioSource>(self);
+    return source != nullptr ? source->GetInstanceID() : 0;
+}
+
+void Play(ScriptObject* self, uint64_t delaySamples)
+{
+    AudioSource& source = Self(self);
+    if (delaySamples != 0)
+        BINDING_WARNING("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!", source.GetInstanceID());
+    PlayAfter(source, double(delaySamples) / kDelaySampleRate);
+}
 void PlayDelayed(ScriptObject* self, float seconds) { PlayAfter(Self(self), double(seconds)); }
 void PlayOneShot(ScriptObject* self, ScriptObject* clip, float volumeScale)
 {
-    AudioSource& source = Self(self);
-    if (AudioClip* native = OptionalNative<AudioClip>(clip))
-        source.PlayOneShot(*native, volumeScale);
+    AudioClip* native = OptionalNative<AudioClip>(clip);
+    if (native == nullptr)
+        return;
+    Self(self).PlayOneShot(*native, volumeScale);
 }
 void Stop(ScriptObject* self) { Self(self).Stop(true); }
 void INTERNAL_CALL_Pause(ScriptObject* self) { Self(self).Pause(); }
@@ -35,11 +50,22 @@ void set_mute(ScriptObject* self, int32_t value) { Self(self).SetMute(ArgBool(va
 float get_volume(ScriptObject* self) { return Self(self).GetVolume(); }
 void set_volume(ScriptObject* self, float value) { Self(self).SetVolume(value); }
 float get_pitch(ScriptObject* self) { return Self(self).GetPitch(); }
-void set_pitch(ScriptObject* self, float value) { Self(self).SetPitch(value); }
+// Refused before the receiver is looked at, so a bad value on a null source only logs.
+void set_pitch(ScriptObject* self, float value)
+{
+    if (std::isinf(value))
+    {
+        BINDING_WARNING("Attempt to set pitch to infinite value from script ignored!", InstanceIDOrZero(self));
+        return;
+    }
+    if (std::isnan(value))
+    {
+        BINDING_WARNING("Attempt to set pitch to NaN value from script ignored!", InstanceIDOrZero(self));
+        return;
+    }
+    Self(self).SetPitch(value);
+}
 void set_playOnAwake(ScriptObject* self, int32_t value) { Self(self).SetPlayOnAwake(ArgBool(value)); }
-
-float clip_get_length(ScriptObject* self) { return RequireNative<AudioClip>(self)->GetLengthSeconds(); }
-int32_t clip_get_samples(ScriptObject* self) { return int32_t(RequireNative<AudioClip>(self)->GetSampleCount()); }
 } // namespace audiosource_bindings
 
 void RegisterAudioSourceBindings()
@@ -62,8 +88,6 @@ void RegisterAudioSourceBindings()
         BINDING("OrvexEngine.AudioSource::get_pitch", get_pitch),
         BINDING("OrvexEngine.AudioSource::set_pitch", set_pitch),
         BINDING("OrvexEngine.AudioSource::set_playOnAwake", set_playOnAwake),
-        BINDING("OrvexEngine.AudioClip::get_length", clip_get_length),
-        BINDING("OrvexEngine.AudioClip::get_samples", clip_get_samples),
     };
     RegisterBindingTable(entries);
 }

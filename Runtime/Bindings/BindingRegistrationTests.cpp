@@ -3,6 +3,11 @@
 // resolves it: by full name with its parameter list.
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
 using namespace bindingstest;
 
 TEST(EngineBindings, TheRenderingCanvasAndWebRequestCallsResolveByFullNameAndParameters)
@@ -249,4 +254,64 @@ TEST(EngineBindings, TheRenderingCanvasAndWebRequestCallsResolveByFullNameAndPar
         EXPECT_NE(nullptr, ScriptLookupInternalCall(bare.c_str())) << "registered under its bare name";
         EXPECT_EQ(ScriptLookupInternalCall(bare.c_str()), ResolveInternalCall(name));
     }
+}
+
+// The animation, playable and audio calls: each class's full set, every name bound to one
+// function whatever parameter list the script side appends.
+TEST(EngineBindings, TheAnimationPlayableAndAudioCallsResolveToTheirOwnFunctions)
+{
+    BindingsScope host;
+    struct ClassCalls
+    {
+        const char* prefix;
+        std::vector<const char*> methods;
+    };
+    const ClassCalls classes[] = {
+        { "OrvexEngine.Experimental.Director.AnimationClipPlayable::",
+          { "INTERNAL_CALL_GetAnimationClip", "INTERNAL_CALL_GetSpeed", "INTERNAL_CALL_SetSpeed", "INTERNAL_CALL_GetApplyFootIK", "INTERNAL_CALL_SetApplyFootIK",
+            "INTERNAL_CALL_GetRemoveStartOffset", "INTERNAL_CALL_SetRemoveStartOffset" } },
+        { "OrvexEngine.Experimental.Director.AnimationOffsetPlayable::",
+          { "INTERNAL_CALL_GetPosition", "INTERNAL_CALL_SetPosition", "INTERNAL_CALL_GetRotation", "INTERNAL_CALL_SetRotation" } },
+        { "OrvexEngine.Animator::",
+          { "GetCurrentAnimatorStateInfo", "CrossFade", "Play", "set_runtimeAnimatorController", "get_hasBoundPlayables", "StringToHash", "SetBoolString",
+            "SetTriggerString", "ResetTriggerString" } },
+        { "OrvexEngine.Experimental.Director.AnimatorControllerPlayable::",
+          { "INTERNAL_CALL_GetAnimatorControllerInternal", "INTERNAL_CALL_GetLayerCountInternal", "INTERNAL_CALL_GetLayerNameInternal",
+            "INTERNAL_CALL_GetLayerIndexInternal", "INTERNAL_CALL_GetLayerWeightInternal", "INTERNAL_CALL_SetLayerWeightInternal",
+            "INTERNAL_CALL_GetCurrentAnimatorStateInfoInternal", "INTERNAL_CALL_GetNextAnimatorStateInfoInternal",
+            "INTERNAL_CALL_GetAnimatorTransitionInfoInternal", "INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal",
+            "INTERNAL_CALL_GetNextAnimatorClipInfoInternal", "INTERNAL_CALL_GetAnimatorClipInfoInternal", "INTERNAL_CALL_GetAnimatorClipInfoCountInternal",
+            "INTERNAL_CALL_ResolveHashInternal", "INTERNAL_CALL_IsInTransitionInternal", "INTERNAL_CALL_GetParameterCountInternal",
+            "INTERNAL_CALL_GetParametersArrayInternal", "StringToHash", "INTERNAL_CALL_CrossFadeInFixedTimeInternal", "INTERNAL_CALL_PlayInFixedTimeInternal",
+            "INTERNAL_CALL_CrossFadeInternal", "INTERNAL_CALL_PlayInternal", "INTERNAL_CALL_HasStateInternal", "INTERNAL_CALL_SetFloatString",
+            "INTERNAL_CALL_GetFloatString", "INTERNAL_CALL_SetBoolString", "INTERNAL_CALL_GetBoolString", "INTERNAL_CALL_SetIntegerString",
+            "INTERNAL_CALL_GetIntegerString", "INTERNAL_CALL_SetTriggerString", "INTERNAL_CALL_ResetTriggerString", "INTERNAL_CALL_SetFloatID",
+            "INTERNAL_CALL_GetFloatID", "INTERNAL_CALL_SetBoolID", "INTERNAL_CALL_GetBoolID", "INTERNAL_CALL_SetIntegerID", "INTERNAL_CALL_GetIntegerID",
+            "INTERNAL_CALL_SetTriggerID", "INTERNAL_CALL_ResetTriggerID", "INTERNAL_CALL_IsParameterControlledByCurveString",
+            "INTERNAL_CALL_IsParameterControlledByCurveID" } },
+        { "OrvexEngine.AudioClip::", { "get_length", "get_samples", "SetData", "Construct_Internal", "Init_Internal" } },
+        { "OrvexEngine.AudioSource::",
+          { "get_volume", "set_volume", "get_pitch", "set_pitch", "get_clip", "set_clip", "Play", "PlayDelayed", "Stop", "INTERNAL_CALL_Pause", "get_isPlaying",
+            "PlayOneShot", "set_loop", "set_playOnAwake", "get_mute", "set_mute" } },
+    };
+    const size_t counts[] = { 7, 4, 9, 41, 5, 16 };
+    std::set<const void*> functions;
+    size_t total = 0;
+    for (size_t k = 0; k < std::size(classes); ++k)
+    {
+        SCOPED_TRACE(classes[k].prefix);
+        EXPECT_EQ(counts[k], classes[k].methods.size());
+        for (const char* method : classes[k].methods)
+        {
+            SCOPED_TRACE(method);
+            const std::string bare = std::string(classes[k].prefix) + method;
+            const void* function = ScriptLookupInternalCall(bare.c_str());
+            EXPECT_NE(nullptr, function);
+            EXPECT_EQ(function, ResolveInternalCall((bare + "(System.Int32)").c_str())) << "a parameter list falls back to the bare name";
+            functions.insert(function);
+            ++total;
+        }
+    }
+    // The two StringToHash calls are one function; every other name has its own.
+    EXPECT_EQ(total - 1, functions.size());
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Bindings/BindingsCommon.h"
 
+#include "Runtime/Animation/Director/Playable.h"
+#include "Runtime/AnimationEvaluation/Crc32.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -108,6 +110,11 @@ void FillScriptingListWithObjects(ScriptList* list, ScriptClass* elementClass, S
     bindingscommon_detail::FinishList(list, count);
 }
 
+namespace bindingscommon_detail
+{
+uint32_t SlotVersion(const HandleSlot* slot) { return slot->version.load(std::memory_order_acquire); }
+} // namespace bindingscommon_detail
+
 bool ValidatePlayableHandleArgument(const ScriptPlayableHandle* handle, bool allowNullNode)
 {
     if (handle == nullptr || handle->version == 0)
@@ -118,14 +125,31 @@ bool ValidatePlayableHandleArgument(const ScriptPlayableHandle* handle, bool all
             return true;
         RaiseArgumentNullException("The playable passed as an argument is null. Call IsValid() on playables to verify that they are valid before you use them.");
     }
-    if (handle->node->version != handle->version)
+    if (bindingscommon_detail::SlotVersion(handle->node) != handle->version)
         RaiseInvalidOperationException("The playable passed as an argument is invalid. It may have been deleted.");
     return true;
 }
 
 bool IsPlayableHandleValid(const ScriptPlayableHandle& handle)
 {
-    return handle.version != 0 && handle.node != nullptr && handle.node->version == handle.version;
+    return handle.version != 0 && handle.node != nullptr && bindingscommon_detail::SlotVersion(handle.node) == handle.version;
+}
+
+Playable* RequirePlayable(const ScriptPlayableHandle* handle)
+{
+    ValidatePlayableHandleArgument(handle, false);
+    Playable* playable = static_cast<Playable*>(handle->node->target);
+    if (playable == nullptr) // a live slot always points at its object; kept as a refusal, not a crash
+        RaiseInvalidOperationException("The playable passed as an argument is invalid. It may have been deleted.");
+    return playable;
+}
+
+int32_t StringToHash(ScriptString* name)
+{
+    if (name == nullptr)
+        return 0;
+    const core::string text = ScriptingStringToCore(name);
+    return int32_t(vudarav::ComputeCRC32(text.data(), text.size()));
 }
 
 void LogBindingMessage(const char* message, uint32_t mode, int32_t line, int32_t instanceID)

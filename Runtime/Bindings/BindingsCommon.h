@@ -111,19 +111,34 @@ dynamic_array<T> ScriptingListView(ScriptList* list)
 }
 
 // ---- Playable handles ----------------------------------------------------------------------------
-// The node a handle points at records its own current version; a deleted node bumps it.
-struct PlayableNodeHeader
-{
-    uint32_t version;
-};
+// The script side's handle: the director's slot of the node and the version it was made with. A
+// deleted node moves its slot's version on, so every earlier handle fails the check.
+struct HandleSlot;
+class Playable;
 struct ScriptPlayableHandle
 {
-    PlayableNodeHeader* node;
+    HandleSlot* node;
     uint32_t version;
 };
 static_assert(sizeof(ScriptPlayableHandle) == 16, "pointer and 32-bit version");
 bool ValidatePlayableHandleArgument(const ScriptPlayableHandle* handle, bool allowNullNode);
 bool IsPlayableHandleValid(const ScriptPlayableHandle& handle);
+// The node's playable after the check (the handle's three refusals raise). A node of another
+// kind than the call's raises System.InvalidCastException, so no call reads a wrong record.
+Playable* RequirePlayable(const ScriptPlayableHandle* handle);
+template<class T>
+T& RequirePlayableOf(const ScriptPlayableHandle* handle)
+{
+    T* playable = dynamic_cast<T*>(RequirePlayable(handle));
+    if (playable == nullptr)
+        RaiseScriptingExceptionByName("System", "InvalidCastException", "The playable passed as an argument is not of the call's kind.");
+    return *playable;
+}
+
+// ---- Names -------------------------------------------------------------------------------------------
+// The animator's name hash of a script string (both StringToHash calls are this function): the
+// CRC-32 of its UTF-8 bytes, as the animator hashes names; 0 for null and for the empty name.
+int32_t StringToHash(ScriptString* name);
 
 // ---- Log ---------------------------------------------------------------------------------------------
 // Warnings (mode 512) and errors (1) that do not stop a call: no stack text, no file name.

@@ -1,6 +1,8 @@
 // The registry as script-side wrappers meet it, and the shared conversions.
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
+#include "Runtime/Animation/Director/PlayableHandle.h"
+
 using namespace bindingstest;
 
 TEST(EngineBindings, EveryClassRegistersItsCallsByFullName)
@@ -102,7 +104,8 @@ TEST(BindingsCommon, ValueListsKeepOrReplaceTheirItems)
 
 TEST(BindingsCommon, PlayableHandlesAreCheckedInOrder)
 {
-    PlayableNodeHeader node{ 3 };
+    HandleSlot node;
+    node.version = 3;
     struct Case { ScriptPlayableHandle handle; const char* className; const char* message; };
     const Case cases[] = {
         { { &node, 3 }, nullptr, nullptr },

@@ -1,12 +1,14 @@
 // Curves over the engine's native curve, the small records (keys, layer masks, tracked
 // references), the engine's remote-settings call, and the animator: state names hashed before
-// they reach the engine (the hash native is recorded here until it lands) and the records'
-// name checks.
+// they reach the engine's animator (the content's two-state cube on the real director) and the
+// records' name checks.
 #include "ScriptApi/Animation/AnimationCurve.h"
 #include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/EngineRecords.h"
 
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -24,12 +26,6 @@ namespace animationtests
 using namespace scriptapitest;
 namespace api = OrvexEngine;
 
-std::vector<std::string>& AnimatorCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-
 // The name hash as the engine computes it: CRC-32 of the UTF-8 bytes, 0 for null.
 int32_t Crc32Hash(ScriptString* name)
 {
@@ -40,37 +36,57 @@ int32_t Crc32Hash(ScriptString* name)
 }
 int32_t HashOf(const char* name) { return Crc32Hash(Text(name).Get()); }
 
-void RecordPlay(ScriptObject*, int32_t hash, int32_t layer, float time)
-{
-    AnimatorCalls().push_back("Play " + std::to_string(hash) + " " + std::to_string(layer) + " " + (std::isinf(time) && time < 0 ? "-inf" : std::to_string(time)));
-}
-void RecordCrossFade(ScriptObject*, int32_t hash, float duration, int32_t layer, float time)
-{
-    AnimatorCalls().push_back("CrossFade " + std::to_string(hash) + " " + std::to_string(duration) + " " + std::to_string(layer) + " " + std::to_string(time));
-}
-void RecordSetBool(ScriptObject*, ScriptString* name, int32_t value) { AnimatorCalls().push_back("SetBoolString " + Utf8(name) + " " + std::to_string(value)); }
-void RecordSetTrigger(ScriptObject*, ScriptString* name) { AnimatorCalls().push_back("SetTriggerString " + Utf8(name)); }
-api::AnimatorStateInfo StateOfLayer(ScriptObject*, int32_t layer)
-{
-    api::AnimatorStateInfo info{};
-    info.m_FullPath = layer * 100;
-    info.m_Loop = 7;
-    return info;
-}
+// The engine's animation classes in the object model.
+ORVEX_TEST_CLASS_REGISTRATION(RegisterAnimationClasses);
 
+// The script host of the script-side API with the engine's animation beside it, and the
+// content's cube: Idle at the origin, Moved 1.5 along +x, Go and Back triggers between them.
 class AnimatorScope : public ApiScope
 {
 public:
     AnimatorScope()
     {
-        FakeNative("OrvexEngine.Animator::StringToHash", &Crc32Hash);
-        FakeNative("OrvexEngine.Animator::Play", &RecordPlay);
-        FakeNative("OrvexEngine.Animator::CrossFade", &RecordCrossFade);
-        FakeNative("OrvexEngine.Animator::SetBoolString", &RecordSetBool);
-        FakeNative("OrvexEngine.Animator::SetTriggerString", &RecordSetTrigger);
-        FakeNative("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", &StateOfLayer);
-        AnimatorCalls().clear();
+        idle = Asset<AnimationClip>("CubeIdle");
+        animatortest::BuildClip(*idle, { animatortest::Position(0, 0.0f, 0.0f, 0.0f) }, 1.0f, false);
+        moved = Asset<AnimationClip>("CubeMoved");
+        animatortest::BuildClip(*moved, { animatortest::Position(0, 1.5f, 0.0f, 0.0f) }, 1.0f, false);
+        controller = Asset<AnimatorController>("Cube");
+        animatortest::BuildTwoStateController(*controller, idle, moved, false);
+        cube = Make("Cube");
+        native = static_cast<::Animator*>(AddComponent(*cube, ::Animator::GetTypeStatic()));
+        native->SetRuntimeAnimatorController(controller);
     }
+    ~AnimatorScope()
+    {
+        DestroyObjectHighLevel(cube, true);
+        cube = nullptr;
+        for (::Object* asset : m_Assets)
+            DestroyObjectHighLevel(asset, true);
+    }
+    uint32_t State() const
+    {
+        ::AnimatorStateInfo info;
+        return native->GetCurrentStateInfo(0, kCurrentState, info) ? info.m_Name : 0;
+    }
+
+    animatortest::AnimationRuntime runtime;
+    AnimationClip* idle = nullptr;
+    AnimationClip* moved = nullptr;
+    AnimatorController* controller = nullptr;
+    ::GameObject* cube = nullptr;
+    ::Animator* native = nullptr;
+
+private:
+    template<class T>
+    T* Asset(const char* name)
+    {
+        EnsureObjectModel();
+        T* object = ::Object::Produce<T>();
+        object->SetName(name);
+        m_Assets.push_back(object);
+        return object;
+    }
+    std::vector<::Object*> m_Assets;
 };
 
 std::vector<std::string>& SettingsHeard()
@@ -265,21 +281,38 @@ TEST(ScriptApiAnimation, TheEngineReachesRemoteSettingsListenersInOrderAndAFaili
 TEST(ScriptApiAnimation, TheAnimatorHashesStateNamesAndPassesParameterNamesAsTheyAre)
 {
     AnimatorScope host;
-    ScriptRef<api::Animator> animator = api::NewScriptObject<api::Animator>();
+    ScriptRef<api::Animator> animator(static_cast<api::Animator*>(GetOrCreateScriptingWrapper(host.native)));
+    ASSERT_TRUE(animator);
     EXPECT_EQ(0, api::Animator::StringToHash(nullptr));
     EXPECT_EQ(0, api::Animator::StringToHash(Text("").Get()));
-    const std::string idle = std::to_string(HashOf("Base Layer.Idle"));
-    animator->Play(Text("Base Layer.Idle").Get());
-    animator->Play(Text("Base Layer.Idle").Get(), 2, 0.25f);
-    animator->CrossFade(Text("Base Layer.Idle").Get(), 0.5f, 1, 0.0f);
-    animator->SetBool(Text("Grounded").Get(), true);
-    animator->SetTrigger(Text("Jump").Get());
-    EXPECT_EQ((std::vector<std::string>{ "Play " + idle + " -1 -inf", "Play " + idle + " 2 0.250000", "CrossFade " + idle + " 0.500000 1 0.000000",
-                                         "SetBoolString Grounded 1", "SetTriggerString Jump" }),
-              AnimatorCalls());
-    const api::AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(3);
-    EXPECT_EQ(300, state.get_fullPathHash());
-    EXPECT_TRUE(state.get_loop());
+    EXPECT_EQ(HashOf("Base Layer.Idle"), api::Animator::StringToHash(Text("Base Layer.Idle").Get()));
+    host.Frames(2);
+    EXPECT_EQ(uint32_t(HashOf("Idle")), host.State());
+    EXPECT_TRUE(animator->get_hasBoundPlayables());
+
+    // By state name: Play lands at once, CrossFade starts a transition; triggers by name.
+    animator->Play(Text("Moved").Get());
+    host.Frames(1);
+    EXPECT_EQ(uint32_t(HashOf("Moved")), host.State());
+    EXPECT_FLOAT_EQ(1.5f, host.cube->GetTransform().GetLocalPosition().x);
+    animator->SetTrigger(Text("Back").Get());
+    host.Frames(2);
+    EXPECT_EQ(uint32_t(HashOf("Idle")), host.State());
+    animator->Play(Text("Moved").Get(), 0, 0.25f);
+    host.Frames(1);
+    const api::AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(0);
+    EXPECT_EQ(HashOf("Moved"), state.get_shortNameHash());
+    animator->CrossFade(Text("Idle").Get(), 0.5f, 0, 0.0f);
+    host.Frames(1);
+    EXPECT_TRUE(host.native->GetControllerPlayable()->IsInTransition(0));
+    {
+        // A parameter the controller lacks is reported by the animator, by its name.
+        LogCapture log;
+        animator->SetBool(Text("Grounded").Get(), true);
+        animator->ResetTrigger(Text("Jump").Get());
+        EXPECT_EQ(1u, log.Count("Parameter 'Grounded' does not exist."));
+        EXPECT_EQ(1u, log.Count("Parameter 'Jump' does not exist."));
+    }
 }
 
 TEST(ScriptApiAnimation, AStateMatchesAnyOfItsThreeNamesAndATransitionOnlyItsNameAndFullPath)

@@ -1,11 +1,12 @@
 // The smaller wrappers from the script side: JSON through the engine's serializer, audio clip
-// creation in front of the audio calls, and playables whose handles the engine checks (the
-// audio and playable calls are recorded here until their natives land, the handle check being
-// the engine's own).
+// creation in front of the audio calls (over the engine's audio), and playables whose handles
+// the engine's playable calls check.
 #include "ScriptApi/Animation/Playables.h"
 #include "ScriptApi/Audio/Audio.h"
 #include "ScriptApi/Core/JsonUtility.h"
 
+#include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/PlayableGraph.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Bindings/BindingsCommon.h"
@@ -46,55 +47,18 @@ std::vector<std::string>& Recorded()
     return calls;
 }
 
-ScriptObject* RecordConstruct()
+// The engine's audio clips alive now.
+size_t LiveClips()
 {
-    Recorded().push_back("Construct_Internal");
-    return api::NewScriptObject<api::AudioClip>().Detach();
-}
-
-void RecordInit(ScriptObject*, ScriptString* name, int32_t samples, int32_t channels, int32_t frequency, int32_t stream)
-{
-    Recorded().push_back("Init_Internal " + Utf8(name) + " " + std::to_string(samples) + " " + std::to_string(channels) + " " +
-                         std::to_string(frequency) + " " + std::to_string(stream));
-}
-
-// The playable calls as their natives will be: the engine's handle check first.
-float CheckedGetSpeed(const api::PlayableHandle* handle)
-{
-    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
-    Recorded().push_back("GetSpeed");
-    return 1.0f;
-}
-void CheckedSetSpeed(const api::PlayableHandle* handle, float)
-{
-    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
-    Recorded().push_back("SetSpeed");
-}
-void CheckedGetPosition(const api::PlayableHandle* handle, api::Vector3*)
-{
-    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
-    Recorded().push_back("GetPosition");
-}
-ScriptObject* CheckedGetClip(const api::PlayableHandle* handle)
-{
-    ValidatePlayableHandleArgument(reinterpret_cast<const ScriptPlayableHandle*>(handle), false);
-    Recorded().push_back("GetAnimationClip");
-    return nullptr;
+    dynamic_array<::Object*> clips(kMemTempAlloc);
+    ::Object::FindObjectsOfType(::AudioClip::GetTypeStatic(), clips);
+    return clips.size();
 }
 
 class PeripheryScope : public ApiScope
 {
 public:
-    PeripheryScope()
-    {
-        FakeNative("OrvexEngine.AudioClip::Construct_Internal", &RecordConstruct);
-        FakeNative("OrvexEngine.AudioClip::Init_Internal", &RecordInit);
-        FakeNative("OrvexEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetSpeed", &CheckedGetSpeed);
-        FakeNative("OrvexEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_SetSpeed", &CheckedSetSpeed);
-        FakeNative("OrvexEngine.Experimental.Director.AnimationClipPlayable::INTERNAL_CALL_GetAnimationClip", &CheckedGetClip);
-        FakeNative("OrvexEngine.Experimental.Director.AnimationOffsetPlayable::INTERNAL_CALL_GetPosition", &CheckedGetPosition);
-        Recorded().clear();
-    }
+    PeripheryScope() { Recorded().clear(); }
 };
 } // namespace peripherytests
 
@@ -121,6 +85,7 @@ TEST(ScriptApiPeriphery, JsonRoundTripsAPlainClassAndAnEmptyTextIsNull)
 TEST(ScriptApiPeriphery, AClipIsCheckedBeforeItIsMadeAndThenSizedOnce)
 {
     PeripheryScope host;
+    audiotestscene::AudioTestScene audio;
     struct Case
     {
         const char* what;
@@ -139,19 +104,25 @@ TEST(ScriptApiPeriphery, AClipIsCheckedBeforeItIsMadeAndThenSizedOnce)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Recorded().clear();
+        const size_t clipsBefore = LiveClips();
         ScriptRef<api::AudioClip> clip;
-        const Raised r = Catch([&] { clip = api::AudioClip::Create(c.name ? Text(c.name).Get() : nullptr, c.samples, c.channels, c.frequency, true); });
+        const Raised r = Catch([&] { clip = api::AudioClip::Create(c.name ? Text(c.name).Get() : nullptr, c.samples, c.channels, c.frequency, false); });
         if (c.raised != nullptr)
         {
             EXPECT_EQ(c.raised, r.className);
-            EXPECT_TRUE(Recorded().empty()) << "no clip exists";
+            EXPECT_EQ(clipsBefore, LiveClips()) << "no clip exists";
             messages.push_back(r.message);
         }
         else
         {
             ASSERT_TRUE(clip);
-            EXPECT_EQ((std::vector<std::string>{ "Construct_Internal", "Init_Internal beep 4410 2 44100 1" }), Recorded());
+            EXPECT_EQ(clipsBefore + 1, LiveClips());
+            ::AudioClip* native = static_cast<::AudioClip*>(GetNativeObjectOfWrapper(clip.Get()));
+            ASSERT_NE(nullptr, native);
+            EXPECT_STREQ("beep", native->GetName());
+            EXPECT_EQ(4410, clip->get_samples());
+            EXPECT_EQ(2, native->GetChannelCount());
+            ::Object::DestroyAndFree(native);
         }
     }
     EXPECT_NE(messages[0], messages[1]);
@@ -184,25 +155,28 @@ TEST(ScriptApiPeriphery, ADefaultPlayableIsInvalidAndEveryCheckedOperationRefuse
         EXPECT_EQ("System.ArgumentException", r.className);
         EXPECT_EQ(invalid, r.message);
     }
-    EXPECT_TRUE(Recorded().empty());
 
-    // A live node of the same version passes; once the node moved on the handle is stale.
-    PlayableNodeHeader node{ 3 };
-    clip->handle = api::PlayableHandle{ &node, 3, 0 };
+    // A live node passes; once its graph is gone the handle is stale.
+    PlayableGraphRecord* graph = CreateGraph();
+    const ::PlayableHandle live = CreatePlayable<::AnimationClipPlayable>(*graph)->GetHandle();
+    void* node = live.m_Slot;
+    clip->handle = api::PlayableHandle{ node, int32_t(live.m_Version), 0 };
     EXPECT_TRUE(clip->IsValid());
     EXPECT_EQ(1.0f, clip->get_speed());
-    node.version = 4;
+    clip->set_speed(0.5f);
+    EXPECT_EQ(0.5f, clip->get_speed());
+    DestroyGraph(GetGraphHandle(*graph));
     EXPECT_FALSE(clip->IsValid());
     EXPECT_EQ("System.InvalidOperationException", Catch([&] { clip->get_speed(); }).className);
     EXPECT_EQ("System.NullReferenceException", Catch([] { api::Playable::ToHandle(nullptr); }).className);
 
-    const api::PlayableHandle a{ &node, 4, 0 }, b{ &node, 4, 0 }, c{ &node, 5, 0 };
+    const api::PlayableHandle a{ node, 4, 0 }, b{ node, 4, 0 }, c{ node, 5, 0 };
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c);
     ScriptRef<ScriptObject> boxed = ScriptValueBox(api::ScriptClassOf<api::PlayableHandle>(), &b);
     EXPECT_TRUE(a.Equals(boxed.Get()));
     EXPECT_FALSE(a.Equals(nullptr));
-    EXPECT_EQ(int32_t(uint32_t(reinterpret_cast<uintptr_t>(&node)) ^ 4u), a.GetHashCode());
+    EXPECT_EQ(int32_t(uint32_t(reinterpret_cast<uintptr_t>(node)) ^ 4u), a.GetHashCode());
 }
 
 namespace peripherytests
@@ -259,7 +233,7 @@ TEST(ScriptApiPeriphery, AStreamedClipCallsItsReadersWithTheArrayTheAudioCodeHan
     ScriptRef<api::AudioClip> clip =
         api::AudioClip::Create(Text("tone").Get(), 44100, 1, 44100, true, reader.Get(), ClipCallback<Position>(tone.Get(), "Seek").Get());
     ASSERT_TRUE(clip);
-    EXPECT_EQ((std::vector<std::string>{ "Construct_Internal", "Init_Internal tone 44100 1 44100 1" }), Recorded()) << "the callbacks come before the sizing";
+    EXPECT_NE(nullptr, GetNativeObjectOfWrapper(clip.Get())) << "the engine made the clip";
 
     Recorded().clear();
     ScriptRef<ScriptArray> block = ScriptArrayNew(ScriptGetCorlibClasses().single, 4);
@@ -282,6 +256,8 @@ TEST(ScriptApiPeriphery, AStreamedClipCallsItsReadersWithTheArrayTheAudioCodeHan
     AudioCodeCalls(silent.Get(), "InvokePCMReaderCallback_Internal", block.Get(), 0);
     AudioCodeCalls(silent.Get(), "InvokePCMSetPositionCallback_Internal", nullptr, 5);
     EXPECT_TRUE(Recorded().empty()) << "no callbacks: nothing runs";
+    for (api::AudioClip* made : { clip.Get(), silent.Get() })
+        ::Object::DestroyAndFree(static_cast<::Object*>(GetNativeObjectOfWrapper(made)));
 }
 
 namespace peripherytests

@@ -29,8 +29,8 @@
 namespace animatortest
 {
 // The engine's animation script classes the animation table holds, as stand-ins where the
-// script-side engine API is not there: the animator, its state and transition records (36 and
-// 24 bytes), the playables, the behaviour base and its sharing attribute, the bone records and
+// script-side engine API is not there: the animator, its state, transition and clip records (36,
+// 24 and 8 bytes), the playables, the behaviour base and its sharing attribute, the bone records and
 // the clip event (the dispatcher's own layout). Once per process; the table is built again.
 inline void RegisterAnimationScriptStandIns()
 {
@@ -56,6 +56,7 @@ inline void RegisterAnimationScriptStandIns()
         ensure(kEngine, "Animator", ScriptClassFromName(engine, kEngine, "Behaviour"), 24);
         value(kEngine, "AnimatorStateInfo", int32_t(sizeof(AnimatorStateInfo)));
         value(kEngine, "AnimatorTransitionInfo", 24);
+        value(kEngine, "AnimatorClipInfo", 8);
         value(kEngine, "HumanBone", 64);
         value(kEngine, "SkeletonBone", 56);
         ScriptClass* playable = ensure(kPlayables, "Playable", nullptr, 32);
@@ -85,10 +86,12 @@ struct AnimatorGraph
     void Root(Playable* node) { output->SetSourcePlayable(node); }
 };
 
-class World
+// The animation side of a world over a script host made elsewhere: the director, the binding
+// registry and the published animation module. Whoever holds it destroys its objects first.
+class AnimationRuntime
 {
 public:
-    World()
+    AnimationRuntime()
     {
         RegisterAnimationScriptStandIns();
         CreateDirectorManager();
@@ -97,6 +100,25 @@ public:
         SetVudaravAnimation(&m_Module);
         RegisterStateMachineBehaviourMethods();
     }
+    ~AnimationRuntime()
+    {
+        GetDirectorManager()->ProcessCommands();
+        DestroyDirectorManager();
+        SetVudaravAnimation(m_PreviousModule);
+        DestroyAnimationBindingRegistry();
+    }
+    AnimationRuntime(const AnimationRuntime&) = delete;
+    AnimationRuntime& operator=(const AnimationRuntime&) = delete;
+
+private:
+    AnimationModule m_Module;
+    VudaravAnimation* m_PreviousModule = nullptr;
+};
+
+class World
+{
+public:
+    World() = default;
     ~World()
     {
         for (const PlayableGraph& graph : m_Graphs)
@@ -106,10 +128,6 @@ public:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             if (Object* object = Object::IDToPointer(*it))
                 DestroyObjectHighLevel(object, true);
-        GetDirectorManager()->ProcessCommands();
-        DestroyDirectorManager();
-        SetVudaravAnimation(m_PreviousModule);
-        DestroyAnimationBindingRegistry();
     }
 
     scripthosttest::ScriptHostScope& Host() { return m_Host; }
@@ -152,6 +170,19 @@ public:
         return controller;
     }
 
+    // A controller of one state of that name playing the clip, with the parameters.
+    AnimatorController* SingleStateController(const char* name, const char* stateName, AnimationClip* clip,
+                                              const std::vector<vudarav::animtest::ValueDesc>& parameters)
+    {
+        vudarav::animtest::MachineDesc machine;
+        vudarav::animtest::StateDesc state;
+        vudarav::memory::ChainedAllocator scratch(1024);
+        state.nameID = Hash(stateName);
+        state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
+        machine.states = { state };
+        return Controller(name, machine, parameters, { clip });
+    }
+
     // The content's two states (BuildTwoStateController).
     AnimatorController* TwoStateController(const char* name, AnimationClip* idle, AnimationClip* moved, bool goSet = false)
     {
@@ -190,8 +221,7 @@ public:
 
 private:
     scripthosttest::ScriptHostScope m_Host;
-    AnimationModule m_Module;
-    VudaravAnimation* m_PreviousModule = nullptr;
+    AnimationRuntime m_Runtime;
     std::vector<int32_t> m_Objects;
     std::vector<PlayableGraph> m_Graphs;
 };
