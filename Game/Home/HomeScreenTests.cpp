@@ -340,8 +340,8 @@ TEST(HomeScreen, RepliesOfTheOlderServer)
     } levels[] = {
         { R"({"_cmd":"amountLevels","name":"a","amount":"12,345","level1":10,"level2":20.5,"level3":30})", true, 12345.0, { 10.0, 20.5, 30.0 } },
         { R"({"_cmd":"amountLevels","name":"a","amount":"7","level1":1})", true, 7.0, { 1.0, 0.0, 0.0 } },
-        { R"({"_cmd":"amountLevels","name":"a","amount":"lots","level1":1,"level2":2,"level3":3})", false },
-        { R"({"_cmd":"amountLevels","name":"a","level1":1,"level2":2,"level3":3})", false },
+        { R"({"_cmd":"amountLevels","name":"a","amount":"lots","level1":1,"level2":2,"level3":3})", false, 0.0, {} },
+        { R"({"_cmd":"amountLevels","name":"a","level1":1,"level2":2,"level3":3})", false, 0.0, {} },
     };
     for (const auto& c : levels)
     {
@@ -412,9 +412,9 @@ TEST(HomeScreen, BalanceDownloadSetsTheAmountAndCountsUp)
     } cases[] = {
         { "a,b,c,d,7,12.5", true, 7, 12.5 },
         { "a,b,c,d,7,12.5,more", true, 7, 12.5 },
-        { "a,b,c,d,7", false },
-        { "a,b,c,d,x,12.5", false },
-        { "", false },
+        { "a,b,c,d,7", false, 0, 0.0 },
+        { "a,b,c,d,x,12.5", false, 0, 0.0 },
+        { "", false, 0, 0.0 },
     };
     for (const auto& c : cases)
     {
@@ -826,7 +826,11 @@ TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
     f.Settle();
     // The test host has no sound player prefabs in its resources; the sound controller says so.
     for (const CapturedLog& entry : f.log.Entries())
+    {
         if (entry.message.rfind("SoundController:", 0) != 0)
+        {
             EXPECT_TRUE(entry.type != kLogTypeError && entry.type != kLogTypeException && entry.type != kLogTypeAssert) << "[" << entry.message << "] " << entry.file << ":" << entry.line << " " << entry.stackTrace;
+        }
+    }
 }
 } // namespace homescreentests

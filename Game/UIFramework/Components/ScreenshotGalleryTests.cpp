@@ -144,8 +144,12 @@ TEST(ScreenshotGallery, ACaptureThatIsNotAddedIsFreed)
         EXPECT_TRUE(f.gallery->captures.empty());
         f.scope.Frame(0.02);
         for (api::Texture2D* texture : liveTextures())
+        {
             if (before.count(texture) == 0)
+            {
                 EXPECT_FALSE(texture->get_width() == 64 && texture->get_height() == 32) << "no screen-sized texture is left";
+            }
+        }
     }
 }
 
