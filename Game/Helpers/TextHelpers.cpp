@@ -2,6 +2,9 @@
 
 #include "Game/Network/GameErrors.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -77,5 +80,17 @@ std::vector<std::string> SplitFields(const std::string& text, char separator)
     }
     fields.push_back(text.substr(start));
     return fields;
+}
+} // namespace Game
+
+namespace Game
+{
+std::string UpperCaseRoot(const std::string& text)
+{
+    icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
+    value.toUpper(icu::Locale::getRoot());
+    std::string out;
+    value.toUTF8String(out);
+    return out;
 }
 } // namespace Game
