@@ -2,6 +2,7 @@
 
 #include "Game/Components/GameComponents.h"
 #include "Game/Home/HomeScripts.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/SignIn/SignInPanels.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
@@ -86,6 +87,7 @@ void RegisterGameScriptClasses()
     Game::RegisterFixedAccountSignInClass();
     Game::RegisterLiveRoomBootstrapClasses();
     Game::RegisterHttpSignInClasses();
+    Game::RegisterLobbyControllerClass();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterRoomController5Classes();

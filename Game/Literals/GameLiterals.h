@@ -1348,4 +1348,51 @@ inline constexpr const char kProfileImageFailedLine[] = "ProfileLoginScreen: the
 inline constexpr const char kProfileReplyLine[] = "ProfileLoginScreen: reply ";
 inline constexpr const char kProfileReadyLine[] = "ProfileLoginScreen: the account is ready";
 } // namespace SignIn
+// ==== Lobby (subsystem 22) ======================================================================
+namespace Lobby
+{
+// Categories and filter values: "all" of each filter group, the seat-count default, the custom
+// rooms view's create mode.
+inline constexpr const char kFilterAllA[] = "all";
+inline constexpr const char kFilterAllB[] = "any";
+inline constexpr const char kFilterAllC[] = "every";
+inline constexpr const char kKey6[] = "6";
+inline constexpr const char kCustomModeCreate[] = "create";
+// The repeating jackpot count-up, run by name.
+inline constexpr const char kAnimateJackpotMethod[] = "AnimateJackpot";
+inline constexpr float kAnimateJackpotSeconds = 60.0f;
+// The account text for which the lobby hides its name-match object.
+inline constexpr const char kHideForAccount[] = "guest";
+// Object names of the lobby scene and the shared header.
+inline constexpr const char kHeaderBadge[] = "HeaderBadge";
+inline constexpr const char kDefaultCategoryTab[] = "AllTab";
+inline constexpr const char kTabLabel[] = "TabLabel";
+// The filter buttons' labels: a prefix, then the localised word for players.
+inline constexpr const char kPlayerNameKey[] = "lobby_players";
+inline constexpr const char kFilterLabelPrefix1[] = "2 ";
+inline constexpr const char kFilterLabelPrefix2[] = "6 ";
+inline constexpr const char kFilterLabelPrefix3[] = "9 ";
+inline constexpr const char kFilterLabelPrefix4[] = "5 ";
+inline constexpr const char kSignedOutWarning[] = "LobbyController: signed out of the game server";
+// Older-server requests and keys of the lobby.
+inline constexpr const char kLobbyListCommand[] = "lobbyList";
+inline constexpr const char kTableRefKey[] = "tr";
+inline constexpr const char kLobbyScene[] = "Lobby";
+// The language whose texts need smaller title and name fonts.
+inline constexpr int32_t kSmallFontLanguage = 5;
+inline constexpr int32_t kSmallTitleFontSize = 65;
+inline constexpr int32_t kSmallNameFontSize = 30;
+// The account refresh: the path (the account text follows, escaped) for ordinary and special
+// accounts, its failure line, and the reply's fields.
+inline constexpr const char kAccountInfoPathA[] = "account/";
+inline constexpr const char kAccountInfoPathB[] = "account-special/";
+inline constexpr const char kAccountInfoErrorLog[] = "LobbyController: the account information request failed";
+inline constexpr char kAccountInfoSeparator = ',';
+inline constexpr size_t kAccountNumberField = 4;
+inline constexpr size_t kAccountAmountField = 5;
+inline constexpr size_t kAccountJackpotField = 9;
+// The preference holding the signed-in account text (the sign-in writes it).
+inline constexpr const char kAccountPreference[] = "SavedUserName";
+} // namespace Lobby
+
 } // namespace GameLiterals
