@@ -264,7 +264,9 @@ TEST(LobbyController, AccountRefreshSetsTheAmountAndOnlyATenFieldReplySetsTheJac
         // A reply that changes the values is waited for; one that changes nothing gets frames
         // with real time between them for its answer to arrive and be read.
         if (c.number != 0)
+        {
             EXPECT_TRUE(f.RunUntil([&] { return GlobalSettings::jackpot == c.jackpot && f.session->accountInfoNumber == c.number; }));
+        }
         for (int i = 0; i < 20; ++i)
         {
             f.scope.Frame(0.02);
