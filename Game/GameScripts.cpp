@@ -3,6 +3,7 @@
 #include "Game/Components/GameComponents.h"
 #include "Game/Home/HomeScripts.h"
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/RoomRows.h"
 #include "Game/SignIn/SignInPanels.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
@@ -88,6 +89,7 @@ void RegisterGameScriptClasses()
     Game::RegisterLiveRoomBootstrapClasses();
     Game::RegisterHttpSignInClasses();
     Game::RegisterLobbyControllerClass();
+    Game::RegisterRoomRowClasses();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterRoomController5Classes();

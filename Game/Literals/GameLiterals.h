@@ -1393,6 +1393,21 @@ inline constexpr size_t kAccountAmountField = 5;
 inline constexpr size_t kAccountJackpotField = 9;
 // The preference holding the signed-in account text (the sign-in writes it).
 inline constexpr const char kAccountPreference[] = "SavedUserName";
+// The room rows: between a pair's values (and list 0's players and seats), between players and
+// seats in lists 1 to 6, the name markers of lists 1 and 0, the status labels' keys, and the
+// fixed seat count list 1 shows.
+inline constexpr const char kPairSeparator[] = "/";
+inline constexpr const char kCountSeparator[] = "/";
+inline constexpr const char kNameMarkA[] = "[9]";
+inline constexpr const char kNameMarkB[] = "[*]";
+// Markers the refill removes: C in lists 5 and 6 (the name is then trimmed), D in list 0.
+inline constexpr const char kNameMarkC[] = "[+]";
+inline constexpr const char kNameMarkD[] = "[~]";
+inline constexpr const char kStatusOpenKey[] = "lobby_status_open";
+inline constexpr const char kStatusOpenBKey[] = "lobby_status_open_b";
+inline constexpr const char kStatusFullKey[] = "lobby_status_full";
+inline constexpr const char kStatusFlaggedKey[] = "lobby_status_flagged";
+inline constexpr int32_t kList1Seats = 6;
 } // namespace Lobby
 
 } // namespace GameLiterals

@@ -3,6 +3,7 @@
 #include "Game/Lobby/LobbyController.h"
 
 #include "Game/Components/GameWebRequests.h"
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/TweenNumber.h"
@@ -362,6 +363,19 @@ void RegisterLobbyControllerClass()
     ScriptAddVoidMethod<LobbyController, &LobbyController::AnimateJackpot>(klass, "AnimateJackpot");
     ScriptAddVoidMethod<LobbyController, &LobbyController::OnSignedOut>(klass, "OnSignedOut");
     ScriptAddVoidMethod<LobbyController, &LobbyController::LocalizeFilterLabels>(klass, "LocalizeFilterLabels");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::BuildRoomList0>(klass, "BuildRoomList0");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::BuildRoomList1>(klass, "BuildRoomList1");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::BuildRoomList2>(klass, "BuildRoomList2");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::BuildRoomList3>(klass, "BuildRoomList3");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::BuildRoomList4>(klass, "BuildRoomList4");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::BuildRoomList5>(klass, "BuildRoomList5");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::BuildRoomList6>(klass, "BuildRoomList6");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SortById>(klass, "SortById");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SortByName>(klass, "SortByName");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SortByAmountA>(klass, "SortByAmountA");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SortByAmountB>(klass, "SortByAmountB");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SortByAmountC>(klass, "SortByAmountC");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SortByPlayers>(klass, "SortByPlayers");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshAccountInfo>(klass, "RefreshAccountInfo");
 }
 } // namespace Game

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/TableDirectories.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
@@ -138,6 +139,42 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void OnExtensionResponse(const std::any& data, const std::string& format);
     void OnSignedOut();
     void LocalizeFilterLabels();
+
+    // ---- Room list builders ----
+    // Each turns its list's room table into rows in the table's order: a room without a row (a
+    // child named after its key) gets one from the list's prefab, a room with one has it
+    // updated. Rows are never removed or reordered here.
+    void BuildRoomList0();
+    void BuildRoomList1();
+    void BuildRoomList2();
+    void BuildRoomList3();
+    void BuildRoomList4();
+    void BuildRoomList5();
+    void BuildRoomList6();
+    // ---- Refill and sorting ----
+    // Rewrite the rows of a list in the order of its (re-ordered) room table, row r showing
+    // entry r, with the hide filters applied, then restripe the list. No row is made.
+    void FillRoomRows0(TableDirectory0::MapType& rooms, OrvexEngine::Transform* container);
+    void FillRoomRows1(TableDirectory1::MapType& rooms, OrvexEngine::Transform* container);
+    void FillRoomRows2(TableDirectory2::MapType& rooms, OrvexEngine::Transform* container);
+    void FillRoomRows3(TableDirectory4::MapType& rooms, OrvexEngine::Transform* container);
+    void FillRoomRows4(TableDirectory5::MapType& rooms, OrvexEngine::Transform* container);
+    void FillRoomRows5(TableDirectory6::MapType& rooms, OrvexEngine::Transform* container);
+    void FillRoomRows6(TableDirectory7::MapType& rooms, OrvexEngine::Transform* container);
+    // The active rows alternate white and the stripe colour, the first white.
+    static void RestripeRows(OrvexEngine::Transform* container);
+    // The sort controls: order the current kind's table by the key (SortById: list 0's two
+    // tables whatever the kind), refill its rows, then turn the key's direction around.
+    void SortById();
+    void SortByName();
+    void SortByAmountA();
+    void SortByAmountB();
+    void SortByAmountC();
+    void SortByPlayers();
+
+    // An amount as the rows show it: below 1000 its plain text, then the localised thousands or
+    // millions format.
+    static std::string RowAmountText(double value);
 
     // ---- Coroutines ----
     ScriptCoroutine RefreshAccountInfo();

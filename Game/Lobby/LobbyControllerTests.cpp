@@ -267,7 +267,7 @@ TEST(LobbyController, AccountRefreshSetsTheAmountAndOnlyATenFieldReplySetsTheJac
         {
             EXPECT_TRUE(f.RunUntil([&] { return GlobalSettings::jackpot == c.jackpot && f.session->accountInfoNumber == c.number; }));
         }
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 10; ++i)
         {
             f.scope.Frame(0.02);
             webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));

@@ -71,6 +71,7 @@ struct TableDirectory
 {
     using KeyType = Key;
     using RecordType = Record;
+    using MapType = InsertionOrderedMap<Key, std::shared_ptr<Record>>;
     InsertionOrderedMap<Key, std::shared_ptr<Record>> Tables;
 };
 
