@@ -1408,6 +1408,28 @@ inline constexpr const char kStatusOpenBKey[] = "lobby_status_open_b";
 inline constexpr const char kStatusFullKey[] = "lobby_status_full";
 inline constexpr const char kStatusFlaggedKey[] = "lobby_status_flagged";
 inline constexpr int32_t kList1Seats = 6;
+// Room-list loading: the addresses (after the service base: the kind part, the game kind's
+// name, the category part, the category escaped, one of the two ends; or one of the custom-rooms
+// view's fixed addresses), the tab of the category alias, the messages, and the log line of a
+// kind-4 room on the default port (name and host between the parts).
+inline constexpr const char kListUrlKindPart[] = "rooms/";
+inline constexpr const char kListUrlCategoryPart[] = "/";
+inline constexpr const char kListUrlEndA[] = "/list2.txt";
+inline constexpr const char kListUrlEndB[] = "/list.txt";
+inline constexpr const char kListUrlFixedA[] = "rooms/custom/list2.txt";
+inline constexpr const char kListUrlFixedB[] = "rooms/custom/list.txt";
+inline constexpr const char kCategoryAlias[] = "hot";
+inline constexpr const char kCategoryAliasTab[] = "HotTab";
+inline constexpr const char kListLoadFailedKey[] = "lobby_list_failed";
+inline constexpr const char kNoRoomsKey[] = "lobby_no_rooms";
+inline constexpr const char kPortLogA[] = "LobbyController: room ";
+inline constexpr const char kPortLogB[] = " is on the default port of ";
+inline constexpr int32_t kDefaultRoomPort = 9933;
+inline constexpr float kMarkValueMarked = 9.0f;
+inline constexpr float kMarkValuePlain = 20.0f;
+// The game kinds' member names, which the addresses carry (0 to 8); another kind is written as
+// its number.
+inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
 } // namespace Lobby
 
 } // namespace GameLiterals

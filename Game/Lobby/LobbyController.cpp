@@ -350,6 +350,21 @@ ScriptCoroutine LobbyController::RefreshAccountInfo()
 
 // ---- Registration -------------------------------------------------------------------------------
 
+namespace
+{
+// A method the scene's controls call with a text argument (a missing text counts as empty).
+template<void (LobbyController::*Method)(const std::string&)>
+void AddLobbyTextMethod(ScriptClass* klass, const char* name)
+{
+    ScriptAddMethod(klass, name, { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                    [](void* target, void** args) {
+                        auto* text = static_cast<ScriptString*>(args[0]);
+                        (static_cast<LobbyController*>(target)->*Method)(text != nullptr ? ScriptStringToUtf8(text) : std::string());
+                        return ScriptRef<ScriptObject>();
+                    });
+}
+} // namespace
+
 void RegisterLobbyControllerClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -376,6 +391,7 @@ void RegisterLobbyControllerClass()
     ScriptAddVoidMethod<LobbyController, &LobbyController::SortByAmountB>(klass, "SortByAmountB");
     ScriptAddVoidMethod<LobbyController, &LobbyController::SortByAmountC>(klass, "SortByAmountC");
     ScriptAddVoidMethod<LobbyController, &LobbyController::SortByPlayers>(klass, "SortByPlayers");
+    AddLobbyTextMethod<&LobbyController::SelectCategory>(klass, "SelectCategory");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshAccountInfo>(klass, "RefreshAccountInfo");
 }
 } // namespace Game

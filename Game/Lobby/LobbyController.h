@@ -15,6 +15,8 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <any>
+#include <functional>
+#include <memory>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,8 @@ struct InputField;
 
 namespace Game
 {
+class WebDownload;
+
 // The lobby's title for one game kind: a localisation key and a sprite.
 struct LobbyTitleEntry
 {
@@ -128,6 +132,7 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     std::string amountTextC;
     std::string amountTextD;
     bool clearFirstList = false;
+    std::shared_ptr<WebDownload> roomListRequest; // the list request in flight
     std::array<bool, 6> sortDescending{ true, true, true, true, true, true };
 
     // ---- Engine messages and wired events ----
@@ -151,6 +156,24 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void BuildRoomList4();
     void BuildRoomList5();
     void BuildRoomList6();
+    // ---- Room list loading ----
+    // Makes the category current, marks its tab and (kinds 0 to 7) requests its list; the
+    // current category again does nothing.
+    void SelectCategory(const std::string& category);
+    // Empties the kind's table and rows and starts the list's request (cancelling the running
+    // one); onLoaded gets the finished request.
+    void RequestRoomList(std::function<void(WebDownload&)> onLoaded);
+    // A finished list request: messages for a failure or an empty list, else the records into
+    // the kind's table, the list built and sorted by players.
+    void OnRoomListLoaded(WebDownload& request);
+    // The list's address for the current kind, category and view.
+    static std::string RoomListAddress();
+    // The name a game kind carries in an address.
+    static std::string GameKindName(int32_t kind);
+    // The records of a list reply into the kind's table (kinds without a list skip them); a
+    // malformed record raises the format failure there, the records before it stay stored.
+    static void StoreRoomList(int32_t kind, const std::string& text);
+
     // ---- Refill and sorting ----
     // Rewrite the rows of a list in the order of its (re-ordered) room table, row r showing
     // entry r, with the hide filters applied, then restripe the list. No row is made.

@@ -6,6 +6,7 @@
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/UIFramework/Components/WebDownload.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/InputField.h"
@@ -378,5 +379,140 @@ TEST(LobbyRoomSorting, TheRefillHidesFullAndEmptyRoomsAndRestripesTheActiveOnes)
             EXPECT_EQ(ListsFixture::RowColour(row), colours[i]) << "stripes count active rows only";
         }
     }
+}
+
+// ---- Loading ----
+
+struct LoadFixture : SortFixture
+{
+    LoadFixture()
+    {
+        SetTexts({ { L::kStatusOpenKey, "open" }, { L::kStatusFullKey, "full" }, { L::kNoRoomsKey, "no rooms" }, { L::kListLoadFailedKey, "failed" } });
+        lobby->categoryTabs = NewObject("Categories");
+        for (const char* tab : { L::kDefaultCategoryTab, "fast", L::kCategoryAliasTab })
+        {
+            ScriptRef<api::GameObject> button = NewObject(tab, lobby->categoryTabs.Get());
+            button->AddComponent<ui::Image>();
+            NewText(button.Get(), L::kTabLabel);
+        }
+        lobby->normalTabImage = NewObject("NormalTab")->AddComponent<ui::Image>();
+        lobby->selectedTabImage = NewObject("SelectedTab")->AddComponent<ui::Image>();
+        lobby->get_gameObject()->SetActive(true);
+        LobbyController::currentCategory = L::kFilterAllA;
+    }
+    ~LoadFixture()
+    {
+        LobbyController::currentCategory = L::kFilterAllA;
+        events->NameCatalogueB.reset();
+        events->IdCatalogueB.reset();
+    }
+    std::string ListPath(const std::string& kind, const std::string& category) const
+    {
+        return Path(L::kListUrlKindPart + kind + L::kListUrlCategoryPart + category + L::kListUrlEndB);
+    }
+    // Frames until the tracked request has finished.
+    bool Loaded() { return RunUntil([&] { return !lobby->roomListRequest; }); }
+};
+
+TEST(LobbyRoomLoading, AListReplyFillsTheKindsTableAndShowsItSortedByPlayers)
+{
+    LoadFixture f;
+    LobbyController::currentGameKind = 1;
+    const std::string path = f.ListPath("Holdem", "fast");
+    f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("1,Low,10,20,5,2/9,h1:9400#2,High,10,20,5,7/9,h1:9400#3,Low,11,21,6,3/9,h2:9401#"));
+    f.lobby->SelectCategory("fast");
+    ASSERT_TRUE(f.Loaded());
+    EXPECT_EQ(f.service->RequestCount(path), 1u);
+    EXPECT_EQ(f.RowNames(1), (std::vector<std::string>{ "High", "Low" })) << "two records of one name leave one row";
+    const TableRecord1& low = *f.events->NameCatalogueA->Tables.find("Low")->second;
+    EXPECT_EQ(low.players, 3);
+    EXPECT_EQ(low.Host, "h2");
+    EXPECT_EQ(low.markValue, L::kMarkValuePlain);
+    EXPECT_FALSE(f.lobby->sortDescending[5]) << "the post-load sort used its descending turn";
+    EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+
+    f.lobby->SelectCategory("fast");
+    f.Settle();
+    EXPECT_EQ(f.service->RequestCount(path), 1u) << "the current category sends nothing";
+}
+
+TEST(LobbyRoomLoading, AKindZeroRecordAndTheEscapedCategoryInTheAddress)
+{
+    LoadFixture f;
+    LobbyController::currentGameKind = 0;
+    const std::string category = "a&b c";
+    const std::string path = f.ListPath("Banker", category);
+    f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("1,Room,10,20,30/40,2/9,h:9933#"));
+    ScriptRef<api::GameObject> tab = NewObject(category, f.lobby->categoryTabs.Get());
+    tab->AddComponent<ui::Image>();
+    NewText(tab.Get(), L::kTabLabel);
+    LobbyController::currentCategory = "other";
+    f.lobby->SelectCategory(category);
+    ASSERT_TRUE(f.Loaded());
+    ASSERT_EQ(f.service->RequestCount(path), 1u);
+    const std::string target = f.service->RequestsFor(path).front().target;
+    EXPECT_EQ(target.find('&'), std::string::npos) << target;
+    EXPECT_EQ(target.find(' '), std::string::npos) << target;
+    ASSERT_EQ(f.events->IdCatalogueA->Tables.size(), 1u);
+    const TableRecord0& room = *f.events->IdCatalogueA->Tables.find(1)->second;
+    EXPECT_EQ(room.amountA, 10.0);
+    EXPECT_EQ(room.amountB, 20.0);
+    EXPECT_EQ(room.amountC, 30.0);
+    EXPECT_EQ(room.amountD, 40.0);
+    EXPECT_EQ(room.players, 2);
+    EXPECT_EQ(room.maxPlayers, 9);
+    EXPECT_EQ(room.Port, 9933);
+    EXPECT_EQ(f.List(0)->get_childCount(), 1);
+}
+
+TEST(LobbyRoomLoading, FailedEmptyAndMalformedReplies)
+{
+    struct Case
+    {
+        gamewebservice::WebAnswer answer;
+        const char* message; // nullptr: none
+        bool loadingShown;
+        size_t stored;
+    };
+    const Case cases[] = {
+        { gamewebservice::WebAnswer::Status(500, "error"), "failed", true, 0 },
+        { gamewebservice::WebAnswer::Text(""), "no rooms", false, 0 },
+        { gamewebservice::WebAnswer::Text("1,A,1,2,3,1/9,h:1#2,B,1,2,3,1-9,h:1#3,C,1,2,3,1/9,h:1"), nullptr, true, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer.body);
+        LoadFixture f;
+        LobbyController::currentGameKind = 5;
+        const std::string path = f.ListPath("SitAndGo", "fast");
+        f.service->ScriptNext(path, c.answer);
+        f.lobby->SelectCategory("fast");
+        ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(path) == 1; }));
+        for (int i = 0; i < 10; ++i)
+        {
+            f.scope.Frame(0.02);
+            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(f.Messages(), c.message ? std::vector<std::string>{ c.message } : std::vector<std::string>{});
+        EXPECT_EQ(UIManager::GetInstance()->IsLoadingShown(), c.loadingShown);
+        EXPECT_EQ(f.events->GroupG.Catalogue->Tables.size(), c.stored) << "records before a malformed one stay";
+        EXPECT_EQ(f.List(4)->get_childCount(), 0) << "no list is built";
+    }
+}
+
+TEST(LobbyRoomLoading, ACancelledRequestLeavesTheNewerOneTracked)
+{
+    LoadFixture f;
+    LobbyController::currentGameKind = 2;
+    f.lobby->SelectCategory("fast");
+    const std::shared_ptr<WebDownload> first = f.lobby->roomListRequest;
+    ASSERT_TRUE(first);
+    f.lobby->SelectCategory(L::kFilterAllA);
+    const std::shared_ptr<WebDownload> second = f.lobby->roomListRequest;
+    ASSERT_NE(first, second);
+    f.scope.Frame(0.02); // the first sees its cancellation and completes
+    EXPECT_EQ(first->GetError(), std::optional<std::string>(GameLiterals::UIFramework::kDownloadCancelledError));
+    EXPECT_EQ(f.lobby->roomListRequest, second) << "the cancelled request's completion keeps the newer one";
+    EXPECT_TRUE(f.Loaded());
 }
 } // namespace lobbyroomliststests
