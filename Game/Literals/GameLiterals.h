@@ -1429,6 +1429,14 @@ inline constexpr float kMarkValueMarked = 9.0f;
 inline constexpr float kMarkValuePlain = 20.0f;
 // The game kinds' member names, which the addresses carry (0 to 8); another kind is written as
 // its number.
+// The lobby's refresh requests to the older server and their keys.
+inline constexpr const char kRoomListJsonCommand[] = "roomListJson";
+inline constexpr const char kBalanceJsonCommand[] = "balanceJson";
+inline constexpr const char kLobbyStatusCommand[] = "lobbyStatus";
+inline constexpr const char kReplyToKey[] = "rt";
+inline constexpr const char kRequestFlagKey[] = "rf";
+inline constexpr const char kRequestFlagValue[] = "1";
+inline constexpr const char kLobbyListLog[] = "LobbyController: asking for the lobby list";
 inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
 } // namespace Lobby
 

@@ -19,6 +19,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Components/WebDownload.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -295,13 +296,26 @@ void LobbyController::OnRefreshClicked()
     StartCoroutine(RefreshAccountInfo());
 }
 
+namespace
+{
+void SendLobbyRequest(const char* command, const LegacyTable& params, const char* format)
+{
+    SessionManager* session = SessionManager::GetInstance();
+    session->GetClient().SendExtensionMessage(session->ExtensionName, command, params, format, -1);
+}
+
+LegacyTable TableRefParams()
+{
+    LegacyTable params;
+    params.emplace_back(LegacyKey(std::string(LobbyLit::kTableRefKey)), LegacyValue(SessionManager::GetInstance()->GetServerToken()));
+    return params;
+}
+} // namespace
+
 void LobbyController::OnSignedOut()
 {
     api::Debug::LogWarning(ScriptStringNew(LobbyLit::kSignedOutWarning).Get());
-    SessionManager* session = SessionManager::GetInstance();
-    LegacyTable params;
-    params.emplace_back(LegacyKey(std::string(LobbyLit::kTableRefKey)), LegacyValue(session->GetServerToken()));
-    session->GetClient().SendExtensionMessage(session->ExtensionName, LobbyLit::kLobbyListCommand, params, LegacyLiterals::kXmlFormat);
+    SendLobbyRequest(LobbyLit::kLobbyListCommand, TableRefParams(), LegacyLiterals::kXmlFormat);
 }
 
 void LobbyController::OnExtensionResponse(const std::any&, const std::string&)
@@ -346,6 +360,44 @@ ScriptCoroutine LobbyController::RefreshAccountInfo()
         }
     }
     request->Dispose();
+}
+
+// ---- Lobby refresh ------------------------------------------------------------------------------
+
+ScriptCoroutine LobbyController::RefreshLobbyRoutine()
+{
+    const int32_t kind = currentGameKind;
+    if (kind == 11)
+        co_return;
+    UIManager* manager = UIManager::GetInstance();
+    manager->ShowLoading(false, true);
+    if (kind >= 0 && kind <= 7)
+        RequestRoomList([this](WebDownload& request) { OnRoomListLoaded(request); });
+    else if (kind != 8)
+        SendLobbyRequest(LobbyLit::kRoomListJsonCommand, TableRefParams(), LegacyLiterals::kJsonFormat);
+    if (kind == 0)
+    {
+        LegacyTable balance;
+        balance.emplace_back(LegacyKey(std::string(LobbyLit::kReplyToKey)), LegacyValue(std::string(LobbyLit::kBalanceJsonCommand)));
+        balance.emplace_back(LegacyKey(std::string(LobbyLit::kRequestFlagKey)), LegacyValue(std::string(LobbyLit::kRequestFlagValue)));
+        balance.emplace_back(LegacyKey(std::string(LobbyLit::kTableRefKey)), LegacyValue(SessionManager::GetInstance()->GetServerToken()));
+        SendLobbyRequest(LobbyLit::kBalanceJsonCommand, balance, LegacyLiterals::kXmlFormat);
+        LegacyTable status;
+        status.emplace_back(LegacyKey(std::string(LobbyLit::kReplyToKey)), LegacyValue(std::string(LobbyLit::kLobbyStatusCommand)));
+        status.emplace_back(LegacyKey(std::string(LobbyLit::kTableRefKey)), LegacyValue(SessionManager::GetInstance()->GetServerToken()));
+        SendLobbyRequest(LobbyLit::kLobbyStatusCommand, status, LegacyLiterals::kXmlFormat);
+        SessionManager::GetInstance()->StartKeepAlive();
+    }
+    else if (kind != 8)
+        SendLobbyRequest(LobbyLit::kBalanceJsonCommand, LegacyTable(), LegacyLiterals::kJsonFormat);
+    if (kind == 8)
+    {
+        NetworkEvents::GetInstance()->TableListReceived = false;
+        api::Debug::LogWarning(ScriptStringNew(LobbyLit::kLobbyListLog).Get());
+        SendLobbyRequest(LobbyLit::kLobbyListCommand, TableRefParams(), LegacyLiterals::kXmlFormat);
+    }
+    manager->ShowLoading(false, true);
+    co_yield ScriptRef<ScriptObject>();
 }
 
 // ---- Registration -------------------------------------------------------------------------------
@@ -393,5 +445,6 @@ void RegisterLobbyControllerClass()
     ScriptAddVoidMethod<LobbyController, &LobbyController::SortByPlayers>(klass, "SortByPlayers");
     AddLobbyTextMethod<&LobbyController::SelectCategory>(klass, "SelectCategory");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshAccountInfo>(klass, "RefreshAccountInfo");
+    ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshLobbyRoutine>(klass, "RefreshLobbyRoutine");
 }
 } // namespace Game

@@ -201,6 +201,10 @@ struct LobbyController : OrvexEngine::MonoBehaviour
 
     // ---- Coroutines ----
     ScriptCoroutine RefreshAccountInfo();
+    // Asks both sources for the current kind in one go: its room list (over the web service,
+    // or the older server for kinds without one), the balance and jackpot values, and for kind
+    // 0 the lobby status with the session's keep-alive.
+    ScriptCoroutine RefreshLobbyRoutine();
 
 private:
     int32_t m_ReplyToken = 0;

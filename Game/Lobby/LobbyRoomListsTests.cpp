@@ -515,4 +515,31 @@ TEST(LobbyRoomLoading, ACancelledRequestLeavesTheNewerOneTracked)
     EXPECT_EQ(f.lobby->roomListRequest, second) << "the cancelled request's completion keeps the newer one";
     EXPECT_TRUE(f.Loaded());
 }
+
+TEST(LobbyRoomLoading, TheRefreshRoutineAsksForTheKindsListOverTheWebServiceOnlyForKindsZeroToSeven)
+{
+    struct Case
+    {
+        int32_t kind;
+        bool webRequest;
+        bool overlayShown;
+    };
+    const Case cases[] = { { 2, true, true }, { 8, false, true }, { 9, false, true }, { 11, false, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        LoadFixture f;
+        LobbyController::currentGameKind = c.kind;
+        f.events->TableListReceived = true;
+        UIManager::GetInstance()->HideLoading(true);
+        f.lobby->StartCoroutine(f.lobby->RefreshLobbyRoutine());
+        EXPECT_EQ(bool(f.lobby->roomListRequest), c.webRequest);
+        EXPECT_EQ(UIManager::GetInstance()->IsLoadingShown(), c.overlayShown);
+        EXPECT_EQ(f.events->TableListReceived, c.kind != 8) << "kind 8 waits for a new lobby list";
+        if (c.webRequest)
+        {
+            EXPECT_TRUE(f.Loaded());
+        }
+    }
+}
 } // namespace lobbyroomliststests
