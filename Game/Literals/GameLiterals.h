@@ -1437,6 +1437,29 @@ inline constexpr const char kReplyToKey[] = "rt";
 inline constexpr const char kRequestFlagKey[] = "rf";
 inline constexpr const char kRequestFlagValue[] = "1";
 inline constexpr const char kLobbyListLog[] = "LobbyController: asking for the lobby list";
+// The older server's data-object replies in the lobby: commands, reply-to values and keys.
+inline constexpr const char kNoticeCommand[] = "notice";
+inline constexpr const char kJackpotCommand[] = "jackpot";
+inline constexpr const char kRoomPlayersCommand[] = "roomPlayers";
+inline constexpr const char kReplySessionFlag[] = "sessionFlag";
+inline constexpr const char kBalanceUpdate[] = "balanceUpdate";
+inline constexpr const char kReplyIgnoredA[] = "tableStart";
+inline constexpr const char kReplyIgnoredB[] = "ignored";
+inline constexpr const char kJoinReply[] = "joinReply";
+inline constexpr const char kKey2[] = "2";
+inline constexpr const char kKey3[] = "3";
+inline constexpr const char kKey4[] = "4";
+inline constexpr const char kBalanceAmountKey[] = "ba";
+inline constexpr const char kBalanceTextKey[] = "bt";
+inline constexpr const char kRoomListKey[] = "rl";
+inline constexpr const char kRankAliasTarget[] = "pl";
+inline constexpr const char kRoomTextStart[] = "[";
+inline constexpr const char kRoomTextSeparator[] = "|";
+inline constexpr const char kRoomTextEnd[] = "]";
+inline constexpr int32_t kPlayerGroupSize = 23;
+inline constexpr size_t kKind8RoomFields = 13;
+inline constexpr const char kTable0Scene[] = "Table";
+inline constexpr const char kLoadingScene[] = "Loading";
 inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
 } // namespace Lobby
 

@@ -318,10 +318,6 @@ void LobbyController::OnSignedOut()
     SendLobbyRequest(LobbyLit::kLobbyListCommand, TableRefParams(), LegacyLiterals::kXmlFormat);
 }
 
-void LobbyController::OnExtensionResponse(const std::any&, const std::string&)
-{
-    // The lobby's replies are handled by LobbyReplies until its own handlers take them over.
-}
 
 // ---- Account refresh ----------------------------------------------------------------------------
 

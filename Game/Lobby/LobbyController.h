@@ -40,6 +40,10 @@ struct InputField;
 namespace Game
 {
 class WebDownload;
+}
+class LegacyDataObject;
+namespace Game
+{
 
 // The lobby's title for one game kind: a localisation key and a sprite.
 struct LobbyTitleEntry
@@ -141,7 +145,14 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void Unsubscribe();
     void OnRefreshClicked();
     void AnimateJackpot();
+    // The older client's extension replies: data objects here (JSON replies are not handled
+    // yet); another format is ignored, a data-object reply of another type fails.
     void OnExtensionResponse(const std::any& data, const std::string& format);
+    void OnDataObjectReply(const LegacyDataObject& reply);
+    // The kind-8 room list of a lobby-list reply into list 0, then built.
+    void StoreKind8Rooms(const LegacyDataObject& reply);
+    // A kind-0 room being joined: its players into the registry, its settings text kept.
+    void StoreRoomPlayers(const LegacyDataObject& reply);
     void OnSignedOut();
     void LocalizeFilterLabels();
 

@@ -14,6 +14,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Toggle.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -296,5 +297,99 @@ TEST(LobbyController, TheJackpotCountsToTheGlobalValueAndTheHandlersGoWithTheBeh
     EXPECT_EQ(TextOf(f.lobby->jackpotText.Get()), "1,234");
     api::Object::DestroyImmediate(f.lobby->get_gameObject().Get());
     EXPECT_EQ(f.HandlerCount(), before);
+}
+
+// ---- Data-object replies ----
+
+LegacyDataObjectPtr Reply(const char* command, const char* replyTo)
+{
+    auto reply = std::make_shared<LegacyDataObject>();
+    if (command != nullptr)
+        reply->Put(std::string(GameLiterals::Server::kReplyCommandKey), std::string(command));
+    if (replyTo != nullptr)
+        reply->Put(std::string(L::kReplyToKey), std::string(replyTo));
+    return reply;
+}
+
+TEST(LobbyReplies, AJackpotReplyThatAnswersABalanceUpdateUpdatesBoth)
+{
+    LobbyFixture f;
+    LegacyDataObjectPtr reply = Reply(L::kJackpotCommand, L::kBalanceUpdate);
+    reply->Put(std::string(L::kKey2), 5000.0);
+    reply->Put(std::string(L::kBalanceAmountKey), 750.0);
+    reply->Put(std::string(L::kBalanceTextKey), std::string("ref-1"));
+    f.lobby->OnExtensionResponse(std::any(reply), LegacyLiterals::kXmlFormat);
+    EXPECT_EQ(GlobalSettings::jackpot, 5000.0);
+    EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 750.0);
+    EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->SessionKey, "ref-1");
+    for (int i = 0; i < 40; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(TextOf(f.lobby->jackpotText.Get()), "5,000");
+    // The same reply in another format is not the lobby's.
+    GlobalSettings::jackpot = 0.0;
+    f.lobby->OnExtensionResponse(std::any(reply), "text");
+    EXPECT_EQ(GlobalSettings::jackpot, 0.0);
+}
+
+TEST(LobbyReplies, ALobbyListWhileReconnectingClearsTheFlagAndRequestsNothing)
+{
+    for (bool reconnecting : { true, false })
+    {
+        SCOPED_TRACE(reconnecting);
+        LobbyFixture f;
+        LobbyController::currentGameKind = 2;
+        f.lobby->listContents[2] = NewObject("List2")->get_transform();
+        f.session->Reconnecting = reconnecting;
+        NetworkEvents::GetInstance()->TableListReceived = false;
+        f.lobby->get_gameObject()->SetActive(true);
+        f.lobby->OnExtensionResponse(std::any(Reply(nullptr, L::kLobbyListCommand)), LegacyLiterals::kXmlFormat);
+        EXPECT_FALSE(f.session->Reconnecting);
+        EXPECT_EQ(bool(f.lobby->roomListRequest), !reconnecting);
+        EXPECT_TRUE(NetworkEvents::GetInstance()->TableListReceived);
+        if (f.lobby->roomListRequest)
+        {
+            EXPECT_TRUE(f.RunUntil([&] { return !f.lobby->roomListRequest; }));
+        }
+    }
+}
+
+TEST(LobbyReplies, RoomPlayersRegisterWholeGroupsAndKeepTheSettingsText)
+{
+    struct Case
+    {
+        int32_t entries;
+        size_t players;
+    };
+    for (const Case& c : { Case{ 22, 0 }, Case{ 46, 2 } })
+    {
+        SCOPED_TRACE(c.entries);
+        LobbyFixture f;
+        PlayerRegistry::GetInstance()->RemoveUnflaggedPlayers();
+        const size_t before = PlayerRegistry::GetInstance()->GetPlayers().size();
+        LegacyDataObjectPtr reply = Reply(L::kRoomPlayersCommand, L::kJoinReply);
+        LegacyTable players;
+        for (int32_t i = 0; i < c.entries; ++i)
+        {
+            const int32_t slot = i % 23;
+            LegacyValue value = slot == 3 ? LegacyValue("p" + std::to_string(i / 23)) : slot == 4 || slot == 7 ? LegacyValue("1,500") : LegacyValue("2");
+            players.emplace_back(LegacyKey(std::to_string(i)), value);
+        }
+        reply->PutTable(std::string(L::kRankAliasTarget), players);
+        LegacyTable settings;
+        for (const char* key : { L::kKey4, L::kKey3, L::kKey2, L::kRankAliasTarget, GameLiterals::Server::kReplyCommandKey })
+            settings.emplace_back(LegacyKey(std::string(key)), LegacyValue("1000"));
+        reply->PutTable(std::string(L::kKey4), settings);
+        f.lobby->OnExtensionResponse(std::any(reply), LegacyLiterals::kXmlFormat);
+        EXPECT_EQ(PlayerRegistry::GetInstance()->GetPlayers().size(), before + c.players);
+        if (c.players > 0)
+        {
+            PlayerInfo* second = PlayerRegistry::GetInstance()->GetPlayer("p1");
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->GetAmount(), 1500.0);
+            EXPECT_EQ(second->GetNumber(), 2);
+        }
+        EXPECT_EQ(f.lobby->pendingRoomText, "[1,000|1,000|1,000|1,000|1,000]");
+        PlayerRegistry::GetInstance()->RemoveUnflaggedPlayers();
+    }
 }
 } // namespace lobbycontrollertests

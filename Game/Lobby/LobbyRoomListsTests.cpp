@@ -510,7 +510,9 @@ TEST(LobbyRoomLoading, ACancelledRequestLeavesTheNewerOneTracked)
     f.lobby->SelectCategory(L::kFilterAllA);
     const std::shared_ptr<WebDownload> second = f.lobby->roomListRequest;
     ASSERT_NE(first, second);
-    f.scope.Frame(0.02); // the first sees its cancellation and completes
+    // The first completes as its next step would on seeing the cancellation, while the second
+    // is still running.
+    first->Finish(true);
     EXPECT_EQ(first->GetError(), std::optional<std::string>(GameLiterals::UIFramework::kDownloadCancelledError));
     EXPECT_EQ(f.lobby->roomListRequest, second) << "the cancelled request's completion keeps the newer one";
     EXPECT_TRUE(f.Loaded());
