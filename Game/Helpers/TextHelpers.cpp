@@ -85,6 +85,15 @@ std::vector<std::string> SplitFields(const std::string& text, char separator)
 
 namespace Game
 {
+std::string TrimBlanks(const std::string& text)
+{
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::string UpperCaseRoot(const std::string& text)
 {
     icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);

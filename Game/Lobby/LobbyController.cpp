@@ -78,15 +78,6 @@ std::string ShownText(ui::Text* text)
     return shown ? ScriptStringToUtf8(shown.Get()) : std::string();
 }
 
-std::string TrimCategory(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 const api::Color kNormalTabLabel{ 197.0f / 255.0f, 126.0f / 255.0f, 242.0f / 255.0f, 1.0f };
 } // namespace
 
@@ -229,7 +220,7 @@ void LobbyController::Start()
         LobbyNeed(tab->GetComponent<ui::Image>())->set_sprite(normalSprite);
         LobbyNeed(FirstChildText(tab.Get()))->set_color(kNormalTabLabel);
     }
-    currentCategory = TrimCategory(currentCategory);
+    currentCategory = TrimBlanks(currentCategory);
     if (currentGameKind == 0 && currentCategory == LobbyLit::kDefaultCategoryTab)
         currentCategory = LobbyLit::kFilterAllA;
     const std::string tabName = currentCategory == LobbyLit::kFilterAllA ? std::string(LobbyLit::kDefaultCategoryTab) : currentCategory;

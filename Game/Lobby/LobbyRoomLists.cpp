@@ -180,6 +180,29 @@ std::string PlayersText(const Record& room, const char* separator)
 {
     return std::to_string(room.players) + separator + SeatText(room.maxPlayers);
 }
+
+// The abbreviated pair (amountA / amountB) and the third amount alone (lists 1 to 6), kept in
+// the controller's amount texts as the rows show them.
+template<class Record>
+void WritePairAndThird(LobbyController& lobby, RoomRow& row, const Record& room)
+{
+    lobby.amountTextA = AbbreviateAmount(room.amountA);
+    lobby.amountTextB = AbbreviateAmount(room.amountB);
+    RowText(row.pairText, lobby.amountTextA + RowLit::kPairSeparator + lobby.amountTextB);
+    lobby.amountTextC = AbbreviateAmount(room.amountC);
+    RowText(row.amountCText, lobby.amountTextC);
+}
+
+// List 0's two abbreviated pairs.
+void WriteTwoPairs(LobbyController& lobby, RoomRow& row, const TableRecord0& room)
+{
+    lobby.amountTextA = AbbreviateAmount(room.amountA);
+    lobby.amountTextB = AbbreviateAmount(room.amountB);
+    RowText(row.pairText, lobby.amountTextA + RowLit::kPairSeparator + lobby.amountTextB);
+    lobby.amountTextC = AbbreviateAmount(room.amountC);
+    lobby.amountTextD = AbbreviateAmount(room.amountD);
+    RowText(row.secondPairText, lobby.amountTextC + RowLit::kPairSeparator + lobby.amountTextD);
+}
 } // namespace
 
 std::string LobbyController::RowAmountText(double value) { return AbbreviateAmount(value); }
@@ -191,12 +214,7 @@ void LobbyController::BuildRoomList0()
             RowText(row.idText, std::to_string(key));
         RowText(row.nameText, room.RoomName);
         ApplyNameMarker(row, RowLit::kNameMarkB);
-        amountTextA = RowAmountText(room.amountA);
-        amountTextB = RowAmountText(room.amountB);
-        RowText(row.pairText, amountTextA + RowLit::kPairSeparator + amountTextB);
-        amountTextC = RowAmountText(room.amountC);
-        amountTextD = RowAmountText(room.amountD);
-        RowText(row.secondPairText, amountTextC + RowLit::kPairSeparator + amountTextD);
+        WriteTwoPairs(*this, row, room);
         RowText(row.playersText, PlayersText(room, RowLit::kPairSeparator));
         row.host = room.Host;
         row.port = room.Port;
@@ -216,11 +234,7 @@ void LobbyController::BuildRoomList1()
     BuildRows<RoomRow1>(*this, 1, NetworkEvents::GetInstance()->NameCatalogueA, [this](RoomRow& row, const std::string&, TableRecord1& room, bool, int32_t index) {
         RowText(row.nameText, room.RoomName);
         ApplyNameMarker(row, RowLit::kNameMarkA);
-        amountTextA = RowAmountText(room.amountA);
-        amountTextB = RowAmountText(room.amountB);
-        RowText(row.pairText, amountTextA + RowLit::kPairSeparator + amountTextB);
-        amountTextC = RowAmountText(room.amountC);
-        RowText(row.amountCText, amountTextC);
+        WritePairAndThird(*this, row, room);
         // List 1's rooms all seat six, whatever the record's seat count (its open test uses it).
         RowText(row.playersText, std::to_string(room.players) + RowLit::kCountSeparator + std::to_string(RowLit::kList1Seats));
         RowText(row.markValueText, PlainNumberText(room.markValue));
@@ -239,11 +253,7 @@ template<class Record>
 void FillCommonRow(LobbyController& lobby, RoomRow& row, const Record& room)
 {
     RowText(row.nameText, room.RoomName);
-    lobby.amountTextA = LobbyController::RowAmountText(room.amountA);
-    lobby.amountTextB = LobbyController::RowAmountText(room.amountB);
-    RowText(row.pairText, lobby.amountTextA + RowLit::kPairSeparator + lobby.amountTextB);
-    lobby.amountTextC = LobbyController::RowAmountText(room.amountC);
-    RowText(row.amountCText, lobby.amountTextC);
+    WritePairAndThird(lobby, row, room);
     RowText(row.playersText, PlayersText(room, RowLit::kCountSeparator));
 }
 } // namespace
@@ -263,13 +273,7 @@ void LobbyController::BuildRoomList3()
     BuildRows<RoomRow3>(*this, 3, NetworkEvents::GetInstance()->GroupF.Catalogue, [this](RoomRow& row, const std::string&, TableRecord4& room, bool created, int32_t index) {
         RowText(row.nameText, room.RoomName);
         if (created)
-        {
-            amountTextA = RowAmountText(room.amountA);
-            amountTextB = RowAmountText(room.amountB);
-            RowText(row.pairText, amountTextA + RowLit::kPairSeparator + amountTextB);
-            amountTextC = RowAmountText(room.amountC);
-            RowText(row.amountCText, amountTextC);
-        }
+            WritePairAndThird(*this, row, room);
         else
         {
             RowText(row.pairText, PlainNumberText(room.amountA));
@@ -329,15 +333,6 @@ std::string WithoutMarker(std::string text, const char* marker)
 }
 
 bool Contains(const std::string& text, const char* marker) { return text.find(marker) != std::string::npos; }
-
-std::string TrimBlanks(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // The name rules of the refill, by list.
 enum class NameRule
@@ -399,11 +394,7 @@ void RefillNamedRows(LobbyController& lobby, Map& rooms, api::Transform* contain
         else if (choice.name == NameRule::MarkerC && Contains(shown, RowLit::kNameMarkC))
             shown = TrimBlanks(WithoutMarker(shown, RowLit::kNameMarkC));
         RowText(row.nameText, shown);
-        lobby.amountTextA = LobbyController::RowAmountText(room.amountA);
-        lobby.amountTextB = LobbyController::RowAmountText(room.amountB);
-        RowText(row.pairText, lobby.amountTextA + RowLit::kPairSeparator + lobby.amountTextB);
-        lobby.amountTextC = LobbyController::RowAmountText(room.amountC);
-        RowText(row.amountCText, lobby.amountTextC);
+        WritePairAndThird(lobby, row, room);
         int32_t seats = 0;
         if constexpr (std::is_same_v<std::decay_t<decltype(room)>, TableRecord1>)
         {
@@ -453,12 +444,7 @@ void LobbyController::FillRoomRows0(TableDirectory0::MapType& rooms, api::Transf
             shown = WithoutMarker(shown, RowLit::kNameMarkD);
         RowText(row.nameText, shown);
         RowText(row.idText, std::to_string(room.id));
-        amountTextA = RowAmountText(room.amountA);
-        amountTextB = RowAmountText(room.amountB);
-        RowText(row.pairText, amountTextA + RowLit::kPairSeparator + amountTextB);
-        amountTextC = RowAmountText(room.amountC);
-        amountTextD = RowAmountText(room.amountD);
-        RowText(row.secondPairText, amountTextC + RowLit::kPairSeparator + amountTextD);
+        WriteTwoPairs(*this, row, room);
         RowText(row.playersText, PlayersText(room, RowLit::kPairSeparator));
         row.host = room.Host;
         row.port = room.Port;

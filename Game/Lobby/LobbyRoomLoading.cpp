@@ -44,15 +44,6 @@ T* LoadNeed(T* object)
 
 const api::Color kLoadNormalTabLabel{ 197.0f / 255.0f, 126.0f / 255.0f, 242.0f / 255.0f, 1.0f };
 
-std::string LoadTrim(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 int32_t LoadInt(const std::string& text)
 {
     const std::optional<int32_t> value = ParseDecimalInt32(text);
@@ -160,7 +151,7 @@ void LobbyController::SelectCategory(const std::string& category)
     currentCategory = category;
     const int32_t kind = currentGameKind;
     const bool named = kind >= 1 && kind <= 7;
-    std::string tabName = named ? LoadTrim(category) : category;
+    std::string tabName = named ? TrimBlanks(category) : category;
     if (tabName == LoadLit::kFilterAllA)
         tabName = LoadLit::kDefaultCategoryTab;
     else if (named && tabName == LoadLit::kCategoryAlias)
@@ -239,7 +230,7 @@ void LobbyController::RequestRoomList(std::function<void(WebDownload&)> onLoaded
 
 void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
 {
-    std::string body = LoadTrim(text);
+    std::string body = TrimBlanks(text);
     if (!body.empty() && body.back() == '#')
         body.pop_back();
     if (body.empty())
