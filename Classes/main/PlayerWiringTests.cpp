@@ -41,6 +41,7 @@
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Video/VideoTexture.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +66,8 @@ namespace playerwiringtests_detail
 const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PlayerServices
     { "PlayerServices.vrPlayerSettingsFlag", "no VR support (none: false)" },
-    { "PlayerServices.setVideoPaused", "no video textures in the engine yet (the video player module is not built)" },
     { "PlayerServices.callManagedLowMemory", "no low-memory message to scripts yet (the script API's Application.lowMemory is not bound)" },
     { "PlayerServices.tryRecoverDevice", "the GLES and Metal devices are never lost here (none: false)" },
-    { "PlayerServices.vrPresentsFrame", "no VR support (none: false)" },
     { "PlayerServices.displayCount", "one display (none: 1)" },
     { "PlayerServices.presentHook", "nothing runs around the present yet (the headless test player's read-back is a test's own)" },
     // PlayerLoopServices
@@ -98,7 +97,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     { "GfxDeviceServices.usesReversedZ", "the default (false) is the GLES device's answer" },
     { "GfxDeviceServices.setGraphicsTier", "no graphics tiers yet (no shaders)" },
     { "GfxDeviceServices.renderJobWorkerCount", "graphics jobs are off in the Player (null: one job)" },
-    { "GfxDeviceServices.forwardVRPluginEvent", "no VR support" },
     { "GfxDeviceServices.runPluginRenderEvents", "no native rendering plug-ins in the Player" },
     { "GfxDeviceServices.notifyPluginsDeviceEvent", "no native rendering plug-ins in the Player" },
     { "GfxDeviceServices.advanceDynamicVBOFrame", "no dynamic vertex buffers in use yet" },
@@ -197,6 +195,8 @@ std::vector<Table> Tables()
         Of("UnloadSceneObjectsHooks", "Runtime/Objects/ApplicationInfo.h", GetUnloadSceneObjectsHooks()),
         Of("RendererBoundsServices", "Runtime/Objects/RendererBounds.h", GetRendererBoundsServices()),
         Of("NativePluginDeviceHooks", "Runtime/Settings/NativePluginEvents.h", GetNativePluginDeviceHooks()),
+        Of("VideoShellServices", "Runtime/Video/VideoTexture.h", GetVideoShellServices()),
+        Of("WebCamPlatform", "Runtime/Video/VideoTexture.h", GetWebCamPlatform()),
         Table{ "PlayerDataArchiveHooks", "Runtime/VirtualFileSystem/VirtualFileSystem.h", archive, sizeof(PlayerDataArchiveHooks) },
         Of("ShellEngine", "Classes/OrvexAppController.h", GetShellEngine()),
         Of("ShellDisplayHooks", "Classes/OrvexAppController.h", GetShellDisplayHooks()),

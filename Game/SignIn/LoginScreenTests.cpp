@@ -212,7 +212,9 @@ TEST(LoginScreen, TheFollowUpStoresTheAccountCodeAndOpensPanelThree)
         EXPECT_EQ(f.session->GetAccountCode(), c.code);
         EXPECT_EQ(f.log.Contains(panelLine), c.panel);
         if (!c.panel)
+        {
             EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kCredentialsKey));
+        }
         const auto followUps = f.service->RequestsFor(f.AccountPath(S::kFollowUpAction));
         ASSERT_EQ(followUps.size(), 1u);
         EXPECT_EQ(followUps[0].QueryValues().at(S::kPasswordQueryKey), PasswordDigest(std::nullopt, kPassword));

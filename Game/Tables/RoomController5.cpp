@@ -29,7 +29,7 @@ namespace Game
 {
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-namespace FifthLit = GameLiterals::FifthRoom;
+namespace FR = GameLiterals::FifthRoom;
 
 namespace rc5main
 {
@@ -40,14 +40,14 @@ void Rc5Log(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_st
 bool IsActionCommand(const std::string& name)
 {
     // The four actions and the bet panel's seat-form raise: each came back from the server.
-    return name == FifthLit::kCheckCommand || name == FifthLit::kCallCommand || name == FifthLit::kExtraActionCommand || name == FifthLit::kFoldCommand ||
-           name == FifthLit::kSeatFormBetCommand;
+    return name == FR::kCheckCommand || name == FR::kCallCommand || name == FR::kExtraActionCommand || name == FR::kFoldCommand ||
+           name == FR::kSeatFormBetCommand;
 }
 
 // A server seat number (one-based) as a seat index of the table, when there is such a seat.
 std::optional<int32_t> SeatOf(const RoomController5& controller, const TableServerCommand& command)
 {
-    const std::optional<int32_t> number = CommandInt(command, FifthLit::kKeyPlayer);
+    const std::optional<int32_t> number = CommandInt(command, FR::kKeyPlayer);
     if (!number || *number < 1 || *number > 6 || size_t(*number) > controller.seats.size())
         return std::nullopt;
     return *number - 1;
@@ -132,28 +132,28 @@ void RoomController5::HandleCommand(const TableServerCommand& command)
         HideActionPanel();
         return;
     }
-    if (name == FifthLit::kRoundStartCommand || name == FifthLit::kTableClearCommand)
+    if (name == FR::kRoundStartCommand || name == FR::kTableClearCommand)
     {
-        if (const std::optional<double> turnTime = CommandAmount(command, FifthLit::kKeyTurnTime))
+        if (const std::optional<double> turnTime = CommandAmount(command, FR::kKeyTurnTime))
             table.turnTime = float(*turnTime);
         StartCoroutine(ResetRound());
-        if (name == FifthLit::kRoundStartCommand && !potViews.empty())
-            StartCoroutine(CollectBets(1.0f, potViews.front(), CommandAmount(command, FifthLit::kKeyAmount).value_or(0.0)));
+        if (name == FR::kRoundStartCommand && !potViews.empty())
+            StartCoroutine(CollectBets(1.0f, potViews.front(), CommandAmount(command, FR::kKeyAmount).value_or(0.0)));
         return;
     }
-    if (name == FifthLit::kTurnCommand)
+    if (name == FR::kTurnCommand)
     {
-        const std::optional<int32_t> number = CommandInt(command, FifthLit::kKeyPlayer);
+        const std::optional<int32_t> number = CommandInt(command, FR::kKeyPlayer);
         if (!number)
         {
-            Rc5Log(FifthLit::kBadCommandLog + name);
+            Rc5Log(FR::kBadCommandLog + name);
             return;
         }
-        callAmount = CommandAmount(command, FifthLit::kKeyCall).value_or(0.0);
-        minRaise = CommandAmount(command, FifthLit::kKeyMinRaise).value_or(0.0);
-        maxRaise = CommandAmount(command, FifthLit::kKeyMaxRaise).value_or(0.0);
+        callAmount = CommandAmount(command, FR::kKeyCall).value_or(0.0);
+        minRaise = CommandAmount(command, FR::kKeyMinRaise).value_or(0.0);
+        maxRaise = CommandAmount(command, FR::kKeyMaxRaise).value_or(0.0);
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        if (const std::optional<double> chips = CommandAmount(command, FifthLit::kKeyChips); chips && local->GetNumber() == *number - 1)
+        if (const std::optional<double> chips = CommandAmount(command, FR::kKeyChips); chips && local->GetNumber() == *number - 1)
             local->SetAmount2(*chips);
         const int32_t player = *number - 1;
         // Only the six seats the table has; any other number is not a turn of this table.
@@ -161,56 +161,56 @@ void RoomController5::HandleCommand(const TableServerCommand& command)
             StartCoroutine(StartTurn(player, 1.0f));
         return;
     }
-    if (name == FifthLit::kActedCommand)
+    if (name == FR::kActedCommand)
     {
         if (const std::optional<int32_t> seat = SeatOf(*this, command); seat && IsAlive(seats[*seat].Get()))
             seats[*seat]->ActionMark() = true;
         return;
     }
-    if (name == FifthLit::kPotCommand)
+    if (name == FR::kPotCommand)
     {
-        const std::optional<int32_t> index = CommandInt(command, FifthLit::kKeyPotIndex);
-        const std::optional<double> amount = CommandAmount(command, FifthLit::kKeyAmount);
+        const std::optional<int32_t> index = CommandInt(command, FR::kKeyPotIndex);
+        const std::optional<double> amount = CommandAmount(command, FR::kKeyAmount);
         if (!index || !amount || *index < 0 || size_t(*index) >= potViews.size())
         {
-            Rc5Log(FifthLit::kBadCommandLog + name);
+            Rc5Log(FR::kBadCommandLog + name);
             return;
         }
         const bool last = size_t(*index) + 1 == potViews.size();
         StartCoroutine(CollectBets(last ? 0.0f : 1.0f, potViews[size_t(*index)], *amount));
         return;
     }
-    if (name == FifthLit::kLeaveHandCommand)
+    if (name == FR::kLeaveHandCommand)
     {
         if (const std::optional<int32_t> seat = SeatOf(*this, command))
             StartCoroutine(MuckCards(*seat));
         return;
     }
-    if (name == FifthLit::kArriveCommand)
+    if (name == FR::kArriveCommand)
     {
         // The name comes with the command; a player the registry already seats there will do.
         const std::optional<int32_t> seat = SeatOf(*this, command);
-        std::string player = CommandText(command, FifthLit::kKeyName);
+        std::string player = CommandText(command, FR::kKeyName);
         if (seat && player.empty())
             if (const PlayerInfo* known = PlayerRegistry::GetInstance()->FindPlayerByNumber(*seat))
                 player = known->GetName();
         if (!seat || player.empty())
         {
-            Rc5Log(FifthLit::kBadCommandLog + name);
+            Rc5Log(FR::kBadCommandLog + name);
             return;
         }
         DownloadArrivingAvatar(*seat, player);
         return;
     }
-    if (name == FifthLit::kHandEndCommand)
+    if (name == FR::kHandEndCommand)
     {
-        SoundController::GetInstance()->PlaySound(FifthLit::kHandEndSound, false, 0.0f);
+        SoundController::GetInstance()->PlaySound(FR::kHandEndSound, false, 0.0f);
         if (TableExitCommands::LocalPlayerSeated() && !captureTaken)
         {
             StartCoroutine(CaptureAfterDelay(2.0f));
             captureTaken = true;
         }
-        const std::string banner = CommandText(command, FifthLit::kKeyBanner);
+        const std::string banner = CommandText(command, FR::kKeyBanner);
         if (!banner.empty())
             ShowBanner(banner);
     }

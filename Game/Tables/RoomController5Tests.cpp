@@ -222,7 +222,9 @@ TEST(RoomController5, APreSelectedToggleAnswersTheTurnWithoutTheBar)
             f.table->callToggle->set_isOn(true);
         f.TakeSeatForTurn({ c.call, 200, 5000, 5000 });
         if (!c.sent.empty())
+        {
             EXPECT_TRUE(FramesUntil(f.scope, [&] { return !f.ActionCommands().empty(); }));
+        }
         EXPECT_EQ(f.ActionCommands(), c.sent);
         EXPECT_EQ(f.table->actionPanel->get_activeSelf(), c.bar);
         EXPECT_FALSE(f.table->checkOrFoldToggle->get_isOn());
@@ -230,7 +232,9 @@ TEST(RoomController5, APreSelectedToggleAnswersTheTurnWithoutTheBar)
         EXPECT_FALSE(f.table->callToggle->get_isOn());
         EXPECT_FALSE(f.table->firstDecision);
         if (c.sent == std::vector<std::string>{ F::kFoldCommand })
+        {
             EXPECT_TRUE(f.player->Option1) << "a fold marks the player folded";
+        }
     }
 }
 
@@ -337,7 +341,9 @@ TEST(RoomController5, OnlyTurnsOfTheTablesSeatsStart)
             EXPECT_EQ(f.table->seats[size_t(s)]->timerSeconds, s == c.started ? c.seconds : 0.0f);
         }
         if (c.started >= 0)
+        {
             EXPECT_TRUE(f.table->preActionPanel->get_activeSelf()) << "another player's turn: the toggles for the seated player";
+        }
     }
 }
 
@@ -818,7 +824,9 @@ TEST(RoomController5, TheHandsEndCapturesTheScreenOnceARoundForASeatedPlayer)
             f.scope.Frame(0.02);
         ASSERT_EQ(f.table->captures.size(), c.captures);
         if (c.captures > 0)
+        {
             EXPECT_EQ(f.table->captures[0]->get_width(), 64);
+        }
         EXPECT_EQ(SoundController::GetInstance()->lastSound, F::kHandEndSound);
     }
 }

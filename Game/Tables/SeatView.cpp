@@ -13,7 +13,7 @@ namespace Game
 {
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-namespace FifthLit = GameLiterals::FifthRoom;
+namespace FR = GameLiterals::FifthRoom;
 
 ScriptRef<ui::Text> FirstChildText(api::GameObject* object)
 {
@@ -53,7 +53,7 @@ void SeatView::ResetSeat()
     SeatShow(betLabel.Get(), false);
     if (IsAlive(chipStack.Get()))
     {
-        GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(FifthLit::kTablePool);
+        GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(FR::kTablePool);
         ScriptRef<api::Transform> stack = chipStack->get_transform();
         for (int32_t i = 0; i < stack->get_childCount(); ++i)
         {

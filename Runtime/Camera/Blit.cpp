@@ -6,7 +6,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
@@ -57,8 +57,7 @@ void SetBlitRenderTarget(GfxDevice& device, RenderTexture* destination, uint32_t
 void SetBlitTextureScaleOffset(ShaderPropertySheet& sheet, const ShaderPropertySheet& materialProperties, Texture* source, uint32_t flags,
                                const Vector2f& scale, const Vector2f& offset)
 {
-    const VRDevice* vr = GetVRDevice();
-    const float s = vr != nullptr && vr->IsActiveForRendering() ? vr->GetRenderViewportScale() : 1.0f;
+    const float s = VRDeviceRendersStereo() ? GetVRDevice()->GetRenderViewportScale() : 1.0f;
     if ((flags & kBlitSetMainTexture) != 0)
     {
         const bool vrSource = source != nullptr && source->GetAuxiliaryFlag();
@@ -109,6 +108,29 @@ Material* CachedShaderMaterial(int32_t& cachedID, const char* shaderName)
     material = shader != nullptr ? Material::CreateMaterial(shader, kHideAndDontSave) : nullptr;
     cachedID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
+}
+
+Material* EnsureShaderMaterial(ShaderMaterialHolder& holder, int32_t minimumPasses)
+{
+    Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(holder.shaderInstanceID));
+    int32_t passes = 0;
+    if (shader != nullptr)
+    {
+        shader->ParseIfNeeded();
+        const ShaderLab::RuntimeShader* runtime = shader->GetRuntimeShader();
+        if (runtime != nullptr && runtime->GetSubShaderCount() > 0)
+            passes = runtime->GetSubShader(0)->GetPassCount();
+    }
+    if (shader == nullptr || passes < minimumPasses)
+    {
+        ErrorString(FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses).c_str());
+        return holder.material;
+    }
+    if (holder.material == nullptr)
+        holder.material = Material::CreateMaterial(shader, kHideAndDontSave);
+    else if (holder.material->GetShader() != shader)
+        holder.material->SetShader(shader);
+    return holder.material;
 }
 
 void LoadBlitOrthoMatrices(GfxDevice& device) { LoadOrthoMatrices(device, -1.0f, 100.0f); }

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -52,11 +52,7 @@ void OnTransformChanged(void* receiver, int32_t, MessageData&)
 
 void LogCameraMessage(const char* message, uint32_t mode, int32_t instanceID) { LogMessage(message, 0, __FILE__, __LINE__, mode, instanceID); }
 
-bool VRActive()
-{
-    VRDevice* vr = GetVRDevice();
-    return vr != nullptr && vr->IsActiveForRendering();
-}
+bool VRActive() { return VRDeviceRendersStereo(); }
 
 // No off-diagonal terms in the upper 3 x 3: the clip planes can be read back from the matrix.
 bool IsPerspectiveOrOrtho(const Matrix4x4f& m)
@@ -291,8 +287,8 @@ void Camera::AwakeAfterLoad(int32_t awakeMode)
         GetCameraManager().RemoveCamera(*this);
         GetCameraManager().AddCamera(*this);
     }
-    if (VRDevice* vr = GetVRDevice(); vr != nullptr && GetStereoEnabled())
-        vr->AddCamera(*this, m_TargetEye);
+    if (IVRDevice* vr = GetVRDevice(); vr != nullptr && GetStereoEnabled())
+        vr->AddTrackedCamera(*this);
     m_DirtyFlags = kDirtyAll;
     if (IsImplicitAspect())
         ResetAspect();
@@ -403,7 +399,7 @@ void Camera::AfterViewportOrTargetChange()
 
 bool Camera::FieldOfViewOwnedByVR() const
 {
-    if (!VRActive() || !GetStereoEnabled())
+    if (!VRActive() || !GetStereoEnabled() || !GetVRDevice()->HasFieldOfView())
         return false;
     return m_CameraType == kCameraTypeVR || (m_CameraType == kCameraTypeGame && IsWorldPlaying());
 }
@@ -448,12 +444,12 @@ void Camera::RestoreFieldOfView()
 void Camera::SetTargetEye(int32_t eye)
 {
     m_TargetEye = eye;
-    if (VRDevice* vr = GetVRDevice())
+    if (IVRDevice* vr = GetVRDevice())
     {
         if (eye != 0)
-            vr->AddCamera(*this, eye);
+            vr->AddTrackedCamera(*this);
         else
-            vr->RemoveCamera(*this);
+            vr->RemoveTrackedCamera(*this);
     }
 }
 
@@ -646,8 +642,8 @@ bool Camera::GetStereoCombinedCulling() const
 
 bool Camera::GetStereoSinglePass() const
 {
-    VRDevice* vr = GetVRDevice();
-    if (vr == nullptr || vr->GetStereoRenderingMode() != 2 || !GetStereoEnabled())
+    IVRDevice* vr = GetVRDevice();
+    if (vr == nullptr || !vr->IsSinglePassLayout() || !GetStereoEnabled())
         return false;
     const PlayerSettings* settings = FindPlayerSettings();
     return settings != nullptr && settings->m_StereoRenderingPath == 1;
@@ -656,12 +652,8 @@ bool Camera::GetStereoSinglePass() const
 float Camera::GetStereoSeparation() const
 {
     float separation = m_StereoSeparation;
-    if (VRDevice* vr = GetVRDevice(); vr != nullptr && (m_ImplicitFlags & kImplicitStereoView))
-    {
-        float own = 0.0f;
-        if (vr->GetStereoSeparation(own))
-            separation = own;
-    }
+    if (IVRDevice* vr = GetVRDevice(); vr != nullptr && (m_ImplicitFlags & kImplicitStereoView) && vr->HasStereoSeparation())
+        separation = vr->GetStereoSeparation();
     return separation;
 }
 
@@ -669,8 +661,8 @@ const Matrix4x4f& Camera::GetStereoViewMatrix(int32_t eye) const
 {
     eye &= 1;
     if ((m_ImplicitFlags & kImplicitStereoView) && GetStereoEnabled())
-        if (VRDevice* vr = GetVRDevice())
-            m_StereoViewMatrices[eye] = vr->GetStereoViewMatrix(*this, eye);
+        if (IVRDevice* vr = GetVRDevice())
+            m_StereoViewMatrices[eye] = vr->GetEyeViewMatrix(*this, eye);
     return m_StereoViewMatrices[eye];
 }
 
@@ -678,8 +670,8 @@ const Matrix4x4f& Camera::GetStereoProjectionMatrix(int32_t eye) const
 {
     eye &= 1;
     if ((m_ImplicitFlags & kImplicitStereoProjection) && GetStereoEnabled())
-        if (VRDevice* vr = GetVRDevice())
-            m_StereoProjectionMatrices[eye] = vr->GetStereoProjectionMatrix(*this, eye);
+        if (IVRDevice* vr = GetVRDevice())
+            m_StereoProjectionMatrices[eye] = vr->GetEyeProjectionMatrix(*this, eye);
     return m_StereoProjectionMatrices[eye];
 }
 
@@ -726,11 +718,10 @@ Vector2f Camera::GetRenderTargetSize() const
     if (m_TargetColorBuffers[0] != nullptr)
         if (const Texture* owner = GetTargetBufferOwner(0))
             return Vector2f(static_cast<float>(owner->GetGLWidth()), static_cast<float>(owner->GetGLHeight()));
-    if (VRDevice* vr = GetVRDevice(); vr != nullptr && vr->IsActiveForRendering() && GetStereoEnabled())
+    if (VRActive() && GetStereoEnabled())
     {
-        int32_t width = 0, height = 0;
-        vr->GetEyeTextureSize(width, height);
-        return Vector2f(static_cast<float>(width), static_cast<float>(height));
+        const VREyeTextureDesc eye = GetVRDevice()->GetEyeTextureDesc();
+        return Vector2f(static_cast<float>(eye.width), static_cast<float>(eye.height));
     }
     int32_t width = 0, height = 0;
     if (m_TargetDisplay != 0 && s_Screen.displaySize != nullptr && s_Screen.displaySize(m_TargetDisplay, width, height))
@@ -858,7 +849,7 @@ Ray Camera::ScreenPointToRay(const Vector2f& point) const
     return Ray(origin, Normalize(far - origin));
 }
 
-float Camera::GetFarPlaneWorldWidth() const
+float Camera::GetViewWidthAtFarPlane() const
 {
     const Rectf rect = GetPixelRect();
     const Vector3f left = ScreenToWorldPoint(Vector3f(rect.x, rect.y, m_FarClip));

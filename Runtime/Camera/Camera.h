@@ -195,6 +195,9 @@ public:
 
     // ---- Matrices (caches validated on read)
     const Matrix4x4f& GetWorldToCameraMatrix() const;
+    // The view the eyes are placed around: while the camera renders its eyes (which overwrite
+    // its world-to-camera matrix), the camera's own view from before; otherwise its current one.
+    const Matrix4x4f& GetStereoBaseViewMatrix() const { return m_HasStereoBaseView ? m_StereoBaseView : GetWorldToCameraMatrix(); }
     const Matrix4x4f& GetProjectionMatrix() const;
     const Matrix4x4f& GetWorldToClipMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
@@ -251,7 +254,8 @@ public:
     Vector3f ViewportToScreenPoint(const Vector3f& point) const;
     Vector3f ViewportToCameraPoint(const Vector3f& point) const;
     Ray ScreenPointToRay(const Vector2f& point) const;
-    float GetFarPlaneWorldWidth() const;
+    // The world distance across the pixel rectangle's bottom edge at the far-plane depth.
+    float GetViewWidthAtFarPlane() const;
     // Left, right, bottom, top, near, far, normalized.
     void CalculateFrustumPlanes(Plane planes[6]) const;
 
@@ -463,6 +467,8 @@ private:
     int32_t m_Reserved;
     int32_t m_CameraType;
     bool m_StereoMirrorMode;
+    bool m_HasStereoBaseView = false;
+    Matrix4x4f m_StereoBaseView;
     bool m_IsRendering;
     bool m_IsRenderingStereo;
     bool m_IsStandaloneRender;

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraManager.h"
 
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -11,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -252,7 +253,7 @@ int32_t CalculateCameraTargetMode(const CameraStackRenderingState& state)
                                   std::fabs(v.height - 1.0f) <= 1e-6f;
         if (fullViewport && !state.needsIntermediate && !state.hdr && !state.deferred && !state.hasCommandBuffers && state.firstStack)
         {
-            const VRDevice* vr = GetVRDevice();
+            const IVRDevice* vr = GetVRDevice();
             const bool eyeTakesMSAA = vr == nullptr || vr->EyeTextureSupportsMSAA();
             return state.msaa && !eyeTakesMSAA ? kCameraTargetStereoIntermediateMSAA : kCameraTargetStereoEyeTextures;
         }
@@ -282,7 +283,7 @@ namespace cameramanager_detail
 {
 Texture* EyeTexture(const CameraStackRenderingState& state)
 {
-    VRDevice* vr = GetVRDevice();
+    IVRDevice* vr = GetVRDevice();
     return vr != nullptr ? vr->GetEyeTexture(state.currentEye) : nullptr;
 }
 Texture* KeyTarget(const CameraStackRenderingState& state) { return dynamic_pptr_cast<Texture>(Object::IDToPointer(state.key.targetTexture)); }
@@ -302,13 +303,10 @@ RenderTexture* StackIntermediate(CameraStackRenderingState& state)
     desc.width = desc.height = -1; // the camera's pixel size
     if (stereo)
     {
-        const VRDevice* vr = GetVRDevice();
-        int32_t width = 0, height = 0;
-        if (vr != nullptr)
-            vr->GetEyeTextureSize(width, height);
-        desc.width = static_cast<int32_t>(std::lround(static_cast<float>(width) * state.key.viewport.width));
-        desc.height = static_cast<int32_t>(std::lround(static_cast<float>(height) * state.key.viewport.height));
-        if (vr != nullptr && vr->GetEyeTextureKind() == kTexDim2DArray)
+        const VREyeTextureDesc eye = GetVREyeTextureDesc();
+        desc.width = static_cast<int32_t>(std::lround(static_cast<float>(eye.width) * state.key.viewport.width));
+        desc.height = static_cast<int32_t>(std::lround(static_cast<float>(eye.height) * state.key.viewport.height));
+        if (eye.dimension == kTexDim2DArray)
         {
             desc.dimension = kTexDim2DArray;
             desc.volumeDepth = 2;
@@ -452,10 +450,7 @@ RenderTextureFormat ChooseCameraTargetFormat(bool hdr, bool deferred, bool eyeTe
     }
     if (!eyeTextureAllowed && FormatSupported(kFormatARGB2101010))
         return kFormatARGB2101010;
-    const VRDevice* vr = GetVRDevice();
-    if (vr == nullptr)
-        return kFormatDefault;
-    const RenderTextureFormat eye = vr->GetEyeTextureFormat();
+    const RenderTextureFormat eye = GetVREyeTextureDesc().colorFormat;
     return eye >= 0 ? eye : kFormatDefault;
 }
 
@@ -476,8 +471,7 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
 {
     if (state.targetMode < kCameraTargetStereoIntermediate || state.targetMode > kCameraTargetStereoIntermediateMSAA)
         return;
-    VRDevice* vr = GetVRDevice();
-    Camera* last = state.GetLastCamera();
+    IVRDevice* vr = GetVRDevice();
     if (vr != nullptr && state.targetMode == kCameraTargetStereoIntermediateMSAA)
     {
         // The multisampled intermediates go into the eye textures, left then right (unless the
@@ -492,8 +486,6 @@ void SubmitStereoTargets(CameraStackRenderingState& state)
                 Graphics::Blit(GetGlobalShaderContext(), source, destination, 0, false);
         }
     }
-    if (vr != nullptr && last != nullptr)
-        vr->SubmitFrame(*last);
 }
 
 // ---- The manager ------------------------------------------------------------------------------
@@ -663,12 +655,12 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
                 continue;
             state.currentCamera = id;
             SetCurrentCamera(camera);
-            VRDevice* vr = GetVRDevice();
-            if (onscreen && camera->GetStereoEnabled() && vr != nullptr && vr->IsActiveForRendering())
+            if (onscreen && camera->GetStereoEnabled() && VRDeviceRendersStereo())
             {
                 camera->RenderStereo(Camera::kRenderSetViewport, 0, &Camera::DefaultPerformEyeRenderFunction());
                 if (state.currentCamera == state.lastCamera)
                     ResolveStackIntermediate(state);
+                GetVRDevice()->AfterCameraRender(camera);
             }
             else
             {
@@ -689,6 +681,8 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
 
 void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback, void* userData)
 {
+    // The particles' update jobs write what the cameras are about to draw.
+    PrepareParticleSystemsForCamera();
     if (IsScriptableRenderPipelineActive())
     {
         std::vector<Camera*> shown;
@@ -700,10 +694,14 @@ void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback
     }
     const std::vector<int32_t> cameras = m_Onscreen;
     RenderStacks(cameras, true, display, callback, userData);
+    // The screen shows the eyes as the device mirrors them (nothing in mirror mode 0).
+    if (display == 0 && VRDeviceRendersStereo())
+        GetVRDevice()->BlitEyeTexturesToScreen(nullptr);
 }
 
 void CameraManager::RenderOffscreenCameras()
 {
+    PrepareParticleSystemsForCamera();
     const std::vector<int32_t> cameras = m_Offscreen;
     RenderStacks(cameras, false, 0, nullptr, nullptr);
     // Realtime reflection probes render after the textures other cameras fill, which they may show.

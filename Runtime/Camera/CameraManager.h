@@ -107,7 +107,7 @@ Texture* GetStackFinalTarget(CameraStackRenderingState& state);
 // A render-texture format for a camera's target.
 RenderTextureFormat ChooseCameraTargetFormat(bool hdr, bool deferred, bool eyeTextureAllowed);
 int32_t GetCameraMSAASamples();
-// Modes 3-5: the last camera goes to the VR device, which submits its eye textures.
+// Modes 3-5: a multisampled stack's intermediates go into the VR device's eye textures.
 void SubmitStereoTargets(CameraStackRenderingState& state);
 // Makes the camera's current target (a render texture, its explicit buffers or the back buffer)
 // the device's render target over the whole target.

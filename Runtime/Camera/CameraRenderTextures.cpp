@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -86,15 +86,13 @@ RenderTextureDesc CameraSizedDesc(const Camera& camera)
 {
     RenderTextureDesc desc;
     desc.width = desc.height = -1;
-    const VRDevice* vr = GetVRDevice();
-    if (camera.IsRenderingStereo() && vr != nullptr)
+    if (camera.IsRenderingStereo() && GetVRDevice() != nullptr)
     {
-        int32_t width = 0, height = 0;
-        vr->GetEyeTextureSize(width, height);
+        const VREyeTextureDesc eye = GetVREyeTextureDesc();
         const Rectf& v = camera.GetNormalizedViewportRect();
-        desc.width = static_cast<int32_t>(std::lround(static_cast<float>(width) * v.width));
-        desc.height = static_cast<int32_t>(std::lround(static_cast<float>(height) * v.height));
-        if (vr->GetEyeTextureKind() == kTexDim2DArray)
+        desc.width = static_cast<int32_t>(std::lround(static_cast<float>(eye.width) * v.width));
+        desc.height = static_cast<int32_t>(std::lround(static_cast<float>(eye.height) * v.height));
+        if (eye.dimension == kTexDim2DArray)
         {
             desc.dimension = kTexDim2DArray;
             desc.volumeDepth = 2;
@@ -221,16 +219,14 @@ RenderTexture* GetTemporaryBuiltinRenderTexture(CameraStackRenderingState& state
     desc.flags = flags;
     desc.samples = std::max(antiAliasing, 1);
     desc.vrUsage = extra;
-    const VRDevice* vr = GetVRDevice();
-    if (state.targetMode == kCameraTargetStereoIntermediate && vr != nullptr)
+    if (state.targetMode == kCameraTargetStereoIntermediate && GetVRDevice() != nullptr)
     {
-        int32_t eyeWidth = 0, eyeHeight = 0;
-        vr->GetEyeTextureSize(eyeWidth, eyeHeight);
+        const VREyeTextureDesc eye = GetVREyeTextureDesc();
         if (desc.width == -1)
-            desc.width = static_cast<int32_t>(std::lround(static_cast<float>(eyeWidth) * state.key.viewport.width));
+            desc.width = static_cast<int32_t>(std::lround(static_cast<float>(eye.width) * state.key.viewport.width));
         if (desc.height == -1)
-            desc.height = static_cast<int32_t>(std::lround(static_cast<float>(eyeHeight) * state.key.viewport.height));
-        if (vr->GetEyeTextureKind() == kTexDim2DArray)
+            desc.height = static_cast<int32_t>(std::lround(static_cast<float>(eye.height) * state.key.viewport.height));
+        if (eye.dimension == kTexDim2DArray)
         {
             desc.dimension = kTexDim2DArray;
             desc.volumeDepth = 2;

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 
 namespace camerastereo_detail
 {
@@ -29,7 +29,7 @@ Camera::PerformEyeRenderFunction& Camera::DefaultPerformEyeRenderFunction()
 
 void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, PerformEyeRenderFunction* perform)
 {
-    VRDevice* vr = GetVRDevice();
+    IVRDevice* vr = GetVRDevice();
     if (perform == nullptr || vr == nullptr)
         return;
     m_IsRenderingStereo = true;
@@ -40,17 +40,21 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     const Matrix4x4f savedNonJittered = m_NonJitteredProjectionMatrix;
     const uint8_t savedImplicit = m_ImplicitFlags & kSavedImplicit;
     const Rectf savedViewport = m_NormalizedViewPortRect;
+    m_StereoBaseView = GetWorldToCameraMatrix();
+    m_HasStereoBaseView = true;
 
     // Eye 0 is the left eye; bit 0 of the target eye asks for it, bit 1 for the right one.
     const int32_t firstEye = m_StereoMirrorMode || (m_TargetEye & 1) != 0 ? kVREyeLeft : kVREyeRight;
     const int32_t lastEye = !m_StereoMirrorMode && (m_TargetEye & 2) != 0 ? kVREyeRight : kVREyeLeft;
 
-    m_Aspect = vr->GetStereoAspect(m_NormalizedViewPortRect, firstEye);
+    // Single-pass stereo renders both eyes over the whole viewport (stereo mode 1).
+    const int32_t stereoMode = GetStereoSinglePass() ? 1 : 0;
+    m_Aspect = vr->GetAspect(m_NormalizedViewPortRect, firstEye, stereoMode);
     m_ImplicitFlags &= ~kImplicitAspect;
     m_DirtyFlags |= kDirtyProjection | kDirtyWorldToClip | kDirtyNonJittered;
 
     const bool combined = GetStereoCombinedCulling();
-    vr->BeginStereoRendering(*this, combined);
+    vr->NotifyCameraStereoMode(*this, stereoMode);
     CullResults results[2];
     auto useEyeMatrices = [this](int32_t eye) {
         SetWorldToCameraMatrix(GetStereoViewMatrix(eye));
@@ -58,8 +62,11 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     };
     if (combined)
     {
-        SetWorldToCameraMatrix(vr->GetCombinedCullingViewMatrix(*this));
-        SetProjectionMatrix(vr->GetCombinedCullingProjectionMatrix(*this));
+        Matrix4x4f view, projection;
+        float separation = 0.0f;
+        vr->GetCullingParameters(*this, view, projection, separation);
+        SetWorldToCameraMatrix(view);
+        SetProjectionMatrix(projection);
         Cull(results[0], extraCullingFlags | kCullStereo);
     }
     else
@@ -76,17 +83,18 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
     CameraStackRenderingState* stack = GetCameraManager().GetCurrentStack();
     for (int32_t eye = firstEye; eye <= lastEye; ++eye)
     {
-        vr->BeginEye(*this, eye);
+        vr->BeginEye(this, eye, stereoMode);
         if (stack != nullptr)
             stack->currentEye = eye; // the stack's eye textures are the eye's
         useEyeMatrices(eye);
         UpdateStereoWorldToClip(eye);
-        const bool rendered = perform->Perform(*this, results[combined ? 0 : eye], renderFlags);
-        vr->EndEye(*this, eye, rendered);
+        perform->Perform(*this, results[combined ? 0 : eye], renderFlags);
+        vr->EndEye(this, eye);
         m_NormalizedViewPortRect = savedViewport;
     }
 
     m_IsRenderingStereo = false;
+    m_HasStereoBaseView = false;
     CleanupCameraIntermediateRenderers(*this);
     // A stereo camera renders to the screen afterwards, whatever target its eyes were given.
     if (!m_TargetTexture.IsNull())

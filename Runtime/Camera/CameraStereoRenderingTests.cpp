@@ -85,14 +85,14 @@ TEST(CameraStereoRendering, TheTargetEyesRenderWithTheDevicesMatricesAndTheCamer
         const float ownAspect = camera.GetAspect();
         vr.device.eyes.clear();
         vr.device.endedEyes.clear();
-        vr.device.stereoRenders.clear();
+        vr.device.stereoModes.clear();
         RecordingEyes eyes;
         camera.RenderStereo(Camera::kRenderSetViewport, 0, &eyes);
 
-        EXPECT_EQ(vr.device.stereoRenders, std::vector<bool>{ c.combined });
+        EXPECT_EQ(vr.device.stereoModes, std::vector<int32_t>{ 0 }) << "multi-pass: stereo mode 0";
         EXPECT_EQ(vr.device.eyes, c.eyes);
+        EXPECT_EQ(vr.device.endedEyes, c.eyes);
         ASSERT_EQ(eyes.views.size(), c.eyes.size());
-        std::vector<std::pair<int32_t, bool>> ended;
         for (size_t i = 0; i < c.eyes.size(); ++i)
         {
             const int32_t eye = c.eyes[i];
@@ -100,9 +100,7 @@ TEST(CameraStereoRendering, TheTargetEyesRenderWithTheDevicesMatricesAndTheCamer
             EXPECT_TRUE(CompareApproximately(eyes.projections[i], vr.device.projectionMatrices[eye], 1e-6f)) << "eye " << eye;
             EXPECT_TRUE(eyes.valid[i]);
             EXPECT_EQ(eyes.flags[i], Camera::kRenderSetViewport);
-            ended.emplace_back(eye, i == 0);
         }
-        EXPECT_EQ(vr.device.endedEyes, ended);
         if (c.eyes.size() == 2)
         {
             EXPECT_EQ(eyes.culls[0] == eyes.culls[1], c.combined);

@@ -367,7 +367,9 @@ TEST_F(CloudServiceOverConnection, ANewConfigurationsBatchHeadersReplaceTheOnesB
         EXPECT_EQ(request.Header("event_count"), "1");
         EXPECT_EQ(request.Header("data_block_id"), BlockIdOf(request.body));
         if (step.gone != nullptr)
+        {
             EXPECT_FALSE(request.HasHeader(step.gone));
+        }
         ASSERT_TRUE(WaitForIdle());
     }
 }

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Objects/ApplicationInfo.h"
 #include "Runtime/Platform/iOS/DeviceQueries.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -84,10 +84,10 @@ void FillIdentity(DeviceInfoEvent& event)
     event.engineVersion = kConnectEngineVersion;
     event.rooted = GetAppInfoProvider().IsRooted();
     event.debugBuild = BaseOrvexConnectClient::IsDebugDevice();
-    if (const VRDevice* vr = GetVRDevice(); vr != nullptr && vr->IsActive())
+    if (const IVRDevice* vr = GetVRDevice(); vr != nullptr && vr->GetActive())
     {
         event.vrDeviceName = vr->GetDeviceName();
-        event.vrDeviceModel = vr->GetDeviceModel();
+        event.vrDeviceModel = vr->GetModelName();
     }
     event.deviceInfoHash = DeviceInfoEvent::ComputeHash(event.osVersion, event.appVersion, event.engineVersion, event.rooted, event.debugBuild,
                                                         event.vrDeviceName, event.vrDeviceModel);

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
@@ -352,7 +352,7 @@ void SplashSequence::DrawLogo(const Logo& logo, const Rectf& area, double start,
 
 void SplashSequence::Draw(bool clear)
 {
-    if (VRDevice* vr = GetVRDevice(); vr != nullptr && vr->IsActiveForRendering())
+    if (const IVRDevice* vr = GetVRDevice(); vr != nullptr && vr->GetActive())
     {
         m_State = kFinished;
         return;

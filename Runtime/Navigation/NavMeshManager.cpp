@@ -446,7 +446,7 @@ void RunTransformSyncJob(void* userData, unsigned index)
         const uint32_t bits = agents[i]->UpdateTransformFromCrowd(job.deltaTime, transforms[i]);
         // The dispatch's verdict comes from here, where the transform's storage is in this
         // core's cache: what it would not do, the main thread need not look at.
-        const uint32_t preview = bits != 0 && transforms[i] != nullptr ? transforms[i]->PreviewChangeDispatch(NavMeshAgent::GetTypeStatic()) : 0;
+        const uint32_t preview = bits != 0 && transforms[i] != nullptr ? static_cast<uint32_t>(transforms[i]->PreviewChangeDispatch(NavMeshAgent::GetTypeStatic())) : 0u;
         flags[i] = bits | preview << kTransformSyncPreviewShift;
     }
 }

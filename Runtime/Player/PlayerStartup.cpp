@@ -66,6 +66,9 @@ void SetPlayerPause(int32_t newState, bool notify)
         return;
     if (!Ask(s_Services.buildSettingsLoaded, false))
         return;
+    // A headset that asked for the pause keeps the player paused until it stops asking.
+    if (s_Services.vrAllowPauseChange != nullptr && !s_Services.vrAllowPauseChange(newState))
+        return;
 
     bool audioPaused = newState != kPlayerRunning;
     if (newState == kPlayerRunning)
@@ -77,6 +80,8 @@ void SetPlayerPause(int32_t newState, bool notify)
         Call(s_Services.releaseCursor);
 
     s_PlayerState = newState;
+    if (newState == kPlayerRunning)
+        Call(s_Services.vrRecreateWindow, false);
     if (newState != kPlayerPausing && notify)
         GetGlobalCallbacks().pauseStateChanged.Invoke(newState == kPlayerPaused);
 }

@@ -79,6 +79,10 @@ struct PlayerServices
     void (*renderCameras)(int32_t display) = nullptr;
     void (*presentFrame)() = nullptr;
     bool (*vrPresentsFrame)() = nullptr; // none: false
+    // The VR device's say in pause changes: whether the player may change to the state (none:
+    // true), and its window recreated once the player runs again.
+    bool (*vrAllowPauseChange)(int32_t newState) = nullptr;
+    void (*vrRecreateWindow)(bool keepContext) = nullptr;
     int32_t (*displayCount)() = nullptr; // none: 1
     // The screen manager's display selection: each display before it renders, 0 after the frame.
     void (*selectDisplay)(int32_t display) = nullptr;

@@ -172,7 +172,9 @@ TEST_F(SubstanceSystemFixture, KitErrorsAreLoggedOnTheMainThreadWithTheMaterial)
         ASSERT_EQ(1u, log.Count(c.text));
         for (const CapturedLog& entry : log.Entries())
             if (entry.message == c.text)
+            {
                 EXPECT_EQ(c.context, entry.instanceID);
+            }
     }
 }
 

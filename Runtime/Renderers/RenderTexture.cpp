@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
@@ -360,20 +360,28 @@ void RenderTexture::AwakeAfterLoad(int32_t awakeMode)
     UpdateTexelSizeAndMipCount();
 }
 
-int64_t RenderTexture::EstimateMemorySize() const
+int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volumeDepth, int32_t colorFormat, int32_t depthFormat, int32_t dimension,
+                                    bool mipMaps)
 {
     const GraphicsCaps& caps = GetGraphicsCapabilities();
-    const int64_t pixels = int64_t(m_Width) * int64_t(m_Height);
-    int64_t colorBytes = (IsDepthFormat() && caps.hasNativeDepthTexture) ? 0 : ColorBytesPerPixel(m_ColorFormat);
+    const bool depthColor = colorFormat == RenderTexture::kFormatDepth || colorFormat == RenderTexture::kFormatShadowmap;
+    const int64_t pixels = int64_t(width) * int64_t(height);
+    int64_t colorBytes = (depthColor && caps.hasNativeDepthTexture) ? 0 : ColorBytesPerPixel(colorFormat);
     int64_t color = colorBytes * pixels;
-    if (m_Dimension == kTexDim3D || m_Dimension == kTexDim2DArray || m_Dimension == kTexDimCubeArray)
-        color *= m_VolumeDepth;
-    else if (m_Dimension == kTexDimCube)
+    if (dimension == kTexDim3D || dimension == kTexDim2DArray || dimension == kTexDimCubeArray)
+        color *= volumeDepth;
+    else if (dimension == kTexDimCube)
         color *= 6;
-    if (GetUseMipMap() && caps.hasRenderTextureMipMaps)
+    if (mipMaps && caps.hasRenderTextureMipMaps)
         color += color / 3;
-    const int64_t depth = int64_t(DepthBytesPerPixel(m_DepthFormat)) * pixels;
-    return (color + depth) * std::max(m_AntiAliasing, 1);
+    const int64_t depth = int64_t(DepthBytesPerPixel(depthFormat)) * pixels;
+    return color + depth;
+}
+
+int64_t RenderTexture::EstimateMemorySize() const
+{
+    return EstimateRenderTextureMemory(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat, m_Dimension, GetUseMipMap()) *
+           std::max(m_AntiAliasing, 1);
 }
 
 void RenderTexture::ApplySettings()

@@ -18,6 +18,10 @@
 struct RenderSurfaceBase;
 struct RenderTextureDesc;
 
+// The bytes a render texture of that description takes on the device, for one sample.
+int64_t EstimateRenderTextureMemory(int32_t width, int32_t height, int32_t volumeDepth, int32_t colorFormat, int32_t depthFormat, int32_t dimension,
+                                    bool mipMaps);
+
 class RenderTexture : public Texture
 {
     ORVEX_DECLARE_OBJECT_CLASS(RenderTexture, Texture)

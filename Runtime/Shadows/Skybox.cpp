@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -379,7 +379,7 @@ void RenderSkybox(Material* material, const Camera& camera)
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     Matrix4x4f translate, scale;
     translate.SetTranslate(position);
-    const VRDevice* vr = GetVRDevice();
+    const IVRDevice* vr = GetVRDevice();
     if (camera.IsRenderingStereo() && vr != nullptr && !vr->IsRenderStateValid())
     {
         // The cube's corners stay inside the far plane.

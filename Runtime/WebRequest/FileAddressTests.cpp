@@ -77,7 +77,9 @@ TEST(FileAddress, OnlyAddressesThatResolveInsideThePlayersFoldersAreAllowed)
             EXPECT_EQ("", check.url);
         }
         else if (!c.path.empty())
+        {
             EXPECT_EQ(cacheResolved + c.path, check.path);
+        }
     }
 }
 

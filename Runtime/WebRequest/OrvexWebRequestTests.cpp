@@ -361,7 +361,9 @@ TEST(OrvexWebRequest, AFileOutsideThePlayersFoldersIsRefusedWithoutAConnection)
         EXPECT_EQ(c.error, request->GetErrorCode());
         EXPECT_EQ(before + (c.error == kWebErrorOK ? 1 : 0), f.connection.Requests().size());
         if (c.error != kWebErrorOK)
+        {
             EXPECT_EQ("", Body(buffer.get()));
+        }
     }
 }
 

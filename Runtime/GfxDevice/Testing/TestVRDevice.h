@@ -2,62 +2,72 @@
 // calls the cameras make are recorded. Installed with SetVRDevice for the life of a scope.
 #pragma once
 
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 
-#include <utility>
 #include <vector>
 
 namespace gfxtest
 {
-class TestVRDevice : public VRDevice
+class TestVRDevice : public IVRDevice
 {
 public:
     bool active = true;
     float renderViewportScale = 1.0f;
-    int32_t stereoRenderingMode = 0;
+    bool singlePassLayout = false;
     int32_t eyeWidth = 0, eyeHeight = 0;
-    int32_t eyeTextureKind = 2;
+    int32_t eyeTextureKind = kTexDim2D;
     RenderTextureFormat eyeTextureFormat = -1;
     bool eyeTextureSupportsMSAA = true;
     bool hasSeparation = false;
     float separation = 0.0f;
+    bool hasFieldOfView = true;
     float fieldOfView = 90.0f;
     Matrix4x4f viewMatrices[2] = { Matrix4x4f::identity, Matrix4x4f::identity };
     Matrix4x4f projectionMatrices[2] = { Matrix4x4f::identity, Matrix4x4f::identity };
 
-    std::vector<const Camera*> added, removed, submitted;
-    std::vector<int32_t> eyes;
-    // The stereo renders begun (their combined flags) and the eyes ended (whether drawn).
-    std::vector<bool> stereoRenders;
-    std::vector<std::pair<int32_t, bool>> endedEyes;
+    std::vector<const Camera*> added, removed, rendered;
+    // The eyes begun and ended, and the stereo modes the cameras announced.
+    std::vector<int32_t> eyes, endedEyes, stereoModes;
 
-    bool IsPresent() const override { return true; }
-    bool IsActiveForRendering() const override { return active; }
+    bool GetActive() const override { return active; }
     float GetRenderViewportScale() const override { return renderViewportScale; }
-    int32_t GetStereoRenderingMode() const override { return stereoRenderingMode; }
-    void GetEyeTextureSize(int32_t& width, int32_t& height) const override
+    bool IsSinglePassLayout() const override { return singlePassLayout; }
+    VREyeTextureDesc GetEyeTextureDesc() const override
     {
-        width = eyeWidth;
-        height = eyeHeight;
+        VREyeTextureDesc desc;
+        desc.width = eyeWidth;
+        desc.height = eyeHeight;
+        desc.dimension = eyeTextureKind;
+        desc.colorFormat = eyeTextureFormat;
+        return desc;
     }
-    int32_t GetEyeTextureKind() const override { return eyeTextureKind; }
-    RenderTextureFormat GetEyeTextureFormat() const override { return eyeTextureFormat; }
+    int32_t GetEyeTextureDimension() const override { return eyeTextureKind; }
     bool EyeTextureSupportsMSAA() const override { return eyeTextureSupportsMSAA; }
-    bool GetStereoSeparation(float& out) const override
-    {
-        if (hasSeparation)
-            out = separation;
-        return hasSeparation;
-    }
+    bool HasStereoSeparation() const override { return hasSeparation; }
+    float GetStereoSeparation() const override { return separation; }
+    bool HasFieldOfView() const override { return hasFieldOfView; }
     float GetFieldOfView() const override { return fieldOfView; }
-    Matrix4x4f GetStereoViewMatrix(const Camera&, int32_t eye) const override { return viewMatrices[eye & 1]; }
-    Matrix4x4f GetStereoProjectionMatrix(const Camera&, int32_t eye) const override { return projectionMatrices[eye & 1]; }
-    void SetCurrentEye(int32_t eye) override { eyes.push_back(eye); }
-    void SubmitFrame(Camera& camera) override { submitted.push_back(&camera); }
-    void AddCamera(Camera& camera, int32_t) override { added.push_back(&camera); }
-    void RemoveCamera(Camera& camera) override { removed.push_back(&camera); }
-    void BeginStereoRendering(Camera&, bool combined) override { stereoRenders.push_back(combined); }
-    void EndEye(Camera&, int32_t eye, bool rendered) override { endedEyes.emplace_back(eye, rendered); }
+    // The aspect of the camera's share of the eye texture (1 without one).
+    float GetAspect(const Rectf& viewport, int32_t, int32_t) const override
+    {
+        const float w = static_cast<float>(eyeWidth) * viewport.width, h = static_cast<float>(eyeHeight) * viewport.height;
+        return w > 0.0f && h > 0.0f ? w / h : 1.0f;
+    }
+    // The one cull that serves both eyes uses the left eye's matrices.
+    void GetCullingParameters(const Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& outSeparation) const override
+    {
+        view = GetEyeViewMatrix(camera, kVREyeLeft);
+        projection = GetEyeProjectionMatrix(camera, kVREyeLeft);
+        outSeparation = separation;
+    }
+    Matrix4x4f GetEyeViewMatrix(const Camera&, int32_t eye) const override { return viewMatrices[eye & 1]; }
+    Matrix4x4f GetEyeProjectionMatrix(const Camera&, int32_t eye) const override { return projectionMatrices[eye & 1]; }
+    void BeginEye(Camera*, int32_t eye, int32_t) override { eyes.push_back(eye); }
+    void EndEye(Camera*, int32_t eye) override { endedEyes.push_back(eye); }
+    void AfterCameraRender(Camera* camera) override { rendered.push_back(camera); }
+    void AddTrackedCamera(Camera& camera) override { added.push_back(&camera); }
+    void RemoveTrackedCamera(Camera& camera) override { removed.push_back(&camera); }
+    void NotifyCameraStereoMode(Camera&, int32_t mode) override { stereoModes.push_back(mode); }
 };
 
 // Installs the device as the process's VR device until the scope ends.

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/TextureUploadFormat.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
@@ -518,21 +518,24 @@ bool GfxDeviceGLES::CreateDepthSurfaceOnDevice(RenderSurfaceBase* base, DepthBuf
 
 bool GfxDeviceGLES::CreateVRSurfaceTexture(RenderSurfaceGLES* s, TextureRecordGLES* r)
 {
-    VRDevice* vr = (s->flags & kSurfaceCreateVRTexture) ? GetVRDevice() : nullptr;
+    IVRDevice* vr = (s->flags & kSurfaceCreateVRTexture) ? GetVRDevice() : nullptr;
     if (vr == nullptr)
         return false;
+    intptr_t native = 0;
+    if (!vr->CreateEyeTextureSurface(nullptr, s, nullptr, &native))
+        return false;
     const GLuint previous = r->texture;
-    const bool created = vr->CreateSurfaceTexture(s, r);
-    if (r->texture != previous)
+    const GLuint made = static_cast<GLuint>(native);
+    if (made != 0 && made != previous)
     {
         // The plug-in's texture replaces the one the record was made with.
         ForgetTextureUnitBindings(previous);
         GLuint name = previous;
         m_GL.DeleteTexture(name);
+        r->texture = made;
     }
-    if (created)
-        r->adopted = true; // the plug-in releases it, also when the device goes first
-    return created;
+    r->adopted = true; // the plug-in releases it, also when the device goes first
+    return true;
 }
 
 void GfxDeviceGLES::ForgetTextureUnitBindings(GLuint name)
@@ -548,8 +551,8 @@ void GfxDeviceGLES::ReleaseSurfaceGLObjects(RenderSurfaceGLES* s)
     {
         delete s->refCount;
         s->refCount = nullptr;
-        VRDevice* vr = (s->flags & kSurfaceCreateVRTexture) ? GetVRDevice() : nullptr;
-        if (vr != nullptr && vr->ReleaseSurfaceTexture(s))
+        IVRDevice* vr = (s->flags & kSurfaceCreateVRTexture) ? GetVRDevice() : nullptr;
+        if (vr != nullptr && vr->ReleaseEyeTextureSurface(s))
         {
             // The plug-in released its texture: only the mapping goes.
             TextureRecordGLES* r = QueryTextureRecordAs<TextureRecordGLES>(s->textureID);

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/VRDevice.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GLESLevelScope.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
@@ -1169,26 +1169,26 @@ namespace vr_detail
 {
 // A VR plug-in that makes the texture of VR-owned surfaces itself (or declines) and answers the
 // release as told, without deleting anything: what stays alive shows who deleted what.
-struct FakeVRDevice : VRDevice
+struct FakeVRDevice : IVRDevice
 {
     GLInterfaceGLES* gl = nullptr;
     bool creates = false;
     bool releases = false;
     int createCalls = 0, releaseCalls = 0;
     GLuint previous = 0, made = 0;
-    bool CreateSurfaceTexture(RenderSurfaceBase* surface, TextureRecordGLES* record) override
+    bool CreateEyeTextureSurface(void*, RenderSurfaceBase* surface, bool*, intptr_t* native) override
     {
         ++createCalls;
         if (!creates)
             return false;
-        previous = record->texture;
+        previous = QueryTextureRecordAs<TextureRecordGLES>(surface->textureID)->texture;
         gl->gl.glGenTextures(1, &made);
         gl->gl.glBindTexture(GL_TEXTURE_2D, made);
         gl->gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->width, surface->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        record->texture = made;
+        *native = static_cast<intptr_t>(made);
         return true;
     }
-    bool ReleaseSurfaceTexture(RenderSurfaceBase*) override
+    bool ReleaseEyeTextureSurface(RenderSurfaceBase*) override
     {
         ++releaseCalls;
         return releases;
@@ -1197,7 +1197,7 @@ struct FakeVRDevice : VRDevice
 
 struct InstalledVRDevice
 {
-    explicit InstalledVRDevice(VRDevice* device) { SetVRDevice(device); }
+    explicit InstalledVRDevice(IVRDevice* device) { SetVRDevice(device); }
     ~InstalledVRDevice() { SetVRDevice(nullptr); }
 };
 } // namespace vr_detail

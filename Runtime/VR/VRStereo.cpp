@@ -1,0 +1,204 @@
+// The VR device's stereo camera parameters: per-eye viewports, view and projection matrices,
+// the combined culling frustum, the aspect, and the brackets around each eye's rendering.
+#include "Runtime/VR/VRDevice.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/VR/VREyeTextures.h"
+#include "Runtime/VR/VRMirror.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrstereo_detail
+{
+// Eye 0 sits half the separation to the left, eye 1 to the right; the centre eye (2) never moves.
+float EyeSide(int32_t eye, bool swapped)
+{
+    const float side = eye == 0 ? -0.5f : 0.5f;
+    return swapped ? -side : side;
+}
+
+GfxDevice* EyeDevice() { return IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr; }
+
+constexpr double kPi = 3.14159265358979323846;
+} // namespace vrstereo_detail
+
+using namespace vrstereo_detail;
+
+Rectf VRDevice::EyeViewport(const Rectf& rect, int32_t eye, int32_t stereoMode, int32_t layout) const
+{
+    Rectf r;
+    if (m_Runtime.providesEyeViewport != 0)
+    {
+        r.x = m_Runtime.eyeViewport[0];
+        r.y = m_Runtime.eyeViewport[1];
+        r.width = m_Runtime.eyeViewport[2];
+        r.height = m_Runtime.eyeViewport[3];
+    }
+    else
+    {
+        r.x = rect.x * m_RenderViewportScale;
+        r.y = rect.y * m_RenderViewportScale;
+        r.width = rect.width * m_RenderViewportScale;
+        r.height = rect.height * m_RenderViewportScale;
+    }
+    const bool sideBySide = layout == kVRLayoutDoubleWide || (m_Definition.stereoBackBuffer == 0 && m_Runtime.eyeTextureSetCount == 0);
+    if (sideBySide && stereoMode != 1)
+    {
+        r.x = static_cast<float>(eye) * 0.5f + 0.5f * r.x;
+        r.width *= 0.5f;
+    }
+    return r;
+}
+
+void VRDevice::BeginEye(Camera* camera, int32_t eye, int32_t stereoMode)
+{
+    if (!m_Active)
+        return;
+    GfxDevice* device = EyeDevice();
+    if (m_NotRenderingCameras)
+    {
+        SendEvent(kVREventRenderViewportScale, VRFloatEventData(m_RenderViewportScale));
+        SendEvent(kVREventFirstEyeOfFrame, m_Runtime.frameIndex);
+        IssueRenderEvent(kVRRenderEventViewportScale, static_cast<intptr_t>(VRFloatEventData(m_RenderViewportScale)));
+        IssueRenderEvent(kVRRenderEventFirstEyeFrameIndex, m_Runtime.frameIndex);
+        m_NotRenderingCameras = false;
+    }
+    m_CurrentEye = eye;
+    if (device != nullptr)
+        device->SetStereoEyeIndex(eye);
+    // The camera manager's stack already follows the eye (the camera renders it); a device with
+    // a stereo back buffer and no eye textures has that eye's back buffer selected instead.
+    if ((camera == nullptr || m_Runtime.eyeTextureSetCount < 1) && m_Definition.stereoBackBuffer != 0 && device != nullptr)
+        device->SetStereoEye(eye);
+    if (camera == nullptr)
+        return;
+    const int32_t layout = m_EyeTextures != nullptr ? m_EyeTextures->GetCurrentLayout() : kVRLayoutNone;
+    const Rectf rect = EyeViewport(camera->GetNormalizedViewportRect(), eye, stereoMode, layout);
+    if (device != nullptr)
+    {
+        const float scale[2] = { rect.width, rect.height }, offset[2] = { rect.x, rect.y };
+        device->SetStereoScaleOffset(scale, offset);
+    }
+    camera->SetNormalizedViewportRect(rect);
+}
+
+void VRDevice::EndEye(Camera*, int32_t eye)
+{
+    if (!m_Active)
+        return;
+    m_CurrentEye = -1;
+    if (GfxDevice* device = EyeDevice())
+    {
+        device->EndStereoEye(eye);
+        device->SetStereoEyeIndex(0);
+    }
+    IssueRenderEvent(kVRRenderEventEndEye, eye);
+}
+
+void VRDevice::AfterCameraRender(Camera* camera)
+{
+    if (!m_Active || camera == nullptr || m_EyeTextures == nullptr)
+        return;
+    // Eye textures made for another anti-aliasing level than the current one are made again.
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const int32_t samples = std::max(quality != nullptr ? quality->GetCurrent().antiAliasing : 1, 1);
+    const RenderTexture* eyeTexture = m_EyeTextures->GetEyeTexture(0);
+    if (eyeTexture != nullptr && eyeTexture->GetAntiAliasing() != samples && m_EyeTextures->GetSampleCount() != samples)
+        m_RecreateEyeTextures = true;
+}
+
+Matrix4x4f VRDevice::GetEyeViewMatrix(const Camera& camera, int32_t eye) const
+{
+    Matrix4x4f view = camera.GetStereoBaseViewMatrix();
+    if (eye != kVREyeCenter)
+    {
+        const float f = EyeSide(eye, m_Runtime.swapEyeOffsets != 0);
+        Matrix4x4f shift;
+        shift.SetTranslate(Vector3f(-f * camera.GetStereoSeparation(), 0.0f, 0.0f));
+        view = shift.MultiplyInPlace(view);
+    }
+    return view;
+}
+
+Matrix4x4f VRDevice::EyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const
+{
+    const float nearPlane = camera.GetNear() + nearOffset, farPlane = camera.GetFar() + farOffset;
+    Matrix4x4f matrix;
+    if (m_Runtime.eyeProjection != nullptr && m_Runtime.eyeProjection(eye, matrix.GetPtr(), nearPlane, farPlane))
+        return matrix;
+    const float fov = HasFieldOfView() ? GetFieldOfView() : camera.GetFieldOfView();
+    const float aspect = GetAspect(camera.GetNormalizedViewportRect(), eye, 0);
+    const double t = static_cast<double>(nearPlane) * std::tan(static_cast<double>(fov) * 0.5 * kPi / 180.0);
+    const float top = static_cast<float>(t), bottom = -top;
+    float right = aspect * top, left = -aspect * top;
+    if (eye != kVREyeCenter)
+    {
+        const float e = eye == 0 ? -0.5f : 0.5f;
+        const float shift = nearPlane * (e * camera.GetStereoSeparation()) / camera.GetStereoConvergence();
+        left -= shift;
+        right -= shift;
+    }
+    matrix.SetFrustum(left, right, bottom, top, nearPlane, farPlane);
+    return matrix;
+}
+
+Matrix4x4f VRDevice::GetEyeProjectionMatrix(const Camera& camera, int32_t eye) const { return EyeProjection(camera, eye, 0.0f, 0.0f); }
+
+void VRDevice::GetCullingParameters(const Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation) const
+{
+    view = GetEyeViewMatrix(camera, kVREyeCenter);
+    const float s = camera.GetStereoSeparation();
+    const float d = s * 0.5f / std::tan(camera.GetFieldOfView() * 0.5f * static_cast<float>(kPi) / 180.0f);
+    const Transform* transform = camera.GetTransformPtr();
+    const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
+    const Vector3f offset(d * scale.x, d * scale.y, d * scale.z);
+    // The culling eye moves back along the viewing direction (the view's third row).
+    Matrix4x4f back;
+    back.SetTranslate(Vector3f(-view.Get(2, 0) * offset.x, -view.Get(2, 1) * offset.y, -view.Get(2, 2) * offset.z));
+    view = back.MultiplyInPlace(view);
+    const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    projection = EyeProjection(camera, kVREyeCenter, length, length);
+    separation = s;
+}
+
+float VRDevice::GetAspect(const Rectf& cameraRect, int32_t eye, int32_t stereoMode) const
+{
+    if (m_Active && m_Runtime.providesAspect != 0)
+        return m_Runtime.aspect;
+    const int32_t layout = m_EyeTextures != nullptr ? m_EyeTextures->GetCurrentLayout() : kVRLayoutNone;
+    const Rectf r = EyeViewport(cameraRect, eye, stereoMode, layout);
+    const float height = r.height * static_cast<float>(GetEyeTextureHeight());
+    return height > 0.0f ? r.width * static_cast<float>(GetEyeTextureWidth()) / height : 1.0f;
+}
+
+bool VRDevice::AdjustSinglePassViewport(int32_t eye, const Rectf& in, Rectf& out) const
+{
+    if (GetEffectiveStereoPath() != 1)
+        return false;
+    out = in;
+    out.x = (static_cast<float>(eye) + in.x) * 0.5f;
+    out.width = in.width * 0.5f;
+    return true;
+}
+
+void VRDevice::BlitEyeTexturesToScreen(RenderTexture* target)
+{
+    if (m_Runtime.mirrorMode == 0 || m_EyeTextures == nullptr)
+        return;
+    const int32_t layout = m_EyeTextures->GetCurrentLayout();
+    const Rectf whole{ 0.0f, 0.0f, 1.0f, 1.0f };
+    Rectf left = EyeViewport(whole, 0, 0, layout);
+    const Rectf right = EyeViewport(whole, 1, 0, layout);
+    if (m_Runtime.providesMirrorSource != 0)
+    {
+        const float sy = m_RenderViewportScale, sx = layout == kVRLayoutDoubleWide ? sy * 0.5f : sy;
+        left = Rectf{ m_Runtime.mirrorSource[0] * sx, m_Runtime.mirrorSource[1] * sy, m_Runtime.mirrorSource[2] * sx, m_Runtime.mirrorSource[3] * sy };
+    }
+    MirrorVREyes(*m_EyeTextures, m_Runtime, left, right, target);
+}
