@@ -13,6 +13,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Tables/BetPanel.h"
+#include "Game/Table/Screens/TableNetView.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
 #include "Game/Services/TablePasswordPanel.h"
@@ -137,4 +138,5 @@ void RegisterGameScriptClasses()
     Game::RegisterHomeClasses();
     Game::RegisterSignInPanelClasses();
     Game::TextPicClass();
+    Game::RegisterTableScreenClasses();
 }

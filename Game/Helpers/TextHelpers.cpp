@@ -102,4 +102,28 @@ std::string UpperCaseRoot(const std::string& text)
     value.toUTF8String(out);
     return out;
 }
+std::string FormatComposite(const std::string& format, const std::vector<std::string>& values)
+{
+    std::string out;
+    for (size_t at = 0; at < format.size();)
+    {
+        const size_t close = format[at] == '{' ? format.find('}', at) : std::string::npos;
+        if (close != std::string::npos && close > at + 1)
+        {
+            const std::string number = format.substr(at + 1, close - at - 1);
+            if (number.find_first_not_of("0123456789") == std::string::npos && number.size() < 4)
+            {
+                const size_t index = std::stoul(number);
+                if (index < values.size())
+                {
+                    out += values[index];
+                    at = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += format[at++];
+    }
+    return out;
+}
 } // namespace Game

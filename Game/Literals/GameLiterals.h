@@ -1463,4 +1463,127 @@ inline constexpr const char kLoadingScene[] = "Loading";
 inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
 } // namespace Lobby
 
+// ---- The first table screen (newer game server): commands, keys, texts ------------------------
+namespace TableScreen
+{
+// Commands, in the reply dispatcher's order (index 0-25), then the keep-alive.
+inline constexpr const char kCmdTableState[] = "table.state";
+inline constexpr const char kCmdGetBalance[] = "table.balance";
+inline constexpr const char kCmdSitDown[] = "table.sit";
+inline constexpr const char kCmdStandUp[] = "table.stand";
+inline constexpr const char kCmdPlayerChips[] = "table.chips";
+inline constexpr const char kCmdRebuyOffer[] = "table.rebuyOffer";
+inline constexpr const char kCmdRebuy[] = "table.rebuy";
+inline constexpr const char kCmdClearTable[] = "table.clear";
+inline constexpr const char kCmdHandStart[] = "table.handStart";
+inline constexpr const char kCmdPlayerAction[] = "table.action";
+inline constexpr const char kCmdTurnStart[] = "table.turn";
+inline constexpr const char kCmdCollectPots[] = "table.pots";
+inline constexpr const char kCmdBoardCards[] = "table.board";
+inline constexpr const char kCmdSeatCards[] = "table.seatCards";
+inline constexpr const char kCmdActionOptions[] = "table.options";
+inline constexpr const char kCmdHandResult[] = "table.result";
+inline constexpr const char kCmdBestHand[] = "table.bestHand";
+inline constexpr const char kCmdAutoRebuy[] = "table.autoRebuy";
+inline constexpr const char kCmdAutoRebuyState[] = "table.autoRebuyState";
+inline constexpr const char kCmdNoticeA[] = "table.noticeA";
+inline constexpr const char kCmdNoticeB[] = "table.noticeB";
+inline constexpr const char kCmdChat[] = "table.chat";
+inline constexpr const char kCmdTickerText[] = "table.ticker";
+inline constexpr const char kCmdDealerSeat[] = "table.dealer";
+inline constexpr const char kCmdSticker[] = "table.sticker";
+inline constexpr const char kCmdSitBack[] = "table.sitBack";
+inline constexpr const char kCmdKeepAlive[] = "table.keepAlive";
+inline constexpr const char kCmdTopUp[] = "table.topUp";
+// The reply envelope.
+inline constexpr const char kKeyStatus[] = "status";
+inline constexpr const char kKeyMessage[] = "message";
+inline constexpr const char kKeyData[] = "data";
+// Request and reply keys.
+inline constexpr const char kKeyEnabled[] = "enabled";
+inline constexpr const char kKeyAmount[] = "amount";
+inline constexpr const char kKeyAction[] = "action";
+inline constexpr const char kKeyActionAmount[] = "actionAmount";
+inline constexpr const char kKeyChips[] = "chips";
+inline constexpr const char kKeySeat[] = "seat";
+inline constexpr const char kKeySticker[] = "sticker";
+inline constexpr const char kKeyChatText[] = "text";
+inline constexpr const char kKeyBalance[] = "balance";
+inline constexpr const char kKeyUserName[] = "userName";
+inline constexpr const char kKeyDisplayName[] = "displayName";
+inline constexpr const char kKeyAvatar[] = "avatar";
+inline constexpr const char kKeyPlayerName[] = "playerName";
+inline constexpr const char kKeyRebuySeconds[] = "rebuySeconds";
+inline constexpr const char kKeyHandNumber[] = "handNumber";
+inline constexpr const char kKeyPots[] = "pots";
+inline constexpr const char kKeyBoardCards[] = "board";
+inline constexpr const char kKeyCards[] = "cards";
+inline constexpr const char kKeyOptionType[] = "option";
+inline constexpr const char kKeyRaiseMin[] = "raiseMin";
+inline constexpr const char kKeyRaiseMax[] = "raiseMax";
+inline constexpr const char kKeyHandRank[] = "handRank";
+inline constexpr const char kKeyBestCards[] = "bestCards";
+inline constexpr const char kKeyTickerText[] = "ticker";
+inline constexpr const char kKeyNewDealerSeat[] = "dealerSeat";
+inline constexpr const char kKeyTableName[] = "tableName";
+inline constexpr const char kKeyTurnSeconds[] = "turnSeconds";
+inline constexpr const char kKeySeatCount[] = "seatCount";
+inline constexpr const char kKeyMinBuyIn[] = "minBuyIn";
+inline constexpr const char kKeyMaxBuyIn[] = "maxBuyIn";
+inline constexpr const char kKeyTitleValueA[] = "titleA";
+inline constexpr const char kKeyTitleValueB[] = "titleB";
+inline constexpr const char kKeyTitleValueC[] = "titleC";
+inline constexpr const char kKeyDealerSeat[] = "dealer";
+inline constexpr const char kKeyPlayers[] = "players";
+inline constexpr const char kKeyBet[] = "bet";
+inline constexpr const char kKeyPot[] = "pot";
+inline constexpr const char kKeyPotAmount[] = "potAmount";
+inline constexpr const char kTextWinners[] = "winners";
+inline constexpr const char kKeyShownHands[] = "shown";
+inline constexpr const char kKeyReturned[] = "returned";
+inline constexpr const char kKeyWinAmount[] = "won";
+inline constexpr const char kKeyWinChips[] = "winChips";
+// The snapshot's two nested objects whose numbers the screen does not use.
+inline constexpr const char kKeyLimits[] = "limits";
+inline constexpr const char kKeyBlinds[] = "blinds";
+// Action values of the player-action request.
+inline constexpr const char kActionCall[] = "call";
+inline constexpr const char kActionRaise[] = "raise";
+inline constexpr const char kActionFold[] = "fold";
+// Localisation keys.
+inline constexpr const char kLocConnectionLost[] = "table_connection_lost";
+inline constexpr const char kLocSitError4[] = "table_sit_error_4";
+inline constexpr const char kLocError400[] = "table_error_400";
+inline constexpr const char kLocSitError500[] = "table_sit_error_500";
+inline constexpr const char kLocSitError501[] = "table_sit_error_501";
+inline constexpr const char kLocSitError502[] = "table_sit_error_502";
+inline constexpr const char kLocSitErrorOther[] = "table_sit_error_other";
+inline constexpr const char kLocStandError500[] = "table_stand_error_500";
+inline constexpr const char kLocStandErrorOther[] = "table_stand_error_other";
+inline constexpr const char kLocRebuyFailed[] = "table_rebuy_failed";
+// The keep-alive, invoked by name every 60 s, and the leave wait.
+inline constexpr const char kInvokeKeepAlive[] = "KeepAlive";
+inline constexpr float kKeepAliveSeconds = 60.0f;
+inline constexpr float kLeaveTimeoutSeconds = 15.0f;
+// The title: table name (upper case), three title values, minimum and maximum buy-in.
+inline constexpr const char kFmtTableTitle[] = "{0}  {1}/{2}/{3}  {4}-{5}";
+// The compact amount units (thousand, million, milliard).
+inline constexpr const char kUnitThousand[] = "K";
+inline constexpr const char kUnitMillion[] = "M";
+inline constexpr const char kUnitMilliard[] = "B";
+// Log texts.
+inline constexpr const char kUnknownCommandFormat[] = "TableNetView: unknown command {0}: {1}";
+inline constexpr const char kMissingObjectFormat[] = "{0}: no {1} in the scene; the view stays disabled.";
+inline constexpr const char kBadRankFormat[] = "Card code {1}: rank {0} is no card rank.";
+inline constexpr const char kBadSuitFormat[] = "Card code {1}: suit {0} is no card suit.";
+// The sticker set record's texts: the sent sticker is prefix + "_" + name.
+inline constexpr const char kStickerSetPrefix[] = "stickers";
+inline constexpr const char kStickerSetPath[] = "Stickers/Set1";
+inline constexpr const char kFmtStickerSet[] = "{0} ({1})";
+inline constexpr const char kFmtStickerName[] = "{0}_{1}";
+inline constexpr const char kHandNumberPrefix[] = "#";
+inline constexpr const char kTickerLineBreak[] = "<br>";
+inline constexpr const char kSeatStateFormat[] = "{0} seat {1}: {2} ({3}) chips {4} bet {5} won {6}";
+} // namespace TableScreen
+
 } // namespace GameLiterals
