@@ -1582,6 +1582,8 @@ inline constexpr const char kStickerSetPath[] = "Stickers/Set1";
 inline constexpr const char kFmtStickerSet[] = "{0} ({1})";
 inline constexpr const char kFmtStickerName[] = "{0}_{1}";
 inline constexpr const char kHandNumberPrefix[] = "#";
+// The most seats a table screen lays out.
+inline constexpr int32_t kMaxTableSeats = 10;
 inline constexpr const char kTickerLineBreak[] = "<br>";
 inline constexpr const char kSeatStateFormat[] = "{0} seat {1}: {2} ({3}) chips {4} bet {5} won {6}";
 } // namespace TableScreen

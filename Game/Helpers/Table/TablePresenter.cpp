@@ -126,10 +126,13 @@ void TablePresenter::SetSeatCount(int32_t count)
         OrvexEngine::Debug::LogWarning(ScriptStringNew("TablePresenter: a table needs at least one seat.").Get());
         return;
     }
-    // One record per seat: records already there keep their players.
-    if (model->seats.size() > size_t(count))
-        model->seats.resize(size_t(count));
-    while (model->seats.size() < size_t(count))
+    // One record per seat: records already there keep their players. A table has at most
+    // kMaxTableSeats seats (one seat view each); a larger count from the server makes no more
+    // records than that, so a hostile count cannot exhaust memory.
+    const size_t records = size_t(std::min(count, GameLiterals::TableScreen::kMaxTableSeats));
+    if (model->seats.size() > records)
+        model->seats.resize(records);
+    while (model->seats.size() < records)
     {
         auto record = std::make_shared<SeatPlayerState>();
         record->seatNumber = int32_t(model->seats.size()) + 1;

@@ -3,6 +3,7 @@
 #include "Game/Table/Screens/TableSeatModel.h"
 
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Screens/StickerSetRecord.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
@@ -81,6 +82,19 @@ TEST(TableSeatModel, AnEmptyNameIsNeverTheLocalPlayer)
     screen.model->SetMyStatus(4); // changes nothing
     EXPECT_EQ(screen.model->seats[0]->status, 0);
     EXPECT_EQ(screen.model->seats[1]->status, 0);
+}
+
+TEST(TableSeatModel, ASeatCountFromTheServerMakesAtMostTheTablesSeatRecords)
+{
+    TableScreen screen(false);
+    screen.Seats(3, { "erin" });
+    screen.presenter->SetSeatCount(2000000000);
+    EXPECT_EQ(screen.model->seatCount, 2000000000);
+    ASSERT_EQ(screen.model->seats.size(), size_t(GameLiterals::TableScreen::kMaxTableSeats));
+    EXPECT_EQ(screen.model->seats[0]->playerName, "erin");
+    EXPECT_EQ(screen.model->seats.back()->seatNumber, GameLiterals::TableScreen::kMaxTableSeats);
+    screen.presenter->SetSeatCount(2);
+    EXPECT_EQ(screen.model->seats.size(), 2u);
 }
 
 TEST(SeatPlayerState, CardsAreMadeOnFirstUseAndTheTextListsTheSeat)
