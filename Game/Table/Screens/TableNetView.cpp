@@ -10,6 +10,7 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/TableSeatModel.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -331,5 +332,6 @@ void RegisterTableScreenClasses()
     TableSeatModelClass();
     TablePresenterClass();
     TableNetViewClass();
+    PlayerSeatViewClass();
 }
 } // namespace Game
