@@ -35,6 +35,15 @@ struct SeatFixture
             seat->cardViews.push_back(view);
         }
     }
+    // The slots' objects are not the scope's: they go before it.
+    ~SeatFixture()
+    {
+        for (const auto& view : seat->cardViews)
+            if (Game::IsAlive(view.Get()))
+                api::Object::DestroyImmediate(view->get_gameObject().Get());
+    }
+    SeatFixture(const SeatFixture&) = delete;
+    SeatFixture& operator=(const SeatFixture&) = delete;
     // "up", "down" or "off" for each slot.
     std::vector<std::string> Slots() const
     {
@@ -83,12 +92,12 @@ TEST(PlayerSeatView, ShownCardsFillTheSlotsTheyReachAndHideTheRest)
     struct Case
     {
         const char* name;
-        std::vector<ScriptRef<Game::CardEntry>> cards;
+        std::vector<int32_t> ranks; // of cards of suit 1, made once the runtime runs
         std::vector<std::string> slots;
     };
     const Case cases[] = {
-        { "three cards on two slots", { Card(1, 2), Card(1, 3), Card(1, 4) }, { "up", "up" } },
-        { "one card on two slots", { Card(1, 2) }, { "up", "off" } },
+        { "three cards on two slots", { 2, 3, 4 }, { "up", "up" } },
+        { "one card on two slots", { 2 }, { "up", "off" } },
     };
     for (const Case& c : cases)
     {
@@ -96,7 +105,10 @@ TEST(PlayerSeatView, ShownCardsFillTheSlotsTheyReachAndHideTheRest)
         SeatFixture f;
         for (const auto& view : f.seat->cardViews)
             view->get_gameObject()->SetActive(true);
-        f.seat->ShowCards(f.seat->cardViews, c.cards, false);
+        std::vector<ScriptRef<Game::CardEntry>> cards;
+        for (int32_t rank : c.ranks)
+            cards.push_back(Card(1, rank));
+        f.seat->ShowCards(f.seat->cardViews, cards, false);
         EXPECT_EQ(f.Slots(), c.slots);
     }
 }
@@ -138,6 +150,8 @@ TEST(PlayerSeatView, TheTimersWarningSoundsOncePerTimerAndOnlyOnTheLocalTurn)
             }
             f.seat->StopTimer();
         }
+        f.seat->timerRing = nullptr;
+        api::Object::DestroyImmediate(ring.Get());
     }
 }
 } // namespace playerseatviewtests
