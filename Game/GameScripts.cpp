@@ -2,6 +2,8 @@
 
 #include "Game/Components/GameComponents.h"
 #include "Game/Home/HomeScripts.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/RoomRows.h"
 #include "Game/SignIn/SignInPanels.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
@@ -11,6 +13,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Tables/BetPanel.h"
+#include "Game/Table/Screens/TableNetView.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
 #include "Game/Services/TablePasswordPanel.h"
@@ -86,6 +89,8 @@ void RegisterGameScriptClasses()
     Game::RegisterFixedAccountSignInClass();
     Game::RegisterLiveRoomBootstrapClasses();
     Game::RegisterHttpSignInClasses();
+    Game::RegisterLobbyControllerClass();
+    Game::RegisterRoomRowClasses();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterRoomController5Classes();
@@ -133,4 +138,5 @@ void RegisterGameScriptClasses()
     Game::RegisterHomeClasses();
     Game::RegisterSignInPanelClasses();
     Game::TextPicClass();
+    Game::RegisterTableScreenClasses();
 }

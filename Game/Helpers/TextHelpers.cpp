@@ -2,6 +2,9 @@
 
 #include "Game/Network/GameErrors.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -77,5 +80,50 @@ std::vector<std::string> SplitFields(const std::string& text, char separator)
     }
     fields.push_back(text.substr(start));
     return fields;
+}
+} // namespace Game
+
+namespace Game
+{
+std::string TrimBlanks(const std::string& text)
+{
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string UpperCaseRoot(const std::string& text)
+{
+    icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
+    value.toUpper(icu::Locale::getRoot());
+    std::string out;
+    value.toUTF8String(out);
+    return out;
+}
+std::string FormatComposite(const std::string& format, const std::vector<std::string>& values)
+{
+    std::string out;
+    for (size_t at = 0; at < format.size();)
+    {
+        const size_t close = format[at] == '{' ? format.find('}', at) : std::string::npos;
+        if (close != std::string::npos && close > at + 1)
+        {
+            const std::string number = format.substr(at + 1, close - at - 1);
+            if (number.find_first_not_of("0123456789") == std::string::npos && number.size() < 4)
+            {
+                const size_t index = std::stoul(number);
+                if (index < values.size())
+                {
+                    out += values[index];
+                    at = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += format[at++];
+    }
+    return out;
 }
 } // namespace Game

@@ -1348,4 +1348,244 @@ inline constexpr const char kProfileImageFailedLine[] = "ProfileLoginScreen: the
 inline constexpr const char kProfileReplyLine[] = "ProfileLoginScreen: reply ";
 inline constexpr const char kProfileReadyLine[] = "ProfileLoginScreen: the account is ready";
 } // namespace SignIn
+// ==== Lobby (subsystem 22) ======================================================================
+namespace Lobby
+{
+// Categories and filter values: "all" of each filter group, the seat-count default, the custom
+// rooms view's create mode.
+inline constexpr const char kFilterAllA[] = "all";
+inline constexpr const char kFilterAllB[] = "any";
+inline constexpr const char kFilterAllC[] = "every";
+inline constexpr const char kKey6[] = "6";
+inline constexpr const char kCustomModeCreate[] = "create";
+// The repeating jackpot count-up, run by name.
+inline constexpr const char kAnimateJackpotMethod[] = "AnimateJackpot";
+inline constexpr float kAnimateJackpotSeconds = 60.0f;
+// The account text for which the lobby hides its name-match object.
+inline constexpr const char kHideForAccount[] = "guest";
+// Object names of the lobby scene and the shared header.
+inline constexpr const char kHeaderBadge[] = "HeaderBadge";
+inline constexpr const char kDefaultCategoryTab[] = "AllTab";
+inline constexpr const char kTabLabel[] = "TabLabel";
+// The filter buttons' labels: a prefix, then the localised word for players.
+inline constexpr const char kPlayerNameKey[] = "lobby_players";
+inline constexpr const char kFilterLabelPrefix1[] = "2 ";
+inline constexpr const char kFilterLabelPrefix2[] = "6 ";
+inline constexpr const char kFilterLabelPrefix3[] = "9 ";
+inline constexpr const char kFilterLabelPrefix4[] = "5 ";
+inline constexpr const char kSignedOutWarning[] = "LobbyController: signed out of the game server";
+// Older-server requests and keys of the lobby.
+inline constexpr const char kLobbyListCommand[] = "lobbyList";
+inline constexpr const char kTableRefKey[] = "tr";
+inline constexpr const char kLobbyScene[] = "Lobby";
+// The language whose texts need smaller title and name fonts.
+inline constexpr int32_t kSmallFontLanguage = 5;
+inline constexpr int32_t kSmallTitleFontSize = 65;
+inline constexpr int32_t kSmallNameFontSize = 30;
+// The account refresh: the path (the account text follows, escaped) for ordinary and special
+// accounts, its failure line, and the reply's fields.
+inline constexpr const char kAccountInfoPathA[] = "account/";
+inline constexpr const char kAccountInfoPathB[] = "account-special/";
+inline constexpr const char kAccountInfoErrorLog[] = "LobbyController: the account information request failed";
+inline constexpr char kAccountInfoSeparator = ',';
+inline constexpr size_t kAccountNumberField = 4;
+inline constexpr size_t kAccountAmountField = 5;
+inline constexpr size_t kAccountJackpotField = 9;
+// The preference holding the signed-in account text (the sign-in writes it).
+inline constexpr const char kAccountPreference[] = "SavedUserName";
+// The room rows: between a pair's values (and list 0's players and seats), between players and
+// seats in lists 1 to 6, the name markers of lists 1 and 0, the status labels' keys, and the
+// fixed seat count list 1 shows.
+inline constexpr const char kPairSeparator[] = "/";
+inline constexpr const char kCountSeparator[] = "/";
+inline constexpr const char kNameMarkA[] = "[9]";
+inline constexpr const char kNameMarkB[] = "[*]";
+// Markers the refill removes: C in lists 5 and 6 (the name is then trimmed), D in list 0.
+inline constexpr const char kNameMarkC[] = "[+]";
+inline constexpr const char kNameMarkD[] = "[~]";
+inline constexpr const char kStatusOpenKey[] = "lobby_status_open";
+inline constexpr const char kStatusOpenBKey[] = "lobby_status_open_b";
+inline constexpr const char kStatusFullKey[] = "lobby_status_full";
+inline constexpr const char kStatusFlaggedKey[] = "lobby_status_flagged";
+inline constexpr int32_t kList1Seats = 6;
+// Room-list loading: the addresses (after the service base: the kind part, the game kind's
+// name, the category part, the category escaped, one of the two ends; or one of the custom-rooms
+// view's fixed addresses), the tab of the category alias, the messages, and the log line of a
+// kind-4 room on the default port (name and host between the parts).
+inline constexpr const char kListUrlKindPart[] = "rooms/";
+inline constexpr const char kListUrlCategoryPart[] = "/";
+inline constexpr const char kListUrlEndA[] = "/list2.txt";
+inline constexpr const char kListUrlEndB[] = "/list.txt";
+inline constexpr const char kListUrlFixedA[] = "rooms/custom/list2.txt";
+inline constexpr const char kListUrlFixedB[] = "rooms/custom/list.txt";
+inline constexpr const char kCategoryAlias[] = "hot";
+inline constexpr const char kCategoryAliasTab[] = "HotTab";
+inline constexpr const char kListLoadFailedKey[] = "lobby_list_failed";
+inline constexpr const char kNoRoomsKey[] = "lobby_no_rooms";
+inline constexpr const char kPortLogA[] = "LobbyController: room ";
+inline constexpr const char kPortLogB[] = " is on the default port of ";
+inline constexpr int32_t kDefaultRoomPort = 9933;
+inline constexpr float kMarkValueMarked = 9.0f;
+inline constexpr float kMarkValuePlain = 20.0f;
+// The game kinds' member names, which the addresses carry (0 to 8); another kind is written as
+// its number.
+// The lobby's refresh requests to the older server and their keys.
+inline constexpr const char kRoomListJsonCommand[] = "roomListJson";
+inline constexpr const char kBalanceJsonCommand[] = "balanceJson";
+inline constexpr const char kLobbyStatusCommand[] = "lobbyStatus";
+inline constexpr const char kReplyToKey[] = "rt";
+inline constexpr const char kRequestFlagKey[] = "rf";
+inline constexpr const char kRequestFlagValue[] = "1";
+inline constexpr const char kLobbyListLog[] = "LobbyController: asking for the lobby list";
+// The older server's data-object replies in the lobby: commands, reply-to values and keys.
+inline constexpr const char kNoticeCommand[] = "notice";
+inline constexpr const char kJackpotCommand[] = "jackpot";
+inline constexpr const char kRoomPlayersCommand[] = "roomPlayers";
+inline constexpr const char kReplySessionFlag[] = "sessionFlag";
+inline constexpr const char kBalanceUpdate[] = "balanceUpdate";
+inline constexpr const char kReplyIgnoredA[] = "tableStart";
+inline constexpr const char kReplyIgnoredB[] = "ignored";
+inline constexpr const char kJoinReply[] = "joinReply";
+inline constexpr const char kKey2[] = "2";
+inline constexpr const char kKey3[] = "3";
+inline constexpr const char kKey4[] = "4";
+inline constexpr const char kBalanceAmountKey[] = "ba";
+inline constexpr const char kBalanceTextKey[] = "bt";
+inline constexpr const char kRoomListKey[] = "rl";
+inline constexpr const char kRankAliasTarget[] = "pl";
+inline constexpr const char kRoomTextStart[] = "[";
+inline constexpr const char kRoomTextSeparator[] = "|";
+inline constexpr const char kRoomTextEnd[] = "]";
+inline constexpr int32_t kPlayerGroupSize = 23;
+inline constexpr size_t kKind8RoomFields = 13;
+inline constexpr const char kTable0Scene[] = "Table";
+inline constexpr const char kLoadingScene[] = "Loading";
+inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
+} // namespace Lobby
+
+// ---- The first table screen (newer game server): commands, keys, texts ------------------------
+namespace TableScreen
+{
+// Commands, in the reply dispatcher's order (index 0-25), then the keep-alive.
+inline constexpr const char kCmdTableState[] = "table.state";
+inline constexpr const char kCmdGetBalance[] = "table.balance";
+inline constexpr const char kCmdSitDown[] = "table.sit";
+inline constexpr const char kCmdStandUp[] = "table.stand";
+inline constexpr const char kCmdPlayerChips[] = "table.chips";
+inline constexpr const char kCmdRebuyOffer[] = "table.rebuyOffer";
+inline constexpr const char kCmdRebuy[] = "table.rebuy";
+inline constexpr const char kCmdClearTable[] = "table.clear";
+inline constexpr const char kCmdHandStart[] = "table.handStart";
+inline constexpr const char kCmdPlayerAction[] = "table.action";
+inline constexpr const char kCmdTurnStart[] = "table.turn";
+inline constexpr const char kCmdCollectPots[] = "table.pots";
+inline constexpr const char kCmdBoardCards[] = "table.board";
+inline constexpr const char kCmdSeatCards[] = "table.seatCards";
+inline constexpr const char kCmdActionOptions[] = "table.options";
+inline constexpr const char kCmdHandResult[] = "table.result";
+inline constexpr const char kCmdBestHand[] = "table.bestHand";
+inline constexpr const char kCmdAutoRebuy[] = "table.autoRebuy";
+inline constexpr const char kCmdAutoRebuyState[] = "table.autoRebuyState";
+inline constexpr const char kCmdNoticeA[] = "table.noticeA";
+inline constexpr const char kCmdNoticeB[] = "table.noticeB";
+inline constexpr const char kCmdChat[] = "table.chat";
+inline constexpr const char kCmdTickerText[] = "table.ticker";
+inline constexpr const char kCmdDealerSeat[] = "table.dealer";
+inline constexpr const char kCmdSticker[] = "table.sticker";
+inline constexpr const char kCmdSitBack[] = "table.sitBack";
+inline constexpr const char kCmdKeepAlive[] = "table.keepAlive";
+inline constexpr const char kCmdTopUp[] = "table.topUp";
+// The reply envelope.
+inline constexpr const char kKeyStatus[] = "status";
+inline constexpr const char kKeyMessage[] = "message";
+inline constexpr const char kKeyData[] = "data";
+// Request and reply keys.
+inline constexpr const char kKeyEnabled[] = "enabled";
+inline constexpr const char kKeyAmount[] = "amount";
+inline constexpr const char kKeyAction[] = "action";
+inline constexpr const char kKeyActionAmount[] = "actionAmount";
+inline constexpr const char kKeyChips[] = "chips";
+inline constexpr const char kKeySeat[] = "seat";
+inline constexpr const char kKeySticker[] = "sticker";
+inline constexpr const char kKeyChatText[] = "text";
+inline constexpr const char kKeyBalance[] = "balance";
+inline constexpr const char kKeyUserName[] = "userName";
+inline constexpr const char kKeyDisplayName[] = "displayName";
+inline constexpr const char kKeyAvatar[] = "avatar";
+inline constexpr const char kKeyPlayerName[] = "playerName";
+inline constexpr const char kKeyRebuySeconds[] = "rebuySeconds";
+inline constexpr const char kKeyHandNumber[] = "handNumber";
+inline constexpr const char kKeyPots[] = "pots";
+inline constexpr const char kKeyBoardCards[] = "board";
+inline constexpr const char kKeyCards[] = "cards";
+inline constexpr const char kKeyOptionType[] = "option";
+inline constexpr const char kKeyRaiseMin[] = "raiseMin";
+inline constexpr const char kKeyRaiseMax[] = "raiseMax";
+inline constexpr const char kKeyHandRank[] = "handRank";
+inline constexpr const char kKeyBestCards[] = "bestCards";
+inline constexpr const char kKeyTickerText[] = "ticker";
+inline constexpr const char kKeyNewDealerSeat[] = "dealerSeat";
+inline constexpr const char kKeyTableName[] = "tableName";
+inline constexpr const char kKeyTurnSeconds[] = "turnSeconds";
+inline constexpr const char kKeySeatCount[] = "seatCount";
+inline constexpr const char kKeyMinBuyIn[] = "minBuyIn";
+inline constexpr const char kKeyMaxBuyIn[] = "maxBuyIn";
+inline constexpr const char kKeyTitleValueA[] = "titleA";
+inline constexpr const char kKeyTitleValueB[] = "titleB";
+inline constexpr const char kKeyTitleValueC[] = "titleC";
+inline constexpr const char kKeyDealerSeat[] = "dealer";
+inline constexpr const char kKeyPlayers[] = "players";
+inline constexpr const char kKeyBet[] = "bet";
+inline constexpr const char kKeyPot[] = "pot";
+inline constexpr const char kKeyPotAmount[] = "potAmount";
+inline constexpr const char kTextWinners[] = "winners";
+inline constexpr const char kKeyShownHands[] = "shown";
+inline constexpr const char kKeyReturned[] = "returned";
+inline constexpr const char kKeyWinAmount[] = "won";
+inline constexpr const char kKeyWinChips[] = "winChips";
+// The snapshot's two nested objects whose numbers the screen does not use.
+inline constexpr const char kKeyLimits[] = "limits";
+inline constexpr const char kKeyBlinds[] = "blinds";
+// Action values of the player-action request.
+inline constexpr const char kActionCall[] = "call";
+inline constexpr const char kActionRaise[] = "raise";
+inline constexpr const char kActionFold[] = "fold";
+// Localisation keys.
+inline constexpr const char kLocConnectionLost[] = "table_connection_lost";
+inline constexpr const char kLocSitError4[] = "table_sit_error_4";
+inline constexpr const char kLocError400[] = "table_error_400";
+inline constexpr const char kLocSitError500[] = "table_sit_error_500";
+inline constexpr const char kLocSitError501[] = "table_sit_error_501";
+inline constexpr const char kLocSitError502[] = "table_sit_error_502";
+inline constexpr const char kLocSitErrorOther[] = "table_sit_error_other";
+inline constexpr const char kLocStandError500[] = "table_stand_error_500";
+inline constexpr const char kLocStandErrorOther[] = "table_stand_error_other";
+inline constexpr const char kLocRebuyFailed[] = "table_rebuy_failed";
+// The keep-alive, invoked by name every 60 s, and the leave wait.
+inline constexpr const char kInvokeKeepAlive[] = "KeepAlive";
+inline constexpr float kKeepAliveSeconds = 60.0f;
+inline constexpr float kLeaveTimeoutSeconds = 15.0f;
+// The title: table name (upper case), three title values, minimum and maximum buy-in.
+inline constexpr const char kFmtTableTitle[] = "{0}  {1}/{2}/{3}  {4}-{5}";
+// The compact amount units (thousand, million, milliard).
+inline constexpr const char kUnitThousand[] = "K";
+inline constexpr const char kUnitMillion[] = "M";
+inline constexpr const char kUnitMilliard[] = "B";
+// Log texts.
+inline constexpr const char kUnknownCommandFormat[] = "TableNetView: unknown command {0}: {1}";
+inline constexpr const char kMissingObjectFormat[] = "{0}: no {1} in the scene; the view stays disabled.";
+inline constexpr const char kBadRankFormat[] = "Card code {1}: rank {0} is no card rank.";
+inline constexpr const char kBadSuitFormat[] = "Card code {1}: suit {0} is no card suit.";
+// The sticker set record's texts: the sent sticker is prefix + "_" + name.
+inline constexpr const char kStickerSetPrefix[] = "stickers";
+inline constexpr const char kStickerSetPath[] = "Stickers/Set1";
+inline constexpr const char kFmtStickerSet[] = "{0} ({1})";
+inline constexpr const char kFmtStickerName[] = "{0}_{1}";
+inline constexpr const char kHandNumberPrefix[] = "#";
+// The most seats a table screen lays out.
+inline constexpr int32_t kMaxTableSeats = 10;
+inline constexpr const char kTickerLineBreak[] = "<br>";
+inline constexpr const char kSeatStateFormat[] = "{0} seat {1}: {2} ({3}) chips {4} bet {5} won {6}";
+} // namespace TableScreen
+
 } // namespace GameLiterals

@@ -51,14 +51,40 @@ void RaiseNullReferenceError()
     ScriptRaiseNullReference();
 }
 
-void RaiseSerializationError(const std::string& message)
+// A corlib exception class of that namespace and name, registered on first use when the corlib
+// does not carry it.
+static ScriptClass* GameFailureClassNamed(const char* ns, const char* name)
 {
     ScriptImage* corlib = ScriptGetCorlib();
-    const char* ns = "System.Runtime.Serialization";
-    ScriptClass* klass = ScriptClassFromName(corlib, ns, "SerializationException");
+    ScriptClass* klass = ScriptClassFromName(corlib, ns, name);
     if (klass == nullptr)
-        klass = ScriptRegisterClass(corlib, ns, "SerializationException", ScriptGetCorlibClasses().systemException, int32_t(sizeof(ScriptException)));
-    RaiseGameFailure(klass, message);
+        klass = ScriptRegisterClass(corlib, ns, name, ScriptGetCorlibClasses().systemException, int32_t(sizeof(ScriptException)));
+    return klass;
+}
+
+void RaiseSerializationError(const std::string& message)
+{
+    RaiseGameFailure(GameFailureClassNamed("System.Runtime.Serialization", "SerializationException"), message);
+}
+
+void RaiseOverflowError(const std::string& message)
+{
+    RaiseGameFailure(GameFailureClassNamed("System", "OverflowException"), message);
+}
+
+void RaiseIndexError()
+{
+    RaiseGameFailure(ScriptGetCorlibClasses().indexOutOfRangeException, "Index was outside the bounds of the array.");
+}
+
+void RaiseNotSupportedError(const std::string& message)
+{
+    RaiseGameFailure(GameFailureClassNamed("System", "NotSupportedException"), message);
+}
+
+void RaiseNotImplementedError(const std::string& message)
+{
+    RaiseGameFailure(GameFailureClassNamed("System", "NotImplementedException"), message);
 }
 
 std::string CurrentFailureMessage()

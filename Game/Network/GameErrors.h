@@ -17,6 +17,13 @@ namespace Game
 [[noreturn]] void RaiseFormatError(const std::string& message);
 // System.Runtime.Serialization.SerializationException: a value a copy cannot reproduce.
 [[noreturn]] void RaiseSerializationError(const std::string& message);
+// System.OverflowException: a number outside the range of the type it is converted to.
+[[noreturn]] void RaiseOverflowError(const std::string& message);
+// System.IndexOutOfRangeException.
+[[noreturn]] void RaiseIndexError();
+// System.NotSupportedException and System.NotImplementedException.
+[[noreturn]] void RaiseNotSupportedError(const std::string& message);
+[[noreturn]] void RaiseNotImplementedError(const std::string& message);
 // The message of a caught failure: a script exception's text or a C++ exception's what().
 std::string CurrentFailureMessage();
 } // namespace Game

@@ -6,6 +6,7 @@
 #include "ServerClient/Data/ServerErrors.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace Game
 {
@@ -98,6 +99,23 @@ bool ParseDecimal(const std::string& text, double& out)
     const char* last = text.data() + end;
     const auto result = std::from_chars(first, last, out, std::chars_format::general);
     return result.ec == std::errc() && result.ptr == last;
+}
+
+int32_t EnumFromValue(const TypedObject* source, const std::string& key)
+{
+    const double value = std::trunc(ReadNumber(source, key));
+    if (!(value >= -2147483648.0 && value <= 2147483647.0))
+        RaiseOverflowError("Value was either too large or too small for an Int32.");
+    return static_cast<int32_t>(value);
+}
+
+int32_t ConvertDoubleToInt32(double value)
+{
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+        RaiseOverflowError("Value was either too large or too small for an Int32.");
+    return static_cast<int32_t>(rounded);
 }
 
 double ReadNumber(const TypedObject* source, const std::string& key)

@@ -77,6 +77,12 @@ TypedObject& WithClass(TypedObject* target, const std::string& key, ClassInstanc
 // pointer): an empty source raises the null-reference error, any other the invalid-cast error.
 double ReadNumber(const std::any& source, const std::string& key);
 double ReadNumber(const TypedObject* source, const std::string& key);
+// ReadNumber's value as an int32 enumeration value: truncated toward zero; a value outside the
+// int32 range (or not a number) raises the overflow error.
+int32_t EnumFromValue(const TypedObject* source, const std::string& key);
+// An amount held as a double as the int32 a request carries: rounded half to even; a value
+// outside the int32 range (or not a number) raises the overflow error.
+int32_t ConvertDoubleToInt32(double value);
 // The parse ReadNumber applies to texts: surrounding blanks allowed, invariant format; false
 // when the text is no number.
 bool ParseDecimal(const std::string& text, double& out);

@@ -1,0 +1,15 @@
+// NumberText: the table screens' short amount text (thousands and millions abbreviated with
+// the given unit formats). Main thread.
+#pragma once
+
+#include <string>
+
+namespace Game::NumberText
+{
+// Below 1000 the plain decimal text; below 1,000,000 the thousands format applied to
+// value / 1000; else the millions format applied to value / 1,000,000. Each format holds one
+// "{0}", which takes the quotient's shortest text.
+std::string Abbreviate(double value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);
+// The table's short amount with the screen's unit formats.
+std::string Abbreviate(double value);
+} // namespace Game::NumberText

@@ -1,0 +1,40 @@
+// SeatPlayerState: one seat of the first table screen: who sits there, the amounts the screen
+// shows for that player and the player's cards. The table model keeps one per seat, in seat
+// order; the screen's controller reads and writes the fields directly. Plain C++ (nothing finds
+// it by name). Main thread.
+#pragma once
+
+#include "Game/UIFramework/Table/Cards.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Game
+{
+struct SeatPlayerState
+{
+    int32_t seatNumber = 0; // 1-based: element seatNumber - 1 of the table view's seat arrays
+    std::optional<std::string> playerName; // none or empty: the seat is free
+    std::optional<std::string> displayName;
+    std::optional<std::string> avatar; // as the server sent it, kept
+    double chips = 0.0;
+    double bet = 0.0;
+    double won = 0.0;
+    bool acting = false; // while the seat's turn timer runs
+    int32_t status = 0;
+    std::optional<std::vector<ScriptRef<CardEntry>>> cards; // made on first use
+    bool sittingOut = false;
+
+    bool IsEmpty() const { return !playerName || playerName->empty(); }
+    // Not for an empty record; otherwise ordinal equality with the signed-in player's name.
+    bool IsLocalPlayer() const;
+    void AddCard(const ScriptRef<CardEntry>& card);
+    void ClearCards();
+    std::string ToString() const;
+};
+
+// The signed-in player's name, the one a seat record is compared with.
+std::string SignedInPlayerName();
+} // namespace Game

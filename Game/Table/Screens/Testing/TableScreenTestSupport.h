@@ -1,0 +1,119 @@
+// The first table screen built in code for its tests: a connection manager over a client that
+// keeps every request it is handed, the screen's context (hub, component holder, model and
+// controller on one object) and the network view, awake and started.
+#pragma once
+
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Network/ConnectionManager.h"
+#include "Game/Network/GameRequest.h"
+#include "Game/Network/Testing/FakeClient.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Table/Screens/TableNetView.h"
+#include "Game/Table/Screens/TableSeatModel.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "ScriptApi/Core/GameObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tablescreentest
+{
+// Keeps the requests and the room ids of the leave requests.
+class RequestRecorder : public gametest::FakeClient
+{
+public:
+    std::vector<std::shared_ptr<Game::GameRequest>> sent;
+    std::vector<int32_t> leftRooms;
+
+    void Send(const std::shared_ptr<Game::ClientRequest>& request) override
+    {
+        FakeClient::Send(request);
+        sent.push_back(std::static_pointer_cast<Game::GameRequest>(request));
+    }
+    void LeaveRoom(int32_t roomId) override
+    {
+        FakeClient::LeaveRoom(roomId);
+        leftRooms.push_back(roomId);
+    }
+    // The requests of that command, in send order.
+    std::vector<std::shared_ptr<Game::GameRequest>> Of(const std::string& command) const
+    {
+        std::vector<std::shared_ptr<Game::GameRequest>> out;
+        for (const auto& request : sent)
+            if (request->Command == command)
+                out.push_back(request);
+        return out;
+    }
+};
+
+inline std::vector<std::string>& LoadedScenes()
+{
+    static std::vector<std::string> scenes;
+    return scenes;
+}
+inline void RecordTableSceneLoad(const std::string& name) { LoadedScenes().push_back(name); }
+
+// Scene loads recorded from before the screen is built until after its objects are gone (the
+// view's tear-down leaves the table).
+struct SceneLoadRecorder
+{
+    SceneLoadRecorder()
+    {
+        LoadedScenes().clear();
+        Game::SetSceneLoadCall(&RecordTableSceneLoad);
+    }
+    ~SceneLoadRecorder() { Game::SetSceneLoadCall(nullptr); }
+};
+
+struct TableScreen
+{
+    SceneLoadRecorder sceneLoads;
+    gametest::GameScope scope;
+    Game::ConnectionManager* manager = nullptr;
+    RequestRecorder* client = nullptr;
+    Game::MessageHub* hub = nullptr;
+    Game::TableSeatModel* model = nullptr;
+    Game::TablePresenter* presenter = nullptr;
+    Game::TableNetView* view = nullptr;
+    ::GameObject* viewObject = nullptr;
+    Game::UIManager* ui = nullptr;
+
+    explicit TableScreen(bool start = true)
+    {
+        ui = Game::UIManager::GetInstance();
+        ui->messages.clear();
+        ui->messageCallback = nullptr;
+        ui->HideLoading(true);
+        Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+        manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+        auto recorder = std::make_unique<RequestRecorder>();
+        client = recorder.get();
+        manager->client = std::move(recorder);
+        manager->SetConnectionKind(Game::kConnectionKindServerClient);
+        hub = scope.AddScript<Game::MessageHub>(Game::MessageHubClass());
+        ScriptRef<OrvexEngine::GameObject> context = hub->get_gameObject();
+        context->AddComponent<Game::LazyComponentsBehaviour>();
+        model = context->AddComponent<Game::TableSeatModel>().Get();
+        presenter = context->AddComponent<Game::TablePresenter>().Get();
+        view = scope.AddScript<Game::TableNetView>(Game::TableNetViewClass(), false, &viewObject);
+        if (start)
+            Start();
+    }
+    void Start()
+    {
+        viewObject->SetActive(true);
+        scope.Frame(0.02);
+    }
+    // Seats count records, the named players in the first seats.
+    void Seats(int32_t count, std::vector<std::string> names = {})
+    {
+        presenter->SetSeatCount(count);
+        for (size_t i = 0; i < names.size(); ++i)
+            model->seats[i]->playerName = names[i];
+    }
+};
+} // namespace tablescreentest
