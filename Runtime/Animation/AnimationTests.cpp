@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -481,5 +483,88 @@ TEST(LegacyAnimation, MaterialCurvesReachTheirSlot)
         }
         else
             EXPECT_EQ(SlotMaterial(*renderer, 0), made[0]) << "no instance made";
+        // The renderer's own copies go with the test.
+        for (int32_t i = 0; i < materials; ++i)
+            if (Material* m = SlotMaterial(*renderer, i); std::find(made.begin(), made.end(), m) == made.end())
+                DestroyObjectHighLevel(m, true);
     }
+}
+
+// The manager's lists and the network provider's records.
+TEST(LegacyAnimation, ManagerListsAndNetworkRecords)
+{
+    LegacyWorld world;
+    GameObject* empty = world.Object3D("Empty");
+    Animation* none = world.AddAnimation(*empty, {});
+    EXPECT_FALSE(none->IsInManagerList()) << "no states, no list while the world plays";
+
+    GameObject* go = world.Object3D("Physical");
+    AnimationClip* a = world.LegacyClip("A", { { 0.0f, 0.0f }, { 2.0f, 2.0f } }, kWrapLoop);
+    AnimationClip* b = world.LegacyClip("B", { { 0.0f, 0.0f }, { 2.0f, 2.0f } }, kWrapLoop);
+    Animation* animation = world.AddAnimation(*go, { a, b });
+    EXPECT_TRUE(animation->IsInManagerList());
+    EXPECT_FALSE(animation->IsInPhysicsList());
+    animation->SetAnimatePhysics(true);
+    EXPECT_TRUE(animation->IsInPhysicsList());
+    animation->SetAnimatePhysics(false);
+    EXPECT_FALSE(animation->IsInPhysicsList());
+
+    AnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_EQ(provider->GetNetworkStateCount(*animation), 2);
+    const AnimationStateNetworkRecord in[2] = { { true, 0.75f, 1.5f }, { false, 0.25f, 0.5f } };
+    provider->SetNetworkStates(*animation, in, 2);
+    AnimationStateNetworkRecord out[2] = {};
+    provider->GetNetworkStates(*animation, out, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].enabled, in[i].enabled);
+        EXPECT_FLOAT_EQ(out[i].value, in[i].value);
+        EXPECT_FLOAT_EQ(out[i].time, in[i].time);
+    }
+    EXPECT_FLOAT_EQ(animation->GetStateAt(0).GetWrappedTime(), 1.5f) << "the time sets the wrapped time too";
+}
+
+// A PingPong state with an event exactly at its stop time fires it once per turn.
+TEST(LegacyAnimation, PingPongFiresAnEventAtTheTurnOnce)
+{
+    LegacyWorld world;
+    GameObject* go = world.Object3D("Bouncing");
+    MonoBehaviour* script = world.AddScript(*go, scripthosttest::Classes().lifecycle);
+    AnimationClip* clip = world.LegacyClip("Bounce", { { 0.0f, 0.0f }, { 1.0f, 1.0f } }, kWrapPingPong);
+    AddEvent(*clip, 1.0f, "Pong");
+    Animation* animation = world.AddAnimation(*go, { clip });
+    animation->Play(*animation->FindStateByClip(clip), Animation::kStopSameLayer);
+    world.Frames(6, 0.25); // up to 1.5: one turn at 1
+    EXPECT_EQ(EventCalls(script), (std::vector<std::string>{ "Pong" }));
+    EXPECT_NEAR(X(*go), 0.5f, 1e-5f) << "on its way back";
+    world.Frames(8, 0.25); // up to 3.5: the second turn at 3
+    EXPECT_EQ(EventCalls(script), (std::vector<std::string>{ "Pong", "Pong" }));
+}
+
+// Euler curves turn by degrees; a non-recursive mixing transform keeps its children still.
+TEST(LegacyAnimation, EulerCurvesAndMixingTransforms)
+{
+    LegacyWorld world;
+    GameObject* root = world.Object3D("Root");
+    GameObject* child = world.Object3D("Child", root);
+    AnimationClip* clip = world.LegacyClip("Move", { { 0.0f, 2.0f }, { 1.0f, 2.0f } }, kWrapLoop, "Child");
+    Vector3Curve& euler = clip->GetEulerCurves().emplace_back();
+    euler.curve.AddKey(Vector3Keyframe(0.0f, Vector3f(0.0f, 90.0f, 0.0f)));
+    euler.curve.AddKey(Vector3Keyframe(1.0f, Vector3f(0.0f, 90.0f, 0.0f)));
+    clip->InvalidateRange();
+    Animation* animation = world.AddAnimation(*root, { clip });
+    AnimationState& state = animation->GetStateAt(0);
+    state.GetMixingTransforms()[root->GetTransform().GetInstanceID()] = false;
+    animation->Play(state, Animation::kStopSameLayer);
+    world.Frame();
+    const Quaternionf q = root->GetTransform().GetLocalRotation();
+    EXPECT_NEAR(std::fabs(q.y), std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(std::fabs(q.w), std::sqrt(0.5f), 1e-5f);
+    EXPECT_FLOAT_EQ(X(*child), 0.0f) << "the child is not listed";
+    state.GetMixingTransforms()[root->GetTransform().GetInstanceID()] = true;
+    animation->RebuildBindings();
+    world.Frame();
+    EXPECT_FLOAT_EQ(X(*child), 2.0f) << "a recursive entry takes the children";
 }
