@@ -19,6 +19,9 @@ int32_t HalfCycle(double t, float start, float length)
     float q = float((t - start) / length);
     if (q < 0.0f)
         q += -0.99999994f;
+    // Beyond the range of the index (a time billions of cycles on) the parity no longer matters.
+    if (!(q > -2.0e9f && q < 2.0e9f))
+        return 0;
     return int32_t(q);
 }
 
@@ -246,7 +249,8 @@ bool AnimationState::UpdateTime(double gameTime, Animation& owner)
         case kWrapPingPong:
         {
             newWrapped = WrapAnimationTime(start, stop, kWrapPingPong, float(m_Time));
-            if (!events || length <= 0.0f)
+            // The clip's events may have been emptied since the state last looked.
+            if (!events || length <= 0.0f || m_Clip->GetEvents().empty())
                 break;
             const int32_t before = animationstate_detail::HalfCycle(previousTime, start, length);
             const int32_t now = animationstate_detail::HalfCycle(m_Time, start, length);

@@ -1,7 +1,8 @@
 // Fuzz target: the audio classes read from outside data. Byte 0 picks the class (its value
 // modulo the eleven classes: the audio manager, a clip, a source, a listener, the five simple
-// filters, the reverb filter and the reverb zone) and byte 1 the reader (bits 0-1: 0 streamed, 1 streamed byte-swapped, 2 name-checked
-// against the class's own type tree, 3 name-checked with the byte order swapped); the rest is the
+// filters, the reverb filter and the reverb zone) and byte 1 the reader (bits 0-1: 0 streamed,
+// 1 streamed byte-swapped, 2 name-checked against the class's own type tree, 3 name-checked
+// with the byte order swapped); the rest is the
 // object's stored bytes. Whatever is read is then made consistent and used the way a scene uses
 // it without a running kit: the settings clamps, the clip's open mode, the source's rolloff and
 // curves at a few distances, the reverb's preset properties.
