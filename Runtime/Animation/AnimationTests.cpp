@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -567,4 +569,33 @@ TEST(LegacyAnimation, EulerCurvesAndMixingTransforms)
     animation->RebuildBindings();
     world.Frame();
     EXPECT_FLOAT_EQ(X(*child), 2.0f) << "a recursive entry takes the children";
+}
+
+// Writes the legacy component's seeds of the animation asset fuzz target when
+// ORVEX_ANIMATION_CORPUS_DIR names the source root: the selector byte (a component, streamed or
+// name-checked), then a stored component with a default clip and two clips.
+TEST(LegacyAnimation, WriteTheFuzzSeeds)
+{
+    const char* root = std::getenv("ORVEX_ANIMATION_CORPUS_DIR");
+    if (root == nullptr)
+        GTEST_SKIP() << "ORVEX_ANIMATION_CORPUS_DIR not set";
+    LegacyWorld world;
+    Animation* animation = static_cast<Animation*>(Object::Produce(Animation::GetTypeStatic()));
+    animation->SetClip(nullptr);
+    animation->GetClips().push_back(PPtr<AnimationClip>(14));
+    animation->GetClips().push_back(PPtr<AnimationClip>(16));
+    animation->SetWrapMode(kWrapLoop);
+    animation->SetCullingType(Animation::kBasedOnRenderers);
+    const std::vector<uint8_t> data = transfertest::WriteStreamed(*animation);
+    const std::pair<const char*, uint8_t> seeds[] = { { "animation", 0x20 }, { "animation-safe", 0x24 } };
+    for (const auto& [name, selector] : seeds)
+    {
+        const std::string path = std::string(root) + "/Runtime/Animation/Testing/AnimationAssetFuzzCorpus/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fputc(selector, f);
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+    DestroyObjectHighLevel(animation, true);
 }
