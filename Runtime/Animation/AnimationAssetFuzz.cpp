@@ -1,11 +1,14 @@
-// Fuzz target: animation assets read from outside data. Byte 0 picks the class (bit 3: an
-// AnimatorOverrideController, else bit 0: an AnimatorController, else an AnimationClip) and the
+// Fuzz target: animation assets read from outside data. Byte 0 picks the class (bit 5: a legacy
+// Animation component, else bit 3: an AnimatorOverrideController, else bit 0: an
+// AnimatorController, else an AnimationClip) and the
 // reader (bits 1-2: 0 streamed, 1 streamed byte-swapped, 2 name-checked against the class's own
 // type tree, 3 name-checked with the data's byte order swapped); the rest is the object's stored
 // bytes. Whatever is read is then used the way loading and playing use it: the after-load step,
 // the time range, set bindings, sampling of the baked curves, the name and behaviour lookups.
+// A component builds its states, plays its default clip, advances and samples.
 // An override whose stored base does not resolve is put on a controller of the target's own
 // (bit 4: on itself, a loop), so that its clip lists and bindings are built.
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClasses.h"
 
 #include "Runtime/AnimationEvaluation/ClipMuscleConstant.h"
@@ -33,10 +36,20 @@ bool SwallowConsole(int32_t, const char*, va_list)
     return false;
 }
 
-TypeTree* s_Trees[3] = { nullptr, nullptr, nullptr };
+TypeTree* s_Trees[4] = { nullptr, nullptr, nullptr, nullptr };
 // The base an override is put on when its own does not resolve: a compiled controller playing one
 // clip twice.
 AnimatorController* s_Base = nullptr;
+
+void UseAnimation(Animation& animation)
+{
+    animation.CheckConsistency();
+    animation.BuildAnimationStates();
+    animation.PlayDefault(Animation::kStopAll);
+    animation.UpdateAnimation(0.5);
+    animation.Sample();
+    animation.Stop();
+}
 
 void UseClip(AnimationClip& clip)
 {
@@ -98,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         AddLogListener(&Silence, nullptr);
         SetConsoleHook(&SwallowConsole);
         AddClassRegistrationFunction(&RegisterPlayerLoopClasses); // the Animator's base classes
-    AddClassRegistrationFunction(&RegisterAnimationClasses);
+        AddClassRegistrationFunction(&RegisterAnimationClasses);
         InitializeObjectModel();
         RegisterBuiltinConverters();
         AnimationClip* clip = Object::Produce<AnimationClip>();
@@ -111,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s_Trees[2] = new TypeTree();
         GenerateTypeTree(*override, *s_Trees[2], 0);
         Object::DestroyAndFree(override);
+        Animation* animation = Object::Produce<Animation>();
+        s_Trees[3] = new TypeTree();
+        GenerateTypeTree(*animation, *s_Trees[3], 0);
+        Object::DestroyAndFree(animation);
         // The clip and the controller stay as the base of overrides read from data.
         clip->GetOrCreateMuscleClipConstant();
         controller->GetOrCreateControllerConstant();
@@ -128,7 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool isOverride = (data[0] & 8) != 0;
     const bool isController = (data[0] & 1) != 0;
     const int reader = (data[0] >> 1) & 3;
-    if (isOverride)
+    if ((data[0] & 32) != 0)
+    {
+        Animation* animation = Object::Produce<Animation>();
+        ReadObjectWithFuzzedReaderOf4(*animation, *s_Trees[3], bytes, reader);
+        UseAnimation(*animation);
+        animation->CleanupBeforeDestroy();
+        Object::DestroyAndFree(animation);
+    }
+    else if (isOverride)
     {
         AnimatorOverrideController* controller = Object::Produce<AnimatorOverrideController>();
         ReadObjectWithFuzzedReaderOf4(*controller, *s_Trees[2], bytes, reader);

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationClasses.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/AnimationEvaluation/AnimatorMemory.h"
@@ -8,6 +9,8 @@
 
 void RegisterAnimationClasses()
 {
+    RegisterObjectClass<Animation>("Animation", Animation::kClassID,
+                                   ObjectClassOptions{ .initializeClass = &Animation::InitializeClass, .cleanupClass = &Animation::CleanupClass });
     RegisterObjectClass<AnimationClip>("AnimationClip", AnimationClip::kClassID,
                                        ObjectClassOptions{ .initializeClass = &AnimationClip::InitializeClass });
     RegisterObjectClass<RuntimeAnimatorController>("RuntimeAnimatorController", RuntimeAnimatorController::kClassID,

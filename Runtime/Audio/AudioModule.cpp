@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/EngineCallbacks.h"
@@ -165,6 +166,8 @@ void RegisterAudioClasses()
     RegisterObjectClass<AudioEchoFilter>("AudioEchoFilter", AudioEchoFilter::kClassID);
     RegisterObjectClass<AudioLowPassFilter>("AudioLowPassFilter", AudioLowPassFilter::kClassID);
     RegisterObjectClass<AudioDistortionFilter>("AudioDistortionFilter", AudioDistortionFilter::kClassID);
+    RegisterObjectClass<AudioReverbFilter>("AudioReverbFilter", AudioReverbFilter::kClassID);
+    RegisterObjectClass<AudioReverbZone>("AudioReverbZone", AudioReverbZone::kClassID);
 }
 
 void SetVideoTextureWalks(const VideoTextureWalks& walks) { s_VideoTextureWalks = walks; }

@@ -1,15 +1,17 @@
 // Fuzz target: the audio classes read from outside data. Byte 0 picks the class (its value
-// modulo the nine classes: the audio manager, a clip, a source, a listener and the five simple
-// filters) and byte 1 the reader (bits 0-1: 0 streamed, 1 streamed byte-swapped, 2 name-checked
-// against the class's own type tree, 3 name-checked with the byte order swapped); the rest is the
+// modulo the eleven classes: the audio manager, a clip, a source, a listener, the five simple
+// filters, the reverb filter and the reverb zone) and byte 1 the reader (bits 0-1: 0 streamed,
+// 1 streamed byte-swapped, 2 name-checked against the class's own type tree, 3 name-checked
+// with the byte order swapped); the rest is the
 // object's stored bytes. Whatever is read is then made consistent and used the way a scene uses
 // it without a running kit: the settings clamps, the clip's open mode, the source's rolloff and
-// curves at a few distances.
+// curves at a few distances, the reverb's preset properties.
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -32,7 +34,7 @@ bool SwallowConsole(int32_t, const char*, va_list)
     return false;
 }
 
-constexpr int kClassCount = 9;
+constexpr int kClassCount = 11;
 const RuntimeTypeInfo* s_Types[kClassCount] = {};
 TypeTree* s_Trees[kClassCount] = {};
 
@@ -57,6 +59,13 @@ void Use(Object& object)
             for (float distance : { 0.0f, 250.0f, 1e9f })
                 source->EvaluateCurveAtDistance(source->GetCustomCurve(which), distance);
     }
+    else if (AudioReverbZone* zone = dynamic_pptr_cast<AudioReverbZone>(&object))
+    {
+        zone->GetReverbProperties();
+        zone->CopyPresetFields();
+    }
+    else if (AudioReverbFilter* filter = dynamic_pptr_cast<AudioReverbFilter>(&object))
+        filter->Update();
     else if (AudioClip* clip = dynamic_pptr_cast<AudioClip>(&object))
     {
         clip->CalculateMode();
@@ -79,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             AudioManager::GetTypeStatic(),       AudioClip::GetTypeStatic(),       AudioSource::GetTypeStatic(),
             AudioListener::GetTypeStatic(),      AudioChorusFilter::GetTypeStatic(), AudioDistortionFilter::GetTypeStatic(),
             AudioEchoFilter::GetTypeStatic(),    AudioHighPassFilter::GetTypeStatic(), AudioLowPassFilter::GetTypeStatic(),
+            AudioReverbFilter::GetTypeStatic(),  AudioReverbZone::GetTypeStatic(),
         };
         for (int i = 0; i < kClassCount; ++i)
         {

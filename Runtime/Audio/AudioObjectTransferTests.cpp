@@ -3,6 +3,7 @@
 // class and reader bytes of the audio object fuzz target, are its seed corpus: set
 // ORVEX_AUDIO_CORPUS_DIR to Runtime/Audio/Testing to write them.
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -67,6 +68,8 @@ TEST(AudioObjectTransfer, EveryClassReadsBackToTheBytesItWrote)
         { "AudioEchoFilter", scene.Add<AudioEchoFilter>(go) },
         { "AudioHighPassFilter", scene.Add<AudioHighPassFilter>(go) },
         { "AudioLowPassFilter", scene.Add<AudioLowPassFilter>(go) },
+        { "AudioReverbFilter", scene.Add<AudioReverbFilter>(go) },
+        { "AudioReverbZone", scene.Add<AudioReverbZone>(go) },
     };
     const char* corpus = std::getenv("ORVEX_AUDIO_CORPUS_DIR");
     for (size_t index = 0; index < sizeof(cases) / sizeof(cases[0]); ++index)
