@@ -1,6 +1,7 @@
 // The render-data modules' shared loops: the lookup times of a batch (normalised age, or the
-// speed mapped through a range) and the multiply of render colours and sizes by a colour or
-// curve source, the variant chosen once per call.
+// speed mapped through a range), the gradient lookup kernels over the precomputed forms, and the
+// multiply of render colours and sizes by a colour or curve source, the variant chosen once
+// per call.
 #pragma once
 
 #include "Runtime/Math/Vector.h"
@@ -66,6 +67,54 @@ void MultiplyColors(const MinMaxGradient& gradient, const ParticleStorage& stora
     }
 }
 
+// The colour of a lookup form at t: blended between the keys around t (weights in 1/255), or
+// stepped (the first key whose time lies above t).
+template<bool kSteps>
+Color32 LookUp(const OptimizedGradient& form, float t)
+{
+    const int last = form.count - 1;
+    int j = kSteps ? 0 : 1;
+    while (j < last && !(form.times[j] > t))
+        ++j;
+    if constexpr (kSteps)
+        return form.colors[j];
+    const float span = form.inverseDeltas[j];
+    const float weight = std::min(std::max(t - form.times[j - 1], 0.0f), 1.0f) * span * 255.0f;
+    // A segment of zero length (an infinite inverse span) gives weight 0.
+    const int w = std::isfinite(weight) ? int(weight) : 0;
+    const Color32 a = form.colors[j - 1], b = form.colors[j];
+    const auto mix = [w](int x, int y) { return uint8_t(x + ((w * (y - x) + 128) >> 8)); };
+    return Color32(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a));
+}
+
+// Mixes two colours by w = trunc(r * 255) in 1/256 steps.
+inline Color32 MixColors(const Color32& low, const Color32& high, float r)
+{
+    const int w = int(r * 255.0f);
+    const auto mix = [w](int x, int y) { return uint8_t(x + ((w * (y - x) + 128) >> 8)); };
+    return Color32(mix(low.r, high.r), mix(low.g, high.g), mix(low.b, high.b), mix(low.a, high.a));
+}
+
+// colors *= the one-gradient (or, with kTwo, the min-max mixed) lookup at the times.
+template<bool kTwo, bool kMaxSteps, bool kMinSteps, class Times>
+void MultiplyLookedUp(const OptimizedMinMaxGradient& forms, const ParticleStorage& storage, ParticleRenderData& render, uint32_t salt, Times times)
+{
+    for (size_t i = 0; i < render.count; i += 4)
+    {
+        float t[4];
+        times(i, t);
+        for (int k = 0; k < 4; ++k)
+        {
+            Color32 g = LookUp<kMaxSteps>(forms.max, t[k]);
+            if constexpr (kTwo)
+                g = MixColors(LookUp<kMinSteps>(forms.min, t[k]), g, ParticleRandom01(storage.randomSeed[i + k], salt));
+            render.colors[i + k] = particlekernels::MultiplyColors(render.colors[i + k], g);
+        }
+    }
+}
+
+// The kernel for the gradient's mode and key modes, chosen once per call: the lookup forms for
+// one or two gradients, else the source's own evaluation.
 template<class Times>
 void MultiplyColorsByMode(const MinMaxGradient& gradient, const ParticleStorage& storage, ParticleRenderData& render, uint32_t salt, Times times)
 {
@@ -73,6 +122,22 @@ void MultiplyColorsByMode(const MinMaxGradient& gradient, const ParticleStorage&
     const Gradient* minGradient = gradient.GetMinGradient();
     const bool maxSteps = maxGradient != nullptr && maxGradient->Steps();
     const bool minSteps = minGradient != nullptr && minGradient->Steps();
+    const MinMaxGradientMode mode = gradient.GetMode();
+    if (mode == kMinMaxGradientSingleGradient || mode == kMinMaxGradientTwoGradients)
+    {
+        OptimizedMinMaxGradient forms;
+        gradient.BuildOptimizedGradients(forms);
+        if (mode == kMinMaxGradientSingleGradient)
+            maxSteps ? MultiplyLookedUp<false, true, false>(forms, storage, render, salt, times)
+                     : MultiplyLookedUp<false, false, false>(forms, storage, render, salt, times);
+        else if (maxSteps)
+            minSteps ? MultiplyLookedUp<true, true, true>(forms, storage, render, salt, times)
+                     : MultiplyLookedUp<true, true, false>(forms, storage, render, salt, times);
+        else
+            minSteps ? MultiplyLookedUp<true, false, true>(forms, storage, render, salt, times)
+                     : MultiplyLookedUp<true, false, false>(forms, storage, render, salt, times);
+        return;
+    }
     if (maxSteps)
         minSteps ? MultiplyColors<true, true>(gradient, storage, render, salt, times) : MultiplyColors<true, false>(gradient, storage, render, salt, times);
     else

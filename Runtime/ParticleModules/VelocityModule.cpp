@@ -50,13 +50,55 @@ void VelocityModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, si
     const bool convert = GetModuleSpaceConversion(job.settings->SimulatesInWorldSpace(), inWorldSpace, job.state->emitterMatrix,
                                                   job.state->inverseEmitterMatrix, m);
     const MinMaxCurve* const curves[3] = { &x, &y, &z };
+    const MinMaxCurveMode mode = x.GetMode();
+    const bool sameMode = y.GetMode() == mode && z.GetMode() == mode;
+    // The kernel, chosen once: a constant vector, or one fast-form curve per axis in a plain
+    // loop over each array; otherwise the general four-lane evaluation.
+    if (mode == kMinMaxCurveScalar)
+    {
+        float v[3][4];
+        for (int a = 0; a < 3; ++a)
+            for (int k = 0; k < 4; ++k)
+                v[a][k] = curves[a]->GetScalar();
+        if (convert)
+            particlecurves::Convert4(m, v);
+        for (int a = 0; a < 3; ++a)
+        {
+            const float add = v[a][0];
+            float* __restrict out = storage.animatedVelocity[a].data();
+            for (size_t i = from; i < to; ++i)
+                out[i] += add;
+        }
+        return;
+    }
+    if (mode == kMinMaxCurveCurve && sameMode && !convert && x.IsFastFormBuilt() && y.IsFastFormBuilt() && z.IsFastFormBuilt())
+    {
+        const float* __restrict age = storage.age.data();
+        for (int a = 0; a < 3; ++a)
+        {
+            const FastCurvePolynomial& p = *curves[a]->GetMaxPolynomial();
+            const CubicCoefficients c0 = p.segments[0], c1 = p.segments[1];
+            const float split = p.splitTime;
+            float* __restrict out = storage.animatedVelocity[a].data();
+            for (size_t i = from; i < to; ++i)
+            {
+                const float t = age[i] * 0.01f;
+                const float u = t > split ? t - split : t;
+                const CubicCoefficients& c = t > split ? c1 : c0;
+                out[i] += c.c3 + u * (c.c2 + u * (c.c1 + u * c.c0));
+            }
+        }
+        return;
+    }
+    const bool needsRandom = mode == kMinMaxCurveTwoCurves || mode == kMinMaxCurveTwoScalars;
     for (size_t i = from; i < to; i += 4)
     {
-        float t[4], r[3][4], v[3][4];
+        float t[4], r[3][4] = {}, v[3][4];
         for (int k = 0; k < 4; ++k)
         {
             t[k] = storage.age[i + k] * 0.01f;
-            particlekernels::SeededRandom3(storage.randomSeed[i + k], kVelocitySalt, r[0][k], r[1][k], r[2][k]);
+            if (needsRandom)
+                particlekernels::SeededRandom3(storage.randomSeed[i + k], kVelocitySalt, r[0][k], r[1][k], r[2][k]);
         }
         particlekernels::EvaluateCurveSet4(curves, t, r, v);
         if (convert)
