@@ -324,6 +324,31 @@ TEST(MotionModules, ClosedFormsLimitsAndInheritedVelocity)
     EXPECT_FLOAT_EQ(storage.velocity[1][1], 4.0f);
     EXPECT_FLOAT_EQ(storage.position[1][1], 2.0f);
 
+    // A y or z curve in another mode than x's holds no data for x's mode: its scalar counts.
+    struct AxisCase
+    {
+        const char* name;
+        MinMaxCurveMode xMode, yMode;
+        float expectedY;
+    };
+    for (const AxisCase& c : { AxisCase{ "x curve, y constant", kMinMaxCurveCurve, kMinMaxCurveScalar, 2.0f },
+                               AxisCase{ "x constant, y curve", kMinMaxCurveScalar, kMinMaxCurveCurve, 2.0f },
+                               AxisCase{ "both curves", kMinMaxCurveCurve, kMinMaxCurveCurve, 1.0f } })
+    {
+        SCOPED_TRACE(c.name);
+        VelocityModule mixed;
+        mixed.x.Reset(c.xMode, 1.0f);
+        mixed.y.Reset(c.yMode, 2.0f); // the curve mode's default ramp: 2 * t, 1 at age 50
+        mixed.z.Reset(kMinMaxCurveTwoCurves, 3.0f);
+        Fill(storage, 4, 2.0f, 50.0f);
+        mixed.Update(loose.job, storage, 0, 4, nullptr);
+        EXPECT_FLOAT_EQ(storage.animatedVelocity[1][0], c.expectedY);
+        EXPECT_FLOAT_EQ(storage.animatedVelocity[2][0], 3.0f);
+        Fill(storage, 4, 2.0f, 50.0f);
+        mixed.UpdateClosedForm(loose.job, storage);
+        EXPECT_FLOAT_EQ(storage.animatedVelocity[1][0], c.expectedY);
+    }
+
     // The speed limit keeps a speed at or below it exactly and cuts one above it.
     ClampVelocityModule& clamp = loose.modules.clampVelocity;
     clamp.magnitude.Reset(kMinMaxCurveScalar, 5.0f);
