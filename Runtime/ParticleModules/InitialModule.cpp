@@ -170,6 +170,52 @@ void InitialModule::Transfer(TransferFunction& transfer)
 }
 ORVEX_INSTANTIATE_MODULE_TRANSFERS(InitialModule)
 
+// Sizes of the group at i, times the scale: x, then y and z from their own curves with
+// "size3D" (else x's value), only when the storage has three-axis sizes.
+void InitialModule::DrawSizes(ParticleStorage& storage, size_t i, float t, const Vector3f& scale)
+{
+    using namespace initialmodule_detail;
+    float x[4], y[4], z[4];
+    DrawCurve(random, startSize, t, x);
+    for (int k = 0; k < 4; ++k)
+        storage.size[0][i + k] = scale.x * std::max(0.0f, x[k]);
+    if (!storage.Has3DSize())
+        return;
+    if (size3D)
+        DrawCurve(random, startSizeY, t, y);
+    else
+        std::copy(x, x + 4, y);
+    if (size3D)
+        DrawCurve(random, startSizeZ, t, z);
+    else
+        std::copy(x, x + 4, z);
+    for (int k = 0; k < 4; ++k)
+    {
+        storage.size[1][i + k] = scale.y * std::max(0.0f, y[k]);
+        storage.size[2][i + k] = scale.z * std::max(0.0f, z[k]);
+    }
+}
+
+// Rotations of the group at i with the offset, each turned by its sign: z, then x and y with
+// "rotation3D" (else 0), only when the storage has three-axis rotations.
+void InitialModule::DrawRotations(ParticleStorage& storage, size_t i, float t, const float sign[4], const Vector3f& offset)
+{
+    using namespace initialmodule_detail;
+    float v[4];
+    DrawCurve(random, startRotation, t, v);
+    for (int k = 0; k < 4; ++k)
+        storage.rotation[2][i + k] = sign[k] * (offset.z + v[k]);
+    if (!storage.Has3DRotation())
+        return;
+    for (int a = 0; a < 2; ++a)
+    {
+        if (rotation3D)
+            DrawCurve(random, a == 0 ? startRotationX : startRotationY, t, v);
+        for (int k = 0; k < 4; ++k)
+            storage.rotation[a][i + k] = rotation3D ? sign[k] * (offset[a] + v[k]) : 0.0f;
+    }
+}
+
 void InitialModule::StartEmitted(const ParticleSystemSettings& settings, ParticleStorage& storage, const Matrix4x4f& emitter, size_t firstIndex, float time)
 {
     using namespace initialmodule_detail;
@@ -179,7 +225,6 @@ void InitialModule::StartEmitted(const ParticleSystemSettings& settings, Particl
     const float t = time / settings.lengthInSec;
     const Vector3f position = emitter.GetPosition();
     const Vector3f direction = StartDirection(emitter);
-    const bool sizes3D = storage.Has3DSize();
     const bool rotations3D = storage.Has3DRotation();
     const bool angular = storage.HasAngularVelocity();
     const bool axisPresent = storage.HasAxisOfRotation();
@@ -205,45 +250,8 @@ void InitialModule::StartEmitted(const ParticleSystemSettings& settings, Particl
         for (int k = 0; k < 4; ++k)
             storage.invStartLifetime[i + k] = Reciprocal(std::max(kShortestLifetime, v[k]));
 
-        DrawCurve(random, startSize, t, v);
-        for (int k = 0; k < 4; ++k)
-            storage.size[0][i + k] = inheritedSizeScale.x * std::max(0.0f, v[k]);
-        if (sizes3D)
-        {
-            float y[4], z[4];
-            if (size3D)
-                DrawCurve(random, startSizeY, t, y);
-            else
-                std::copy(v, v + 4, y);
-            if (size3D)
-                DrawCurve(random, startSizeZ, t, z);
-            else
-                std::copy(v, v + 4, z);
-            for (int k = 0; k < 4; ++k)
-            {
-                storage.size[1][i + k] = inheritedSizeScale.y * std::max(0.0f, y[k]);
-                storage.size[2][i + k] = inheritedSizeScale.z * std::max(0.0f, z[k]);
-            }
-        }
-
-        DrawCurve(random, startRotation, t, v);
-        for (int k = 0; k < 4; ++k)
-            storage.rotation[2][i + k] = sign[k] * (inheritedRotationOffset.z + v[k]);
-        if (rotations3D)
-        {
-            if (rotation3D)
-            {
-                DrawCurve(random, startRotationX, t, v);
-                for (int k = 0; k < 4; ++k)
-                    storage.rotation[0][i + k] = sign[k] * (inheritedRotationOffset.x + v[k]);
-                DrawCurve(random, startRotationY, t, v);
-                for (int k = 0; k < 4; ++k)
-                    storage.rotation[1][i + k] = sign[k] * (inheritedRotationOffset.y + v[k]);
-            }
-            else
-                for (int k = 0; k < 4; ++k)
-                    storage.rotation[0][i + k] = storage.rotation[1][i + k] = 0.0f;
-        }
+        DrawSizes(storage, i, t, inheritedSizeScale);
+        DrawRotations(storage, i, t, sign, inheritedRotationOffset);
         for (int k = 0; k < 4; ++k)
         {
             if (angular)
@@ -281,7 +289,6 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, ParticleS
     const float t = batch.time / settings.lengthInSec;
     const Vector3f position = emitter.GetPosition();
     const Vector3f direction = StartDirection(emitter);
-    const bool sizes3D = storage.Has3DSize();
     const bool rotations3D = storage.Has3DRotation();
     const float ts[4] = { t, t, t, t };
     float v[4], r[4], sign[4], life[4], remaining[4];
@@ -320,44 +327,8 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, ParticleS
             storage.age[i + k] = (1.0f - remaining[k] / life[k]) * 100.0f;
             storage.invStartLifetime[i + k] = Reciprocal(life[k]);
         }
-        DrawCurve(random, startSize, t, v);
-        for (int k = 0; k < 4; ++k)
-            storage.size[0][i + k] = std::max(0.0f, v[k]);
-        if (sizes3D)
-        {
-            float y[4], z[4];
-            if (size3D)
-                DrawCurve(random, startSizeY, t, y);
-            else
-                std::copy(v, v + 4, y);
-            if (size3D)
-                DrawCurve(random, startSizeZ, t, z);
-            else
-                std::copy(v, v + 4, z);
-            for (int k = 0; k < 4; ++k)
-            {
-                storage.size[1][i + k] = std::max(0.0f, y[k]);
-                storage.size[2][i + k] = std::max(0.0f, z[k]);
-            }
-        }
-        DrawCurve(random, startRotation, t, v);
-        for (int k = 0; k < 4; ++k)
-            storage.rotation[2][i + k] = sign[k] * v[k];
-        if (rotations3D)
-        {
-            if (rotation3D)
-            {
-                DrawCurve(random, startRotationX, t, v);
-                for (int k = 0; k < 4; ++k)
-                    storage.rotation[0][i + k] = sign[k] * v[k];
-                DrawCurve(random, startRotationY, t, v);
-                for (int k = 0; k < 4; ++k)
-                    storage.rotation[1][i + k] = sign[k] * v[k];
-            }
-            else
-                for (int k = 0; k < 4; ++k)
-                    storage.rotation[0][i + k] = storage.rotation[1][i + k] = 0.0f;
-        }
+        DrawSizes(storage, i, t, Vector3f(1.0f, 1.0f, 1.0f));
+        DrawRotations(storage, i, t, sign, Vector3f(0.0f, 0.0f, 0.0f));
         for (int k = 0; k < 4; ++k)
         {
             if (storage.HasAngularVelocity())

@@ -64,4 +64,8 @@ public:
     Vector3f inheritedSizeScale;
     Vector3f inheritedRotationOffset;
     Vector3f inheritedAxis;
+
+private:
+    void DrawSizes(ParticleStorage& storage, size_t i, float t, const Vector3f& scale);
+    void DrawRotations(ParticleStorage& storage, size_t i, float t, const float sign[4], const Vector3f& offset);
 };

@@ -2,12 +2,10 @@
 
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/RenderModuleKernels.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace rotationbyspeedmodule_detail
 {
@@ -52,18 +50,7 @@ void RotationBySpeedModule::Update(ParticleUpdateJob& job, ParticleStorage& stor
     particlerotation::AddAngularVelocity(
         curves, separateAxes, storage, from, to, job.modules->initial.randomizeRotationDirection, rotationbyspeedmodule_detail::kRotationBySpeedSalt,
         [](const ParticleStorage& s, size_t i, const void* context, float t[4]) {
-            const particlekernels::SpeedMapping& m = *static_cast<const particlekernels::SpeedMapping*>(context);
-            for (int k = 0; k < 4; ++k)
-            {
-                float q = 0.0f;
-                for (int a = 0; a < 3; ++a)
-                {
-                    const float v = s.velocity[a][i + k] + s.animatedVelocity[a][i + k];
-                    q += v * v;
-                }
-                const float speed = q > 0.0f ? std::sqrt(q) : 0.0f;
-                t[k] = std::min(1.0f, std::max(0.0f, m.offset + m.scale * speed));
-            }
+            particlerender::SpeedTimes(s, i, *static_cast<const particlekernels::SpeedMapping*>(context), t);
         },
         &map);
 }
