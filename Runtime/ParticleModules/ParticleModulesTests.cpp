@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
 ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemClasses);
@@ -182,6 +183,44 @@ TEST(ParticleModuleFramework, OlderSettingsKeepAnExplicitSeed)
     ReadObjectSafe(*target, tree, cache, 0, data.size(), kSkipOwnerReference);
     EXPECT_EQ(target->GetSettings().randomSeed, 42u);
     EXPECT_FALSE(target->GetSettings().autoRandomSeed) << "a stored seed of version 3 turns automatic seeding off";
+}
+
+// A version-1 system whose initial module stored "inheritVelocity" 0.5 (here a float field of
+// the written data renamed so) loads with the inherit velocity module on at a constant 0.5.
+TEST(ParticleModuleFramework, ALegacyInheritedVelocityEnablesItsModule)
+{
+    Systems scope;
+    ParticleSystem* source = scope.Make("legacy");
+    source->GetModules().initial.randomizeRotationDirection = 0.5f;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, data, 0));
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, 0);
+    tree.Nodes()[0].m_Version = 1;
+    bool inInitial = false, renamed = false;
+    for (TypeTreeNode& node : tree.Nodes())
+    {
+        const std::string name = tree.GetString(node.m_NameStrOffset);
+        if (node.m_Level == 1)
+        {
+            inInitial = name == "InitialModule";
+            if (inInitial)
+                node.m_Version = 1;
+        }
+        else if (inInitial && node.m_Level == 2 && name == "randomizeRotationDirection")
+        {
+            tree.SetNodeString(node.m_NameStrOffset, "inheritVelocity");
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    ParticleSystem* target = scope.Make("target");
+    MemoryCacheReader cache(data);
+    ReadObjectSafe(*target, tree, cache, 0, data.size(), kSkipOwnerReference);
+    const InheritVelocityModule& inherit = target->GetModules().inheritVelocity;
+    EXPECT_TRUE(inherit.enabled);
+    EXPECT_EQ(inherit.m_Curve.GetMode(), kMinMaxCurveScalar);
+    EXPECT_FLOAT_EQ(inherit.m_Curve.GetScalar(), 0.5f);
 }
 
 TEST(InitialModule, StartValuesLifetimeFloorAndInheritedColour)
