@@ -169,7 +169,12 @@ int EmissionModule::CountBursts(EmissionState& emission, bool repeats, float fro
             continue;
         const uint32_t low = b.minCount, high = b.maxCount;
         if (Signed(low) <= Signed(high))
-            total += low + emission.random.NextUInt32() % (high - low + 1u);
+        {
+            // A span of all 2^32 values (an unvalidated range from INT32_MIN) wraps to 0.
+            const uint32_t span = high - low + 1u;
+            const uint32_t r = emission.random.NextUInt32();
+            total += low + (span != 0u ? r % span : r);
+        }
         else if (Signed(low) > Signed(high) + 1)
             total += low - emission.random.NextUInt32() % (low - high - 1u);
         else

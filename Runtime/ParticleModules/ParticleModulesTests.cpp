@@ -311,6 +311,9 @@ TEST(EmissionModule, RatesBurstsAndOldData)
         SCOPED_TRACE(c.from);
         EXPECT_EQ(emission.CountBursts(state, true, c.from, c.from + 0.1f), c.expected);
     }
+    // Counts written past validation (negative as signed) still count without dividing by 0.
+    emission.bursts[0] = EmissionModule::Burst{ 0.0f, 0x80000000u, 0x7FFFFFFFu, 1u, 0.01f };
+    emission.CountBursts(state, true, 0.0f, 0.1f);
     // A non-looping cycle never fires a burst at its very end.
     emission.bursts[0] = EmissionModule::Burst{ 5.0f, 4u, 4u, 1u, 0.01f };
     EXPECT_EQ(emission.CountOverTime(state, rateCount, 4.9f, 5.0f, 5.0f), 0u);
