@@ -81,7 +81,7 @@ Color32 LookUp(const OptimizedGradient& form, float t)
     const float span = form.inverseDeltas[j];
     const float weight = std::min(std::max(t - form.times[j - 1], 0.0f), 1.0f) * span * 255.0f;
     // A segment of zero length (an infinite inverse span) gives weight 0.
-    const int w = std::isfinite(weight) ? int(weight) : 0;
+    const int w = std::isfinite(span) && weight > 0.0f ? int(std::min(weight, 255.0f)) : 0;
     const Color32 a = form.colors[j - 1], b = form.colors[j];
     const auto mix = [w](int x, int y) { return uint8_t(x + ((w * (y - x) + 128) >> 8)); };
     return Color32(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a));

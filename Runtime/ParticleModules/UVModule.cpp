@@ -81,7 +81,7 @@ void UVModule::Update(const ParticleStorage& storage, float* sheetPositions) con
 {
     using namespace uvmodule_detail;
     const size_t count = storage.GetCount();
-    const float rowHeight = float(tilesX) * (1.0f / float(tilesX * tilesY));
+    const float rowHeight = float(tilesX) * (1.0f / (float(tilesX) * float(tilesY)));
     const bool singleRow = animationType == 1;
     const float zeros[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     for (size_t i = 0; i < count; i += 4)
