@@ -311,7 +311,10 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, ParticleS
         const size_t lanes = size_t(std::min<int64_t>(4, batch.count - g));
         // The group's spare lanes land in the padding or are overwritten by the next group.
         if (storage.GetCount() < i + 4)
+        {
+            storage.Reserve(i + 4);
             storage.Resize(i + 4);
+        }
         createdCount += lanes;
 
         DrawSeeds(random, storage, i);
