@@ -27,7 +27,7 @@ struct Snapshot
     bool operator==(const Snapshot& other) const
     {
         return seeds == other.seeds && values.size() == other.values.size() &&
-               std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0;
+               (values.empty() || std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0);
     }
 };
 
