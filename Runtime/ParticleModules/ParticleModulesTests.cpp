@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
@@ -221,6 +222,18 @@ TEST(ParticleModuleFramework, ALegacyInheritedVelocityEnablesItsModule)
     EXPECT_TRUE(inherit.enabled);
     EXPECT_EQ(inherit.m_Curve.GetMode(), kMinMaxCurveScalar);
     EXPECT_FLOAT_EQ(inherit.m_Curve.GetScalar(), 0.5f);
+}
+
+// A NaN rate (loaded data is validated only into ranges a NaN passes) reserves nothing on play.
+TEST(EmissionModule, ANaNRateReservesNoParticles)
+{
+    ParticleClock clock;
+    Systems scope;
+    ParticleSystem* system = scope.Make("nan");
+    system->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, std::numeric_limits<float>::quiet_NaN());
+    const size_t before = system->GetStorage().GetCapacity();
+    system->Play(true);
+    EXPECT_EQ(system->GetStorage().GetCapacity(), before);
 }
 
 TEST(InitialModule, StartValuesLifetimeFloorAndInheritedColour)
