@@ -1,7 +1,9 @@
 // Particles: one update of a system of 100,000 live particles with no module enabled
 // (`UpdateParticleSystemStep`: the sub-step, ageing, integration, the kill scan and the bounds
 // box), against a plain scalar loop over the same arrays doing the same ageing, integration,
-// kill test and box (target within 1.5x).
+// kill test and box (target within 1.5x); and `VelocityModule::Update` with three fast-form
+// curves over the same 100,000 particles, against a plain loop calling `AnimationCurve::Evaluate`
+// per particle and axis and adding into the same arrays (target at most 0.5x).
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
@@ -139,8 +141,91 @@ BENCHMARK(BM_ParticleStepPeer)->Name("ParticleStep/peer")->Unit(benchmark::kMicr
 
 namespace particlebench
 {
+// Three curves of three keys each, as a velocity over life.
+void MakeVelocityCurves(VelocityModule& velocity)
+{
+    MinMaxCurve* const curves[3] = { &velocity.x, &velocity.y, &velocity.z };
+    for (int a = 0; a < 3; ++a)
+    {
+        MinMaxCurve& c = *curves[a];
+        c.Reset(kMinMaxCurveCurve, 1.0f + float(a));
+        AnimationCurve& curve = c.GetOrCreateMaxCurve();
+        curve.RemoveKeys(curve.begin(), curve.end());
+        curve.AddKey(Keyframe(0.0f, 0.0f, 0.0f, 2.0f));
+        curve.AddKey(Keyframe(0.5f, 1.0f, 0.0f, 0.0f));
+        curve.AddKey(Keyframe(1.0f, -0.5f, -1.0f, 0.0f));
+        c.RebuildFastForm();
+    }
+}
+
+ParticleSystem* s_VelocitySystem = nullptr;
+} // namespace particlebench
+
+static void BM_VelocityModule(benchmark::State& state)
+{
+    using namespace particlebench;
+    if (s_VelocitySystem == nullptr)
+    {
+        s_VelocitySystem = Object::Produce<ParticleSystem>();
+        MakeVelocityCurves(s_VelocitySystem->GetModules().velocity);
+        const Particles& p = Source();
+        ParticleStorage& storage = s_VelocitySystem->GetStorage();
+        storage.Reserve(kParticles);
+        storage.Resize(kParticles);
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            storage.age[i] = p.age[i];
+            for (int axis = 0; axis < 3; ++axis)
+                storage.animatedVelocity[axis][i] = 0.0f;
+        }
+    }
+    if (!s_VelocitySystem->GetModules().velocity.x.IsFastFormBuilt())
+        state.SkipWithError("the curves have no fast form");
+    ParticleUpdateJob job;
+    job.Init(*s_VelocitySystem, s_VelocitySystem->GetSettings(), s_VelocitySystem->GetState());
+    ParticleStorage& storage = s_VelocitySystem->GetStorage();
+    const float dt[4] = { kFrame, kFrame, kFrame, kFrame };
+    for (auto _ : state)
+    {
+        s_VelocitySystem->GetModules().velocity.Update(job, storage, 0, kParticles, dt);
+        benchmark::DoNotOptimize(storage.animatedVelocity[0][kParticles - 1]);
+    }
+    state.counters["particles"] = double(kParticles);
+}
+BENCHMARK(BM_VelocityModule)->Name("VelocityModule/ours")->Unit(benchmark::kMicrosecond);
+
+static void BM_VelocityModulePeer(benchmark::State& state)
+{
+    using namespace particlebench;
+    VelocityModule velocity;
+    MakeVelocityCurves(velocity);
+    const AnimationCurve* curves[3] = { velocity.x.GetMaxCurve(), velocity.y.GetMaxCurve(), velocity.z.GetMaxCurve() };
+    const float scales[3] = { velocity.x.GetScalar(), velocity.y.GetScalar(), velocity.z.GetScalar() };
+    Particles p = Source();
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            const float t = p.age[i] * 0.01f;
+            for (int axis = 0; axis < 3; ++axis)
+                p.animatedVelocity[axis][i] += curves[axis]->Evaluate(t) * scales[axis];
+        }
+        benchmark::DoNotOptimize(p.animatedVelocity[0].data());
+    }
+    state.counters["particles"] = double(kParticles);
+}
+BENCHMARK(BM_VelocityModulePeer)->Name("VelocityModule/peer")->Unit(benchmark::kMicrosecond);
+
+namespace particlebench
+{
 void PrintRatios(const RatioReporter& reporter)
 {
+    const double velocityOurs = reporter.Time("VelocityModule/ours");
+    const double velocityPeer = reporter.Time("VelocityModule/peer");
+    if (velocityOurs > 0 && velocityPeer > 0)
+        std::printf("\nthe velocity module's three curves over 100,000 particles, our time / plain curve loop's time (target at most 0.5): %.2f (%.1f against "
+                    "%.1f us)\n",
+                    velocityOurs / velocityPeer, velocityOurs, velocityPeer);
     const double ours = reporter.Time("ParticleStep/ours");
     const double peer = reporter.Time("ParticleStep/peer");
     if (ours > 0 && peer > 0)

@@ -1,9 +1,8 @@
 // ColorModule: the particles' colour over their lifetime, evaluated when the renderer reads them.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 
 class ColorModule : public ParticleSystemModule
@@ -19,6 +18,11 @@ public:
     void Validate();
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // Multiplies the render colours of the live particles (8-bit products).
+    void Update(const ParticleStorage& storage, ParticleRenderData& render) const;
+    // One particle's colour, for trails and lights: c * (g + 1) >> 8 per channel.
+    void UpdateSingle(const ParticleSnapshot& particle, Color32& color) const;
 
     MinMaxGradient gradient;
 };

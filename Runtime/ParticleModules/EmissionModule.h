@@ -1,6 +1,7 @@
 // EmissionModule: how many particles a system emits: a rate over time, a rate over the distance the emitter travels, and up to eight bursts.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// It only counts; the system turns the counts into births. The counting state (interval,
+// fraction, generator) is the system's EmissionState. "m_BurstCount" is kept within the eight
+// slots wherever it is set (loads, SetBurstCount).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
@@ -27,6 +28,11 @@ public:
     uint64_t CountOverTime(EmissionState& emission, uint64_t& rateCount, float t0, float t1, float lengthInSec);
     // Particles for the distance |velocity| * dt.
     uint64_t CountOverDistance(EmissionState& emission, const Vector3f& velocity, float t, float dt, float lengthInSec);
+    // Particles of the bursts firing in [from, to); with repeats, also the repeats after the
+    // first firing.
+    int CountBursts(EmissionState& emission, bool repeats, float from, float to) const;
+    // The used slots, clamped to 0..8.
+    void SetBurstCount(int32_t count);
 
     // One burst: count particles between minCount and maxCount at time, cycleCount times (0:
     // for ever) repeatInterval apart.
@@ -37,6 +43,10 @@ public:
         uint32_t maxCount;
         uint32_t cycleCount;
         float repeatInterval;
+
+        static const char* GetTypeString() { return "ParticleSystemEmissionBurst"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer);
     };
     static constexpr int kMaxBursts = 8;
 

@@ -1,6 +1,7 @@
-// InitialModule: what every new particle starts with (lifetime, speed, colour, size, rotation), the particle budget and the gravity modifier; called whether enabled or not.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// InitialModule: what every new particle starts with (lifetime, speed, colour, size, rotation),
+// the particle budget and the gravity modifier; called whether enabled or not. Every draw of
+// its four-lane generator gives the four particles of a group one value each; the order and
+// number of draws per group are fixed (the same seed gives the same particles).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
@@ -27,6 +28,7 @@ public:
 
     // Start values of the particles from firstIndex to the storage's count (emission with
     // explicit parameters: normal and sub-emitter births).
+    // (The storage's arrays hold the count rounded up to 4: a group may write the padding.)
     void StartEmitted(const ParticleSystemSettings& settings, ParticleStorage& storage, const Matrix4x4f& emitter, size_t firstIndex, float time);
     // Start values of one recorded batch, appended at createdCount (batch rebuilds).
     void StartBatch(const ParticleSystemSettings& settings, ParticleStorage& storage, const Matrix4x4f& emitter, const Vector3f& emitterVelocity,
@@ -36,7 +38,8 @@ public:
     // What a sub-emitter's new particles take from their parent particle, set around its emission.
     void SetInheritedParameters(const Color32& color, const Vector3f& sizeScale, const Vector3f& rotationOffset, const Vector3f& axis);
     void ClearInheritedParameters();
-    // The gravity the modifier scales.
+    // The gravity the modifier scales: none with a modifier scalar of 0, else the physics
+    // module's, else (logged once per process) the default (0, -9.81, 0).
     Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state) const;
     void Reseed(const ParticleSystemSettings& settings);
 
@@ -61,4 +64,8 @@ public:
     Vector3f inheritedSizeScale;
     Vector3f inheritedRotationOffset;
     Vector3f inheritedAxis;
+
+private:
+    void DrawSizes(ParticleStorage& storage, size_t i, float t, const Vector3f& scale);
+    void DrawRotations(ParticleStorage& storage, size_t i, float t, const float sign[4], const Vector3f& offset);
 };

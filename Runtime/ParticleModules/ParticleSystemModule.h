@@ -16,6 +16,8 @@ struct ParticleSystemRuntimeState;
 struct ParticleUpdateJob;
 struct EmissionState;
 struct DeferredEmissionBatch;
+struct ParticleRenderData;
+struct ParticleSnapshot;
 struct Vector3f;
 namespace transfer
 {

@@ -1,9 +1,8 @@
 // RotationBySpeedModule: the particles' angular velocity by their speed.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/RotationModule.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Vector.h"
 
@@ -21,6 +20,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // Adds the angular velocity (turned by each particle's direction sign) to particles from..to.
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
 
     MinMaxCurve x; // with separate axes

@@ -1,6 +1,4 @@
 // RotationModule: the particles' angular velocity over their lifetime.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
@@ -21,6 +19,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // Adds the angular velocity (turned by each particle's direction sign) to particles from..to.
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
     // Batch rebuilds: the angle turned over each particle's whole age.
     void UpdateClosedForm(ParticleUpdateJob& job, ParticleStorage& storage);
@@ -30,3 +29,13 @@ public:
     MinMaxCurve curve; // about z
     bool separateAxes;
 };
+
+// What both rotation modules share: each particle's turning sign (its start rotation's
+// direction draw against the initial module's probability), and the addition of a curve set's
+// angular velocity, z only or every axis with separate axes. times fills the group's times.
+namespace particlerotation
+{
+void RotationSigns(const ParticleStorage& storage, size_t i, float probability, float sign[4]);
+void AddAngularVelocity(const MinMaxCurve* const curves[3], bool separateAxes, ParticleStorage& storage, size_t from, size_t to, float probability,
+                        uint32_t salt, void (*times)(const ParticleStorage&, size_t, const void*, float[4]), const void* context);
+} // namespace particlerotation

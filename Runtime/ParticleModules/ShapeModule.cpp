@@ -1,6 +1,532 @@
+// Sections: numeric rules, parameter values, the finishing step, the shape samplers, dispatch.
 #include "Runtime/ParticleModules/ShapeModule.h"
 
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleStorage.h"
+#include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/ParticleUpdateJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace shapemodule_detail
+{
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kTurnsPerRadian = 0.15915494f;
+
+// ---- Numeric rules ---------------------------------------------------------------------------
+// The placement's own polynomials: the same values on every platform.
+
+float Range(float lo, float hi, float u) { return lo * u + hi * (1.0f - u); }
+
+float Floor(float v)
+{
+    const float t = std::trunc(v);
+    return t > v ? t - 1.0f : t;
+}
+
+float SinePolynomial(float t)
+{
+    const float t2 = t * t;
+    return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
+}
+
+float Cos(float radians)
+{
+    const float x = radians * kTurnsPerRadian;
+    return SinePolynomial(0.25f - std::fabs(x - std::nearbyint(x)));
+}
+
+float Sin(float radians)
+{
+    const float x = radians * kTurnsPerRadian - 0.25f;
+    return SinePolynomial(0.25f - std::fabs(x - std::nearbyint(x)));
+}
+
+float DegreesToRadians(float degrees) { return (degrees / 360.0f) * 2.0f * kPi; }
+
+float CubeRoot(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int e = int((bits >> 23) & 0xFFu) - 127;
+    uint32_t mantissaBits = (bits & 0x7FFFFFu) | 0x3F800000u;
+    float m;
+    std::memcpy(&m, &mantissaBits, sizeof m);
+    const float f = m - 1.0f;
+    const float l = float(e) + 1.4379071f * f + f * f * (0.19438113f * f - 0.6322882f);
+    const float y = std::max(l * 0.33333334f, -127.0f);
+    const float n = Floor(y);
+    const float g = y - n;
+    return (1.0f + 0.6822701f * g + 0.31772992f * g * g) * std::ldexp(1.0f, int(n));
+}
+
+float ArctanPolynomial(float s)
+{
+    const float s2 = s * s;
+    return s * (0.99999946f + s2 * (-0.3332646f + s2 * (0.19881524f + s2 * (-0.13487266f + s2 * (0.08387136f + s2 * (-0.037013143f + s2 * 0.007862508f))))));
+}
+
+float Atan2(float y, float x)
+{
+    const float a = std::fabs(y / x);
+    float r = a <= 1.0f ? ArctanPolynomial(a) : 1.5707964f - ArctanPolynomial(1.0f / a);
+    if (std::signbit(x))
+        r = kPi - r;
+    return std::copysign(r, y);
+}
+
+// ---- Parameter values ------------------------------------------------------------------------
+
+struct ParameterInputs
+{
+    float extent;    // E
+    float step;      // S = E * spread
+    float phase;     // now
+    float phasePrev; // at the step's start
+    float interval;  // of the timing record
+    float fraction;
+    float evenScale; // 1 / divisor of the even mode
+};
+
+float Quantise(float v, float step) { return step > 0.0f ? step * Floor(v / step) : v; }
+
+float PhaseAtBirth(const ParameterInputs& in, size_t k)
+{
+    const float tau = std::clamp(in.interval * (in.fraction + float(k)), 0.0f, 1.0f);
+    return Quantise(in.phase + (in.phasePrev - in.phase) * tau, in.step);
+}
+
+// One value per lane; k0 the first lane's position within the call. Random mode draws once.
+template<int kMode>
+void PickParameter(const ParameterInputs& in, Xorshift128x4& random, size_t k0, float out[4])
+{
+    if constexpr (kMode == ShapeModule::kModeRandom)
+    {
+        float u[4];
+        particlekernels::DrawFloats(random, u);
+        for (int j = 0; j < 4; ++j)
+        {
+            if (in.step > 0.0f)
+            {
+                const float ratio = in.extent / in.step;
+                float n = std::trunc(ratio);
+                if (ratio > n)
+                    n += 1.0f;
+                out[j] = in.step * Floor(Range(0.0f, in.step * n, u[j]) / in.step);
+            }
+            else
+                out[j] = Range(0.0f, in.extent, u[j]);
+        }
+    }
+    else if constexpr (kMode == ShapeModule::kModeWrap)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const float p = PhaseAtBirth(in, k0 + j);
+            float v = p - in.extent * std::trunc(p / in.extent);
+            if (v < 0.0f)
+                v += in.extent;
+            out[j] = v;
+        }
+    }
+    else if constexpr (kMode == ShapeModule::kModeBounce)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const float x = PhaseAtBirth(in, k0 + j) * (1.0f / in.extent);
+            float h = std::fabs(x - 2.0f * std::trunc(x / 2.0f));
+            if (h >= 1.0f)
+                h = 2.0f - h - 0.000001f;
+            out[j] = in.extent * (h - Floor(h));
+        }
+    }
+    else
+    {
+        for (int j = 0; j < 4; ++j)
+            out[j] = Quantise(in.extent * (float(k0 + j) * in.evenScale), in.step);
+    }
+}
+
+// ---- The finishing step ----------------------------------------------------------------------
+
+struct Placement
+{
+    ParticleStorage* storage;
+    Xorshift128x4* random;
+    float m[3][3]; // the emitter matrix' upper 3x3, m[column][row]
+    Vector3f scale;
+    float randomWeight;
+    float sphericalWeight;
+    bool align;
+    bool computeAxis;
+};
+
+void RandomUnitVector(Xorshift128x4& random, float q[3][4])
+{
+    float u1[4], u2[4];
+    particlekernels::DrawFloats(random, u1);
+    particlekernels::DrawFloats(random, u2);
+    for (int j = 0; j < 4; ++j)
+    {
+        const float z = Range(-1.0f, 1.0f, u1[j]);
+        const float theta = Range(0.0f, kTwoPi, u2[j]);
+        const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        q[0][j] = r * Cos(theta);
+        q[1][j] = r * Sin(theta);
+        q[2][j] = z;
+    }
+}
+
+void Transform(const float m[3][3], const float v[3], float out[3])
+{
+    for (int a = 0; a < 3; ++a)
+        out[a] = m[0][a] * v[0] + m[1][a] * v[1] + m[2][a] * v[2];
+}
+
+void FinishPlacement(const Placement& pl, size_t i, float p[3][4], float d[3][4])
+{
+    ParticleStorage& storage = *pl.storage;
+    for (int j = 0; j < 4; ++j)
+    {
+        const float dd = d[0][j] * d[0][j] + d[1][j] * d[1][j] + d[2][j] * d[2][j];
+        if (dd > 0.00001f)
+        {
+            const float inverse = 1.0f / std::sqrt(dd);
+            for (int a = 0; a < 3; ++a)
+                d[a][j] *= inverse;
+        }
+        else
+        {
+            d[0][j] = 1.0f;
+            d[1][j] = d[2][j] = 0.0f;
+        }
+    }
+    if (pl.randomWeight > 0.0f)
+    {
+        float q[3][4];
+        RandomUnitVector(*pl.random, q);
+        for (int a = 0; a < 3; ++a)
+            for (int j = 0; j < 4; ++j)
+                d[a][j] += (q[a][j] - d[a][j]) * pl.randomWeight;
+    }
+    if (pl.sphericalWeight > 0.0f)
+        for (int j = 0; j < 4; ++j)
+        {
+            const float pp = p[0][j] * p[0][j] + p[1][j] * p[1][j] + p[2][j] * p[2][j];
+            float n[3] = { 1.0f, 0.0f, 0.0f };
+            if (pp > 0.00001f)
+            {
+                const float inverse = 1.0f / std::sqrt(pp);
+                for (int a = 0; a < 3; ++a)
+                    n[a] = p[a][j] * inverse;
+            }
+            for (int a = 0; a < 3; ++a)
+                d[a][j] += (n[a] - d[a][j]) * pl.sphericalWeight;
+        }
+    const bool rotations3D = storage.Has3DRotation() && pl.align;
+    const bool axis = storage.HasAxisOfRotation() && pl.computeAxis;
+    for (int j = 0; j < 4; ++j)
+    {
+        const size_t particle = i + size_t(j);
+        const float scaled[3] = { p[0][j] * pl.scale.x, p[1][j] * pl.scale.y, p[2][j] * pl.scale.z };
+        float offset[3];
+        Transform(pl.m, scaled, offset);
+        const float vx = storage.velocity[0][particle], vy = storage.velocity[1][particle], vz = storage.velocity[2][particle];
+        const float speed = std::sqrt(vx * vx + vy * vy + vz * vz);
+        const float dir[3] = { d[0][j] * speed, d[1][j] * speed, d[2][j] * speed };
+        float velocity[3];
+        Transform(pl.m, dir, velocity);
+        for (int a = 0; a < 3; ++a)
+        {
+            storage.position[a][particle] += offset[a];
+            storage.velocity[a][particle] = velocity[a];
+        }
+        if (rotations3D)
+        {
+            const float dx = d[0][j], dy = d[1][j], dz = d[2][j];
+            const float h2 = dx * dx + dz * dz;
+            float c = 0.0f, s = dy;
+            if (h2 > 0.00001f)
+            {
+                const float h = std::sqrt(h2);
+                c = dz / h;
+                s = -dx / h;
+            }
+            const float along = dz * c - dx * s;
+            storage.rotation[0][particle] += Atan2(-dy, along);
+            storage.rotation[1][particle] += Atan2(-s, -c);
+        }
+        if (axis)
+        {
+            float ax = -d[1][j], ay = d[0][j];
+            if (ax * ax + ay * ay <= 0.01f)
+            {
+                ax = -offset[1];
+                ay = offset[0];
+            }
+            const float aa = ax * ax + ay * ay;
+            if (aa <= 0.01f)
+            {
+                storage.axisOfRotation[0][particle] = 0.0f;
+                storage.axisOfRotation[1][particle] = 1.0f;
+            }
+            else
+            {
+                const float inverse = 1.0f / std::sqrt(aa);
+                storage.axisOfRotation[0][particle] = ax * inverse;
+                storage.axisOfRotation[1][particle] = ay * inverse;
+            }
+            storage.axisOfRotation[2][particle] = 0.0f;
+        }
+    }
+}
+
+// ---- The shape samplers ----------------------------------------------------------------------
+// Each fills the group's shape-space positions and directions from its draws.
+
+template<class Sampler>
+void PlaceGroups(const Placement& pl, size_t start, size_t count, Sampler sample)
+{
+    for (size_t i = start; i < count; i += 4)
+    {
+        float p[3][4], d[3][4];
+        sample(i - start, p, d);
+        FinishPlacement(pl, i, p, d);
+    }
+}
+
+struct ShapeValues
+{
+    float radius;
+    float hx, hy, hz;
+    float sinAngle, cosAngle;
+    float length;
+    float randomDirection;
+};
+
+template<bool kSolid, bool kHalf>
+void PlaceSphere(const Placement& pl, const ShapeValues& v, size_t start, size_t count)
+{
+    PlaceGroups(pl, start, count, [&](size_t, float p[3][4], float d[3][4]) {
+        float q[3][4];
+        RandomUnitVector(*pl.random, q);
+        float c[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+        if constexpr (kSolid)
+        {
+            float u[4];
+            particlekernels::DrawFloats(*pl.random, u);
+            for (int j = 0; j < 4; ++j)
+                c[j] = CubeRoot(Range(0.005f, 1.0f, u[j]));
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            for (int a = 0; a < 3; ++a)
+                p[a][j] = v.radius * c[j] * q[a][j];
+            if constexpr (kHalf)
+                p[2][j] = std::fabs(p[2][j]);
+            for (int a = 0; a < 3; ++a)
+                d[a][j] = p[a][j];
+        }
+    });
+}
+
+// 0: solid, 1: faces, 2: edges.
+template<int kBox>
+void PlaceBox(const Placement& pl, const ShapeValues& v, size_t start, size_t count)
+{
+    PlaceGroups(pl, start, count, [&](size_t, float p[3][4], float d[3][4]) {
+        const float h[3] = { v.hx, v.hy, v.hz };
+        for (int a = 0; a < 3; ++a)
+        {
+            float u[4];
+            particlekernels::DrawFloats(*pl.random, u);
+            for (int j = 0; j < 4; ++j)
+                p[a][j] = Range(-h[a], h[a], u[j]);
+        }
+        if constexpr (kBox != 0)
+        {
+            uint32_t bits[4];
+            pl.random->NextUInt32(bits);
+            for (int j = 0; j < 4; ++j)
+            {
+                const uint32_t axis = bits[j] % 3u;
+                for (uint32_t a = 0; a < 3; ++a)
+                    if ((kBox == 1) == (a == axis))
+                        p[a][j] = std::signbit(p[a][j]) ? -h[a] : h[a];
+            }
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            d[0][j] = d[1][j] = 0.0f;
+            d[2][j] = 1.0f;
+        }
+    });
+}
+
+// Cone shapes: 0 base, 1 base rim, 2 body, 3 body rim.
+template<int kCone, int kMode>
+void PlaceCone(const Placement& pl, const ShapeValues& v, const ParameterInputs& arcInputs, size_t start, size_t count)
+{
+    constexpr bool kRim = kCone == 1 || kCone == 3;
+    constexpr bool kBody = kCone >= 2;
+    PlaceGroups(pl, start, count, [&](size_t k0, float p[3][4], float d[3][4]) {
+        float theta[4], r[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+        PickParameter<kMode>(arcInputs, *pl.random, k0, theta);
+        if constexpr (!kRim)
+        {
+            float u[4];
+            particlekernels::DrawFloats(*pl.random, u);
+            for (int j = 0; j < 4; ++j)
+                r[j] = std::sqrt(Range(0.005f, 1.0f, u[j]));
+        }
+        float bx[4], by[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            bx[j] = r[j] * Cos(theta[j]);
+            by[j] = r[j] * Sin(theta[j]);
+            p[0][j] = v.radius * bx[j];
+            p[1][j] = v.radius * by[j];
+            p[2][j] = 0.0f;
+        }
+        if constexpr (!kBody)
+        {
+            if (v.randomDirection > 0.0f)
+            {
+                float u1[4], u2[4];
+                particlekernels::DrawFloats(*pl.random, u1);
+                particlekernels::DrawFloats(*pl.random, u2);
+                for (int j = 0; j < 4; ++j)
+                {
+                    const float a = Range(0.0f, kTwoPi, u1[j]);
+                    const float rr = std::sqrt(Range(0.005f, 1.0f, u2[j]));
+                    bx[j] += (rr * Cos(a) - bx[j]) * v.randomDirection;
+                    by[j] += (rr * Sin(a) - by[j]) * v.randomDirection;
+                }
+            }
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            d[0][j] = v.sinAngle * bx[j];
+            d[1][j] = v.sinAngle * by[j];
+            d[2][j] = v.cosAngle;
+        }
+        if constexpr (kBody)
+        {
+            float u[4];
+            particlekernels::DrawFloats(*pl.random, u);
+            for (int j = 0; j < 4; ++j)
+            {
+                const float depth = v.length * u[j];
+                const float dd = d[0][j] * d[0][j] + d[1][j] * d[1][j] + d[2][j] * d[2][j];
+                if (dd > 0.00001f)
+                {
+                    const float scale = depth / std::sqrt(dd);
+                    for (int a = 0; a < 3; ++a)
+                        p[a][j] += d[a][j] * scale;
+                }
+            }
+        }
+    });
+}
+
+template<bool kRim, int kMode>
+void PlaceDisc(const Placement& pl, const ShapeValues& v, const ParameterInputs& arcInputs, size_t start, size_t count)
+{
+    PlaceGroups(pl, start, count, [&](size_t k0, float p[3][4], float d[3][4]) {
+        float theta[4], rho[4] = { v.radius, v.radius, v.radius, v.radius };
+        PickParameter<kMode>(arcInputs, *pl.random, k0, theta);
+        if constexpr (!kRim)
+        {
+            float u[4];
+            particlekernels::DrawFloats(*pl.random, u);
+            for (int j = 0; j < 4; ++j)
+                rho[j] = Range(0.005f, v.radius, u[j]);
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            p[0][j] = d[0][j] = rho[j] * Cos(theta[j]);
+            p[1][j] = d[1][j] = rho[j] * Sin(theta[j]);
+            p[2][j] = d[2][j] = 0.0f;
+        }
+    });
+}
+
+template<int kMode>
+void PlaceLine(const Placement& pl, const ShapeValues& v, const ParameterInputs& radiusInputs, size_t start, size_t count)
+{
+    PlaceGroups(pl, start, count, [&](size_t k0, float p[3][4], float d[3][4]) {
+        float t[4];
+        PickParameter<kMode>(radiusInputs, *pl.random, k0, t);
+        for (int j = 0; j < 4; ++j)
+        {
+            p[0][j] = 2.0f * t[j] - v.radius;
+            p[1][j] = p[2][j] = 0.0f;
+            d[0][j] = d[2][j] = 0.0f;
+            d[1][j] = 1.0f;
+        }
+    });
+}
+
+// The routine of a moded shape for the parameter's mode, chosen once per batch.
+template<template<int> class Routine, class... Args>
+void ByMode(int32_t mode, Args&&... args)
+{
+    switch (mode)
+    {
+    case ShapeModule::kModeRandom: Routine<ShapeModule::kModeRandom>::Run(args...); break;
+    case ShapeModule::kModeWrap: Routine<ShapeModule::kModeWrap>::Run(args...); break;
+    case ShapeModule::kModeBounce: Routine<ShapeModule::kModeBounce>::Run(args...); break;
+    default: Routine<ShapeModule::kModeEven>::Run(args...); break;
+    }
+}
+
+template<int kCone>
+struct ConeRoutine
+{
+    template<int kMode>
+    struct Of
+    {
+        static void Run(const Placement& pl, const ShapeValues& v, const ParameterInputs& in, size_t start, size_t count)
+        {
+            PlaceCone<kCone, kMode>(pl, v, in, start, count);
+        }
+    };
+};
+template<bool kRim>
+struct DiscRoutine
+{
+    template<int kMode>
+    struct Of
+    {
+        static void Run(const Placement& pl, const ShapeValues& v, const ParameterInputs& in, size_t start, size_t count)
+        {
+            PlaceDisc<kRim, kMode>(pl, v, in, start, count);
+        }
+    };
+};
+template<int kMode>
+struct LineRoutine
+{
+    static void Run(const Placement& pl, const ShapeValues& v, const ParameterInputs& in, size_t start, size_t count) { PlaceLine<kMode>(pl, v, in, start, count); }
+};
+
+float EvenScale(size_t batchCount, bool fullCircle)
+{
+    const float divisor = fullCircle ? float(batchCount) : (batchCount <= 1 ? 1.0f : float(batchCount - 1));
+    return 1.0f / divisor;
+}
+
+void ClampParameter(ShapeModule::MultiModeParameter& parameter)
+{
+    parameter.spread = std::clamp(parameter.spread, 0.0f, 1.0f);
+}
+} // namespace shapemodule_detail
 
 ShapeModule::ShapeModule()
 {
@@ -11,19 +537,41 @@ ShapeModule::ShapeModule()
 void ShapeModule::Reset()
 {
     enabled = true;
-    type = 4;
+    type = kConeBase;
     radius.value = 1.0f;
-    radius.mode = 0;
+    radius.mode = kModeRandom;
     radius.spread = 0.0f;
     radius.speed.Reset(kMinMaxCurveScalar, 1.0f);
     arc.value = 360.0f;
-    arc.mode = 0;
+    arc.mode = kModeRandom;
     arc.spread = 0.0f;
     arc.speed.Reset(kMinMaxCurveScalar, 1.0f);
+    angle = 25.0f;
+    length = 5.0f;
+    boxX = boxY = boxZ = 1.0f;
+    placementMode = 0;
+    randomDirectionAmount = 0.0f;
+    sphericalDirectionAmount = 0.0f;
     alignToDirection = false;
+    radiusPhase = radiusPhasePrev = arcPhase = arcPhasePrev = 0.0f;
 }
 
-void ShapeModule::Validate() {}
+void ShapeModule::Validate()
+{
+    using namespace shapemodule_detail;
+    type = std::clamp(type, int32_t(0), int32_t(kBoxEdges));
+    if (!(radius.value >= 0.01f))
+        radius.value = 0.01f;
+    ClampParameter(radius);
+    arc.value = std::clamp(arc.value, 0.0f, 360.0f);
+    ClampParameter(arc);
+    angle = std::clamp(angle, 0.0f, 90.0f);
+    for (float* positive : { &length, &boxX, &boxY, &boxZ })
+        *positive = *positive > 0.0f ? *positive : 0.0f;
+    placementMode = std::clamp(placementMode, int32_t(0), int32_t(2));
+    randomDirectionAmount = std::clamp(randomDirectionAmount, 0.0f, 1.0f);
+    sphericalDirectionAmount = std::clamp(sphericalDirectionAmount, 0.0f, 1.0f);
+}
 
 template<class TransferFunction>
 void ShapeModule::Transfer(TransferFunction& transfer)
@@ -32,15 +580,93 @@ void ShapeModule::Transfer(TransferFunction& transfer)
 }
 ORVEX_INSTANTIATE_MODULE_TRANSFERS(ShapeModule)
 
-void ShapeModule::PlaceNewParticles(const ParticleSystemSettings&, const ParticleSystemRuntimeState&, ParticleStorage&, EmissionState&, const Matrix4x4f&, size_t,
-                                    bool, size_t)
+void ShapeModule::PlaceNewParticles(const ParticleSystemSettings&, const ParticleSystemRuntimeState& state, ParticleStorage& storage, EmissionState& emission,
+                                    const Matrix4x4f& emitter, size_t firstIndex, bool computeAxis, size_t batchCount)
 {
+    using namespace shapemodule_detail;
+    const size_t count = storage.GetCount();
+    // The mesh shapes have no source yet: their particles keep the start values.
+    if (type == kMeshAsset || type == kMeshRendererSource || type == kSkinnedMeshRendererSource || type < 0 || type > kBoxEdges || firstIndex >= count)
+        return;
+
+    Placement pl;
+    pl.storage = &storage;
+    pl.random = &random;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            pl.m[c][r] = emitter.Get(r, c);
+    pl.scale = state.shapeScale;
+    pl.sphericalWeight = sphericalDirectionAmount;
+    pl.align = alignToDirection;
+    pl.computeAxis = computeAxis;
+    const bool coneBase = type == kConeBase || type == kConeBaseRim;
+    pl.randomWeight = coneBase ? 0.0f : randomDirectionAmount;
+
+    ShapeValues v;
+    v.radius = radius.value;
+    v.hx = boxX * 0.5f;
+    v.hy = boxY * 0.5f;
+    v.hz = boxZ * 0.5f;
+    const float a = DegreesToRadians(angle);
+    v.sinAngle = Sin(a);
+    v.cosAngle = Cos(a);
+    v.length = length;
+    v.randomDirection = randomDirectionAmount;
+
+    ParameterInputs arcInputs;
+    arcInputs.extent = DegreesToRadians(arc.value);
+    arcInputs.step = arcInputs.extent * arc.spread;
+    arcInputs.phase = arcPhase * kPi * 2.0f;
+    arcInputs.phasePrev = arcPhasePrev * kPi * 2.0f;
+    arcInputs.interval = emission.interval;
+    arcInputs.fraction = emission.accumulator;
+    arcInputs.evenScale = EvenScale(batchCount, arc.value == 360.0f);
+    ParameterInputs radiusInputs = arcInputs;
+    radiusInputs.extent = radius.value;
+    radiusInputs.step = radius.value * radius.spread;
+    radiusInputs.phase = radiusPhase;
+    radiusInputs.phasePrev = radiusPhasePrev;
+    radiusInputs.evenScale = EvenScale(batchCount, false);
+
+    const size_t start = firstIndex;
+    switch (type)
+    {
+    case kSolidSphere: PlaceSphere<true, false>(pl, v, start, count); break;
+    case kSphereSurface: PlaceSphere<false, false>(pl, v, start, count); break;
+    case kSolidHalfSphere: PlaceSphere<true, true>(pl, v, start, count); break;
+    case kHalfSphereSurface: PlaceSphere<false, true>(pl, v, start, count); break;
+    case kSolidBox: PlaceBox<0>(pl, v, start, count); break;
+    case kBoxSurface: PlaceBox<1>(pl, v, start, count); break;
+    case kBoxEdges: PlaceBox<2>(pl, v, start, count); break;
+    case kConeBase: ByMode<ConeRoutine<0>::Of>(arc.mode, pl, v, arcInputs, start, count); break;
+    case kConeBaseRim: ByMode<ConeRoutine<1>::Of>(arc.mode, pl, v, arcInputs, start, count); break;
+    case kConeBody: ByMode<ConeRoutine<2>::Of>(arc.mode, pl, v, arcInputs, start, count); break;
+    case kConeBodyRim: ByMode<ConeRoutine<3>::Of>(arc.mode, pl, v, arcInputs, start, count); break;
+    case kDisc: ByMode<DiscRoutine<false>::Of>(arc.mode, pl, v, arcInputs, start, count); break;
+    case kDiscRim: ByMode<DiscRoutine<true>::Of>(arc.mode, pl, v, arcInputs, start, count); break;
+    case kLine: ByMode<LineRoutine>(radius.mode, pl, v, radiusInputs, start, count); break;
+    default: break;
+    }
 }
-void ShapeModule::AdvancePhases(ParticleUpdateJob&, float) {}
+
+void ShapeModule::AdvancePhases(ParticleUpdateJob& job, float dt)
+{
+    const float t = job.state->playbackTime / job.settings->lengthInSec;
+    radiusPhasePrev = radiusPhase;
+    radiusPhase += dt * radius.speed.Evaluate(t, 1.0f);
+    arcPhasePrev = arcPhase;
+    arcPhase += dt * arc.speed.Evaluate(t, 1.0f);
+}
+
 void ShapeModule::PrepareMeshSource(const Matrix4x4f&) {}
 void ShapeModule::ReleaseMeshSource() {}
 void ShapeModule::ComputeBounds(Vector3f&, Vector3f&) const {}
 void ShapeModule::ForgetMesh() {}
 void ShapeModule::RebuildTriangleTable() {}
 void ShapeModule::UnlinkFromMesh() {}
-void ShapeModule::Reseed(const ParticleSystemSettings&) {}
+
+void ShapeModule::Reseed(const ParticleSystemSettings& settings)
+{
+    random.Seed(settings.randomSeed);
+    radiusPhase = radiusPhasePrev = arcPhase = arcPhasePrev = 0.0f;
+}

@@ -1,6 +1,8 @@
 // ShapeModule: where new particles start and in which direction: the emission shape, its radius and arc parameters and the mesh sources.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// Sphere, box, cone, disc and line shapes place new particles; the mesh shapes and the stored
+// form beyond "enabled" are not built yet (their particles keep the initial module's start).
+// Every random number of the placement comes from the module's four-lane generator, in a fixed
+// number and order of draws per group of four particles.
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
@@ -48,16 +50,48 @@ public:
         float spread;
         MinMaxCurve speed;
     };
-    enum
+    enum EmitterShape
     {
+        kSolidSphere = 0,
+        kSphereSurface = 1,
+        kSolidHalfSphere = 2,
+        kHalfSphereSurface = 3,
+        kConeBase = 4,
+        kSolidBox = 5,
+        kMeshAsset = 6,
+        kConeBaseRim = 7,
+        kConeBody = 8,
+        kConeBodyRim = 9,
+        kDisc = 10,
+        kDiscRim = 11,
+        kLine = 12,
         kMeshRendererSource = 13,
         kSkinnedMeshRendererSource = 14,
+        kBoxSurface = 15,
+        kBoxEdges = 16,
+    };
+    enum ParameterMode
+    {
+        kModeRandom = 0,
+        kModeWrap = 1,
+        kModeBounce = 2,
+        kModeEven = 3, // and every other value
     };
 
     int32_t type;
     MultiModeParameter radius;
     MultiModeParameter arc;
+    float angle;  // cone half-angle, degrees
+    float length; // cone body depth
+    float boxX, boxY, boxZ;
+    int32_t placementMode;
+    float randomDirectionAmount;
+    float sphericalDirectionAmount;
     bool alignToDirection;
+    // Running phases at the end and at the start of the last step: radius in length units, arc
+    // in turns. Never wrapped; back to 0 only by a reseed or reset.
+    float radiusPhase, radiusPhasePrev;
+    float arcPhase, arcPhasePrev;
     // The renderers the mesh shapes read (their transform is then the emitter's).
     PPtr<Object> meshRenderer;
     PPtr<Object> skinnedMeshRenderer;

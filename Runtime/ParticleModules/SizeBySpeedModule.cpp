@@ -1,6 +1,12 @@
 #include "Runtime/ParticleModules/SizeBySpeedModule.h"
 
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/RenderModuleKernels.h"
+
+namespace sizebyspeedmodule_detail
+{
+constexpr uint32_t kSizeBySpeedSalt = 0xF3857F6Fu;
+} // namespace sizebyspeedmodule_detail
 
 SizeBySpeedModule::SizeBySpeedModule()
 {
@@ -17,11 +23,34 @@ void SizeBySpeedModule::Reset()
     separateAxes = false;
 }
 
-void SizeBySpeedModule::Validate() {}
+// The speed mapping divides by y - x.
+void SizeBySpeedModule::Validate() { particlekernels::WidenRangeDown(range.x, range.y); }
 
 template<class TransferFunction>
 void SizeBySpeedModule::Transfer(TransferFunction& transfer)
 {
     ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(range, "range");
+    transfer.Transfer(separateAxes, "separateAxes");
+    transfer.Align();
 }
 ORVEX_INSTANTIATE_MODULE_TRANSFERS(SizeBySpeedModule)
+
+void SizeBySpeedModule::Update(const ParticleStorage& storage, ParticleRenderData& render) const
+{
+    const MinMaxCurve* const curves[3] = { &curve, &y, &z };
+    const particlekernels::SpeedMapping map = particlekernels::RangeToScaleOffset(range.x, range.y);
+    particlerender::MultiplySizes(curves, separateAxes, storage, render, sizebyspeedmodule_detail::kSizeBySpeedSalt,
+                                  [&](size_t i, float t[4]) { particlerender::SpeedTimes(storage, i, map, t); });
+}
+
+void SizeBySpeedModule::UpdateSingle(const ParticleSnapshot& particle, bool threeAxes, float sizes[3]) const
+{
+    const MinMaxCurve* const curves[3] = { &curve, &y, &z };
+    const particlekernels::SpeedMapping map = particlekernels::RangeToScaleOffset(range.x, range.y);
+    particlerender::MultiplySizesSingle(curves, separateAxes, particlerender::SnapshotSpeedTime(particle, map),
+                                        ParticleRandom01(particle.randomSeed, sizebyspeedmodule_detail::kSizeBySpeedSalt), threeAxes, sizes);
+}

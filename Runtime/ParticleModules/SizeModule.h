@@ -1,6 +1,4 @@
 // SizeModule: the particles' size over their lifetime, evaluated when the renderer reads them.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
@@ -20,6 +18,11 @@ public:
     void Validate();
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // Multiplies the render sizes of the live particles (never below 0).
+    void Update(const ParticleStorage& storage, ParticleRenderData& render) const;
+    // One particle's sizes (the first one, or three with three-axis sizes).
+    void UpdateSingle(const ParticleSnapshot& particle, bool threeAxes, float sizes[3]) const;
 
     MinMaxCurve curve; // x, or every axis without separate axes
     MinMaxCurve y;

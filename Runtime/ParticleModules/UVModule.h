@@ -1,6 +1,4 @@
 // UVModule: the texture-sheet animation: which frame of a tiled texture each particle shows.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
@@ -19,6 +17,8 @@ public:
     void Validate();
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    // The sheet position (0..1 over the whole sheet) of every live particle.
+    void Update(const ParticleStorage& storage, float* sheetPositions) const;
 
     MinMaxCurve frameOverTime;
     MinMaxCurve startFrame;

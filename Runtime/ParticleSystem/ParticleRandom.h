@@ -8,6 +8,8 @@
 // Salts of the uses the particle system applies itself.
 constexpr uint32_t kParticleRandomStartSpeed = 0x96AA4DE3u;
 constexpr uint32_t kParticleRandomInheritVelocity = 0x0033E627u;
+// The start rotation's direction, which the rotation modules' turning follows.
+constexpr uint32_t kParticleRandomRotationDirection = 0xFF2BB1A4u;
 
 inline float ParticleRandom01(uint32_t seed, uint32_t salt)
 {

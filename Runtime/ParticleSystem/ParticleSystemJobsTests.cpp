@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
@@ -22,7 +23,12 @@ struct Snapshot
 {
     std::vector<uint32_t> seeds;
     std::vector<float> values;
-    bool operator==(const Snapshot& other) const { return seeds == other.seeds && values == other.values; }
+    // Byte for byte (a NaN equals itself).
+    bool operator==(const Snapshot& other) const
+    {
+        return seeds == other.seeds && values.size() == other.values.size() &&
+               (values.empty() || std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0);
+    }
 };
 
 struct SceneRun
@@ -30,6 +36,46 @@ struct SceneRun
     std::vector<Snapshot> systems;
     size_t fed = 0; // particles the chains' parents handed their children
 };
+
+// Emission, every shape in turn (the arc and radius modes too) and every module that moves or
+// draws the particles.
+void EnableEveryModule(ParticleSystem& system, int index)
+{
+    static const int32_t kShapes[] = { 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16 };
+    ParticleModuleSet& m = system.GetModules();
+    m.emission.enabled = true;
+    m.emission.rateOverTime.SetScalar(30.0f);
+    m.emission.SetBurstCount(1);
+    m.shape.enabled = true;
+    m.shape.type = kShapes[size_t(index) % (sizeof kShapes / sizeof kShapes[0])];
+    m.shape.arc.mode = m.shape.radius.mode = index % 4;
+    m.shape.randomDirectionAmount = (index % 3) * 0.25f;
+    m.shape.alignToDirection = index % 2 == 0;
+    m.initial.gravityModifier.SetScalar(0.0f);
+    m.initial.startRotation.Reset(kMinMaxCurveTwoScalars, 1.0f);
+    m.velocity.enabled = true;
+    m.velocity.x.Reset(kMinMaxCurveCurve, 1.0f);
+    m.velocity.y.Reset(kMinMaxCurveCurve, 0.5f);
+    m.velocity.z.Reset(kMinMaxCurveCurve, 0.25f);
+    m.force.enabled = true;
+    m.force.y.Reset(kMinMaxCurveTwoScalars, -2.0f);
+    m.force.randomizePerFrame = index % 2 == 1;
+    m.inheritVelocity.enabled = true;
+    m.inheritVelocity.m_Mode = index % 2;
+    m.inheritVelocity.m_Curve.Reset(kMinMaxCurveCurve, 0.5f);
+    m.clampVelocity.enabled = true;
+    m.clampVelocity.separateAxis = index % 2 == 0;
+    m.clampVelocity.magnitude.SetScalar(3.0f);
+    m.clampVelocity.dampen = 0.5f;
+    m.rotation.enabled = true;
+    m.rotation.separateAxes = index % 2 == 0;
+    m.rotationBySpeed.enabled = true;
+    m.size.enabled = true;
+    m.sizeBySpeed.enabled = true;
+    m.color.enabled = true;
+    m.colorBySpeed.enabled = true;
+    m.uv.enabled = true;
+}
 
 SceneRun RunScene(int workers)
 {
@@ -56,6 +102,8 @@ SceneRun RunScene(int workers)
             parent = child;
         }
     }
+    for (int i = kChains * 3; i < kSystems; ++i)
+        EnableEveryModule(*systems[size_t(i)], i);
     for (int frame = 0; frame < 300; ++frame)
     {
         // Every second a new round of particles that die at different times.
@@ -78,9 +126,8 @@ SceneRun RunScene(int workers)
         Snapshot s;
         for (size_t i = 0; i < storage.GetCount(); ++i)
         {
-            // Only a parent's particles come without a lifetime (the initial module gives none yet).
-            if (storage.invStartLifetime[i] == 0.0f)
-                ++out.fed;
+            s.values.push_back(storage.velocity[0][i]);
+            s.values.push_back(storage.rotation[2][i]);
             s.seeds.push_back(storage.randomSeed[i]);
             for (int axis = 0; axis < 3; ++axis)
                 s.values.push_back(storage.position[axis][i]);
@@ -88,6 +135,10 @@ SceneRun RunScene(int workers)
         }
         out.systems.push_back(s);
     }
+    // The chains' children emit nothing of their own: what they hold came from their parents.
+    for (int chain = 0; chain < kChains; ++chain)
+        for (int level = 1; level < 3; ++level)
+            out.fed += systems[size_t(chain * 3 + level)]->GetParticleCount();
     return out;
 }
 } // namespace particlejobs_tests

@@ -352,7 +352,8 @@ void ParticleSystem::ReserveCapacity()
         window = std::max(window, sum);
     }
     const double estimate = std::ceil(double(lifetime) * (double(rate) + double(distanceRate))) + double(window);
-    const double capped = std::clamp(std::min(estimate, 50000.0), 0.0, double(std::max(m.initial.maxNumParticles, 0)));
+    // A NaN estimate (an infinite lifetime times a zero rate, from loaded data) reserves nothing.
+    const double capped = estimate > 0.0 ? std::min({ estimate, 50000.0, double(std::max(m.initial.maxNumParticles, 0)) }) : 0.0;
     m_Storage->Reserve(size_t(capped));
 }
 

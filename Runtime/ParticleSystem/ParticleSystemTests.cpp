@@ -534,6 +534,18 @@ TEST(ParticleSystemStoredForm, SeedCorpusGenerator)
     system->GetSettings().prewarm = true;
     system->GetModules().sub.enabled = true;
     system->GetModules().trail.enabled = true;
+    // Module fields the mutations reach: bursts, curves of each mode, ranges, the sheet.
+    ParticleModuleSet& m = system->GetModules();
+    m.emission.SetBurstCount(3);
+    m.initial.startColor.Reset(kMinMaxGradientTwoColors);
+    m.initial.startSize.Reset(kMinMaxCurveTwoScalars, 2.0f);
+    m.velocity.enabled = true;
+    m.velocity.x.Reset(kMinMaxCurveTwoCurves, 1.0f);
+    m.clampVelocity.enabled = true;
+    m.colorBySpeed.enabled = true;
+    m.sizeBySpeed.range = Vector2f(1.0f, 4.0f);
+    m.uv.enabled = true;
+    m.uv.tilesX = m.uv.tilesY = 4;
     dynamic_array<uint8_t> data(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToVector(*system, data, 0));
     const std::vector<uint8_t> bytes(data.begin(), data.end());

@@ -173,7 +173,10 @@ TEST(ParticleStep, KillingMovesTheLastParticleIntoEachDeadOnesPlace)
     // Integration ages them by their lifetime and moves them by their velocities.
     storage.Clear();
     AddParticles(storage, 6, Vector3f(0, 0, 0), Vector3f(0, 3, 0), 0.5f);
-    storage.animatedVelocity[1][0] = 1.0f;
+    // The velocity stage rewrites the animated velocity: the velocity module gives it.
+    VelocityModule& velocity = system->GetModules().velocity;
+    velocity.enabled = true;
+    velocity.y.Reset(kMinMaxCurveScalar, 1.0f);
     storage.age[5] = 95.0f;
     SimulateParticles(job, storage, 0, 0.1f);
     EXPECT_EQ(storage.GetCount(), 5u) << "the one at 95 percent lived past its end";

@@ -57,6 +57,7 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -254,6 +255,22 @@ bool ParseBox3DProperty(SceneObjectDescription& object, const std::string& key, 
         object.meshName = kDrawnBoxMesh;
         return true;
     }
+    return false;
+}
+
+// A particle system's start values and burst.
+bool ParseParticleProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
+{
+    if (key == "lifetime")
+        return ParseFloat(value, object.particleLifetime) && object.particleLifetime > 0.0f;
+    if (key == "speed")
+        return ParseFloat(value, object.particleSpeed);
+    if (key == "size")
+        return ParseFloat(value, object.particleSize) && object.particleSize >= 0.0f;
+    if (key == "colour")
+        return ParseColor(value, object.particleColour);
+    if (key == "burst")
+        return ParseInt(value, object.particleBurst) && object.particleBurst >= 0;
     return false;
 }
 
@@ -494,6 +511,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         object.particleLooping = value == "on";
         return true;
     }
+    if (object.kind == SceneObjectDescription::kParticles && ParseParticleProperty(object, key, value))
+        return true;
     if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
@@ -1843,6 +1862,19 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 {
                     system->SetLengthInSec(object.particleDuration);
                     system->SetLooping(object.particleLooping);
+                    ParticleModuleSet& modules = system->GetModules();
+                    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, object.particleLifetime);
+                    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, object.particleSpeed);
+                    modules.initial.startSize.Reset(kMinMaxCurveScalar, object.particleSize);
+                    modules.initial.startColor.Reset(kMinMaxGradientSingleColor);
+                    modules.initial.startColor.maxColor = object.particleColour;
+                    if (object.particleBurst >= 0)
+                    {
+                        modules.shape.enabled = false;
+                        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+                        modules.emission.SetBurstCount(1);
+                        modules.emission.bursts[0] = EmissionModule::Burst{ 0.0f, uint32_t(object.particleBurst), uint32_t(object.particleBurst), 1u, 0.01f };
+                    }
                 }
                 components.push_back(system);
                 components.push_back(system != nullptr ? system->GetRenderer() : nullptr);

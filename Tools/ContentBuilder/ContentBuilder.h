@@ -102,6 +102,13 @@ struct SceneObjectDescription
     // Particles: the cycle's length in seconds and whether it repeats.
     float particleDuration = 5.0f;
     bool particleLooping = true;
+    // Particles: the start lifetime, speed, size and colour of each particle, and, with burst=,
+    // one burst of that many at the cycle's start in place of the rate (the shape off).
+    float particleLifetime = 5.0f;
+    float particleSpeed = 5.0f;
+    float particleSize = 1.0f;
+    ColorRGBA particleColour{ 1.0f, 1.0f, 1.0f, 1.0f };
+    int32_t particleBurst = -1; // -1: no burst
     // Flares: the quad's size; halos: their size; cameras: whether the camera draws flares (a
     // FlareLayer).
     float flareSize = 10.0f;

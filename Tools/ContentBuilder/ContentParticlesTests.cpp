@@ -1,5 +1,6 @@
 // The Player's particle system, run in-process: its line in the content gives a system that
-// plays on awake and runs with the frames.
+// plays on awake and runs with the frames, and emits its burst.
+#include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -53,5 +54,21 @@ TEST(HeadlessPlayerParticles, TheContentsSystemPlaysOnAwakeAndFollowsTheFrames)
     // The cycle of 5 s advanced with the frames' time (and the launch's first frames before them).
     EXPECT_NEAR(sparks->GetState().playbackTime, std::fmod(1.0, 5.0), 0.05);
     EXPECT_GE(sparks->GetState().playbackTime, played);
+    // Its one burst of 12 at the cycle's start, each particle of the content's size and colour,
+    // resting (speed 0) at the system's position.
+    const ParticleStorage& storage = sparks->GetStorage();
+    ASSERT_EQ(storage.GetCount(), 12u);
+    for (size_t i = 0; i < storage.GetCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(storage.size[0][i], 0.25f);
+        EXPECT_EQ(storage.color[i], Color32(255, 128, 0, 255));
+        const Vector3f world = sparks->GetState().emitterMatrix.MultiplyPoint3(
+            Vector3f(storage.position[0][i], storage.position[1][i], storage.position[2][i]));
+        EXPECT_NEAR(world.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(world.y, -0.5f, 1e-5f);
+        EXPECT_NEAR(world.z, 0.0f, 1e-5f);
+        EXPECT_NEAR(storage.age[i], 100.0f * float(sparks->GetState().playbackTime) / 3.0f, 2.0f) << "a life of 3 s from the cycle's start";
+    }
     SetElapsedSecondsFunction(nullptr);
 }

@@ -1,6 +1,6 @@
 // The particle tests' fixtures: a time manager whose frames last what the test says, game
 // objects with particle systems destroyed with the scope, and direct ways to put particles in
-// a storage (the modules that would emit them change nothing yet).
+// a storage.
 #pragma once
 
 #include "Runtime/Objects/AddComponent.h"
@@ -82,7 +82,8 @@ public:
     Systems& operator=(const Systems&) = delete;
 
     // A system as added from code (it plays on awake), then stopped and cleared unless playing
-    // is asked for; emission off unless asked for, so that only what the test puts in moves.
+    // is asked for; emission and shape off unless a test turns them on, so that only what the
+    // test puts in moves and new particles start at the emitter.
     ParticleSystem* Make(const char* name, bool playing = false, GameObject* parent = nullptr)
     {
         GameObject* go = CreateGameObject(name, "Transform", nullptr);
@@ -94,6 +95,8 @@ public:
         system->GetSettings().autoRandomSeed = false;
         system->SetRandomSeed(7);
         system->Stop(kParticleStopAndClear);
+        system->GetModules().emission.enabled = false;
+        system->GetModules().shape.enabled = false;
         if (playing)
             system->Play(true);
         return system;
