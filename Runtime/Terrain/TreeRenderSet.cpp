@@ -209,6 +209,8 @@ void TreeCells::CullCell(TreeCollection& trees, TreeCell& cell, const Vector3f& 
     auto& instances = trees.GetTreeInstances();
     for (uint32_t i : cell.instances)
     {
+        if (i >= instances.size())
+            continue; // the trees changed and the cells are not built again yet
         TreeInstance& instance = instances[i];
         const Vector3f world = WorldPosition(trees, i);
         const float dx = world.x - camera.x, dz = world.z - camera.z;
@@ -321,6 +323,7 @@ void TreeRenderSet::CreateRenderers()
         return;
     const auto& instances = m_Collection->GetTreeInstances();
     m_InstanceNode.resize(instances.size(), -1);
+    RefreshPrototypeMeshes();
     if (m_RendererPool == nullptr)
         m_RendererPool = ORVEX_NEW(PoolAllocator, kMemTerrain)(kMemTerrain, false, "TreeRenderers", uint32_t(sizeof(LegacyTreeInstanceRenderer)), 8192,
                                                                 uint32_t(alignof(LegacyTreeInstanceRenderer)));
@@ -330,7 +333,7 @@ void TreeRenderSet::CreateRenderers()
         const PreparedTreePrototype* prepared = PreparedPrototypeOf(*m_Collection, instance);
         if (prepared == nullptr || prepared->kind != kTreeKindMesh)
             continue;
-        Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(prepared->mesh));
+        Mesh* mesh = m_PrototypeMeshes[size_t(instance.index)];
         if (mesh == nullptr)
             continue;
         m_InstanceNode[j] = int32_t(m_LegacyNodes.size());
@@ -353,6 +356,20 @@ void TreeRenderSet::CreateRenderers()
         m_LegacyNodes.push_back(node);
         m_LegacyBounds.push_back(AABB(local.m_Center + world, local.m_Extent));
     }
+}
+
+bool TreeRenderSet::RefreshPrototypeMeshes()
+{
+    const auto& prepared = m_Collection->GetPreparedPrototypes();
+    bool changed = m_PrototypeMeshes.size() != prepared.size();
+    m_PrototypeMeshes.resize(prepared.size(), nullptr);
+    for (size_t p = 0; p < prepared.size(); ++p)
+    {
+        Mesh* mesh = prepared[p] != nullptr ? dynamic_pptr_cast<Mesh>(Object::IDToPointer(prepared[p]->mesh)) : nullptr;
+        changed = changed || mesh != m_PrototypeMeshes[p];
+        m_PrototypeMeshes[p] = mesh;
+    }
+    return changed;
 }
 
 void TreeRenderSet::DestroyRenderers()
@@ -420,14 +437,12 @@ void TreeRenderSet::InjectTrees(Camera& camera, const dynamic_array<Light*>& dir
         CreateRenderers();
         m_RecreateRenderers = false;
     }
-    else
+    else if (RefreshPrototypeMeshes())
         // A prototype's mesh that went away or changed reaches its renderers.
         for (LegacyTreeInstanceRenderer* renderer : m_Renderers)
         {
-            const PreparedTreePrototype* prepared = PreparedPrototypeOf(*m_Collection, m_Collection->GetTreeInstances()[renderer->GetInstance()]);
-            Mesh* mesh = prepared != nullptr ? dynamic_pptr_cast<Mesh>(Object::IDToPointer(prepared->mesh)) : nullptr;
-            if (mesh != renderer->GetMesh())
-                renderer->SetMesh(mesh);
+            const int32_t prototype = m_Collection->GetTreeInstances()[renderer->GetInstance()].index;
+            renderer->SetMesh(m_PrototypeMeshes[size_t(prototype)]);
         }
     if (layer != m_Layer)
     {
@@ -481,7 +496,7 @@ void TreeRenderSet::InjectTrees(Camera& camera, const dynamic_array<Light*>& dir
     const float fadeEndSq = fadeEnd * fadeEnd;
     auto& visible = m_Cull.meshTrees;
     visible.erase(std::remove_if(visible.begin(), visible.end(),
-                                 [&](uint32_t i) { return m_InstanceNode[i] < 0 || instances[i].sqrCameraDistance >= fadeEndSq; }),
+                                 [&](uint32_t i) { return i >= m_InstanceNode.size() || m_InstanceNode[i] < 0 || instances[i].sqrCameraDistance >= fadeEndSq; }),
                   visible.end());
 
     const TimeManager* time = GetTimeManagerIfExists();

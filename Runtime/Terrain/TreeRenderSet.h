@@ -154,6 +154,8 @@ public:
 private:
     void CreateRenderers();
     void DestroyRenderers();
+    // Resolves each prototype's mesh again; true when one changed.
+    bool RefreshPrototypeMeshes();
     void ApplyBakedProbe(LegacyTreeInstanceRenderer& renderer) const;
 
     TreeCollection& m_Trees;
@@ -165,6 +167,7 @@ private:
     TreeCullResult m_Cull;
     PoolAllocator* m_RendererPool = nullptr;
     dynamic_array<LegacyTreeInstanceRenderer*> m_Renderers{ kMemTerrain };
+    dynamic_array<Mesh*> m_PrototypeMeshes{ kMemTerrain }; // per prepared prototype
     bool m_RecreateRenderers = false;
     dynamic_array<int32_t> m_InstanceNode{ kMemTerrain };
     dynamic_array<SceneNode, 8> m_LegacyNodes{ kMemTerrain };
