@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -334,7 +335,9 @@ void SpeedTreeWind::Simulate(bool enabled, double now)
         w = float(std::clamp((now - m_StrengthStartTime) / (m_StrengthEndTime - m_StrengthStartTime), 0.0, 1.0));
     m_Strength = m_TargetStrength * WindSmooth(w) + m_StartStrength * (1.0f - WindSmooth(w));
 
-    const float s = std::clamp(m_Strength, 0.0f, 1.0f);
+    // Clamped with NaN (from non-finite stored response times) read as 0: the curve position
+    // is an integer conversion, undefined for NaN.
+    const float s = m_Strength > 0.0f ? std::min(m_Strength, 1.0f) : 0.0f;
     const float x = 9.0f * s;
     const CurvePosition curve{ int32_t(x), x - float(int32_t(x)) };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace speedtreewindtests
@@ -290,6 +291,19 @@ TEST(SpeedTreeWind, OutputsFollowTheCurvesAtTheStrength)
     EXPECT_EQ(Vector4f(0, 0, 0, 1), full.m_Output[kWindOutFrondRipple]);
     EXPECT_EQ(1.0f, full.m_Output[kWindOutLeaf1Ripple].z);
     EXPECT_EQ(strength, full.m_Strength);
+}
+
+// Stored response times are outside data: a NaN one makes the strength NaN, which the curves
+// read as no wind instead of converting it to an integer position.
+TEST(SpeedTreeWind, NonFiniteResponseTimesGiveNoStrength)
+{
+    SpeedTreeWind wind = WindWithSpeed(1.0f);
+    wind.m_sParams.m_fStrengthResponse = std::nanf("");
+    wind.Simulate(true, 0.0);
+    wind.SetWindTarget(Vector3f(1, 0, 0), 1.0f);
+    wind.Simulate(true, 1.0);
+    EXPECT_EQ(0.0f, wind.m_Output[kWindOutVector].w);
+    EXPECT_EQ(1.0f, wind.m_OscillatorDelta[0]);
 }
 
 TEST(SpeedTreeWind, BranchAnchorFollowsTheDirection)
