@@ -222,7 +222,6 @@ void BillboardRenderer::UpdateTransformState(int32_t frame)
     m_Params[1] = S.y;
     const float yaw = QuaternionToEuler(R).y;
     m_Params[2] = yaw - std::floor(yaw / billboard_detail::kTwoPi) * billboard_detail::kTwoPi;
-    m_Params[3] = 0.0f;
     // Scale and translation only: the shader turns the billboard; depth scales with x.
     Matrix4x4f world;
     world.SetIdentity();

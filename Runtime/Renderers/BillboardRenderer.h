@@ -62,6 +62,9 @@ public:
     float GetScaleX() const { return m_Params[0]; }
     float GetScaleY() const { return m_Params[1]; }
     float GetRotation() const { return m_Params[2]; }
+    // The tree wind's clock value that the billboard shader sways by (0 without wind).
+    float GetWindValue() const { return m_Params[3]; }
+    void SetWindValue(float value) { m_Params[3] = value; }
 
     static void InitializeClass();
 
@@ -73,7 +76,7 @@ private:
     PPtr<BillboardAsset> m_Billboard;
     ObjectUserLink m_AssetUser;
     BillboardAsset* m_CachedAsset = nullptr;
-    float m_Params[4] = { 1, 1, 0, 0 }; // scale x, scale y, yaw, always 0
+    float m_Params[4] = { 1, 1, 0, 0 }; // scale x, scale y, yaw, wind value
 };
 
 // ---- Drawing

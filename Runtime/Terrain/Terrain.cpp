@@ -13,6 +13,7 @@
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainTransfer.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeRenderSet.h"
 #include "Runtime/Transform/Transform.h"
@@ -424,6 +425,9 @@ void RegisterTerrainClasses()
     data.cleanupClass = &TerrainData::CleanupClass;
     RegisterObjectClass<TerrainData>("TerrainData", TerrainData::kClassID, data);
     RegisterObjectClass<Terrain>("Terrain", Terrain::kClassID);
-    RegisterObjectClass<Tree>("Tree", Tree::kClassID);
+    ObjectClassOptions tree;
+    tree.initializeClass = &Tree::InitializeClass;
+    RegisterObjectClass<Tree>("Tree", Tree::kClassID, tree);
     RegisterObjectClass<WindZone>("WindZone", WindZone::kClassID);
+    RegisterObjectClass<SpeedTreeWindAsset>("SpeedTreeWindAsset", SpeedTreeWindAsset::kClassID);
 }

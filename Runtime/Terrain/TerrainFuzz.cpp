@@ -6,7 +6,9 @@
 // checked against its counts), sampled, its patches built and selected for a camera, its detail
 // prototypes prepared and its first and last detail patches meshed; a terrain component is read
 // onto a live game object with a small data of its own, woken as loaded and drawn once; a wind
-// zone is read onto a live game object, enabled and evaluated.
+// zone is read onto a live game object, enabled and evaluated; a tree-wind asset is woken (it
+// joins the tree-wind manager), steered, advanced and written into both sheet layouts; a tree
+// component is read onto a game object with a mesh renderer and asked for its renderer's wind.
 //
 // A heightmap that asks for more than 6 levels (over 1025 samples a side) is legitimate data
 // that costs a fuzz run hundreds of megabytes: it is read, not checked or used.
@@ -14,6 +16,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -29,9 +32,12 @@
 #include "Runtime/Serialize/Testing/FuzzReadSupport.h"
 #include "Runtime/Shading/Shading.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Textures/Textures.h"
 #include "Runtime/Transform/Transform.h"
@@ -44,7 +50,7 @@
 namespace terrainfuzz
 {
 // New classes join at the end: a corpus file names its class by index.
-const char* const kClasses[] = { "TerrainData", "Terrain", "WindZone" };
+const char* const kClasses[] = { "TerrainData", "Terrain", "WindZone", "SpeedTreeWindAsset", "Tree" };
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 constexpr int32_t kMaxCheckedLevels = 6;
 
@@ -140,6 +146,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Object::DestroyAndFree(terrainData);
     }
+    else if (s_Types[index] == SpeedTreeWindAsset::GetTypeStatic())
+    {
+        SpeedTreeWindAsset* asset = Object::Produce<SpeedTreeWindAsset>();
+        ReadObjectWithFuzzedReaderOf4(*asset, *s_Trees[index], bytes, reader);
+        asset->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        SpeedTreeWind& wind = asset->GetWind();
+        for (double t : { 0.5, 1.0, 7.25 })
+        {
+            wind.SetWindTarget(Vector3f(0, 0, 1), float(t) * 0.25f);
+            wind.Simulate(true, t);
+        }
+        wind.SetWindTarget(Vector3f(0, 0, -1), 0.0f);
+        wind.Simulate(true, 9.0);
+        wind.Simulate(false, 10.0);
+        RendererWindState state;
+        ShaderPropertySheet sheet(kMemShader);
+        for (bool simple : { false, true })
+        {
+            SetupSpeedTreeWindProperties(sheet, simple);
+            WriteSpeedTreeWindProperties(sheet, simple, &wind, state);
+            WriteSpeedTreeWindProperties(sheet, simple, nullptr, state);
+        }
+        asset->CleanupBeforeDestroy();
+        Object::DestroyAndFree(asset);
+        if (GetSpeedTreeWindManager().GetRegisteredCount() != 0)
+            abort();
+    }
     else
     {
         GameObject* go = CreateGameObject("Fuzzed Terrain", "Transform", nullptr);
@@ -171,6 +204,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             terrain->GetLightmapScaleOffset(1);
             go->SetActive(false);
             go->SetActive(true);
+        }
+        if (Tree* tree = dynamic_pptr_cast<Tree>(component))
+        {
+            AddComponent(*go, MeshRenderer::GetTypeStatic());
+            ReadObjectWithFuzzedReaderOf4(*tree, *s_Trees[index], bytes, reader);
+            tree->SetGameObjectInternal(go);
+            tree->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            tree->OnBecameVisible();
+            tree->OnWillRenderObject();
         }
         DestroyObjectHighLevel(go, true);
     }

@@ -3,7 +3,9 @@
 #include "Runtime/Terrain/Terrain.h"
 
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Testing/TerrainTestSupport.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindZone.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +133,7 @@ struct StoredTerrain
     }
 };
 
-TreeInstance Tree(int32_t index)
+TreeInstance StoredTree(int32_t index)
 {
     TreeInstance tree;
     tree.position = Vector3f(0.5f, 0.0f, 0.5f);
@@ -266,7 +268,7 @@ TEST(TerrainLayouts, OlderAndOddDataIsConvertedAndRepaired)
               s.withDetails = true;
               s.details.treePrototypes.resize(2);
               for (int32_t index : { 3, 0, 3, -1 })
-                  s.details.trees.push_back(Tree(index));
+                  s.details.trees.push_back(StoredTree(index));
           },
           [](TerrainData& d, const LogCapture& log) {
               ASSERT_EQ(1u, d.GetTreeDatabase().GetTreeInstances().size());
@@ -291,7 +293,7 @@ TEST(TerrainLayouts, OlderAndOddDataIsConvertedAndRepaired)
           [](StoredTerrainData& s) {
               s.withDetails = true;
               s.details.treePrototypes.resize(1);
-              TreeInstance tree = Tree(0);
+              TreeInstance tree = StoredTree(0);
               tree.position = Vector3f(-0.5f, 2.0f, 0.3f);
               s.details.trees.push_back(tree);
           },
@@ -371,7 +373,7 @@ void FillEverything(TerrainData& data)
     TreePrototype prototype;
     prototype.bendFactor = 0.25f;
     data.GetTreeDatabase().GetTreePrototypes().push_back(prototype);
-    TreeInstance tree = Tree(0);
+    TreeInstance tree = StoredTree(0);
     tree.color = Color32(1, 2, 3, 4);
     tree.lightmapColor = Color32(250, 251, 252, 253);
     tree.rotation = 1.5f;
@@ -541,7 +543,7 @@ TEST(TerrainFuzzSeeds, WriteTheFuzzCorpus)
     TerrainData* broken = scope.Keep(Object::Produce<TerrainData>());
     FillEverything(*broken);
     for (int32_t index : { 3, -1, 0 })
-        broken->GetTreeDatabase().GetTreeInstances().push_back(Tree(index));
+        broken->GetTreeDatabase().GetTreeInstances().push_back(StoredTree(index));
     broken->GetHeightmap().GetHeights().resize(100);
     // Detail counts that disagree with the arrays: a grid of 3 x 3 patches holding two.
     broken->GetDetailDatabase().SetPatchGrid(3, 4);
@@ -552,6 +554,21 @@ TEST(TerrainFuzzSeeds, WriteTheFuzzCorpus)
     WindZone* zone = static_cast<WindZone*>(AddComponent(*windy, WindZone::GetTypeStatic()));
     zone->SetMode(1);
     zone->SetRadius(5);
+    // A tree-wind asset with running clocks, a directional branch flag stored as 2, and a tree
+    // that names it.
+    SpeedTreeWindAsset* windAsset = scope.Keep(Object::Produce<SpeedTreeWindAsset>());
+    windAsset->SetName("Wind");
+    SpeedTreeWind& wind = windAsset->GetWind();
+    for (auto& curve : wind.m_sParams.m_afOscillation)
+        for (size_t k = 0; k < 10; ++k)
+            curve[k] = 0.25f * float(k);
+    wind.m_sParams.LeafGroup1.m_afTwitchThrow[9] = 2.0f;
+    wind.m_fMaxBranchLevel1Length = 3.0f;
+    wind.m_Options[kWindBranchDirectional1] = 2;
+    wind.m_Options[kWindRolling] = 1;
+    GameObject* treeObject = scope.MakeObject("Tree");
+    Tree* tree = static_cast<Tree*>(AddComponent(*treeObject, Tree::GetTypeStatic()));
+    tree->SetSpeedTreeWindAsset(windAsset);
     for (uint8_t reader : { uint8_t(0), uint8_t(2) })
     {
         write("TerrainData", 0, reader, *defaults);
@@ -559,5 +576,7 @@ TEST(TerrainFuzzSeeds, WriteTheFuzzCorpus)
         write("TerrainData-broken", 0, reader, *broken);
         write("Terrain", 1, reader, *terrain);
         write("WindZone", 2, reader, *zone);
+        write("SpeedTreeWindAsset", 3, reader, *windAsset);
+        write("Tree", 4, reader, *tree);
     }
 }

@@ -168,7 +168,7 @@ void MeshRenderer::PrepareNodes(RenderNodePrepareContext& context, bool mainThre
             continue;
         }
         RenderNode& node = context.nodes[index];
-        if (!renderer.m_BatchingExcluded)
+        if (!renderer.m_BatchingExcluded && !renderer.m_WindActive)
             node.drawFlags |= kRenderNodeMayBatch;
         if (!renderer.IsStaticBatched())
             node.drawFlags |= kRenderNodeMayInstance;

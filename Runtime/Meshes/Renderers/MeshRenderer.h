@@ -58,6 +58,10 @@ public:
     static void InitializeClass();
     // Bit 0 of the nodes' draw flags (may be batched) stays clear while set; nothing sets it yet.
     void SetExcludedFromBatching(bool excluded) { m_BatchingExcluded = excluded; }
+    // Set while its tree's wind animates the renderer: its nodes are then never batched (each
+    // draw keeps its own wind values).
+    void SetWindActive(bool active) { m_WindActive = active; }
+    bool IsWindActive() const { return m_WindActive; }
 
     // The queue builder's preparation of a run of mesh renderers (RenderNodeQueue.h).
     static void PrepareNodesMainThread(RenderNodePrepareContext& context);
@@ -71,6 +75,7 @@ private:
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalStreams = nullptr;
     bool m_BatchingExcluded = false;
+    bool m_WindActive = false;
     ObjectUserLink m_MeshUser;
     ObjectUserLink m_AdditionalMeshUser;
     int32_t m_MeshID = 0;
