@@ -1461,6 +1461,36 @@ inline constexpr size_t kKind8RoomFields = 13;
 inline constexpr const char kTable0Scene[] = "Table";
 inline constexpr const char kLoadingScene[] = "Loading";
 inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
+// The older server's JSON replies in the lobby: the room details of a room being joined, the
+// jackpot that completes a kind 1 to 3 entry, the table scenes of the kinds 1 to 7 (index = kind)
+// and kind 4's balance log line.
+inline constexpr const char kResetTableCommand[] = "resetTable";
+inline constexpr const char kJackpotAmountCommand[] = "jackpotAmount";
+inline constexpr const char* kTableScenes[8] = { "Table", "Table1", "Table2", "Table3", "Table4", "Table5", "Table6", "Table7" };
+inline constexpr const char kBalanceLog[] = "LobbyController: balance updated";
+// The tab groups: group A's child-count log line of list 0.
+inline constexpr const char kFilterCountLog[] = "LobbyController: filter tabs ";
+// The separator the search takes out of room names before matching.
+inline constexpr const char kResultSeparator[] = "-";
+// The custom-rooms view's modes (also its two mode tabs' names) and the form's messages.
+inline constexpr const char kCustomModeList[] = "list";
+inline constexpr const char kCreateNameMissingKey[] = "lobby_create_name_missing";
+inline constexpr const char kCreateNameTooShortKey[] = "lobby_create_name_short";
+inline constexpr const char kCreateCodeTooShortKey[] = "lobby_create_code_short";
+// The room creation request: the web service's create address and its parts around the form's
+// values (name, seats, option B, code, option C, the session's account value), its refusal
+// markers and their messages.
+inline constexpr const auto& kCreateUrlPath = Home::kCreateAddress1;
+inline constexpr const auto& kCreateUrlSeatsPart = Home::kCreateAddress2;
+inline constexpr const auto& kCreateUrlOptionBPart = Home::kCreateAddress3;
+inline constexpr const auto& kCreateUrlCodePart = Home::kCreateAddress4;
+inline constexpr const auto& kCreateUrlOptionCPart = Home::kCreateAddress5;
+inline constexpr const auto& kCreateUrlAccountPart = Home::kCreateAddress6;
+inline constexpr const char kCreateReplyErrorA[] = "NAME_TAKEN";
+inline constexpr const char kCreateReplyErrorB[] = "LIMIT_REACHED";
+inline constexpr const char kCreateFailedAKey[] = "lobby_create_failed_name";
+inline constexpr const char kCreateFailedBKey[] = "lobby_create_failed_limit";
+inline constexpr const char kCreateRequestLog[] = "LobbyController: room creation at ";
 } // namespace Lobby
 
 } // namespace GameLiterals

@@ -131,6 +131,10 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     std::string filterValueF = GameLiterals::Lobby::kKey6;
     std::string filterValueG = GameLiterals::Lobby::kFilterAllC;
     std::string pendingRoomText;
+    // Values of a details reply kept for the jackpot reply that completes the entry.
+    double pendingValueA = 0.0, pendingValueB = 0.0, pendingValueC = 0.0, pendingValueD = 0.0;
+    double pendingValueE = 0.0, pendingValueF = 0.0, pendingValueG = 0.0;
+    double pendingAmountA = 0.0, pendingAmountB = 0.0;
     std::string amountTextA;
     std::string amountTextB;
     std::string amountTextC;
@@ -145,10 +149,20 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void Unsubscribe();
     void OnRefreshClicked();
     void AnimateJackpot();
-    // The older client's extension replies: data objects here (JSON replies are not handled
-    // yet); another format is ignored, a data-object reply of another type fails.
+    // The older client's extension replies: data objects and JSON text; another format is
+    // ignored, a reply of another type than its format's fails.
     void OnExtensionResponse(const std::any& data, const std::string& format);
     void OnDataObjectReply(const LegacyDataObject& reply);
+    // A JSON reply's text (game kinds 1 to 7; others ignore it): the kind's room list, the
+    // details and players of the room being joined, the jackpot that completes a kind 1 to 3
+    // entry, the balance update.
+    void OnJsonReply(const std::string& text);
+    void StoreJsonRoomList(const std::string& text);
+    // The rooms of a kind's JSON list into its emptied table (kinds 1 to 7).
+    static void StoreJsonRooms(int32_t kind, const std::string& text);
+    void StoreRoomDetails(const std::string& text);
+    void EnterWithJackpot(const std::string& text);
+    void ApplyJsonBalance(const std::string& text);
     // The kind-8 room list of a lobby-list reply into list 0, then built.
     void StoreKind8Rooms(const LegacyDataObject& reply);
     // A kind-0 room being joined: its players into the registry, its settings text kept.
@@ -167,6 +181,8 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void BuildRoomList4();
     void BuildRoomList5();
     void BuildRoomList6();
+    // The builder of a game kind's list (kinds without a list: none).
+    void BuildListOfKind(int32_t kind);
     // ---- Room list loading ----
     // Makes the category current, marks its tab and (kinds 0 to 7) requests its list; the
     // current category again does nothing.
@@ -205,6 +221,36 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void SortByAmountB();
     void SortByAmountC();
     void SortByPlayers();
+
+    // ---- Filter tab groups ----
+    // Each selects a value in its group: the group's tabs get the normal look, the tab named by
+    // the value (trimmed) the selected one. The value already selected does nothing; A, F and G
+    // do nothing for a kind whose list has no such group. E then applies the view's mode.
+    void SelectFilterA(const std::string& value);
+    void SelectFilterB(const std::string& value);
+    void SelectFilterC(const std::string& value);
+    void SelectFilterD(const std::string& value);
+    void SelectFilterE(const std::string& value);
+    void SelectFilterF(const std::string& value);
+    void SelectFilterG(const std::string& value);
+
+    // ---- Search bar and row filters ----
+    // Open or close the current list's search bar (the open bar is the lobby-wide searchOpen).
+    void OpenSearch();
+    void CloseSearch();
+    // Show or hide the rows of full rooms by the list's toggle; show the rows of rooms that are
+    // not full whose names hold the upper-cased search text. Lists 0 to 4; both restripe.
+    void ApplyHideFullRooms();
+    void ApplyRoomSearch();
+
+    // ---- Custom rooms (list 0) ----
+    void OpenCustomRooms();
+    // The view's mode: the room list with its search, or the creation form.
+    void ShowCustomRoomsMode(const std::string& mode);
+    // Checks the form (a name of at least 3 characters, a code of at least 4) before the
+    // creation request.
+    void OnCreateRoomClicked();
+    ScriptCoroutine CreateRoomRoutine();
 
     // An amount as the rows show it: below 1000 its plain text, then the localised thousands or
     // millions format.

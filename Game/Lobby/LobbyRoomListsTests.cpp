@@ -7,6 +7,8 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/UIFramework/Components/WebDownload.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/InputField.h"
@@ -543,5 +545,26 @@ TEST(LobbyRoomLoading, TheRefreshRoutineAsksForTheKindsListOverTheWebServiceOnly
             EXPECT_TRUE(f.Loaded());
         }
     }
+}
+// A JSON room list is shown at once and then replaced by the category's list from the web
+// service: the category is selected again and its request sent.
+TEST(LobbyRoomLoading, AJsonRoomListIsBuiltSortedAndThenTheCategorysListRequested)
+{
+    LoadFixture f;
+    LobbyController::currentGameKind = 5;
+    const std::string path = f.ListPath("SitAndGo", L::kFilterAllA);
+    f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("1,Web,10,20,5,1/4,h1:9400#"));
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse(R"({"_cmd":"roomListJson","count":2,"names":["Few","Many"],"players":[1,3],"maxPlayers":["4","4"],)"
+                          R"("amountsA":["1","2"],"amountsB":["1","2"],"amountsC":["1","2"]})");
+    ASSERT_FALSE(reply->document.HasParseError());
+    UIManager::GetInstance()->ShowLoading(false, true);
+    f.lobby->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    EXPECT_EQ(LobbyController::currentCategory, L::kFilterAllA);
+    ASSERT_TRUE(f.lobby->roomListRequest) << "the category's list is requested again";
+    ASSERT_TRUE(f.Loaded());
+    EXPECT_EQ(f.service->RequestCount(path), 1u);
+    EXPECT_EQ(f.RowNames(4), (std::vector<std::string>{ "Web" }));
+    EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
 }
 } // namespace lobbyroomliststests

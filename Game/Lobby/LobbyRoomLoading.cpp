@@ -287,6 +287,22 @@ void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
     }
 }
 
+void LobbyController::BuildListOfKind(int32_t kind)
+{
+    switch (kind)
+    {
+    case 0: BuildRoomList0(); break;
+    case 1: BuildRoomList1(); break;
+    case 2:
+    case 3: BuildRoomList2(); break;
+    case 4: BuildRoomList3(); break;
+    case 5: BuildRoomList4(); break;
+    case 6: BuildRoomList5(); break;
+    case 7: BuildRoomList6(); break;
+    default: break;
+    }
+}
+
 void LobbyController::OnRoomListLoaded(WebDownload& request)
 {
     UIManager* manager = UIManager::GetInstance();
@@ -307,18 +323,7 @@ void LobbyController::OnRoomListLoaded(WebDownload& request)
         return;
     const int32_t kind = currentGameKind;
     StoreRoomList(kind, *text);
-    switch (kind)
-    {
-    case 0: BuildRoomList0(); break;
-    case 1: BuildRoomList1(); break;
-    case 2:
-    case 3: BuildRoomList2(); break;
-    case 4: BuildRoomList3(); break;
-    case 5: BuildRoomList4(); break;
-    case 6: BuildRoomList5(); break;
-    case 7: BuildRoomList6(); break;
-    default: break;
-    }
+    BuildListOfKind(kind);
     manager->HideLoading(true);
     sortDescending[5] = true;
     SortByPlayers();
