@@ -1491,6 +1491,42 @@ inline constexpr const char kCreateReplyErrorB[] = "LIMIT_REACHED";
 inline constexpr const char kCreateFailedAKey[] = "lobby_create_failed_name";
 inline constexpr const char kCreateFailedBKey[] = "lobby_create_failed_limit";
 inline constexpr const char kCreateRequestLog[] = "LobbyController: room creation at ";
+// Quick join: the web service's address (after the service base: the path, the account value,
+// then the parts before the game kind's name, group A's value, the language's name, group G's
+// value and the seat count), its refusal marker and message, and its log line.
+inline constexpr const char kQuickJoinPath[] = "rooms/quick.txt?account=";
+inline constexpr const char kQuickJoinKindPart[] = "&kind=";
+inline constexpr const char kQuickJoinFilterAPart[] = "&filter=";
+inline constexpr const char kQuickJoinLanguagePart[] = "&language=";
+inline constexpr const char kUrlFilterGPart[] = "&group=";
+inline constexpr const char kQuickJoinSeatsPart[] = "&seats=";
+inline constexpr const char kQuickJoinReplyError[] = "NO_TABLE";
+inline constexpr const char kQuickJoinFailedKey[] = "lobby_quick_join_failed";
+inline constexpr const char kQuickJoinLog[] = "LobbyController: quick join at ";
+// The room-name rules of a join by name: R1 replaces From1 by To1; else R2 replaces From2 by
+// group B's "all" value; kind 1's mark upper-cases the first letter.
+inline constexpr const char kRoomNameFrom1[] = "_tbl";
+inline constexpr const char kRoomNameTo1[] = " Table";
+inline constexpr const char kRoomNameFrom2[] = "_any";
+inline constexpr const char kRoomNameCapitalMark[] = "*";
+inline constexpr const char kJoinLogKind1[] = "LobbyController: joining room ";
+inline constexpr const char kJoinLogKind2[] = "LobbyController: joining table ";
+inline constexpr const char kJoinLogKind5[] = "LobbyController: joining tournament ";
+// The table entry: the game's extension, the join request's keys, and the two requests the
+// table screens expect once the table room is joined.
+inline constexpr const auto& kGameExtension = Network::kLegacyExtensionName;
+inline constexpr const char kRoomIdKey[] = "id";
+inline constexpr const char kPlayerRefKey[] = "pr";
+inline constexpr const char kRoomCodeKey[] = "code";
+inline constexpr const char kTableJoinSessionCommand[] = "tableJoinSession";
+inline constexpr const char kSessionValueKey[] = "sv";
+inline constexpr const char kTableJoinPlayerCommand[] = "tableJoinPlayer";
+inline constexpr const char kJoinPlayerNameKey[] = "name";
+// The server switch's log lines, and the line of an address that names no usable server.
+inline constexpr const char kReconnectedLog[] = "LobbyController: connected to the room's server";
+inline constexpr const char kRejoinedLog[] = "LobbyController: joined the lobby room of the room's server";
+inline constexpr const char kJoinByIdLog[] = "LobbyController: joining room ";
+inline constexpr const char kBadServerAddressLog[] = "LobbyController: the room's server address is not host:port ";
 } // namespace Lobby
 
 } // namespace GameLiterals

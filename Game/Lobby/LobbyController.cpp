@@ -448,6 +448,7 @@ void RegisterLobbyControllerClass()
     ScriptAddVoidMethod<LobbyController, &LobbyController::OpenCustomRooms>(klass, "OpenCustomRooms");
     ScriptAddVoidMethod<LobbyController, &LobbyController::OnCreateRoomClicked>(klass, "OnCreateRoomClicked");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::CreateRoomRoutine>(klass, "CreateRoomRoutine");
+    ScriptAddCoroutineMethod<LobbyController, &LobbyController::QuickJoinRoutine>(klass, "QuickJoinRoutine");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshAccountInfo>(klass, "RefreshAccountInfo");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshLobbyRoutine>(klass, "RefreshLobbyRoutine");
 }

@@ -252,6 +252,27 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void OnCreateRoomClicked();
     ScriptCoroutine CreateRoomRoutine();
 
+    // ---- Quick join, the server switch and the table entry ----
+    // Asks the web service for a fitting table and joins it, on this server or after moving.
+    ScriptCoroutine QuickJoinRoutine();
+    // Once the kind's table room is joined (kinds 1 to 7 wait for it), the two table-entry
+    // requests.
+    static ScriptCoroutine EnterTableRoutine();
+    // Moves the connection to the room's server (address: host and port texts), signs in, joins
+    // the lobby room there, then the room: by name (kinds 1 to 7) or by id (kind 0). An address
+    // that names no usable server (no host, a port that is not 1 to 65535) changes nothing of
+    // the connection: the failure is logged and shown.
+    ScriptCoroutine JoinOnServerRoutine(std::vector<std::string> address, std::string roomName);
+    ScriptCoroutine JoinOnServerRoutine0(std::string roomIdText, std::vector<std::string> address);
+    // Loads the record of one kind-0 room into list 0's table.
+    ScriptCoroutine FetchRoomDetailsRoutine(int32_t roomId);
+    static bool AcceptPopup();
+    // The name a room is joined by: the room-name rules of the kind, on the same server or after
+    // a switch (an empty name where the capital rule applies is the argument failure).
+    static std::string JoinRoomName(int32_t kind, const std::string& name, bool afterSwitch);
+    // The quick-join address, every value escaped.
+    std::string QuickJoinAddress() const;
+
     // An amount as the rows show it: below 1000 its plain text, then the localised thousands or
     // millions format.
     static std::string RowAmountText(double value);

@@ -328,4 +328,51 @@ void LobbyController::OnRoomListLoaded(WebDownload& request)
     sortDescending[5] = true;
     SortByPlayers();
 }
+
+namespace
+{
+// The record of one kind-0 room among a details reply's records into list 0's table; the
+// records of other ids are passed over.
+void StoreRoomDetailsRecord(int32_t roomId, std::string body)
+{
+    body = TrimBlanks(body);
+    if (!body.empty() && body.back() == '#')
+        body.pop_back();
+    if (body.empty())
+        return;
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    for (const std::string& record : SplitFields(body, '#'))
+    {
+        const std::vector<std::string> fields = SplitFields(record, ',');
+        if (fields.empty() || ParseDecimalInt32(fields[0]) != std::optional<int32_t>(roomId))
+            continue;
+        const ListFields read = ReadListFields(record);
+        auto room = std::make_shared<TableRecord0>();
+        room->id = roomId;
+        CopyCommon(*room, read);
+        const auto [amountC, amountD] = LoadPair(read.amountField, '/');
+        room->amountC = ParseNumber(amountC);
+        room->amountD = ParseNumber(amountD);
+        room->maxPlayers = LoadInt(read.seats);
+        EnsureTable(events->IdCatalogueA).Tables.Set(roomId, room);
+    }
+}
+} // namespace
+
+ScriptCoroutine LobbyController::FetchRoomDetailsRoutine(int32_t roomId)
+{
+    const std::string address = SessionManager::GetInstance()->GetUrl() + LoadLit::kListUrlKindPart + EscapeForPath(GameKindName(currentGameKind)) +
+                                LoadLit::kListUrlCategoryPart + EscapeForPath(filterValueA) + LoadLit::kUrlFilterGPart + "-1";
+    ScriptRef<api::WWW> request = api::WWW::New(ScriptStringNew(address.c_str()).Get());
+    while (!request->get_isDone())
+        co_yield ScriptRef<ScriptObject>();
+    if (!RequestError(request.Get()).empty())
+    {
+        UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(LoadLit::kListLoadFailedKey), &LobbyController::AcceptPopup);
+        co_return;
+    }
+    const std::string body = RequestText(request.Get());
+    request->Dispose();
+    StoreRoomDetailsRecord(roomId, body);
+}
 } // namespace Game

@@ -6,6 +6,7 @@
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/UIManager.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/InputField.h"
@@ -61,7 +62,8 @@ struct TabsFixture : WebPanelFixture
     ScriptRef<api::Sprite> normal = NewSprite(), selected = NewSprite(), tabNormal = NewSprite(), tabSelected = NewSprite(), other = NewSprite();
 
     TabsFixture()
-        : WebPanelFixture({ L::kCreateNameMissingKey, L::kCreateNameTooShortKey, L::kCreateCodeTooShortKey, L::kCreateFailedAKey, L::kCreateFailedBKey })
+        : WebPanelFixture({ L::kCreateNameMissingKey, L::kCreateNameTooShortKey, L::kCreateCodeTooShortKey, L::kCreateFailedAKey, L::kCreateFailedBKey,
+                            L::kQuickJoinFailedKey })
     {
         lobby = scope.AddScript<LobbyController>(gametest::GameClass("LobbyController"), false);
         auto look = [](const ScriptRef<api::Sprite>& sprite) {
@@ -455,3 +457,117 @@ TEST(LobbyCustomRooms, ARefusalShowsItsMessageAndKeepsTheCreatedRoom)
     EXPECT_FALSE(f.events->IdSelection);
 }
 } // namespace lobbytabsandsearchtests
+
+// ---- Quick join and the server switch ----
+
+namespace lobbyquickjointests
+{
+using lobbytabsandsearchtests::TabsFixture;
+namespace L = GameLiterals::Lobby;
+using namespace Game;
+
+TEST(LobbyQuickJoin, TheRoomNameRulesOfEachKindOnTheSameServerAndAfterASwitch)
+{
+    struct Case
+    {
+        int32_t kind;
+        std::string name;
+        bool afterSwitch;
+        std::string joined;
+    };
+    const Case cases[] = {
+        { 1, "abc", false, "abc" },  { 2, "abc", false, "Abc" },       { 3, "abc", false, "Abc" },       { 4, "abc", false, "Abc" },
+        { 5, "abc", false, "abc" },  { 6, "abc", false, "abc" },       { 7, "abc", false, "Abc" },       { 5, "abc", true, "Abc" },
+        { 7, "abc", true, "abc" },   { 2, "x_tbl_any", false, "X Table_any" }, { 6, "x_any", false, "xany" },
+        { 1, "a*b", false, "A*b" },  { 1, "a_tbl*", true, "a Table*" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.name + (c.afterSwitch ? " after a switch" : ""));
+        EXPECT_EQ(LobbyController::JoinRoomName(c.kind, c.name, c.afterSwitch), c.joined);
+    }
+    EXPECT_THROW(LobbyController::JoinRoomName(2, "", false), ScriptExceptionError);
+    EXPECT_EQ(LobbyController::JoinRoomName(6, "", false), "");
+}
+
+struct QuickJoinFixture : TabsFixture
+{
+    QuickJoinFixture()
+    {
+        WireSearchBars();
+        session->SetHost("127.0.0.1");
+        session->accountParam = "a&b c";
+        session->Connected = true;
+        session->Reconnecting = false;
+    }
+    ~QuickJoinFixture()
+    {
+        session->Connected = false;
+        session->Reconnecting = false;
+        events->GroupE.Key.clear();
+        events->GroupG.Key.clear();
+        RoomJoinFlags::Flow2 = false;
+    }
+    std::string Path() const { return WebPanelFixture::Path("rooms/quick.txt"); }
+    // Runs the quick join against the reply until its request was answered and read.
+    void QuickJoin(int32_t kind, const std::string& reply)
+    {
+        LobbyController::currentGameKind = kind;
+        service->ScriptNext(Path(), gamewebservice::WebAnswer::Text(reply));
+        lobby->StartCoroutine(lobby->QuickJoinRoutine());
+        ASSERT_TRUE(RunUntil([&] { return service->RequestCount(Path()) == 1; }));
+        for (int i = 0; i < 10; ++i)
+        {
+            scope.Frame(0.02);
+            webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
+        }
+    }
+};
+
+TEST(LobbyQuickJoin, ARoomOnTheSameServerIsJoinedAtOnceWithItsUpperCasedKey)
+{
+    QuickJoinFixture f;
+    RoomJoinFlags::Flow2 = true;
+    f.QuickJoin(2, "5#abc#127.0.0.1:9339");
+    EXPECT_EQ(f.events->GroupE.Key, "ABC");
+    EXPECT_FALSE(RoomJoinFlags::Flow2) << "the flow's flag is cleared before the join";
+    const gamewebservice::WebRequest request = f.service->RequestsFor(f.Path()).front();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.Value("account"), "a&b c") << "the account value arrives whole: " << request.target;
+    EXPECT_EQ(request.Value("kind"), "Omaha");
+    EXPECT_FALSE(f.log.Contains("a&b c")) << "the account value is not logged";
+    EXPECT_FALSE(f.log.Contains("a%26b")) << "the account value is not logged";
+}
+
+TEST(LobbyQuickJoin, KindFiveAsksForFourSeatsAndARefusalShowsItsMessage)
+{
+    QuickJoinFixture f;
+    f.lobby->filterValueF = "9";
+    f.QuickJoin(5, L::kQuickJoinReplyError);
+    EXPECT_EQ(f.service->RequestsFor(f.Path()).front().Value("seats"), L::kKey4);
+    EXPECT_EQ(f.Messages(), std::vector<std::string>{ webpaneltest::WebPanelFixture::Text(L::kQuickJoinFailedKey) });
+    EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+}
+
+// A room on another server whose address has no usable port leaves the connection as it was:
+// the failure is shown before anything is disconnected.
+TEST(LobbyQuickJoin, AnAddressWithoutAUsablePortLeavesTheConnectionUp)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* reply;
+    };
+    for (const Case& c : { Case{ 2, "5#abc#LOCALHOST:x" }, Case{ 2, "5#abc#other" }, Case{ 0, "5#abc#other:70000" } })
+    {
+        SCOPED_TRACE(c.reply);
+        QuickJoinFixture f;
+        f.QuickJoin(c.kind, c.reply);
+        EXPECT_TRUE(f.session->Connected);
+        EXPECT_FALSE(f.session->Reconnecting);
+        EXPECT_EQ(f.Messages(), std::vector<std::string>{ webpaneltest::WebPanelFixture::Text(L::kQuickJoinFailedKey) });
+        EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+        EXPECT_TRUE(f.log.Contains(L::kBadServerAddressLog));
+    }
+}
+} // namespace lobbyquickjointests
