@@ -1527,6 +1527,9 @@ inline constexpr const char kReconnectedLog[] = "LobbyController: connected to t
 inline constexpr const char kRejoinedLog[] = "LobbyController: joined the lobby room of the room's server";
 inline constexpr const char kJoinByIdLog[] = "LobbyController: joining room ";
 inline constexpr const char kBadServerAddressLog[] = "LobbyController: the room's server address is not host:port ";
+// The sign-in scene the lobby's ways out lead to, and the wait before leaving.
+inline constexpr const char kLoginScene[] = "Start";
+inline constexpr float kLeaveLobbySeconds = 0.7f;
 } // namespace Lobby
 
 } // namespace GameLiterals

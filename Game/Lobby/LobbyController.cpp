@@ -449,6 +449,10 @@ void RegisterLobbyControllerClass()
     ScriptAddVoidMethod<LobbyController, &LobbyController::OnCreateRoomClicked>(klass, "OnCreateRoomClicked");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::CreateRoomRoutine>(klass, "CreateRoomRoutine");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::QuickJoinRoutine>(klass, "QuickJoinRoutine");
+    ScriptAddCoroutineMethod<LobbyController, &LobbyController::LeaveLobbyRoutine>(klass, "LeaveLobbyRoutine");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::LeaveLobby>(klass, "LeaveLobby");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SignOut>(klass, "SignOut");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::OnQuickJoinClicked>(klass, "OnQuickJoinClicked");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshAccountInfo>(klass, "RefreshAccountInfo");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshLobbyRoutine>(klass, "RefreshLobbyRoutine");
 }

@@ -273,6 +273,21 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     // The quick-join address, every value escaped.
     std::string QuickJoinAddress() const;
 
+    // ---- Leaving, signing out and small entry points ----
+    // Back to the sign-in scene: the older client signs out when connected, the newer one is
+    // disconnected, and the scene changes 0.7 s (scaled) later through the loading scene.
+    void LeaveLobby();
+    // Signs out of the older server and switches to the sign-in scene at once.
+    void SignOut();
+    void OnQuickJoinClicked();
+    ScriptCoroutine LeaveLobbyRoutine();
+    // Shows the loading overlay for that many scaled seconds, then hides it.
+    static ScriptCoroutine ShowLoadingForRoutine(float seconds);
+    static void LogMessage(const std::string& message);
+    static void ClearPendingEntry();
+    static bool IsCurrentKind(const LobbyTitleEntry& entry);
+    void OnRoomListReply(WebDownload& reply) { OnRoomListLoaded(reply); }
+
     // An amount as the rows show it: below 1000 its plain text, then the localised thousands or
     // millions format.
     static std::string RowAmountText(double value);

@@ -7,6 +7,8 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/InputField.h"
@@ -571,3 +573,68 @@ TEST(LobbyQuickJoin, AnAddressWithoutAUsablePortLeavesTheConnectionUp)
     }
 }
 } // namespace lobbyquickjointests
+
+// ---- Leaving the lobby ----
+
+namespace lobbyexitstests
+{
+using lobbytabsandsearchtests::NewObject;
+using lobbytabsandsearchtests::TabsFixture;
+namespace L = GameLiterals::Lobby;
+using namespace Game;
+
+TEST(LobbyExits, LeavingWhileDisconnectedChangesTheSceneSevenTenthsOfASecondLater)
+{
+    TabsFixture f;
+    f.lobby->get_gameObject()->SetActive(true);
+    ASSERT_FALSE(f.session->GetClient().IsConnected());
+    GlobalSettings::nextScene.clear();
+    f.lobby->LeaveLobby();
+    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+    for (int i = 0; i < 6; ++i)
+        f.scope.Frame(0.1);
+    EXPECT_TRUE(webpaneltest::Scenes().empty()) << "0.6 s in";
+    for (int i = 0; i < 3; ++i)
+        f.scope.Frame(0.1);
+    EXPECT_EQ(webpaneltest::Scenes(), std::vector<std::string>{ L::kLoadingScene });
+    EXPECT_EQ(GlobalSettings::nextScene, L::kLoginScene);
+    GlobalSettings::nextScene.clear();
+}
+
+TEST(LobbyExits, SigningOutSkipsTheNextListRequestAndSwitchesAtOnce)
+{
+    TabsFixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<OrvexEngine::GameObject> banner = NewObject("Banner");
+    manager->bannerObject = banner;
+    manager->ShowLoading(false, true);
+    f.lobby->SignOut();
+    EXPECT_TRUE(f.session->Reconnecting);
+    EXPECT_FALSE(banner->get_activeSelf());
+    EXPECT_FALSE(manager->IsLoadingShown());
+    EXPECT_EQ(webpaneltest::Scenes(), std::vector<std::string>{ L::kLoginScene });
+    manager->bannerObject = nullptr;
+    f.session->Reconnecting = false;
+    // The title entries' predicate matches the current kind only.
+    LobbyController::currentGameKind = 8;
+    LobbyTitleEntry entry;
+    entry.kind = 8;
+    EXPECT_TRUE(LobbyController::IsCurrentKind(entry));
+    entry.kind = 0;
+    EXPECT_FALSE(LobbyController::IsCurrentKind(entry));
+}
+
+TEST(LobbyExits, TheTimedOverlayIsHiddenAtItsEnd)
+{
+    TabsFixture f;
+    f.lobby->get_gameObject()->SetActive(true);
+    f.lobby->StartCoroutine(LobbyController::ShowLoadingForRoutine(0.5f));
+    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+    for (int i = 0; i < 3; ++i)
+        f.scope.Frame(0.1);
+    UIManager::GetInstance()->ShowLoading(false, true);
+    for (int i = 0; i < 4; ++i)
+        f.scope.Frame(0.1);
+    EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+}
+} // namespace lobbyexitstests
