@@ -1530,6 +1530,8 @@ inline constexpr const char kBadServerAddressLog[] = "LobbyController: the room'
 // The sign-in scene the lobby's ways out lead to, and the wait before leaving.
 inline constexpr const char kLoginScene[] = "Start";
 inline constexpr float kLeaveLobbySeconds = 0.7f;
+// A seat entry of a text room row holding this mark is no player.
+inline constexpr const char kSeatSkipMark[] = "empty";
 } // namespace Lobby
 
 } // namespace GameLiterals

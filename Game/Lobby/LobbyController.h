@@ -201,6 +201,13 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     // malformed record raises the format failure there, the records before it stay stored.
     static void StoreRoomList(int32_t kind, const std::string& text);
 
+    // Rooms of list 3 as text rows ("," fields: 1 the id, 4 the seats ";"-separated, 6 the
+    // name, 8 the extra value, 10 and 11 the amounts, 12 the seat count), on the login flow's
+    // server, into list 3's table; then the list is built and sorted by players. A malformed
+    // row ends it there (the rows before stay stored).
+    static void StoreTextRoomRows(const std::vector<std::string>& rows);
+    void OnTextRoomRowsLoaded(const std::vector<std::string>& rows);
+
     // ---- Refill and sorting ----
     // Rewrite the rows of a list in the order of its (re-ordered) room table, row r showing
     // entry r, with the hide filters applied, then restripe the list. No row is made.

@@ -9,6 +9,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
@@ -374,5 +375,46 @@ ScriptCoroutine LobbyController::FetchRoomDetailsRoutine(int32_t roomId)
     const std::string body = RequestText(request.Get());
     request->Dispose();
     StoreRoomDetailsRecord(roomId, body);
+}
+
+void LobbyController::StoreTextRoomRows(const std::vector<std::string>& rows)
+{
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    for (const std::string& row : rows)
+    {
+        const std::vector<std::string> fields = SplitFields(row, ',');
+        if (fields.size() < 13)
+            RaiseFormatError(row);
+        auto room = std::make_shared<TableRecord4>();
+        room->id = LoadInt(fields[1]);
+        int32_t players = 0;
+        for (const std::string& seat : SplitFields(fields[4], ';'))
+            if (!seat.empty() && seat.find(LoadLit::kSeatSkipMark) == std::string::npos)
+                ++players;
+        room->players = players;
+        room->RoomName = fields[6];
+        room->extraValue = ParseNumber(fields[8]);
+        room->amountA = ParseNumber(fields[10]);
+        room->amountB = ParseNumber(fields[11]);
+        room->maxPlayers = fields[12];
+        // Every room of this list is on the login flow's server.
+        LoginFlow* flow = LoginFlow::GetInstance();
+        if (flow == nullptr)
+            RaiseNullReferenceError();
+        room->Host = flow->host;
+        room->Port = flow->port;
+        EnsureTable(events->GroupF.Catalogue).Tables.Set(room->RoomName, room);
+    }
+}
+
+void LobbyController::OnTextRoomRowsLoaded(const std::vector<std::string>& rows)
+{
+    StoreTextRoomRows(rows);
+    BuildRoomList3();
+    UIManager* manager = UIManager::GetInstance();
+    manager->HideLoading(true);
+    sortDescending[5] = true;
+    SortByPlayers();
+    manager->HideLoading(true);
 }
 } // namespace Game
