@@ -128,6 +128,19 @@ void CopySettings(TableRecord& room, const JsonRoomDetails4& details)
     room.playerTextList = PayloadTexts(details.playerTextsB);
 }
 
+// The values A to G of a details reply kept for the jackpot reply (kinds 2, 3 and 7).
+template<class Details>
+void StageValues(LobbyController& lobby, const Details& d)
+{
+    lobby.pendingValueA = d.valueA;
+    lobby.pendingValueB = d.valueB;
+    lobby.pendingValueC = d.valueC;
+    lobby.pendingValueD = d.valueD;
+    lobby.pendingValueE = d.valueE;
+    lobby.pendingValueF = d.valueF;
+    lobby.pendingValueG = d.valueG;
+}
+
 void LeaveForTable(int32_t kind)
 {
     UIManager::GetInstance()->HideLoading(true);
@@ -240,13 +253,7 @@ void LobbyController::StoreRoomDetails(const std::string& text)
     case 3:
     {
         ScriptRef<JsonRoomDetails2> d = ReadLobbyPayload<JsonRoomDetails2>(text, "JsonRoomDetails2");
-        pendingValueA = d->valueA;
-        pendingValueB = d->valueB;
-        pendingValueC = d->valueC;
-        pendingValueD = d->valueD;
-        pendingValueE = d->valueE;
-        pendingValueF = d->valueF;
-        pendingValueG = d->valueG;
+        jr::StageValues(*this, *d);
         pendingAmountA = d->amountA;
         pendingAmountB = d->amountB;
         jr::RegisterDetailsPlayers(*d);
@@ -303,13 +310,7 @@ void LobbyController::StoreRoomDetails(const std::string& text)
     default:
     {
         ScriptRef<JsonRoomDetails7> d = ReadLobbyPayload<JsonRoomDetails7>(text, "JsonRoomDetails7");
-        pendingValueA = d->valueA;
-        pendingValueB = d->valueB;
-        pendingValueC = d->valueC;
-        pendingValueD = d->valueD;
-        pendingValueE = d->valueE;
-        pendingValueF = d->valueF;
-        pendingValueG = d->valueG;
+        jr::StageValues(*this, *d);
         jr::RegisterDetailsPlayers(*d);
         jr::EnsureEntered(events->GroupI.Selection, [&](TableRecord7& room) {
             room.amountA = d->amountA;

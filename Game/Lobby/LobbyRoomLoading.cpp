@@ -126,6 +126,31 @@ void StoreNamedRecord(std::shared_ptr<Directory>& table, const ListFields& field
     record->maxPlayers = fields.seats;
     EnsureTable(table).Tables.Set(fields.name, std::move(record));
 }
+
+// The records of a list reply: trimmed, one trailing '#' dropped, split at '#' (none for an
+// empty reply).
+std::vector<std::string> ListRecords(const std::string& text)
+{
+    std::string body = TrimBlanks(text);
+    if (!body.empty() && body.back() == '#')
+        body.pop_back();
+    if (body.empty())
+        return {};
+    return SplitFields(body, '#');
+}
+
+// A kind-0 record: the common fields, the amount pair C/D and the integer seat count.
+std::shared_ptr<TableRecord0> Kind0Record(const ListFields& fields, int32_t id)
+{
+    auto room = std::make_shared<TableRecord0>();
+    room->id = id;
+    CopyCommon(*room, fields);
+    const auto [amountC, amountD] = LoadPair(fields.amountField, '/');
+    room->amountC = ParseNumber(amountC);
+    room->amountD = ParseNumber(amountD);
+    room->maxPlayers = LoadInt(fields.seats);
+    return room;
+}
 } // namespace
 
 std::string LobbyController::GameKindName(int32_t kind)
@@ -231,13 +256,8 @@ void LobbyController::RequestRoomList(std::function<void(WebDownload&)> onLoaded
 
 void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
 {
-    std::string body = TrimBlanks(text);
-    if (!body.empty() && body.back() == '#')
-        body.pop_back();
-    if (body.empty())
-        return;
     NetworkEvents* events = NetworkEvents::GetInstance();
-    for (const std::string& record : SplitFields(body, '#'))
+    for (const std::string& record : ListRecords(text))
     {
         if (ListOfKind(kind) < 0 || kind == 8)
             continue;
@@ -246,13 +266,7 @@ void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
         {
         case 0:
         {
-            auto room = std::make_shared<TableRecord0>();
-            room->id = LoadInt(fields.idField);
-            CopyCommon(*room, fields);
-            const auto [amountC, amountD] = LoadPair(fields.amountField, '/');
-            room->amountC = ParseNumber(amountC);
-            room->amountD = ParseNumber(amountD);
-            room->maxPlayers = LoadInt(fields.seats);
+            std::shared_ptr<TableRecord0> room = Kind0Record(fields, LoadInt(fields.idField));
             EnsureTable(events->IdCatalogueA).Tables.Set(room->id, room);
             break;
         }
@@ -334,28 +348,15 @@ namespace
 {
 // The record of one kind-0 room among a details reply's records into list 0's table; the
 // records of other ids are passed over.
-void StoreRoomDetailsRecord(int32_t roomId, std::string body)
+void StoreRoomDetailsRecord(int32_t roomId, const std::string& body)
 {
-    body = TrimBlanks(body);
-    if (!body.empty() && body.back() == '#')
-        body.pop_back();
-    if (body.empty())
-        return;
     NetworkEvents* events = NetworkEvents::GetInstance();
-    for (const std::string& record : SplitFields(body, '#'))
+    for (const std::string& record : ListRecords(body))
     {
         const std::vector<std::string> fields = SplitFields(record, ',');
         if (fields.empty() || ParseDecimalInt32(fields[0]) != std::optional<int32_t>(roomId))
             continue;
-        const ListFields read = ReadListFields(record);
-        auto room = std::make_shared<TableRecord0>();
-        room->id = roomId;
-        CopyCommon(*room, read);
-        const auto [amountC, amountD] = LoadPair(read.amountField, '/');
-        room->amountC = ParseNumber(amountC);
-        room->amountD = ParseNumber(amountD);
-        room->maxPlayers = LoadInt(read.seats);
-        EnsureTable(events->IdCatalogueA).Tables.Set(roomId, room);
+        EnsureTable(events->IdCatalogueA).Tables.Set(roomId, Kind0Record(ReadListFields(record), roomId));
     }
 }
 } // namespace
