@@ -1461,6 +1461,77 @@ inline constexpr size_t kKind8RoomFields = 13;
 inline constexpr const char kTable0Scene[] = "Table";
 inline constexpr const char kLoadingScene[] = "Loading";
 inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
+// The older server's JSON replies in the lobby: the room details of a room being joined, the
+// jackpot that completes a kind 1 to 3 entry, the table scenes of the kinds 1 to 7 (index = kind)
+// and kind 4's balance log line.
+inline constexpr const char kResetTableCommand[] = "resetTable";
+inline constexpr const char kJackpotAmountCommand[] = "jackpotAmount";
+inline constexpr const char* kTableScenes[8] = { "Table", "Table1", "Table2", "Table3", "Table4", "Table5", "Table6", "Table7" };
+inline constexpr const char kBalanceLog[] = "LobbyController: balance updated";
+// The tab groups: group A's child-count log line of list 0.
+inline constexpr const char kFilterCountLog[] = "LobbyController: filter tabs ";
+// The separator the search takes out of room names before matching.
+inline constexpr const char kResultSeparator[] = "-";
+// The custom-rooms view's modes (also its two mode tabs' names) and the form's messages.
+inline constexpr const char kCustomModeList[] = "list";
+inline constexpr const char kCreateNameMissingKey[] = "lobby_create_name_missing";
+inline constexpr const char kCreateNameTooShortKey[] = "lobby_create_name_short";
+inline constexpr const char kCreateCodeTooShortKey[] = "lobby_create_code_short";
+// The room creation request: the web service's create address and its parts around the form's
+// values (name, seats, option B, code, option C, the session's account value), its refusal
+// markers and their messages.
+inline constexpr const auto& kCreateUrlPath = Home::kCreateAddress1;
+inline constexpr const auto& kCreateUrlSeatsPart = Home::kCreateAddress2;
+inline constexpr const auto& kCreateUrlOptionBPart = Home::kCreateAddress3;
+inline constexpr const auto& kCreateUrlCodePart = Home::kCreateAddress4;
+inline constexpr const auto& kCreateUrlOptionCPart = Home::kCreateAddress5;
+inline constexpr const auto& kCreateUrlAccountPart = Home::kCreateAddress6;
+inline constexpr const char kCreateReplyErrorA[] = "NAME_TAKEN";
+inline constexpr const char kCreateReplyErrorB[] = "LIMIT_REACHED";
+inline constexpr const char kCreateFailedAKey[] = "lobby_create_failed_name";
+inline constexpr const char kCreateFailedBKey[] = "lobby_create_failed_limit";
+inline constexpr const char kCreateRequestLog[] = "LobbyController: room creation at ";
+// Quick join: the web service's address (after the service base: the path, the account value,
+// then the parts before the game kind's name, group A's value, the language's name, group G's
+// value and the seat count), its refusal marker and message, and its log line.
+inline constexpr const char kQuickJoinPath[] = "rooms/quick.txt?account=";
+inline constexpr const char kQuickJoinKindPart[] = "&kind=";
+inline constexpr const char kQuickJoinFilterAPart[] = "&filter=";
+inline constexpr const char kQuickJoinLanguagePart[] = "&language=";
+inline constexpr const char kUrlFilterGPart[] = "&group=";
+inline constexpr const char kQuickJoinSeatsPart[] = "&seats=";
+inline constexpr const char kQuickJoinReplyError[] = "NO_TABLE";
+inline constexpr const char kQuickJoinFailedKey[] = "lobby_quick_join_failed";
+inline constexpr const char kQuickJoinLog[] = "LobbyController: quick join at ";
+// The room-name rules of a join by name: R1 replaces From1 by To1; else R2 replaces From2 by
+// group B's "all" value; kind 1's mark upper-cases the first letter.
+inline constexpr const char kRoomNameFrom1[] = "_tbl";
+inline constexpr const char kRoomNameTo1[] = " Table";
+inline constexpr const char kRoomNameFrom2[] = "_any";
+inline constexpr const char kRoomNameCapitalMark[] = "*";
+inline constexpr const char kJoinLogKind1[] = "LobbyController: joining room ";
+inline constexpr const char kJoinLogKind2[] = "LobbyController: joining table ";
+inline constexpr const char kJoinLogKind5[] = "LobbyController: joining tournament ";
+// The table entry: the game's extension, the join request's keys, and the two requests the
+// table screens expect once the table room is joined.
+inline constexpr const auto& kGameExtension = Network::kLegacyExtensionName;
+inline constexpr const char kRoomIdKey[] = "id";
+inline constexpr const char kPlayerRefKey[] = "pr";
+inline constexpr const char kRoomCodeKey[] = "code";
+inline constexpr const char kTableJoinSessionCommand[] = "tableJoinSession";
+inline constexpr const char kSessionValueKey[] = "sv";
+inline constexpr const char kTableJoinPlayerCommand[] = "tableJoinPlayer";
+inline constexpr const char kJoinPlayerNameKey[] = "name";
+// The server switch's log lines, and the line of an address that names no usable server.
+inline constexpr const char kReconnectedLog[] = "LobbyController: connected to the room's server";
+inline constexpr const char kRejoinedLog[] = "LobbyController: joined the lobby room of the room's server";
+inline constexpr const char kJoinByIdLog[] = "LobbyController: joining room ";
+inline constexpr const char kBadServerAddressLog[] = "LobbyController: the room's server address is not host:port ";
+// The sign-in scene the lobby's ways out lead to, and the wait before leaving.
+inline constexpr const char kLoginScene[] = "Start";
+inline constexpr float kLeaveLobbySeconds = 0.7f;
+// A seat entry of a text room row holding this mark is no player.
+inline constexpr const char kSeatSkipMark[] = "empty";
 } // namespace Lobby
 
 // ---- The first table screen (newer game server): commands, keys, texts ------------------------

@@ -8,6 +8,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/TweenNumber.h"
 #include "Game/Home/RoomCreationAnswer.h"
+#include "Game/Lobby/LobbyPayloads.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
@@ -409,6 +410,7 @@ void RegisterLobbyControllerClass()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "LobbyController") != nullptr)
         return;
+    RegisterLobbyPayloadClasses();
     ScriptClass* klass = api::RegisterScriptClassOf<LobbyController>(image, "", "LobbyController", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddVoidMethod<LobbyController, &LobbyController::Start>(klass, "Start");
     ScriptAddVoidMethod<LobbyController, &LobbyController::OnDestroy>(klass, "OnDestroy");
@@ -431,6 +433,26 @@ void RegisterLobbyControllerClass()
     ScriptAddVoidMethod<LobbyController, &LobbyController::SortByAmountC>(klass, "SortByAmountC");
     ScriptAddVoidMethod<LobbyController, &LobbyController::SortByPlayers>(klass, "SortByPlayers");
     AddLobbyTextMethod<&LobbyController::SelectCategory>(klass, "SelectCategory");
+    AddLobbyTextMethod<&LobbyController::SelectFilterA>(klass, "SelectFilterA");
+    AddLobbyTextMethod<&LobbyController::SelectFilterB>(klass, "SelectFilterB");
+    AddLobbyTextMethod<&LobbyController::SelectFilterC>(klass, "SelectFilterC");
+    AddLobbyTextMethod<&LobbyController::SelectFilterD>(klass, "SelectFilterD");
+    AddLobbyTextMethod<&LobbyController::SelectFilterE>(klass, "SelectFilterE");
+    AddLobbyTextMethod<&LobbyController::SelectFilterF>(klass, "SelectFilterF");
+    AddLobbyTextMethod<&LobbyController::SelectFilterG>(klass, "SelectFilterG");
+    AddLobbyTextMethod<&LobbyController::ShowCustomRoomsMode>(klass, "ShowCustomRoomsMode");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::OpenSearch>(klass, "OpenSearch");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::CloseSearch>(klass, "CloseSearch");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::ApplyHideFullRooms>(klass, "ApplyHideFullRooms");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::ApplyRoomSearch>(klass, "ApplyRoomSearch");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::OpenCustomRooms>(klass, "OpenCustomRooms");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::OnCreateRoomClicked>(klass, "OnCreateRoomClicked");
+    ScriptAddCoroutineMethod<LobbyController, &LobbyController::CreateRoomRoutine>(klass, "CreateRoomRoutine");
+    ScriptAddCoroutineMethod<LobbyController, &LobbyController::QuickJoinRoutine>(klass, "QuickJoinRoutine");
+    ScriptAddCoroutineMethod<LobbyController, &LobbyController::LeaveLobbyRoutine>(klass, "LeaveLobbyRoutine");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::LeaveLobby>(klass, "LeaveLobby");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::SignOut>(klass, "SignOut");
+    ScriptAddVoidMethod<LobbyController, &LobbyController::OnQuickJoinClicked>(klass, "OnQuickJoinClicked");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshAccountInfo>(klass, "RefreshAccountInfo");
     ScriptAddCoroutineMethod<LobbyController, &LobbyController::RefreshLobbyRoutine>(klass, "RefreshLobbyRoutine");
 }

@@ -131,6 +131,10 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     std::string filterValueF = GameLiterals::Lobby::kKey6;
     std::string filterValueG = GameLiterals::Lobby::kFilterAllC;
     std::string pendingRoomText;
+    // Values of a details reply kept for the jackpot reply that completes the entry.
+    double pendingValueA = 0.0, pendingValueB = 0.0, pendingValueC = 0.0, pendingValueD = 0.0;
+    double pendingValueE = 0.0, pendingValueF = 0.0, pendingValueG = 0.0;
+    double pendingAmountA = 0.0, pendingAmountB = 0.0;
     std::string amountTextA;
     std::string amountTextB;
     std::string amountTextC;
@@ -145,10 +149,20 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void Unsubscribe();
     void OnRefreshClicked();
     void AnimateJackpot();
-    // The older client's extension replies: data objects here (JSON replies are not handled
-    // yet); another format is ignored, a data-object reply of another type fails.
+    // The older client's extension replies: data objects and JSON text; another format is
+    // ignored, a reply of another type than its format's fails.
     void OnExtensionResponse(const std::any& data, const std::string& format);
     void OnDataObjectReply(const LegacyDataObject& reply);
+    // A JSON reply's text (game kinds 1 to 7; others ignore it): the kind's room list, the
+    // details and players of the room being joined, the jackpot that completes a kind 1 to 3
+    // entry, the balance update.
+    void OnJsonReply(const std::string& text);
+    void StoreJsonRoomList(const std::string& text);
+    // The rooms of a kind's JSON list into its emptied table (kinds 1 to 7).
+    static void StoreJsonRooms(int32_t kind, const std::string& text);
+    void StoreRoomDetails(const std::string& text);
+    void EnterWithJackpot(const std::string& text);
+    void ApplyJsonBalance(const std::string& text);
     // The kind-8 room list of a lobby-list reply into list 0, then built.
     void StoreKind8Rooms(const LegacyDataObject& reply);
     // A kind-0 room being joined: its players into the registry, its settings text kept.
@@ -167,6 +181,8 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void BuildRoomList4();
     void BuildRoomList5();
     void BuildRoomList6();
+    // The builder of a game kind's list (kinds without a list: none).
+    void BuildListOfKind(int32_t kind);
     // ---- Room list loading ----
     // Makes the category current, marks its tab and (kinds 0 to 7) requests its list; the
     // current category again does nothing.
@@ -184,6 +200,13 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     // The records of a list reply into the kind's table (kinds without a list skip them); a
     // malformed record raises the format failure there, the records before it stay stored.
     static void StoreRoomList(int32_t kind, const std::string& text);
+
+    // Rooms of list 3 as text rows ("," fields: 1 the id, 4 the seats ";"-separated, 6 the
+    // name, 8 the extra value, 10 and 11 the amounts, 12 the seat count), on the login flow's
+    // server, into list 3's table; then the list is built and sorted by players. A malformed
+    // row ends it there (the rows before stay stored).
+    static void StoreTextRoomRows(const std::vector<std::string>& rows);
+    void OnTextRoomRowsLoaded(const std::vector<std::string>& rows);
 
     // ---- Refill and sorting ----
     // Rewrite the rows of a list in the order of its (re-ordered) room table, row r showing
@@ -205,6 +228,72 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     void SortByAmountB();
     void SortByAmountC();
     void SortByPlayers();
+
+    // ---- Filter tab groups ----
+    // Each selects a value in its group: the group's tabs get the normal look, the tab named by
+    // the value (trimmed) the selected one. The value already selected does nothing; A, F and G
+    // do nothing for a kind whose list has no such group. E then applies the view's mode.
+    void SelectFilterA(const std::string& value);
+    void SelectFilterB(const std::string& value);
+    void SelectFilterC(const std::string& value);
+    void SelectFilterD(const std::string& value);
+    void SelectFilterE(const std::string& value);
+    void SelectFilterF(const std::string& value);
+    void SelectFilterG(const std::string& value);
+
+    // ---- Search bar and row filters ----
+    // Open or close the current list's search bar (the open bar is the lobby-wide searchOpen).
+    void OpenSearch();
+    void CloseSearch();
+    // Show or hide the rows of full rooms by the list's toggle; show the rows of rooms that are
+    // not full whose names hold the upper-cased search text. Lists 0 to 4; both restripe.
+    void ApplyHideFullRooms();
+    void ApplyRoomSearch();
+
+    // ---- Custom rooms (list 0) ----
+    void OpenCustomRooms();
+    // The view's mode: the room list with its search, or the creation form.
+    void ShowCustomRoomsMode(const std::string& mode);
+    // Checks the form (a name of at least 3 characters, a code of at least 4) before the
+    // creation request.
+    void OnCreateRoomClicked();
+    ScriptCoroutine CreateRoomRoutine();
+
+    // ---- Quick join, the server switch and the table entry ----
+    // Asks the web service for a fitting table and joins it, on this server or after moving.
+    ScriptCoroutine QuickJoinRoutine();
+    // Once the kind's table room is joined (kinds 1 to 7 wait for it), the two table-entry
+    // requests.
+    static ScriptCoroutine EnterTableRoutine();
+    // Moves the connection to the room's server (address: host and port texts), signs in, joins
+    // the lobby room there, then the room: by name (kinds 1 to 7) or by id (kind 0). An address
+    // that names no usable server (no host, a port that is not 1 to 65535) changes nothing of
+    // the connection: the failure is logged and shown.
+    ScriptCoroutine JoinOnServerRoutine(std::vector<std::string> address, std::string roomName);
+    ScriptCoroutine JoinOnServerRoutine0(std::string roomIdText, std::vector<std::string> address);
+    // Loads the record of one kind-0 room into list 0's table.
+    ScriptCoroutine FetchRoomDetailsRoutine(int32_t roomId);
+    static bool AcceptPopup();
+    // The name a room is joined by: the room-name rules of the kind, on the same server or after
+    // a switch (an empty name where the capital rule applies is the argument failure).
+    static std::string JoinRoomName(int32_t kind, const std::string& name, bool afterSwitch);
+    // The quick-join address, every value escaped.
+    std::string QuickJoinAddress() const;
+
+    // ---- Leaving, signing out and small entry points ----
+    // Back to the sign-in scene: the older client signs out when connected, the newer one is
+    // disconnected, and the scene changes 0.7 s (scaled) later through the loading scene.
+    void LeaveLobby();
+    // Signs out of the older server and switches to the sign-in scene at once.
+    void SignOut();
+    void OnQuickJoinClicked();
+    ScriptCoroutine LeaveLobbyRoutine();
+    // Shows the loading overlay for that many scaled seconds, then hides it.
+    static ScriptCoroutine ShowLoadingForRoutine(float seconds);
+    static void LogMessage(const std::string& message);
+    static void ClearPendingEntry();
+    static bool IsCurrentKind(const LobbyTitleEntry& entry);
+    void OnRoomListReply(WebDownload& reply) { OnRoomListLoaded(reply); }
 
     // An amount as the rows show it: below 1000 its plain text, then the localised thousands or
     // millions format.

@@ -1,5 +1,5 @@
-// The lobby's handler of the older server's extension replies: the entry, and the replies in
-// data-object form (notices, jackpot, balance, the lobby list, the kind-8 room list, the players
+// The lobby's handler of the older server's extension replies: the entry (JSON replies go on to
+// LobbyJsonReplies.cpp), and the replies in data-object form (notices, jackpot, balance, the lobby list, the kind-8 room list, the players
 // and settings of a kind-0 room being joined, and the kind-0 table start).
 #include "Game/Lobby/LobbyController.h"
 
@@ -20,6 +20,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Graphics/Text.h"
@@ -70,7 +71,15 @@ double GroupAmount(const LegacyDataObject& players, const std::string& key)
 void LobbyController::OnExtensionResponse(const std::any& data, const std::string& format)
 {
     if (format == LegacyLiterals::kJsonFormat)
-        return; // the JSON replies have their own handlers (not built yet)
+    {
+        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
+        if (json == nullptr)
+            RaiseInvalidCastError("the reply is no JSON value");
+        if (!*json)
+            RaiseNullReferenceError();
+        OnJsonReply(JsonValueToText(**json));
+        return;
+    }
     if (format != LegacyLiterals::kXmlFormat)
         return;
     const auto* object = std::any_cast<LegacyDataObjectPtr>(&data);

@@ -590,4 +590,85 @@ void LobbyController::SortByAmountA() { SortCurrentList(*this, SortKey::AmountA,
 void LobbyController::SortByAmountB() { SortCurrentList(*this, SortKey::AmountB, 3); }
 void LobbyController::SortByAmountC() { SortCurrentList(*this, SortKey::AmountC, 4); }
 void LobbyController::SortByPlayers() { SortCurrentList(*this, SortKey::Players, 5); }
+
+// ---- Row filters --------------------------------------------------------------------------------
+
+namespace
+{
+// Visits the rooms of the current kind's list (lists 0 to 4): visit(room, key text, full, list),
+// full meaning players >= seats. False for a kind neither filter handles.
+template<class Visit>
+bool VisitFilteredRooms(Visit visit)
+{
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    const int32_t list = LobbyController::ListOfKind(LobbyController::currentGameKind);
+    auto each = [&](const auto& table) {
+        if (!table)
+            RaiseNullReferenceError();
+        for (const auto& [key, room] : table->Tables)
+            if (room)
+                visit(*room, KeyText(key), room->players >= SeatCount(room->maxPlayers), list);
+    };
+    switch (LobbyController::currentGameKind)
+    {
+    case 0: each(events->IdCatalogueA); break;
+    case 1: each(events->NameCatalogueA); break;
+    case 2:
+    case 3: each(events->GroupE.Catalogue); break;
+    case 4: each(events->GroupF.Catalogue); break;
+    case 5: each(events->GroupG.Catalogue); break;
+    default: return false;
+    }
+    return true;
+}
+
+std::string WithoutText(std::string text, const std::string& part)
+{
+    if (part.empty())
+        return text;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
+        text.erase(at, part.size());
+    return text;
+}
+} // namespace
+
+void LobbyController::ApplyHideFullRooms()
+{
+    api::Transform* container = nullptr;
+    bool hide = false;
+    const bool handled = VisitFilteredRooms([&](const TableRecord&, const std::string& key, bool full, int32_t list) {
+        if (container == nullptr)
+        {
+            container = RowNeed(listContents[size_t(list)].Get());
+            hide = ToggleOn(hideFullToggles[size_t(list)]);
+        }
+        if (!full)
+            return;
+        if (ScriptRef<api::Transform> row = DirectChild(container, key); IsAlive(row.Get()))
+            row->get_gameObject()->SetActive(!hide);
+    });
+    if (handled)
+        RestripeRows(RowNeed(listContents[size_t(ListOfKind(currentGameKind))].Get()));
+}
+
+void LobbyController::ApplyRoomSearch()
+{
+    const ScriptRef<ui::InputField>& input = alternateStatusMode ? customSearchInput : searchInput;
+    ScriptRef<ScriptString> typed = RowNeed(input.Get())->get_text();
+    // Upper-cased in the root locale, so the player's language does not change what is found;
+    // the names are compared as stored.
+    const std::string search = UpperCaseRoot(typed ? ScriptStringToUtf8(typed.Get()) : std::string());
+    api::Transform* container = nullptr;
+    const bool handled = VisitFilteredRooms([&](const TableRecord& room, const std::string& key, bool full, int32_t list) {
+        if (container == nullptr)
+            container = RowNeed(listContents[size_t(list)].Get());
+        if (full)
+            return;
+        const std::string reduced = WithoutText(room.RoomName, RowLit::kResultSeparator);
+        if (ScriptRef<api::Transform> row = DirectChild(container, key); IsAlive(row.Get()))
+            row->get_gameObject()->SetActive(reduced.find(search) != std::string::npos || room.RoomName.find(search) != std::string::npos);
+    });
+    if (handled)
+        RestripeRows(RowNeed(listContents[size_t(ListOfKind(currentGameKind))].Get()));
+}
 } // namespace Game

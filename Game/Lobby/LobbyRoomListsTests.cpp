@@ -6,7 +6,10 @@
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/UIFramework/Components/WebDownload.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/InputField.h"
@@ -543,5 +546,58 @@ TEST(LobbyRoomLoading, TheRefreshRoutineAsksForTheKindsListOverTheWebServiceOnly
             EXPECT_TRUE(f.Loaded());
         }
     }
+}
+// A JSON room list is shown at once and then replaced by the category's list from the web
+// service: the category is selected again and its request sent.
+TEST(LobbyRoomLoading, AJsonRoomListIsBuiltSortedAndThenTheCategorysListRequested)
+{
+    LoadFixture f;
+    LobbyController::currentGameKind = 5;
+    const std::string path = f.ListPath("SitAndGo", L::kFilterAllA);
+    f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("1,Web,10,20,5,1/4,h1:9400#"));
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse(R"({"_cmd":"roomListJson","count":2,"names":["Few","Many"],"players":[1,3],"maxPlayers":["4","4"],)"
+                          R"("amountsA":["1","2"],"amountsB":["1","2"],"amountsC":["1","2"]})");
+    ASSERT_FALSE(reply->document.HasParseError());
+    UIManager::GetInstance()->ShowLoading(false, true);
+    f.lobby->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    EXPECT_EQ(LobbyController::currentCategory, L::kFilterAllA);
+    ASSERT_TRUE(f.lobby->roomListRequest) << "the category's list is requested again";
+    ASSERT_TRUE(f.Loaded());
+    EXPECT_EQ(f.service->RequestCount(path), 1u);
+    EXPECT_EQ(f.RowNames(4), (std::vector<std::string>{ "Web" }));
+    EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
+}
+// Text rows of list 3: the seat entries that count, the login flow's server, a name twice
+// replaced in place, and a malformed row ending the load there.
+TEST(LobbyRoomLoading, TextRowsOfListThreeCountTheirSeatsAndComeFromTheLoginFlowsServer)
+{
+    SortFixture f;
+    LobbyController::currentGameKind = 4;
+    LoginFlow* flow = f.scope.AddScript<LoginFlow>(gametest::GameClass("LoginFlow"));
+    flow->host = "tables.local";
+    flow->port = 9400;
+    const std::string skip = L::kSeatSkipMark;
+    f.lobby->OnTextRoomRowsLoaded({ "x,1,,,a;;b,,Two,,1.5,,1000,2000,9",
+                                    "x,2,,,,,None,,0,,1,2,9,extra,fields",
+                                    "x,3,,," + skip + ";" + skip + ",,Skipped,,0,,1,2,9",
+                                    "x,4,,,a;b;c,,Two,,0,,5,6,9" });
+    const auto& rooms = f.events->GroupF.Catalogue->Tables;
+    ASSERT_EQ(rooms.size(), 3u);
+    EXPECT_EQ(rooms.begin()->first, "Two") << "the second record of a name keeps the first one's place";
+    const TableRecord4& two = *rooms.find("Two")->second;
+    EXPECT_EQ(two.players, 3);
+    EXPECT_EQ(two.id, 4);
+    EXPECT_EQ(two.Host, "tables.local");
+    EXPECT_EQ(two.Port, 9400);
+    EXPECT_EQ(rooms.find("None")->second->players, 0);
+    EXPECT_EQ(rooms.find("Skipped")->second->players, 0);
+    EXPECT_EQ(rooms.find("Skipped")->second->maxPlayers, "9");
+    EXPECT_EQ(f.List(3)->get_childCount(), 3);
+    // A short row fails there; the rows before it stay stored.
+    EXPECT_THROW(LobbyController::StoreTextRoomRows({ "x,5,,,a,,Five,,0,,1,2,9", "x,6,,,a" }), ScriptExceptionError);
+    EXPECT_EQ(rooms.size(), 4u);
+    EXPECT_DOUBLE_EQ(rooms.find("Two")->second->extraValue, 0.0);
+    EXPECT_THROW(LobbyController::StoreTextRoomRows({ "x,1,,,a,,Seven,,x,,1,2,9" }), ScriptExceptionError);
 }
 } // namespace lobbyroomliststests

@@ -9,6 +9,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
@@ -125,6 +126,31 @@ void StoreNamedRecord(std::shared_ptr<Directory>& table, const ListFields& field
     record->maxPlayers = fields.seats;
     EnsureTable(table).Tables.Set(fields.name, std::move(record));
 }
+
+// The records of a list reply: trimmed, one trailing '#' dropped, split at '#' (none for an
+// empty reply).
+std::vector<std::string> ListRecords(const std::string& text)
+{
+    std::string body = TrimBlanks(text);
+    if (!body.empty() && body.back() == '#')
+        body.pop_back();
+    if (body.empty())
+        return {};
+    return SplitFields(body, '#');
+}
+
+// A kind-0 record: the common fields, the amount pair C/D and the integer seat count.
+std::shared_ptr<TableRecord0> Kind0Record(const ListFields& fields, int32_t id)
+{
+    auto room = std::make_shared<TableRecord0>();
+    room->id = id;
+    CopyCommon(*room, fields);
+    const auto [amountC, amountD] = LoadPair(fields.amountField, '/');
+    room->amountC = ParseNumber(amountC);
+    room->amountD = ParseNumber(amountD);
+    room->maxPlayers = LoadInt(fields.seats);
+    return room;
+}
 } // namespace
 
 std::string LobbyController::GameKindName(int32_t kind)
@@ -230,13 +256,8 @@ void LobbyController::RequestRoomList(std::function<void(WebDownload&)> onLoaded
 
 void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
 {
-    std::string body = TrimBlanks(text);
-    if (!body.empty() && body.back() == '#')
-        body.pop_back();
-    if (body.empty())
-        return;
     NetworkEvents* events = NetworkEvents::GetInstance();
-    for (const std::string& record : SplitFields(body, '#'))
+    for (const std::string& record : ListRecords(text))
     {
         if (ListOfKind(kind) < 0 || kind == 8)
             continue;
@@ -245,13 +266,7 @@ void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
         {
         case 0:
         {
-            auto room = std::make_shared<TableRecord0>();
-            room->id = LoadInt(fields.idField);
-            CopyCommon(*room, fields);
-            const auto [amountC, amountD] = LoadPair(fields.amountField, '/');
-            room->amountC = ParseNumber(amountC);
-            room->amountD = ParseNumber(amountD);
-            room->maxPlayers = LoadInt(fields.seats);
+            std::shared_ptr<TableRecord0> room = Kind0Record(fields, LoadInt(fields.idField));
             EnsureTable(events->IdCatalogueA).Tables.Set(room->id, room);
             break;
         }
@@ -287,6 +302,22 @@ void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
     }
 }
 
+void LobbyController::BuildListOfKind(int32_t kind)
+{
+    switch (kind)
+    {
+    case 0: BuildRoomList0(); break;
+    case 1: BuildRoomList1(); break;
+    case 2:
+    case 3: BuildRoomList2(); break;
+    case 4: BuildRoomList3(); break;
+    case 5: BuildRoomList4(); break;
+    case 6: BuildRoomList5(); break;
+    case 7: BuildRoomList6(); break;
+    default: break;
+    }
+}
+
 void LobbyController::OnRoomListLoaded(WebDownload& request)
 {
     UIManager* manager = UIManager::GetInstance();
@@ -307,20 +338,84 @@ void LobbyController::OnRoomListLoaded(WebDownload& request)
         return;
     const int32_t kind = currentGameKind;
     StoreRoomList(kind, *text);
-    switch (kind)
-    {
-    case 0: BuildRoomList0(); break;
-    case 1: BuildRoomList1(); break;
-    case 2:
-    case 3: BuildRoomList2(); break;
-    case 4: BuildRoomList3(); break;
-    case 5: BuildRoomList4(); break;
-    case 6: BuildRoomList5(); break;
-    case 7: BuildRoomList6(); break;
-    default: break;
-    }
+    BuildListOfKind(kind);
     manager->HideLoading(true);
     sortDescending[5] = true;
     SortByPlayers();
+}
+
+namespace
+{
+// The record of one kind-0 room among a details reply's records into list 0's table; the
+// records of other ids are passed over.
+void StoreRoomDetailsRecord(int32_t roomId, const std::string& body)
+{
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    for (const std::string& record : ListRecords(body))
+    {
+        const std::vector<std::string> fields = SplitFields(record, ',');
+        if (fields.empty() || ParseDecimalInt32(fields[0]) != std::optional<int32_t>(roomId))
+            continue;
+        EnsureTable(events->IdCatalogueA).Tables.Set(roomId, Kind0Record(ReadListFields(record), roomId));
+    }
+}
+} // namespace
+
+ScriptCoroutine LobbyController::FetchRoomDetailsRoutine(int32_t roomId)
+{
+    const std::string address = SessionManager::GetInstance()->GetUrl() + LoadLit::kListUrlKindPart + EscapeForPath(GameKindName(currentGameKind)) +
+                                LoadLit::kListUrlCategoryPart + EscapeForPath(filterValueA) + LoadLit::kUrlFilterGPart + "-1";
+    ScriptRef<api::WWW> request = api::WWW::New(ScriptStringNew(address.c_str()).Get());
+    while (!request->get_isDone())
+        co_yield ScriptRef<ScriptObject>();
+    if (!RequestError(request.Get()).empty())
+    {
+        UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(LoadLit::kListLoadFailedKey), &LobbyController::AcceptPopup);
+        co_return;
+    }
+    const std::string body = RequestText(request.Get());
+    request->Dispose();
+    StoreRoomDetailsRecord(roomId, body);
+}
+
+void LobbyController::StoreTextRoomRows(const std::vector<std::string>& rows)
+{
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    for (const std::string& row : rows)
+    {
+        const std::vector<std::string> fields = SplitFields(row, ',');
+        if (fields.size() < 13)
+            RaiseFormatError(row);
+        auto room = std::make_shared<TableRecord4>();
+        room->id = LoadInt(fields[1]);
+        int32_t players = 0;
+        for (const std::string& seat : SplitFields(fields[4], ';'))
+            if (!seat.empty() && seat.find(LoadLit::kSeatSkipMark) == std::string::npos)
+                ++players;
+        room->players = players;
+        room->RoomName = fields[6];
+        room->extraValue = ParseNumber(fields[8]);
+        room->amountA = ParseNumber(fields[10]);
+        room->amountB = ParseNumber(fields[11]);
+        room->maxPlayers = fields[12];
+        // Every room of this list is on the login flow's server.
+        LoginFlow* flow = LoginFlow::GetInstance();
+        if (flow == nullptr)
+            RaiseNullReferenceError();
+        room->Host = flow->host;
+        room->Port = flow->port;
+        EnsureTable(events->GroupF.Catalogue).Tables.Set(room->RoomName, room);
+    }
+}
+
+void LobbyController::OnTextRoomRowsLoaded(const std::vector<std::string>& rows)
+{
+    StoreTextRoomRows(rows);
+    BuildRoomList3();
+    UIManager* manager = UIManager::GetInstance();
+    manager->HideLoading(true);
+    sortDescending[5] = true;
+    SortByPlayers();
+    manager->HideLoading(true);
 }
 } // namespace Game

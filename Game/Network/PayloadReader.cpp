@@ -43,6 +43,33 @@ bool PayloadIntegral(const rapidjson::Value& value, T& out)
 
 void FillPayload(ScriptObject* object, ScriptClass* klass, const rapidjson::Value& json, int depth);
 
+// A JSON array into a new array of the element class: numbers (32-bit integers and 64-bit floats)
+// and texts; an element of another type stays at its default (0 or null). Null for an element
+// class no payload list has.
+ScriptRef<ScriptArray> PayloadList(ScriptClass* element, const rapidjson::Value& json)
+{
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    if (element != c.int32 && element != c.doubleClass && element != c.string)
+        return nullptr;
+    ScriptRef<ScriptArray> list = ScriptArrayNew(element, json.Size());
+    if (!list)
+        return nullptr;
+    for (rapidjson::SizeType i = 0; i < json.Size(); ++i)
+    {
+        const rapidjson::Value& item = json[i];
+        if (element == c.int32)
+            PayloadIntegral(item, list->At<int32_t>(i));
+        else if (element == c.doubleClass)
+        {
+            if (item.IsNumber())
+                list->At<double>(i) = item.GetDouble();
+        }
+        else if (item.IsString())
+            list->At<ScriptObject*>(i) = ScriptStringNewLen(item.GetString(), item.GetStringLength()).Detach();
+    }
+    return list;
+}
+
 void FillPayloadField(ScriptObject* object, const ScriptField* field, const rapidjson::Value& value, int depth)
 {
     switch (field->type.code)
@@ -75,6 +102,11 @@ void FillPayloadField(ScriptObject* object, const ScriptField* field, const rapi
                 PayloadSlot<ScriptRef<ScriptObject>>(object, field) = nested;
             }
         }
+        break;
+    case kScriptTypeSzArray:
+        if (value.IsArray() && field->type.klass != nullptr)
+            if (ScriptRef<ScriptArray> list = PayloadList(field->type.klass->elementClass, value))
+                PayloadSlot<ScriptRef<ScriptArray>>(object, field) = list;
         break;
     default:
         break; // other field types are no payload's

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Game
 {
@@ -26,6 +27,21 @@ struct TableRecord
     double amountA = 0.0;
     double amountB = 0.0;
     double amountC = 0.0;
+    // The table's values of the room being entered, from the lobby's details replies (the
+    // table scenes read them): the staged values A to I, the base value and ten times it, the
+    // option flag, the eight settings with their text and list, the extra amount and the
+    // players' second texts.
+    double tableValueA = 0.0, tableValueB = 0.0, tableValueC = 0.0, tableValueD = 0.0, tableValueE = 0.0;
+    double tableValueF = 0.0, tableValueG = 0.0, tableValueH = 0.0, tableValueI = 0.0;
+    double tableValue = 0.0;
+    double tableValueTen = 0.0;
+    bool optionFlag = false;
+    double settingA = 0.0, settingB = 0.0, settingC = 0.0, settingD = 0.0;
+    double settingE = 0.0, settingF = 0.0, settingG = 0.0, settingH = 0.0;
+    std::string settingText;
+    std::vector<std::string> settingList;
+    double extraAmount = 0.0;
+    std::vector<std::string> playerTextList;
 };
 
 // List 0, keyed by the room id.

@@ -1,0 +1,302 @@
+// The lobby's JSON replies: the room lists of the kinds 1 to 7 into their tables, the details and
+// players of a room being joined, the jackpot reply that enters a kind 1 to 3 table, the kinds 4
+// to 7 entering on the details alone, and the balance update.
+#include "Game/Lobby/LobbyController.h"
+
+#include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/TableSeat.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace lobbyjsonrepliestests
+{
+using namespace Game;
+using namespace webpaneltest;
+namespace L = GameLiterals::Lobby;
+
+std::shared_ptr<LegacyJsonObject> JsonReply(const std::string& command, const std::string& fields)
+{
+    auto reply = std::make_shared<LegacyJsonObject>();
+    const std::string text = "{\"" + std::string(GameLiterals::Viewer::kJsonCommandKey) + "\":\"" + command + "\"" + (fields.empty() ? "" : ",") + fields + "}";
+    reply->document.Parse(text.c_str());
+    EXPECT_FALSE(reply->document.HasParseError()) << text;
+    return reply;
+}
+
+struct JsonFixture : WebPanelFixture
+{
+    LobbyController* lobby = nullptr;
+    NetworkEvents* events = NetworkEvents::GetInstance();
+
+    JsonFixture()
+    {
+        lobby = scope.AddScript<LobbyController>(gametest::GameClass("LobbyController"), false);
+        PlayerRegistry::GetInstance()->RemoveUnflaggedPlayers();
+        GlobalSettings::nextScene.clear();
+        GlobalSettings::jackpot = 0.0;
+        TableSeat::ownSeatIndex = -1;
+    }
+    ~JsonFixture()
+    {
+        LobbyController::currentGameKind = 0;
+        events->NameCatalogueA.reset();
+        events->NameCatalogueB.reset();
+        events->NameSelection.reset();
+        events->SelectedName.clear();
+        for (auto* group : { &events->GroupE.Key, &events->GroupF.Key, &events->GroupG.Key, &events->GroupH.Key, &events->GroupI.Key })
+            group->clear();
+        events->GroupE = {};
+        events->GroupF = {};
+        events->GroupG = {};
+        events->GroupH = {};
+        events->GroupI = {};
+        PlayerRegistry::GetInstance()->RemoveUnflaggedPlayers();
+        GlobalSettings::nextScene.clear();
+        GlobalSettings::jackpot = 0.0;
+        GlobalSettings::infoPairs.clear();
+        TableSeat::ownSeatIndex = -1;
+    }
+    void Send(int32_t kind, const std::string& command, const std::string& fields)
+    {
+        LobbyController::currentGameKind = kind;
+        lobby->OnExtensionResponse(std::any(JsonReply(command, fields)), LegacyLiterals::kJsonFormat);
+    }
+};
+
+// The room tables of the kinds, read back as (name, players) in their order.
+std::vector<std::pair<std::string, int32_t>> StoredRooms(int32_t kind)
+{
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    std::vector<std::pair<std::string, int32_t>> rooms;
+    auto read = [&rooms](const auto& table) {
+        if (table)
+            for (const auto& [name, room] : table->Tables)
+                rooms.emplace_back(name, room->players);
+    };
+    switch (kind)
+    {
+    case 1: read(events->NameCatalogueA); break;
+    case 2:
+    case 3: read(events->GroupE.Catalogue); break;
+    case 4: read(events->GroupF.Catalogue); break;
+    case 5: read(events->GroupG.Catalogue); break;
+    case 6: read(events->GroupH.Catalogue); break;
+    default: read(events->GroupI.Catalogue); break;
+    }
+    return rooms;
+}
+
+TEST(LobbyJsonReplies, RoomListsStoreOneRoomPerNameUpToTheCountWithThePlayersInTheKindsLimit)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t kind;
+        std::string json;
+        std::vector<std::pair<std::string, int32_t>> rooms;
+    };
+    const std::string amounts2 = R"("amountsA":["1","2"],"amountsB":["1,000","2"],"amountsC":["3","4"],"maxPlayers":["6","9"])";
+    const Case cases[] = {
+        { "a kind-5 count of 7 players is 4", 5, R"({"count":1,"players":[7],"names":["a"],)" + amounts2 + "}", { { "a", 4 } } },
+        { "kinds 2 to 7 keep 0 to 8", 7, R"({"count":2,"players":[-1,12],"names":["a","b"],)" + amounts2 + "}", { { "a", 0 }, { "b", 8 } } },
+        { "a kind-1 players text of -2 is 0", 1,
+          R"({"count":2,"playersTexts":["-2","9"],"names":["a","b[9]"],"amountsA":["1","2"],"amountsB":["1","2"],"amountsC":["1","2"]})",
+          { { "a", 0 }, { "b[9]", 6 } } },
+        { "a count below the names stores count rooms", 2, R"({"count":1,"players":[1,2],"names":["a","b"],)" + amounts2 + "}", { { "a", 1 } } },
+        { "a count past the names stores one room per name", 4, R"({"count":9,"players":[1,2],"names":["a","b"],)" + amounts2 + "}",
+          { { "a", 1 }, { "b", 2 } } },
+        { "a name twice keeps its first place", 6, R"({"count":2,"players":[1,2],"names":["a","a"],)" + amounts2 + "}", { { "a", 2 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        JsonFixture f;
+        LobbyController::StoreJsonRooms(c.kind, c.json);
+        EXPECT_EQ(StoredRooms(c.kind), c.rooms);
+    }
+    JsonFixture f;
+    LobbyController::StoreJsonRooms(1, R"({"count":2,"playersTexts":["1","1"],"names":["x[9]","y"],"amountsA":["1","2"],"amountsB":["1","2"],"amountsC":["1","2"]})");
+    EXPECT_EQ(f.events->NameCatalogueA->Tables.find("x[9]")->second->markValue, L::kMarkValueMarked);
+    EXPECT_EQ(f.events->NameCatalogueA->Tables.find("y")->second->markValue, L::kMarkValuePlain);
+    EXPECT_EQ(f.events->NameCatalogueA->Tables.find("y")->second->amountC, 2.0);
+    // A list shorter than the names fails at that index; the rooms before it stay stored.
+    EXPECT_THROW(LobbyController::StoreJsonRooms(6, R"({"count":2,"players":[1,2],"names":["a","b"],"amountsA":["1"],"amountsB":["1"],"amountsC":["1"],"maxPlayers":["6"]})"),
+                 ScriptExceptionError);
+    EXPECT_EQ(StoredRooms(6), (std::vector<std::pair<std::string, int32_t>>{ { "a", 1 } }));
+    EXPECT_THROW(LobbyController::StoreJsonRooms(2, "not json"), ScriptExceptionError);
+}
+
+const char kPlayers[] = R"("playerNames":["ann","","bob"],"playerTextsA":["a1","","b1"],"playerTextsB":["a2","","b2"],"playerAmounts":[100,0,250.5])";
+
+TEST(LobbyJsonReplies, KindsOneToThreeEnterOnTheJackpotReplyAfterTheDetails)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* scene;
+    };
+    for (const Case& c : { Case{ 1, "Table1" }, Case{ 2, "Table2" }, Case{ 3, "Table3" } })
+    {
+        SCOPED_TRACE(c.kind);
+        JsonFixture f;
+        std::shared_ptr<TableRecord> listed;
+        if (c.kind == 1)
+        {
+            f.events->NameCatalogueA = std::make_shared<TableDirectory1>();
+            f.events->NameCatalogueB = std::make_shared<TableDirectory1>();
+            auto room = std::make_shared<TableRecord1>();
+            f.events->NameCatalogueA->Tables.Set("R1", room);
+            f.events->SelectedName = "R1";
+            listed = room;
+        }
+        else
+        {
+            f.events->GroupE.Catalogue = std::make_shared<TableDirectory2>();
+            auto room = std::make_shared<TableRecord2>();
+            f.events->GroupE.Catalogue->Tables.Set("R1", room);
+            f.events->GroupE.Key = "R1";
+            listed = room;
+        }
+        f.lobby->filterValueF = "9";
+        f.Send(c.kind, L::kResetTableCommand,
+               std::string(R"("valueA":1,"valueB":2,"valueC":3,"valueD":4,"valueE":5,"valueF":6,"valueG":7,"amountA":10,"amountB":20,"amountC":30,)") +
+                   R"("markValue":9,"seatNumber":3,)" + kPlayers);
+        EXPECT_TRUE(Scenes().empty());
+        PlayerInfo* bob = PlayerRegistry::GetInstance()->GetPlayer("bob");
+        ASSERT_NE(bob, nullptr);
+        EXPECT_EQ(bob->GetNumber(), 2);
+        EXPECT_EQ(bob->GetAmount2(), 250.5);
+        EXPECT_EQ(PlayerRegistry::GetInstance()->GetPlayer(""), nullptr);
+        EXPECT_EQ(TableSeat::ownSeatIndex, c.kind == 3 ? 2 : -1);
+        // A new entered room carries the details' amounts (and the seat filter's count).
+        if (c.kind == 1)
+        {
+            ASSERT_TRUE(f.events->NameSelection);
+            EXPECT_EQ(f.events->NameSelection->markValue, 9.0f);
+            EXPECT_EQ(f.events->NameSelection->amountC, 30.0);
+        }
+        else
+        {
+            ASSERT_TRUE(f.events->GroupE.Selection);
+            EXPECT_EQ(f.events->GroupE.Selection->maxPlayers, "9");
+        }
+
+        f.Send(c.kind, L::kJackpotAmountCommand, R"("jackpot":"12,500")");
+        EXPECT_EQ(GlobalSettings::jackpot, 12500.0);
+        EXPECT_EQ(GlobalSettings::nextScene, c.scene);
+        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        // The entered room is now the listed one, with the jackpot text and the staged values.
+        EXPECT_EQ(listed->Label, "12,500");
+        EXPECT_EQ(listed->tableValueA, 1.0);
+        EXPECT_EQ(listed->tableValueD, 4.0);
+        EXPECT_EQ(listed->tableValueG, c.kind == 1 ? 0.0 : 7.0);
+        EXPECT_EQ(listed->amountB, c.kind == 1 ? 0.0 : 20.0);
+    }
+}
+
+TEST(LobbyJsonReplies, AKindOneDetailsReplyForASetRoomRegistersThePlayersAndChangesNoRecord)
+{
+    JsonFixture f;
+    auto entered = std::make_shared<TableRecord1>();
+    entered->amountA = 5.0;
+    f.events->NameSelection = entered;
+    f.Send(1, L::kResetTableCommand, std::string(R"("amountA":10,)") + kPlayers);
+    EXPECT_EQ(f.events->NameSelection, entered);
+    EXPECT_EQ(entered->amountA, 5.0);
+    EXPECT_NE(PlayerRegistry::GetInstance()->GetPlayer("ann"), nullptr);
+}
+
+TEST(LobbyJsonReplies, KindsFourToSevenEnterOnTheDetailsAloneAndIgnoreTheJackpotReply)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* scene;
+    };
+    const std::string details = std::string(R"("amountA":10,"amountB":20,"baseValue":5,"optionFlag":true,"settingA":1,"settingH":8,"settingText":"st",)") +
+                                R"("extraAmount":3,"settingList":["x","y"],"valueD":4,"valueI":9,"playerAmountTexts":["1,000","","2"],)" + kPlayers;
+    for (const Case& c : { Case{ 4, "Table4" }, Case{ 5, "Table5" }, Case{ 6, "Table6" }, Case{ 7, "Table7" } })
+    {
+        SCOPED_TRACE(c.kind);
+        JsonFixture f;
+        f.events->GroupF.Catalogue = std::make_shared<TableDirectory4>();
+        f.events->GroupG.Catalogue = std::make_shared<TableDirectory5>();
+        f.events->GroupH.Catalogue = std::make_shared<TableDirectory6>();
+        f.events->GroupI.Catalogue = std::make_shared<TableDirectory7>();
+        auto listed = std::make_shared<TableRecord5>();
+        f.events->GroupG.Catalogue->Tables.Set("R5", listed);
+        f.events->GroupG.Key = "R5";
+
+        f.Send(c.kind, L::kJackpotAmountCommand, R"("jackpot":"12,500")");
+        EXPECT_EQ(GlobalSettings::jackpot, 0.0);
+        EXPECT_TRUE(Scenes().empty());
+
+        f.Send(c.kind, L::kResetTableCommand, details);
+        EXPECT_EQ(GlobalSettings::nextScene, c.scene);
+        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        ASSERT_NE(PlayerRegistry::GetInstance()->GetPlayer("bob"), nullptr);
+        switch (c.kind)
+        {
+        case 4:
+            ASSERT_TRUE(f.events->GroupF.Selection);
+            EXPECT_EQ(f.events->GroupF.Selection->tableValueTen, 50.0);
+            EXPECT_EQ(f.events->GroupF.Selection->settingText, "st");
+            EXPECT_EQ(f.events->GroupF.Selection->playerTextList, (std::vector<std::string>{ "a2", "", "b2" }));
+            break;
+        case 5:
+            // The listed room under the join key became the entered room.
+            EXPECT_EQ(f.events->GroupG.Selection, listed);
+            EXPECT_EQ(listed->extraAmount, 3.0);
+            EXPECT_EQ(listed->settingList, (std::vector<std::string>{ "x", "y" }));
+            EXPECT_EQ(PlayerRegistry::GetInstance()->GetPlayer("ann")->GetAmount2(), 1000.0);
+            break;
+        case 6:
+            ASSERT_TRUE(f.events->GroupH.Selection);
+            EXPECT_TRUE(f.events->GroupH.Selection->optionFlag);
+            EXPECT_EQ(f.events->GroupH.Selection->tableValue, 5.0);
+            EXPECT_EQ(f.events->GroupH.Selection->tableValueTen, 0.0);
+            break;
+        default:
+            ASSERT_TRUE(f.events->GroupI.Selection);
+            EXPECT_EQ(f.events->GroupI.Selection->tableValueI, 9.0);
+            EXPECT_EQ(f.events->GroupI.Selection->amountA, 10.0);
+            EXPECT_EQ(f.lobby->pendingValueD, 4.0);
+            break;
+        }
+    }
+}
+
+TEST(LobbyJsonReplies, TheBalanceReplySetsTheAccountValuesAndTheAmount)
+{
+    for (int32_t kind : { 2, 4 })
+    {
+        SCOPED_TRACE(kind);
+        JsonFixture f;
+        f.Send(kind, L::kBalanceJsonCommand, R"("amount":"2,500","accountValueA":1,"accountValueB":2.5,"accountValueC":3,"infoPairs":["a:1","b:2"])");
+        EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 2500.0);
+        EXPECT_EQ(GlobalSettings::accountValueB, 2.5);
+        EXPECT_EQ(GlobalSettings::infoPairs, (std::vector<std::string>{ "a:1", "b:2" }));
+        EXPECT_EQ(f.log.Contains(L::kBalanceLog), kind == 4);
+    }
+    // Kinds without JSON rooms ignore the replies; a reply of the JSON format that is no JSON
+    // value is the invalid-cast failure.
+    for (int32_t kind : { 0, 8 })
+    {
+        JsonFixture f;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(1.0);
+        f.Send(kind, L::kBalanceJsonCommand, R"("amount":"2,500")");
+        EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 1.0);
+    }
+    JsonFixture f;
+    EXPECT_THROW(f.lobby->OnExtensionResponse(std::any(std::string("{}")), LegacyLiterals::kJsonFormat), ScriptExceptionError);
+}
+} // namespace lobbyjsonrepliestests
