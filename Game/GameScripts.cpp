@@ -10,6 +10,7 @@
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
+#include "Game/Table/Controllers/CardNames.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
@@ -90,6 +91,7 @@ void RegisterGameScriptClasses()
     Game::RegisterBetPanelClass();
     Game::RegisterRoomController5Classes();
     Game::RegisterChipPileClass();
+    Game::RegisterCardNamesClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

@@ -1348,4 +1348,56 @@ inline constexpr const char kProfileImageFailedLine[] = "ProfileLoginScreen: the
 inline constexpr const char kProfileReplyLine[] = "ProfileLoginScreen: reply ";
 inline constexpr const char kProfileReadyLine[] = "ProfileLoginScreen: the account is ready";
 } // namespace SignIn
+// ==== Poker table controller variants: the older-client tables B and C (subsystem 24) ==========
+namespace TableControllers
+{
+// ---- Card names (CardNames.Build): rank texts, then suit texts. The rank texts 2 to 9 are also
+// table B's parameter keys, CardRank13 is also the turn prompt's thousands suffix, and
+// ActionCall (suit 2) is also table B's call action ----
+inline constexpr const char CardRankAce[] = "A";
+inline constexpr const char CardRank2[] = "2";
+inline constexpr const char CardRank3[] = "3";
+inline constexpr const char CardRank4[] = "4";
+inline constexpr const char CardRank5[] = "5";
+inline constexpr const char CardRank6[] = "6";
+inline constexpr const char CardRank7[] = "7";
+inline constexpr const char CardRank8[] = "8";
+inline constexpr const char CardRank9[] = "9";
+inline constexpr const char CardRank10[] = "10";
+inline constexpr const char CardRank11[] = "J";
+inline constexpr const char CardRank12[] = "Q";
+inline constexpr const char CardRank13[] = "K";
+inline constexpr const char CardSuit0[] = "s";
+inline constexpr const char CardSuit1[] = "h";
+inline constexpr const char ActionCall[] = "c";
+inline constexpr const char CardSuit3[] = "d";
+// ---- Scenes and pools the seat view chooses by the active scene's name. The table scenes are
+// the chip pile's scenes and their chip pools the pile's pools (one scene, one name); the pool of
+// every other scene is the fifth room's table pool ----
+inline constexpr const char* SceneTableA = Tables::kChipPileScene1;
+inline constexpr const char* SceneTableB1 = Tables::kChipPileScene2;
+inline constexpr const char* SceneTableB2 = Tables::kChipPileScene3;
+inline constexpr const char* SceneTableC = Tables::kChipPileScene4;
+inline constexpr const char* SceneTableD = Tables::kChipPileScene5;
+inline constexpr const char SceneTableB3[] = "TableB3";
+inline constexpr const char SceneTableE[] = "TableE";
+inline constexpr const char SceneTableF[] = "TableF";
+inline constexpr const char* PoolChipsA = Tables::kChipPool1;
+inline constexpr const char* PoolChipsB = Tables::kChipPool2;
+inline constexpr const char* PoolDealtCards = Tables::kChipPool3;
+inline constexpr const char* PoolChipsD = Tables::kChipPool4;
+inline constexpr const char PoolTableCards[] = "FifthRoomTable";
+// ---- Seat view: the fold label's style marks and key, its tween messages ----
+inline constexpr const char LabelStyleFold[] = "<color=#9a9a9a>";
+inline constexpr const char LabelStyleEnd[] = "</color>";
+inline constexpr const char LocFold[] = "fold";
+inline constexpr const char MethodChipArrived[] = "OnChipArrived";
+inline constexpr const char MethodChipsArrived[] = "OnChipLanded";
+inline constexpr const char MethodDenominationChipLanded[] = "OnDenominationChipLanded";
+inline constexpr const char MethodCountdownFill[] = "OnCountdownFill";
+inline constexpr const char MethodCountdownGreen[] = "OnCountdownGreen";
+inline constexpr const char MethodCountdownRed[] = "OnCountdownRed";
+inline constexpr const char MethodBubbleAlpha[] = "SetBubbleAlpha";
+inline constexpr const char MethodHideBubble[] = "HideBubble";
+} // namespace TableControllers
 } // namespace GameLiterals

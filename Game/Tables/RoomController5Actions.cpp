@@ -331,8 +331,9 @@ ScriptCoroutine RoomController5::ResetRound()
         if (ScriptRef<ui::Text> text = FirstChildText(seat->betLabel.Get()))
             text->set_text(ScriptStringNew("").Get());
         Rc5Show(seat->betLabel.Get(), false);
-        for (bool& mark : seat->marks)
-            mark = false;
+        seat->hasBet = false;
+        seat->allInMark = false;
+        seat->joinedMidRound = false;
         if (IsAlive(seat->chipStack.Get()))
         {
             seat->chipStack->get_transform()->set_localPosition(api::Vector3(0.0f, 0.0f, 0.0f));

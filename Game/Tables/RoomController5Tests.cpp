@@ -494,7 +494,7 @@ TEST(RoomController5, TheRoundResetClearsTheSeatsAndKeepsTheirPlayers)
             EXPECT_FALSE(seat.cards[k]->get_activeSelf());
             EXPECT_EQ(seat.cards[k]->get_transform()->get_localScale().x, 1.0f);
         }
-        EXPECT_FALSE(seat.marks[0]);
+        EXPECT_FALSE(seat.hasBet);
         if (s == 4 || s == 2)
         {
             EXPECT_EQ(Utf8(seat.nameLabel->get_text()), s == 4 ? std::string("bobbybob") + F::kTruncateSuffix : "player2") << "a seat with a player keeps it";
