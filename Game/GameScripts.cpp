@@ -11,6 +11,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Table/Controllers/CardNames.h"
+#include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
@@ -92,6 +93,7 @@ void RegisterGameScriptClasses()
     Game::RegisterRoomController5Classes();
     Game::RegisterChipPileClass();
     Game::RegisterCardNamesClass();
+    Game::RegisterTableControllerBClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

@@ -1391,7 +1391,7 @@ inline constexpr const char PoolTableCards[] = "FifthRoomTable";
 inline constexpr const char LabelStyleFold[] = "<color=#9a9a9a>";
 inline constexpr const char LabelStyleEnd[] = "</color>";
 inline constexpr const char LocFold[] = "fold";
-inline constexpr const char MethodChipArrived[] = "OnChipArrived";
+inline constexpr const char MethodChipArrived[] = "ReleaseChip";
 inline constexpr const char MethodChipsArrived[] = "OnChipLanded";
 inline constexpr const char MethodDenominationChipLanded[] = "OnDenominationChipLanded";
 inline constexpr const char MethodCountdownFill[] = "OnCountdownFill";
@@ -1399,5 +1399,48 @@ inline constexpr const char MethodCountdownGreen[] = "OnCountdownGreen";
 inline constexpr const char MethodCountdownRed[] = "OnCountdownRed";
 inline constexpr const char MethodBubbleAlpha[] = "SetBubbleAlpha";
 inline constexpr const char MethodHideBubble[] = "HideBubble";
+// ---- Table B: the reply's data-object format, its three selector keys and their kinds ----
+inline constexpr const char* ExtMessageFormat = "xml";
+inline constexpr const char KeyCommand[] = "kind";
+inline constexpr const char KeyEvent[] = "event";
+inline constexpr const char KeyBubbleText[] = "bubble";
+inline constexpr const char KeySeatNumber[] = "seat";
+inline constexpr const char TextZeroAmount[] = "0";     // the command key, and the zero amount
+inline constexpr const char TextSeparator[] = "\n";
+inline constexpr const char CmdIgnoredNotice[] = "ignored";
+inline constexpr const char CmdBubbleText[] = "bubbleText";
+inline constexpr const char CmdTableSnapshot[] = "tableSnapshot";
+inline constexpr const char CmdTopUpResult[] = "topUpResult";
+inline constexpr const char CmdSeatLeft[] = "seatLeft";
+inline constexpr const char CmdBuyInInfo[] = "buyInInfo";
+// ---- Table B: its 21 commands, in the order of their case numbers. The bet, fold and call
+// commands are also the localisation keys of the seat's labels of those actions ----
+inline constexpr const char CmdBalance[] = "balance";
+inline constexpr const char CmdTopUpReady[] = "topUpReady";
+inline constexpr const char CmdNewHand[] = "newHand";
+inline constexpr const char CmdBetLevel[] = "betLevel";
+inline constexpr const char CmdTurn[] = "turn";
+inline constexpr const char CmdPlayerBet[] = "playerBet";
+inline constexpr const char CmdSeatCharge[] = "seatCharge";
+inline constexpr const char CmdOwnCards[] = "ownCards";
+inline constexpr const char CmdActionLimits[] = "actionLimits";
+inline constexpr const char LocBet[] = "bet";
+// LocFold: the seat view's fold label key above.
+inline constexpr const char CmdHandWon[] = "handWon";
+inline constexpr const char LocCall[] = "call";
+inline constexpr const char CmdAllIn[] = "allIn";
+inline constexpr const char CmdPots[] = "pots";
+inline constexpr const char CmdFlop[] = "flop";
+inline constexpr const char CmdTurnCard[] = "turnCard";
+inline constexpr const char CmdRiverCard[] = "riverCard";
+inline constexpr const char TextWinners[] = "winners";
+inline constexpr const char CmdNotice[] = "notice";
+inline constexpr const char CmdRevealHands[] = "revealHands";
+// ---- Seat view: the denomination templates' names, largest first ----
+inline constexpr const char ChildChip100k[] = "Chip100k";
+inline constexpr const char ChildChip50k[] = "Chip50k";
+inline constexpr const char ChildChip10k[] = "Chip10k";
+inline constexpr const char ChildChip5k[] = "Chip5k";
+inline constexpr const char ChildChip1k[] = "Chip1k";
 } // namespace TableControllers
 } // namespace GameLiterals

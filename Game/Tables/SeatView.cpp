@@ -316,6 +316,7 @@ void RegisterSeatViewClasses()
     AddFloatMessage<&SeatView::OnCountdownRed>(seat, TCL::MethodCountdownRed);
     AddFloatMessage<&SeatView::SetBubbleAlpha>(seat, TCL::MethodBubbleAlpha);
     AddDataMessage<&SeatView::OnChipLanded>(seat, TCL::MethodChipsArrived);
+    api::AddScriptMethod<&SeatView::ReleaseChip>(seat, TCL::MethodChipArrived);
     AddDataMessage<&SeatView::OnDenominationChipLanded>(seat, TCL::MethodDenominationChipLanded);
 }
 } // namespace Game

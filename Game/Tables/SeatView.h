@@ -11,10 +11,12 @@
 #include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <array>
 #include <string>
 
 namespace Game
@@ -136,7 +138,33 @@ struct SeatView : OrvexEngine::MonoBehaviour
     // chip and the amount); data of other kinds raises the invalid-cast error.
     static void OnChipLanded(ScriptObject* data);
     static void OnDenominationChipLanded(ScriptObject* data);
+
+    // ---- Chip sequences (SeatViewChips.cpp) ----
+    // Unless the scene keeps its stack where it is, the stack goes home; then the scene's bet
+    // sequence stacks the chips at the target (by value in the scene that does not pool chips).
+    void MoveChipsTo(int32_t mode, float x, float y, float z, double amount);
+    // The banker seat alone throws five chips to the point.
+    void StartMoveCoroutine(float x, float y, float z);
+    void StartTweenCoroutine(float x, float y, float z, float seconds);
+    ScriptCoroutine ThrowChipsTo(float x, float y, float z, float seconds);
+    void StartValueRoutine(double amount, float x, float y, float z);
+    // A clone of the template thrown to the point (the stack's anchor taken off) with a spread.
+    void FlingChip(OrvexEngine::GameObject* chipTemplate, float x, float y);
+    // The chip back to the scene's pool (destroyed where chips are not pooled).
+    void ReleaseChip(OrvexEngine::GameObject* chip);
+    ScriptCoroutine ThrowFiveChipsSequence(float x, float y);
+    ScriptCoroutine ThrowChipsByValueSequence(double amount, float x, float y);
+    ScriptCoroutine ThrowChipsByValueSequence2(double amount, float a, float b, float c);
+    ScriptCoroutine BetChipsSequence(int32_t manyChips, OrvexEngine::Vector3 target);
+    ScriptCoroutine BetChipsNewSequence(int32_t manyChips, OrvexEngine::Vector3 target);
+    ScriptCoroutine ReturnChipsSequence(float x, float y, float seconds);
+    // The denomination templates' parent (children named by the chip's value).
+    ScriptRef<OrvexEngine::GameObject> denominationTemplates;
 };
+
+// The chips an amount breaks into, largest first: 100000, 50000, 10000, 5000 and 1000 (a rest
+// below 1000 counts as one more 1000 chip).
+std::array<int32_t, 5> ChipBreakdown(double amount);
 
 struct TableViewB
 {

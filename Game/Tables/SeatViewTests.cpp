@@ -4,6 +4,7 @@
 #include "Game/Tables/SeatView.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -20,7 +21,7 @@ using namespace Game;
 using namespace gametest;
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-namespace L = GameLiterals::TableControllers;
+namespace TCL = GameLiterals::TableControllers;
 
 struct SeatFixture
 {
@@ -106,7 +107,7 @@ TEST(SeatView, FoldedShowsTheFoldLabelAndHidesTheMarks)
     f.seat->winnerNode = f.scope.MakeObject("Winner");
     f.seat->cardBacks = f.scope.MakeObject("Backs");
     f.seat->ShowFolded();
-    EXPECT_EQ(Utf8(f.seat->nameLabel->get_text()), std::string(L::LabelStyleFold) + "Fold" + L::LabelStyleEnd);
+    EXPECT_EQ(Utf8(f.seat->nameLabel->get_text()), std::string(TCL::LabelStyleFold) + "Fold" + TCL::LabelStyleEnd);
     EXPECT_TRUE(f.seat->hasFolded);
     EXPECT_FALSE(f.seat->winnerNode->get_activeSelf());
     EXPECT_FALSE(f.seat->cardBacks->get_activeSelf());
@@ -162,7 +163,7 @@ TEST(SeatView, CountdownWarnsOnceOnlyOnTheLocalPlayersSeat)
 TEST(SeatView, PlacedChipsRiseSixAboveTheLastActiveOne)
 {
     SeatFixture f;
-    f.MakePool(L::PoolTableCards);
+    f.MakePool(TCL::PoolTableCards);
     for (int i = 0; i < 3; ++i)
         f.seat->PlaceChip(0, 5.0f, 10.0f, 0.0f);
     ScriptRef<api::Transform> stack = f.seat->chipStack->get_transform();
@@ -236,5 +237,111 @@ TEST(SeatView, SeatInfoWithADestroyedTextureShowsTheDefaultPicture)
     EXPECT_EQ(view->picture->get_texture().Get(), view->defaultPicture.Get());
     EXPECT_EQ(Utf8(view->nameText->get_text()), "bob");
     EXPECT_EQ(Utf8(view->amountText->get_text()), "1,000");
+}
+
+TEST(SeatView, AmountsBreakIntoDenominationChips)
+{
+    struct Case
+    {
+        double amount;
+        std::array<int32_t, 5> counts;
+    };
+    const Case cases[] = {
+        { 167500.0, { 1, 1, 1, 1, 3 } }, { 1000.0, { 0, 0, 0, 0, 1 } }, { 999.0, { 0, 0, 0, 0, 1 } },
+        { 0.0, { 0, 0, 0, 0, 0 } },      { 250000.0, { 2, 1, 0, 0, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(ChipBreakdown(c.amount), c.counts);
+    }
+}
+
+TEST(SeatView, OnlyTheBankerSeatThrowsFiveChips)
+{
+    struct Case
+    {
+        const char* scene; // null: a scene of no table
+        int32_t seat;
+        int32_t chips;
+    };
+    const Case cases[] = { { nullptr, 3, 5 }, { nullptr, 2, 0 }, { nullptr, 4, 0 }, { "C", 4, 5 }, { "C", 3, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.scene ? c.scene : "other") << " seat " << c.seat);
+        SeatFixture f;
+        std::unique_ptr<ActiveSceneNamed> scene;
+        if (c.scene != nullptr)
+            scene = std::make_unique<ActiveSceneNamed>(TCL::SceneTableC);
+        GameKits::SpawnPool* pool = f.MakePool(c.scene != nullptr ? TCL::PoolDealtCards : TCL::PoolChipsB);
+        ASSERT_EQ(RoomController4::BankerSeat, 3);
+        f.seat->seatIndex = c.seat;
+        f.seat->StartMoveCoroutine(100.0f, 50.0f, 0.0f);
+        f.scope.Frames(10, 0.05);
+        EXPECT_EQ(f.seat->chipStack->get_transform()->get_childCount(), c.chips);
+        // In the three-card table each lands at the point and goes back to the pool it came from
+        // (elsewhere the five come from the chip pool B and are released into the scene's own).
+        f.scope.Frames(20, 0.1);
+        for (int i = 0; c.scene != nullptr && i < f.seat->chipStack->get_transform()->get_childCount(); ++i)
+            EXPECT_TRUE(pool->IsDespawned(f.seat->chipStack->get_transform()->GetChild(i).Get()));
+    }
+}
+
+TEST(SeatView, ValueThrowsSkipMissingTemplatesAndZeroThrowsNothing)
+{
+    struct Case
+    {
+        double amount;
+        bool withHundredK;
+        int32_t chips;
+    };
+    const Case cases[] = { { 0.0, true, 0 }, { 167500.0, true, 7 }, { 167500.0, false, 6 }, { 999.0, true, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.amount << (c.withHundredK ? "" : " without the 100k template"));
+        SeatFixture f;
+        f.seat->denominationTemplates = f.scope.MakeObject("Denominations");
+        for (const char* name : { TCL::ChildChip100k, TCL::ChildChip50k, TCL::ChildChip10k, TCL::ChildChip5k, TCL::ChildChip1k })
+        {
+            if (!c.withHundredK && std::string(name) == TCL::ChildChip100k)
+                continue;
+            ScriptRef<api::GameObject> chip = f.scope.MakeObject(name);
+            chip->get_transform()->SetParent(f.seat->denominationTemplates->get_transform().Get(), false);
+        }
+        f.seat->StartValueRoutine(c.amount, 10.0f, 10.0f, 0.0f);
+        f.scope.Frames(40, 0.05);
+        EXPECT_EQ(f.seat->chipStack->get_transform()->get_childCount(), c.chips);
+    }
+}
+
+TEST(SeatView, BetChipsStackAtTheTargetAndReturnChipsHideTheBet)
+{
+    for (const int32_t many : { 0, 1 })
+    {
+        SCOPED_TRACE(many);
+        SeatFixture f;
+        f.MakePool(TCL::PoolTableCards);
+        f.seat->betLabel = f.scope.MakeObject("Bet");
+        f.seat->MoveChipsTo(many, 20.0f, 30.0f, 0.0f, 500.0);
+        f.scope.Frames(30, 0.05);
+        ScriptRef<api::Transform> stack = f.seat->chipStack->get_transform();
+        ASSERT_EQ(stack->get_childCount(), many != 0 ? 5 : 2);
+        for (int i = 0; i < stack->get_childCount(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(stack->GetChild(i)->get_localPosition().x, 20.0f);
+            EXPECT_FLOAT_EQ(stack->GetChild(i)->get_localPosition().y, 30.0f + 6.0f * float(i));
+        }
+        f.seat->StartTweenCoroutine(0.0f, 0.0f, 0.0f, 0.2f);
+        f.scope.Frames(30, 0.05);
+        EXPECT_FALSE(f.seat->betLabel->get_activeSelf());
+        for (int i = 0; i < stack->get_childCount(); ++i)
+            EXPECT_FALSE(stack->GetChild(i)->get_gameObject()->get_activeSelf()) << "returned to the pool";
+    }
+    // An empty stack hides the bet at once.
+    SeatFixture f;
+    f.seat->betLabel = f.scope.MakeObject("Bet");
+    f.seat->StartTweenCoroutine(0.0f, 0.0f, 0.0f, 0.2f);
+    EXPECT_FALSE(f.seat->betLabel->get_activeSelf());
 }
 } // namespace seatviewtests
