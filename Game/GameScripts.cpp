@@ -15,6 +15,7 @@
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
+#include "Game/Table/Effects/TableBDealEffect.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Components/MusicPlayer.h"
@@ -94,6 +95,7 @@ void RegisterGameScriptClasses()
     Game::RegisterChipPileClass();
     Game::RegisterCardNamesClass();
     Game::RegisterTableControllerBClass();
+    Game::RegisterTableBDealEffectClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

@@ -1442,5 +1442,11 @@ inline constexpr const char ChildChip50k[] = "Chip50k";
 inline constexpr const char ChildChip10k[] = "Chip10k";
 inline constexpr const char ChildChip5k[] = "Chip5k";
 inline constexpr const char ChildChip1k[] = "Chip1k";
+// ---- Table view B: the control the popup's close focuses when no seat takes the focus ----
+inline constexpr const char ChildFocusTargetB[] = "SeatInfoCloseB";
+// ---- Table B's hole-card deal: the flying cards' name suffixes by round, the landed card's name ----
+inline constexpr const char NameSuffixFirstCard[] = "_dealA";
+inline constexpr const char NameSuffixSecondCard[] = "_dealB";
+inline constexpr const char NameIdleCardB[] = "IdleCard";
 } // namespace TableControllers
 } // namespace GameLiterals

@@ -436,7 +436,7 @@ void RoomController5::OnSeatClicked(int32_t index)
     if (player == nullptr || !IsAlive(seat.infoView.Get()))
         return;
     api::Texture* shown = IsAlive(seat.avatar.Get()) ? seat.avatar->get_texture().Get() : nullptr;
-    TableViewB::SetSeatInfo(seat.infoView.Get(), player->GetName(), FormatNumber(player->GetAmount()), shown);
+    seat.infoView->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), shown);
     seat.infoView->get_gameObject()->SetActive(true);
     if (GlobalSettings::inputFlag)
     {

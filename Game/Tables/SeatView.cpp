@@ -7,6 +7,8 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -15,6 +17,7 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
+#include "UI/Controls/Selectable.h"
 
 namespace Game
 {
@@ -206,7 +209,7 @@ void SeatView::ShowPlayerInfo()
     PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seatIndex);
     if (player == nullptr)
         return;
-    TableViewB::SetSeatInfo(infoView.Get(), player->GetName(), FormatNumber(player->GetAmount()), IsAlive(avatar.Get()) ? avatar->get_texture().Get() : nullptr);
+    infoView->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), IsAlive(avatar.Get()) ? avatar->get_texture().Get() : nullptr);
     infoView->get_gameObject()->SetActive(true);
     infoView->get_transform()->set_position(get_transform()->get_position() + api::Vector3(0.0f, 30.0f, 0.0f));
 }
@@ -260,14 +263,44 @@ void SeatView::HideBubbleAndStop()
     HideBubble();
 }
 
-void TableViewB::SetSeatInfo(SeatInfoView* view, const std::string& name, const std::string& amount, api::Texture* texture)
+void TableViewB::SetSeatInfo(const std::string& name, const std::string& balance, api::Texture* texture)
 {
-    if (!IsAlive(view))
-        return;
-    SeatSetText(view->nameText.Get(), name);
-    SeatSetText(view->amountText.Get(), amount);
-    if (IsAlive(view->picture.Get()))
-        view->picture->set_texture(IsAlive(texture) ? texture : view->defaultPicture.Get());
+    SeatSetText(infoNameText.Get(), name);
+    SeatSetText(infoBalanceText.Get(), balance);
+    api::Texture* shown = IsAlive(texture) ? texture : (IsAlive(defaultAvatarImage.Get()) ? defaultAvatarImage->get_texture().Get() : nullptr);
+    if (IsAlive(infoAvatarImage.Get()))
+        infoAvatarImage->set_texture(shown);
+}
+
+void TableViewB::Close()
+{
+    if (GlobalSettings::inputFlag)
+    {
+        const std::string name = IsAlive(infoNameText.Get()) ? ScriptStringToUtf8(infoNameText->get_text().Get()) : std::string();
+        PlayerInfo* player = name.empty() ? nullptr : PlayerRegistry::GetInstance()->GetPlayer(name);
+        if (player != nullptr && player->GetNumber() != -1)
+        {
+            // Only a table B in the scene takes the focus back; the popup never makes one.
+            ScriptTypeObject* type = ScriptClassGetTypeObject(api::ScriptClassOf<TableControllerB>());
+            const bool tableShown = TableControllerB::HasInstance() || IsAlive(api::Object::FindObjectOfType(type).Get());
+            SeatView* seat = tableShown ? SeatAt(TableControllerB::GetInstance()->seats, player->GetNumber()) : nullptr;
+            if (seat != nullptr && IsAlive(seat->occupiedMarker.Get()) && seat->occupiedMarker->get_activeSelf())
+            {
+                if (ScriptRef<ui::Selectable> control = seat->get_gameObject()->GetComponent<ui::Selectable>())
+                    control->Select();
+            }
+            else if (ScriptRef<api::GameObject> target = api::GameObject::Find(ScriptStringNew(TCL::ChildFocusTargetB).Get()))
+            {
+                if (ScriptRef<ui::Selectable> control = target->GetComponent<ui::Selectable>())
+                    control->Select();
+            }
+        }
+    }
+    SeatSetText(infoNameText.Get(), std::string());
+    SeatSetText(infoBalanceText.Get(), std::string());
+    if (IsAlive(infoAvatarImage.Get()))
+        infoAvatarImage->set_texture(IsAlive(defaultAvatarImage.Get()) ? defaultAvatarImage->get_texture().Get() : nullptr);
+    get_gameObject()->SetActive(false);
 }
 
 namespace seatview
@@ -301,7 +334,8 @@ void RegisterSeatViewClasses()
     if (ScriptClassFromName(image, "", "SeatView") != nullptr)
         return;
     ScriptClass* behaviour = api::ScriptClassOf<api::MonoBehaviour>();
-    api::RegisterScriptClassOf<SeatInfoView>(image, "", "SeatInfoView", behaviour);
+    ScriptClass* popup = api::RegisterScriptClassOf<TableViewB>(image, "", "TableViewB", behaviour);
+    ScriptAddVoidMethod<TableViewB, &TableViewB::Close>(popup, "Close");
     api::RegisterScriptClassOf<SeatChipLanding>(image, "", "SeatChipLanding", nullptr);
     ScriptClass* seat = api::RegisterScriptClassOf<SeatView>(image, "", "SeatView", behaviour);
     ScriptAddVoidMethod<SeatView, &SeatView::Start>(seat, "Start");

@@ -21,13 +21,20 @@
 
 namespace Game
 {
-// The view a touched occupied seat opens: the player's name, balance and picture.
-struct SeatInfoView : OrvexEngine::MonoBehaviour
+// The popup a touched occupied seat opens: the player's name, balance and avatar.
+struct TableViewB : OrvexEngine::MonoBehaviour
 {
-    ScriptRef<OrvexEngine::UI::Text> nameText;
-    ScriptRef<OrvexEngine::UI::Text> amountText;
-    ScriptRef<OrvexEngine::UI::RawImage> picture;
-    ScriptRef<OrvexEngine::Texture> defaultPicture;
+    ScriptRef<OrvexEngine::UI::Text> infoNameText;
+    ScriptRef<OrvexEngine::UI::Text> infoBalanceText; // formatted by the caller
+    ScriptRef<OrvexEngine::UI::RawImage> infoAvatarImage;
+    ScriptRef<OrvexEngine::UI::RawImage> defaultAvatarImage; // holds the default avatar texture
+
+    // The two texts and the avatar (the default one for a missing or destroyed texture); the
+    // caller shows the popup.
+    void SetSeatInfo(const std::string& name, const std::string& balance, OrvexEngine::Texture* texture);
+    // Clears and hides the popup; in remote-control mode the focus goes back to the player's
+    // seat on table B while a player sits there, else to the focus target's control.
+    void Close();
 };
 
 // What a thrown chip's tween hands its landing callback: the chip, and its height on the stack
@@ -84,7 +91,7 @@ struct SeatView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::Animator> total21Animator;
     ScriptRef<OrvexEngine::UI::RawImage> avatar;
     ScriptRef<OrvexEngine::Texture> defaultAvatar;
-    ScriptRef<SeatInfoView> infoView;
+    ScriptRef<TableViewB> infoView;
     ScriptRef<OrvexEngine::UI::Image> timerRing;      // filled by the countdown
     OrvexEngine::Color timerColour{ 0.0f, 1.0f, 0.0f, 1.0f };
     float timerSeconds = 0.0f;                        // the running plain countdown's length; 0: stopped
@@ -165,12 +172,6 @@ struct SeatView : OrvexEngine::MonoBehaviour
 // The chips an amount breaks into, largest first: 100000, 50000, 10000, 5000 and 1000 (a rest
 // below 1000 counts as one more 1000 chip).
 std::array<int32_t, 5> ChipBreakdown(double amount);
-
-struct TableViewB
-{
-    // The two texts and the picture of the view (its default picture without a texture).
-    static void SetSeatInfo(SeatInfoView* view, const std::string& name, const std::string& amount, OrvexEngine::Texture* texture);
-};
 
 // The first child's text of a marker or bet label (null when it has none).
 ScriptRef<OrvexEngine::UI::Text> FirstChildText(OrvexEngine::GameObject* object);

@@ -8,6 +8,11 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -223,20 +228,82 @@ TEST(SeatView, TheBubbleFadesInStaysAndGoes)
     EXPECT_FALSE(f.seat->chatBubble->get_gameObject()->get_activeSelf());
 }
 
+struct PopupFixture : SeatFixture
+{
+    TableViewB* view = nullptr;
+    ScriptRef<api::Texture> defaultTexture = api::Texture2D::New(2, 2);
+
+    PopupFixture()
+    {
+        view = scope.AddScript<TableViewB>(GameClass("TableViewB"));
+        view->infoNameText = scope.MakeObject("InfoName")->AddComponent<ui::Text>();
+        view->infoBalanceText = scope.MakeObject("InfoAmount")->AddComponent<ui::Text>();
+        view->infoAvatarImage = scope.MakeObject("InfoPicture")->AddComponent<ui::RawImage>();
+        view->defaultAvatarImage = scope.MakeObject("DefaultPicture")->AddComponent<ui::RawImage>();
+        view->defaultAvatarImage->set_texture(defaultTexture.Get());
+    }
+    ~PopupFixture() { GlobalSettings::inputFlag = false; }
+};
+
 TEST(SeatView, SeatInfoWithADestroyedTextureShowsTheDefaultPicture)
 {
-    SeatFixture f;
-    SeatInfoView* view = f.scope.AddScript<SeatInfoView>(GameClass("SeatInfoView"));
-    view->nameText = f.scope.MakeObject("InfoName")->AddComponent<ui::Text>();
-    view->amountText = f.scope.MakeObject("InfoAmount")->AddComponent<ui::Text>();
-    view->picture = f.scope.MakeObject("InfoPicture")->AddComponent<ui::RawImage>();
-    view->defaultPicture = api::Texture2D::New(2, 2);
+    PopupFixture f;
     ScriptRef<api::Texture> gone = api::Texture2D::New(2, 2);
     api::Object::DestroyImmediate(gone.Get());
-    TableViewB::SetSeatInfo(view, "bob", "1,000", gone.Get());
-    EXPECT_EQ(view->picture->get_texture().Get(), view->defaultPicture.Get());
-    EXPECT_EQ(Utf8(view->nameText->get_text()), "bob");
-    EXPECT_EQ(Utf8(view->amountText->get_text()), "1,000");
+    f.view->SetSeatInfo("bob", "1,000", gone.Get());
+    EXPECT_EQ(f.view->infoAvatarImage->get_texture().Get(), f.defaultTexture.Get());
+    EXPECT_EQ(Utf8(f.view->infoNameText->get_text()), "bob");
+    EXPECT_EQ(Utf8(f.view->infoBalanceText->get_text()), "1,000");
+    ScriptRef<api::Texture> picture = api::Texture2D::New(2, 2);
+    f.view->SetSeatInfo("bob", "1,000", picture.Get());
+    EXPECT_EQ(f.view->infoAvatarImage->get_texture().Get(), picture.Get());
+}
+
+TEST(SeatView, ThePopupsCloseClearsHidesAndFocusesOnlyInRemoteControlMode)
+{
+    struct Case
+    {
+        const char* name;
+        bool remote;
+        int32_t number; // the player's seat; -1: stood up
+        const char* selected; // the selected control's name after the close
+    };
+    const Case cases[] = {
+        { "touch mode: clear and hide only", false, 1, "<none>" },
+        { "remote control, seated player: the seat", true, 1, "Seat1" },
+        { "remote control, stood up: nothing", true, -1, "<none>" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PopupFixture f;
+        ScriptRef<api::GameObject> events = f.scope.MakeObject("EventSystem");
+        events->AddComponent<api::EventSystems::EventSystem>();
+        f.scope.Frame(0.02);
+        GlobalSettings::inputFlag = c.remote;
+        TableControllerB* table = f.scope.AddScript<TableControllerB>(GameClass("TableControllerB"));
+        for (int i = 0; i < 2; ++i)
+        {
+            SeatView* seat = f.scope.AddScript<SeatView>(GameClass("SeatView"));
+            seat->get_gameObject()->AddComponent<ui::Button>();
+            seat->get_gameObject()->set_name(ScriptStringNew(("Seat" + std::to_string(i)).c_str()).Get());
+            seat->occupiedMarker = f.scope.MakeObject("Player");
+            table->seats.emplace_back(seat);
+        }
+        ScriptRef<api::GameObject> target = f.scope.MakeObject(TCL::ChildFocusTargetB);
+        target->AddComponent<ui::Button>();
+        auto player = std::make_shared<PlayerInfo>("dora");
+        player->Number = c.number;
+        PlayerRegistry::GetInstance()->AddPlayer(player);
+        f.view->SetSeatInfo("dora", "5", nullptr);
+        f.view->Close();
+        EXPECT_EQ(Utf8(f.view->infoNameText->get_text()), "");
+        EXPECT_EQ(Utf8(f.view->infoBalanceText->get_text()), "");
+        EXPECT_EQ(f.view->infoAvatarImage->get_texture().Get(), f.defaultTexture.Get());
+        EXPECT_FALSE(f.view->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(SelectedControlName().value_or("<none>"), c.selected);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+    }
 }
 
 TEST(SeatView, AmountsBreakIntoDenominationChips)

@@ -97,6 +97,13 @@ int32_t ReplyInteger(const LegacyDataObject& data, const std::string& key)
     return int32_t(number);
 }
 
+SeatView* SeatAt(const std::vector<ScriptRef<SeatView>>& seats, int32_t number)
+{
+    if (number < 0 || size_t(number) >= seats.size())
+        api::RaiseScriptException(ScriptGetCorlibClasses().indexOutOfRangeException, "Index was outside the bounds of the array.");
+    return seats[size_t(number)].Get();
+}
+
 const std::unordered_map<std::string, int32_t>& TableControllerB::CommandTable()
 {
     static const std::unordered_map<std::string, int32_t> table = [] {

@@ -152,5 +152,9 @@ std::string ReplyText(const LegacyDataObject& data, const std::string& key);
 double ReplyFlexibleNumber(const LegacyDataObject& data, const std::string& key);
 int32_t ReplyInteger(const LegacyDataObject& data, const std::string& key);
 
+// The seat of the list at a server's seat number; a number outside the list is the runtime's
+// index error (the reply stops there).
+SeatView* SeatAt(const std::vector<ScriptRef<SeatView>>& seats, int32_t number);
+
 void RegisterTableControllerBClass();
 } // namespace Game
