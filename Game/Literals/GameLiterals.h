@@ -1448,5 +1448,10 @@ inline constexpr const char ChildFocusTargetB[] = "SeatInfoCloseB";
 inline constexpr const char NameSuffixFirstCard[] = "_dealA";
 inline constexpr const char NameSuffixSecondCard[] = "_dealB";
 inline constexpr const char NameIdleCardB[] = "IdleCard";
+// ---- The raise panel's modes (which quick-raise buttons show) ----
+inline constexpr const char PanelModeTurn[] = "turn";
+inline constexpr const char PanelModeAllPot[] = "allPot";
+inline constexpr const char PanelModeUpToThreeQuarter[] = "upToThreeQuarter";
+inline constexpr const char PanelModeHalfOnly[] = "halfOnly";
 } // namespace TableControllers
 } // namespace GameLiterals
