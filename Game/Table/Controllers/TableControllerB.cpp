@@ -4,11 +4,16 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyErrors.h"
+#include "ServerClient/Legacy/LegacyRoom.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,6 +45,24 @@ std::string ReplaceLineBreaks(const std::string& text)
             out += text[i];
     }
     return out;
+}
+// One reply or message: a failure ends it with one error line (the script runtime's report of an
+// uncaught failure in a listener).
+template<class F>
+void RunLoggingFailure(F&& run)
+{
+    try
+    {
+        run();
+    }
+    catch (const ScriptExceptionError&)
+    {
+        LogScriptError(CurrentFailureMessage());
+    }
+    catch (const LegacyError&)
+    {
+        LogScriptError(CurrentFailureMessage());
+    }
 }
 } // namespace tablecontrollerb
 using namespace tablecontrollerb;
@@ -214,6 +237,48 @@ void TableControllerB::OnShowdown(const LegacyDataObject&) {}
 void TableControllerB::OnRevealHands(const LegacyDataObject&) {}
 void TableControllerB::OnNotice(const LegacyDataObject&) {}
 
+void TableControllerB::AddServerListeners()
+{
+    if (m_Listening)
+        return;
+    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+    ScriptRef<TableControllerB> self(this);
+    m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
+        if (IsAlive(self.Get()))
+            RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
+    });
+    m_MessageToken = handlers.RoomMessage().Add([self](const std::string& message, const LegacyUserPtr& sender, int32_t roomId) {
+        if (IsAlive(self.Get()))
+            RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
+    });
+    m_Listening = true;
+}
+
+void TableControllerB::RemoveServerListeners()
+{
+    if (!m_Listening)
+        return;
+    m_Listening = false;
+    if (!SessionManager::HasInstance())
+        return;
+    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+    handlers.ExtensionResponse().Remove(m_ReplyToken);
+    handlers.RoomMessage().Remove(m_MessageToken);
+}
+
+void TableControllerB::OnRoomMessage(const std::string& message, const LegacyUserPtr& sender, int32_t)
+{
+    if (!sender)
+        RaiseNullReferenceError();
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    if (sender->GetName() == local->GetName() && local->seated)
+        SeatAt(seats, local->GetNumber())->ShowAndTweenNode(message);
+    PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByName(sender->GetName());
+    if (player == nullptr)
+        return;
+    SeatAt(seats, player->GetNumber())->ShowAndTweenNode(message);
+}
+
 void RegisterTableControllerBClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -222,5 +287,6 @@ void RegisterTableControllerBClass()
     RegisterSeatViewClasses();
     ScriptClass* controller = api::RegisterScriptClassOf<TableControllerB>(image, "", "TableControllerB", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<TableControllerB>(controller);
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnDestroy>(controller, "OnDestroy");
 }
 } // namespace Game

@@ -5,9 +5,10 @@
 // Main thread.
 //
 // Done here: the data model and the reply dispatch (the message kind, the event kind, the
-// command table of 21 commands). Not done here yet: the buy-in values of a pending sit (they read
-// the session's current room), the commands' handlers, start-up and listeners, the requests,
-// the turn prompt and the timed sequences.
+// command table of 21 commands), the two listeners on the session's older client and the room
+// chat at the sender's seat. Not done here yet: the buy-in values of a pending sit (they read the
+// session's current room), the commands' handlers, the rest of start-up, the requests, the turn
+// prompt and the timed sequences.
 #pragma once
 
 #include "Game/Components/OrientationSwitcher.h"
@@ -21,6 +22,7 @@
 #include "UI/Graphics/Text.h"
 
 #include <any>
+#include <memory>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,6 +30,7 @@
 #include <vector>
 
 class LegacyDataObject;
+class LegacyUser;
 
 namespace Game
 {
@@ -107,6 +110,13 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     bool sitPending = false;
     bool chatPanelOpen = false;
 
+private:
+    int32_t m_ReplyToken = 0;
+    int32_t m_MessageToken = 0;
+    bool m_Listening = false;
+
+public:
+
     // The command texts and their case numbers, built on first use and kept for the process.
     static const std::unordered_map<std::string, int32_t>& CommandTable();
     // How many times the command table was built (once per process).
@@ -116,6 +126,15 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     // is the invalid-cast error. The message kind, the event kind and the command each run
     // their handler when present, in that order.
     void OnExtensionResponse(const std::any& data, const std::string& format);
+
+    // The extension-reply and room-message listeners on the session's older client (added once).
+    // A reply or message that fails ends there with one logged error line; what it changed stays.
+    void AddServerListeners();
+    void RemoveServerListeners();
+    void OnDestroy() { RemoveServerListeners(); }
+    // Room chat: at the local seat when the seated local player sent it, then at the seat of
+    // the registered player of the sender's name.
+    void OnRoomMessage(const std::string& message, const std::shared_ptr<LegacyUser>& sender, int32_t roomId);
 
     // ---- The handlers, each with the reply's data object ----
     void OnTableSnapshot(const LegacyDataObject& data);

@@ -4,6 +4,11 @@
 #include "Game/Table/Controllers/TableControllerB.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Legacy/LegacyRoom.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
@@ -153,5 +158,68 @@ TEST(TableControllerB, ReplyNumbers)
     LegacyDataObject empty;
     EXPECT_THROW(ReplyInteger(empty, "k"), LegacyError) << "a missing number";
     EXPECT_EQ(ReplyText(empty, "k"), "");
+}
+} // namespace tablecontrollerbtests
+
+
+namespace tablecontrollerbtests
+{
+// Two seats with chat bubbles; "alice" (local) seated at seat 1, "bob" registered at seat 5.
+struct ListenerFixture : TableFixture
+{
+    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+
+    ListenerFixture()
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            SeatView* seat = scope.AddScript<SeatView>(GameClass("SeatView"));
+            seat->chatBubble = scope.MakeObject("Bubble")->AddComponent<ui::Image>();
+            seat->chatBubble->get_gameObject()->SetActive(false);
+            seat->chatText = scope.MakeObject("Chat")->AddComponent<ui::Text>();
+            table->seats.emplace_back(seat);
+        }
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->Number = 1;
+        auto bob = std::make_shared<PlayerInfo>("bob");
+        bob->Number = 5;
+        PlayerRegistry::GetInstance()->AddPlayer(bob);
+        table->AddServerListeners();
+    }
+    ~ListenerFixture()
+    {
+        table->RemoveServerListeners();
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = false;
+        local->Number = -1;
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+    }
+    bool Shown(size_t seat) { return table->seats[seat]->chatBubble->get_gameObject()->get_activeSelf(); }
+};
+
+TEST(TableControllerB, AListenedReplyOrMessageThatFailsEndsWithOneLoggedError)
+{
+    ListenerFixture f;
+    LogCapture log;
+    f.handlers.RoomMessage().Invoke(std::string("hi"), std::make_shared<LegacyUser>(1, "alice"), 3);
+    EXPECT_TRUE(f.Shown(1)) << "the seated local player's message at the local seat";
+    EXPECT_FALSE(f.Shown(0));
+    EXPECT_EQ(log.Count("outside the bounds"), 0u);
+    // Bob's seat number is past the list: the message ends there, one error.
+    f.handlers.RoomMessage().Invoke(std::string("yo"), std::make_shared<LegacyUser>(2, "bob"), 3);
+    EXPECT_EQ(log.Count("outside the bounds"), 1u);
+    EXPECT_EQ(Utf8(f.table->seats[1]->chatText->get_text()), "hi") << "nothing else changed";
+    // A reply whose data is no data object: one error, the table unchanged.
+    f.handlers.ExtensionResponse().Invoke(std::any(std::string("x")), std::string(TCL::ExtMessageFormat));
+    EXPECT_EQ(log.Entries().size(), 2u);
+    // A message of nobody registered shows nowhere.
+    f.handlers.RoomMessage().Invoke(std::string("?"), std::make_shared<LegacyUser>(3, "carol"), 3);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    // Removed listeners hear nothing.
+    f.table->RemoveServerListeners();
+    f.handlers.RoomMessage().Invoke(std::string("yo"), std::make_shared<LegacyUser>(2, "bob"), 3);
+    EXPECT_EQ(log.Entries().size(), 2u);
 }
 } // namespace tablecontrollerbtests
