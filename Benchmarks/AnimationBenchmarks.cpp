@@ -5,10 +5,27 @@
 // loading: the streamed read of a controller constant of about 1 MB into a fresh blob (its
 // image size reserved, as a controller asset reads it) through blocks of the size serialized
 // files are read in, MB/s, beside copying the same bytes; also through the byte-array
-// reader's 256-byte blocks.
+// reader's 256-byte blocks. Animator frame: one frame of 200 animators, each playing the
+// two-state controller of the content's cube over clips of 10 curves (two positions and a
+// rotation of its children), through the director's rows (prepare, evaluate, write) on the job
+// system with 4 workers, beside a plain loop on one thread that evaluates the same 10 curves
+// per animator with AnimationCurve::Evaluate and sets the transforms (no state machines,
+// bindings or jobs: hence the margin).
+#include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Director/DirectorManager.h"
+#include "Runtime/Animation/Testing/AnimatorAssetBuilders.h"
 #include "Runtime/AnimationEvaluation/ClipSampling.h"
 #include "Runtime/AnimationEvaluation/Testing/AnimationTestSupport.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
 
 #include "Benchmarks/Common/RatioReporter.h"
 
@@ -272,6 +289,139 @@ BENCHMARK(BM_ControllerConstantCopy)->Name("ControllerConstantRead/peer");
 
 namespace animationbenchmarks_detail
 {
+constexpr int kAnimators = 200;
+constexpr int kWorkers = 4;
+const char* const kChildren[3] = { "C0", "C1", "C2" };
+
+// The 10 curves of a state's clip: positions of C0 and C1 (3 each) and C2's rotation (4), each
+// linear from its start to its end value over a looping second.
+std::vector<animatortest::CurveDesc> StateCurves(float offset)
+{
+    using animatortest::Hash;
+    using animatortest::TransformCurve;
+    const float half = 0.70710678f;
+    return { TransformCurve(Hash("C0"), 1, { offset, 0.0f, 0.0f }, { offset + 1.0f, 0.5f, 0.0f }),
+             TransformCurve(Hash("C1"), 1, { 0.0f, offset, 0.0f }, { 0.25f, offset + 1.0f, 0.5f }),
+             TransformCurve(Hash("C2"), 2, { 0.0f, 0.0f, 0.0f, 1.0f }, { 0.0f, half, 0.0f, half }) };
+}
+
+double s_Clock = 0.0;
+double Clock() { return s_Clock; }
+
+struct AnimatorScene
+{
+    TimeManager* time = nullptr;
+    std::vector<GameObject*> objects;
+    std::vector<Transform*> children; // 3 per animator
+};
+
+AnimatorScene& Scene()
+{
+    static AnimatorScene scene = [] {
+        AnimatorScene made;
+        AddClassRegistrationFunction(&RegisterPlayerLoopClasses); // the Animator's base classes
+    AddClassRegistrationFunction(&RegisterAnimationClasses);
+        InitializeObjectModel();
+        SetElapsedSecondsFunction(&Clock);
+        made.time = new TimeManager(kMemDefault);
+        made.time->ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, made.time);
+        CreateDirectorManager();
+        AnimationModuleStartup();
+        // The animators prepare and evaluate on the job system, as the player runs them.
+        if (!HasJobQueue())
+            CreateJobQueue("Animator benchmark jobs", "Worker Thread", kWorkers);
+        AnimationClip* idle = Object::Produce<AnimationClip>();
+        animatortest::BuildClip(*idle, StateCurves(0.0f), 1.0f, true);
+        AnimationClip* moved = Object::Produce<AnimationClip>();
+        animatortest::BuildClip(*moved, StateCurves(1.5f), 1.0f, true);
+        AnimatorController* controller = Object::Produce<AnimatorController>();
+        animatortest::BuildTwoStateController(*controller, idle, moved, true);
+        controller->AwakeAfterLoad(0);
+        for (int i = 0; i < kAnimators; ++i)
+        {
+            GameObject* go = CreateGameObject("Animated", "Transform", nullptr);
+            for (const char* name : kChildren)
+            {
+                GameObject* child = CreateGameObject(name, "Transform", nullptr);
+                child->GetTransform().SetParent(&go->GetTransform(), kSetParentKeepLocal);
+                made.children.push_back(&child->GetTransform());
+            }
+            Animator* animator = static_cast<Animator*>(AddComponent(*go, Animator::GetTypeStatic()));
+            animator->SetRuntimeAnimatorController(controller);
+            made.objects.push_back(go);
+        }
+        return made;
+    }();
+    return scene;
+}
+
+// One frame: the clock 1/60 s on, the time manager's update, then the director's rows.
+void AnimatorFrame(AnimatorScene& scene)
+{
+    s_Clock += 1.0 / 60.0;
+    scene.time->Update();
+    DirectorManager& director = *GetDirectorManager();
+    director.SampleGameClock();
+    for (int row = 2; row < DirectorManager::kRowCount; ++row)
+        director.RunRow(row);
+}
+} // namespace animationbenchmarks_detail
+
+static void BM_AnimatorFrame(benchmark::State& state)
+{
+    AnimatorScene& scene = Scene();
+    for (int i = 0; i < 3; ++i)
+        AnimatorFrame(scene); // bound, and in Moved
+    for (auto _ : state)
+    {
+        AnimatorFrame(scene);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAnimators);
+    if (scene.children[0]->GetLocalPosition().x < 1.5f)
+        state.SkipWithError("the animators did not reach their Moved state");
+}
+BENCHMARK(BM_AnimatorFrame)->Name("AnimatorFrame/ours");
+
+static void BM_AnimatorFramePeer(benchmark::State& state)
+{
+    AnimatorScene& scene = Scene();
+    // The Moved clip's 10 curves as keyframed curves, one set per animator.
+    const std::vector<animatortest::CurveDesc> descs = StateCurves(1.5f);
+    std::vector<AnimationCurve> curves;
+    for (int a = 0; a < kAnimators; ++a)
+        for (const animatortest::CurveDesc& d : descs)
+            for (size_t v = 0; v < d.from.size(); ++v)
+            {
+                const float slope = d.to[v] - d.from[v];
+                const Keyframe keys[2] = { Keyframe(0.0f, d.from[v], slope, slope), Keyframe(1.0f, d.to[v], slope, slope) };
+                curves.emplace_back();
+                curves.back().Assign(keys, keys + 2);
+            }
+    std::vector<AnimationCurve::Cache> caches(curves.size());
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        time = std::fmod(time + 1.0f / 60.0f, 1.0f);
+        for (int a = 0; a < kAnimators; ++a)
+        {
+            float v[10];
+            for (int c = 0; c < 10; ++c)
+                v[c] = curves[size_t(a) * 10 + size_t(c)].Evaluate(time, &caches[size_t(a) * 10 + size_t(c)]);
+            Transform* const* t = &scene.children[size_t(a) * 3];
+            t[0]->SetLocalPosition(Vector3f(v[0], v[1], v[2]));
+            t[1]->SetLocalPosition(Vector3f(v[3], v[4], v[5]));
+            t[2]->SetLocalRotation(Normalize(Quaternionf(v[6], v[7], v[8], v[9])));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAnimators);
+}
+BENCHMARK(BM_AnimatorFramePeer)->Name("AnimatorFrame/peer");
+
+namespace animationbenchmarks_detail
+{
 void PrintRatios(const RatioReporter& reporter)
 {
     std::printf("\nour time / peer time (below 1 is faster):\n");
@@ -281,7 +431,8 @@ void PrintRatios(const RatioReporter& reporter)
         const char* ours; // the run that stands for ours
         const char* target;
     };
-    for (const Pair& pair : { Pair{ "ClipSampling", "/ours", "within 1.5" }, Pair{ "ControllerConstantRead", "/ours/block:7168", "within 4" } })
+    for (const Pair& pair : { Pair{ "ClipSampling", "/ours", "within 1.5" }, Pair{ "ControllerConstantRead", "/ours/block:7168", "within 4" },
+                              Pair{ "AnimatorFrame", "/ours", "within 3" } })
     {
         const double ours = reporter.Time(std::string(pair.name) + pair.ours);
         const double peer = reporter.Time(std::string(pair.name) + "/peer");

@@ -2,6 +2,8 @@
 
 #include "Game/Components/GameComponents.h"
 #include "Game/Home/HomeScripts.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/RoomRows.h"
 #include "Game/SignIn/SignInPanels.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
@@ -89,6 +91,8 @@ void RegisterGameScriptClasses()
     Game::RegisterFixedAccountSignInClass();
     Game::RegisterLiveRoomBootstrapClasses();
     Game::RegisterHttpSignInClasses();
+    Game::RegisterLobbyControllerClass();
+    Game::RegisterRoomRowClasses();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterRoomController5Classes();

@@ -19,7 +19,9 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Imgui/Event.h"
 #include "ScriptApi/Imgui/GUI.h"
+#include "ScriptApi/Imgui/GUILayout.h"
 #include "ScriptApi/Imgui/GUIStyle.h"
+#include "ScriptApi/Imgui/GUITargetAttribute.h"
 #include "ScriptApi/Imgui/GUIUtility.h"
 #include "ScriptApi/Imgui/SliderHandler.h"
 #include "ScriptApi/Input/Input.h"
@@ -82,6 +84,8 @@ void RegisterScriptApiClasses()
     RegisterGUIUtilityClass(image);
     RegisterGUIStyleClasses(image);
     RegisterGUIClasses(image);
+    RegisterGUILayoutClasses(image);
+    RegisterGUITargetAttributeClasses(image);
     RegisterSliderClasses(image);
     RegisterStringDictionaryClass(image);
     RegisterWWWClass(image);

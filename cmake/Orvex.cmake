@@ -94,9 +94,44 @@ function(orvex_fuzz_target library file)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${line}\n")
 endfunction()
 
+# Jumbo batches: a target's sources, in their order, are cut into batches before each file
+# whose path (from the source root) hashes to a multiple of ORVEX_JUMBO_BATCH, so a batch holds
+# ORVEX_JUMBO_BATCH files on average (at least a quarter of that and at most twice). Where a cut
+# falls depends only on the file there, not on how many files come before it: a file added to
+# a target, or taken out, changes its own batch (rarely the next one), and files that never met
+# in one batch do not meet because files elsewhere came or went. With batches of fixed size,
+# every file added shifted every later batch, and each merge of several branches put files of
+# different areas side by side for the first time (docs/ci-costs.md says what that costs and
+# the rule that keeps a file's names to itself).
+function(orvex_unity_groups)
+  math(EXPR least "${ORVEX_JUMBO_BATCH} / 4")
+  math(EXPR most "${ORVEX_JUMBO_BATCH} * 2")
+  set(size 0)
+  set(batch 0)
+  foreach(f IN LISTS ARGN)
+    get_source_file_property(group "${f}" UNITY_GROUP)
+    if(group)
+      continue()
+    endif()
+    get_filename_component(path "${f}" ABSOLUTE)
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${path}")
+    string(MD5 hash "${path}")
+    string(SUBSTRING "${hash}" 24 8 tail)
+    math(EXPR cut "0x${tail} % ${ORVEX_JUMBO_BATCH}")
+    if(size GREATER_EQUAL most OR (size GREATER_EQUAL least AND cut EQUAL 0))
+      math(EXPR batch "${batch} + 1")
+      set(size 0)
+    endif()
+    set_source_files_properties("${f}" PROPERTIES UNITY_GROUP "batch${batch}")
+    math(EXPR size "${size} + 1")
+  endforeach()
+endfunction()
+
 function(orvex_jumbo target)
   if(ORVEX_JUMBO)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_JUMBO_BATCH})
+    get_target_property(sources ${target} SOURCES)
+    orvex_unity_groups(${sources})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
 endfunction()
 
@@ -171,21 +206,13 @@ function(orvex_finish_test_programs)
     if(pattern)
       # Each kept file stays in the jumbo batch it has in the whole program (a group of the
       # files kept from that batch): new neighbours could clash where the whole build does not.
-      set(position 0)
-      foreach(f IN LISTS tests)
-        math(EXPR batch "${position} / ${ORVEX_JUMBO_BATCH}")
-        set_source_files_properties(${f} PROPERTIES UNITY_GROUP "batch${batch}")
-        math(EXPR position "${position} + 1")
-      endforeach()
+      orvex_unity_groups(${tests})
       orvex_selected_test_files(tests libs "${tests}" "${pattern}")
       if(NOT tests)
         continue()
       endif()
     endif()
     orvex_executable(${area} SOURCES ${tests} LIBS ${libs} OrvexTestMain)
-    if(pattern AND ORVEX_JUMBO)
-      set_target_properties(${area} PROPERTIES UNITY_BUILD_MODE GROUP)
-    endif()
     # Test code itself is compiled without optimisation in the test build: the libraries it
     # tests keep -O1, and -O0 makes the test programs two to three times cheaper to compile
     # (docs/ci-costs.md).
@@ -200,7 +227,47 @@ function(orvex_finish_test_programs)
       target_compile_options(${area} PRIVATE -fno-sanitize=function)
     endif()
     add_dependencies(OrvexTestPrograms ${area})
-    gtest_discover_tests(${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS ${area})
+    # A program added later stands on more of the engine and runs it further (content builds,
+    # whole Player runs): on a fresh machine, with no timings from an earlier run, CTest starts
+    # its entries first, so that the longest do not end up running alone at the end.
+    list(FIND areas ${area} rank)
+    orvex_discover_tests(${area} ${rank})
   endforeach()
+endfunction()
+
+# CTest's entries for a test program, made when CTest starts from the program's own list of
+# tests (cmake/OrvexTestDiscovery.cmake): each entry runs about ORVEX_TESTS_PER_ENTRY tests of
+# whole suites, each test in a process of its own, forked from the program once it is set up.
+# A build of selected tests (ORVEX_TEST_SELECTION) gets entries for the selected tests only.
+function(orvex_discover_tests program cost)
+  set(entries "${CMAKE_CURRENT_BINARY_DIR}/${program}-entries.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}-include.cmake")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/OrvexTestDiscovery.cmake")
+  set(selection "${ORVEX_TEST_SELECTION}")
+  set(stale "NOT EXISTS \"${entries}\" OR \"${script}\" IS_NEWER_THAN \"${entries}\"")
+  if(selection)
+    string(APPEND stale " OR \"${selection}\" IS_NEWER_THAN \"${entries}\"")
+  endif()
+  set(content [==[
+set(executable "$<TARGET_FILE:@program@>")
+if(NOT EXISTS "${executable}")
+  add_test(@program@_NOT_BUILT @program@_NOT_BUILT)
+elseif(@stale@ OR "${executable}" IS_NEWER_THAN "@entries@")
+  set(PROGRAM "@program@")
+  set(EXECUTABLE "${executable}")
+  set(WORKING_DIRECTORY "@CMAKE_CURRENT_BINARY_DIR@")
+  set(CTEST_FILE "@entries@")
+  set(SELECTION "@selection@")
+  set(TESTS_PER_ENTRY @ORVEX_TESTS_PER_ENTRY@)
+  set(TIME_LIMIT 300)
+  set(COST @cost@)
+  include("@script@")
+endif()
+if(EXISTS "${executable}")
+  include("@entries@")
+endif()
+]==])
+  string(CONFIGURE "${content}" content @ONLY)
+  file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -42,10 +42,17 @@ colour, intensity and N.L, plus the ambient; each realtime-GI quad (a giquad lin
 environment alone while every light line has bounce=0) shows its colour times its realtime
 lightmap, which the stand-in solver fills with the colour times the environment (the ambient
 line's sky colour, linear), at the first point of a grid over the quad that no overlay-canvas rect
-covers; and each procedural quad (a procedural line: the built-in quad drawn with its generated
+covers; each animated mesh (an animator line on a mesh line) shows its colour where its
+controller's state puts it, the clear colour at its mesh line's position when that differs: the
+state is the one the first transition out of the controller's start state leads to when its
+conditions hold with the parameters' defaults (a trigger or bool set from the start), else the
+start state, and where it puts the mesh is the last key of its clip's position curve of the
+animated object itself (path "."); and each video quad (a video line: the built-in quad with a video player showing its clip
+of the line's colour, decoded from YCbCr) its colour at its projected centre, within 6 whatever the
+tolerance; and each procedural quad (a procedural line: the built-in quad drawn with its generated
 texture) shows its colour in its middle; and each terrain (a terrain line: flat, its top at its position's height, reaching the size
 along x and z from the position) shows its layer's colour at the point of a grid over its top
-nearest its middle that lies on the screen, clear of the overlay canvas and the game's screens.
+nearest its middle that lies on the screen, clear of the overlay canvas, the video quads and the game's screens.
 
 The game's screens (script lines of the content's stage classes, their layout read from
 Content/Scripts/ContentScripts.h beside the description): the panel stage (PanelStage, moved by
@@ -56,7 +63,9 @@ its own tap (pressAfter seconds in) and the open preset are done; the sign-in sc
 fields' white backgrounds clear of their placeholders, the first toggle's check mark in its
 colour and the second's box white (its check mark off), and the button's white clear of its
 caption. Where a stage shows, no other point under its rects is read (the stages' canvases come
-after the scene's overlay canvas and draw over it).
+after the scene's overlay canvas and draw over it). The immediate-mode GUI stage (GUIButtonStage,
+its button's upper left corner at its left and top fields, GUI pixels from the window's upper
+left corner) shows its button's colour in the button's centre.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance] [--seconds S]
 S is the scene time the screenshot shows (default 2.5: 150 frames of 1/60 s).
@@ -250,6 +259,68 @@ def glows(description, clear):
     return result
 
 
+def animation_source(description, kind, name):
+    """The source file of the content's clip or controller line of that name, None without one."""
+    folder = os.path.dirname(os.path.abspath(description))
+    for line in open(description):
+        m = re.match(r'\s*' + kind + r'\s+"?([^"\s]+)"?\s.*\bsource=(\S+)', line)
+        if m and m.group(1) == name:
+            return os.path.join(folder, m.group(2))
+    return None
+
+
+def animation_words(path):
+    """The lines of an animation source as lists of words, comments left out."""
+    return [l.split("#")[0].split() for l in open(path) if l.split("#")[0].split()]
+
+
+def rest_state(controller):
+    """The clip of the state the controller rests in from its start: its first layer's machine's
+    start state, or the state the first transition out of it leads to whose conditions all hold
+    with the parameters' defaults (triggers and bools named bare, set true)."""
+    words = animation_words(controller)
+    set_from_start = {w[2] for w in words if w[0] == "parameter" and w[1] in ("trigger", "bool") and len(w) > 3 and w[3] == "true"}
+    layers = [w for w in words if w[0] == "layer"]
+    machine = next((v.split("=", 1)[1] for v in layers[0] if v.startswith("machine=")), None) if layers else None
+    start = next((v.split("=", 1)[1] for w in words if w[0] == "machine" and w[1] == machine for v in w[2:] if v.startswith("default=")), None)
+    state = start
+    for w in words:
+        if w[0] == "transition" and w[1] == machine and w[2] == start and "when" in w:
+            conditions = w[w.index("when") + 1:]
+            if conditions and all(c in set_from_start for c in conditions):
+                state = w[3]
+            break
+    for w in words:
+        if w[0] == "state" and w[1] == machine and w[2] == state:
+            return next((v.split("=", 1)[1] for v in w[3:] if v.startswith("clip=")), None)
+    return None
+
+
+def animated_meshes(description):
+    """(name, colour, where its controller's state puts it, its start) of each mesh line an
+    animator line animates, where the state's clip moves the object itself."""
+    meshes = {}
+    for line in open(description):
+        m = re.match(r'\s*mesh\s+"([^"]*)"', line)
+        if m:
+            meshes[m.group(1)] = ([int(round(v * 255)) for v in floats(line, "colour", [1.0, 1.0, 1.0])[:3]], floats(line, "position", [0.0, 0.0, 0.0]))
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*animator\s+"([^"]*)"\s+controller=(\S+)', line)
+        if not m or m.group(1) not in meshes:
+            continue
+        controller = animation_source(description, "controller", m.group(2))
+        clip = animation_source(description, "clip", rest_state(controller)) if controller else None
+        if clip is None:
+            continue
+        keys = [w[2:] for w in animation_words(clip) if w[0] == "position" and w[1] == "."]
+        if keys:
+            colour, start = meshes[m.group(1)]
+            rest = [float(v) for v in keys[0][-1].split(":", 1)[1].split(",")]
+            result.append((m.group(1), colour, rest, start))
+    return result
+
+
 def canvas_rectangles(description, clear):
     """(name, kind, (left, top, right, bottom) in window pixels from the screen's centre, colour,
     centre colour, extra, clip) of each quad, glyph, image, text and rawimage line under an
@@ -401,6 +472,21 @@ def gamma_to_linear(v):
     return v ** 2.2
 
 
+VIDEO_TOLERANCE = 6  # a video frame's colour went through 8-bit YCbCr, VP8 and the decode shader
+
+
+def video_quads(description):
+    """(name, colour, centre, side) of each video line: its clip's colour shows at its centre."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*video\s+"([^"]*)"', line)
+        if m:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0]),
+                           floats(line, "size", [1.0])[0]))
+    return result
+
+
 def gi_quads(description):
     """(name, colour, centre, size) of each giquad line: its albedo times the stand-in's texel
     (the albedo, through 8 bits, times the linear sky colour); none when a light bounces."""
@@ -522,6 +608,11 @@ def stages(description, clear, seconds, width, height):
         # The caption stands in the middle: the left part shows the button's white.
         for x, y, where in ((l + 15, (t + b) / 2, "left part"), (l + 2, t + 2, "upper left"), (r - 3, t + 2, "upper right"), (l + 2, b - 3, "lower left")):
             points.append((f"sign-in button's {where}", int(x), int(y), WHITE))
+    for fields in stage_lines(description, k["kContentGUIButtonStageClassName"]):
+        size = k["kContentGUIButtonSize"][0]
+        l, t = fields.get("left", 0.0), fields.get("top", 0.0)
+        rects.append((l, t, l + size, t + size))
+        points.append(("GUI button's centre", int(l + size / 2), int(t + size / 2), rgb(k["kContentGUIButtonColour"])))
     return rects, points
 
 
@@ -574,6 +665,11 @@ def main():
     for name, colour, position in shadowed_quads(description):
         points.append((name, *project(position, camera, width, height), colour))
     shaded = len(points)
+    for name, colour, rest, start in animated_meshes(description):
+        points.append(("animated " + name, *project(rest, camera, width, height), colour))
+        if rest != start:
+            points.append(("animated " + name + "'s start", *project(start, camera, width, height), clear))
+    animated = len(points)
     canvas = canvas_rectangles(description, clear)
     covered = [(l + width / 2 - 3, t + height / 2 - 3, r + width / 2 + 3, b + height / 2 + 3) for _, _, (l, t, r, b), *_ in canvas]
     for name, colour, middle, size in gi_quads(description):
@@ -586,6 +682,13 @@ def main():
     for name, colour, middle in procedural_quads(description):
         points.append(("procedural quad " + name, *project(middle, camera, width, height), colour))
     gi = len(points)
+    videos_covered = []  # the video quads' screen rects, in front of any terrain behind them
+    for name, colour, middle, side in video_quads(description):
+        points.append(("video quad " + name + "'s centre", *project(middle, camera, width, height), colour, max(tolerance, VIDEO_TOLERANCE)))
+        left, top = project([middle[0] - side / 2, middle[1] + side / 2, middle[2]], camera, width, height)
+        right, bottom = project([middle[0] + side / 2, middle[1] - side / 2, middle[2]], camera, width, height)
+        videos_covered.append((left - 3, top - 3, right + 3, bottom + 3))
+    videos = len(points)
     stage_rects, stage_points = stages(description, clear, seconds, width, height)
     unseen = []  # terrains with no point to read: the description put them out of sight
     for name, colour, corner, size in terrains(description):
@@ -597,7 +700,7 @@ def main():
             if depth <= 0 or abs(point[0] - camera[0]) >= half_height * width / height or abs(point[1] - camera[1]) >= half_height:
                 continue  # off the screen
             x, y = project(point, camera, width, height)
-            if any(l <= x <= r and t <= y <= b for l, t, r, b in covered) or any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects):
+            if any(l <= x <= r and t <= y <= b for l, t, r, b in covered + videos_covered) or any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects):
                 continue
             points.append(("terrain " + name, x, y, colour))
             break
@@ -710,9 +813,9 @@ def main():
             points.append((f"text {name}'s glyph's middle", (inked[0] + inked[2]) // 2, (inked[1] + inked[3]) // 2, text))
     screened = len(points)
     points += stage_points
-    for name, x, y, expected in points:
+    for name, x, y, expected, *within in points:
         pixel = list(rows[y][x * channels:x * channels + 3])
-        if max(abs(pixel[c] - expected[c]) for c in range(3)) > tolerance:
+        if max(abs(pixel[c] - expected[c]) for c in range(3)) > (within[0] if within else tolerance):
             print(f"window check: {shot} ({width} x {height}): the {name} pixel is {pixel}, expected {expected}")
             failed = True
     if failed:
@@ -721,7 +824,8 @@ def main():
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
-          f", {gi - shaded} of the GI and procedural quads, {terrained - gi} of the terrains, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f", {animated - shaded} of the animated meshes, {gi - animated} of the GI and procedural quads, {videos - gi} of the video quads"
+          f", {terrained - videos} of the terrains, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 

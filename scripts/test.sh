@@ -2,8 +2,9 @@
 # Installs the packages, builds every test program and runs all tests and the window check
 # (the plain build); then the sanitizer steps: the thread tests under ThreadSanitizer, and one
 # clang build under AddressSanitizer + UBSan that runs every test and every fuzz target.
-# Each step's wall and CPU time (user + sys of all it ran) is printed at the end and written
-# to build/step-times.txt (docs/ci-costs.md says what the steps cost and why they are so).
+# Each step's wall and CPU time (user + sys of all it ran) and each test step's count of tests
+# are printed at the end, with the lines of C++ and the minutes per 1,000 lines, and written to
+# build/step-times.txt (docs/ci-costs.md says what the steps cost and why they are so).
 # Usage: scripts/test.sh [--quick]   (--quick: the plain build, all its tests and the window
 # check only). ORVEX_JOBS sets the job count (default: every core). The fuzz step replays a
 # fixed search: ORVEX_FUZZ_SEED (default 1; 0 picks a new random seed each run, for exploring)
@@ -16,36 +17,60 @@ mkdir -p build
 
 # Step timing: wall time and CPU time (user+sys of every process the step ran) per step.
 times_file=$(mktemp)
-step_names=(); step_walls=(); step_cpus=()
+step_names=(); step_walls=(); step_cpus=(); step_tests=()
 # `times` must run in this shell (a subshell counts only its own children), so callers run
 # it and cpu_centis only reads its output.
 cpu_centis() { # children's user+sys so far, in hundredths of a second
   awk 'NR==2 { t=0; for (i=1;i<=2;i++) { split($i,a,"m"); sub("s","",a[2]); t+=a[1]*60+a[2] } printf "%d\n", t*100 }' "$times_file"
 }
 now_centis() { local n; n=$(date +%s%N); echo $((n / 10000000)); }
-step_wall0=0; step_cpu0=0; step_name=""
+step_wall0=0; step_cpu0=0; step_name=""; step_count=""
 step() { # step <name>: ends the running step (if any) and starts the next
   step_end
-  times > "$times_file"; step_name=$1; step_wall0=$(now_centis); step_cpu0=$(cpu_centis)
+  times > "$times_file"; step_name=$1; step_wall0=$(now_centis); step_cpu0=$(cpu_centis); step_count=""
   echo "== step: $step_name"
 }
 step_end() {
   [ -n "$step_name" ] || return 0
   times > "$times_file"
   step_names+=("$step_name"); step_walls+=($(( $(now_centis) - step_wall0 ))); step_cpus+=($(( $(cpu_centis) - step_cpu0 )))
+  step_tests+=("$step_count")
+  # As it ends, so that a run cut short still shows what its steps cost.
+  echo "== step done: $step_name, $(fmt "${step_walls[-1]}") wall, $(fmt "${step_cpus[-1]}") cpu${step_count:+, $step_count tests}"
   step_name=""
 }
 fmt() { printf '%d:%02d' $(($1 / 6000)) $(($1 / 100 % 60)); }
+# The tests a test step ran: each test program run by CTest adds a line "passed skipped failed"
+# to the file ORVEX_TEST_TALLY names (Runtime/Testing/TestMain.cpp).
+run_ctest() { # run_ctest <build dir> <ctest arguments...>
+  local tally=$root/$1/test-tally.txt rc=0
+  rm -f "$tally"
+  (cd "$1" && shift && ORVEX_TEST_TALLY=$tally ctest "$@") || rc=$?
+  if [ -f "$tally" ]; then
+    step_count=$(awk '{ p += $1; s += $2; f += $3 } END { printf "%d", p + s + f; if (s) printf " (%d skipped)", s; if (f) printf " (%d failed)", f }' "$tally")
+    rm -f "$tally"
+  fi
+  return $rc
+}
+cpp_lines() { # the lines of C++ in the tree
+  { git ls-files -z '*.cpp' '*.h' '*.c' '*.cc' '*.hpp' '*.inl' '*.def' 2>/dev/null \
+      || find . -path ./build -prune -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.cc' -o -name '*.hpp' -o -name '*.inl' -o -name '*.def' \) -print0; } \
+    | xargs -0 cat 2>/dev/null | wc -l
+}
 step_report() {
+  local status=$?
   step_end
-  local i tw=0 tc=0
+  local i tw=0 tc=0 lines
+  lines=$(cpp_lines)
   {
-    printf '%-28s %9s %9s\n' "step" "wall" "cpu"
+    printf '%-28s %9s %9s  %s\n' "step" "wall" "cpu" "tests"
     for i in "${!step_names[@]}"; do
-      printf '%-28s %9s %9s\n' "${step_names[$i]}" "$(fmt "${step_walls[$i]}")" "$(fmt "${step_cpus[$i]}")"
+      printf '%-28s %9s %9s  %s\n' "${step_names[$i]}" "$(fmt "${step_walls[$i]}")" "$(fmt "${step_cpus[$i]}")" "${step_tests[$i]}"
       tw=$((tw + step_walls[i])); tc=$((tc + step_cpus[i]))
     done
     printf '%-28s %9s %9s\n' "total" "$(fmt "$tw")" "$(fmt "$tc")"
+    [ "$status" -eq 0 ] || echo "(the run failed: exit status $status)"
+    echo "lines of C++: $lines; minutes per 1,000 lines: $(awk -v w="$tw" -v l="$lines" 'BEGIN { if (l > 0) printf "%.3f", w / 6000 / (l / 1000) }') wall, $(awk -v c="$tc" -v l="$lines" 'BEGIN { if (l > 0) printf "%.3f", c / 6000 / (l / 1000) }') cpu"
   } | tee build/step-times.txt
 }
 trap step_report EXIT
@@ -68,7 +93,7 @@ configure build/test -DORVEX_BUILD_BENCHMARKS=ON
 step "plain build"
 cmake --build build/test -j "$jobs"
 step "plain tests"
-(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 300 --no-tests=error)
+run_ctest build/test -j "$jobs" --output-on-failure --timeout 300 --no-tests=error
 
 # The Player in a window on a virtual X server: after 150 frames of 1/60 s its window must show
 # the first scene, its falling cube at rest and the panel opened, and after 210 frames the
@@ -89,15 +114,15 @@ done
 
 if [ $quick -eq 0 ]; then
   # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client
-  # queues. The build holds only the test files of these tests and the libraries they link.
-  thread_tests=$(grep -vE '^\s*(#|$)' scripts/thread-tests.txt | paste -sd'|')
+  # queues. The build holds only the test files of these tests and the libraries they link, and
+  # CTest's entries hold only these tests (cmake/OrvexTestDiscovery.cmake).
   step "tsan configure"
   configure build/tsan -DORVEX_SANITIZE=thread -DORVEX_TEST_SELECTION="$root/scripts/thread-tests.txt"
   step "tsan build"
   cmake --build build/tsan -j "$jobs" --target OrvexTestPrograms
   step "tsan tests"
-  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
-    ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error -R "$thread_tests")
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan-suppressions.txt" \
+    run_ctest build/tsan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
 
   # Memory errors and parsers of outside data, from one clang build: every test under
   # AddressSanitizer + UBSan (any UBSan report fails the test), then every fuzz target a
@@ -111,8 +136,8 @@ if [ $quick -eq 0 ]; then
   step "asan build"
   cmake --build build/asan -j "$jobs"
   step "asan tests"
-  (cd build/asan && ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$root/scripts/ubsan-suppressions.txt" \
-    ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error)
+  ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$root/scripts/ubsan-suppressions.txt" \
+    run_ctest build/asan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
 
   # The fuzz targets run side by side, one per job, each its own fixed search: CI replays the
   # search the last local run made, so a failure there is one a developer can run again.

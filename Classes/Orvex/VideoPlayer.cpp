@@ -265,7 +265,7 @@ bool VideoPlayer::SetAudioVolume(float volume)
         return false;
     std::vector<avf::AudioMixInputParameters> mix;
     for (const avf::AssetTrack& track : m_PlayerItem->GetAsset()->AudioTracks())
-        mix.push_back({ track.trackID, volume, avf::MediaTime::Zero() });
+        mix.push_back({ track.trackID, volume, avf::MediaTime::Zero(), nullptr });
     m_PlayerItem->SetAudioMix(std::move(mix));
     return true;
 }

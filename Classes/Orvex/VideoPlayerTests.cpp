@@ -3,7 +3,11 @@
 #include "Classes/Orvex/FullScreenVideoPlayer.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Testing/LogCapture.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -174,8 +178,20 @@ TEST_F(VideoPlayerTest, TextureFramesFollowThePlayerAndSeeking)
 
 TEST_F(VideoPlayerTest, RemoteUrlPlaysToAViewButNotToATexture)
 {
-    // A URL that is not a file URL but that the decoder still reads from this machine.
-    const avf::URL url = avf::URL::FromString("cache:file://" + m_Movie);
+    // A URL that is not a file URL but that the decoder still reads from this machine: the
+    // movie served over HTTP on 127.0.0.1 (a stream, which needs no byte ranges).
+    const std::string stream = m_Folder.File("movie.ts");
+    ASSERT_TRUE(testmovie::WriteTestMovie(stream, 10, 10, 64, 36));
+    std::ifstream in(stream, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    testing_http::HttpFixture server;
+    server.Handle("/movie.ts", [bytes](const testing_http::HttpRequest&) {
+        testing_http::HttpResponse response;
+        response.headers = "Content-Type: video/mp2t\r\n";
+        response.body = bytes;
+        return response;
+    });
+    const avf::URL url = avf::URL::FromString(server.Url("/movie.ts"));
     ASSERT_FALSE(url.IsFileURL());
     auto delegate = std::make_shared<RecordingDelegate>();
     auto player = std::make_shared<VideoPlayer>();

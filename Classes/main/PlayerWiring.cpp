@@ -5,6 +5,8 @@
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Classes/Orvex/PlatformHelpers.h"
+#include "Classes/Orvex/VideoPlayer.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Plugins/CustomUrlScheme.h"
@@ -41,6 +43,8 @@
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Video/VideoManager.h"
+#include "Runtime/Video/VideoTexture.h"
 
 #include <GLES3/gl3.h>
 
@@ -413,6 +417,28 @@ void WirePlayer(const PlayerWiringOptions& options)
     if (!s_SceneLoadsNoted)
         GetGlobalCallbacks().didLoadScene.Register(&NoteSceneLoaded);
     s_SceneLoadsNoted = true;
+
+    // Video playback lies above the engine's platform layer: its classes and module come from
+    // here, with what it asks of the shell (the main display's context, the rendering API, the
+    // camera capture layer). The media kit's turn drains the main dispatch queue every frame,
+    // headless too, where the native playbacks' results arrive.
+    InstallVideoPlayback();
+    VideoShellServices video;
+    video.mainDisplayEAGLContext = &MainDisplayEAGLContext;
+    video.renderingAPI = [] { return static_cast<int32_t>(OrvexSelectedRenderingAPI()); };
+    SetVideoShellServices(video);
+    WebCamPlatform webcam;
+    webcam.enumerateDevices = &CameraEnumerateDevices;
+    webcam.startCapture = &CameraStartCapture;
+    webcam.play = &CameraPlay;
+    webcam.pause = &CameraPause;
+    webcam.stop = &CameraStop;
+    webcam.frameSize = &CameraFrameSize;
+    webcam.readPixels = &CameraReadPixels;
+    webcam.rotationAngle = &CameraRotationAngle;
+    webcam.isMirrored = &CameraIsMirrored;
+    SetWebCamPlatform(webcam);
+    AttachMediaKitToMainRunLoop();
 
     // Realtime GI: its module starts with the engine's, and its worker share is taken of the
     // processors the shell reports.

@@ -41,6 +41,7 @@
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Video/VideoTexture.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,6 @@ namespace playerwiringtests_detail
 const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PlayerServices
     { "PlayerServices.vrPlayerSettingsFlag", "no VR support (none: false)" },
-    { "PlayerServices.setVideoPaused", "no video textures in the engine yet (the video player module is not built)" },
     { "PlayerServices.callManagedLowMemory", "no low-memory message to scripts yet (the script API's Application.lowMemory is not bound)" },
     { "PlayerServices.tryRecoverDevice", "the GLES and Metal devices are never lost here (none: false)" },
     { "PlayerServices.displayCount", "one display (none: 1)" },
@@ -195,6 +195,8 @@ std::vector<Table> Tables()
         Of("UnloadSceneObjectsHooks", "Runtime/Objects/ApplicationInfo.h", GetUnloadSceneObjectsHooks()),
         Of("RendererBoundsServices", "Runtime/Objects/RendererBounds.h", GetRendererBoundsServices()),
         Of("NativePluginDeviceHooks", "Runtime/Settings/NativePluginEvents.h", GetNativePluginDeviceHooks()),
+        Of("VideoShellServices", "Runtime/Video/VideoTexture.h", GetVideoShellServices()),
+        Of("WebCamPlatform", "Runtime/Video/VideoTexture.h", GetWebCamPlatform()),
         Table{ "PlayerDataArchiveHooks", "Runtime/VirtualFileSystem/VirtualFileSystem.h", archive, sizeof(PlayerDataArchiveHooks) },
         Of("ShellEngine", "Classes/OrvexAppController.h", GetShellEngine()),
         Of("ShellDisplayHooks", "Classes/OrvexAppController.h", GetShellDisplayHooks()),

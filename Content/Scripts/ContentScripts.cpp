@@ -263,6 +263,7 @@ void RegisterContentScriptClasses()
     RegisterContentButtonStageClass(image);
     RegisterContentSignInStageClass(image);
     RegisterContentLoginStageClass(image);
+    RegisterContentGUIButtonStageClass(image);
 
     ScriptClass* painter = RegisterBehaviourClass(image, kCanvasPainterClassName);
     ScriptBindNativeClass<CanvasPainter>(painter);

@@ -140,6 +140,26 @@ void RegisterContentLoginStageClass(ScriptImage* image);
 // given for it. False before the stage started.
 bool ShowContentSignInReferenceTexts(const char* name, const char* password);
 
+// The immediate-mode GUI stage: in OnGUI it draws a GUI.Button of kContentGUIButtonSize GUI
+// pixels, its upper left corner at the stage's left and top fields (GUI pixels from the screen's
+// upper left corner), with no content and a style whose normal background is a 1 x 1 texture of
+// kContentGUIButtonColour (made at the first OnGUI); each click counts. Same namespace;
+// registered only where the script-side engine API is.
+inline constexpr const char* kContentGUIButtonStageClassName = "GUIButtonStage";
+inline constexpr float kContentGUIButtonSize = 64.0f;
+inline constexpr float kContentGUIButtonColour[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+inline constexpr const char* kContentGUIButtonLeftField = "left";
+inline constexpr const char* kContentGUIButtonTopField = "top";
+// The stage's clicks, the frame (Time.frameCount) of the last one and the repaints it drew.
+struct ContentGUIButtonState
+{
+    int32_t clicks = 0;
+    int32_t lastClickFrame = -1;
+    int32_t repaints = 0;
+};
+ContentGUIButtonState GetContentGUIButtonState();
+void RegisterContentGUIButtonStageClass(ScriptImage* image);
+
 // Registers the content's script classes (idempotent); call after the engine's script classes.
 void RegisterContentScriptClasses();
 

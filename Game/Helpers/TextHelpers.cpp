@@ -2,6 +2,9 @@
 
 #include "Game/Network/GameErrors.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -77,5 +80,26 @@ std::vector<std::string> SplitFields(const std::string& text, char separator)
     }
     fields.push_back(text.substr(start));
     return fields;
+}
+} // namespace Game
+
+namespace Game
+{
+std::string TrimBlanks(const std::string& text)
+{
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string UpperCaseRoot(const std::string& text)
+{
+    icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
+    value.toUpper(icu::Locale::getRoot());
+    std::string out;
+    value.toUTF8String(out);
+    return out;
 }
 } // namespace Game

@@ -23,4 +23,9 @@ std::string PlainNumberText(float value);
 // The fields between separators, empty ones included: n separators give n + 1 fields, and an
 // empty text one empty field.
 std::vector<std::string> SplitFields(const std::string& text, char separator);
+// The text without blanks (space, tab, line breaks, vertical tab, form feed) at either end.
+std::string TrimBlanks(const std::string& text);
+// The UTF-8 text upper-cased in the root locale (the same in every language the player picks);
+// bytes that are not UTF-8 become U+FFFD.
+std::string UpperCaseRoot(const std::string& text);
 } // namespace Game

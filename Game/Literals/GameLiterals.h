@@ -1454,4 +1454,119 @@ inline constexpr const char PanelModeAllPot[] = "allPot";
 inline constexpr const char PanelModeUpToThreeQuarter[] = "upToThreeQuarter";
 inline constexpr const char PanelModeHalfOnly[] = "halfOnly";
 } // namespace TableControllers
+// ==== Lobby (subsystem 22) ======================================================================
+namespace Lobby
+{
+// Categories and filter values: "all" of each filter group, the seat-count default, the custom
+// rooms view's create mode.
+inline constexpr const char kFilterAllA[] = "all";
+inline constexpr const char kFilterAllB[] = "any";
+inline constexpr const char kFilterAllC[] = "every";
+inline constexpr const char kKey6[] = "6";
+inline constexpr const char kCustomModeCreate[] = "create";
+// The repeating jackpot count-up, run by name.
+inline constexpr const char kAnimateJackpotMethod[] = "AnimateJackpot";
+inline constexpr float kAnimateJackpotSeconds = 60.0f;
+// The account text for which the lobby hides its name-match object.
+inline constexpr const char kHideForAccount[] = "guest";
+// Object names of the lobby scene and the shared header.
+inline constexpr const char kHeaderBadge[] = "HeaderBadge";
+inline constexpr const char kDefaultCategoryTab[] = "AllTab";
+inline constexpr const char kTabLabel[] = "TabLabel";
+// The filter buttons' labels: a prefix, then the localised word for players.
+inline constexpr const char kPlayerNameKey[] = "lobby_players";
+inline constexpr const char kFilterLabelPrefix1[] = "2 ";
+inline constexpr const char kFilterLabelPrefix2[] = "6 ";
+inline constexpr const char kFilterLabelPrefix3[] = "9 ";
+inline constexpr const char kFilterLabelPrefix4[] = "5 ";
+inline constexpr const char kSignedOutWarning[] = "LobbyController: signed out of the game server";
+// Older-server requests and keys of the lobby.
+inline constexpr const char kLobbyListCommand[] = "lobbyList";
+inline constexpr const char kTableRefKey[] = "tr";
+inline constexpr const char kLobbyScene[] = "Lobby";
+// The language whose texts need smaller title and name fonts.
+inline constexpr int32_t kSmallFontLanguage = 5;
+inline constexpr int32_t kSmallTitleFontSize = 65;
+inline constexpr int32_t kSmallNameFontSize = 30;
+// The account refresh: the path (the account text follows, escaped) for ordinary and special
+// accounts, its failure line, and the reply's fields.
+inline constexpr const char kAccountInfoPathA[] = "account/";
+inline constexpr const char kAccountInfoPathB[] = "account-special/";
+inline constexpr const char kAccountInfoErrorLog[] = "LobbyController: the account information request failed";
+inline constexpr char kAccountInfoSeparator = ',';
+inline constexpr size_t kAccountNumberField = 4;
+inline constexpr size_t kAccountAmountField = 5;
+inline constexpr size_t kAccountJackpotField = 9;
+// The preference holding the signed-in account text (the sign-in writes it).
+inline constexpr const char kAccountPreference[] = "SavedUserName";
+// The room rows: between a pair's values (and list 0's players and seats), between players and
+// seats in lists 1 to 6, the name markers of lists 1 and 0, the status labels' keys, and the
+// fixed seat count list 1 shows.
+inline constexpr const char kPairSeparator[] = "/";
+inline constexpr const char kCountSeparator[] = "/";
+inline constexpr const char kNameMarkA[] = "[9]";
+inline constexpr const char kNameMarkB[] = "[*]";
+// Markers the refill removes: C in lists 5 and 6 (the name is then trimmed), D in list 0.
+inline constexpr const char kNameMarkC[] = "[+]";
+inline constexpr const char kNameMarkD[] = "[~]";
+inline constexpr const char kStatusOpenKey[] = "lobby_status_open";
+inline constexpr const char kStatusOpenBKey[] = "lobby_status_open_b";
+inline constexpr const char kStatusFullKey[] = "lobby_status_full";
+inline constexpr const char kStatusFlaggedKey[] = "lobby_status_flagged";
+inline constexpr int32_t kList1Seats = 6;
+// Room-list loading: the addresses (after the service base: the kind part, the game kind's
+// name, the category part, the category escaped, one of the two ends; or one of the custom-rooms
+// view's fixed addresses), the tab of the category alias, the messages, and the log line of a
+// kind-4 room on the default port (name and host between the parts).
+inline constexpr const char kListUrlKindPart[] = "rooms/";
+inline constexpr const char kListUrlCategoryPart[] = "/";
+inline constexpr const char kListUrlEndA[] = "/list2.txt";
+inline constexpr const char kListUrlEndB[] = "/list.txt";
+inline constexpr const char kListUrlFixedA[] = "rooms/custom/list2.txt";
+inline constexpr const char kListUrlFixedB[] = "rooms/custom/list.txt";
+inline constexpr const char kCategoryAlias[] = "hot";
+inline constexpr const char kCategoryAliasTab[] = "HotTab";
+inline constexpr const char kListLoadFailedKey[] = "lobby_list_failed";
+inline constexpr const char kNoRoomsKey[] = "lobby_no_rooms";
+inline constexpr const char kPortLogA[] = "LobbyController: room ";
+inline constexpr const char kPortLogB[] = " is on the default port of ";
+inline constexpr int32_t kDefaultRoomPort = 9933;
+inline constexpr float kMarkValueMarked = 9.0f;
+inline constexpr float kMarkValuePlain = 20.0f;
+// The game kinds' member names, which the addresses carry (0 to 8); another kind is written as
+// its number.
+// The lobby's refresh requests to the older server and their keys.
+inline constexpr const char kRoomListJsonCommand[] = "roomListJson";
+inline constexpr const char kBalanceJsonCommand[] = "balanceJson";
+inline constexpr const char kLobbyStatusCommand[] = "lobbyStatus";
+inline constexpr const char kReplyToKey[] = "rt";
+inline constexpr const char kRequestFlagKey[] = "rf";
+inline constexpr const char kRequestFlagValue[] = "1";
+inline constexpr const char kLobbyListLog[] = "LobbyController: asking for the lobby list";
+// The older server's data-object replies in the lobby: commands, reply-to values and keys.
+inline constexpr const char kNoticeCommand[] = "notice";
+inline constexpr const char kJackpotCommand[] = "jackpot";
+inline constexpr const char kRoomPlayersCommand[] = "roomPlayers";
+inline constexpr const char kReplySessionFlag[] = "sessionFlag";
+inline constexpr const char kBalanceUpdate[] = "balanceUpdate";
+inline constexpr const char kReplyIgnoredA[] = "tableStart";
+inline constexpr const char kReplyIgnoredB[] = "ignored";
+inline constexpr const char kJoinReply[] = "joinReply";
+inline constexpr const char kKey2[] = "2";
+inline constexpr const char kKey3[] = "3";
+inline constexpr const char kKey4[] = "4";
+inline constexpr const char kBalanceAmountKey[] = "ba";
+inline constexpr const char kBalanceTextKey[] = "bt";
+inline constexpr const char kRoomListKey[] = "rl";
+inline constexpr const char kRankAliasTarget[] = "pl";
+inline constexpr const char kRoomTextStart[] = "[";
+inline constexpr const char kRoomTextSeparator[] = "|";
+inline constexpr const char kRoomTextEnd[] = "]";
+inline constexpr int32_t kPlayerGroupSize = 23;
+inline constexpr size_t kKind8RoomFields = 13;
+inline constexpr const char kTable0Scene[] = "Table";
+inline constexpr const char kLoadingScene[] = "Loading";
+inline constexpr const char* kGameKindNames[9] = { "Banker", "Holdem", "Omaha", "Stud", "ThreeCard", "SitAndGo", "Tournament", "Private", "Headers" };
+} // namespace Lobby
+
 } // namespace GameLiterals

@@ -1,7 +1,7 @@
 #include "Game/Network/NetworkEvents.h"
 
 #include "Game/Literals/GameLiterals.h"
-#include "Game/Lobby/LobbySettings.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
@@ -162,7 +162,7 @@ void NetworkEvents::OnRoomJoined(const LegacyRoomPtr& room)
         JoinedRoomId = room->GetId();
         if (room->GetName() != LobbyRoomName)
         {
-            const int32_t kind = LobbySettings::SelectedGameKind;
+            const int32_t kind = LobbyController::currentGameKind;
             if (bool* flag = RoomJoinFlags::ForKind(kind))
             {
                 const int line = kind == 1 ? 0 : kind <= 3 ? 1 : kind - 2;

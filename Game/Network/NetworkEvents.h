@@ -73,6 +73,10 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     bool ReplyFlag = false;
     // Set when the player leaves a table over the older client; the table screens read it.
     bool Leaving = false;
+    // Set when a table is entered from the lobby's custom-rooms view; cleared by the lobby's start.
+    bool customRoomEntry = false;
+    // The lobby's entry flag: cleared by its start, set by the table entry.
+    bool entryFlag = false;
     std::shared_ptr<RoomSettings> Settings; // none until a room is chosen
     bool SettingsFromLobby = false;
     // Invoked by Notify (the login flow passes the newer client's joined room).

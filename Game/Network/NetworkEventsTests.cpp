@@ -2,7 +2,7 @@
 // lists, and the lobby's selections.
 #include "Game/Network/NetworkEvents.h"
 
-#include "Game/Lobby/LobbySettings.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
@@ -67,7 +67,7 @@ TEST(NetworkEvents, ARoomJoinSetsTheFlagOfTheSelectedKindOnlyInALobbyScene)
         LegacyServerClient client;
         NetworkEvents events;
         events.Attach(client);
-        LobbySettings::SelectedGameKind = c.kind;
+        LobbyController::currentGameKind = c.kind;
         RoomJoinFlags::Flow2 = false;
         int callbacks = 0;
         events.RoomJoinedCallback = [&](const LegacyRoomPtr&) { ++callbacks; };

@@ -60,8 +60,8 @@ void Log(const std::string& prefix, const std::string& value)
     OrvexEngine::Debug::Log(ScriptStringNew((prefix + value).c_str()).Get());
 }
 
-void ClickSound() { SoundController::GetInstance()->PlaySound(1, false, 0.0f); }
-void ShowLoading() { UIManager::GetInstance()->ShowLoading(false, true); }
+void JoinFlowClickSound() { SoundController::GetInstance()->PlaySound(1, false, 0.0f); }
+void JoinFlowShowLoading() { UIManager::GetInstance()->ShowLoading(false, true); }
 LegacyServerClient& SessionClient() { return SessionManager::GetInstance()->GetClient(); }
 
 // The row joins its room by the normalised name and waits for the confirmation.
@@ -179,10 +179,10 @@ ScriptCoroutine ReconnectThenJoin(Member* member)
         ScriptRef<ScriptObject> nested(Reconnect(row, RowHost(*member), member->Port, ReconnectOptions{}).ToEnumerator().Get());
         co_yield nested;
     }
-    RoomJoinFlowSupport::ShowLoading();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
     member->JoinSteps(true);
     SessionManager::GetInstance()->Reconnecting = false;
-    RoomJoinFlowSupport::ShowLoading();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
 }
 // A row on another server reconnects there first (its coroutine joins after); a row on this
 // server joins at once, the kinds that say so showing the loading view again before.
@@ -195,7 +195,7 @@ void ReconnectOrJoin(Member* member, bool loadingAgain)
         return;
     }
     if (loadingAgain)
-        RoomJoinFlowSupport::ShowLoading();
+        RoomJoinFlowSupport::JoinFlowShowLoading();
     member->JoinSteps(false);
 }
 } // namespace
@@ -206,8 +206,8 @@ bool& RoomJoinFlow1::Joined() { return RoomJoinFlags::Flow1; }
 
 void RoomJoinFlow1::Join()
 {
-    ClickSound();
-    RoomJoinFlowSupport::ShowLoading();
+    JoinFlowClickSound();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
     ReconnectOrJoin(this, true);
 }
 
@@ -240,8 +240,8 @@ bool& RoomJoinFlow2::Joined() { return RoomJoinFlags::Flow2; }
 
 void RoomJoinFlow2::Join()
 {
-    ClickSound();
-    RoomJoinFlowSupport::ShowLoading();
+    JoinFlowClickSound();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
     ReconnectOrJoin(this, true);
 }
 
@@ -268,8 +268,8 @@ bool& RoomJoinFlow4::Joined() { return RoomJoinFlags::Flow4; }
 
 void RoomJoinFlow4::Join()
 {
-    ClickSound();
-    RoomJoinFlowSupport::ShowLoading();
+    JoinFlowClickSound();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
     const std::string label = LabelText(RoomLabel.Get());
     NetworkEvents::GetInstance()->GroupF.Key = label;
     Joined() = false;
@@ -439,8 +439,8 @@ bool& RoomJoinFlow5::Joined() { return RoomJoinFlags::Flow5; }
 
 void RoomJoinFlow5::Join()
 {
-    ClickSound();
-    RoomJoinFlowSupport::ShowLoading();
+    JoinFlowClickSound();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
     RoomController2::SetTableSize(ReadTableSize());
     ReconnectOrJoin(this, true);
 }
@@ -487,7 +487,7 @@ bool& RoomJoinFlow6::Joined() { return RoomJoinFlags::Flow6; }
 
 void RoomJoinFlow6::Join()
 {
-    RoomJoinFlowSupport::ShowLoading();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
     Warn(Literals::kJoinWarnPrefix, LabelText(RoomLabel.Get()));
     ReconnectOrJoin(this, false);
 }
@@ -511,8 +511,8 @@ bool& RoomJoinFlow7::Joined() { return RoomJoinFlags::Flow7; }
 
 void RoomJoinFlow7::Join()
 {
-    RoomJoinFlowSupport::ShowLoading();
-    ClickSound();
+    RoomJoinFlowSupport::JoinFlowShowLoading();
+    JoinFlowClickSound();
     Warn(Literals::kJoinWarnPrefix, LabelText(RoomLabel.Get()));
     ReconnectOrJoin(this, false);
 }

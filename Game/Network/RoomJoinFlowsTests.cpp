@@ -3,7 +3,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Lobby/LobbySettings.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
@@ -101,7 +101,7 @@ TEST(RoomJoinFlows, ARowOnAHostDifferingInLetterCaseReconnectsSignsInJoinsAndAnn
     auto first = StartLegacyServer();
     auto second = StartLegacyServer();
     ASSERT_TRUE(first && second);
-    LobbySettings::SelectedGameKind = 2;
+    LobbyController::currentGameKind = 2;
     PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "alice";
 
     SessionManager* session = SessionManager::GetInstance();
@@ -179,7 +179,7 @@ TEST(RoomJoinFlow4, OnTheOlderClientARowOnAnotherServerSignsInEntersTheLobbyJoin
     auto first = StartLegacyServer();
     auto second = StartLegacyServer();
     ASSERT_TRUE(first && second);
-    LobbySettings::SelectedGameKind = 4;
+    LobbyController::currentGameKind = 4;
     PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dora";
     SessionManager* session = SessionManager::GetInstance();
     session->SetHost("localhost");

@@ -4,15 +4,17 @@
 // NetworkEvents. Plain objects; main thread.
 #pragma once
 
+#include "Game/Network/InsertionOrderedMap.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace Game
 {
-// A listed table or room of one kind. Label is the text the selection operations overwrite;
-// the other fields are the lobby's.
+// A listed table or room of one kind. Label is the text the selection operations overwrite (the
+// room text); RoomName, Host and Port are the room's name and game server. The lobby's room
+// lists fill the rest; records are created empty.
 struct TableRecord
 {
     std::string Label;
@@ -20,31 +22,57 @@ struct TableRecord
     std::string Host;
     int32_t Port = 0;
     bool Locked = false;
+    int32_t players = 0;
+    double amountA = 0.0;
+    double amountB = 0.0;
+    double amountC = 0.0;
 };
 
-struct TableRecord0 : TableRecord {};
-struct TableRecord1 : TableRecord {};
-struct TableRecord2 : TableRecord {};
-// Also the selected entry of NetworkEvents group F; the kind-4 join writes the four limits.
-struct TableRecord4
+// List 0, keyed by the room id.
+struct TableRecord0 : TableRecord
+{
+    int32_t id = 0;
+    double amountD = 0.0;
+    int32_t maxPlayers = 0;
+};
+// List 1: markValue is 9 when the name holds the list's marker, else 20.
+struct TableRecord1 : TableRecord
+{
+    float markValue = 0.0f;
+    int32_t id = 0;
+    int32_t maxPlayers = 0;
+};
+// Lists 2 to 6 keep the seat count as the decimal text the replies carry.
+struct TableRecord2 : TableRecord
+{
+    std::string maxPlayers;
+};
+// List 3; also the selected entry of NetworkEvents group F; the kind-4 join writes the four
+// limits.
+struct TableRecord4 : TableRecord
 {
     double LowerLimit = 0.0;
     double UpperLimit = 0.0;
     double FirstStake = 0.0;
     double SecondStake = 0.0;
-    std::string Label;
+    std::string maxPlayers;
+    int32_t id = 0;
+    double extraValue = 0.0; // written only by the text-row loader
 };
-struct TableRecord5 : TableRecord {};
-struct TableRecord6 : TableRecord {};
-struct TableRecord7 : TableRecord {};
+struct TableRecord5 : TableRecord2 {};
+struct TableRecord6 : TableRecord2 {};
+struct TableRecord7 : TableRecord2 {};
 
-// A directory: its one field, the records by key (table number for kind 0, text otherwise).
+// A directory: its one field, the records by key (room id for list 0, the name otherwise) in
+// the order the keys were first added (loaders replace a key's record in place and append new
+// keys; a sort builds the directory anew in its order).
 template<class Key, class Record>
 struct TableDirectory
 {
     using KeyType = Key;
     using RecordType = Record;
-    std::map<Key, std::shared_ptr<Record>> Tables;
+    using MapType = InsertionOrderedMap<Key, std::shared_ptr<Record>>;
+    InsertionOrderedMap<Key, std::shared_ptr<Record>> Tables;
 };
 
 struct TableDirectory0 : TableDirectory<int32_t, TableRecord0> {};

@@ -92,6 +92,10 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // The home screen's sign-in flag (set by the server's sign-in reply), the game servers of
     // the last server list, and the one of them chosen once per run (none until chosen).
     bool commandFlag = false;
+    // The account's value appended to the lobby's create-room and quick-join addresses, and the
+    // account number the lobby's account refresh stores for the header.
+    std::string accountParam;
+    int32_t accountInfoNumber = 0;
     // The two profile texts of the last table-join answer's room entry (empty until one came;
     // the lobby's JSON command handlers write them too, nothing in the application flow reads them).
     std::string profileValue1;

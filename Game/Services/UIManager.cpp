@@ -495,6 +495,11 @@ void RegisterUIManagerClass()
     ScriptAddField(klass, "headerObject2", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject2));
     ScriptAddField(klass, "headerObject3", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject3));
     ScriptAddField(klass, "headerObject4", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerObject4));
+    ScriptAddField(klass, "bannerObject", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::bannerObject));
+    ScriptAddField(klass, "headerView", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::headerView));
+    ScriptAddField(klass, "lobbyHiddenObjectA", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::lobbyHiddenObjectA));
+    ScriptAddField(klass, "lobbyHiddenObjectB", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::lobbyHiddenObjectB));
+    ScriptAddField(klass, "lobbyHiddenObjectC", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&UIManager::lobbyHiddenObjectC));
     if (ScriptClass* text = OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>())
     {
         ScriptAddField(klass, "nameText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&UIManager::nameText));

@@ -64,6 +64,13 @@ struct UIManager : PersistentSingleton<UIManager>
     ScriptRef<OrvexEngine::GameObject> headerObject2;
     ScriptRef<OrvexEngine::GameObject> headerObject3;
     ScriptRef<OrvexEngine::GameObject> headerObject4;
+    // Scene values the lobby shows or hides (any may be missing: the lobby passes it over): the
+    // banner with its header badge, the header view, and three objects hidden in the lobby.
+    ScriptRef<OrvexEngine::GameObject> bannerObject;
+    ScriptRef<OrvexEngine::GameObject> headerView;
+    ScriptRef<OrvexEngine::GameObject> lobbyHiddenObjectA;
+    ScriptRef<OrvexEngine::GameObject> lobbyHiddenObjectB;
+    ScriptRef<OrvexEngine::GameObject> lobbyHiddenObjectC;
     // Kept for the room and lobby screens, which read and write them; screenFlag is set while a
     // record board or an account panel covers the lobby.
     int32_t screenCounter;

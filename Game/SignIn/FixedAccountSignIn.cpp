@@ -28,12 +28,12 @@ namespace
 namespace F = GameLiterals::FixedAccount;
 namespace api = OrvexEngine;
 
-void Warn(const std::string& text)
+void FixedAccountWarn(const std::string& text)
 {
     api::Debug::LogWarning(ScriptStringNew(text.c_str()).Get());
 }
 
-void Error(const std::string& text)
+void FixedAccountError(const std::string& text)
 {
     api::Debug::LogError(ScriptStringNew(text.c_str()).Get());
 }
@@ -93,7 +93,7 @@ void FixedAccountSignIn::Start()
     const std::optional<FixedAccountSettings> settings = FixedAccountSettings::Load();
     if (!settings)
     {
-        Error(F::kNotConfiguredLog);
+        FixedAccountError(F::kNotConfiguredLog);
         return;
     }
     if (!settings->web.empty())
@@ -135,11 +135,11 @@ ScriptCoroutine FixedAccountSignIn::WebSignIn(FixedAccountSettings settings)
         }
         if (!outcome->error.empty())
         {
-            Error(F::kWebFailedLog + outcome->error);
+            FixedAccountError(F::kWebFailedLog + outcome->error);
             co_yield ScriptRef<ScriptObject>();
             co_return;
         }
-        Warn(F::kWebAnsweredLog);
+        FixedAccountWarn(F::kWebAnsweredLog);
     }
     UIManager::GetInstance()->HideLoading(true);
     SessionManager* session = SessionManager::GetInstance();
@@ -163,14 +163,14 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
     session->SetHost(settings.host);
     session->Port = settings.port;
     session->SetSettingsValue(settings.host);
-    Warn(settings.host + ":" + std::to_string(settings.port));
-    Warn(session->GetHost());
-    Warn(std::to_string(session->Port));
-    Warn(session->settingsValue);
+    FixedAccountWarn(settings.host + ":" + std::to_string(settings.port));
+    FixedAccountWarn(session->GetHost());
+    FixedAccountWarn(std::to_string(session->Port));
+    FixedAccountWarn(session->settingsValue);
     session->ConnectClient();
     while (!session->Connected)
         co_yield ScriptRef<ScriptObject>();
-    Warn(F::kConnectingLog);
+    FixedAccountWarn(F::kConnectingLog);
     session->LoggedIn = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.serverPassword);
     while (!session->LoggedIn)
@@ -187,7 +187,7 @@ void FixedAccountSignIn::OnRoomJoined(const LegacyRoomPtr& room)
 {
     if (!room)
         return;
-    Warn(F::kUsersLog + std::to_string(room->GetUserCount()));
+    FixedAccountWarn(F::kUsersLog + std::to_string(room->GetUserCount()));
     if (room->GetUserCount() < 1)
         return;
     const std::string& self = PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName();
@@ -195,8 +195,8 @@ void FixedAccountSignIn::OnRoomJoined(const LegacyRoomPtr& room)
     {
         if (!user || user->GetName() == self)
             continue;
-        Warn(user->GetName());
-        Warn(F::kUserFlagLog + std::string(user->GetExtraFlag() ? "True" : "False"));
+        FixedAccountWarn(user->GetName());
+        FixedAccountWarn(F::kUserFlagLog + std::string(user->GetExtraFlag() ? "True" : "False"));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Helpers/QueryString.h"
 #include "Game/Literals/GameLiterals.h"
-#include "Game/Lobby/LobbySettings.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -127,7 +127,7 @@ ScriptCoroutine HttpSignIn::SignIn()
     flow->roomKey = answer.Get(L::kAnswerRoomKey).value_or(std::string());
     PlayerRegistry::GetInstance()->SetLocalPlayer(flow->userName, flow->password);
     flow->Connect();
-    LobbySettings::SelectedGameKind = L::kGameMode;
+    LobbyController::currentGameKind = L::kGameMode;
     co_yield NewWaitForSeconds(0.5f);
     LoadSceneAsync(L::kNextScene);
 }

@@ -5,7 +5,7 @@
 
 #include "Classes/OrvexAppController.h"
 #include "Game/Literals/GameLiterals.h"
-#include "Game/Lobby/LobbySettings.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -47,7 +47,7 @@ struct SignInFixture
     SessionManager* session = SessionManager::GetInstance();
     LoginFlow* flow = nullptr;
     HttpSignIn* screen = nullptr;
-    int32_t savedMode = LobbySettings::SelectedGameKind;
+    int32_t savedMode = LobbyController::currentGameKind;
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + L::kAddressPath;
 
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
@@ -74,11 +74,11 @@ struct SignInFixture
         scope.Frame(0.02); // the screen's start: the fields pre-filled
         s_Scenes.clear();
         SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
-        LobbySettings::SelectedGameKind = 1;
+        LobbyController::currentGameKind = 1;
     }
     ~SignInFixture()
     {
-        LobbySettings::SelectedGameKind = savedMode;
+        LobbyController::currentGameKind = savedMode;
         SetSceneLoadCall(nullptr);
         flow->Reset();
         web->Stop();
@@ -104,7 +104,7 @@ TEST(HttpSignIn, TheAnswerFillsTheLoginFlowAndTheNextSceneFollowsHalfASecondLate
     ASSERT_TRUE(f.RunUntil([&] { return f.flow->roomKey == "rk-1"; }));
     EXPECT_EQ(f.flow->userName, "player");
     EXPECT_EQ(f.flow->password, "n-secret");
-    EXPECT_EQ(LobbySettings::SelectedGameKind, 4);
+    EXPECT_EQ(LobbyController::currentGameKind, 4);
     EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), "player");
     EXPECT_TRUE(s_Scenes.empty()) << "the scene waits half a second";
     for (int i = 0; i < 20; ++i)
@@ -140,7 +140,7 @@ TEST(HttpSignIn, AFailedRequestLogsItsErrorWithoutTheAddress)
             f.scope.Frame(0.02);
         EXPECT_TRUE(s_Scenes.empty());
         EXPECT_TRUE(f.flow->userName.empty());
-        EXPECT_EQ(LobbySettings::SelectedGameKind, 1);
+        EXPECT_EQ(LobbyController::currentGameKind, 1);
         for (const char* typed : { "typed-secret", "name=player" })
             EXPECT_FALSE(logs.Contains(typed)) << typed;
     }

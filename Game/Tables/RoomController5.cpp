@@ -29,7 +29,7 @@ namespace Game
 {
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-namespace L = GameLiterals::FifthRoom;
+namespace FR = GameLiterals::FifthRoom;
 
 namespace rc5main
 {
@@ -40,14 +40,14 @@ void Rc5Log(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_st
 bool IsActionCommand(const std::string& name)
 {
     // The four actions and the bet panel's seat-form raise: each came back from the server.
-    return name == L::kCheckCommand || name == L::kCallCommand || name == L::kExtraActionCommand || name == L::kFoldCommand ||
-           name == L::kSeatFormBetCommand;
+    return name == FR::kCheckCommand || name == FR::kCallCommand || name == FR::kExtraActionCommand || name == FR::kFoldCommand ||
+           name == FR::kSeatFormBetCommand;
 }
 
 // A server seat number (one-based) as a seat index of the table, when there is such a seat.
 std::optional<int32_t> SeatOf(const RoomController5& controller, const TableServerCommand& command)
 {
-    const std::optional<int32_t> number = CommandInt(command, L::kKeyPlayer);
+    const std::optional<int32_t> number = CommandInt(command, FR::kKeyPlayer);
     if (!number || *number < 1 || *number > 6 || size_t(*number) > controller.seats.size())
         return std::nullopt;
     return *number - 1;
@@ -132,28 +132,28 @@ void RoomController5::HandleCommand(const TableServerCommand& command)
         HideActionPanel();
         return;
     }
-    if (name == L::kRoundStartCommand || name == L::kTableClearCommand)
+    if (name == FR::kRoundStartCommand || name == FR::kTableClearCommand)
     {
-        if (const std::optional<double> turnTime = CommandAmount(command, L::kKeyTurnTime))
+        if (const std::optional<double> turnTime = CommandAmount(command, FR::kKeyTurnTime))
             table.turnTime = float(*turnTime);
         StartCoroutine(ResetRound());
-        if (name == L::kRoundStartCommand && !potViews.empty())
-            StartCoroutine(CollectBets(1.0f, potViews.front(), CommandAmount(command, L::kKeyAmount).value_or(0.0)));
+        if (name == FR::kRoundStartCommand && !potViews.empty())
+            StartCoroutine(CollectBets(1.0f, potViews.front(), CommandAmount(command, FR::kKeyAmount).value_or(0.0)));
         return;
     }
-    if (name == L::kTurnCommand)
+    if (name == FR::kTurnCommand)
     {
-        const std::optional<int32_t> number = CommandInt(command, L::kKeyPlayer);
+        const std::optional<int32_t> number = CommandInt(command, FR::kKeyPlayer);
         if (!number)
         {
-            Rc5Log(L::kBadCommandLog + name);
+            Rc5Log(FR::kBadCommandLog + name);
             return;
         }
-        callAmount = CommandAmount(command, L::kKeyCall).value_or(0.0);
-        minRaise = CommandAmount(command, L::kKeyMinRaise).value_or(0.0);
-        maxRaise = CommandAmount(command, L::kKeyMaxRaise).value_or(0.0);
+        callAmount = CommandAmount(command, FR::kKeyCall).value_or(0.0);
+        minRaise = CommandAmount(command, FR::kKeyMinRaise).value_or(0.0);
+        maxRaise = CommandAmount(command, FR::kKeyMaxRaise).value_or(0.0);
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        if (const std::optional<double> chips = CommandAmount(command, L::kKeyChips); chips && local->GetNumber() == *number - 1)
+        if (const std::optional<double> chips = CommandAmount(command, FR::kKeyChips); chips && local->GetNumber() == *number - 1)
             local->SetAmount2(*chips);
         const int32_t player = *number - 1;
         // Only the six seats the table has; any other number is not a turn of this table.
@@ -161,56 +161,56 @@ void RoomController5::HandleCommand(const TableServerCommand& command)
             StartCoroutine(StartTurn(player, 1.0f));
         return;
     }
-    if (name == L::kActedCommand)
+    if (name == FR::kActedCommand)
     {
         if (const std::optional<int32_t> seat = SeatOf(*this, command); seat && IsAlive(seats[*seat].Get()))
             seats[*seat]->ActionMark() = true;
         return;
     }
-    if (name == L::kPotCommand)
+    if (name == FR::kPotCommand)
     {
-        const std::optional<int32_t> index = CommandInt(command, L::kKeyPotIndex);
-        const std::optional<double> amount = CommandAmount(command, L::kKeyAmount);
+        const std::optional<int32_t> index = CommandInt(command, FR::kKeyPotIndex);
+        const std::optional<double> amount = CommandAmount(command, FR::kKeyAmount);
         if (!index || !amount || *index < 0 || size_t(*index) >= potViews.size())
         {
-            Rc5Log(L::kBadCommandLog + name);
+            Rc5Log(FR::kBadCommandLog + name);
             return;
         }
         const bool last = size_t(*index) + 1 == potViews.size();
         StartCoroutine(CollectBets(last ? 0.0f : 1.0f, potViews[size_t(*index)], *amount));
         return;
     }
-    if (name == L::kLeaveHandCommand)
+    if (name == FR::kLeaveHandCommand)
     {
         if (const std::optional<int32_t> seat = SeatOf(*this, command))
             StartCoroutine(MuckCards(*seat));
         return;
     }
-    if (name == L::kArriveCommand)
+    if (name == FR::kArriveCommand)
     {
         // The name comes with the command; a player the registry already seats there will do.
         const std::optional<int32_t> seat = SeatOf(*this, command);
-        std::string player = CommandText(command, L::kKeyName);
+        std::string player = CommandText(command, FR::kKeyName);
         if (seat && player.empty())
             if (const PlayerInfo* known = PlayerRegistry::GetInstance()->FindPlayerByNumber(*seat))
                 player = known->GetName();
         if (!seat || player.empty())
         {
-            Rc5Log(L::kBadCommandLog + name);
+            Rc5Log(FR::kBadCommandLog + name);
             return;
         }
         DownloadArrivingAvatar(*seat, player);
         return;
     }
-    if (name == L::kHandEndCommand)
+    if (name == FR::kHandEndCommand)
     {
-        SoundController::GetInstance()->PlaySound(L::kHandEndSound, false, 0.0f);
+        SoundController::GetInstance()->PlaySound(FR::kHandEndSound, false, 0.0f);
         if (TableExitCommands::LocalPlayerSeated() && !captureTaken)
         {
             StartCoroutine(CaptureAfterDelay(2.0f));
             captureTaken = true;
         }
-        const std::string banner = CommandText(command, L::kKeyBanner);
+        const std::string banner = CommandText(command, FR::kKeyBanner);
         if (!banner.empty())
             ShowBanner(banner);
     }

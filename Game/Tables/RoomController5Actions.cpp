@@ -25,7 +25,7 @@ namespace Game
 {
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-namespace L = GameLiterals::FifthRoom;
+namespace FR = GameLiterals::FifthRoom;
 
 namespace rc5actions
 {
@@ -91,27 +91,27 @@ void RoomController5::ShowActions(int32_t seat, float seconds)
 
     const double chips = Local().GetAmount2();
     if (firstDecision)
-        Rc5Debug(L::kFirstDecisionAmountsLog + PlainNumberText(callAmount) + L::kFirstDecisionChipsLog + PlainNumberText(chips));
+        Rc5Debug(FR::kFirstDecisionAmountsLog + PlainNumberText(callAmount) + FR::kFirstDecisionChipsLog + PlainNumberText(chips));
     std::string label;
     if (callAmount > 0.0 && callAmount >= chips)
     {
         if (firstDecision)
-            Rc5Warn(L::kAllInWarningLog + PlainNumberText(callAmount));
-        label = UpperLocalised(L::kAllInLabelKey);
+            Rc5Warn(FR::kAllInWarningLog + PlainNumberText(callAmount));
+        label = UpperLocalised(FR::kAllInLabelKey);
         Rc5Show(raiseButton, false);
     }
     else if (callAmount > 0.0)
     {
-        label = UpperLocalised(L::kCallCommand);
+        label = UpperLocalised(FR::kCallCommand);
         if (!CanRaise())
             Rc5Show(raiseButton, false);
     }
     else
-        label = UpperLocalised(L::kCheckCommand);
+        label = UpperLocalised(FR::kCheckCommand);
     if (IsAlive(callLabel.Get()))
         callLabel->set_text(ScriptStringNew(label.c_str()).Get());
     if (firstDecision)
-        Rc5Debug(L::kFirstDecisionLabelLog + label);
+        Rc5Debug(FR::kFirstDecisionLabelLog + label);
 
     if (vibrationEnabled)
         api::Handheld::Vibrate();
@@ -122,12 +122,12 @@ void RoomController5::ShowActions(int32_t seat, float seconds)
         else if (IsAlive(otherSelectable.Get()))
             otherSelectable->Select();
     }
-    SoundController::GetInstance()->PlaySound(L::kTurnSound, false, 0.0f);
+    SoundController::GetInstance()->PlaySound(FR::kTurnSound, false, 0.0f);
 }
 
 bool RoomController5::CanRaise()
 {
-    Rc5Warn(L::kCanRaiseLog + PlainNumberText(minRaise) + " / " + PlainNumberText(maxRaise) + " / " + PlainNumberText(callAmount));
+    Rc5Warn(FR::kCanRaiseLog + PlainNumberText(minRaise) + " / " + PlainNumberText(maxRaise) + " / " + PlainNumberText(callAmount));
     bool someoneInHand = false;
     for (const auto& [name, player] : PlayerRegistry::GetInstance()->GetPlayers())
     {
@@ -143,16 +143,16 @@ bool RoomController5::CanRaise()
     }
     if (!someoneInHand || !(minRaise > 0.0 || maxRaise > 0.0))
     {
-        Rc5Debug(L::kNobodyToRaiseLog);
+        Rc5Debug(FR::kNobodyToRaiseLog);
         return false;
     }
     for (const auto& [name, player] : PlayerRegistry::GetInstance()->GetPlayers())
         if (player && !player->GetFlag() && player->GetAmount2() > 0.0)
         {
-            Rc5Debug(L::kRaiseAllowedLog);
+            Rc5Debug(FR::kRaiseAllowedLog);
             return true;
         }
-    Rc5Debug(L::kNobodyToRaiseLog);
+    Rc5Debug(FR::kNobodyToRaiseLog);
     return false;
 }
 
@@ -162,7 +162,7 @@ ScriptCoroutine RoomController5::ApplyPreAction(int32_t seat, float seconds)
     co_yield ScriptRef<ScriptObject>();
     if (!IsAlive(self.Get()))
         co_return;
-    Rc5Warn(L::kPreActionLog);
+    Rc5Warn(FR::kPreActionLog);
     RoomController5& c = *self;
     if (!IsOn(c.checkOrFoldToggle) && !IsOn(c.checkToggle) && !IsOn(c.callToggle))
         c.ShowActions(seat, seconds);
@@ -174,12 +174,12 @@ ScriptCoroutine RoomController5::ApplyPreAction(int32_t seat, float seconds)
                 otherActed = true;
         if (otherActed || c.callAmount > 0.0)
         {
-            Rc5Debug(L::kPreActionFoldLog);
+            Rc5Debug(FR::kPreActionFoldLog);
             c.SendFold();
         }
         else
         {
-            Rc5Debug(L::kPreActionCheckLog);
+            Rc5Debug(FR::kPreActionCheckLog);
             c.SendCheck();
         }
     }
@@ -187,7 +187,7 @@ ScriptCoroutine RoomController5::ApplyPreAction(int32_t seat, float seconds)
     {
         if (c.callAmount > 0.0)
         {
-            Rc5Debug(L::kPreActionCallLog);
+            Rc5Debug(FR::kPreActionCallLog);
             c.SendCall();
         }
         else
@@ -195,7 +195,7 @@ ScriptCoroutine RoomController5::ApplyPreAction(int32_t seat, float seconds)
     }
     else if (c.callAmount <= 0.0)
     {
-        Rc5Debug(L::kPreActionCheckLog);
+        Rc5Debug(FR::kPreActionCheckLog);
         c.SendCheck();
     }
     else
@@ -219,15 +219,15 @@ void RoomController5::SendAction(const char* command)
     UIManager::GetInstance()->ShowLoading(false, true);
 }
 
-void RoomController5::SendCheck() { SendAction(L::kCheckCommand); }
-void RoomController5::SendCall() { SendAction(L::kCallCommand); }
-void RoomController5::SendExtraAction() { SendAction(L::kExtraActionCommand); }
+void RoomController5::SendCheck() { SendAction(FR::kCheckCommand); }
+void RoomController5::SendCall() { SendAction(FR::kCallCommand); }
+void RoomController5::SendExtraAction() { SendAction(FR::kExtraActionCommand); }
 
 void RoomController5::SendFold()
 {
     if (Local().GetNumber() == -1)
         return;
-    SendAction(L::kFoldCommand);
+    SendAction(FR::kFoldCommand);
     Local().SetOption1(true);
     UIManager::GetInstance()->ShowLoading(false, true);
 }
@@ -238,8 +238,8 @@ void RoomController5::Animate(api::Animator* animator)
 {
     if (!IsAlive(animator))
         return;
-    animator->Play(ScriptStringNew(L::kPressState).Get(), -1, 0.0f);
-    animator->SetTrigger(ScriptStringNew(L::kPressTrigger).Get());
+    animator->Play(ScriptStringNew(FR::kPressState).Get(), -1, 0.0f);
+    animator->SetTrigger(ScriptStringNew(FR::kPressTrigger).Get());
 }
 
 void RoomController5::OnRaiseClicked()
@@ -315,7 +315,7 @@ ScriptCoroutine RoomController5::ResetRound()
             api::GameObject* card = seat->cards[k].Get();
             if (!IsAlive(card))
                 continue;
-            card->set_name(ScriptStringNew(L::kCardNames[k]).Get());
+            card->set_name(ScriptStringNew(FR::kCardNames[k]).Get());
             card->get_transform()->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
             card->SetActive(false);
         }
@@ -359,7 +359,7 @@ ScriptCoroutine RoomController5::ResetRound()
     {
         pot.index = -1;
         if (IsAlive(pot.amountText.Get()))
-            pot.amountText->set_text(ScriptStringNew(L::kZeroAmount).Get());
+            pot.amountText->set_text(ScriptStringNew(FR::kZeroAmount).Get());
         ReturnChildren(pot.chipContainer.Get());
         Rc5Show(pot.object.Get(), false);
     }
@@ -367,7 +367,7 @@ ScriptCoroutine RoomController5::ResetRound()
     c.roundMap.clear();
     Rc5Show(ObjectOf(c.roundObjectB.Get()), false);
     Rc5Show(c.roundObjectC.Get(), false);
-    Rc5Debug(L::kRoundResetLog);
+    Rc5Debug(FR::kRoundResetLog);
     co_yield ScriptRef<ScriptObject>();
 }
 
@@ -381,7 +381,7 @@ ScriptCoroutine RoomController5::StartTurn(int32_t player, float delay)
     float turnSeconds = c.table.turnTime;
     if (turnSeconds <= 9.0f)
         turnSeconds -= 4.0f;
-    Rc5Debug(L::kTurnLog + std::to_string(player));
+    Rc5Debug(FR::kTurnLog + std::to_string(player));
     LocalPlayerInfo& local = Local();
     if (local.GetNumber() == player && local.seated)
         c.StartCoroutine(c.ApplyPreAction(player, turnSeconds));
@@ -426,12 +426,12 @@ void RoomController5::OnSeatClicked(int32_t index)
     {
         chosenSeat = index;
         ScriptRef<BuyInRequest> request = BuyInRequest::New(index, Local().GetAmount(), table.amounts[0], table.amounts[1], table.amounts[2]);
-        UIManager::GetInstance()->OpenPanel(L::kBuyInPanel, request.Get());
+        UIManager::GetInstance()->OpenPanel(FR::kBuyInPanel, request.Get());
         return;
     }
     if (!occupied || free)
         return;
-    Rc5Debug(L::kSeatInfoLog + std::to_string(index));
+    Rc5Debug(FR::kSeatInfoLog + std::to_string(index));
     PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(index);
     if (player == nullptr || !IsAlive(seat.infoView.Get()))
         return;
@@ -440,7 +440,7 @@ void RoomController5::OnSeatClicked(int32_t index)
     seat.infoView->get_gameObject()->SetActive(true);
     if (GlobalSettings::inputFlag)
     {
-        ScriptRef<api::GameObject> focus = api::GameObject::Find(ScriptStringNew(L::kInfoFocusName).Get());
+        ScriptRef<api::GameObject> focus = api::GameObject::Find(ScriptStringNew(FR::kInfoFocusName).Get());
         if (IsAlive(focus.Get()))
             if (ScriptRef<ui::Selectable> control = focus->GetComponent<ui::Selectable>())
                 control->Select();

@@ -4,6 +4,7 @@
 #include "Game/Tables/RoomController5.h"
 
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Helpers/TweenNumber.h"
 #include "Game/Helpers/TweenPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/SeatOffsetTables.h"
@@ -20,26 +21,11 @@ namespace Game
 {
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-namespace L = GameLiterals::FifthRoom;
+namespace FR = GameLiterals::FifthRoom;
 
 namespace rc5anim
 {
-GameKits::SpawnPool* TablePool() { return GameKits::PoolRegistry::Get(L::kTablePool); }
-
-// The amount text counting from the start to the end over half a second.
-void TweenNumber(ui::Text* text, double start, double end)
-{
-    ScriptRef<ui::Text> label(text);
-    GameKits::TweenHandle tween = GameKits::TweenDouble(
-        [start] { return start; },
-        [label](double value) {
-            if (IsAlive(label.Get()))
-                label->set_text(ScriptStringNew(FormatNumber(value).c_str()).Get());
-        },
-        end, 0.5f);
-    if (tween)
-        tween->SetTarget(text);
-}
+GameKits::SpawnPool* TablePool() { return GameKits::PoolRegistry::Get(FR::kTablePool); }
 
 double ShownAmount(ui::Text* text)
 {

@@ -20,7 +20,7 @@ namespace Game
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace es = OrvexEngine::EventSystems;
-namespace L = GameLiterals::FifthRoom;
+namespace FR = GameLiterals::FifthRoom;
 
 namespace rc5extras
 {
@@ -54,11 +54,11 @@ void RoomController5::ToggleMenu()
     if (!IsAlive(menuAnimator.Get()))
         return;
     if (wasOpen)
-        menuAnimator->SetTrigger(ScriptStringNew(L::kMenuCloseTrigger).Get());
+        menuAnimator->SetTrigger(ScriptStringNew(FR::kMenuCloseTrigger).Get());
     else
     {
         menuAnimator->get_gameObject()->SetActive(true);
-        menuAnimator->SetTrigger(ScriptStringNew(L::kMenuOpenTrigger).Get());
+        menuAnimator->SetTrigger(ScriptStringNew(FR::kMenuOpenTrigger).Get());
     }
 }
 
@@ -114,13 +114,13 @@ void RoomController5::ToggleSound()
 
 void RoomController5::OpenCaptures()
 {
-    UIManager::GetInstance()->OpenPanel(L::kCapturesPanel, CaptureListArgument::New(&captures).Get());
+    UIManager::GetInstance()->OpenPanel(FR::kCapturesPanel, CaptureListArgument::New(&captures).Get());
 }
 
 ScriptCoroutine RoomController5::CaptureAfterDelay(float delay)
 {
     ScriptRef<RoomController5> self(this);
-    api::Debug::LogError(ScriptStringNew(L::kCaptureLog).Get());
+    api::Debug::LogError(ScriptStringNew(FR::kCaptureLog).Get());
     UIManager::GetInstance()->CloseAllPanels();
     co_yield NewWaitForSeconds(delay);
     // The whole screen, read once the frame is drawn.
@@ -143,7 +143,7 @@ void RoomController5::StoreCapture(api::Texture2D* texture)
         return;
     captures.insert(captures.begin(), ScriptRef<api::Texture2D>(texture));
     // The history keeps the newest five; a capture pushed out is freed, not left to pile up.
-    while (captures.size() > size_t(L::kCaptureHistory))
+    while (captures.size() > size_t(FR::kCaptureHistory))
     {
         ScriptRef<api::Texture2D> dropped = captures.back();
         captures.pop_back();

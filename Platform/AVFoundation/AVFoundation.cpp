@@ -1,5 +1,8 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 
+#include "Platform/AVFoundation/MediaFormat.h"
+#include "Platform/Dispatch/Dispatch.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -34,8 +37,6 @@ std::shared_ptr<MediaClock>& Clock()
     return clock;
 }
 
-std::mutex s_QueueMutex;
-std::deque<std::function<void()>> s_MainQueue;
 std::vector<Player*> s_Players;
 
 // FFmpeg's own informational lines stay off the console; its errors still show.
@@ -55,6 +56,7 @@ std::string ErrorText(int code)
 // One video stream of a file, decoded frame after frame.
 struct VideoStreamDecoder
 {
+    std::shared_ptr<Asset::FormatContext> source;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -68,19 +70,18 @@ struct VideoStreamDecoder
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        format = nullptr; // the source closes it
     }
 
-    bool Open(const std::string& path, std::string* error)
+    bool Open(Asset& asset, std::string* error)
     {
         QuietLibraryLog();
-        int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
-        if (rc < 0)
-        {
-            *error = ErrorText(rc);
+        source = asset.OpenFormat(error);
+        if (!source)
             return false;
-        }
-        if ((rc = avformat_find_stream_info(format, nullptr)) < 0)
+        format = source->format;
+        int rc = avformat_find_stream_info(format, nullptr);
+        if (rc < 0)
         {
             *error = ErrorText(rc);
             return false;
@@ -191,24 +192,15 @@ void SetMediaClock(std::shared_ptr<MediaClock> clock)
     Clock() = clock ? std::move(clock) : std::make_shared<SteadyClock>();
 }
 
-void DispatchToMainQueue(std::function<void()> work)
-{
-    std::lock_guard<std::mutex> lock(s_QueueMutex);
-    s_MainQueue.push_back(std::move(work));
-}
+void DispatchToMainQueue(std::function<void()> work) { dispatch::Async(dispatch::GetMainQueue(), std::move(work)); }
 
 void Tick()
 {
     const std::vector<Player*> players = s_Players;
     for (Player* p : players)
-        p->Advance();
-    std::deque<std::function<void()>> work;
-    {
-        std::lock_guard<std::mutex> lock(s_QueueMutex);
-        work.swap(s_MainQueue);
-    }
-    for (auto& w : work)
-        w();
+        if (std::find(s_Players.begin(), s_Players.end(), p) != s_Players.end())
+            p->Advance();
+    dispatch::DrainMainQueue();
 }
 
 URL URL::FromString(const std::string& text)
@@ -228,6 +220,12 @@ URL URL::FileURLWithPath(const std::string& path)
     return url;
 }
 
+std::string URL::Scheme() const
+{
+    const size_t colon = m_Text.find("://");
+    return colon == std::string::npos ? std::string() : m_Text.substr(0, colon);
+}
+
 std::string URL::OpenPath() const
 {
     if (m_File && m_Text.rfind("file://", 0) == 0)
@@ -235,12 +233,15 @@ std::string URL::OpenPath() const
     return m_Text;
 }
 
-std::shared_ptr<Asset> Asset::URLAsset(const URL& url)
+std::shared_ptr<Asset> Asset::URLAsset(const URL& url) { return URLAsset(url, Options()); }
+
+std::shared_ptr<Asset> Asset::URLAsset(const URL& url, const Options& options)
 {
     if (url.Empty())
         return nullptr;
     auto asset = std::shared_ptr<Asset>(new Asset());
     asset->m_Url = url;
+    asset->m_Options = options;
     return asset;
 }
 
@@ -250,40 +251,23 @@ void Asset::Load()
         return;
     m_Loaded = true;
     QuietLibraryLog();
-    AVFormatContext* format = nullptr;
-    int rc = avformat_open_input(&format, m_Url.OpenPath().c_str(), nullptr, nullptr);
-    if (rc >= 0)
-        rc = avformat_find_stream_info(format, nullptr);
-    if (rc < 0)
+    std::string openError;
+    std::shared_ptr<FormatContext> source = OpenFormat(&openError);
+    int rc = source ? avformat_find_stream_info(source->format, nullptr) : -1;
+    if (!source || rc < 0)
     {
         m_Failed = true;
-        m_Error = { "The operation could not be completed", ErrorText(rc) };
-        avformat_close_input(&format);
+        m_Error = { "The operation could not be completed", source ? ErrorText(rc) : openError };
         return;
     }
+    AVFormatContext* format = source->format;
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
-        const AVCodecParameters* p = format->streams[i]->codecpar;
+        const AVStream* stream = format->streams[i];
+        const AVCodecParameters* p = stream->codecpar;
         if (p->codec_type != AVMEDIA_TYPE_VIDEO && p->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
-        AssetTrack track;
-        track.trackID = static_cast<int32_t>(i + 1);
-        track.video = p->codec_type == AVMEDIA_TYPE_VIDEO;
-        if (track.video)
-        {
-            track.naturalWidth = p->width;
-            track.naturalHeight = p->height;
-        }
-        if (p->codec_tag != 0)
-        {
-            // The container's tag is stored little-endian; the subtype reads as written.
-            const uint32_t tag = p->codec_tag;
-            FormatDescription description;
-            description.mediaSubType = ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
-            description.hasDepth = track.video && p->bits_per_coded_sample > 0;
-            description.depth = p->bits_per_coded_sample;
-            track.formatDescriptions.push_back(description);
-        }
+        AssetTrack track = mediaformat::DescribeTrack(format, i);
         m_Tracks.push_back(track);
         if (avcodec_find_decoder(p->codec_id) != nullptr)
             m_Playable = true;
@@ -292,26 +276,30 @@ void Asset::Load()
         m_Duration = MediaTime::Make(format->duration, AV_TIME_BASE);
     else
         m_Duration = MediaTime::Zero();
-    avformat_close_input(&format);
 }
 
-void Asset::LoadValuesAsynchronously(const std::vector<std::string>&, std::function<void()> completion)
+void Asset::LoadValuesAsynchronously(const std::vector<std::string>& keys, std::function<void()> completion)
 {
+    m_RequestedKeys.insert(m_RequestedKeys.end(), keys.begin(), keys.end());
     Load();
     DispatchToMainQueue(std::move(completion));
 }
 
-KeyValueStatus Asset::StatusOfValue(const std::string&, Error* error) const
+KeyValueStatus Asset::StatusOfValue(const std::string& key, Error* error) const
 {
-    if (!m_Loaded)
+    if (!m_Loaded || std::find(m_RequestedKeys.begin(), m_RequestedKeys.end(), key) == m_RequestedKeys.end())
         return kKeyValueUnknown;
-    if (m_Failed)
-    {
-        if (error != nullptr)
-            *error = m_Error;
-        return kKeyValueFailed;
-    }
-    return kKeyValueLoaded;
+    KeyValueStatus status = m_Failed ? kKeyValueFailed : kKeyValueLoaded;
+    if (const auto& hook = mediaformat::KeyStatusHook())
+        status = hook(*this, key, status);
+    if (status == kKeyValueFailed && error != nullptr)
+        *error = m_Failed ? m_Error : Error{ "The operation could not be completed", "the key could not be loaded" };
+    return status;
+}
+
+void SetAssetKeyStatusHook(std::function<KeyValueStatus(const Asset&, const std::string&, KeyValueStatus)> hook)
+{
+    mediaformat::KeyStatusHook() = std::move(hook);
 }
 
 std::vector<AssetTrack> Asset::VideoTracks() const
@@ -378,10 +366,78 @@ void PlayerItem::BecomeReady()
             self->m_Error = error.localizedDescription.empty() ? Error{ "Cannot Open", "The media is not playable." } : error;
         }
         else
+        {
             self->m_Status = kStatusReadyToPlay;
+            self->m_Tracks.clear();
+            for (const AssetTrack& track : self->m_Asset->Tracks())
+                self->m_Tracks.push_back(Track{ track, true });
+        }
         const auto observers = self->m_StatusObservers;
         for (const auto& o : observers)
             o.second(self->m_Status);
+    });
+}
+
+void PlayerItem::SetTrackEnabled(int32_t trackID, bool enabled)
+{
+    for (Track& track : m_Tracks)
+        if (track.assetTrack.trackID == trackID)
+            track.enabled = enabled;
+}
+
+bool PlayerItem::IsTrackEnabled(int32_t trackID) const
+{
+    for (const Track& track : m_Tracks)
+        if (track.assetTrack.trackID == trackID)
+            return track.enabled;
+    return false;
+}
+
+void PlayerItem::AddOutput(std::shared_ptr<PlayerItemVideoOutput> output)
+{
+    if (output && std::find(m_Outputs.begin(), m_Outputs.end(), output) == m_Outputs.end())
+        m_Outputs.push_back(std::move(output));
+}
+
+void PlayerItem::RemoveOutput(const std::shared_ptr<PlayerItemVideoOutput>& output) { std::erase(m_Outputs, output); }
+
+MediaTime PlayerItem::CurrentTime() const { return m_Player != nullptr ? m_Player->CurrentTime() : MediaTime::Zero(); }
+
+void PlayerItem::SeekToTime(const MediaTime& time)
+{
+    if (m_Player != nullptr)
+        m_Player->SeekToTime(time);
+}
+
+bool PlayerItem::CanStepForward() const { return m_Player != nullptr && m_Status == kStatusReadyToPlay && !m_Asset->VideoTracks().empty(); }
+
+void PlayerItem::StepByCount(int32_t count)
+{
+    if (m_Player != nullptr && CanStepForward())
+        m_Player->StepForward(count);
+}
+
+int PlayerItem::AddPlaybackStalledObserver(std::function<void()> observer)
+{
+    const int token = m_NextToken++;
+    m_StallObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void PlayerItem::RemovePlaybackStalledObserver(int token)
+{
+    std::erase_if(m_StallObservers, [token](const auto& o) { return o.first == token; });
+}
+
+void PlayerItem::PostPlaybackStalled()
+{
+    DispatchToMainQueue([weak = weak_from_this()] {
+        const std::shared_ptr<PlayerItem> self = weak.lock();
+        if (!self)
+            return;
+        const auto observers = self->m_StallObservers;
+        for (const auto& o : observers)
+            o.second();
     });
 }
 
@@ -409,6 +465,8 @@ struct Player::Decoder
     AVFrame* shown = av_frame_alloc(); // the newest frame shown, referenced until converted
     double shownTime = 0;
     SwsContext* scale = nullptr;
+    // The audio tracks a tap of the item's audio mix listens to, by track ID.
+    std::vector<std::pair<int32_t, std::unique_ptr<mediaformat::AudioTrackDecoder>>> audio;
     ~Decoder()
     {
         sws_freeContext(scale);
@@ -425,6 +483,8 @@ Player::Player(std::shared_ptr<PlayerItem> item)
 Player::~Player()
 {
     std::erase(s_Players, this);
+    if (m_Item && m_Item->GetPlayer() == this)
+        m_Item->SetPlayer(nullptr);
 }
 
 int Player::AddCurrentItemObserver(std::function<void(const std::shared_ptr<PlayerItem>&)> observer, bool initial)
@@ -443,6 +503,8 @@ void Player::RemoveCurrentItemObserver(int token)
 
 void Player::ReplaceCurrentItem(std::shared_ptr<PlayerItem> item)
 {
+    if (m_Item && m_Item->GetPlayer() == this)
+        m_Item->SetPlayer(nullptr);
     m_Item = std::move(item);
     m_Decoder.reset();
     m_Position = 0;
@@ -451,7 +513,10 @@ void Player::ReplaceCurrentItem(std::shared_ptr<PlayerItem> item)
     m_Frame.reset();
     m_PresentedFrames.clear();
     if (m_Item)
+    {
+        m_Item->SetPlayer(this);
         m_Item->BecomeReady();
+    }
     const auto observers = m_ItemObservers;
     for (const auto& o : observers)
         o.second(m_Item);
@@ -475,13 +540,15 @@ MediaTime Player::CurrentTime() const
     double t = m_Position;
     if (m_Rate != 0)
         t += (ClockTime() - m_ClockStart) * m_Rate;
-    if (m_Item && m_Item->GetStatus() == PlayerItem::kStatusReadyToPlay)
+    // A player that does nothing at the end runs on past it until someone seeks.
+    if (m_Item && m_Item->GetStatus() == PlayerItem::kStatusReadyToPlay && m_ActionAtItemEnd != kActionAtItemEndNone)
         t = std::min(t, m_Item->Duration().Seconds());
     return MediaTime::FromSeconds(std::max(t, 0.0), 1000000);
 }
 
 void Player::SeekToTime(const MediaTime& time)
 {
+    ++m_SeekGeneration;
     m_Position = std::max(time.Seconds(), 0.0);
     m_ClockStart = ClockTime();
     m_Ended = false;
@@ -492,6 +559,36 @@ void Player::SeekToTime(const MediaTime& time)
         m_Decoder->pending.reset();
         m_Decoder->skipBefore = m_Position;
     }
+    if (m_Decoder)
+        for (auto& track : m_Decoder->audio)
+            track.second->Seek(m_Position);
+}
+
+void Player::SeekToTime(const MediaTime& time, const MediaTime&, const MediaTime&, std::function<void(bool finished)> completion)
+{
+    // Exact: the frames before the target are passed over, whatever the tolerances.
+    SeekToTime(time);
+    const uint64_t generation = m_SeekGeneration;
+    if (completion)
+        DispatchToMainQueue([this, alive = std::weak_ptr<PlayerItem>(m_Item), generation, completion = std::move(completion)] {
+            const std::shared_ptr<PlayerItem> item = alive.lock();
+            completion(item != nullptr && item->GetPlayer() == this && generation == m_SeekGeneration);
+        });
+}
+
+void Player::StepForward(int32_t frames)
+{
+    if (!m_Item || m_Item->GetStatus() != PlayerItem::kStatusReadyToPlay)
+        return;
+    const std::vector<AssetTrack> video = m_Item->GetAsset()->VideoTracks();
+    const double rate = !video.empty() && video[0].nominalFrameRate > 0 ? video[0].nominalFrameRate : 30.0;
+    SetRate(0);
+    m_Position = std::min(m_Position + frames / rate, m_Item->Duration().Seconds());
+    m_ClockStart = ClockTime();
+    // The frame stepped to is shown though the player stands.
+    m_Rate = 1e-9f;
+    Advance();
+    m_Rate = 0;
 }
 
 void Player::OpenDecoder()
@@ -499,12 +596,35 @@ void Player::OpenDecoder()
     m_Decoder = std::make_unique<Decoder>();
     std::string error;
     // An item without a decodable video stream still plays to its end, with nothing to show.
-    m_Decoder->opened = m_Decoder->video.Open(m_Item->GetAsset()->Url().OpenPath(), &error);
+    m_Decoder->opened = m_Decoder->video.Open(*m_Item->GetAsset(), &error);
     m_Decoder->exhausted = !m_Decoder->opened;
     if (m_Decoder->opened && m_Position > 0)
     {
         m_Decoder->video.Seek(m_Position);
         m_Decoder->skipBefore = m_Position;
+    }
+}
+
+void Player::FeedAudioTaps()
+{
+    Decoder& d = *m_Decoder;
+    // The taps of the item's mix: a decoder for each new one, up to the current time.
+    for (const AudioMixInputParameters& parameters : m_Item->AudioMix())
+    {
+        if (!parameters.audioTapProcessor || !m_Item->IsTrackEnabled(parameters.trackID))
+            continue;
+        auto found = std::find_if(d.audio.begin(), d.audio.end(), [&](const auto& entry) { return entry.first == parameters.trackID; });
+        if (found == d.audio.end())
+        {
+            auto decoder = std::make_unique<mediaformat::AudioTrackDecoder>();
+            if (!decoder->Open(*m_Item->GetAsset(), parameters.trackID))
+                continue;
+            if (m_Position > 0)
+                decoder->Seek(m_Position);
+            d.audio.emplace_back(parameters.trackID, std::move(decoder));
+            found = d.audio.end() - 1;
+        }
+        found->second->FeedTap(parameters.audioTapProcessor.get(), CurrentTime().Seconds());
     }
 }
 
@@ -518,6 +638,7 @@ void Player::Advance()
     // A frame is due when its time has come; rounding of the media time must not hold one back.
     constexpr double kSlack = 1e-6;
     Decoder& d = *m_Decoder;
+    const bool keep = m_KeepsFrames || !m_Item->Outputs().empty();
     bool shown = false;
     while (!d.exhausted)
     {
@@ -537,7 +658,7 @@ void Player::Advance()
         {
             m_PresentedFrames.push_back(*d.pending);
             // Decoding the next frame reuses the decoder's frame: keep a reference to this one.
-            if (m_KeepsFrames && d.shown != nullptr)
+            if (keep && d.shown != nullptr)
             {
                 av_frame_unref(d.shown);
                 shown = av_frame_ref(d.shown, d.video.frame) == 0;
@@ -550,15 +671,54 @@ void Player::Advance()
     {
         auto frame = std::make_shared<SampleBuffer>();
         if (ConvertToBgra(d.scale, d.shown, d.shownTime, *frame))
+        {
+            for (const std::shared_ptr<PlayerItemVideoOutput>& output : m_Item->Outputs())
+                output->PushFrame(*frame);
             m_Frame = std::move(frame);
+        }
         av_frame_unref(d.shown);
     }
+    FeedAudioTaps();
     if (d.exhausted && now + kSlack >= m_Item->Duration().Seconds())
     {
         m_Ended = true;
-        SetRate(0);
+        if (m_ActionAtItemEnd != kActionAtItemEndNone)
+            SetRate(0);
         m_Item->PostDidPlayToEnd();
     }
+}
+
+// --- Video outputs ----------------------------------------------------------------------
+
+PlayerItemVideoOutput::~PlayerItemVideoOutput() { CVRelease(m_Frame); }
+
+void PlayerItemVideoOutput::PushFrame(const SampleBuffer& frame)
+{
+    CVPixelBuffer* buffer = nullptr;
+    if (CVPixelBufferCreate(static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height), kCVPixelFormatType_32BGRA, m_Attributes, &buffer) !=
+        kCVReturnSuccess)
+        return;
+    std::copy(frame.bgra.begin(), frame.bgra.begin() + std::min(frame.bgra.size(), buffer->bytes.size()), buffer->bytes.begin());
+    CVRelease(m_Frame);
+    m_Frame = buffer;
+    m_FrameTime = frame.presentationTime;
+    m_Copied = false;
+}
+
+bool PlayerItemVideoOutput::HasNewPixelBufferForItemTime(const MediaTime& time)
+{
+    return m_Frame != nullptr && !m_Copied && m_FrameTime.Seconds() <= time.Seconds() + 1e-3;
+}
+
+CVPixelBuffer* PlayerItemVideoOutput::CopyPixelBufferForItemTime(const MediaTime& time, MediaTime* displayTime)
+{
+    if (m_Frame == nullptr || m_FrameTime.Seconds() > time.Seconds() + 1e-3)
+        return nullptr;
+    m_Copied = true;
+    if (displayTime != nullptr)
+        *displayTime = m_FrameTime;
+    CVRetain(m_Frame);
+    return m_Frame;
 }
 
 // --- Asset reader ------------------------------------------------------------------------
@@ -644,7 +804,7 @@ bool AssetReader::StartReading()
     {
         output->m_Reader = std::make_unique<AssetReaderTrackOutput::Reader>();
         std::string error;
-        if (!output->m_Reader->video.Open(m_Asset->Url().OpenPath(), &error))
+        if (!output->m_Reader->video.Open(*m_Asset, &error))
         {
             m_Status = kFailed;
             m_Error = { "The operation could not be completed", error };

@@ -1,8 +1,16 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 
+#include "Platform/AVFoundation/MediaFormat.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 
+extern "C"
+{
+#include <libavutil/dict.h>
+}
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -78,6 +86,34 @@ TEST(MediaUrls, FileAndRemoteUrls)
         EXPECT_EQ(url.OpenPath(), c.openPath);
     }
     EXPECT_EQ(avf::Asset::URLAsset(avf::URL::FromString("")), nullptr);
+}
+
+// A network URL reaches FFmpeg with its peers checked and only the protocols a movie needs (no
+// "concat", "subfile", "udp" or "rtmp" a playlist could name).
+TEST(MediaUrls, NetworkOpensVerifyTlsPeersAndListTheirProtocols)
+{
+    AVDictionary* options = nullptr;
+    avf::mediaformat::SetNetworkOpenOptions(&options);
+    struct Case
+    {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        { "protocol_whitelist", "http,https,tcp,tls,file" },
+        { "tls_verify", "1" },
+        { "ca_file", "/etc/ssl/certs/ca-certificates.crt" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const AVDictionaryEntry* entry = av_dict_get(options, c.key, nullptr, 0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->value, c.value);
+    }
+    EXPECT_EQ(av_dict_count(options), 3);
+    av_dict_free(&options);
+    EXPECT_EQ(access(avf::mediaformat::kCertificateAuthorities, R_OK), 0) << "the system's CA file is missing";
 }
 
 TEST_F(MediaKitTest, PlayerShowsEveryFrameAtItsTimeAndReportsTheEndOnce)

@@ -116,7 +116,7 @@ void MediaPlayer::ApplySettings()
         return;
     std::vector<avf::AudioMixInputParameters> mix;
     for (const avf::AssetTrack& track : m_Item->GetAsset()->AudioTracks())
-        mix.push_back({ track.trackID, m_AppliedVolume, avf::MediaTime::Zero() });
+        mix.push_back({ track.trackID, m_AppliedVolume, avf::MediaTime::Zero(), nullptr });
     m_Item->SetAudioMix(std::move(mix));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace scriptreflectiontests
 {
 struct Listener : ScriptObject
 {
@@ -99,7 +99,6 @@ std::string Raised(const std::function<void()>& f)
     }
     return "";
 }
-} // namespace
 
 TEST(ScriptDelegates, CombinationRunsInOrderAndRemovalTakesTheLastOccurrence)
 {
@@ -349,3 +348,5 @@ TEST(ScriptRuntime, ExceptionsCarryTheirInnerExceptionAndAMemberAccessOnNullRais
     ScriptRef<ScriptString> none;
     EXPECT_EQ(Raised([&] { (void)none->m_Length; }), "System.NullReferenceException: ");
 }
+
+} // namespace scriptreflectiontests

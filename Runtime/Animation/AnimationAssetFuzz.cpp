@@ -14,6 +14,7 @@
 #include "Runtime/AnimationEvaluation/EvaluationRecords.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ObjectModel.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/Testing/FuzzReadSupport.h"
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool once = [] {
         AddLogListener(&Silence, nullptr);
         SetConsoleHook(&SwallowConsole);
-        AddClassRegistrationFunction(&RegisterAnimationClasses);
+        AddClassRegistrationFunction(&RegisterPlayerLoopClasses); // the Animator's base classes
+    AddClassRegistrationFunction(&RegisterAnimationClasses);
         InitializeObjectModel();
         RegisterBuiltinConverters();
         AnimationClip* clip = Object::Produce<AnimationClip>();

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationClasses.h"
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/AnimationEvaluation/AnimatorMemory.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
@@ -16,7 +17,10 @@ void RegisterAnimationClasses()
     RegisterObjectClass<Motion>("Motion", Motion::kClassID, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<AnimatorOverrideController>("AnimatorOverrideController", AnimatorOverrideController::kClassID,
                                                     ObjectClassOptions{ .initializeClass = &AnimatorOverrideController::InitializeClass });
-    RegisterObjectClass<Animator>("Animator", Animator::kClassID);
+    RegisterObjectClass<Animator>("Animator", Animator::kClassID,
+                                  ObjectClassOptions{ .initializeClass = &Animator::InitializeClass, .cleanupClass = &Animator::CleanupClass });
+    RegisterObjectClass<Avatar>("Avatar", Avatar::kClassID);
+    RegisterObjectClass<AvatarMask>("AvatarMask", AvatarMask::kClassID, ObjectClassOptions{ .initializeClass = &AvatarMask::InitializeClass });
 
     vudarav::BuildHumanoidCurveNames();
     vudarav::RegisterAvatarConstantRenames();

@@ -5,7 +5,7 @@
 // Header only; plain values owned by their clip.
 #pragma once
 
-#include "Runtime/Assets/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -118,7 +118,7 @@ struct PPtrCurve
     }
 };
 
-// GenericBinding (Runtime/Assets/AnimationBinding.h), class version 2. Version 1 stored the
+// GenericBinding (Runtime/Objects/AnimationBinding.h), class version 2. Version 1 stored the
 // bound class as "classID" ("Type*") instead of "typeID".
 template<>
 struct SerializeTraits<GenericBinding>

@@ -297,6 +297,7 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
     dynamic_array<TransformBinding> transforms(kMemTempAlloc);
     dynamic_array<float> constantValues(kMemTempAlloc);
     size_t animatedTransforms = 0;
+    size_t constantsBeforeAnimated = 0; // values of constant properties inside the animated run
     for (uint32_t r : order)
     {
         DistinctBinding& record = records[r];
@@ -311,7 +312,10 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
         {
             transforms.push_back(TransformBinding{ record.binding.path, record.binding.attribute });
             if (record.state == kAnimated)
+            {
                 animatedTransforms = transforms.size();
+                constantsBeforeAnimated = constantValues.size();
+            }
             else
                 for (uint32_t v = 0; v < record.valueCount; ++v)
                     constantValues.push_back(record.values[v]);
@@ -321,6 +325,10 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
         else
             floats.push_back(record.binding);
     }
+
+    // The constant values are those of the transform bindings from the animated count on: a
+    // constant property that sorts before the last animated one counts as animated.
+    constantValues.erase(constantValues.begin(), constantValues.begin() + constantsBeforeAnimated);
 
     // 6. Each clip's maps from the value-array slots to its curves.
     for (size_t j = 0; j < set->m_ClipCount; ++j)

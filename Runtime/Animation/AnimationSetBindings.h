@@ -6,7 +6,7 @@
 // allocator; the thread that builds it owns it, read-only afterwards.
 #pragma once
 
-#include "Runtime/Assets/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 #include "Runtime/AnimationEvaluation/Allocator.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Objects/Object.h"

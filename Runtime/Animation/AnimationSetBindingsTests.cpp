@@ -125,6 +125,20 @@ TEST_F(AnimationSetBindingsTest, ATransformPropertyConstantInEveryClipIsListedAf
     }
 }
 
+// A constant property that sorts before the last animated one lies inside the animated run: it
+// counts as animated and its values are not among the constant values, which belong to the
+// bindings from the animated count on.
+TEST_F(AnimationSetBindingsTest, AConstantPropertyInsideTheAnimatedRunHasNoConstantValues)
+{
+    // The position of path 5 is constant, the scale of path 6 animated; positions sort first.
+    AnimationClip* clip = Clip({ Transform(6, kBindTransformScale), Transform(5, kBindTransformPosition) }, 3, { 1.0f, 2.0f, 3.0f });
+    AnimationSetBindings* bindings = Build({ clip });
+    ASSERT_EQ(bindings->m_TransformBindingCount, 2u);
+    EXPECT_EQ(bindings->m_TransformBindings[0].attribute, kBindTransformPosition);
+    EXPECT_EQ(bindings->m_AnimatedTransformCount, 2u);
+    EXPECT_EQ(bindings->m_ConstantValueCount, 0u);
+}
+
 TEST_F(AnimationSetBindingsTest, OnlyGenericPropertiesGetSlots)
 {
     GenericBinding muscle = Property(0, 44, kAnimatorClassID);

@@ -213,8 +213,8 @@ void AnimatorOverrideController::BuildControllerCurveBindings()
         RelinkClipDependencies();
         m_CurveBindings = CreateAnimationSetBindingsFromReferences(GetClipList(), m_BindingsAllocator);
     }
-    else
-        m_Clips.clear_dealloc();
+    // Without a base (not loaded yet, or none) the pairs stay as stored and no bindings are
+    // built: they are built on first use once the base resolves.
 }
 
 core::string AnimatorOverrideController::StringFromHash(uint32_t hash) const

@@ -218,22 +218,39 @@ TEST_F(AnimatorOverrideControllerTest, CurveBindingsAreBuiltFromTheReplacingClip
     EXPECT_EQ(&override->GetStateMachineBehaviours(), &table->GetStateMachineBehaviours());
 }
 
-TEST_F(AnimatorOverrideControllerTest, LoadingWithoutABaseDiscardsThePairs)
+// Fault mended: loading an override whose base does not resolve yet emptied its pairs, and a
+// later save lost them. The pairs stay; no bindings are built until the base resolves.
+TEST_F(AnimatorOverrideControllerTest, LoadingWithoutABaseKeepsThePairsAndBuildsNoBindings)
 {
     AnimationClip* slide = Clip(10);
-    AnimatorOverrideController* override = Override(nullptr, { { slide, slide } });
+    AnimationClip* spin = Clip(30);
+    AnimatorOverrideController* override = Override(nullptr, { { slide, spin } });
     override->SetController(PPtr<RuntimeAnimatorController>(424242));
     override->AwakeAfterLoad(0);
-    EXPECT_TRUE(override->GetClipOverridePairs().empty());
+    ASSERT_EQ(override->GetClipOverridePairs().size(), 1u);
+    EXPECT_EQ(override->GetClipOverridePairs()[0].m_OriginalClip, PPtr<AnimationClip>(slide));
+    EXPECT_EQ(override->GetClipOverridePairs()[0].m_OverrideClip, PPtr<AnimationClip>(spin));
     EXPECT_EQ(override->GetControllerCurveBindings(), nullptr);
     EXPECT_TRUE(override->GetClipList().empty());
     EXPECT_TRUE(override->GetStateMachineBehaviours().empty());
+    // A save keeps them, and once the base is there the bindings are built over it.
+    AnimatorOverrideController* saved = m_Objects.Make<AnimatorOverrideController>();
+    dynamic_array<uint8_t> data = animationtest::WriteStreamed(*override);
+    ASSERT_TRUE(ReadStreamed(*saved, data));
+    EXPECT_EQ(saved->GetClipOverridePairs().size(), 1u);
+    AnimatorController* table = Base({ slide });
+    override->SetController(PPtr<RuntimeAnimatorController>(table));
+    override->AwakeAfterLoad(0);
+    ASSERT_NE(override->GetControllerCurveBindings(), nullptr);
+    ASSERT_EQ(override->GetClipList().size(), 1u);
+    EXPECT_EQ(override->GetClipList()[0], PPtr<AnimationClip>(spin));
 
-    // A base without a constant counts as none.
+    // A base without a constant counts as none: the pairs stay, no bindings.
     AnimatorController* empty = m_Objects.Make<AnimatorController>();
     AnimatorOverrideController* onEmpty = Override(empty, { { slide, slide } });
     onEmpty->AwakeAfterLoad(0);
-    EXPECT_TRUE(onEmpty->GetClipOverridePairs().empty());
+    EXPECT_EQ(onEmpty->GetClipOverridePairs().size(), 1u);
+    EXPECT_EQ(onEmpty->GetControllerCurveBindings(), nullptr);
 }
 
 TEST_F(AnimatorOverrideControllerTest, ChangesOfTheBaseOrOfAReplacingClipReachTheUsers)
@@ -305,7 +322,7 @@ TEST_F(AnimatorOverrideControllerTest, RoundTripsThroughTheStreamedAndSafeReads)
     AnimationClip* spin = Clip(30);
     AnimatorController* table = Base({ slide });
     AnimatorOverrideController* override = Override(table, { { slide, spin }, { spin, nullptr } }, "Fast table");
-    const dynamic_array<uint8_t> data = WriteStreamed(*override);
+    const dynamic_array<uint8_t> data = animationtest::WriteStreamed(*override);
 
     for (bool safe : { false, true })
     {
@@ -327,7 +344,7 @@ TEST_F(AnimatorOverrideControllerTest, RoundTripsThroughTheStreamedAndSafeReads)
         EXPECT_EQ(back->GetClipOverridePairs()[1].m_OverrideClip.GetInstanceID(), 0);
         back->AwakeAfterLoad(0);
         EXPECT_EQ(IDs(back->GetClipList()), (std::vector<int32_t>{ spin->GetInstanceID() }));
-        const dynamic_array<uint8_t> again = WriteStreamed(*back);
+        const dynamic_array<uint8_t> again = animationtest::WriteStreamed(*back);
         ASSERT_EQ(again.size(), data.size());
         EXPECT_EQ(std::memcmp(again.data(), data.data(), data.size()), 0);
     }
@@ -401,7 +418,7 @@ TEST_F(AnimatorOverrideControllerTest, WriteTheFuzzSeeds)
     override->SetController(PPtr<RuntimeAnimatorController>(12));
     override->GetClipOverridePairs().push_back(AnimationClipOverride{ PPtr<AnimationClip>(14), PPtr<AnimationClip>(16) });
     override->GetClipOverridePairs().push_back(AnimationClipOverride{ PPtr<AnimationClip>(14), PPtr<AnimationClip>(0) });
-    const dynamic_array<uint8_t> data = WriteStreamed(*override);
+    const dynamic_array<uint8_t> data = animationtest::WriteStreamed(*override);
     const std::pair<const char*, uint8_t> seeds[] = { { "override", 0x08 }, { "override-safe", 0x0C }, { "override-loop", 0x18 } };
     for (const auto& [name, selector] : seeds)
     {

@@ -336,6 +336,29 @@ TEST_F(ClipValuesTest, UnboundSlotsTakeTheDefaultsAndTheDefaultMark)
     EXPECT_EQ(m_Values->m_IntValues[0], 99);
 }
 
+// Only the first curves sampled: a binding whose curves lie (partly) past them takes the
+// default and the default mark, one inside them the sampled value.
+TEST_F(ClipValuesTest, BindingsPastTheSampledCurvesTakeTheDefaults)
+{
+    const struct
+    {
+        uint32_t sampled;
+        bool positionFromClip;
+        bool floatFromClip;
+    } cases[] = {{5, true, true}, {4, true, true}, {3, true, false}, {2, false, false}, {0, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sampled);
+        const float outputs[5] = {1, 2, 3, 0.5f, 0};
+        const ClipBindingIndices bindings = Bindings(0, -1, -1, 0, -1, 3, -1);
+        WriteClipValues(*m_Defaults, outputs, c.sampled, bindings, 4, *m_Values, *m_Mask, 0);
+        EXPECT_EQ(m_Values->m_PositionValues[0], c.positionFromClip ? float4(1, 2, 3, 0) : m_Defaults->m_PositionValues[0]);
+        EXPECT_EQ(m_Mask->m_PositionValues[0], c.positionFromClip ? 1 : 0);
+        EXPECT_EQ(m_Values->m_FloatValues[0], c.floatFromClip ? 0.5f : m_Defaults->m_FloatValues[0]);
+        EXPECT_EQ(m_Mask->m_FloatValues[0], c.floatFromClip ? 1 : 0);
+    }
+}
+
 TEST_F(ClipValuesTest, StartStopAndReferenceValuesComeFromTheClipDeltas)
 {
     ClipMuscleConstant* constant = New<ClipMuscleConstant>(m_Allocator);

@@ -1,6 +1,7 @@
 #include "Runtime/AnimationEvaluation/ClipValues.h"
 
 #include <cstring>
+#include <limits>
 
 namespace vudarav
 {
@@ -46,10 +47,20 @@ float4 EulerToQuaternion(const float4& degrees, int order)
 void WriteClipValues(const ValueArray& defaults, const float* values, const ClipBindingIndices& bindings, uint32_t intStride,
                      ValueArray& destination, ValueArrayMask& destinationMask, uint8_t defaultMark)
 {
+    WriteClipValues(defaults, values, std::numeric_limits<uint32_t>::max(), bindings, intStride, destination, destinationMask, defaultMark);
+}
+
+void WriteClipValues(const ValueArray& defaults, const float* values, uint32_t sampledCount, const ClipBindingIndices& bindings,
+                     uint32_t intStride, ValueArray& destination, ValueArrayMask& destinationMask, uint8_t defaultMark)
+{
+    // A binding whose curves lie past the sampled ones counts as not animated by the clip.
+    auto sampled = [sampledCount](int16_t k, uint32_t lanes) -> int16_t {
+        return k >= 0 && uint64_t(k) + lanes <= sampledCount ? k : int16_t(-1);
+    };
     auto vectors = [&](uint32_t count, const int16_t* index, const OffsetPtr<float4>& fallback, OffsetPtr<float4>& out, OffsetPtr<uint8_t>& mask) {
         for (uint32_t i = 0; i < count; ++i)
         {
-            const int16_t k = index[i];
+            const int16_t k = sampled(index[i], 3);
             out[i] = k == -1 ? fallback[i] : Vector3At(values, k);
             mask[i] = k == -1 ? defaultMark : 1;
         }
@@ -59,8 +70,8 @@ void WriteClipValues(const ValueArray& defaults, const float* values, const Clip
     vectors(destination.m_ScaleCount, bindings.m_ScaleIndex, defaults.m_ScaleValues, destination.m_ScaleValues, destinationMask.m_ScaleValues);
     for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
     {
-        const int16_t k = bindings.m_QuaternionIndex[i];
-        const int16_t e = bindings.m_EulerIndex[i];
+        const int16_t k = sampled(bindings.m_QuaternionIndex[i], 4);
+        const int16_t e = sampled(bindings.m_EulerIndex[i], 3);
         if (k == -1 && e == -1)
         {
             destination.m_QuaternionValues[i] = defaults.m_QuaternionValues[i];
@@ -75,13 +86,13 @@ void WriteClipValues(const ValueArray& defaults, const float* values, const Clip
     }
     for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
     {
-        const int16_t k = bindings.m_FloatIndex[i];
+        const int16_t k = sampled(bindings.m_FloatIndex[i], 1);
         destination.m_FloatValues[i] = k == -1 ? defaults.m_FloatValues[i] : values[k];
         destinationMask.m_FloatValues[i] = k == -1 ? defaultMark : 1;
     }
     for (uint32_t i = 0; i < destination.m_IntCount; ++i)
     {
-        const int16_t k = bindings.m_IntIndex[i];
+        const int16_t k = sampled(bindings.m_IntIndex[i], 1);
         const uint32_t entry = k == -1 ? 0 : TableIndex(values[k]);
         if (k == -1 || bindings.m_IntValueTable == nullptr || entry >= bindings.m_IntValueCount)
         {

@@ -31,6 +31,10 @@ float4 EulerToQuaternion(const float4& degrees, int order);
 // clip where a binding index is set (mask 1), else from the defaults (mask = defaultMark).
 void WriteClipValues(const ValueArray& defaults, const float* values, const ClipBindingIndices& bindings, uint32_t intStride,
                      ValueArray& destination, ValueArrayMask& destinationMask, uint8_t defaultMark);
+// The same over the first sampledCount curve values only: a binding whose curves lie past them
+// (the constant curves a clip playable left unsampled) takes the default as well.
+void WriteClipValues(const ValueArray& defaults, const float* values, uint32_t sampledCount, const ClipBindingIndices& bindings,
+                     uint32_t intStride, ValueArray& destination, ValueArrayMask& destinationMask, uint8_t defaultMark);
 
 // For every selected, bound position, quaternion, scale and float: its start, stop and
 // reference value (the start value when the clip has no reference pose).

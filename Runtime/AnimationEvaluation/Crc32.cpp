@@ -15,13 +15,16 @@ uint32_t ComputeCRC32(const char* text)
     return ComputeCRC32(text, std::strlen(text));
 }
 
-uint32_t AppendPathCRC32(uint32_t state, const char* name)
+uint32_t AppendCRC32(uint32_t state, const char* text)
 {
     // zlib continues a finished value: the raw state is its complement.
-    uLong value = ~state;
+    return ~static_cast<uint32_t>(crc32(~state, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(std::strlen(text))));
+}
+
+uint32_t AppendPathCRC32(uint32_t state, const char* name)
+{
     if (state != kCRC32InitialState)
-        value = crc32(value, reinterpret_cast<const Bytef*>("/"), 1);
-    value = crc32(value, reinterpret_cast<const Bytef*>(name), static_cast<uInt>(std::strlen(name)));
-    return ~static_cast<uint32_t>(value);
+        state = AppendCRC32(state, "/");
+    return AppendCRC32(state, name);
 }
 } // namespace vudarav

@@ -13,6 +13,8 @@ uint32_t ComputeCRC32(const char* text);
 
 // A running CRC-32 state before its final complement; a fresh state is all ones.
 constexpr uint32_t kCRC32InitialState = 0xFFFFFFFFu;
+// Continues the state with the text's bytes.
+uint32_t AppendCRC32(uint32_t state, const char* text);
 // Continues the state with "/" (unless it is still the initial state) and then with name.
 uint32_t AppendPathCRC32(uint32_t state, const char* name);
 // The identifier a running state stands for.

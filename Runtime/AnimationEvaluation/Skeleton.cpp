@@ -132,8 +132,11 @@ void SkeletonPoseCopy(const SkeletonPose& source, SkeletonPose& destination)
 
 void SkeletonPoseCopyMapped(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        destination.m_X[index[i]] = source.m_X[i];
+    // A node without a counterpart (-1) or one a map read from data places outside the
+    // destination is left out.
+    for (uint32_t i = 0; i < count && i < source.m_Count; ++i)
+        if (index[i] >= 0 && uint32_t(index[i]) < destination.m_Count)
+            destination.m_X[index[i]] = source.m_X[i];
 }
 
 void SkeletonPoseToAffine(const SkeletonPose& pose, AffinePose& affine)

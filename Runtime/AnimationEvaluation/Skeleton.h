@@ -128,7 +128,8 @@ void DestroyAffinePose(AffinePose* pose, memory::Allocator& allocator);
 // --- Pose algorithms -------------------------------------------------------------------
 
 void SkeletonPoseCopy(const SkeletonPose& source, SkeletonPose& destination);
-// destination[index[i]] = source[i] for i below count.
+// destination[index[i]] = source[i] for i below count; entries of -1 or outside the
+// destination are skipped.
 void SkeletonPoseCopyMapped(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index);
 void SkeletonPoseToAffine(const SkeletonPose& pose, AffinePose& affine);
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);

@@ -1,6 +1,9 @@
 #include "Runtime/Assets/GenericPropertyBinding.h"
 
 #include "Runtime/Core/StringUtilities.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
+#include "Runtime/Objects/RuntimeTypeInfo.h"
 
 #include <cstring>
 
@@ -71,4 +74,28 @@ void GenericPropertyBinding::SetFloatValue(const BoundCurve& bound, float value)
     if (bound.attribute >= static_cast<uint32_t>(m_Count) || bound.targetObject == nullptr || m_Properties[bound.attribute].setter == nullptr)
         return;
     m_Properties[bound.attribute].setter(*bound.targetObject, bound, value);
+}
+
+void RegisterSinglePropertyBinding(GenericPropertyBinding*& table, const RuntimeTypeInfo* type, int32_t bindingType, const char* name,
+                                   GenericPropertyGetter getter, GenericPropertySetter setter)
+{
+    VudaravAnimation* animation = GetVudaravAnimation();
+    if (animation == nullptr)
+        return;
+    if (table == nullptr)
+    {
+        table = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
+        table->Register(name, &BuiltinTypes::Float, getter, setter);
+    }
+    animation->RegisterCustomBinding(type, bindingType, table);
+}
+
+void ReleaseSinglePropertyBinding(GenericPropertyBinding*& table, int32_t bindingType)
+{
+    if (table == nullptr)
+        return;
+    if (VudaravAnimation* animation = GetVudaravAnimation())
+        animation->UnregisterCustomBinding(bindingType);
+    ORVEX_DELETE(table, kMemAnimation);
+    table = nullptr;
 }

@@ -4,7 +4,7 @@
 // register it with the animation module. Main thread.
 #pragma once
 
-#include "Runtime/Assets/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 
 typedef float (*GenericPropertyGetter)(Object& target, const BoundCurve& bound);
 typedef void (*GenericPropertySetter)(Object& target, const BoundCurve& bound, float value);
@@ -43,3 +43,11 @@ private:
 
 // The CRC-32 (IEEE) a property name is known by.
 uint32_t GenericPropertyNameHash(const char* name);
+
+// A class's table of one float property, for a class whose clips animate a single value. Its
+// animation binding registration calls the first: the table is made on first use and
+// registered for `type` under `bindingType` with the published animation module (nothing when
+// none is published). Its clean-up calls the second: unregistered, released, null again.
+void RegisterSinglePropertyBinding(GenericPropertyBinding*& table, const RuntimeTypeInfo* type, int32_t bindingType, const char* name,
+                                   GenericPropertyGetter getter, GenericPropertySetter setter);
+void ReleaseSinglePropertyBinding(GenericPropertyBinding*& table, int32_t bindingType);

@@ -6,7 +6,6 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/Video/VideoTexture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -411,26 +410,34 @@ TEST(AudioModule, InterfaceAnswersWithoutAManagerAndDrivesTheSlots)
     EXPECT_EQ(nullptr, callbacks[kPlayerLoopAudioRenderUpdate]);
 }
 
-TEST(AudioModule, VideoTexturesAreUpdatedOnlyWhilePlaying)
+TEST(AudioModule, TheVideoTextureHooksWalkThroughTheInstalledTable)
 {
-    {
-        LogCapture quiet;
-        EnsureObjectModel();
-    }
+    static std::string s_Walks;
+    const VideoTextureWalks saved = GetVideoTextureWalks();
     InitializeAudioModule();
-    BaseVideoTexture* playing = Object::Produce<WebCamTexture>();
-    BaseVideoTexture* stopped = Object::Produce<WebCamTexture>();
-    ASSERT_NE(nullptr, playing);
-    ASSERT_NE(nullptr, stopped);
-    playing->Play();
-    GetAudioModule()->UpdateVideoTextures();
-    EXPECT_TRUE(playing->WasUpdatedThisFrame());
-    EXPECT_FALSE(stopped->WasUpdatedThisFrame());
-    GetAudioModule()->PauseVideoTextures();
-    GetAudioModule()->UpdateVideoTextures();
-    EXPECT_FALSE(playing->WasUpdatedThisFrame());
-    Object::DestroyAndFree(playing);
-    Object::DestroyAndFree(stopped);
+    AudioModule* module = GetAudioModule();
+    ASSERT_NE(nullptr, module);
+    // Nothing installed: every walk does nothing.
+    SetVideoTextureWalks(VideoTextureWalks());
+    module->StopVideoTextures();
+    module->UpdateVideoTextures();
+    VideoTextureWalks walks;
+    walks.stopAll = [] { s_Walks += "stop "; };
+    walks.updateAll = [] { s_Walks += "update "; };
+    walks.pauseAll = [] { s_Walks += "pause "; };
+    walks.notifyAllA = [] { s_Walks += "a "; };
+    walks.notifyAllB = [] { s_Walks += "b "; };
+    SetVideoTextureWalks(walks);
+    s_Walks.clear();
+    module->StopVideoTextures();
+    module->UpdateVideoTextures();
+    module->PauseVideoTextures();
+    module->NotifyVideoTexturesA();
+    module->NotifyVideoTexturesB();
+    AudioLevelChanged();
+    AudioStopForQuit();
+    EXPECT_EQ("stop update pause a b pause stop ", s_Walks);
+    SetVideoTextureWalks(saved);
     CleanupAudioModule();
 }
 } // namespace audiomanagertests

@@ -13,10 +13,17 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
-#include "Runtime/Video/VideoTexture.h"
 
 namespace audiomodule_detail
 {
+VideoTextureWalks s_VideoTextureWalks;
+
+void Walk(void (*walk)())
+{
+    if (walk != nullptr)
+        walk();
+}
+
 class AudioModuleImpl final : public AudioModule
 {
 public:
@@ -29,39 +36,11 @@ public:
         if (SoundManager* sounds = FindSoundManager())
             sounds->Update();
     }
-    void StopVideoTextures() override
-    {
-        for (BaseVideoTexture* texture : GetVideoTextures())
-        {
-            texture->Stop();
-            texture->ReleaseTextureHook(0);
-            texture->ReleaseTextureHookB();
-        }
-    }
-    void UpdateVideoTextures() override
-    {
-        for (BaseVideoTexture* texture : GetVideoTextures())
-        {
-            texture->ClearUpdatedThisFrame();
-            if (texture->IsPlaying())
-                texture->UpdateVideoTexture();
-        }
-    }
-    void PauseVideoTextures() override
-    {
-        for (BaseVideoTexture* texture : GetVideoTextures())
-            texture->Pause();
-    }
-    void NotifyVideoTexturesA() override
-    {
-        for (BaseVideoTexture* texture : GetVideoTextures())
-            texture->NotifyHookA();
-    }
-    void NotifyVideoTexturesB() override
-    {
-        for (BaseVideoTexture* texture : GetVideoTextures())
-            texture->NotifyHookB();
-    }
+    void StopVideoTextures() override { Walk(s_VideoTextureWalks.stopAll); }
+    void UpdateVideoTextures() override { Walk(s_VideoTextureWalks.updateAll); }
+    void PauseVideoTextures() override { Walk(s_VideoTextureWalks.pauseAll); }
+    void NotifyVideoTexturesA() override { Walk(s_VideoTextureWalks.notifyAllA); }
+    void NotifyVideoTexturesB() override { Walk(s_VideoTextureWalks.notifyAllB); }
     AudioClip* CreateAudioClipFromStream(AudioDownloadStream* stream, const char* url, bool realtime, bool compressed, int32_t audioType) override
     {
         // Made through the object allocator, which gives it its instance ID: a second one would
@@ -186,9 +165,10 @@ void RegisterAudioClasses()
     RegisterObjectClass<AudioEchoFilter>("AudioEchoFilter", AudioEchoFilter::kClassID);
     RegisterObjectClass<AudioLowPassFilter>("AudioLowPassFilter", AudioLowPassFilter::kClassID);
     RegisterObjectClass<AudioDistortionFilter>("AudioDistortionFilter", AudioDistortionFilter::kClassID);
-    RegisterObjectClass<BaseVideoTexture>("BaseVideoTexture", BaseVideoTexture::kClassID, Options(nullptr, true));
-    RegisterObjectClass<WebCamTexture>("WebCamTexture", WebCamTexture::kClassID);
 }
+
+void SetVideoTextureWalks(const VideoTextureWalks& walks) { s_VideoTextureWalks = walks; }
+const VideoTextureWalks& GetVideoTextureWalks() { return s_VideoTextureWalks; }
 
 void InitializeAudioModule()
 {

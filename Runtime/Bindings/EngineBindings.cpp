@@ -96,6 +96,11 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterEventBindings,
     &RegisterGUIUtilityBindings,
     &RegisterGUIStyleBindings,
+    &RegisterGUIStyleStateBindings,
+    &RegisterGUIBindings,
+    &RegisterGUILayoutUtilityBindings,
+    &RegisterGUISettingsBindings,
+    &RegisterGUIClipBindings,
 };
 
 // A class of the engine image with at least the given size; a class registered earlier as a

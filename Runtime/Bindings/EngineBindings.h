@@ -99,6 +99,11 @@ void RegisterGUITextBindings();
 void RegisterEventBindings();
 void RegisterGUIUtilityBindings();
 void RegisterGUIStyleBindings();
+void RegisterGUIStyleStateBindings();
+void RegisterGUIBindings();
+void RegisterGUILayoutUtilityBindings();
+void RegisterGUISettingsBindings();
+void RegisterGUIClipBindings();
 // The managed classes of the 3D queries and collision messages (RaycastHit, ContactPoint,
 // Collision) and of the 3D physics components, ensured with their fields.
 void RegisterPhysicsScriptClasses();

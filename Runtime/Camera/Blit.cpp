@@ -110,6 +110,29 @@ Material* CachedShaderMaterial(int32_t& cachedID, const char* shaderName)
     return material;
 }
 
+Material* EnsureShaderMaterial(ShaderMaterialHolder& holder, int32_t minimumPasses)
+{
+    Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(holder.shaderInstanceID));
+    int32_t passes = 0;
+    if (shader != nullptr)
+    {
+        shader->ParseIfNeeded();
+        const ShaderLab::RuntimeShader* runtime = shader->GetRuntimeShader();
+        if (runtime != nullptr && runtime->GetSubShaderCount() > 0)
+            passes = runtime->GetSubShader(0)->GetPassCount();
+    }
+    if (shader == nullptr || passes < minimumPasses)
+    {
+        ErrorString(FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses).c_str());
+        return holder.material;
+    }
+    if (holder.material == nullptr)
+        holder.material = Material::CreateMaterial(shader, kHideAndDontSave);
+    else if (holder.material->GetShader() != shader)
+        holder.material->SetShader(shader);
+    return holder.material;
+}
+
 void LoadBlitOrthoMatrices(GfxDevice& device) { LoadOrthoMatrices(device, -1.0f, 100.0f); }
 
 void DrawBlitQuad(GfxDevice& device, uint32_t channelMask, float x, float y, float w, float h, bool flipped)

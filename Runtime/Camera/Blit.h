@@ -58,6 +58,18 @@ void CleanupBlitMaterials();
 // name.
 Material* CachedShaderMaterial(int32_t& cachedID, const char* shaderName);
 
+// The hidden material of a custom render path's shader: made (or switched to the shader) when the
+// shader named by the holder exists and has at least minimumPasses passes in its first
+// subshader; otherwise "This custom render path shader needs to have at least %i passes." is
+// logged and the holder keeps no material. Answers the holder's material.
+struct ShaderMaterialHolder
+{
+    int32_t shaderInstanceID = 0;
+    int32_t flag = 0;
+    Material* material = nullptr;
+};
+Material* EnsureShaderMaterial(ShaderMaterialHolder& holder, int32_t minimumPasses);
+
 // Projection = orthographic over (0..1, 0..1, -1..100), view = identity.
 void LoadBlitOrthoMatrices(GfxDevice& device);
 // The blit quad at depth 0.1 over the unit square with the texture rectangle (x, y, w, h), the

@@ -849,7 +849,7 @@ Ray Camera::ScreenPointToRay(const Vector2f& point) const
     return Ray(origin, Normalize(far - origin));
 }
 
-float Camera::GetFarPlaneWorldWidth() const
+float Camera::GetViewWidthAtFarPlane() const
 {
     const Rectf rect = GetPixelRect();
     const Vector3f left = ScreenToWorldPoint(Vector3f(rect.x, rect.y, m_FarClip));

@@ -254,7 +254,8 @@ public:
     Vector3f ViewportToScreenPoint(const Vector3f& point) const;
     Vector3f ViewportToCameraPoint(const Vector3f& point) const;
     Ray ScreenPointToRay(const Vector2f& point) const;
-    float GetFarPlaneWorldWidth() const;
+    // The world distance across the pixel rectangle's bottom edge at the far-plane depth.
+    float GetViewWidthAtFarPlane() const;
     // Left, right, bottom, top, near, far, normalized.
     void CalculateFrustumPlanes(Plane planes[6]) const;
 

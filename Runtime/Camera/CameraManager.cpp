@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraManager.h"
 
+#include "Runtime/Camera/CameraModuleSeams.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Blit.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -680,6 +681,8 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
 
 void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback, void* userData)
 {
+    // The particles' update jobs write what the cameras are about to draw.
+    PrepareParticleSystemsForCamera();
     if (IsScriptableRenderPipelineActive())
     {
         std::vector<Camera*> shown;
@@ -698,6 +701,7 @@ void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback
 
 void CameraManager::RenderOffscreenCameras()
 {
+    PrepareParticleSystemsForCamera();
     const std::vector<int32_t> cameras = m_Offscreen;
     RenderStacks(cameras, false, 0, nullptr, nullptr);
     // Realtime reflection probes render after the textures other cameras fill, which they may show.

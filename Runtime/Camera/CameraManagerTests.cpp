@@ -402,8 +402,8 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
 {
     struct Particles : ParticlesModule
     {
-        std::vector<Camera*> prepared;
-        void PrepareForCameraRender(Camera& camera) override { prepared.push_back(&camera); }
+        int syncs = 0;
+        void SyncAllParticleSystems() override { ++syncs; }
     };
     struct Terrains : ITerrainManager
     {
@@ -421,15 +421,18 @@ TEST(CameraManager, CamerasReachTheParticleAndTerrainModulesOnlyWhenInstalled)
     CameraCullingParameters parameters;
     parameters.cullingMask = 0x5u;
     // Absent modules: nothing happens.
-    PrepareParticleSystemsForCamera(camera);
+    PrepareParticleSystemsForCamera();
     CullTerrainsForCamera(camera, parameters);
 
     Particles particles;
     Terrains terrains;
     SetParticlesModule(&particles);
     SetTerrainManager(&terrains);
-    PrepareParticleSystemsForCamera(camera);
-    EXPECT_EQ(particles.prepared, (std::vector<Camera*>{ &camera }));
+    PrepareParticleSystemsForCamera();
+    EXPECT_EQ(particles.syncs, 1);
+    // Both renders complete the particles' jobs first.
+    GetCameraManager().RenderOffscreenCameras();
+    EXPECT_EQ(particles.syncs, 2);
     CullTerrainsForCamera(camera, parameters);
     EXPECT_EQ(terrains.culled, (std::vector<Camera*>{ &camera }));
     EXPECT_EQ(terrains.mask, 0x5u);

@@ -3,10 +3,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
-void PrepareParticleSystemsForCamera(Camera& camera)
+void PrepareParticleSystemsForCamera()
 {
     if (ParticlesModule* particles = GetParticlesModule())
-        particles->PrepareForCameraRender(camera);
+        particles->SyncAllParticleSystems();
 }
 
 void CullTerrainsForCamera(Camera& camera, const CameraCullingParameters& parameters)

@@ -22,8 +22,9 @@ enum CameraCallbackStage : int32_t
     kCameraCallbackPostRender = 2,
 };
 
-// The particle systems' step before the camera renders.
-void PrepareParticleSystemsForCamera(Camera& camera);
+// Completes the particle systems' update work before the cameras render (nothing without the
+// particle module).
+void PrepareParticleSystemsForCamera();
 // The terrains' part of a camera's cull, through the terrain manager: every terrain the camera
 // sees queues its patches (and details and trees) into the camera's intermediate renderers; a
 // cull whose culling mask is 0 asks nothing.

@@ -144,3 +144,21 @@ void UTF16String::AssignFromScriptString(const void* scriptString)
     text = reinterpret_cast<const char16_t*>(base + 20);
     length = count;
 }
+
+void UTF16String::Assign(const char16_t* units, int32_t count)
+{
+    // Copied before the old block goes: the units may lie inside it.
+    char16_t* block = nullptr;
+    if (units != nullptr && count > 0)
+    {
+        block = static_cast<char16_t*>(AllocateMemory(static_cast<size_t>(count) * 2, 16, m_Label, 0, __FILE__, __LINE__));
+        if (block != nullptr)
+            std::memcpy(block, units, static_cast<size_t>(count) * 2);
+    }
+    Release();
+    if (block == nullptr)
+        return;
+    text = block;
+    length = count;
+    owns = true;
+}

@@ -26,6 +26,9 @@ public:
     // Borrows the characters of a script string (the runtime's layout: 32-bit length at +16,
     // UTF-16 characters from +20) or becomes empty for null or an empty string.
     void AssignFromScriptString(const void* scriptString);
+    // Owns a copy of the units (none for a count of 0 or less).
+    void Assign(const char16_t* units, int32_t count);
+    void Clear() { Release(); }
 
     const char16_t* text = nullptr;
     int32_t length = 0;

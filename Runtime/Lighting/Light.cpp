@@ -454,23 +454,27 @@ void Light::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChangedMessage, &BuiltinTypes::Int);
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
-    InitializeLightAnimationBindings();
+    AddAnimationBindingRegistration(&InitializeLightAnimationBindings);
 }
 
 void Light::CleanupClass() { CleanupLightAnimationBindings(); }
 
 void InitializeLightAnimationBindings()
 {
-    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && s_LightBinding == nullptr)
+    VudaravAnimation* animation = GetVudaravAnimation();
+    if (animation == nullptr)
+        return;
+    if (s_LightBinding == nullptr)
     {
         s_LightBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
         RegisterBindings(*s_LightBinding);
-        animation->RegisterCustomBinding(Light::GetTypeStatic(), kLightBindingType, s_LightBinding);
     }
+    animation->RegisterCustomBinding(Light::GetTypeStatic(), kLightBindingType, s_LightBinding);
 }
 
 void CleanupLightAnimationBindings()
 {
+    RemoveAnimationBindingRegistration(&InitializeLightAnimationBindings);
     if (s_LightBinding != nullptr)
     {
         if (VudaravAnimation* animation = GetVudaravAnimation())

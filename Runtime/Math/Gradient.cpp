@@ -30,38 +30,72 @@ void SortKeys(int count, TimeOf timeOf, Swap swapKeys)
     }
 }
 
-// One channel (0-2 colour through r/g/b, 3 alpha) of the gradient at time t.
-float EvaluateChannel(const Gradient& g, int channel, float t)
+// One part of the gradient (colour: channels 0-2 through r, g, b; alpha: channel 3) at four
+// times, in 1/65535 units: blended, or stepped to the first key at or after each time.
+template<bool kStep>
+void EvaluatePart(const Gradient& g, bool alpha, const float times[4], float* channels[3])
 {
-    const bool alpha = channel == 3;
-    const int count = alpha ? g.m_NumAlphaKeys : g.m_NumColorKeys;
-    const uint16_t* times = alpha ? g.m_AlphaTimes : g.m_ColorTimes;
-    auto value = [&](int i) { return (&g.m_Keys[i].r)[channel]; };
-    auto timeOf = [&](int i) { return times[i] * (1.0f / 65535.0f); };
-    if (count <= 0)
-        return 1.0f;
-    if (g.m_Mode == kGradientModeFixed)
+    const int count = std::min<int>(alpha ? g.m_NumAlphaKeys : g.m_NumColorKeys, Gradient::kMaxKeys);
+    const uint16_t* keyTimes = alpha ? g.m_AlphaTimes : g.m_ColorTimes;
+    const int first = alpha ? 3 : 0, last = alpha ? 3 : 2;
+    for (int c = first; c <= last; ++c)
+        for (int lane = 0; lane < 4; ++lane)
+            channels[c - first][lane] = 1.0f;
+    if (count <= 1)
+        return;
+    auto value = [&g](int key, int channel) { return (&g.m_Keys[key].r)[channel]; };
+    float t[4];
+    for (int lane = 0; lane < 4; ++lane)
+        t[lane] = std::clamp(times[lane] * 65535.0f, float(keyTimes[0]), float(keyTimes[count - 1]));
+    if constexpr (kStep)
     {
-        // Each key's colour holds over the span that ends at its time.
-        for (int i = 0; i < count; ++i)
-            if (t <= timeOf(i))
-                return value(i);
-        return value(count - 1);
-    }
-    if (t <= timeOf(0))
-        return value(0);
-    for (int i = 1; i < count; ++i)
-    {
-        const float t1 = timeOf(i);
-        if (t <= t1)
+        for (int lane = 0; lane < 4; ++lane)
         {
-            const float t0 = timeOf(i - 1);
-            const float span = t1 - t0;
-            const float f = span > 0.0f ? (t - t0) / span : 1.0f;
-            return value(i - 1) + (value(i) - value(i - 1)) * f;
+            int key = 0;
+            while (key + 1 < count && float(keyTimes[key]) < t[lane])
+                ++key;
+            for (int c = first; c <= last; ++c)
+                channels[c - first][lane] = value(key, c);
         }
+        return;
     }
-    return value(count - 1);
+    // The walk starts at the first key any lane needs and ends once every lane is done.
+    int j = 1;
+    while (j + 1 < count && !(t[0] <= keyTimes[j] || t[1] <= keyTimes[j] || t[2] <= keyTimes[j] || t[3] <= keyTimes[j]))
+        ++j;
+    bool done[4] = { false, false, false, false };
+    for (; j < count; ++j)
+    {
+        const float t0 = keyTimes[j - 1], t1 = keyTimes[j];
+        const float inverseSpan = 1.0f / std::max(t1 - t0, 1e-5f);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (done[lane])
+                continue;
+            const float f = std::min((t[lane] - t0) * inverseSpan, 1.0f);
+            for (int c = first; c <= last; ++c)
+                channels[c - first][lane] = value(j - 1, c) + f * (value(j, c) - value(j - 1, c));
+            done[lane] = t1 >= t[lane];
+        }
+        if (done[0] && done[1] && done[2] && done[3])
+            break;
+    }
+}
+
+template<bool kStep>
+void Evaluate(const Gradient& g, const float times[4], GradientColors4& out)
+{
+    float* colour[3] = { out.r, out.g, out.b };
+    float* alpha[3] = { out.a, nullptr, nullptr };
+    EvaluatePart<kStep>(g, false, times, colour);
+    EvaluatePart<kStep>(g, true, times, alpha);
+}
+
+void ToBytes(const GradientColors4& c, Color32 out[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = Color32(NormalizedFloatToByte(c.r[lane]), NormalizedFloatToByte(c.g[lane]), NormalizedFloatToByte(c.b[lane]),
+                            NormalizedFloatToByte(c.a[lane]));
 }
 } // namespace gradient_detail
 
@@ -124,6 +158,9 @@ void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
 
 void Gradient::ValidateColorKeys()
 {
+    // Stored counts come from the data: more than the eight keys would index past them.
+    if (m_NumColorKeys > kMaxKeys)
+        m_NumColorKeys = kMaxKeys;
     if (m_NumColorKeys >= 2)
         return;
     m_NumColorKeys = 2;
@@ -136,6 +173,8 @@ void Gradient::ValidateColorKeys()
 
 void Gradient::ValidateAlphaKeys()
 {
+    if (m_NumAlphaKeys > kMaxKeys)
+        m_NumAlphaKeys = kMaxKeys;
     if (m_NumAlphaKeys >= 2)
         return;
     m_NumAlphaKeys = 2;
@@ -144,22 +183,37 @@ void Gradient::ValidateAlphaKeys()
     m_AlphaTimes[1] = 65535;
 }
 
-void GradientEvaluate4(const Gradient& gradient, const float times[4], Color32 out[4])
+void Gradient::Evaluate4(const float times[4], GradientColors4& out) const { gradient_detail::Evaluate<false>(*this, times, out); }
+
+void Gradient::Evaluate4Step(const float times[4], GradientColors4& out) const { gradient_detail::Evaluate<true>(*this, times, out); }
+
+void Gradient::Evaluate4RGBA32(const float times[4], Color32 out[4]) const
 {
-    for (int i = 0; i < 4; ++i)
-    {
-        out[i] = Color32(NormalizedFloatToByte(gradient_detail::EvaluateChannel(gradient, 0, times[i])),
-            NormalizedFloatToByte(gradient_detail::EvaluateChannel(gradient, 1, times[i])),
-            NormalizedFloatToByte(gradient_detail::EvaluateChannel(gradient, 2, times[i])),
-            NormalizedFloatToByte(gradient_detail::EvaluateChannel(gradient, 3, times[i])));
-    }
+    GradientColors4 colors;
+    Evaluate4(times, colors);
+    gradient_detail::ToBytes(colors, out);
+}
+
+void Gradient::Evaluate4StepRGBA32(const float times[4], Color32 out[4]) const
+{
+    GradientColors4 colors;
+    Evaluate4Step(times, colors);
+    gradient_detail::ToBytes(colors, out);
+}
+
+void Gradient::Evaluate4ByMode(const float times[4], Color32 out[4]) const
+{
+    if (Steps())
+        Evaluate4StepRGBA32(times, out);
+    else
+        Evaluate4RGBA32(times, out);
 }
 
 void OptimizedGradient::Build(const Gradient& gradient, OptimizedGradient& out)
 {
     float* times = out.times;
-    const int nc = gradient.m_NumColorKeys;
-    const int na = gradient.m_NumAlphaKeys;
+    const int nc = std::min<int>(gradient.m_NumColorKeys, Gradient::kMaxKeys);
+    const int na = std::min<int>(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
     int n = 0;
     for (int i = 0; i < nc && n < 16; ++i)
         times[n++] = gradient.m_ColorTimes[i] * 1.5259022e-05f;
@@ -178,7 +232,7 @@ void OptimizedGradient::Build(const Gradient& gradient, OptimizedGradient& out)
         }
     }
 
-    if (gradient.m_Mode == kGradientModeFixed)
+    if (gradient.Steps())
         for (int i = 0; i < n; ++i)
             times[i] -= 1.0f / 65535.0f;
 
@@ -193,7 +247,7 @@ void OptimizedGradient::Build(const Gradient& gradient, OptimizedGradient& out)
         times[i] = 1.0f;
 
     for (int i = 0; i < padded; i += 4)
-        GradientEvaluate4(gradient, times + i, out.colors + i);
+        gradient.Evaluate4ByMode(times + i, out.colors + i);
 
     out.count = n;
     for (int k = 1; k < n; ++k)

@@ -1,12 +1,14 @@
 // Gradient: up to eight colour keys and, independently, up to eight alpha keys over [0, 1],
-// their times stored as 16-bit fractions; key editing and validation, and the sampled form the
-// particle system evaluates (OptimizedGradient). Plain values; no locking.
+// their times stored as 16-bit fractions; key editing and validation, evaluation of four times
+// at once (blended, or stepped in every mode but 0), and the sampled form the particle system
+// evaluates (OptimizedGradient). Plain values; no locking.
 #pragma once
 
 #include "Runtime/Math/Color.h"
 
 #include <cstdint>
 
+// Any stored mode other than kGradientModeBlend steps.
 enum GradientMode : int32_t
 {
     kGradientModeBlend = 0,
@@ -25,6 +27,12 @@ struct GradientAlphaKey
     float time;
 };
 
+// Four colours as four lanes per channel.
+struct GradientColors4
+{
+    float r[4], g[4], b[4], a[4];
+};
+
 class Gradient
 {
 public:
@@ -34,7 +42,8 @@ public:
 
     void SetColorKeys(const GradientColorKey* keys, int count);
     void SetAlphaKeys(const GradientAlphaKey* keys, int count);
-    // Fewer than two keys of a kind are completed to two (key 0 copied, times 0 and 65535).
+    // More than eight keys of a kind are cut to eight; fewer than two are completed to two
+    // (key 0 copied, times 0 and 65535).
     void ValidateColorKeys();
     void ValidateAlphaKeys();
     void SwapColorKeys(int i, int j);
@@ -47,8 +56,21 @@ public:
     uint16_t GetAlphaTime(int i) const { return m_AlphaTimes[i]; }
     GradientMode GetMode() const { return static_cast<GradientMode>(m_Mode); }
     void SetMode(GradientMode mode) { m_Mode = mode; }
+    bool Steps() const { return m_Mode != kGradientModeBlend; }
 
-    // Serialized as "Gradient" version 2; the keys are validated after every read.
+    // The colours at four times in [0, 1]: blended between the keys, or each the colour of the
+    // first key at or after its time (a time before the first key or after the last takes that
+    // key); a part with fewer than two keys is 1.
+    void Evaluate4(const float times[4], GradientColors4& out) const;
+    void Evaluate4Step(const float times[4], GradientColors4& out) const;
+    // The same, each channel to a byte (clamped, * 255 + 0.5, truncated).
+    void Evaluate4RGBA32(const float times[4], Color32 out[4]) const;
+    void Evaluate4StepRGBA32(const float times[4], Color32 out[4]) const;
+    // Blended in mode 0, stepped otherwise.
+    void Evaluate4ByMode(const float times[4], Color32 out[4]) const;
+
+    // Serialized as "Gradient" version 2 (aligned after the two counts); the keys are validated
+    // after every read.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -76,16 +98,13 @@ void Gradient::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Mode, "m_Mode");
     transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
     transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+    transfer.Align();
     if (transfer.IsReading())
     {
         ValidateColorKeys();
         ValidateAlphaKeys();
     }
 }
-
-// The gradient's colour and alpha at four times, each channel to a byte (clamped, * 255 + 0.5,
-// truncated); results in the order of the times.
-void GradientEvaluate4(const Gradient& gradient, const float times[4], Color32 out[4]);
 
 // The gradient sampled at the union of its key times, for the particle system.
 struct OptimizedGradient

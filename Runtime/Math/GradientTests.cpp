@@ -125,13 +125,13 @@ TEST(Gradient, EvaluateBlendsOrHolds)
     g.SetColorKeys(colors, 2);
     const float times[4] = { 0.0f, 0.5f, 1.0f, 0.25f };
     Color32 out[4];
-    GradientEvaluate4(g, times, out);
+    g.Evaluate4ByMode(times, out);
     EXPECT_EQ(out[0].r, 0);
     EXPECT_EQ(out[1].r, 128);
     EXPECT_EQ(out[2].r, 255);
     EXPECT_EQ(out[3].r, 64);
     g.SetMode(kGradientModeFixed);
-    GradientEvaluate4(g, times, out);
+    g.Evaluate4ByMode(times, out);
     EXPECT_EQ(out[0].r, 0);
     EXPECT_EQ(out[1].r, 255);
 }

@@ -54,6 +54,20 @@ struct Xorshift128x4
         }
     }
 
+    // Every lane seeded by the scalar rule with seed itself: the lanes run alike.
+    void SeedEqualLanes(uint32_t seed)
+    {
+        Xorshift128 lane;
+        lane.Seed(seed);
+        for (int k = 0; k < 4; ++k)
+        {
+            x[k] = lane.x;
+            y[k] = lane.y;
+            z[k] = lane.z;
+            w[k] = lane.w;
+        }
+    }
+
     // Advances every lane and writes each lane's new w.
     void NextUInt32(uint32_t out[4])
     {

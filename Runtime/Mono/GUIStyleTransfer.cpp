@@ -1,14 +1,12 @@
 #include "Runtime/Mono/GUIStyleTransfer.h"
 
-#include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 ScriptClass* GetGUIStyleScriptClass()
 {
-    const IMGUIModuleInterface* module = GetIMGUIServices();
-    if (module == nullptr || module->getGUIStyleClass == nullptr)
-        return nullptr;
-    return static_cast<ScriptClass*>(module->getGUIStyleClass());
+    IIMGUI* module = GetIMGUIModule();
+    return module != nullptr ? module->GetGUIStyleClass() : nullptr;
 }
 
 void CallGUIStyleAfterDeserialize(ScriptObject* style)

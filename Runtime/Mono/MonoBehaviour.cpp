@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -37,6 +38,16 @@ const RuntimeTypeInfo* CameraType()
 const uint32_t kExecutionOrderTableMissing = 0;
 std::vector<ExecutionOrderEntry>* s_ExecutionOrder = nullptr;
 MonoBehaviourPropertyBinding* s_PropertyBinding = nullptr;
+// Run whenever the animation module is published: the binding of the enabled flag.
+void RegisterPropertyBinding()
+{
+    VudaravAnimation* animation = GetVudaravAnimation();
+    if (animation == nullptr)
+        return;
+    if (s_PropertyBinding == nullptr)
+        s_PropertyBinding = ORVEX_NEW(MonoBehaviourPropertyBinding, kMemAnimation)();
+    animation->RegisterCustomBinding(MonoBehaviour::GetTypeStatic(), MonoBehaviourPropertyBinding::kBindingType, s_PropertyBinding);
+}
 
 int32_t DelayedInvokeCallback(Object* object, void* userData)
 {
@@ -334,14 +345,10 @@ void MonoBehaviour::AddToBehaviourLists()
             }
     if (GetMethod(kSlotOnGUI))
     {
-        if (const IMGUIModuleInterface* gui = GetIMGUIServices())
+        if (IIMGUI* gui = GetIMGUIModule())
         {
-            m_GUITargetDisplays = gui->displayMaskForClass ? gui->displayMaskForClass(GetClass()) : 1;
-            if (gui->addToOnGUIList != nullptr)
-            {
-                m_GUINode.Unlink();
-                gui->addToOnGUIList(m_GUINode);
-            }
+            m_GUITargetDisplays = gui->GetGUITargetDisplayMask(GetClass());
+            gui->AddBehaviour(m_GUINode);
         }
         else
             PrintToConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
@@ -534,10 +541,10 @@ int32_t MonoBehaviour::RunOnGUI(int32_t first, int32_t second, int32_t third)
     RunStartIfDue();
     if (!Survived(instance.Get()))
         return 0;
-    IMGUIModule* gui = GetIMGUIModule();
+    IIMGUI* gui = GetIMGUIModule();
     if (gui == nullptr)
         return 0;
-    return gui->RunBehaviourGUI(third, *static_cast<BehaviourGUIState*>(GetOrCreateGUIState()), first, second, method, GetInstanceID());
+    return gui->DoOnGUI(third, *static_cast<BehaviourGUIState*>(GetOrCreateGUIState()), first, second, method, nullptr, GetInstanceID()) ? 1 : 0;
 }
 
 void MonoBehaviour::CallOnRenderObject()
@@ -1169,24 +1176,29 @@ bool CompareExecutionOrder(int32_t a, int32_t b)
 
 // ---- The enabled-flag binding -----------------------------------------------------------------------------------------
 
-float MonoBehaviourPropertyBinding::GetValue(Object* object) const
+float MonoBehaviourPropertyBinding::GetFloatValue(const BoundCurve& bound) const
 {
-    return static_cast<Behaviour*>(object)->GetEnabled() ? 1.0f : 0.0f;
+    const Behaviour* behaviour = dynamic_pptr_cast<Behaviour>(bound.targetObject);
+    return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
 }
 
-void MonoBehaviourPropertyBinding::SetValue(Object* object, float value) const
+void MonoBehaviourPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
-    static_cast<Behaviour*>(object)->SetEnabled(value < -0.001f || value > 0.001f);
+    if (Behaviour* behaviour = dynamic_pptr_cast<Behaviour>(bound.targetObject))
+        behaviour->SetEnabled(value < -0.001f || value > 0.001f);
 }
 
-bool MonoBehaviourPropertyBinding::AcceptsAttribute(const char* name, bool isObjectReference) const
+bool MonoBehaviourPropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding&) const
 {
-    return name != nullptr && std::strcmp(name, "m_Enabled") == 0 && !isObjectReference;
+    return !isPPtrCurve && std::strcmp(attribute.c_str(), "m_Enabled") == 0;
 }
 
-const RuntimeTypeInfo* MonoBehaviourPropertyBinding::GetBoundType() const
+const RuntimeTypeInfo* MonoBehaviourPropertyBinding::BindValue(Object&, const GenericBinding& binding, BoundCurve& out) const
 {
-    return Behaviour::GetTypeStatic();
+    if (binding.isPPtrCurve != 0 || binding.attribute != CRC32End(CRC32Update(CRC32Begin(), "m_Enabled", 9)))
+        return nullptr;
+    out.attribute = binding.attribute;
+    return &BuiltinTypes::Bool;
 }
 
 // ---- Registration -------------------------------------------------------------------------------------------------------
@@ -1293,12 +1305,7 @@ void MonoBehaviour::RegisterMonoBehaviourMessages()
     GetMessageHandler().SetGenericHandler(GetTypeStatic(), &MonoBehaviour::HandleEngineMessage, &MonoBehaviour::CanHandleEngineMessage);
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
-    if (const AnimationModuleInterface* animation = GetAnimationServices())
-        if (animation->registerCustomBinding != nullptr && monobehaviour_detail::s_PropertyBinding == nullptr)
-        {
-            monobehaviour_detail::s_PropertyBinding = new MonoBehaviourPropertyBinding();
-            animation->registerCustomBinding(GetTypeStatic(), 24, monobehaviour_detail::s_PropertyBinding);
-        }
+    AddAnimationBindingRegistration(&monobehaviour_detail::RegisterPropertyBinding);
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
     {
@@ -1310,7 +1317,13 @@ void MonoBehaviour::RegisterMonoBehaviourMessages()
 
 void MonoBehaviour::CleanupMonoBehaviourMessages()
 {
-    delete monobehaviour_detail::s_PropertyBinding;
-    monobehaviour_detail::s_PropertyBinding = nullptr;
+    RemoveAnimationBindingRegistration(&monobehaviour_detail::RegisterPropertyBinding);
+    if (monobehaviour_detail::s_PropertyBinding != nullptr)
+    {
+        if (VudaravAnimation* animation = GetVudaravAnimation())
+            animation->UnregisterCustomBinding(MonoBehaviourPropertyBinding::kBindingType);
+        ORVEX_DELETE(monobehaviour_detail::s_PropertyBinding, kMemAnimation);
+        monobehaviour_detail::s_PropertyBinding = nullptr;
+    }
     DestroyExecutionOrderTable();
 }

@@ -6,6 +6,8 @@
 // schedules invokes. Main thread only.
 #pragma once
 
+#include "Runtime/Objects/AnimationBinding.h"
+
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -67,6 +69,9 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     void* GetOrCreateGUIState();
+    // The displays (bit d: display d) whose GUI events reach this behaviour's OnGUI.
+    int32_t GetGUITargetDisplays() const { return m_GUITargetDisplays; }
+    BehaviourListNode& GetGUINode() { return m_GUINode; }
     void* GetAudioCustomFilter();
     void* GetAudioCustomFilterIfCreated();
     CoroutineListNode& GetActiveCoroutines() { return m_ActiveCoroutines; }
@@ -197,15 +202,16 @@ int32_t GetExecutionOrderOfObject(int32_t instanceID);
 int32_t GetScriptExecutionOrder(Object* object);
 bool CompareExecutionOrder(int32_t a, int32_t b);
 
-// The animation module's binding of the enabled flag ("m_Enabled").
-class MonoBehaviourPropertyBinding
+// The animation module's binding of a script behaviour's enabled flag ("m_Enabled", binding
+// kind 24): float curves read as booleans (outside -0.001 to 0.001 is on).
+class MonoBehaviourPropertyBinding : public IAnimationBinding
 {
 public:
-    virtual ~MonoBehaviourPropertyBinding() = default;
-    virtual float GetValue(Object* object) const;
-    virtual void SetValue(Object* object, float value) const;
-    virtual const MonoBehaviourPropertyBinding* Self() const { return this; }
-    virtual int32_t Reserved() const { return 0; }
-    virtual bool AcceptsAttribute(const char* name, bool isObjectReference) const;
-    virtual const RuntimeTypeInfo* GetBoundType() const;
+    static constexpr int32_t kBindingType = 24;
+    float GetFloatValue(const BoundCurve& bound) const override;
+    void SetFloatValue(const BoundCurve& bound, float value) const override;
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
+    const RuntimeTypeInfo* BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const override;
 };

@@ -1,7 +1,8 @@
-// What the script host asks of the modules above it (IMGUI, audio, cameras, animation, physics,
+// What the script host asks of the modules above it (audio, cameras, animation, physics,
 // legacy networking, web requests): each is a table of function pointers that the module
 // installs at start-up; an empty table means the module is not built in, and the host then
-// does what it does without it. Main thread.
+// does what it does without it. The immediate-mode GUI is reached through its module object
+// (IIMGUI, Runtime/PlayerLoop/ModuleInterfaces.h). Main thread.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +14,6 @@ struct BehaviourListNode;
 struct ScriptMethod;
 struct ScriptObject;
 struct RuntimeTypeInfo;
-
-// Immediate-mode GUI: the behaviour lists and classes. Running one OnGUI is the GUI module's
-// first operation (IMGUIModule::RunBehaviourGUI).
-struct IMGUIModuleInterface
-{
-    void (*addToOnGUIList)(BehaviourListNode& node) = nullptr;
-    void* (*getGUIStyleClass)() = nullptr;
-    // The display mask from the class's GUI-target attribute for "OnGUI" (1 when none).
-    int32_t (*displayMaskForClass)(void* scriptClass) = nullptr;
-};
-const IMGUIModuleInterface* GetIMGUIServices(); // null when not installed
-void SetIMGUIServices(const IMGUIModuleInterface* module);
 
 // Audio: the custom filter of a behaviour with OnAudioFilterRead.
 struct AudioModuleInterface
@@ -89,10 +78,3 @@ struct WebRequestModuleInterface
 const WebRequestModuleInterface* GetWebRequestServices();
 void SetWebRequestServices(const WebRequestModuleInterface* module);
 
-// Animation: registers the binding of the enabled flag for a type under a custom binding kind.
-struct AnimationModuleInterface
-{
-    void (*registerCustomBinding)(const RuntimeTypeInfo* type, int32_t kind, void* binding) = nullptr;
-};
-const AnimationModuleInterface* GetAnimationServices();
-void SetAnimationServices(const AnimationModuleInterface* module);

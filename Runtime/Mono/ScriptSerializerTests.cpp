@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptValueTransfers.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
@@ -703,10 +704,14 @@ ScriptClass* StyleClass()
     }();
     return style;
 }
-void* ReportStyleClass()
+// A GUI module that only reports the style class.
+struct StyleClassModule : IIMGUI
 {
-    return StyleClass();
-}
+    bool DoOnGUI(int32_t, BehaviourGUIState&, int32_t, int32_t, ScriptMethod*, void*, int32_t) override { return false; }
+    void AddBehaviour(BehaviourListNode&) override {}
+    ScriptClass* GetGUIStyleClass() override { return StyleClass(); }
+    int32_t GetGUITargetDisplayMask(ScriptClass*) override { return 1; }
+};
 
 struct StyleHolder : ScriptingEngineObject
 {
@@ -717,14 +722,13 @@ struct StyleHolder : ScriptingEngineObject
 // The module is present for the scope's lifetime (the back ends are filled with its row).
 struct StyleScope
 {
-    IMGUIModuleInterface module;
-    const IMGUIModuleInterface* previous;
+    StyleClassModule module;
+    IIMGUI* previous;
     ScriptClass* holder;
-    StyleScope() : previous(GetIMGUIServices())
+    StyleScope() : previous(GetIMGUIModule())
     {
         RegisterScriptHostTestPlaceholders();
-        module.getGUIStyleClass = &ReportStyleClass;
-        SetIMGUIServices(&module);
+        SetIMGUIModule(&module);
         static ScriptClass* holderClass = [] {
             ScriptClass* monoBehaviour = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine", "MonoBehaviour");
             ScriptClass* klass = ScriptRegisterClass(ScriptRegisterImage("Assembly-CSharp.dll"), "", "SerialStyleHolder", monoBehaviour,
@@ -735,7 +739,7 @@ struct StyleScope
         }();
         holder = holderClass;
     }
-    ~StyleScope() { SetIMGUIServices(previous); }
+    ~StyleScope() { SetIMGUIModule(previous); }
 };
 
 GUIStyleValue& NativeStyle(const ScriptRef<ScriptObject>& style)

@@ -225,24 +225,28 @@ const AudioScriptClassTable& GetAudioScriptClassTable()
 void BuildAnimationScriptClassTable()
 {
     using namespace scriptingclasstables_detail;
-    auto find = [](const char* nameSpace, const char* name) { return FindScriptingClass(kEngineAssemblyName, nameSpace, name); };
+    auto optional = [](const char* nameSpace, const char* name) { return FindScriptingClass(kEngineAssemblyName, nameSpace, name); };
+    auto required = [](const char* nameSpace, const char* name) { return FindRequiredScriptingClass(kEngineAssemblyName, nameSpace, name); };
+    const char* const kEngine = "OrvexEngine";
     const char* const kPlayables = "OrvexEngine.Experimental.Director";
     AnimationScriptClassTable* table = NewZeroedTable<AnimationScriptClassTable>();
-    table->AnimationEvent = find("OrvexEngine", "AnimationEvent");
-    table->AnimationState = find("OrvexEngine", "AnimationState");
-    table->Animator = find("OrvexEngine", "Animator");
-    table->AnimatorClipInfo = find("OrvexEngine", "AnimatorClipInfo");
-    table->AnimatorControllerParameter = find("OrvexEngine", "AnimatorControllerParameter");
-    table->AnimatorStateInfo = find("OrvexEngine", "AnimatorStateInfo");
-    table->AnimatorTransitionInfo = find("OrvexEngine", "AnimatorTransitionInfo");
-    table->AnimationClipPlayable = find(kPlayables, "AnimationClipPlayable");
-    table->AnimationMixerPlayable = find(kPlayables, "AnimationMixerPlayable");
-    table->AnimationLayerMixerPlayable = find(kPlayables, "AnimationLayerMixerPlayable");
-    table->AnimatorControllerPlayable = find(kPlayables, "AnimatorControllerPlayable");
-    table->HumanBone = find("OrvexEngine", "HumanBone");
-    table->SharedBetweenAnimatorsAttribute = find("OrvexEngine", "SharedBetweenAnimatorsAttribute");
-    table->SkeletonBone = find("OrvexEngine", "SkeletonBone");
-    table->StateMachineBehaviour = find("OrvexEngine", "StateMachineBehaviour");
+    table->AnimationEvent = required(kEngine, "AnimationEvent");
+    table->AnimationState = optional(kEngine, "AnimationState");
+    table->Animator = optional(kEngine, "Animator");
+    table->AnimatorClipInfo = optional(kEngine, "AnimatorClipInfo");
+    table->AnimatorControllerParameter = optional(kEngine, "AnimatorControllerParameter");
+    table->AnimatorStateInfo = required(kEngine, "AnimatorStateInfo");
+    table->AnimatorTransitionInfo = required(kEngine, "AnimatorTransitionInfo");
+    table->AnimationClipPlayable = required(kPlayables, "AnimationClipPlayable");
+    table->AnimationLayerMixerPlayable = required(kPlayables, "AnimationLayerMixerPlayable");
+    table->AnimationMixerPlayable = required(kPlayables, "AnimationMixerPlayable");
+    table->AnimationOffsetPlayable = required(kPlayables, "AnimationOffsetPlayable");
+    table->AnimationPlayable = required(kPlayables, "AnimationPlayable");
+    table->AnimatorControllerPlayable = required(kPlayables, "AnimatorControllerPlayable");
+    table->HumanBone = required(kEngine, "HumanBone");
+    table->SharedBetweenAnimatorsAttribute = required(kEngine, "SharedBetweenAnimatorsAttribute");
+    table->SkeletonBone = required(kEngine, "SkeletonBone");
+    table->StateMachineBehaviour = required(kEngine, "StateMachineBehaviour");
     FreeTable(s_AnimationTable);
     s_AnimationTable = table;
 }

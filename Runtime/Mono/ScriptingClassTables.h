@@ -68,9 +68,10 @@ const AudioScriptClassTable& GetAudioScriptClassTable();
 void BuildAudioScriptClassTable();
 void ClearAudioScriptClassTable();
 
-// The animation evaluation's managed classes, built on first use (and again with every
-// script domain). Every row is optional: a class the script-side engine API does not carry
-// stays null, without a message.
+// The animation code's managed classes, in the table's order (17 rows), built on first use and
+// again with every script domain. The playables live in "OrvexEngine.Experimental.Director".
+// A missing class leaves its row null; rows 1-4 are optional, every other missing class logs
+// "Unable to find type [%s]%s.%s".
 struct AnimationScriptClassTable
 {
     ScriptClass* AnimationEvent;
@@ -81,14 +82,17 @@ struct AnimationScriptClassTable
     ScriptClass* AnimatorStateInfo;
     ScriptClass* AnimatorTransitionInfo;
     ScriptClass* AnimationClipPlayable;
-    ScriptClass* AnimationMixerPlayable;
     ScriptClass* AnimationLayerMixerPlayable;
+    ScriptClass* AnimationMixerPlayable;
+    ScriptClass* AnimationOffsetPlayable;
+    ScriptClass* AnimationPlayable;
     ScriptClass* AnimatorControllerPlayable;
     ScriptClass* HumanBone;
     ScriptClass* SharedBetweenAnimatorsAttribute;
     ScriptClass* SkeletonBone;
     ScriptClass* StateMachineBehaviour;
 };
+static_assert(sizeof(AnimationScriptClassTable) == 136, "17 class handles");
 const AnimationScriptClassTable& GetAnimationScriptClassTable();
 void BuildAnimationScriptClassTable();
 void ClearAnimationScriptClassTable();

@@ -142,7 +142,6 @@ TEST(ScriptingClassTables, TheAnimationTableIsBuiltOnFirstUseFromWhatIsRegistere
     ScriptHostScope host;
     ClearAnimationScriptClassTable();
     ScriptImage* engine = GetEngineScriptImage();
-    // Only some of the animation classes exist; the others stay null without a message.
     ScriptClass* behaviour = ScriptClassFromName(engine, "OrvexEngine", "StateMachineBehaviour");
     if (behaviour == nullptr)
         behaviour = ScriptRegisterClass(engine, "OrvexEngine", "StateMachineBehaviour", nullptr, 16);
@@ -151,11 +150,51 @@ TEST(ScriptingClassTables, TheAnimationTableIsBuiltOnFirstUseFromWhatIsRegistere
         clipPlayable = ScriptRegisterClass(engine, "OrvexEngine.Experimental.Director", "AnimationClipPlayable", nullptr, 16);
     LogCapture log;
     const AnimationScriptClassTable& table = GetAnimationScriptClassTable();
-    EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
     EXPECT_EQ(behaviour, table.StateMachineBehaviour);
     EXPECT_EQ(clipPlayable, table.AnimationClipPlayable);
-    EXPECT_EQ(ScriptClassFromName(engine, "OrvexEngine", "HumanBone"), table.HumanBone);
-    EXPECT_EQ(nullptr, table.AnimationLayerMixerPlayable);
+    // Every row in order: a missing class is null, and only the optional rows 1-4 miss silently.
+    struct Row
+    {
+        ScriptClass* const* slot;
+        const char* nameSpace;
+        const char* name;
+        bool logged;
+    };
+    const char* const kEngine = "OrvexEngine";
+    const char* const kPlayables = "OrvexEngine.Experimental.Director";
+    const Row rows[] = {
+        { &table.AnimationEvent, kEngine, "AnimationEvent", true },
+        { &table.AnimationState, kEngine, "AnimationState", false },
+        { &table.Animator, kEngine, "Animator", false },
+        { &table.AnimatorClipInfo, kEngine, "AnimatorClipInfo", false },
+        { &table.AnimatorControllerParameter, kEngine, "AnimatorControllerParameter", false },
+        { &table.AnimatorStateInfo, kEngine, "AnimatorStateInfo", true },
+        { &table.AnimatorTransitionInfo, kEngine, "AnimatorTransitionInfo", true },
+        { &table.AnimationClipPlayable, kPlayables, "AnimationClipPlayable", true },
+        { &table.AnimationLayerMixerPlayable, kPlayables, "AnimationLayerMixerPlayable", true },
+        { &table.AnimationMixerPlayable, kPlayables, "AnimationMixerPlayable", true },
+        { &table.AnimationOffsetPlayable, kPlayables, "AnimationOffsetPlayable", true },
+        { &table.AnimationPlayable, kPlayables, "AnimationPlayable", true },
+        { &table.AnimatorControllerPlayable, kPlayables, "AnimatorControllerPlayable", true },
+        { &table.HumanBone, kEngine, "HumanBone", true },
+        { &table.SharedBetweenAnimatorsAttribute, kEngine, "SharedBetweenAnimatorsAttribute", true },
+        { &table.SkeletonBone, kEngine, "SkeletonBone", true },
+        { &table.StateMachineBehaviour, kEngine, "StateMachineBehaviour", true },
+    };
+    static_assert(sizeof(rows) / sizeof(rows[0]) == 17, "every row");
+    for (size_t i = 0; i < 17; ++i)
+    {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(reinterpret_cast<ScriptClass* const*>(&table) + i, row.slot) << "the table's order";
+        ScriptClass* registered = ScriptClassFromName(engine, row.nameSpace, row.name);
+        EXPECT_EQ(registered, *row.slot);
+        const std::string message = std::string("Unable to find type [OrvexEngine.dll]") + row.nameSpace + "." + row.name;
+        size_t exact = 0;
+        for (const CapturedLog& entry : log.Entries())
+            exact += entry.message == message ? 1u : 0u;
+        EXPECT_EQ(exact, registered == nullptr && row.logged ? 1u : 0u);
+    }
     EXPECT_EQ(&table, &GetAnimationScriptClassTable()) << "built once";
     // A new script domain runs the build list again, which now holds the table's build.
     const size_t builds = GetScriptingClassCallbackLists().build.GetCount();

@@ -135,9 +135,6 @@ StoredProjectSettings StoredWithAreas(int count, const char* firstName = "Ground
     s.names.push_back(core::string("Humanoid"));
     return s;
 }
-}
-
-using namespace navmeshassets_tests;
 
 TEST(NavMeshData, UpdateTilesKeepsSurvivorsInOrderAndAppendsNewOnes)
 {
@@ -445,3 +442,5 @@ TEST(NavigationModule, RegistersTheAssetClassesUnderTheirIDsAndBases)
     EXPECT_EQ(settings.object, GetNavMeshProjectSettings());
     SetGameManager(kNavMeshProjectSettingsSlot, nullptr);
 }
+
+} // namespace navmeshassets_tests

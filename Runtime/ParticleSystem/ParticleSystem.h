@@ -1,17 +1,33 @@
-// The particle system component as far as the script calls reach it today: the main settings
-// (cycle length, speed, seed, looping, prewarm, play on awake, the start delay), the emission
-// module's enabled flag, and playback control: play with its restart (seed, start delay, cycle),
-// stop with its two behaviours, clear and the alive test, over the system's particle count.
-// Emission, the simulation step, update scheduling, culling, modules, the stored form and the
-// renderer come with the particle module, on this class; until then nothing emits, and a system
-// holds only the particles a caller puts in (SetParticleCount). Main thread.
+// The particle system component: one particle effect with its stored settings, its 22 modules,
+// its runtime state and the storage of its live particles. Here: construction and destruction
+// (the storage and modules outlive the component while a renderer job reads them), load,
+// reset, activation and the messages it handles, the transform state, and playback control
+// (play, stop, clear, the alive test, start delay and looping, Simulate and prewarm, culling).
+// The frame update is ParticleSystemUpdater.h (scheduling) and ParticleSystemUpdate.h (the step
+// of one system). Main thread; every main-thread access to the particle data goes through
+// SyncJob first.
+//
+// Sections of ParticleSystem.cpp: construction and records, stored form, load and reset,
+// messages, transform state. ParticleSystemPlayback.cpp: playback control.
 #pragma once
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Math/Random.h"
+#include "Runtime/Threads/JobTypes.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+
+class Matrix4x4f;
+class ParticleStorage;
+class ParticleSystemRenderer;
+class Transform;
+struct ParticleModuleSet;
+struct ParticleSnapshot;
+struct ParticleSystemRuntimeState;
+struct ParticleSystemSettings;
+struct Vector3f;
 
 enum ParticleSystemStopBehavior : int32_t
 {
@@ -19,111 +35,167 @@ enum ParticleSystemStopBehavior : int32_t
     kParticleStopEmitting = 1, // also what every other value means
 };
 
-enum ParticlePlayState : int32_t
+// Simulate's flags.
+enum ParticleSimulateFlags : uint32_t
 {
-    kParticleStopped = 0,
-    kParticlePlaying = 1,
-    kParticlePaused = 2,
+    kParticleSimulateFixedStep = 1, // steps of the fixed timestep (0.02 s while the world is not playing)
+    kParticleSimulateRestart = 2,   // restart and prewarm first
 };
 
-// The start delay's curve as far as it is read here: its mode and two constants. `scalar` is the
-// constant in mode 0 (a constant), the upper constant in mode 3 (random between two constants)
-// and the multiplier in the curve modes 1 and 2.
-struct ParticleStartDelay
+// A module's vectors carried into the simulation space: the 3x3 block of the emitter matrix
+// (system in world space, module local) or of its inverse (module in world space, system not)
+// as three columns of four floats (the fourth 0). False and the identity when both or neither
+// are in world space.
+struct ModuleSpaceConversion
 {
-    enum Mode : int16_t
-    {
-        kScalar = 0,
-        kCurve = 1,
-        kTwoCurves = 2,
-        kTwoScalars = 3,
-    };
-    int16_t mode = kScalar;
-    float scalar = 0.0f;
-    float minScalar = 0.0f;
-
-    // The delay at the start of a cycle for a draw r in [0, 1] (the curve modes have no curve
-    // here yet: their multiplier stands for the curve at time 0).
-    float Evaluate(float r) const { return mode == kTwoScalars ? minScalar + (scalar - minScalar) * r : scalar; }
+    float columns[3][4];
 };
-
-struct ParticleSystemSettings
-{
-    float lengthInSec = 5.0f;
-    float simulationSpeed = 1.0f;
-    uint32_t randomSeed = 0;
-    bool autoRandomSeed = true;
-    bool looping = true;
-    bool prewarm = false;
-    bool playOnAwake = true;
-    ParticleStartDelay startDelay;
-};
-
-struct ParticleSystemRuntimeState
-{
-    ParticlePlayState playState = kParticleStopped;
-    bool needsRestart = true;
-    bool stopEmitting = false;
-    bool firstUpdate = false;
-    bool needsFullSimulation = false;
-    bool emissionEnabled = true; // the emission module's flag
-    float startDelayLeft = 0.0f;
-    double playbackTime = 0.0;
-    int32_t loopCount = 0;
-    double stopTime = 0.0;
-    double cullTime = 0.0;
-};
+bool GetModuleSpaceConversion(bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& emitter, const Matrix4x4f& inverseEmitter,
+                              ModuleSpaceConversion& out);
+// The same first matrix and the other block as the second (both the identity when false).
+bool GetModuleSpaceConversionPair(bool systemInWorldSpace, bool moduleInWorldSpace, const Matrix4x4f& emitter, const Matrix4x4f& inverseEmitter,
+                                  ModuleSpaceConversion& first, ModuleSpaceConversion& second);
 
 class ParticleSystem : public Component
 {
     ORVEX_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
 public:
     static constexpr int32_t kClassID = 198;
+    static constexpr int kSerializeVersion = 5;
 
-    explicit ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    explicit ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~ParticleSystem() override;
 
-    // Defaults, then a seed from the process's generator.
-    void ResetToDefaults() override;
+    // ---- Object and component
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    // The shape and lights modules release what they hold.
+    void CleanupBeforeDestroy() override;
+    // A renderer when the game object has none, the default settings with a drawn seed, every
+    // module back to its defaults.
+    void ResetFromContext() override;
+    // Stops and clears, and leaves the active list.
+    void Deactivate(int32_t operation) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    // The component's fields, the settings, then the 22 modules under their class names
+    // (trigger, sub-emitters and lights before trails), each validated after its field.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
-    // Playback. Each first completes the system's pending update work (SyncJob).
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // ---- Playback (each first completes the pending update work)
+    // allowPrewarm: 1 from scripts, 0 from Simulate's restart.
     void Play(bool allowPrewarm);
     void Stop(ParticleSystemStopBehavior behavior);
     void Clear();
-    // True while the system is not stopped or still has particles.
-    bool IsAlive() const;
-    // Completes the system's update job (and, when asked, the renderer jobs reading it). No
-    // update or renderer job exists yet, so there is nothing to wait for.
-    void SyncJob(bool waitForRenderJobs) { (void)waitForRenderJobs; }
+    // Not stopped, or particles left (a culled system past its last particle's life: false).
+    bool IsAlive();
+    // Advances the system now by time seconds and leaves it Paused (ParticleSimulateFlags).
+    void Simulate(uint32_t flags, float time);
+    // One update of this system on the calling thread (flag bit 0: fixed steps).
+    void SimulateNow(uint32_t flags, float time);
+    // Whether the cycle, or the stop, still leaves particles alive at world time t.
+    bool StillAliveAt(double t) const;
+    bool IsPlayingNow() const;
+    // Invisible: off the active list until visible again (only while the world plays).
+    void Cull();
 
-    // The start delay's scalar (see ParticleStartDelay), not an evaluation.
-    float GetStartDelayScalar() const { return m_Settings.startDelay.scalar; }
-    void SetStartDelay(const ParticleStartDelay& delay);
-    bool GetLooping() const { return m_Settings.looping; }
-    void SetLooping(bool looping) { m_Settings.looping = looping; }
-    float GetLengthInSec() const { return m_Settings.lengthInSec; }
-    void SetLengthInSec(float seconds) { m_Settings.lengthInSec = seconds; }
-    uint32_t GetRandomSeed() const { return m_Settings.randomSeed; }
-    void SetRandomSeed(uint32_t seed) { m_Settings.randomSeed = seed; }
-    void SetAutoRandomSeed(bool automatic) { m_Settings.autoRandomSeed = automatic; }
-    void SetPrewarm(bool prewarm) { m_Settings.prewarm = prewarm; }
-
-    // The emission module's flag; a change makes the next update read the modules again. It
+    // ---- Settings
+    float GetStartDelayScalar() const;
+    void SetStartDelayScalar(float value);
+    bool GetLooping() const;
+    void SetLooping(bool looping);
+    float GetLengthInSec() const;
+    void SetLengthInSec(float seconds);
+    uint32_t GetRandomSeed() const;
+    void SetRandomSeed(uint32_t seed);
+    float GetSimulationSpeed() const;
+    void SetSimulationSpeed(float speed);
+    // The emission module's switch; a change makes the next update read the modules again. It
     // neither starts nor stops the system.
-    bool GetEmissionEnabled() const { return m_State.emissionEnabled; }
+    bool GetEmissionEnabled() const;
     void SetEmissionEnabled(bool enabled);
 
-    const ParticleSystemRuntimeState& GetState() const { return m_State; }
-    size_t GetParticleCount() const { return m_ParticleCount; }
-    void SetParticleCount(size_t count) { m_ParticleCount = count; }
+    // ---- Records (main thread after SyncJob, or the system's job)
+    ParticleStorage& GetStorage() const { return *m_Storage; }
+    ParticleSystemSettings& GetSettings() const { return *m_Settings; }
+    ParticleSystemRuntimeState& GetState() const { return *m_State; }
+    ParticleModuleSet& GetModules() const { return *m_Modules; }
+    size_t GetParticleCount() const;
+    void ReadParticles(ParticleSnapshot* snapshots, size_t count, size_t first) const;
+    ParticleSystemRenderer* GetRenderer() const;
+
+    // ---- Transform state
+    // The emitter's matrices, rotation, scales and position into state (the system's own or a
+    // temporary), from the game object's transform (or the shape's renderer) by the scaling
+    // mode and the simulation space. The caller refreshes the inverse emitter matrix.
+    void UpdateTransformState(ParticleSystemRuntimeState& state) const;
+    static void RefreshInverseEmitterMatrix(ParticleSystemRuntimeState& state);
+    // "OnTransformChanged": a new parent passes the topmost system's play-on-awake down; the
+    // renderer's bounds follow the emitter.
+    void OnTransformChanged(uint32_t flags);
+    // The particles' box in world space (moved by the emitter matrix unless in world space).
+    AABB GetWorldBounds() const;
+
+    // ---- Update (ParticleSystemUpdater)
+    // Completes the pending update job and runs its main-thread completion; with
+    // waitForRenderJobs also waits for the renderer's last geometry jobs.
+    void SyncJob(bool waitForRenderJobs);
+    // Before the job: the transform state and the carrying body's velocity.
+    void PrepareUpdateMainThread();
+    // After the job: messages, the renderer's bounds, the transform mark, the lights callback.
+    void CompleteUpdateMainThread();
+    int32_t GetActiveListIndex() const { return m_ListIndex; }
+    bool IsUpdateJobScheduled() const { return m_JobScheduled != 0; }
+    // The renderer's visibility (when invisible a procedural system is culled; visible again it
+    // is fast-forwarded).
+    void OnBecameVisible();
+    void OnBecameInvisible();
+
+    // ---- Playback internals, for the step and the tests
+    // The upper end of the chain of sub-emitters' start lifetimes beyond base.
+    float MaxSubEmitterChainLifetime(float base) const;
+    // Whether the system can be simulated from its bounds alone while invisible.
+    bool ComputeSupportsProcedural() const;
+    // (success, simulated time) of a prewarm over t seconds; the emission bookkeeping of the
+    // skipped window is replayed.
+    std::pair<bool, float> ComputePrewarmTime(float t);
+    // Capacity for the emission expected over one lifetime (at most maxNumParticles and 50000).
+    void ReserveCapacity();
+    // The per-play state of this system's modules and of its sub-emitters'.
+    void ResetModuleState();
 
 private:
-    ParticleSystemSettings m_Settings;
-    ParticleSystemRuntimeState m_State;
-    size_t m_ParticleCount = 0;
+    friend class ParticleSystemUpdater;
+
+    void PrewarmIfNeeded();
+    // The shape module's renderer transform for the mesh shapes, else the game object's.
+    const Transform* GetEmitterTransform() const;
+
+    ParticleStorage* m_Storage;
+    ParticleSystemSettings* m_Settings;
+    ParticleSystemRuntimeState* m_State;
+    ParticleModuleSet* m_Modules;
+    // The collision ray budget: last quality seen, frame-skip interval, countdown, rays granted.
+    int32_t m_CollisionQuality;
+    int32_t m_CollisionInterval;
+    int32_t m_CollisionCountdown;
+    int32_t m_CollisionRays;
+    int32_t m_ListIndex; // in the updater's active list, -1 when not listed
+    uint8_t m_JobScheduled;
+    JobFence m_JobFence;
+    // The last job of this system's sub-emitter tree: once it is done, no job of the tree
+    // writes this system's particles any more.
+    JobFence m_TreeFence;
 };
 
-// The particle systems' own generator of automatic seeds (seeded from the wall clock when first
-// used), apart from the engine's process-wide one so that other draws do not move it.
-Xorshift128& GetParticleSeedGenerator();
-
+// Registers ParticleSystem and ParticleSystemRenderer (after Renderer).
 void RegisterParticleSystemClasses();
+// The particle module's engine callbacks (the particle interface for the camera manager).
+void RegisterParticlesModule();

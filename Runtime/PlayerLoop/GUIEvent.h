@@ -8,17 +8,28 @@
 
 #include <cstdint>
 
-// The kinds the engine itself produces or tests; the other values up to 21 are the GUI's own.
+// The event types (0 to 16, 20 and 21).
 enum GUIEventType : int64_t
 {
     kGUIEventMouseDown = 0,
     kGUIEventMouseUp = 1,
     kGUIEventMouseMove = 2,
     kGUIEventMouseDrag = 3,
+    kGUIEventKeyDown = 4,
+    kGUIEventKeyUp = 5,
+    kGUIEventScrollWheel = 6,
     kGUIEventRepaint = 7,
     kGUIEventLayout = 8,
+    kGUIEventDragUpdated = 9,
+    kGUIEventDragPerform = 10,
     kGUIEventIgnore = 11,
     kGUIEventUsed = 12,
+    kGUIEventValidateCommand = 13,
+    kGUIEventExecuteCommand = 14,
+    kGUIEventDragExited = 15,
+    kGUIEventContextClick = 16,
+    kGUIEventMouseEnterWindow = 20,
+    kGUIEventMouseLeaveWindow = 21,
 };
 
 struct GUIEvent

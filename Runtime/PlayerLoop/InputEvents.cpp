@@ -23,6 +23,20 @@ bool GUIEventQueue::Pop(GUIEvent& event)
     return true;
 }
 
+void GUIEventQueue::Erase(int32_t index)
+{
+    if (index >= 0 && index < Count())
+        m_Events.erase(m_Events.begin() + index);
+}
+
+const GUIEvent* GUIEventQueue::FindLastOfDisplay(int32_t displayIndex) const
+{
+    for (size_t i = m_Events.size(); i-- > 0;)
+        if (m_Events[i].displayIndex == displayIndex)
+            return &m_Events[i];
+    return nullptr;
+}
+
 GUIEventQueue& GetGUIEventQueue() { return s_GUIEvents.Get(); }
 
 int32_t JoystickNames::Find(const char* name, bool add)

@@ -21,6 +21,10 @@ public:
     bool Pop(GUIEvent& event);
     int32_t Count() const { return static_cast<int32_t>(m_Events.size()); }
     const GUIEvent& Get(int32_t index) const { return m_Events[static_cast<size_t>(index)]; }
+    // Removes the event at the position; the others keep their order.
+    void Erase(int32_t index);
+    // The most recent queued event of the display (searched from the back); null when none.
+    const GUIEvent* FindLastOfDisplay(int32_t displayIndex) const;
     void Clear() { m_Events.clear(); }
 
 private:

@@ -141,6 +141,10 @@ public:
     void SetTerminateRequested(bool requested) { m_QuitRequested = requested; }
     bool GetQuitRequested() const { return m_QuitRequestedSecond; }
     void SetQuitRequested(bool requested) { m_QuitRequestedSecond = requested; }
+    // Set while an immediate-mode text field holds keyboard focus (each repaint clears it and the
+    // focused field sets it again); the platform keyboard code reads it.
+    bool GetTextFieldInput() const { return m_TextFieldInput; }
+    void SetTextFieldInput(bool input) { m_TextFieldInput = input; }
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool simulate) { m_SimulateMouseWithTouches = simulate; }
 
@@ -187,6 +191,7 @@ private:
     bool m_QuitRequested = false;
     bool m_QuitRequestedSecond = false;
     bool m_SimulateMouseWithTouches = true;
+    bool m_TextFieldInput = false;
     float m_PreviousPointer[2] = {};
     bool m_PrimaryWasDown = false;
     bool m_SecondaryWasDown = false;

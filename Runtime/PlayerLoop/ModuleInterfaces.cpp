@@ -15,12 +15,11 @@ struct ModulePointer
     void Set(T* value) { pointer.store(value, std::memory_order_release); }
 };
 
-ModulePointer<VudaravAnimation> s_Animation;
 ModulePointer<AnimationStateNetworkProvider> s_AnimationNetwork;
 ModulePointer<AudioModule> s_Audio;
 ModulePointer<ClothModule> s_Cloth;
 ModulePointer<IEnlighten> s_GI;
-ModulePointer<IMGUIModule> s_IMGUI;
+ModulePointer<IIMGUI> s_IMGUI;
 ModulePointer<NetworkModule> s_Network;
 ModulePointer<ParticlesModule> s_Particles;
 ModulePointer<PhysicsModule> s_Physics;
@@ -32,13 +31,11 @@ ModulePointer<TextRenderingModule> s_TextRendering;
 ModulePointer<UmbraModule> s_Umbra;
 ModulePointer<IVRDevice> s_VR;
 ModulePointer<VehiclesModule> s_Vehicles;
-ModulePointer<VideoManager> s_Video;
+ModulePointer<IVideo> s_Video;
 } // namespace moduleinterfaces_detail
 
 using namespace moduleinterfaces_detail;
 
-VudaravAnimation* GetVudaravAnimation() { return s_Animation.Get(); }
-void SetVudaravAnimation(VudaravAnimation* module) { s_Animation.Set(module); }
 AnimationStateNetworkProvider* GetAnimationStateNetworkProvider() { return s_AnimationNetwork.Get(); }
 void SetAnimationStateNetworkProvider(AnimationStateNetworkProvider* provider) { s_AnimationNetwork.Set(provider); }
 OptionalFrameHook* GetOptionalFrameHook() { return nullptr; }
@@ -49,8 +46,8 @@ void SetClothModule(ClothModule* module) { s_Cloth.Set(module); }
 PauseHandler* GetPauseHandler() { return nullptr; }
 IEnlighten* GetGIRuntimeManager() { return s_GI.Get(); }
 void SetGIRuntimeManager(IEnlighten* manager) { s_GI.Set(manager); }
-IMGUIModule* GetIMGUIModule() { return s_IMGUI.Get(); }
-void SetIMGUIModule(IMGUIModule* module) { s_IMGUI.Set(module); }
+IIMGUI* GetIMGUIModule() { return s_IMGUI.Get(); }
+void SetIMGUIModule(IIMGUI* module) { s_IMGUI.Set(module); }
 void SetNetworkModule(NetworkModule* module) { s_Network.Set(module); }
 ParticlesModule* GetParticlesModule() { return s_Particles.Get(); }
 void SetParticlesModule(ParticlesModule* module) { s_Particles.Set(module); }
@@ -83,8 +80,8 @@ void ShutdownVRDevice()
 }
 VehiclesModule* GetVehiclesModule() { return s_Vehicles.Get(); }
 void SetVehiclesModule(VehiclesModule* module) { s_Vehicles.Set(module); }
-VideoManager* GetVideoManager() { return s_Video.Get(); }
-void SetVideoManager(VideoManager* manager) { s_Video.Set(manager); }
+IVideo* GetVideoManager() { return s_Video.Get(); }
+void SetVideoManager(IVideo* manager) { s_Video.Set(manager); }
 
 bool AnyBoxOverlapsFour(const BoxesSoA4& four, const float* boxes, int32_t count)
 {

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,38 +32,8 @@ class ShaderPropertySheet;
 class Rigidbody;
 
 // The interfaces hold virtual operations only; each module's own code lists its operations
-// after the destructor, in the order core code and module agree on.
-class IAnimationBinding;
-struct RuntimeTypeInfo;
-struct AnimatorSkinRequest;
-struct JobFence;
-// The notification an animator sends to its object's event list when it clears its bindings
-// (on its deactivation and before it binds again): whoever took indices into its skeleton
-// drops them.
-constexpr int32_t kAnimatorNotificationClearBindings = 3;
-class VudaravAnimation
-{
-public:
-    typedef void (*SkinningCallback)(const AnimatorSkinRequest& request);
-
-    virtual ~VudaravAnimation() = default;
-    // Custom bindings by binding type number, for a class and its subclasses (the binding stays
-    // its registrant's; unregistering forgets it).
-    virtual void RegisterCustomBinding(const RuntimeTypeInfo* /*type*/, int32_t /*bindingType*/, IAnimationBinding* /*binding*/) {}
-    virtual void UnregisterCustomBinding(int32_t /*bindingType*/) {}
-    // The animator's skeleton node of a transform-path hash; false when it has none.
-    virtual bool MapRootToSkeleton(Component& /*animator*/, uint32_t /*rootHash*/, uint32_t& /*skeletonIndex*/) { return false; }
-    // Each bone-name hash as a skeleton node; false when one is missing or the animator drives
-    // transforms rather than a skeleton.
-    virtual bool MapBonesToSkeleton(Component& /*animator*/, const uint32_t* /*boneHashes*/, uint32_t /*count*/, uint16_t* /*indices*/) { return false; }
-    // The fence of the work pending on the animator's data; a skinned renderer chains its
-    // matrices job after it and stores that job's fence back, so waits on the animator cover
-    // it. Null when the module keeps none for it.
-    virtual JobFence* GetAnimatorJobFence(Component& /*animator*/) { return nullptr; }
-    // Writes a request's matrices (Runtime/Meshes/AnimatorSkinRequest.h); null when the module
-    // cannot skin from a skeleton.
-    virtual SkinningCallback GetSkinningCallback() { return nullptr; }
-};
+// after the destructor, in the order core code and module agree on. The animation module's
+// lives with the object model (Runtime/Objects/AnimationModuleInterface.h).
 // One animation state as networking packs it: enabled flag, the state's first float and its
 // time.
 struct AnimationStateNetworkRecord
@@ -156,14 +127,30 @@ public:
     virtual void ForgetScene() {}
     virtual void ReleaseScene() {}
 };
-class IMGUIModule
+// The immediate-mode GUI module (Runtime/IMGUI), reached by the script host: its operations in
+// their fixed order.
+struct BehaviourListNode;
+struct ScriptClass;
+class IIMGUI
 {
 public:
-    // Runs one behaviour's OnGUI for the display's current event; true when the event was
-    // used once the pass is over.
-    virtual bool RunBehaviourGUI(int32_t displayIndex, BehaviourGUIState& state, int32_t layoutFlag, int32_t mode,
-                                 ScriptMethod* onGUIMethod, int32_t instanceID) = 0;
-    virtual ~IMGUIModule() = default;
+    IIMGUI() = default;
+    IIMGUI(const IIMGUI&) = delete;
+    IIMGUI& operator=(const IIMGUI&) = delete;
+    virtual ~IIMGUI() = default;
+
+    // Runs one behaviour's OnGUI for the display's current event; true when the event ended used.
+    virtual bool DoOnGUI(int32_t displayIndex, BehaviourGUIState& objectState, int32_t layoutFlag, int32_t mode, ScriptMethod* method,
+                         void* methodData, int32_t instanceID) = 0;
+    // Appends a behaviour's list node to the GUI's behaviour list (unlinked first when linked).
+    virtual void AddBehaviour(BehaviourListNode& node) = 0;
+    // The script class GUIStyle (the serializer finds style fields by it); null without one.
+    virtual ScriptClass* GetGUIStyleClass() = 0;
+    virtual void* Reserved3(void* argument) { return argument; }
+    virtual void* Reserved4(void* argument) { return argument; }
+    virtual int32_t Reserved5() { return 0; }
+    // The bit mask of the displays a behaviour class's OnGUI runs on (1 when it names none).
+    virtual int32_t GetGUITargetDisplayMask(ScriptClass* scriptClass) = 0;
 };
 class Camera;
 class BaseRenderer;
@@ -171,8 +158,9 @@ class ParticlesModule
 {
 public:
     virtual ~ParticlesModule() = default;
-    // The particle systems' step before each camera renders (their bounds and meshes for it).
-    virtual void PrepareForCameraRender(Camera& /*camera*/) {}
+    // Completes every active particle system's update work (not the renderer's jobs): the
+    // camera manager calls it before it renders the cameras.
+    virtual void SyncAllParticleSystems() = 0;
 };
 // A body's kinematic state as networking reads and writes it.
 struct RigidbodyState
@@ -536,18 +524,20 @@ public:
     // The terrain's static (which 0) or realtime (which 1) lightmap scale and offset.
     virtual Vector4f GetLightmapScaleOffset(Object& /*terrain*/, int32_t /*which*/) { return Vector4f(1.0f, 1.0f, 0.0f, 0.0f); }
 };
-// The video module's manager: video players add and remove their cameras' callbacks themselves
-// (Camera::AddCameraCallback, stages 0, 1, 2); cameras ask the manager nothing else.
-class VideoManager
+// The video module's manager as core code reaches it: the render-texture pass before the frame
+// renders, the application's pause and resume, and the playbacks' per-frame step. Video players
+// add and remove their cameras' callbacks themselves (Camera::AddCameraCallback, stages 0, 1, 2).
+class IVideo
 {
 public:
-    virtual ~VideoManager() = default;
+    virtual void RenderToTargetTextures() = 0;
+    virtual void SetPaused(bool paused) = 0;
+    virtual void StepPlaybacks() = 0;
+    virtual ~IVideo() = default;
 };
 class IVRDevice;
 class NetworkModule;
 
-VudaravAnimation* GetVudaravAnimation();
-void SetVudaravAnimation(VudaravAnimation* module);
 AnimationStateNetworkProvider* GetAnimationStateNetworkProvider();
 void SetAnimationStateNetworkProvider(AnimationStateNetworkProvider* provider);
 OptionalFrameHook* GetOptionalFrameHook();
@@ -558,8 +548,8 @@ void SetClothModule(ClothModule* module);
 PauseHandler* GetPauseHandler();
 IEnlighten* GetGIRuntimeManager();
 void SetGIRuntimeManager(IEnlighten* manager);
-IMGUIModule* GetIMGUIModule();
-void SetIMGUIModule(IMGUIModule* module);
+IIMGUI* GetIMGUIModule();
+void SetIMGUIModule(IIMGUI* module);
 void SetNetworkModule(NetworkModule* module);
 ParticlesModule* GetParticlesModule();
 void SetParticlesModule(ParticlesModule* module);
@@ -585,8 +575,8 @@ void ShutdownVRDevice();
 void SetVRDeviceShutdownHook(void (*hook)());
 VehiclesModule* GetVehiclesModule();
 void SetVehiclesModule(VehiclesModule* module);
-VideoManager* GetVideoManager();
-void SetVideoManager(VideoManager* manager);
+IVideo* GetVideoManager();
+void SetVideoManager(IVideo* manager);
 
 // A ray, sweep or particle hit, the same 48 bytes on the native and the script side: face ID
 // -1 unless a triangle mesh was hit; uv the barycentric coordinates of the hit.

@@ -60,9 +60,6 @@ void RunTestFrame(const PlayerLoopCallbacks& table, int fixedSteps)
     s_FixedStepsLeft = fixedSteps;
     RunPlayerLoopFrame(table, &CountedSteps, nullptr);
 }
-} // namespace playerlooptests
-
-using namespace playerlooptests;
 
 TEST(PlayerLoop, FrameCallsEverySlotButNinetySixInTheFixedOrder)
 {
@@ -151,8 +148,6 @@ TEST(PlayerLoop, SparseTableSkipsEmptyEntries)
     EXPECT_EQ((std::vector<int>{ 0, 37, 37, 56 }), s_Calls);
 }
 
-namespace playerlooptests
-{
 int s_NestedCalls = 0;
 void CallPlayerLoopFromSlot()
 {
@@ -161,7 +156,6 @@ void CallPlayerLoopFromSlot()
     RunPlayerLoopFrame(*s_Table, &CountedSteps, nullptr);
 }
 void ThrowFromSlot() { throw std::runtime_error("slot failed"); }
-} // namespace playerlooptests
 
 TEST(PlayerLoop, RecursiveCallIsRefusedAndTheOuterFrameGoesOn)
 {
@@ -259,11 +253,8 @@ TEST(PlayerLoop, EntryNamesFollowTheNumbers)
     EXPECT_EQ(kPlayerLoopTimeUpdate, 0);
 }
 
-namespace playerlooptests
-{
 double s_Now = 0.0;
 double FakeClock() { return s_Now; }
-} // namespace playerlooptests
 
 TEST(PlayerLoop, ProcessWideLoopStepsTheTimeManagerWithAFakeClock)
 {
@@ -317,3 +308,5 @@ TEST(PlayerLoop, ProcessWideLoopStepsTheTimeManagerWithAFakeClock)
     SetGameManager(kTimeManagerSlot, nullptr);
     SetElapsedSecondsFunction(nullptr);
 }
+
+} // namespace playerlooptests

@@ -85,9 +85,6 @@ public:
     };
     std::vector<Entry> log;
 };
-} // namespace depthpass_tests
-
-using namespace depthpass_tests;
 
 // Only opaque objects whose shader has a shadow-caster pass (its own or a fallback) reach the
 // depth texture: queue 2501 never does, nor a shadows-only renderer; the caster pass draws.
@@ -291,3 +288,5 @@ TEST(CameraDepthTextures, CommandBuffersOfTheDepthEventsRunAroundTheirPasses)
     RenderTexture::SetActive(nullptr);
     GetTempRenderTextureManager().ReleaseAll();
 }
+
+} // namespace depthpass_tests

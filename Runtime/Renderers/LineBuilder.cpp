@@ -330,7 +330,7 @@ LineVertex* BuildLineStrip(LineVertex* out, const LineParameters& parameters, co
         const float u = scale * t;
         const float times[4] = { t01, t01, t01, t01 };
         Color32 colors[4];
-        GradientEvaluate4(parameters.colorGradient, times, colors);
+        parameters.colorGradient.Evaluate4ByMode(times, colors);
         const float width = parameters.widthCurve.Evaluate(t01, &cache) * parameters.widthMultiplier;
         out = WriteLinePointVertices(i, out, toWorld, record, width, u, colors[0]);
     }

@@ -169,6 +169,11 @@ void WidthSetter(Object& target, const BoundCurve&, float value)
     if (LineRenderer* line = dynamic_pptr_cast<LineRenderer>(&target))
         line->GetParametersForWrite().widthMultiplier = value;
 }
+// Run whenever the animation module is published: the width multiplier's binding.
+void RegisterWidthBinding()
+{
+    RegisterSinglePropertyBinding(s_WidthBinding, LineRenderer::GetTypeStatic(), kWidthBindingType, "m_Parameters.widthMultiplier", &WidthGetter, &WidthSetter);
+}
 } // namespace linerenderer_detail
 
 
@@ -321,25 +326,14 @@ void LineRenderer::InitializeClass()
     prepare.job = &PrepareNodesJob;
     SetRenderNodePrepareCallbacks(kRendererLine, prepare);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Register(&PrepareGeometryJobs);
-    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && linerenderer_detail::s_WidthBinding == nullptr)
-    {
-        linerenderer_detail::s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        linerenderer_detail::s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &linerenderer_detail::WidthGetter,
-                                                      &linerenderer_detail::WidthSetter);
-        animation->RegisterCustomBinding(GetTypeStatic(), linerenderer_detail::kWidthBindingType, linerenderer_detail::s_WidthBinding);
-    }
+    AddAnimationBindingRegistration(&linerenderer_detail::RegisterWidthBinding);
 }
 
 void LineRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererLine].Unregister(&PrepareGeometryJobs);
-    if (linerenderer_detail::s_WidthBinding != nullptr)
-    {
-        if (VudaravAnimation* animation = GetVudaravAnimation())
-            animation->UnregisterCustomBinding(linerenderer_detail::kWidthBindingType);
-        ORVEX_DELETE(linerenderer_detail::s_WidthBinding, kMemAnimation);
-        linerenderer_detail::s_WidthBinding = nullptr;
-    }
+    RemoveAnimationBindingRegistration(&linerenderer_detail::RegisterWidthBinding);
+    ReleaseSinglePropertyBinding(linerenderer_detail::s_WidthBinding, linerenderer_detail::kWidthBindingType);
 }
 
 void RegisterLineRendererClasses()

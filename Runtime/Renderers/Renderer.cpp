@@ -15,6 +15,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 ORVEX_DEFINE_OBJECT_CLASS(Renderer)
@@ -491,13 +492,18 @@ Transform* Renderer::GetRenderTransform() const
     return m_StaticBatchRoot != 0 ? dynamic_pptr_cast<Transform>(Object::IDToPointer(m_StaticBatchRoot)) : nullptr;
 }
 
+Matrix4x4f Renderer::GetRenderWorldMatrix() const
+{
+    if (const Transform* transform = GetRenderTransform())
+        return transform->GetLocalToWorldMatrix();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
 void Renderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    Matrix4x4f world;
-    if (const Transform* transform = GetRenderTransform())
-        world = transform->GetLocalToWorldMatrix();
-    else
-        world.SetIdentity();
+    const Matrix4x4f world = GetRenderWorldMatrix();
     ApplyWorldMatrix(world, data.frame);
     StoreNodeBounds(data);
 }
@@ -511,6 +517,19 @@ void Renderer::ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame)
         SetTransformUpdateFrame(frame);
     }
     SetWorldMatrices(world, previous);
+}
+
+void Renderer::SetWorldAndLocalBounds(const AABB& box, const Matrix4x4f& world)
+{
+    m_RendererData.worldAABB = box;
+    Matrix4x4f inverse;
+    if (!Matrix4x4f::InvertFull(world, inverse))
+        inverse.SetIdentity();
+    Vector3f extent;
+    for (int row = 0; row < 3; ++row)
+        extent[row] = std::fabs(inverse.Get(row, 0)) * box.m_Extent.x + std::fabs(inverse.Get(row, 1)) * box.m_Extent.y +
+                      std::fabs(inverse.Get(row, 2)) * box.m_Extent.z;
+    m_RendererData.localAABB = AABB(inverse.MultiplyPoint3(box.m_Center), extent);
 }
 
 void Renderer::StoreNodeBounds(const RendererUpdateData& data) const

@@ -118,6 +118,8 @@ public:
     // The game object's transform; statically batched, the batch root's, or null (world space)
     // when that root is gone.
     Transform* GetRenderTransform() const;
+    // The render transform's local-to-world matrix; the identity without one.
+    Matrix4x4f GetRenderWorldMatrix() const;
 
     // ---- Scene membership
     bool IsInScene() const { return GetSceneIndex() != -1; }
@@ -154,6 +156,9 @@ protected:
     // per update frame, and the world bounds stored at the renderer's scene handle.
     void ApplyWorldMatrix(const Matrix4x4f& world, int32_t frame);
     void StoreNodeBounds(const RendererUpdateData& data) const;
+    // A kind whose bounds are kept in world space: the world box, and the local one it makes
+    // under the world matrix (the box of its image through the inverse).
+    void SetWorldAndLocalBounds(const AABB& worldBox, const Matrix4x4f& world);
 
 protected:
     // The renderer's fields, in every back end's one list; the concrete renderers append theirs.

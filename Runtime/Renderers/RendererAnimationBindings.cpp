@@ -227,20 +227,24 @@ void InitializeRendererAnimationBindings()
 {
     using namespace rendereranim_detail;
     VudaravAnimation* animation = GetVudaravAnimation();
-    if (animation == nullptr || s_Renderer != nullptr)
+    if (animation == nullptr)
         return;
-    s_Renderer = ORVEX_NEW(RendererAnimationBinding, kMemAnimation)();
+    if (s_Renderer == nullptr)
+    {
+        s_Renderer = ORVEX_NEW(RendererAnimationBinding, kMemAnimation)();
+        s_Material = ORVEX_NEW(RendererMaterialAnimationBinding, kMemAnimation)();
+        s_Generic = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
+        s_Generic->Register("m_ReceiveShadows", &BuiltinTypes::Bool, &ReceiveShadowsGetter, &ReceiveShadowsSetter);
+    }
     animation->RegisterCustomBinding(Renderer::GetTypeStatic(), kRendererBinding, s_Renderer);
-    s_Material = ORVEX_NEW(RendererMaterialAnimationBinding, kMemAnimation)();
     animation->RegisterCustomBinding(Renderer::GetTypeStatic(), kMaterialBinding, s_Material);
-    s_Generic = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-    s_Generic->Register("m_ReceiveShadows", &BuiltinTypes::Bool, &ReceiveShadowsGetter, &ReceiveShadowsSetter);
     animation->RegisterCustomBinding(Renderer::GetTypeStatic(), kGenericBinding, s_Generic);
 }
 
 void CleanupRendererAnimationBindings()
 {
     using namespace rendereranim_detail;
+    RemoveAnimationBindingRegistration(&InitializeRendererAnimationBindings);
     if (s_Renderer == nullptr)
         return;
     if (VudaravAnimation* animation = GetVudaravAnimation())

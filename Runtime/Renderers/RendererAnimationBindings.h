@@ -5,7 +5,7 @@
 // Registered with the animation module when it is present. Main thread.
 #pragma once
 
-#include "Runtime/Assets/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 
 #include <cstdint>
 

@@ -204,11 +204,14 @@ TEST_F(RendererAnimationBindingsTest, OnlyTheBlueChannelOfAnAnimatedEmissionReac
 
 TEST_F(RendererAnimationBindingsTest, BindingsRegisterOnlyWithTheAnimationModuleAndReceiveShadowsTogglesTheFlag)
 {
+    VudaravAnimation* previous = GetVudaravAnimation();
+    SetVudaravAnimation(nullptr);
     InitializeRendererAnimationBindings(); // no module: nothing happens
     RecordingAnimation animation;
-    SetVudaravAnimation(&animation);
+    SetVudaravAnimation(&animation); // the other modules' registrations run too
     InitializeRendererAnimationBindings();
-    ASSERT_EQ(animation.bindings.size(), 3u);
+    for (int32_t kind : { 21, 22, 26 })
+        ASSERT_EQ(animation.bindings.count(kind), 1u) << kind;
     IAnimationBinding* generic = animation.bindings[26];
     GenericBinding parsed;
     ASSERT_TRUE(generic->GenerateBinding("m_ReceiveShadows", false, parsed));
@@ -220,6 +223,7 @@ TEST_F(RendererAnimationBindingsTest, BindingsRegisterOnlyWithTheAnimationModule
     generic->SetFloatValue(bound, -0.5f);
     EXPECT_EQ(generic->GetFloatValue(bound), 1.0f);
     CleanupRendererAnimationBindings();
-    EXPECT_TRUE(animation.bindings.empty());
-    SetVudaravAnimation(nullptr);
+    for (int32_t kind : { 21, 22, 26 })
+        EXPECT_EQ(animation.bindings.count(kind), 0u) << kind;
+    SetVudaravAnimation(previous);
 }

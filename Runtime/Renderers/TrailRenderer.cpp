@@ -114,6 +114,11 @@ void WidthSetter(Object& target, const BoundCurve&, float value)
     if (TrailRenderer* trail = dynamic_pptr_cast<TrailRenderer>(&target))
         trail->GetParametersForWrite().widthMultiplier = value;
 }
+// Run whenever the animation module is published: the width multiplier's binding.
+void RegisterWidthBinding()
+{
+    RegisterSinglePropertyBinding(s_WidthBinding, TrailRenderer::GetTypeStatic(), kWidthBindingType, "m_Parameters.widthMultiplier", &WidthGetter, &WidthSetter);
+}
 } // namespace trailrenderer_detail
 
 TrailPoints* TrailPoints::Create(MemLabelIdentifier label)
@@ -286,11 +291,7 @@ void TrailRenderer::UpdateFromTransform()
 
 void TrailRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
 {
-    Matrix4x4f world;
-    if (const Transform* transform = GetRenderTransform())
-        world = transform->GetLocalToWorldMatrix();
-    else
-        world.SetIdentity();
+    const Matrix4x4f world = GetRenderWorldMatrix();
     ApplyWorldMatrix(world, data.frame);
     const bool empty = m_BoxMin.x == trailrenderer_detail::kInfinity || m_BoxMin.y == trailrenderer_detail::kInfinity ||
                        m_BoxMin.z == trailrenderer_detail::kInfinity || m_BoxMax.x == -trailrenderer_detail::kInfinity ||
@@ -300,16 +301,7 @@ void TrailRenderer::ApplyTransformUpdate(const RendererUpdateData& data)
     lo = trailrenderer_detail::Min3(lo, position);
     hi = trailrenderer_detail::Max3(hi, position);
     const float grow = m_Parameters->widthMultiplier * 0.5f;
-    const AABB box((hi + lo) * 0.5f, (hi - lo) * 0.5f + Vector3f(grow, grow, grow));
-    m_RendererData.worldAABB = box;
-    Matrix4x4f inverse;
-    if (!Matrix4x4f::InvertFull(world, inverse))
-        inverse.SetIdentity();
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(inverse.Get(row, 0)) * box.m_Extent.x + std::fabs(inverse.Get(row, 1)) * box.m_Extent.y +
-                      std::fabs(inverse.Get(row, 2)) * box.m_Extent.z;
-    m_RendererData.localAABB = AABB(inverse.MultiplyPoint3(box.m_Center), extent);
+    SetWorldAndLocalBounds(AABB((hi + lo) * 0.5f, (hi - lo) * 0.5f + Vector3f(grow, grow, grow)), world);
     StoreNodeBounds(data);
 }
 
@@ -487,26 +479,15 @@ void TrailRenderer::InitializeClass()
     SetRenderNodePrepareCallbacks(kRendererTrail, prepare);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Register(&PrepareGeometry);
     GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, &trailrenderer_detail::TakePositions);
-    if (VudaravAnimation* animation = GetVudaravAnimation(); animation != nullptr && trailrenderer_detail::s_WidthBinding == nullptr)
-    {
-        trailrenderer_detail::s_WidthBinding = ORVEX_NEW(GenericPropertyBinding, kMemAnimation)();
-        trailrenderer_detail::s_WidthBinding->Register("m_Parameters.widthMultiplier", &BuiltinTypes::Float, &trailrenderer_detail::WidthGetter,
-                                                       &trailrenderer_detail::WidthSetter);
-        animation->RegisterCustomBinding(GetTypeStatic(), trailrenderer_detail::kWidthBindingType, trailrenderer_detail::s_WidthBinding);
-    }
+    AddAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
 }
 
 void TrailRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Unregister(&PrepareGeometry);
     GetRendererKindUpdateTable().SetPreCullHook(kRendererTrail, nullptr);
-    if (trailrenderer_detail::s_WidthBinding != nullptr)
-    {
-        if (VudaravAnimation* animation = GetVudaravAnimation())
-            animation->UnregisterCustomBinding(trailrenderer_detail::kWidthBindingType);
-        ORVEX_DELETE(trailrenderer_detail::s_WidthBinding, kMemAnimation);
-        trailrenderer_detail::s_WidthBinding = nullptr;
-    }
+    RemoveAnimationBindingRegistration(&trailrenderer_detail::RegisterWidthBinding);
+    ReleaseSinglePropertyBinding(trailrenderer_detail::s_WidthBinding, trailrenderer_detail::kWidthBindingType);
 }
 
 void RegisterTrailRendererClasses()

@@ -129,8 +129,9 @@ struct AABBSerializeTraits
     }
 };
 
-// A gradient: "Gradient" version 2 (float colour keys). In JSON a gradient stored before
-// version 2 holds 8-bit keys: each key present is read as bytes and divided by 255.
+// A gradient: "Gradient" version 2 (float colour keys). A gradient stored before version 2 (in
+// JSON, or read by name through its stored tree) holds 8-bit keys: each key present is read as
+// bytes and divided by 255.
 struct GradientSerializeTraits
 {
     static const char* GetTypeString() { return "Gradient"; }
@@ -147,10 +148,26 @@ struct GradientSerializeTraits
                 return;
             }
         }
+        else if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+        {
+            if (transfer.StoredVersionAtMost(1))
+            {
+                ReadBytesKeys(gradient, transfer);
+                return;
+            }
+        }
         gradient.Transfer(transfer);
     }
 
 private:
+    template<class TransferFunction>
+    static bool DidReadLast(TransferFunction& transfer)
+    {
+        if constexpr (requires { transfer.DidReadLastField(); })
+            return transfer.DidReadLastField();
+        else
+            return transfer.DidReadLastProperty();
+    }
     template<class TransferFunction>
     static void ReadBytesKeys(Gradient& gradient, TransferFunction& transfer)
     {
@@ -164,7 +181,7 @@ private:
             ColorRGBA& key = gradient.m_Keys[i];
             Color32 bytes = ToColor32(key);
             transfer.Transfer(bytes, kKeyNames[i]);
-            if (transfer.DidReadLastField())
+            if (DidReadLast(transfer))
                 key = ColorRGBA(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f);
         }
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
@@ -174,6 +191,7 @@ private:
         transfer.Transfer(gradient.m_Mode, "m_Mode");
         transfer.Transfer(gradient.m_NumColorKeys, "m_NumColorKeys");
         transfer.Transfer(gradient.m_NumAlphaKeys, "m_NumAlphaKeys");
+        transfer.Align();
         gradient.ValidateColorKeys();
         gradient.ValidateAlphaKeys();
     }

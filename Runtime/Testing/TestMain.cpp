@@ -1,19 +1,295 @@
 // Entry of every test program: sets the engine's process state up as the player does
 // (main thread recorded, memory manager active) before the tests run.
+//
+// With --orvex_process_per_test the program runs each test its filter selects in a process of
+// its own, forked from this one once it is set up and before any test has run, one after
+// another: every test starts from the state a program started for it alone would have, without
+// paying the program's start-up (loading its libraries, the static registrations, the sanitizer
+// runtimes) once per test. CTest runs the tests so (cmake/OrvexTestDiscovery.cmake,
+// docs/test-process-isolation.md).
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 // Under the sanitizers a request the system heap cannot serve must still come back as null,
 // as it does without them, so the allocation-failure paths can be tested.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
+extern char** environ;
+
+namespace testmain_detail
+{
+// gtest's filter patterns: ':'-separated globs with '*' and '?'.
+bool MatchesAny(const std::string& name, const std::string& patterns)
+{
+    size_t start = 0;
+    while (start <= patterns.size())
+    {
+        size_t end = patterns.find(':', start);
+        if (end == std::string::npos)
+            end = patterns.size();
+        const std::string pattern = patterns.substr(start, end - start);
+        if (!pattern.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The full names of the tests the filter selects, in the order the program runs them.
+std::vector<std::string> SelectedTests()
+{
+    const std::string filter = GTEST_FLAG_GET(filter);
+    const size_t dash = filter.find('-');
+    std::string positive = filter.substr(0, dash);
+    const std::string negative = dash == std::string::npos ? std::string() : filter.substr(dash + 1);
+    if (positive.empty())
+        positive = "*";
+    std::vector<std::string> names;
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i)
+    {
+        const testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j)
+        {
+            const std::string test = suite.GetTestInfo(j)->name();
+            const std::string name = std::string(suite.name()) + "." + test;
+            const bool disabled = std::strncmp(suite.name(), "DISABLED_", 9) == 0 || test.rfind("DISABLED_", 0) == 0;
+            if (disabled && !GTEST_FLAG_GET(also_run_disabled_tests))
+                continue;
+            if (MatchesAny(name, positive) && !MatchesAny(name, negative))
+                names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// A forked process carries only the thread that forked: the set-up must not have started any.
+bool OnlyThisThreadRuns()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    int count = 0;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(tasks);
+    return count == 1;
+}
+
+double SecondsSince(const timespec& start)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+enum class Outcome { Passed, Skipped, Failed };
+
+// Runs one test in a child process and waits for it, at most limitSeconds; what went wrong, if
+// anything, goes to failure. The child reports the test's outcome through a pipe; a child that
+// ends without one crashed or exited inside the test.
+Outcome RunInChild(const std::string& name, const std::vector<std::string>& commandLine, bool fork_, int limitSeconds, std::string& failure)
+{
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+    {
+        failure = std::string("no pipe: ") + std::strerror(errno);
+        return Outcome::Failed;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = -1;
+    if (fork_)
+    {
+        child = fork();
+        if (child == 0)
+        {
+            close(report[0]);
+            GTEST_FLAG_SET(filter, name);
+            const int status = RUN_ALL_TESTS();
+            const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+            const char outcome = unit.failed_test_count() > 0 || status != 0 ? 'F' : unit.skipped_test_count() > 0 ? 'S' : 'P';
+            std::fflush(stdout);
+            std::fflush(stderr);
+            if (write(report[1], &outcome, 1) != 1)
+                _exit(3);
+            // The test has run: what it left behind goes with the process, as it would at the end
+            // of a program run for it alone, without tearing down the program's registrations
+            // (which costs more than a short test).
+            _exit(status);
+        }
+    }
+    else
+    {
+        // Threads already run (a static registration started one): a forked copy would lack
+        // them, so the program is started anew for this test. The child reports through the
+        // descriptor named in the environment.
+        std::vector<std::string> arguments = commandLine;
+        arguments.push_back("--gtest_filter=" + name);
+        arguments.push_back("--orvex_report_fd=" + std::to_string(report[1]));
+        std::vector<char*> pointers;
+        for (std::string& argument : arguments)
+            if (argument != "--orvex_process_per_test")
+                pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The child keeps the report's writing end open across exec.
+        posix_spawn_file_actions_adddup2(&actions, report[1], report[1]);
+        if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, pointers.data(), environ) != 0)
+            child = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    close(report[1]);
+    if (child < 0)
+    {
+        close(report[0]);
+        failure = std::string("could not start its process: ") + std::strerror(errno);
+        return Outcome::Failed;
+    }
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    char outcome = 0;
+    bool timedOut = false;
+    for (;;)
+    {
+        const double left = limitSeconds - SecondsSince(start);
+        if (left <= 0.0)
+        {
+            timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd wait{ report[0], POLLIN, 0 };
+        const int ready = poll(&wait, 1, static_cast<int>(left * 1000.0) + 1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0)
+        {
+            // The outcome, or the end of the pipe when the child ended without one.
+            if (read(report[0], &outcome, 1) < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+    }
+    close(report[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (timedOut)
+        failure = "did not end within " + std::to_string(limitSeconds) + " s";
+    else if (WIFSIGNALED(status))
+        failure = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    else if (outcome == 0)
+        failure = "exited with status " + std::to_string(WEXITSTATUS(status)) + " before the test ended";
+    else if (outcome == 'F' || WEXITSTATUS(status) != 0)
+        failure = "failed";
+    if (!failure.empty())
+        return Outcome::Failed;
+    return outcome == 'S' ? Outcome::Skipped : Outcome::Passed;
+}
+
+int RunEachInItsOwnProcess(const std::vector<std::string>& commandLine, int limitSeconds)
+{
+    const std::vector<std::string> names = SelectedTests();
+    const bool forking = OnlyThisThreadRuns();
+    if (!forking)
+        std::printf("[ PROCESS  ] threads run before the first test: each test starts the program anew\n");
+    int passed = 0, skipped = 0;
+    std::vector<std::string> failures;
+    for (const std::string& name : names)
+    {
+        std::string failure;
+        const Outcome outcome = RunInChild(name, commandLine, forking, limitSeconds, failure);
+        if (outcome == Outcome::Passed)
+            ++passed;
+        else if (outcome == Outcome::Skipped)
+            ++skipped;
+        else
+        {
+            failures.push_back(name + ": " + failure);
+            std::printf("[  FAILED  ] %s in its own process: %s\n", name.c_str(), failure.c_str());
+        }
+    }
+    std::printf("[ PROCESS  ] %zu tests, each in a process of its own: %d passed, %d skipped, %zu failed\n",
+        names.size(), passed, skipped, failures.size());
+    for (const std::string& failure : failures)
+        std::printf("[  FAILED  ] %s\n", failure.c_str());
+    if (names.empty())
+        std::printf("[  FAILED  ] the filter \"%s\" selects no test\n", GTEST_FLAG_GET(filter).c_str());
+    // scripts/test.sh adds up what every program ran.
+    if (const char* tally = std::getenv("ORVEX_TEST_TALLY"))
+    {
+        const int file = open(tally, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (file >= 0)
+        {
+            char line[96];
+            const int length = std::snprintf(line, sizeof(line), "%d %d %zu\n", passed, skipped, failures.size());
+            if (write(file, line, static_cast<size_t>(length)) != length)
+                std::printf("[  FAILED  ] could not add to %s\n", tally);
+            close(file);
+        }
+    }
+    std::fflush(stdout);
+    return failures.empty() && !names.empty() ? 0 : 1;
+}
+} // namespace testmain_detail
+
 int main(int argc, char** argv)
 {
     SetCurrentThreadAsMainThread();
     InitializeMemoryManager();
+    // The whole command line, for a test that must start the program anew (gtest takes its own
+    // flags out of argv).
+    const std::vector<std::string> commandLine(argv, argv + argc);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    bool perTest = false;
+    int limitSeconds = 300;
+    int reportFd = -1;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--orvex_process_per_test") == 0)
+            perTest = true;
+        else if (std::strncmp(argv[i], "--orvex_test_time_limit=", 24) == 0)
+            limitSeconds = std::atoi(argv[i] + 24);
+        else if (std::strncmp(argv[i], "--orvex_report_fd=", 18) == 0)
+            reportFd = std::atoi(argv[i] + 18);
+    }
+    // A death test's own process, or a listing, runs as gtest has it.
+    if (!perTest || !GTEST_FLAG_GET(internal_run_death_test).empty() || GTEST_FLAG_GET(list_tests))
+    {
+        const int status = RUN_ALL_TESTS();
+        if (reportFd >= 0)
+        {
+            // A test started anew for --orvex_process_per_test reports its outcome.
+            const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+            const char outcome = unit.failed_test_count() > 0 || status != 0 ? 'F' : unit.skipped_test_count() > 0 ? 'S' : 'P';
+            if (write(reportFd, &outcome, 1) != 1)
+                return 3;
+        }
+        return status;
+    }
+    return testmain_detail::RunEachInItsOwnProcess(commandLine, limitSeconds > 0 ? limitSeconds : 300);
 }

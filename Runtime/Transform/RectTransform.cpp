@@ -1,6 +1,7 @@
 #include "Runtime/Transform/RectTransform.h"
 
 #include "Runtime/Core/StringUtilities.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -11,9 +12,7 @@ ORVEX_DEFINE_OBJECT_CLASS(RectTransform)
 namespace recttransform_detail
 {
 RectTransformHooks s_Hooks;
-AnimationBindingRegistrar s_AnimationRegistrar;
 RectTransformPropertyBinding* s_AnimationBinding = nullptr;
-bool s_TypeInitialized = false;
 
 bool SameFloatULP(float a, float b, uint32_t n)
 {
@@ -48,24 +47,24 @@ RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode)
 {
 }
 
-void SetAnimationBindingRegistrar(const AnimationBindingRegistrar& registrar)
-{
-    s_AnimationRegistrar = registrar;
-    if (s_TypeInitialized)
-        RegisterRectTransformAnimationBinding();
-}
-
 void RegisterRectTransformAnimationBinding()
 {
-    if (s_AnimationRegistrar.registerCustomBinding == nullptr || s_AnimationBinding != nullptr)
+    VudaravAnimation* animation = GetVudaravAnimation();
+    if (animation == nullptr)
         return;
-    s_AnimationBinding = ORVEX_NEW(RectTransformPropertyBinding, kMemDefault)();
-    s_AnimationRegistrar.registerCustomBinding(RectTransform::GetTypeStatic(), kRectTransformBindingKind, s_AnimationBinding);
+    if (s_AnimationBinding == nullptr)
+        s_AnimationBinding = ORVEX_NEW(RectTransformPropertyBinding, kMemAnimation)();
+    animation->RegisterCustomBinding(RectTransform::GetTypeStatic(), kRectTransformBindingKind, s_AnimationBinding);
 }
 
 void ReleaseRectTransformAnimationBinding()
 {
-    ORVEX_DELETE(s_AnimationBinding, kMemDefault);
+    RemoveAnimationBindingRegistration(&RegisterRectTransformAnimationBinding);
+    if (s_AnimationBinding == nullptr)
+        return;
+    if (VudaravAnimation* animation = GetVudaravAnimation())
+        animation->UnregisterCustomBinding(kRectTransformBindingKind);
+    ORVEX_DELETE(s_AnimationBinding, kMemAnimation);
     s_AnimationBinding = nullptr;
 }
 
@@ -74,14 +73,12 @@ RectTransformPropertyBinding* GetRectTransformAnimationBinding() { return s_Anim
 void RectTransform::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChangedHandler, &BuiltinTypes::Int);
-    s_TypeInitialized = true;
-    RegisterRectTransformAnimationBinding();
+    AddAnimationBindingRegistration(&RegisterRectTransformAnimationBinding);
 }
 
 void RectTransform::CleanupClass()
 {
     ReleaseRectTransformAnimationBinding();
-    s_TypeInitialized = false;
 }
 
 void RectTransform::AwakeAfterLoad(int32_t awakeMode)
@@ -267,15 +264,15 @@ uint32_t RectTransformPropertyBinding::HashAttributePath(const char* path)
     return CRC32End(CRC32Update(CRC32Begin(), path, std::strlen(path)));
 }
 
-float RectTransformPropertyBinding::GetValue(Object* target) const
+float RectTransformPropertyBinding::GetFloatValue(const BoundCurve& bound) const
 {
-    RectTransform* rect = dynamic_pptr_cast<RectTransform>(target);
+    RectTransform* rect = dynamic_pptr_cast<RectTransform>(bound.targetObject);
     return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
 }
 
-void RectTransformPropertyBinding::SetValue(Object* target, float value) const
+void RectTransformPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
-    RectTransform* rect = dynamic_pptr_cast<RectTransform>(target);
+    RectTransform* rect = dynamic_pptr_cast<RectTransform>(bound.targetObject);
     if (rect == nullptr)
         return;
     const Vector3f p = rect->GetLocalPosition();
@@ -285,20 +282,28 @@ void RectTransformPropertyBinding::SetValue(Object* target, float value) const
     rect->AwakeAfterLoad(16);
 }
 
-int RectTransformPropertyBinding::Bind(const char* attributePath, uint32_t flags)
+bool RectTransformPropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const
 {
-    if ((flags & 1) != 0 || attributePath == nullptr || std::strcmp(attributePath, "m_LocalPosition.z") != 0)
-        return 0;
-    m_Hash = HashAttributePath(attributePath);
-    return 1;
+    if (isPPtrCurve || std::strcmp(attribute.c_str(), "m_LocalPosition.z") != 0)
+        return false;
+    out.attribute = HashAttributePath(attribute.c_str());
+    return true;
 }
 
-const RuntimeTypeInfo* RectTransformPropertyBinding::GetValueType() const
+const RuntimeTypeInfo* RectTransformPropertyBinding::BindValue(Object&, const GenericBinding& binding, BoundCurve& out) const
 {
-    return m_Hash == HashAttributePath("m_LocalPosition.z") ? &BuiltinTypes::Float : nullptr;
+    if (binding.isPPtrCurve != 0 || binding.attribute != HashAttributePath("m_LocalPosition.z"))
+        return nullptr;
+    out.attribute = binding.attribute;
+    return &BuiltinTypes::Float;
 }
 
-core::string RectTransformPropertyBinding::GetPathFor(const char* path) const
+core::string RectTransformPropertyBinding::SerializedPropertyPathToCurveAttribute(Object&, const char* path) const
 {
     return core::string(path != nullptr && std::strcmp(path, "m_LocalPosition.z") == 0 ? "m_LocalPosition.z" : "");
+}
+
+core::string RectTransformPropertyBinding::CurveAttributeToSerializedPropertyPath(const BoundCurve& bound) const
+{
+    return core::string(bound.attribute == HashAttributePath("m_LocalPosition.z") ? "m_LocalPosition.z" : "");
 }

@@ -6,6 +6,8 @@
 // to child rectangles, and stop at elements whose size did not change. Main thread.
 #pragma once
 
+#include "Runtime/Objects/AnimationBinding.h"
+
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -98,42 +100,27 @@ struct RectTransformHooks
 void SetRectTransformHooks(const RectTransformHooks& hooks);
 const RectTransformHooks& GetRectTransformHooks();
 
-// The animation binding of "m_LocalPosition.z" (binding kind 28).
-class RectTransformPropertyBinding
+// The animation binding of "m_LocalPosition.z" (binding kind 28): float curves only; the
+// bound attribute is the CRC-32 of the attribute text.
+class RectTransformPropertyBinding : public IAnimationBinding
 {
 public:
-    virtual float GetValue(Object* target) const;
-    virtual void SetValue(Object* target, float value) const;
-    virtual ~RectTransformPropertyBinding() = default;
-    virtual int Reserved() const { return 0; }
-    // Accepts only "m_LocalPosition.z" with flag bit 0 clear; stores the path's hash.
-    virtual int Bind(const char* attributePath, uint32_t flags);
-    virtual const RuntimeTypeInfo* GetValueType() const;
-    virtual core::string GetPathFor(const char* path) const;
-    virtual core::string GetBoundPath() const { return core::string("m_LocalPosition.z"); }
+    float GetFloatValue(const BoundCurve& bound) const override;
+    void SetFloatValue(const BoundCurve& bound, float value) const override;
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
+    const RuntimeTypeInfo* BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const override;
+    core::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const override;
+    core::string CurveAttributeToSerializedPropertyPath(const BoundCurve& bound) const override;
 
-    uint32_t GetAttributeHash() const { return m_Hash; }
     static uint32_t HashAttributePath(const char* path);
-
-private:
-    uint32_t m_Hash = 0;
-};
-
-// What the animation module offers rect transforms: registering a custom property binding for
-// a type under a binding kind (its interface slot 1). The module's interface lives above the
-// object model, so the module installs this when it starts; unset means there is no animation
-// module and rect transforms register nothing. Main thread.
-struct AnimationBindingRegistrar
-{
-    void (*registerCustomBinding)(const RuntimeTypeInfo* type, int32_t bindingKind, RectTransformPropertyBinding* binding) = nullptr;
 };
 constexpr int32_t kRectTransformBindingKind = 28;
-// Installing a registrar after the rect transform type is initialised registers the binding
-// at once; before, the type's initialisation does.
-void SetAnimationBindingRegistrar(const AnimationBindingRegistrar& registrar);
-// Type initialisation and cleanup: creates the one binding and registers it (when a registrar
-// is installed and none is registered yet); frees it.
+// The binding's registration with the animation module (handed in by the type's
+// initialisation, run whenever the module is published): makes the one binding on first use
+// and registers it. The type's cleanup unregisters and frees it.
 void RegisterRectTransformAnimationBinding();
 void ReleaseRectTransformAnimationBinding();
-// The registered binding, or null.
+// The binding, or null before the module was first published.
 RectTransformPropertyBinding* GetRectTransformAnimationBinding();

@@ -1,5 +1,6 @@
 #include "Runtime/Transform/RectTransform.h"
 
+#include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -270,14 +271,21 @@ TEST_F(RectTransformTest, StreamedLinksResolveWhenConsistencyIsChecked)
 
 TEST(RectTransformPropertyBindingTest, BindsOnlyTheLocalZ)
 {
+    EnsureObjectModel();
     RectTransformPropertyBinding binding;
-    EXPECT_EQ(0, binding.Bind("m_LocalPosition.z", 1));
-    EXPECT_EQ(nullptr, binding.GetValueType());
-    EXPECT_EQ(0, binding.Bind("m_LocalPosition.x", 0));
-    EXPECT_EQ(1, binding.Bind("m_LocalPosition.z", 0));
-    EXPECT_EQ(&BuiltinTypes::Float, binding.GetValueType());
-    EXPECT_EQ(RectTransformPropertyBinding::HashAttributePath("m_LocalPosition.z"), binding.GetAttributeHash());
-    EXPECT_STREQ("", binding.GetPathFor("m_AnchorMin").c_str());
+    GenericBinding generic;
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_LocalPosition.z"), true, generic));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_LocalPosition.x"), false, generic));
+    ASSERT_TRUE(binding.GenerateBinding(core::string("m_LocalPosition.z"), false, generic));
+    EXPECT_EQ(RectTransformPropertyBinding::HashAttributePath("m_LocalPosition.z"), generic.attribute);
+    BoundCurve bound;
+    RectTransform* rect = static_cast<RectTransform*>(Object::Produce(RectTransform::GetTypeStatic()));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(&BuiltinTypes::Float, binding.BindValue(*rect, generic, bound));
+    generic.attribute = RectTransformPropertyBinding::HashAttributePath("m_AnchorMin");
+    EXPECT_EQ(nullptr, binding.BindValue(*rect, generic, bound));
+    EXPECT_STREQ("", binding.SerializedPropertyPathToCurveAttribute(*rect, "m_AnchorMin").c_str());
+    Object::DestroyAndFree(rect);
 }
 
 namespace recttransform_tests
@@ -286,18 +294,30 @@ struct RegisteredBinding
 {
     const RuntimeTypeInfo* type;
     int32_t kind;
-    RectTransformPropertyBinding* binding;
+    IAnimationBinding* binding;
 };
-std::vector<RegisteredBinding> s_RegisteredBindings;
-void RecordBinding(const RuntimeTypeInfo* type, int32_t kind, RectTransformPropertyBinding* binding)
+class RecordingModule : public VudaravAnimation
 {
-    s_RegisteredBindings.push_back(RegisteredBinding{ type, kind, binding });
-}
+public:
+    // Only kind 28: the other modules' registrations run on publishing too.
+    void RegisterCustomBinding(const RuntimeTypeInfo* type, int32_t kind, IAnimationBinding* binding) override
+    {
+        if (kind == 28)
+            registered.push_back(RegisteredBinding{ type, kind, binding });
+    }
+    void UnregisterCustomBinding(int32_t kind) override
+    {
+        if (kind == 28)
+            unregistered.push_back(kind);
+    }
+    std::vector<RegisteredBinding> registered;
+    std::vector<int32_t> unregistered;
+};
 } // namespace recttransform_tests
 
-// The animation module's registration: one binding for the rect transform type with kind 28,
-// registered once whether the module comes before or after the type's initialisation, freed by
-// the type's cleanup; without a module nothing is made.
+// The registration with the animation module: kind 28 for the rect transform type, made when
+// the module is published after the type's initialisation or already there at it, unregistered
+// and freed by the type's cleanup; without a module nothing is made.
 TEST(RectTransformPropertyBindingTest, RegistersOneBindingWithTheAnimationModule)
 {
     using namespace recttransform_tests;
@@ -305,34 +325,30 @@ TEST(RectTransformPropertyBindingTest, RegistersOneBindingWithTheAnimationModule
         LogCapture quiet;
         EnsureObjectModel(); // the type is initialised from here on
     }
-    ReleaseRectTransformAnimationBinding();
-    s_RegisteredBindings.clear();
-
-    RegisterRectTransformAnimationBinding();
+    VudaravAnimation* previous = GetVudaravAnimation();
+    SetVudaravAnimation(nullptr);
+    RectTransform::CleanupClass();
+    RectTransform::InitializeClass();
     EXPECT_EQ(nullptr, GetRectTransformAnimationBinding()) << "no animation module, no binding";
 
-    AnimationBindingRegistrar registrar;
-    registrar.registerCustomBinding = &RecordBinding;
-    SetAnimationBindingRegistrar(registrar); // a module starting after the type
-    ASSERT_EQ(1u, s_RegisteredBindings.size());
-    EXPECT_EQ(RectTransform::GetTypeStatic(), s_RegisteredBindings[0].type);
-    EXPECT_EQ(28, s_RegisteredBindings[0].kind);
-    ASSERT_NE(nullptr, s_RegisteredBindings[0].binding);
-    EXPECT_EQ(s_RegisteredBindings[0].binding, GetRectTransformAnimationBinding());
-    EXPECT_EQ(1, s_RegisteredBindings[0].binding->Bind("m_LocalPosition.z", 0));
+    RecordingModule module;
+    SetVudaravAnimation(&module); // a module starting after the type
+    ASSERT_EQ(1u, module.registered.size());
+    EXPECT_EQ(RectTransform::GetTypeStatic(), module.registered[0].type);
+    EXPECT_EQ(28, module.registered[0].kind);
+    ASSERT_NE(nullptr, module.registered[0].binding);
+    EXPECT_EQ(module.registered[0].binding, GetRectTransformAnimationBinding());
 
-    SetAnimationBindingRegistrar(registrar);
-    RegisterRectTransformAnimationBinding();
-    EXPECT_EQ(1u, s_RegisteredBindings.size()) << "one binding only";
-
-    // The type's cleanup frees it; its initialisation with the module present makes a new one.
+    // The type's cleanup unregisters and frees it; its initialisation with the module present
+    // registers a new one at once.
     RectTransform::CleanupClass();
     EXPECT_EQ(nullptr, GetRectTransformAnimationBinding());
+    EXPECT_EQ(std::vector<int32_t>{ 28 }, module.unregistered);
     RectTransform::InitializeClass();
-    ASSERT_EQ(2u, s_RegisteredBindings.size());
-    EXPECT_EQ(GetRectTransformAnimationBinding(), s_RegisteredBindings[1].binding);
+    ASSERT_EQ(2u, module.registered.size());
+    EXPECT_EQ(GetRectTransformAnimationBinding(), module.registered[1].binding);
 
-    SetAnimationBindingRegistrar(AnimationBindingRegistrar());
-    ReleaseRectTransformAnimationBinding();
-    s_RegisteredBindings.clear();
+    RectTransform::CleanupClass();
+    SetVudaravAnimation(previous);
+    RectTransform::InitializeClass();
 }

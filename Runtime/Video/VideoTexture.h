@@ -1,14 +1,53 @@
-// Video textures as far as the audio module drives them: the process-wide list of every video
-// texture in creation order, the per-texture operations (stop, pause, the per-frame update, the
-// playing and updated-this-frame flags, four optional hooks) and the two classes the audio
-// module registers: BaseVideoTexture (237, abstract) and WebCamTexture (158). Video playback
-// itself (decoding, camera capture, the writer of the sources' sample feeds) is not here yet.
-// Stands on the texture classes. Main thread only.
+// Video and webcam textures: BaseVideoTexture (237) is a texture whose pixels come from a CPU
+// image buffer that a video source fills; every live video texture is in one list, which the
+// engine drives through the audio module's hooks (the walks installed here: per rendered frame,
+// at shutdown, when a scene load replaced the scenes). WebCamTexture (158) captures from a camera
+// through the shell's capture layer (WebCamPlatform, a table the wiring installs); the layer of
+// this system lists no camera, so a webcam texture never opens a device. Main thread; the
+// capture layer may set a device's new-frame flag from its own thread.
 #pragma once
 
+#include "Runtime/Core/CoreString.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
+
+struct EAGLContext;
+
+// A camera as the shell's capture layer reports it (the shell only forward-declares it).
+struct CameraDeviceInfo
+{
+    const char* name;
+    bool isFrontFacing;
+};
+typedef void (*WebCamDeviceCallback)(void* list, const CameraDeviceInfo* device);
+
+// The shell's camera capture layer; an empty entry behaves as the empty layer does.
+struct WebCamPlatform
+{
+    void (*enumerateDevices)(void* list, WebCamDeviceCallback callback) = nullptr;
+    void* (*startCapture)(void* device, int width, int height, int frameRate, void* captureRecord) = nullptr;
+    void (*play)(void* session) = nullptr;
+    void (*pause)(void* session) = nullptr;
+    void (*stop)(void* session) = nullptr;
+    void (*frameSize)(void* session, int* width, int* height) = nullptr;
+    void (*readPixels)(void* session, void* buffer) = nullptr;
+    int (*rotationAngle)(void* session) = nullptr;
+    bool (*isMirrored)(void* session) = nullptr;
+};
+void SetWebCamPlatform(const WebCamPlatform& platform);
+const WebCamPlatform& GetWebCamPlatform();
+
+// What the video module asks of the shell's display and rendering set-up.
+struct VideoShellServices
+{
+    EAGLContext* (*mainDisplayEAGLContext)() = nullptr;
+    int32_t (*renderingAPI)() = nullptr; // 4 Metal, 3 GLES 3, 2 GLES 2 (none: 3)
+};
+void SetVideoShellServices(const VideoShellServices& services);
+const VideoShellServices& GetVideoShellServices();
 
 class BaseVideoTexture : public Texture
 {
@@ -19,32 +58,67 @@ public:
     explicit BaseVideoTexture(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~BaseVideoTexture() override;
 
-    // The operations the audio module's interface drives, in its order.
-    virtual void Play() { m_IsPlaying = true; }
-    virtual void Stop() { m_IsPlaying = false; }
-    virtual void Pause() { m_IsPlaying = false; }
-    // Per rendered frame while playing: the next picture; sets the updated-this-frame flag.
-    virtual void UpdateVideoTexture() { m_UpdatedThisFrame = true; }
-    // Optional hooks; no video texture of this program does anything in them.
-    virtual void ReleaseTextureHook(int32_t /*argument*/) {}
-    virtual void ReleaseTextureHookB() {}
-    virtual void NotifyHookA() {}
-    virtual void NotifyHookB() {}
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int32_t awakeMode) override;
+    size_t GetExtraMemorySize() const override { return static_cast<size_t>(m_ImageWidth) * static_cast<size_t>(m_ImageHeight) * 4; }
+    int32_t GetDataWidth() const override { return m_ImageWidth; }
+    int32_t GetDataHeight() const override { return m_ImageHeight; }
+    TextureDimension GetDimension() const override { return kTexDim2D; }
+    // The two left empty (the shutdown walk calls them after Stop).
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
+    bool ExtractImage(ImageReference& destination, BlitMode blitMode, int32_t imageIndex) override;
 
-    bool IsPlaying() const { return m_IsPlaying; }
+    // Added operations, in slot order.
+    virtual void InitVideoMemory(int32_t width, int32_t height);
+    virtual void ReleaseVideoMemory();
+    virtual uint32_t* GetImageBuffer() { return m_ImageBuffer; }
+    virtual void UploadTextureData();
+    virtual void Update() = 0;
+    virtual void Play() { m_IsPlaying = true; }
+    virtual void Pause() { m_IsPlaying = false; }
+    virtual void Stop() { m_IsPlaying = false; }
+    virtual bool IsPlaying() const { return m_IsPlaying; }
+    virtual void NotifyA() {}
+    virtual void NotifyB() {}
+    virtual int32_t GetVideoRotationAngle() const { return 0; }
+    virtual bool IsVideoVerticallyMirrored() const { return false; }
+    virtual int32_t GetBufferTextureFormat() const { return kTexFormatARGB32; }
+
     bool WasUpdatedThisFrame() const { return m_UpdatedThisFrame; }
     void ClearUpdatedThisFrame() { m_UpdatedThisFrame = false; }
+    bool UsesImageBuffer() const { return m_UsesImageBuffer; }
+    // Bytes of the buffer's allocation (one row more than the image), 0 without one.
+    size_t GetImageAllocationSize() const { return m_AllocationSize; }
+
+protected:
+    void SetUsesImageBuffer(bool uses) { m_UsesImageBuffer = uses; }
+    void MarkUpdatedThisFrame() { m_UpdatedThisFrame = true; }
+    void SetImageSize(int32_t width, int32_t height);
+    void ApplyVideoSamplerState();
+
+    int32_t m_ImageWidth = 16;
+    int32_t m_ImageHeight = 16;
 
 private:
+    uint32_t* m_ImageBuffer = nullptr;
+    uint8_t* m_Allocation = nullptr;
+    size_t m_AllocationSize = 0;
     bool m_IsPlaying = false;
     bool m_UpdatedThisFrame = false;
+    bool m_UsesImageBuffer = true;
 };
 
-// The camera-capture side of a video texture: nothing captures on this machine.
 class BaseWebCamTexture : public BaseVideoTexture
 {
 public:
     explicit BaseWebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : BaseVideoTexture(label, mode) {}
+    const core::string& GetDeviceName() const { return m_DeviceName; }
+    void SetDeviceName(const core::string& name) { m_DeviceName = name; }
+    virtual bool IsCreated() const = 0;
+
+protected:
+    core::string m_DeviceName;
 };
 
 // Registered with BaseVideoTexture as its base (BaseWebCamTexture has no type record of its own).
@@ -54,15 +128,61 @@ class WebCamTexture : public BaseWebCamTexture
 public:
     static constexpr int32_t kClassID = 158;
 
-    explicit WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : BaseWebCamTexture(label, mode) {}
+    explicit WebCamTexture(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~WebCamTexture() override;
 
-    bool ExtractImage(ImageReference&, BlitMode, int32_t) override { return false; }
-    int32_t GetDataWidth() const override { return 0; }
-    int32_t GetDataHeight() const override { return 0; }
-    TextureDimension GetDimension() const override { return kTexDim2D; }
-    void UnloadFromGfxDevice(bool) override {}
-    void UploadToGfxDevice() override {}
+    uint32_t* GetImageBuffer() override;
+    void Update() override;
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    int32_t GetVideoRotationAngle() const override;
+    bool IsVideoVerticallyMirrored() const override;
+    int32_t GetBufferTextureFormat() const override { return kTexFormatBGRA32; }
+    bool IsCreated() const override { return m_DeviceOpen; }
+
+    void SetRequestedSize(int32_t width, int32_t height)
+    {
+        m_RequestedWidth = width;
+        m_RequestedHeight = height;
+    }
+    void SetRequestedFrameRate(float rate) { m_RequestedFrameRate = rate; }
+
+    // The devices the capture layer reports, each with a name unique among those before it
+    // (" 1", " 2", ... appended until it is).
+    struct Device
+    {
+        core::string name;
+        bool isFrontFacing = false;
+    };
+    static std::vector<Device> EnumerateDevices();
+    // The device's index, or -1 after logging why none fits.
+    static int32_t SelectDevice(const core::string& name);
+
+private:
+    struct DeviceRecord
+    {
+        void* capture = nullptr;
+        TextureID textureID = 0;
+        std::atomic<bool> newFrame{ false };
+        bool bufferFilled = false;
+    };
+    void Open();
+    void CloseDevice();
+
+    int32_t m_RequestedWidth = 0;
+    int32_t m_RequestedHeight = 0;
+    float m_RequestedFrameRate = 0;
+    bool m_DeviceOpen = false;
+    DeviceRecord* m_Device = nullptr;
+    uint32_t* m_CameraBuffer = nullptr;
 };
 
-// Every live video texture, in creation order (a copy: a texture may go while the caller walks).
+// Every live video texture, in registration order (a copy: a texture may go while the caller
+// walks).
 std::vector<BaseVideoTexture*> GetVideoTextures();
+// The audio module's walks over the list, installed by the video module.
+void InstallVideoTextureWalks();
+void UninstallVideoTextureWalks();
+// The two texture classes.
+void RegisterVideoTextureClasses();

@@ -197,5 +197,17 @@ void RegisterAnimatorClasses(ScriptImage* image)
 
     RegisterScriptClassOf<RuntimeAnimatorController>(image, "OrvexEngine", "RuntimeAnimatorController", ScriptClassOf<Object>());
     RegisterScriptClassOf<Animator>(image, "OrvexEngine", "Animator", ScriptClassOf<Behaviour>());
+
+    ScriptClass* bone = RegisterScriptValueTypeOf<SkeletonBone>(image, "OrvexEngine", "SkeletonBone");
+    static_assert(sizeof(SkeletonBone) == 56, "a skeleton bone is two texts and ten floats");
+    EnsureScriptValueField(bone, "name", ScriptTypeOf(c.string), kScriptFieldPublic, int32_t(offsetof(SkeletonBone, name)));
+    EnsureScriptValueField(bone, "parentName", ScriptTypeOf(c.string), kScriptFieldPublic, int32_t(offsetof(SkeletonBone, parentName)));
+    EnsureScriptValueField(bone, "position", ScriptTypeOf(ScriptClassOf<Vector3>()), kScriptFieldPublic, int32_t(offsetof(SkeletonBone, position)));
+    EnsureScriptValueField(bone, "rotation", ScriptTypeOf(ScriptClassOf<Quaternion>()), kScriptFieldPublic, int32_t(offsetof(SkeletonBone, rotation)));
+    EnsureScriptValueField(bone, "scale", ScriptTypeOf(ScriptClassOf<Vector3>()), kScriptFieldPublic, int32_t(offsetof(SkeletonBone, scale)));
+    ScriptClass* behaviour = RegisterScriptClassOf<StateMachineBehaviour>(image, "OrvexEngine", "StateMachineBehaviour", ScriptClassOf<ScriptableObject>());
+    behaviour->typeFlags |= kScriptTypeAttrAbstract;
+    ScriptClass* shared = RegisterScriptClassOf<SharedBetweenAnimatorsAttribute>(image, "OrvexEngine", "SharedBetweenAnimatorsAttribute", c.attribute);
+    shared->typeFlags |= kScriptTypeAttrSealed;
 }
 } // namespace OrvexEngine

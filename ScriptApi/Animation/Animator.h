@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include <cstdint>
 
@@ -144,6 +145,33 @@ struct Animator : Behaviour
     void set_runtimeAnimatorController(RuntimeAnimatorController* controller);
     bool get_hasBoundPlayables();
     static int32_t StringToHash(ScriptString* name);
+};
+
+// A bone of an avatar's skeleton description (56 bytes): its name and its parent's, its rest
+// position, rotation and scale.
+struct SkeletonBone
+{
+    ScriptString* name;
+    ScriptString* parentName;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+
+    // Obsolete: always 0, writes ignored.
+    int32_t get_transformModified() const { return 0; }
+    void set_transformModified(int32_t) {}
+};
+
+// The base of the scripts a controller's states carry; the engine calls the state messages
+// ("OnStateEnter", "OnStateUpdate", "OnStateExit", "OnStateMove", "OnStateIK",
+// "OnStateMachineEnter", "OnStateMachineExit") a subclass defines.
+struct StateMachineBehaviour : ScriptableObject
+{
+};
+
+// Marks a StateMachineBehaviour whose one instance all animators of a controller share.
+struct SharedBetweenAnimatorsAttribute : ScriptObject
+{
 };
 
 void RegisterAnimatorClasses(ScriptImage* engineImage);

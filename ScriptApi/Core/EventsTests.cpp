@@ -138,9 +138,6 @@ ScriptRef<api::EventCallback<A...>> Callback(Target* target, const char* method)
 {
     return api::EventCallback<A...>::Create(target, MethodOf(method));
 }
-} // namespace eventstests
-
-using namespace eventstests;
 
 TEST(ScriptApiEvents, SavedListenersRunFirstAndChangesDuringAnInvocationWaitForTheNext)
 {
@@ -418,3 +415,5 @@ TEST(ScriptApiEvents, AListenerStoredUnderTheFormerNamesLoadsAndRuns)
     copy->onFire->Invoke();
     EXPECT_EQ(Heard(), std::vector<std::string>{ "T7.Hit" });
 }
+
+} // namespace eventstests

@@ -4,7 +4,9 @@
 // makes a display's master event current; none outside a pass. A control reads the event's type
 // as filtered for it (GetTypeForControl), its pointer position, and marks it used; the canvas
 // controls take key events from the GUI event queue into an event of their own (PopEvent) and read
-// their key code, character, modifiers and command name. Main thread.
+// their key code, character, modifiers and command name. KeyboardEvent builds a key-down event
+// from a key string (modifier characters "&", "^", "%", "#" before a key name); events compare
+// by type, modifiers (but bit 32) and key code or mouse position. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/Object.h"
@@ -69,8 +71,23 @@ struct Event : ScriptObject
     int32_t get_keyCode();
     // The UTF-16 character the key typed, 0 when it typed none.
     char16_t get_character();
-    // Bits: 1 shift, 2 control, 4 alt, 8 command.
+    // Bits: 1 shift, 2 control, 4 alt, 8 command; 32 a state bit equality ignores; 64 function key.
     int32_t get_modifiers();
+    void set_modifiers(int32_t value);
+    void set_keyCode(int32_t value);
+    void set_character(char16_t value);
+    int32_t get_clickCount();
+    void set_displayIndex(int32_t value);
+    bool get_shift() { return (get_modifiers() & 1) != 0; }
+    bool get_alt() { return (get_modifiers() & 4) != 0; }
+    bool get_isKey();
+    bool get_isMouse();
+    // A key-down event of display 0 from the key string ("^left", "#tab", "a"...).
+    static ScriptRef<Event> KeyboardEvent(ScriptString* key);
+    static ScriptRef<Event> KeyboardEvent(const char* key);
+    bool Equals(ScriptObject* other);
+    int32_t GetHashCode();
+    ScriptRef<ScriptString> ToString();
     // The command of a validate or execute command event; empty for other events.
     ScriptRef<ScriptString> get_commandName();
     // Fills outEvent with the next event of the GUI event queue and answers true; false, leaving

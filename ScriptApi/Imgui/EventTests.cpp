@@ -44,7 +44,10 @@ TEST(ScriptApiEvent, TheDispatchMakesTheMasterEventCurrentForScriptsAndTheDispla
     EXPECT_EQ(&GetGUIDisplayState(2).GetCurrentEvent(), &RecordOf(current.Get()));
     RecordOf(current.Get()).type = kGUIEventMouseDown;
     RecordOf(current.Get()).mousePosition = Vector2f(12.0f, 40.0f);
+    // Inside a pass the clip stack decides whether the mouse lies inside: the root holds it.
+    GetGUIDisplayState(2).GetClipStack().BeginFrame(RecordOf(current.Get()));
     EXPECT_EQ(api::EventType::MouseDown, api::Event::get_current()->get_type());
+    GetGUIDisplayState(2).GetClipStack().ClearStack();
     EXPECT_EQ(40.0f, api::Event::get_current()->get_mousePosition().y);
 
     api::Event::Internal_MakeMasterEventCurrent(0); // the next dispatch reuses the master event
@@ -58,6 +61,8 @@ TEST(ScriptApiEvent, ADisabledGUIPassesOnlyRepaintLayoutAndUsedEvents)
 {
     ApiScope scope;
     ScriptRef<api::Event> event = api::Event::New(1);
+    GUIClipStack& clips = GetGUIDisplayState(1).GetClipStack();
+    clips.BeginFrame(RecordOf(event.Get())); // the mouse inside the root clip
     const struct
     {
         api::EventType type;
@@ -83,6 +88,7 @@ TEST(ScriptApiEvent, ADisabledGUIPassesOnlyRepaintLayoutAndUsedEvents)
         EXPECT_EQ(c.disabled, event->GetTypeForControl(5));
         EXPECT_EQ(c.type, event->get_rawType()) << "the stored type stays";
     }
+    clips.ClearStack();
 }
 
 TEST(ScriptApiEvent, UseMarksTheEventUsedAndWarnsForRepaintAndLayout)
@@ -142,4 +148,38 @@ TEST(ScriptApiEvent, ASecondInitReplacesTheRecordAndFreesTheFirst)
     EXPECT_NE(&GetGUIDisplayState(3).GetCurrentEvent(), first) << "the display let go of the freed record";
     EXPECT_EQ(5, RecordOf(event.Get()).displayIndex);
     event->Cleanup();
+}
+
+TEST(ScriptApiEvent, TheKeyStringParserReadsModifiersNamesAndCharacters)
+{
+    ApiScope scope;
+    struct Case
+    {
+        const char* key;
+        int32_t modifiers;
+        int32_t keyCode;
+        char16_t character;
+    };
+    const Case cases[] = {
+        { "a", 0, 97, u'a' },           { "^a", 2, 97, 0 },          { "#%&^x", 15, 120, 0 },       { "left", 64, 276, 0 },
+        { "#left", 65, 276, 0 },        { "[+]", 0, 270, u'+' },     { "[enter]", 0, 271, 10 },     { "return", 0, 13, 10 },
+        { "space", 0, 32, 32 },         { "^space", 2, 32, 32 },     { "F5", 64, 286, 0 },          { "page up", 64, 280, 0 },
+        { "backspace", 64, 8, 0 },      { "tab", 0, 9, 0 },          { "KeypadMultiply", 0, 268, 0 }, { "", 0, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        ScriptRef<api::Event> event = api::Event::KeyboardEvent(c.key);
+        EXPECT_EQ(api::EventType::KeyDown, event->get_rawType());
+        EXPECT_EQ(c.modifiers, event->get_modifiers());
+        EXPECT_EQ(c.keyCode, event->get_keyCode());
+        EXPECT_EQ(int32_t(c.character), int32_t(event->get_character()));
+    }
+    LogCapture log;
+    api::Event::KeyboardEvent("nosuchkey");
+    EXPECT_EQ(1u, log.Count("Unable to find key name that matches 'nosuchkey'"));
+    // Equality ignores the caps-lock bit, the key map's matching does too.
+    ScriptRef<api::Event> plain = api::Event::KeyboardEvent("^a"), locked = api::Event::KeyboardEvent("^a");
+    locked->set_modifiers(locked->get_modifiers() | 32);
+    EXPECT_TRUE(plain->Equals(locked.Get()));
 }

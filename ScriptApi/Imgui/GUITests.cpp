@@ -98,17 +98,20 @@ TEST(ScriptApiGUI, ANullSkinInsideAPassInstallsTheDefaultSkinItsFontAndRunsTheCa
     BehaviourGUIState state;
     {
         GUIPass pass(state, api::EventType::Layout);
-        EXPECT_FALSE(api::GUI::get_skin()) << "no skin before the first is applied";
+        api::GUI::ClearSkin(); // as BeginGUI does
         ScriptRef<api::GUISkin> defaultSkin = api::GUIUtility::GetDefaultSkin();
         ASSERT_TRUE(defaultSkin);
         EXPECT_EQ(defaultSkin.Get(), api::GUIUtility::GetDefaultSkin().Get()) << "one default skin for the process";
+        EXPECT_EQ(defaultSkin.Get(), api::GUI::get_skin().Get()) << "the first access after BeginGUI takes the default skin";
+        EXPECT_EQ(1, SkinChanges());
         defaultSkin->set_font(static_cast<api::Font*>(GetOrCreateScriptingWrapper(font.object)));
+        EXPECT_EQ(font.object, GetDefaultGUIFontSetting()) << "the current skin's font is the styles' default";
 
         api::GUI::set_skin(nullptr);
         EXPECT_EQ(defaultSkin.Get(), api::GUI::get_skin().Get());
         EXPECT_EQ(defaultSkin.Get(), api::GUISkin::get_current().Get());
         EXPECT_EQ(font.object, GetDefaultGUIFontSetting());
-        EXPECT_EQ(1, SkinChanges());
+        EXPECT_EQ(2, SkinChanges());
 
         // A skin of the game's own replaces it, font and all; without a font the styles fall back
         // to the built-in one.
@@ -117,7 +120,7 @@ TEST(ScriptApiGUI, ANullSkinInsideAPassInstallsTheDefaultSkinItsFontAndRunsTheCa
         api::GUI::set_skin(own.Get());
         EXPECT_EQ(own.Get(), api::GUISkin::get_current().Get());
         EXPECT_EQ(nullptr, GetDefaultGUIFontSetting());
-        EXPECT_EQ(2, SkinChanges());
+        EXPECT_EQ(3, SkinChanges());
     }
     api::GUISkin::remove_skinChanged(listener.Get());
 }
@@ -174,7 +177,8 @@ TEST(ScriptApiGUI, ControlsKeepTheirIDsFromPassToPassWhileOthersComeAndGo)
     } passes[] = {
         { "all three again", { { a, first[0] }, { b, first[1] }, { c, first[2] } } },
         { "the middle one hidden", { { a, first[0] }, { c, first[2] } } },
-        { "the middle one back", { { a, first[0] }, { b, 0 }, { c, first[2] } } },
+        // Its record stayed in the list: it takes its ID back.
+        { "the middle one back", { { a, first[0] }, { b, first[1] }, { c, first[2] } } },
     };
     for (const auto& p : passes)
     {
@@ -193,9 +197,9 @@ TEST(ScriptApiGUI, ControlsKeepTheirIDsFromPassToPassWhileOthersComeAndGo)
     EXPECT_NE(GetID(a), GetID(a));
     GUIPass outer(state, api::EventType::Repaint);
     BehaviourGUIState inner;
-    GetGUIDisplayState(0).BeginBehaviourGUI(inner);
+    GetGUIDisplayState(0).BeginObjectOnGUI(inner);
     EXPECT_NE(GetID(a), GetID(a));
-    GetGUIDisplayState(0).EndBehaviourGUI();
+    GetGUIDisplayState(0).EndObjectOnGUI();
 }
 
 TEST(ScriptApiGUI, TheDefaultEventIsAnIgnoredEventOfDisplayZero)

@@ -4,6 +4,7 @@
 #include "ScriptApi/Imgui/GUIUtility.h"
 
 #include "Runtime/Bindings/PlatformInputServices.h"
+#include "Runtime/Core/CommandLine.h"
 #include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "ScriptApi/Imgui/Event.h"
@@ -82,29 +83,27 @@ TEST(ScriptApiGUIUtility, AControlsStateObjectIsMadeZeroOnceAndReplacedForAnothe
     EXPECT_TRUE(raised);
 }
 
-TEST(ScriptApiGUIUtility, TheCopyBufferIsTheShellsClipboardOrOneKeptInMemory)
+// The copy buffer is the process's own string: a shell clipboard, when one is installed, is never
+// read or written through it.
+TEST(ScriptApiGUIUtility, TheCopyBufferIsTheProcessStringAndNeverTheShellsClipboard)
 {
     ApiScope scope;
+    const core::string before = GetSystemCopyBuffer();
     const PlatformInputServices saved = GetPlatformInputServices();
-    PlatformInputServices memory = saved;
-    memory.clipboardText = nullptr;
-    memory.setClipboardText = nullptr;
-    SetPlatformInputServices(memory);
-    api::GUIUtility::set_systemCopyBuffer(ScriptStringNew("k\xC3\xA4se").Get());
-    EXPECT_EQ("k\xC3\xA4se", Utf8(api::GUIUtility::get_systemCopyBuffer().Get()));
-    api::GUIUtility::set_systemCopyBuffer(nullptr);
-    EXPECT_EQ("", Utf8(api::GUIUtility::get_systemCopyBuffer().Get())) << "null writes the empty string";
-
     static std::string shell;
-    PlatformInputServices withShell = memory;
+    shell = "on the desktop";
+    PlatformInputServices withShell = saved;
     withShell.clipboardText = [] { return core::string(shell.c_str()); };
     withShell.setClipboardText = [](const core::string& text) { shell = text.c_str(); };
     SetPlatformInputServices(withShell);
-    api::GUIUtility::set_systemCopyBuffer(ScriptStringNew("copied").Get());
-    EXPECT_EQ("copied", shell);
-    shell = "from the desktop";
-    EXPECT_EQ("from the desktop", Utf8(api::GUIUtility::get_systemCopyBuffer().Get()));
+    api::GUIUtility::set_systemCopyBuffer(ScriptStringNew("k\xC3\xA4se").Get());
+    EXPECT_EQ("k\xC3\xA4se", Utf8(api::GUIUtility::get_systemCopyBuffer().Get()));
+    EXPECT_EQ("k\xC3\xA4se", std::string(GetSystemCopyBuffer().c_str()));
+    EXPECT_EQ("on the desktop", shell) << "the clipboard never changes";
+    api::GUIUtility::set_systemCopyBuffer(nullptr);
+    EXPECT_EQ("", Utf8(api::GUIUtility::get_systemCopyBuffer().Get())) << "null stores the empty text";
     SetPlatformInputServices(saved);
+    SetSystemCopyBuffer(before);
 }
 
 TEST(ScriptApiGUIUtility, PopEventTakesTheQueuedKeyEventsInOrderWithTheirFields)

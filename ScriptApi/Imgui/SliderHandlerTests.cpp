@@ -4,7 +4,6 @@
 // widened hit area of a thin thumb; the reversed slider's paging; the empty slider.
 #include "ScriptApi/Imgui/SliderHandler.h"
 
-#include "Runtime/IMGUI/GUISettings.h"
 #include "ScriptApi/Imgui/GUI.h"
 #include "ScriptApi/Imgui/GUIStyle.h"
 #include "ScriptApi/Imgui/GUIUtility.h"
@@ -22,6 +21,19 @@ int64_t& ClockMilliseconds()
     static int64_t ms = 0;
     return ms;
 }
+// The platform answers that troughs page; a test may say they do not.
+int32_t NoPaging() { return 0; }
+void UsePaging(bool paging)
+{
+    if (paging)
+    {
+        RegisterGUIBindings();
+        api::ForgetBoundInternalCalls();
+    }
+    else
+        FakeNative("OrvexEngine.GUI::get_usePageScrollbars", &NoPaging);
+}
+
 api::DateTime TestNow() { return api::DateTime::FromTicks(kBaseTicks + ClockMilliseconds() * 10000, api::DateTimeKind::Local); }
 
 constexpr int32_t kID = 77;
@@ -37,14 +49,13 @@ public:
         thumb->set_fixedHeight(10.0f);
         ClockMilliseconds() = 0;
         api::GUI::SetNowSource(&TestNow);
-        SetGUIUsePageScrollbars(true);
         SetGUIHotControl(0);
         api::GUI::set_scrollTroughSide(0);
     }
     ~SliderScope()
     {
         api::GUI::SetNowSource(nullptr);
-        SetGUIUsePageScrollbars(true);
+        UsePaging(true);
         SetGUIHotControl(0);
     }
 
@@ -133,7 +144,7 @@ TEST(ScriptApiSliderHandler, PagingStopsWhenTheThumbReachesThePointer)
 TEST(ScriptApiSliderHandler, WithoutPagingATroughPressJumpsToThePointerAndDragsClamped)
 {
     SliderScope s;
-    SetGUIUsePageScrollbars(false);
+    UsePaging(false);
     // The thumb centred under the pointer: 80 - 20 / 2 pixels, less half the size.
     float value = s.Run(api::EventType::MouseDown, 80.0f, 0.0f);
     EXPECT_FLOAT_EQ(65.0f, value);

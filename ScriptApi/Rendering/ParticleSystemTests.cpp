@@ -3,7 +3,9 @@
 #include "ScriptApi/Rendering/ParticleSystem.h"
 
 #include "Runtime/Objects/AddComponent.h"
+#include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
@@ -18,7 +20,15 @@ namespace particlesystemtests
 using namespace scriptapitest;
 namespace api = OrvexEngine;
 
+ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
 ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemClasses);
+
+// A system that has one particle (the scope's systems start stopped and empty).
+void GiveParticle(::ParticleSystem& system)
+{
+    system.GetStorage().Reserve(1);
+    system.GetStorage().Resize(1);
+}
 
 std::vector<std::string>& Asked()
 {
@@ -83,7 +93,10 @@ public:
 
     ::GameObject* WithSystem(::GameObject* go)
     {
-        systems[go->GetName()] = static_cast<::ParticleSystem*>(AddComponent(*go, ::ParticleSystem::GetTypeStatic()));
+        ::ParticleSystem* system = static_cast<::ParticleSystem*>(AddComponent(*go, ::ParticleSystem::GetTypeStatic()));
+        // It played on awake: stopped and cleared, it is not alive.
+        system->Stop(kParticleStopAndClear);
+        systems[go->GetName()] = system;
         return go;
     }
     ScriptRef<api::ParticleSystem> System(::GameObject* go)
@@ -134,11 +147,11 @@ TEST(ScriptApiParticleSystem, TheAliveWalkStopsAtTheFirstLiveSystemBelow)
     EXPECT_FALSE(host.root->IsAlive());
     EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips", "alive? Dealer" }), Asked());
 
-    host.systems["Sparks"]->SetParticleCount(1);
+    GiveParticle(*host.systems["Sparks"]);
     Asked().clear();
     EXPECT_FALSE(host.root->IsAlive()) << "below a child without a system";
 
-    host.systems["Chips"]->SetParticleCount(1);
+    GiveParticle(*host.systems["Chips"]);
     Asked().clear();
     EXPECT_TRUE(host.root->IsAlive());
     EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips" }), Asked()) << "later siblings are skipped";
@@ -147,7 +160,7 @@ TEST(ScriptApiParticleSystem, TheAliveWalkStopsAtTheFirstLiveSystemBelow)
     EXPECT_FALSE(host.root->IsAlive(false));
     EXPECT_EQ((Log{ "alive? Table" }), Asked());
 
-    host.systems["Table"]->SetParticleCount(1);
+    GiveParticle(*host.systems["Table"]);
     Asked().clear();
     EXPECT_TRUE(host.root->IsAlive());
     EXPECT_EQ((Log{ "alive? Table", "alive? Felt", "alive? Chips" }), Asked()) << "the children are visited even when the system itself is alive";

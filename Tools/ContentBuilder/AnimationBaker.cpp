@@ -595,6 +595,8 @@ bool ParseClipSource(const std::string& text, ClipSource& out, std::string* erro
             return false;
         }
         curve.path = w[next++];
+        if (curve.path == ".")
+            curve.path.clear(); // the animated object itself
         if (curve.kind == ClipCurveSource::kFloat)
         {
             curve.className = w[next++];

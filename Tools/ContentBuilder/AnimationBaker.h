@@ -14,6 +14,8 @@
 //   euler <path> [dense] <keys...>           (degrees about x, y, z; rotation order Z, X, Y)
 //   position <path> [dense] <keys...>        scale <path> [dense] <keys...>
 //   float <path> <class> <attribute> [dense] <keys...>
+//   (a path is the transform's below the animated object, names joined by '/'; "." is the
+//   animated object itself)
 //   event <time> <function> [data=<text>] [float=<f>] [int=<i>]
 // ".controller" lines:
 //   parameter <float|int|bool|trigger> <name> [default]

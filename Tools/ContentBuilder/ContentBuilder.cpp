@@ -57,6 +57,8 @@
 #include "Runtime/LegacyNetworking/NetworkManager.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -77,16 +79,22 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/Video/VideoClip.h"
+#include "Runtime/Video/VideoManager.h"
+#include "Runtime/Video/VideoPlayer.h"
 #include "Tools/ContentBuilder/ContentGI.h"
 #include "Tools/ContentBuilder/ContentMeshes.h"
 #include "Tools/ContentBuilder/ContentProcedural.h"
 #include "Tools/ContentBuilder/ContentTerrain.h"
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
+#include "Tools/ContentBuilder/ContentGUISkin.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
+#include "Tools/ContentBuilder/ContentVideo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -453,6 +461,9 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
     if (object.kind == SceneObjectDescription::kGIQuad && key == "size" && ParseFloats(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f &&
         object.giQuadSize[1] > 0.0f)
         return true;
+    // A video quad: its side (the built-in quad scaled) and its clip's colour.
+    if (object.kind == SceneObjectDescription::kVideo && key == "size" && ParseFloat(value, object.scale[0]) && object.scale[0] > 0.0f)
+        return (object.scale[1] = object.scale[0]), true;
     if (object.kind == SceneObjectDescription::kTerrain && key == "size" && ParseFloats(value, object.terrainSize, 3) && object.terrainSize[0] > 0.0f &&
         object.terrainSize[1] > 0.0f && object.terrainSize[2] > 0.0f)
         return true;
@@ -460,7 +471,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
                            object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
-                           object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad;
+                           object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad ||
+                           object.kind == SceneObjectDescription::kVideo;
     if (drawnFlat && key == "colour" && ParseColor(value, object.colour))
         return true;
     if (object.kind == SceneObjectDescription::kLine && key == "points")
@@ -474,6 +486,14 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     if (object.kind == SceneObjectDescription::kHalo && key == "size" && ParseFloat(value, object.haloSize) && object.haloSize > 0.0f)
         return true;
+    if (object.kind == SceneObjectDescription::kParticles && key == "duration" && ParseFloat(value, object.particleDuration) &&
+        object.particleDuration > 0.0f)
+        return true;
+    if (object.kind == SceneObjectDescription::kParticles && key == "looping" && (value == "on" || value == "off"))
+    {
+        object.particleLooping = value == "on";
+        return true;
+    }
     if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
@@ -831,6 +851,13 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             out.qualityLevel = int32_t(level - std::begin(kLevels));
             continue;
         }
+        if (words[0] == "animator")
+        {
+            if (words.size() != 3 || words[1].empty() || words[2].rfind("controller=", 0) != 0 || words[2].size() == 11)
+                return Fail(error, where + "an animator line is animator <object> controller=<name>");
+            out.animators.push_back(AnimatorDescription{ words[1], words[2].substr(11) });
+            continue;
+        }
         if (words[0] == "services")
         {
             if (words.size() < 2 || words[1] != "test")
@@ -888,6 +915,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kFlare;
         else if (words[0] == "halo")
             object.kind = SceneObjectDescription::kHalo;
+        else if (words[0] == "particles")
+            object.kind = SceneObjectDescription::kParticles;
         else if (words[0] == "light")
             object.kind = SceneObjectDescription::kLight;
         else if (words[0] == "canvas")
@@ -904,6 +933,11 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
         }
         else if (words[0] == "ambient")
             object.kind = SceneObjectDescription::kAmbient;
+        else if (words[0] == "video")
+        {
+            object.kind = SceneObjectDescription::kVideo;
+            object.meshName = "Quad.fbx";
+        }
         else if (words[0] == "terrain")
             object.kind = SceneObjectDescription::kTerrain;
         else if (words[0] == "giquad")
@@ -1005,6 +1039,8 @@ void StartContentBuilderEngine()
     AddScriptClassRegistration(&RegisterGameScriptClasses);
     // The content's stages built on the game's classes.
     AddScriptClassRegistration(&RegisterContentGameScriptClasses);
+    // The video clips and players the video lines make.
+    InstallVideoPlayback();
     InitializePlayerEngineModules();
     StartPlayerScriptRuntime("Managed");
 }
@@ -1048,6 +1084,14 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         MonoScript* script = made.Asset<MonoScript>();
         script->Init(core::string(resolved.name.c_str()), core::string(resolved.nameSpace.c_str()), core::string(resolved.assembly.c_str()));
         script->SetName(resolved.name.c_str());
+        scripts->GetScriptIDs().push_back(script->GetInstanceID());
+        scriptAssets.push_back(script);
+    }
+    // The built-in GUI skin's script: the engine's GUISkin.
+    {
+        MonoScript* script = made.Asset<MonoScript>();
+        script->Init(core::string(kContentGUISkinScriptClass), core::string(kContentGUISkinScriptNamespace), core::string(kContentGUISkinScriptAssembly));
+        script->SetName(kContentGUISkinScriptClass);
         scripts->GetScriptIDs().push_back(script->GetInstanceID());
         scriptAssets.push_back(script);
     }
@@ -1288,6 +1332,17 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.AddObject(*fontTexture, kBuiltinFontTextureLocal);
             writer.AddObject(*fontMaterial, kBuiltinFontMaterialLocal);
         }
+        // "GameSkin/GameSkin.guiskin": the immediate-mode GUI's default skin, bound to its script
+        // asset among the global managers'.
+        if (ok)
+        {
+            for (size_t i = 0; i < scriptAssets.size(); ++i)
+                writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
+            MonoBehaviour* skin = made.Asset<MonoBehaviour>();
+            ok = FillContentGameSkin(*skin, builtinFont, error);
+            if (ok)
+                writer.AddObject(*skin, kContentGameSkinLocal);
+        }
         if (ok)
             ok = WriteFile(writer, folder, "orvex default resources", error);
     }
@@ -1333,8 +1388,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == "Standard")
             standard = shaders[i];
-    // Procedural quads draw their generated texture with the sprites' shader; their packages and
-    // textures are stored after the navigation data.
+    // Procedural quads draw their generated texture with the sprites' shader (their packages and
+    // textures are stored after the navigation data); a video quad shows its player's texture as
+    // it is, with the same shader.
     Shader* spritesShader = nullptr;
     for (size_t i = 0; i < shaders.size(); ++i)
         if (GetContentMappedShaderSources()[i].name == kContentSpritesShaderName)
@@ -1355,7 +1411,10 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         }
         Material* material = made.Asset<Material>();
         material->SetName((object.name + " Material").c_str());
-        material->SetShader(object.kind == SceneObjectDescription::kGIQuad ? realtimeGI : object.litMaterial ? standard : unlit);
+        material->SetShader(object.kind == SceneObjectDescription::kGIQuad  ? realtimeGI
+                            : object.kind == SceneObjectDescription::kVideo ? spritesShader
+                            : object.litMaterial                            ? standard
+                                                                            : unlit);
         material->GetSavedProperties().m_Colors[FastPropertyName::IndexOf("_Color")] = object.colour;
         materials.push_back(material);
     }
@@ -1449,6 +1508,20 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         }
     const int64_t firstTerrainLocal = firstProceduralLocal + static_cast<int64_t>(proceduralAssets.size());
 
+    // The video lines' clips, their bytes after the sounds in "sharedassets0.resource", stored
+    // in "sharedassets0.assets" after the terrains' assets.
+    std::vector<video::VideoClip*> videoClips; // one per video object, in order
+    if (ok)
+    {
+        const std::string resource = std::string(JoinPath(core::string(folder.c_str()), "sharedassets0.resource").c_str());
+        // Without sounds nothing wrote the file anew: an earlier build's stays behind otherwise.
+        if (description.sounds.empty())
+            std::remove(resource.c_str());
+        ok = BuildContentVideoClips(description, resource, "sharedassets0.resource", videoClips, error);
+        made.assets.insert(made.assets.end(), videoClips.begin(), videoClips.end());
+    }
+    const int64_t firstVideoClipLocal = firstTerrainLocal + static_cast<int64_t>(terrainAssets.size());
+
     // "level0" and the further scenes' levels: each object a game object with its transform
     // and its components. The objects come scene after scene, so the materials and sprites they
     // take are counted across the scenes.
@@ -1484,6 +1557,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         };
         for (size_t i = 0; i < clips.size(); ++i)
             writer.MapExternalObject(clips[i]->GetInstanceID(), 2, firstClipLocal + static_cast<int64_t>(i));
+        // The baked animation assets an animator line plays.
+        for (size_t i = 0; i < animations.size(); ++i)
+            writer.MapExternalObject(animations[i]->GetInstanceID(), 2, kPreloadDataLocal + 1 + static_cast<int64_t>(i));
         for (size_t i = 0; i < spriteAssets.size(); ++i)
             writer.MapExternalObject(spriteAssets[i]->GetInstanceID(), 2, firstSpriteLocal + static_cast<int64_t>(i));
         size_t nextSprite = 0;
@@ -1492,6 +1568,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         size_t nextFlare = 0;
         if (navMeshData != nullptr)
             writer.MapExternalObject(navMeshData->GetInstanceID(), 2, navMeshDataLocal);
+        for (size_t i = 0; i < videoClips.size(); ++i)
+            writer.MapExternalObject(videoClips[i]->GetInstanceID(), 2, firstVideoClipLocal + static_cast<int64_t>(i));
+        size_t nextVideoClip = 0;
         for (size_t i = 0; i < terrainAssets.size(); ++i)
             writer.MapExternalObject(terrainAssets[i]->GetInstanceID(), 2, firstTerrainLocal + static_cast<int64_t>(i));
         size_t nextTerrain = 0;
@@ -1566,6 +1645,13 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 quad.name = object.name;
                 std::copy(object.position, object.position + 3, quad.position);
                 giQuads.push_back(quad);
+            }
+            else if (object.kind == SceneObjectDescription::kVideo)
+            {
+                go->GetTransform().SetLocalScale(Vector3f(object.scale[0], object.scale[1], 1.0f));
+                addMeshComponents(*go, object, components);
+                Renderer* renderer = components.back() != nullptr ? static_cast<MeshRenderer*>(components.back()) : nullptr;
+                components.push_back(AddContentVideoPlayer(*go, videoClips[nextVideoClip++], renderer));
             }
             else if (object.kind == SceneObjectDescription::kSprite)
             {
@@ -1749,6 +1835,18 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
             else if (object.kind == SceneObjectDescription::kTerrain)
                 components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
+            else if (object.kind == SceneObjectDescription::kParticles)
+            {
+                // The system's reset adds its renderer, which is written with it.
+                ParticleSystem* system = static_cast<ParticleSystem*>(AddComponent(*go, ParticleSystem::GetTypeStatic()));
+                if (system != nullptr)
+                {
+                    system->SetLengthInSec(object.particleDuration);
+                    system->SetLooping(object.particleLooping);
+                }
+                components.push_back(system);
+                components.push_back(system != nullptr ? system->GetRenderer() : nullptr);
+            }
             else if (object.kind == SceneObjectDescription::kAmbient)
             {
                 // The render settings are written with the level managers, after the objects.
@@ -1780,6 +1878,25 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             writer.AddObject(*go->FindTransform(), local++);
             for (Component* component : components)
                 writer.AddObject(*component, local++);
+            for (const AnimatorDescription& animatorLine : description.animators)
+            {
+                if (animatorLine.object != object.name)
+                    continue;
+                RuntimeAnimatorController* controller = nullptr;
+                for (Object* asset : animations)
+                    if (RuntimeAnimatorController* c = dynamic_pptr_cast<RuntimeAnimatorController>(asset); c != nullptr && animatorLine.controller == c->GetName())
+                        controller = c;
+                Animator* animator = controller != nullptr ? static_cast<Animator*>(AddComponent(*go, Animator::GetTypeStatic())) : nullptr;
+                if (animator == nullptr)
+                {
+                    ok = Fail(error, "no controller " + animatorLine.controller + " for the animator of " + animatorLine.object);
+                    break;
+                }
+                animator->SetRuntimeAnimatorController(controller);
+                writer.AddObject(*animator, local++);
+            }
+            if (!ok)
+                break;
             for (const AudioDescription& audio : description.audio)
             {
                 if (audio.object != object.name)
@@ -1905,6 +2022,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         {
             shared->m_Assets.push_back(PPtr<Object>(navMeshData));
             writer.AddObject(*navMeshData, navMeshDataLocal);
+        }
+        for (size_t i = 0; i < videoClips.size(); ++i)
+        {
+            shared->m_Assets.push_back(PPtr<Object>(videoClips[i]));
+            writer.AddObject(*videoClips[i], firstVideoClipLocal + static_cast<int64_t>(i));
         }
         for (size_t i = 0; i < proceduralAssets.size(); ++i)
         {

@@ -46,6 +46,8 @@ struct SceneObjectDescription
         kCanvasLayout,   // a RectTransform with the UI library's VerticalLayoutGroup
         kGIQuad, // the built-in quad of a size, lit by realtime GI: its own GI system (Tools/ContentBuilder/ContentGI.h)
         kAmbient, // the scene's render settings: a custom ambient of one colour
+        kParticles, // a ParticleSystem (with its renderer) that plays on awake
+        kVideo,   // the built-in quad with a VideoPlayer showing a clip of its own (Tools/ContentBuilder/ContentVideo.h)
         kProcedural, // the built-in quad of a size drawn with a generated texture (Tools/ContentBuilder/ContentProcedural.h)
         kTerrain, // a Terrain of its own TerrainData, one layer of one colour (Tools/ContentBuilder/ContentTerrain.h)
     };
@@ -97,6 +99,9 @@ struct SceneObjectDescription
     float lineWidth = 0.1f; // lines and trails
     // Trails: how long a point lives, in seconds.
     float trailTime = 5.0f;
+    // Particles: the cycle's length in seconds and whether it repeats.
+    float particleDuration = 5.0f;
+    bool particleLooping = true;
     // Flares: the quad's size; halos: their size; cameras: whether the camera draws flares (a
     // FlareLayer).
     float flareSize = 10.0f;
@@ -185,6 +190,13 @@ struct AudioDescription
     bool playOnAwake = true;
 };
 
+// An "animator" line: an Animator on a scene object playing a controller line's controller.
+struct AnimatorDescription
+{
+    std::string object;     // the scene object's name
+    std::string controller; // the "controller" (or "override") line whose asset it plays
+};
+
 // The online services' endpoints: by default the services' own; a "services test" line turns
 // on their test mode with its configuration and events URLs.
 struct ServicesDescription
@@ -210,6 +222,7 @@ struct ContentDescription
     // own default).
     int32_t qualityLevel = -1;
     std::vector<AudioDescription> audio;
+    std::vector<AnimatorDescription> animators;
     std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"
     std::vector<AnimationAssetDescription> animations;
     // The folder the sources are read from; empty: the project's Content folder.

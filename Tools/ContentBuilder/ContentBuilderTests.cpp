@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -35,6 +36,8 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/CanvasMaterials.h"
+#include "Runtime/Video/VideoClip.h"
+#include "Runtime/Video/VideoPlayer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
@@ -113,6 +116,10 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "box3d Cube colour=0,1,0\n", false, "line 1: bad property \"colour=0,1,0\"", 0 },
         { "box3d Cube source=Quad.fbx\n", false, "line 1: bad property \"source=Quad.fbx\"", 0 },
         { "audio Cam sound=Tone volume=0.5 loop=on awake=off\n", true, "", 0 },
+        { "animator Cube controller=CubeStates\n", true, "", 0 },
+        { "animator Cube\n", false, "line 1: an animator line is animator <object> controller=<name>", 0 },
+        { "animator Cube controller=\n", false, "line 1: an animator line is animator <object> controller=<name>", 0 },
+        { "animator Cube clip=CubeIdle\n", false, "line 1: an animator line is animator <object> controller=<name>", 0 },
         { "audio Cam volume=0.5\n", false, "line 1: an audio line needs sound=<name>", 0 },
         { "audio Cam sound=Tone volume=2\n", false, "line 1: bad property \"volume=2\"", 0 },
         { "audio Cam sound=Tone loop=yes\n", false, "line 1: bad property \"loop=yes\"", 0 },
@@ -125,6 +132,9 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "flare Sun size=0\n", false, "line 1: bad property \"size=0\"", 0 },
         { "halo Glow position=1,1,0 size=0.25 colour=0,1,0,1\n", true, "", 1 },
         { "halo Glow size=-1\n", false, "line 1: bad property \"size=-1\"", 0 },
+        { "video Screen position=1,-1,0 size=0.3 colour=0.75,0.25,0.5,1\n", true, "", 1 },
+        { "video Screen size=0\n", false, "line 1: bad property \"size=0\"", 0 },
+        { "video Screen source=Cube.fbx\n", false, "line 1: bad property \"source=Cube.fbx\"", 0 },
         { "canvas UI mode=overlay\ncanvasgroup Half parent=UI alpha=0.5\nquad Panel parent=Half rect=-10,-20,30,40 colour=1,1,1,1\n"
           "glyph Letter parent=UI rect=0,0,8,8 text=I size=64 colour=1,0,0,1\n",
           true, "", 4 },
@@ -605,6 +615,15 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Vector3f heldStart(3.0f, 2.0f, 6.0f), freeStart(3.0f, -2.0f, 6.0f);
     EXPECT_NEAR(Magnitude(held->GetGameObject().GetTransform().GetPosition() - heldStart), 0.0f, 0.01f);
     EXPECT_LT(freeCube->GetGameObject().GetTransform().GetPosition().y, -10.0f);
+    // The animated cube's Go trigger, set from the start, took its controller to Moved: 1.5
+    // along +x from where its mesh line put it.
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindObjectsOfType(::Animator::GetTypeStatic(), animators);
+    ASSERT_EQ(animators.size(), 1u);
+    const ::Animator& animator = *static_cast<::Animator*>(animators[0]);
+    EXPECT_STREQ(animator.GetGameObject().GetName(), "Animated Cube");
+    EXPECT_TRUE(animator.HasBoundPlayables());
+    EXPECT_NEAR(Magnitude(animator.GetGameObject().GetTransform().GetPosition() - Vector3f(2.9f, 3.2f, 3.0f)), 0.0f, 1e-4f);
     // The green cube is drawn where its resting centre projects; where it started only the
     // clear colour is left.
     dynamic_array<Object*> cameras(kMemTempAlloc);
@@ -734,6 +753,25 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         {
             EXPECT_EQ(pixel[3], e.alpha);
         }
+    }
+
+    // The video quad's player plays its clip (a WebM region of the shared resource file) into the
+    // quad's texture, decoded on the decode threads and converted by the decode shader: the clip's
+    // colour (0.75, 0.25, 0.5) shows at the quad's centre, within 6 after YCbCr and VP8.
+    {
+        dynamic_array<Object*> players(kMemTempAlloc);
+        Object::FindObjectsOfType(video::VideoPlayer::GetTypeStatic(), players);
+        ASSERT_EQ(players.size(), 1u);
+        const video::VideoPlayer& player = *static_cast<video::VideoPlayer*>(players[0]);
+        ASSERT_NE(player.GetClip(), nullptr);
+        EXPECT_EQ(player.GetClip()->GetFormat(), 4);
+        EXPECT_EQ(player.GetRenderMode(), video::kIntoMaterialProperty);
+        EXPECT_TRUE(player.IsPrepared());
+        const Vector3f videoPixel = camera.WorldToScreenPoint(Vector3f(1.26f, -1.39f, 0.0f));
+        const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(static_cast<int>(videoPixel.x), static_cast<int>(videoPixel.y));
+        const int rose[3] = { 191, 64, 128 };
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], rose[c], 6) << "video quad, channel " << c;
     }
 
     // The game's screens where the window check reads them (its rows from the top): by now the

@@ -78,9 +78,6 @@ bool ButtonShows(const float (&colour)[4])
     return false;
 }
 
-} // namespace contentbuttontouchtests
-
-using namespace contentbuttontouchtests;
 
 // Press and release on the button click it once, in the release frame, tinting it the pressed red
 // while held and the normal colour after (the tints its image's canvas renderer holds, and the
@@ -146,3 +143,5 @@ TEST(HeadlessPlayerButton, ATouchPressedAndReleasedOnTheButtonClicksItOnceAndAMo
     Frames(2);
     EXPECT_EQ(GetContentButtonState().clicks, 1) << "a press moved off before its release clicks nothing";
 }
+
+} // namespace contentbuttontouchtests

@@ -1,13 +1,13 @@
 #include "Tools/ContentBuilder/ContentProcedural.h"
 
+#include "Tools/ContentBuilder/ContentText.h"
+
 #include "Platform/SubstanceKit/SubstanceKitFormat.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/ProceduralTexture.h"
 #include "Runtime/ProceduralMaterials/SubstanceArchive.h"
 #include "Runtime/Shading/Shader.h"
-
-#include <cstdlib>
 
 namespace contentprocedural_detail
 {
@@ -16,20 +16,6 @@ constexpr uint32_t kOutputUID = 1;
 constexpr uint32_t kColourIdentifier = 1;
 // 16 x 16 pixels: a uniform colour needs no more.
 constexpr uint8_t kLog2Size = 4;
-
-bool ParseNumbers(const std::string& text, float* out, size_t count)
-{
-    const char* at = text.c_str();
-    for (size_t i = 0; i < count; ++i)
-    {
-        char* end = nullptr;
-        out[i] = std::strtof(at, &end);
-        if (end == at || (i + 1 < count ? *end != ',' : *end != '\0'))
-            return false;
-        at = end + 1;
-    }
-    return true;
-}
 
 std::vector<uint8_t> ColourPackage()
 {
@@ -67,13 +53,13 @@ using namespace contentprocedural_detail;
 bool ParseContentProceduralProperty(SceneObjectDescription& object, const std::string& key, const std::string& value)
 {
     if (key == "position")
-        return ParseNumbers(value, object.position, 3);
+        return contenttext::ParseNumberList(value, object.position, 3);
     if (key == "size")
-        return ParseNumbers(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f && object.giQuadSize[1] > 0.0f;
+        return contenttext::ParseNumberList(value, object.giQuadSize, 2) && object.giQuadSize[0] > 0.0f && object.giQuadSize[1] > 0.0f;
     if (key == "colour")
     {
         float c[4];
-        if (!ParseNumbers(value, c, 4))
+        if (!contenttext::ParseNumberList(value, c, 4))
             return false;
         object.colour = ColorRGBA(c[0], c[1], c[2], c[3]);
         return true;

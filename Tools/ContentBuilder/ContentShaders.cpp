@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 #include "Tools/ContentBuilder/ContentDeferredShaders.h"
+#include "Tools/ContentBuilder/ContentVideo.h"
 
 #include "Runtime/Shading/ComputeShader.h"
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
@@ -872,6 +873,69 @@ ContentShaderSource HaloShaderSource()
     return halo;
 }
 
+// The immediate-mode GUI's two shaders, clipped by the GUI clip texture: the vertex's point
+// (world and view are the identity under the GUI's projection, so the eye point is the GUI
+// point) times the built-in "orvex_GUIClipTextureMatrix" looks up the alpha of the global
+// "_GUIClipTexture" (opaque inside, its border transparent), which multiplies the fragment's
+// alpha. Images: the texture times the vertex colour; text: the vertex colour, its alpha times
+// the glyph texture's. Blended by alpha over everything, both faces, no depth writes. OpenGL
+// ES 2 and Metal draw the colour unclipped.
+std::string GUIClipProgram(const char* colour)
+{
+    return std::string("#ifdef VERTEX\n"
+                       "uniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\nuniform highp mat4 orvex_GUIClipTextureMatrix;\n"
+                       "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nin highp vec4 in_COLOR0;\n"
+                       "out highp vec2 vs_TEXCOORD0;\nout highp vec2 vs_TEXCOORD1;\nout highp vec4 vs_COLOR0;\n"
+                       "void main()\n{\n"
+                       "    highp vec4 world = orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);\n"
+                       "    vs_TEXCOORD0 = in_TEXCOORD0;\n"
+                       "    vs_TEXCOORD1 = (orvex_GUIClipTextureMatrix * vec4(world.xy, 0.0, 1.0)).xy;\n"
+                       "    vs_COLOR0 = in_COLOR0;\n"
+                       "    gl_Position = orvex_MatrixVP * world;\n}\n"
+                       "#endif\n#ifdef FRAGMENT\nprecision highp float;\n"
+                       "uniform lowp sampler2D _GUIClipTexture;\n"
+                       "in highp vec2 vs_TEXCOORD0;\nin highp vec2 vs_TEXCOORD1;\nin highp vec4 vs_COLOR0;\n"
+                       "layout(location = 0) out highp vec4 orvex_FragColor;\n"
+                       "void main()\n{\n    highp vec4 c = ") +
+           colour +
+           ";\n    c.a *= texture(_GUIClipTexture, vs_TEXCOORD1).a;\n    orvex_FragColor = c;\n}\n#endif\n";
+}
+
+std::vector<ContentShaderSource> GUIClipShaderSources()
+{
+    struct Kind
+    {
+        const char* name;
+        const char* unclipped; // ES 2 and Metal
+        const char* clipped;   // ES 3, before the clip
+    };
+    const Kind kinds[] = {
+        { "Hidden/Internal-GUITextureClip", "TEX2D(_MainTex, uv) * vcolour", "texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0" },
+        { "Hidden/Internal-GUITextureClipText", "vec4(vcolour.rgb, vcolour.a * TEX2D(_MainTex, uv).a)",
+          "vec4(vs_COLOR0.rgb, vs_COLOR0.a * texture(_MainTex, vs_TEXCOORD0).a)" },
+    };
+    std::vector<ContentShaderSource> list;
+    for (const Kind& kind : kinds)
+    {
+        ContentShaderSource clip;
+        clip.name = kind.name;
+        clip.properties = { contentshaders_detail::Texture("_MainTex", "Texture", "white") };
+        clip.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" }, { "IgnoreProjector", "True" } };
+        clip.vertexColours = true;
+        ContentShaderVariant variant{ "", kind.unclipped };
+        variant.glsl = GUIClipProgram(kind.clipped);
+        ContentShaderPass pass = Pass("", "", { variant });
+        pass.cull = 0;
+        pass.zWrite = 0;
+        pass.zTest = 8;
+        pass.srcBlend = 5;
+        pass.destBlend = 10;
+        clip.passes.push_back(pass);
+        list.push_back(clip);
+    }
+    return list;
+}
+
 // The albedo a surface gives the realtime GI: drawn at its lightmap coordinate, both faces
 // (the image's projection may mirror it), without depth.
 ContentShaderPass MetaPass(const char* albedo)
@@ -1182,7 +1246,11 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         guiPass.destBlend = 10;
         guiTexture.passes.push_back(guiPass);
         list.push_back(guiTexture);
+        for (const ContentShaderSource& clip : GUIClipShaderSources())
+            list.push_back(clip);
         list.push_back(RealtimeGIShaderSource());
+        // The video module's decode shader (Tools/ContentBuilder/ContentVideo.h).
+        list.push_back(MakeContentVideoDecodeShaderSource());
         for (const ContentShaderSource& terrain : TerrainShaderSources())
             list.push_back(terrain);
         return list;

@@ -6,6 +6,10 @@ namespace api = OrvexEngine;
 
 namespace defaultcontrolstests
 {
+// The canvas image, not the engine's image buffer of Runtime/Images, which a test file beside
+// this one in a jumbo batch may see.
+using OrvexEngine::UI::Image;
+
 ScriptRef<api::RectTransform> ControlRectOf(api::GameObject* go) { return go->GetComponent<api::RectTransform>(); }
 
 // The object's name and its children's, depth first: "Button(Text)".
@@ -32,9 +36,6 @@ ScriptRef<api::GameObject> ChildAt(api::GameObject* go, const char* path)
     ScriptRef<api::Transform> found = go->get_transform()->Find(ScriptStringNew(path).Get());
     return found ? found->get_gameObject() : nullptr;
 }
-} // namespace defaultcontrolstests
-
-using namespace defaultcontrolstests;
 
 TEST(UIDefaultControls, EachBuilderMakesItsHierarchyAtItsSizeWithoutAnySprite)
 {
@@ -149,3 +150,5 @@ TEST(UIDefaultControls, TheDropdownIsWiredToItsTemplateCaptionAndThreeSampleOpti
     EXPECT_FALSE(ChildAt(root.Get(), "Template/Viewport")->GetComponent<Mask>()->get_showMaskGraphic());
     api::Object::DestroyImmediate(root.Get());
 }
+
+} // namespace defaultcontrolstests

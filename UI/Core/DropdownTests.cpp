@@ -11,6 +11,10 @@ namespace api = OrvexEngine;
 
 namespace dropdowntests
 {
+// The canvas image, not the engine's image buffer of Runtime/Images, which a test file beside
+// this one in a jumbo batch may see.
+using OrvexEngine::UI::Image;
+
 std::vector<int32_t>& ValueChanges()
 {
     static std::vector<int32_t> changes;
@@ -84,9 +88,6 @@ struct DropdownRig
 };
 
 std::string CaptionOf(Dropdown* dropdown) { return scriptapitest::Utf8(dropdown->get_captionText()->get_text()); }
-} // namespace dropdowntests
-
-using namespace dropdowntests;
 
 TEST(UIDropdown, OpeningShowsOneItemPerOptionFromTheTopWithTheValuesItemOnAndSelected)
 {
@@ -288,3 +289,5 @@ TEST(UIDropdown, RefreshingWithoutOptionsShowsAnEmptyCaptionAndHidesTheCaptionIm
     rig.dropdown->AddOptionTexts(texts.Get());
     EXPECT_EQ("Only", CaptionOf(rig.dropdown.Get()));
 }
+
+} // namespace dropdowntests

@@ -31,9 +31,6 @@ struct Navigation
 
 const std::string kRight = std::to_string(int(MoveDirection::Right));
 const std::string kLeft = std::to_string(int(MoveDirection::Left));
-} // namespace standaloneinputtests
-
-using namespace standaloneinputtests;
 
 TEST(UIStandaloneInput, AHeldDirectionMovesAtOnceThenAfterTheDelayThenAtTheRepeatRate)
 {
@@ -180,3 +177,5 @@ TEST(UIStandaloneInput, WithoutTouchSupportTheTouchModuleFakesATouchFromTheLeftM
                                                 "Button.OnPointerClick", "Button.OnPointerExit" };
     EXPECT_EQ(expected, Received());
 }
+
+} // namespace standaloneinputtests

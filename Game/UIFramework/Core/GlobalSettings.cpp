@@ -1,7 +1,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Lobby/LobbySettings.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
@@ -66,7 +66,7 @@ bool GlobalSettings::IsSpecialGameKind()
 
 bool GlobalSettings::IsRoomMode11Or12()
 {
-    return LobbySettings::RoomMode == lit::kRoomModeA || LobbySettings::RoomMode == lit::kRoomModeB;
+    return LobbyController::RoomMode == lit::kRoomModeA || LobbyController::RoomMode == lit::kRoomModeB;
 }
 
 void SceneReturn::ReturnToScene()

@@ -57,6 +57,14 @@ struct GlobalSettings : OrvexEngine::MonoBehaviour
     static inline std::string pageText;
     static ScriptRef<ScriptObject>& VersionValue(); // none until the poll stores one
     static inline OrvexEngine::Color dimColour{ 0.435f, 0.435f, 0.435f, 0.9f };
+    // The jackpot the lobby counts its label to; the scene the loading scene goes on to; the
+    // balance reply's three values; the account's labels, then its values.
+    static inline double jackpot = 0.0;
+    static inline std::string nextScene;
+    static inline double accountValueA = 0.0;
+    static inline double accountValueB = 0.0;
+    static inline double accountValueC = 0.0;
+    static inline std::vector<std::string> infoPairs;
 
     // The switch configuration value n (1 to 11) sets; raises the argument-out-of-range error for
     // any other n.

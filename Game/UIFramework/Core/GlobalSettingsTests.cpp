@@ -3,7 +3,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Lobby/LobbySettings.h"
+#include "Game/Lobby/LobbyController.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
@@ -76,7 +76,7 @@ TEST(GlobalSettings, GameKindAndRoomModeQuestions)
     GameScope scope;
     SessionManager* session = SessionManager::GetInstance();
     const int32_t savedKind = session->GetGameKind();
-    const int32_t savedMode = LobbySettings::RoomMode;
+    const int32_t savedMode = LobbyController::RoomMode;
     struct Case
     {
         int32_t value;
@@ -90,13 +90,13 @@ TEST(GlobalSettings, GameKindAndRoomModeQuestions)
     {
         SCOPED_TRACE(c.value);
         session->SetGameKind(c.value);
-        LobbySettings::RoomMode = c.value;
+        LobbyController::RoomMode = c.value;
         EXPECT_EQ(GlobalSettings::IsSpecialGameKind(), c.special);
         EXPECT_EQ(GlobalSettings::IsRoomMode11Or12(), c.roomMode);
         EXPECT_TRUE(GlobalSettings::IsGameKindSupported());
     }
     session->SetGameKind(savedKind);
-    LobbySettings::RoomMode = savedMode;
+    LobbyController::RoomMode = savedMode;
 }
 
 TEST(GlobalSettings, EachConfigurationValueSetsItsOwnSwitch)

@@ -1,5 +1,5 @@
-// Builders for the animation evaluation tests, fuzz targets and benchmarks: skeletons, value
-// constants, clips (streamed, dense and constant curves), controller constants with states,
+// Builders for the animation evaluation tests, fuzz targets and benchmarks: skeletons, a
+// standing human rig with its human description and avatar, generic avatars, value constants, clips (streamed, dense and constant curves), controller constants with states,
 // transitions, conditions, selectors and blend trees, and recording fakes of the motion-set
 // playables and the behaviour sender. Everything is made in a ChainedAllocator the caller
 // owns and released with it. Header only; one test at a time.
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace vudarav
@@ -88,6 +89,136 @@ inline ValueArrayConstant* MakeValueConstant(const std::vector<ValueDesc>& value
         constant->m_ValueArray[i] = ValueConstant{values[i].id, values[i].type, next[storage]++};
     }
     return constant;
+}
+
+// --- Humans and avatars -----------------------------------------------------------------
+
+// One bone of the test rig: its name, its parent's index in the list (-1 for the root) and
+// its local position (identity rotation, unit scale).
+struct RigBone
+{
+    const char* name;
+    int32_t parent;
+    float x, y, z;
+    int32_t humanBone; // human::Bone, or -1 for a bone the human does not use
+};
+
+// A standing rig under a root node (the animated object itself, path ""): hips 1 up, spine,
+// head, both legs (upper leg, lower leg, foot) and both arms (upper arm, lower arm, hand),
+// knees and elbows bent a little so that the two-bone solves have a plane; a non-human
+// "Prop" bone under the right hand, the last in the list. Every required human bone is there.
+inline const std::vector<RigBone>& HumanRigBones()
+{
+    static const std::vector<RigBone> bones = {
+        { "", -1, 0.0f, 0.0f, 0.0f, -1 },
+        { "Hips", 0, 0.0f, 1.0f, 0.0f, human::kHips },
+        { "Spine", 1, 0.0f, 0.2f, 0.0f, human::kSpine },
+        { "Head", 2, 0.0f, 0.5f, 0.0f, human::kHead },
+        { "LeftUpperLeg", 1, -0.1f, -0.05f, 0.0f, human::kLeftUpperLeg },
+        { "LeftLowerLeg", 4, 0.0f, -0.45f, 0.03f, human::kLeftLowerLeg },
+        { "LeftFoot", 5, 0.0f, -0.45f, -0.03f, human::kLeftFoot },
+        { "RightUpperLeg", 1, 0.1f, -0.05f, 0.0f, human::kRightUpperLeg },
+        { "RightLowerLeg", 7, 0.0f, -0.45f, 0.03f, human::kRightLowerLeg },
+        { "RightFoot", 8, 0.0f, -0.45f, -0.03f, human::kRightFoot },
+        { "LeftUpperArm", 2, -0.2f, 0.4f, 0.0f, human::kLeftUpperArm },
+        { "LeftLowerArm", 10, -0.3f, 0.0f, -0.03f, human::kLeftLowerArm },
+        { "LeftHand", 11, -0.3f, 0.0f, 0.03f, human::kLeftHand },
+        { "RightUpperArm", 2, 0.2f, 0.4f, 0.0f, human::kRightUpperArm },
+        { "RightLowerArm", 13, 0.3f, 0.0f, -0.03f, human::kRightLowerArm },
+        { "RightHand", 14, 0.3f, 0.0f, 0.03f, human::kRightHand },
+        { "Prop", 15, 0.1f, 0.0f, 0.0f, -1 },
+    };
+    return bones;
+}
+
+// The transform path of a rig bone below the root ("Hips/Spine/Head"; "" for the root).
+inline std::string RigPath(size_t index)
+{
+    const std::vector<RigBone>& bones = HumanRigBones();
+    std::string path;
+    for (int32_t i = int32_t(index); i > 0; i = bones[size_t(i)].parent)
+        path = path.empty() ? std::string(bones[size_t(i)].name) : std::string(bones[size_t(i)].name) + "/" + path;
+    return path;
+}
+
+struct HumanRig
+{
+    Skeleton* skeleton = nullptr;      // the whole rig (the avatar's), node IDs the paths' CRC-32s
+    SkeletonPose* pose = nullptr;      // its local rest pose
+    Skeleton* humanSkeleton = nullptr; // the root and the human bones (every node but "Prop"), same IDs
+    SkeletonPose* humanPose = nullptr; // their local rest pose
+    Human* human = nullptr;            // over the human skeleton and pose
+    AvatarConstant* avatar = nullptr;
+    std::vector<uint32_t> nameIDs;     // each rig bone's name's CRC-32
+};
+
+// The rig, its human and, when avatar is set, an avatar constant over them.
+inline HumanRig MakeHumanRig(memory::Allocator& allocator, bool avatar = true)
+{
+    const std::vector<RigBone>& bones = HumanRigBones();
+    HumanRig rig;
+    std::vector<NodeDesc> nodes, humanNodes;
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        nodes.push_back(NodeDesc{ bones[i].parent, ComputeCRC32(RigPath(i).c_str()) });
+        if (i == 0 || bones[i].humanBone >= 0)
+            humanNodes.push_back(nodes.back()); // the human nodes come first in the list
+    }
+    rig.skeleton = MakeSkeleton(nodes, 0, allocator);
+    rig.pose = CreateSkeletonPose(*rig.skeleton, allocator);
+    rig.humanSkeleton = MakeSkeleton(humanNodes, 0, allocator);
+    rig.humanPose = CreateSkeletonPose(*rig.humanSkeleton, allocator);
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        rig.pose->m_X[i] = xform();
+        rig.pose->m_X[i].t = float4(bones[i].x, bones[i].y, bones[i].z, 0.0f);
+        if (i < humanNodes.size())
+            rig.humanPose->m_X[i] = rig.pose->m_X[i];
+        rig.nameIDs.push_back(ComputeCRC32(bones[i].name));
+    }
+    rig.human = New<Human>(allocator);
+    rig.human->m_Skeleton.Set(rig.humanSkeleton);
+    rig.human->m_SkeletonPose.Set(rig.humanPose);
+    for (int32_t b = 0; b < human::kLastBone; ++b)
+        rig.human->m_HumanBoneIndex[b] = -1;
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].humanBone >= 0)
+            rig.human->m_HumanBoneIndex[bones[i].humanBone] = int32_t(i);
+    if (avatar)
+    {
+        SkeletonPose* defaultPose = CreateSkeletonPose(*rig.skeleton, allocator);
+        SkeletonPoseCopy(*rig.pose, *defaultPose);
+        rig.avatar = CreateAvatarConstant(rig.skeleton, rig.pose, defaultPose, rig.human, nullptr, -1, xform(), allocator);
+        SetArray(rig.avatar->m_SkeletonNameIDCount, rig.avatar->m_SkeletonNameIDArray, rig.nameIDs, allocator);
+    }
+    return rig;
+}
+
+// A generic avatar (no human) over a chain of named nodes below the root node "", node IDs the
+// paths' CRC-32s ("A", "A/B", ...), each one unit above its parent.
+inline AvatarConstant* MakeGenericAvatar(const std::vector<const char*>& chain, memory::Allocator& allocator)
+{
+    std::vector<NodeDesc> nodes{ NodeDesc{ -1, 0 } };
+    std::vector<uint32_t> names{ ComputeCRC32("") };
+    std::string path;
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        path = path.empty() ? std::string(chain[i]) : path + "/" + chain[i];
+        nodes.push_back(NodeDesc{ int32_t(i), ComputeCRC32(path.c_str()) });
+        names.push_back(ComputeCRC32(chain[i]));
+    }
+    Skeleton* skeleton = MakeSkeleton(nodes, 0, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(*skeleton, allocator);
+    for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+    {
+        pose->m_X[i] = xform();
+        pose->m_X[i].t = float4(0.0f, i == 0 ? 0.0f : 1.0f, 0.0f, 0.0f);
+    }
+    SkeletonPose* defaultPose = CreateSkeletonPose(*skeleton, allocator);
+    SkeletonPoseCopy(*pose, *defaultPose);
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, pose, defaultPose, nullptr, nullptr, -1, xform(), allocator);
+    SetArray(avatar->m_SkeletonNameIDCount, avatar->m_SkeletonNameIDArray, names, allocator);
+    return avatar;
 }
 
 // --- Clips ------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GI/Enlighten/GIInspection.h"
+#include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/MetaPass.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"

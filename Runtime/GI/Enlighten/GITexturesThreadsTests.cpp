@@ -3,7 +3,7 @@
 #include "Runtime/GI/Enlighten/GITextures.h"
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
-#include "Runtime/GI/Enlighten/GIInspection.h"
+#include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
 
 #include <gtest/gtest.h>

@@ -104,15 +104,17 @@ void InitializeBlendShapeBinding()
 {
     using namespace blendshapebinding_detail;
     VudaravAnimation* animation = GetVudaravAnimation();
-    if (animation == nullptr || s_Binding != nullptr)
+    if (animation == nullptr)
         return;
-    s_Binding = ORVEX_NEW(BlendshapePropertyBinding, kMemAnimation)();
+    if (s_Binding == nullptr)
+        s_Binding = ORVEX_NEW(BlendshapePropertyBinding, kMemAnimation)();
     animation->RegisterCustomBinding(SkinnedMeshRenderer::GetTypeStatic(), BlendshapePropertyBinding::kBindingType, s_Binding);
 }
 
 void CleanupBlendShapeBinding()
 {
     using namespace blendshapebinding_detail;
+    RemoveAnimationBindingRegistration(&InitializeBlendShapeBinding);
     if (s_Binding == nullptr)
         return;
     if (VudaravAnimation* animation = GetVudaravAnimation())

@@ -54,9 +54,6 @@ protected:
     SkinnedMeshRenderer* m_Renderer = nullptr;
     BlendshapePropertyBinding m_Binding;
 };
-} // namespace blendshapebindingtests_detail
-
-using namespace blendshapebindingtests_detail;
 
 TEST_F(BlendShapeBindingTest, AttributeNamesBindToTheFirstChannelWithTheirKey)
 {
@@ -163,9 +160,11 @@ TEST_F(BlendShapeBindingTest, RegistersOnlyWithTheAnimationModule)
     VudaravAnimation* previous = GetVudaravAnimation();
     SetVudaravAnimation(&animation);
     InitializeBlendShapeBinding();
-    ASSERT_EQ(animation.bindings.size(), 1u);
+    ASSERT_EQ(animation.bindings.count(20), 1u);
     EXPECT_NE(dynamic_cast<BlendshapePropertyBinding*>(animation.bindings[20]), nullptr);
     CleanupBlendShapeBinding();
-    EXPECT_TRUE(animation.bindings.empty());
+    EXPECT_EQ(animation.bindings.count(20), 0u);
     SetVudaravAnimation(previous);
 }
+
+} // namespace blendshapebindingtests_detail

@@ -1074,7 +1074,7 @@ void SkinnedMeshRenderer::InitializeClass()
     GetRendererKindUpdateTable().SetPreCullHook(kRendererSkinnedMesh, &RefreshMovingRenderers);
     RegisterFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
-    InitializeBlendShapeBinding();
+    AddAnimationBindingRegistration(&InitializeBlendShapeBinding);
     GetPlayerLoopCallbacks()[kPlayerLoopSkinnedMeshUpdate] = &UpdateAllForFrame;
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/AssetCache.h"
@@ -28,7 +29,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/GrabPassServices.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
-#include "Runtime/Mono/BehaviourGUIPass.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Mono/ScriptHostModules.h"
@@ -57,6 +58,7 @@
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
@@ -110,7 +112,6 @@
 #include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
-#include "Runtime/Video/VideoPlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -235,7 +236,8 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // cleanup functions into the engine callbacks.
 const EngineModuleFunction kEngineModules[] = { &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
-                                                &RegisterTerrainPhysicsModule, &RegisterVRModule };
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
+                                                &RegisterAnimationModule };
 
 bool InitializeEngineModules()
 {
@@ -759,7 +761,6 @@ void InstallPlayerEngineServices()
     AddClassRegistrationFunction(&RegisterTerrainClasses);
     AddClassRegistrationFunction(&RegisterTerrainPhysicsClasses);
     AddClassRegistrationFunction(&RegisterParticleSystemClasses);
-    AddClassRegistrationFunction(&RegisterVideoPlayerClasses);
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
     AddClassRegistrationFunction(&RegisterGUIElementClasses);
     AddClassRegistrationFunction(&RegisterProceduralMaterialClasses);
@@ -779,7 +780,7 @@ void InstallPlayerEngineServices()
     // Script pings go to game manager 13's queue.
     InstallNetworkPingService();
     AddScriptClassRegistration(&RegisterNetworkScriptClasses);
-    // Scenes inside loaded bundles, and OnGUI through the GUI module's pass.
+    // Scenes inside loaded bundles.
     InstallAssetBundleSceneLoadingHooks();
     SceneLoadingHooks sceneHooks = GetSceneLoadingHooks();
     sceneHooks.playerAfterSceneLoad = &PlayerAfterSceneLoad;
@@ -787,7 +788,6 @@ void InstallPlayerEngineServices()
     sceneHooks.hideOnScreenKeyboard = &HideOnScreenKeyboard;
     sceneHooks.levelChangedForAudio = &AudioLevelChanged;
     SetSceneLoadingHooks(sceneHooks);
-    InstallBehaviourGUIPass();
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
     // A crash report names the graphics device the player runs on.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
@@ -805,8 +805,8 @@ void InstallPlayerEngineServices()
     InstallRenderingSettingsServices();
     InstallLODGroupQualityServices();
     InstallGrabPassServices();
-    // The renderer bindings of the animation module, once the modules exist.
-    GetEngineCallbacks().initializeModules.Register(&InitializeRendererAnimationBindings);
+    // The renderer bindings of the animation module, registered whenever it is published.
+    AddAnimationBindingRegistration(&InitializeRendererAnimationBindings);
     GetEngineCallbacks().cleanupModules.Register(&CleanupRendererAnimationBindings);
     // The texture-ID map lives from module start-up to module cleanup.
     GetEngineCallbacks().initializeModules.Register(&CreateTextureObjectIDMap);
@@ -848,6 +848,11 @@ void InstallPlayerEngineServices()
         ReleaseCursor();
     };
     player.setAudioPaused = &AudioSetPlayerPaused;
+    // The video module lies above this library; its manager is reached through its interface.
+    player.setVideoPaused = [](bool paused) {
+        if (IVideo* video = GetVideoManager())
+            video->SetPaused(paused);
+    };
     player.audioListenerStaysPaused = &AudioListenerStaysPaused;
     player.shutdownScriptRuntime = &StopScripts;
     player.tearDownScriptBehaviours = &TearDownBehavioursOnShutdown;

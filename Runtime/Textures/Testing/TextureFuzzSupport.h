@@ -40,7 +40,8 @@ inline void Exercise(Texture2D& texture)
         std::vector<Color32> pixels(size_t(w) * size_t(h) + 64);
         texture.GetPixels32(mip, pixels.data(), pixels.size());
     }
-    for (int32_t image = 0; image < texture.GetImageCount(); ++image)
+    // The count is read from the input: a few images show the reads, billions only spend time.
+    for (int32_t image = 0; image < std::min(texture.GetImageCount(), 64); ++image)
         texture.GetPixelBilinear(image, 0.3f, 0.7f);
     Image small(4, 4, kTexFormatRGBA32);
     texture.ExtractImage(small, kBlitBilinear, 0);

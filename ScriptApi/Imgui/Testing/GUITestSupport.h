@@ -22,11 +22,13 @@ public:
         api::Event::Internal_MakeMasterEventCurrent(0);
         Record().type = int64_t(type);
         Record().mousePosition = Vector2f(mouse.x, mouse.y);
-        m_Display.BeginBehaviourGUI(state);
+        m_Display.GetClipStack().BeginFrame(Record());
+        m_Display.BeginObjectOnGUI(state);
     }
     ~GUIPass()
     {
-        m_Display.EndBehaviourGUI();
+        m_Display.EndObjectOnGUI();
+        m_Display.GetClipStack().ClearStack();
         m_Display.SetCurrentEvent(nullptr);
     }
     GUIPass(const GUIPass&) = delete;

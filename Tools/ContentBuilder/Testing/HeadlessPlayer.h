@@ -31,6 +31,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/CanvasMaterials.h"
+#include "Runtime/Video/VideoManager.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,8 @@ inline void Launch(const std::string& bundle, int width = kDisplaySize, int heig
     GetDisplay().height = height;
     static const char* const argv[] = { "Player", "-force-gfx-direct" };
     InstallPlayerEngineServices();
+    // Video playback, which the Player's wiring adds.
+    InstallVideoPlayback();
     AddScriptClassRegistration(&RegisterScriptApiClasses);
     AddScriptClassRegistration(&OrvexEngine::UI::RegisterUILibraryClasses);
     AddScriptClassRegistration(&RegisterEngineBindings);

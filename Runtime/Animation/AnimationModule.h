@@ -1,0 +1,28 @@
+// The animation module: its registration among the engine's modules (three engine callbacks,
+// and the start-up and shutdown pairs of the director and the binding registry in the static
+// initialisation table), its start-up and shutdown, and the published interface
+// (VudaravAnimation, Runtime/Objects/AnimationModuleInterface.h): custom bindings into the
+// registry, skeleton lookups of skinned renderers, the animator's job fence and the skinning
+// callback. Main thread, except the skinning callback (job threads).
+#pragma once
+
+#include "Runtime/Objects/AnimationModuleInterface.h"
+
+class AnimationModule : public VudaravAnimation
+{
+public:
+    void RegisterCustomBinding(const RuntimeTypeInfo* type, int32_t bindingType, IAnimationBinding* binding) override;
+    void UnregisterCustomBinding(int32_t bindingType) override;
+    bool MapRootToSkeleton(Component& animator, uint32_t rootHash, uint32_t& skeletonIndex) override;
+    bool MapBonesToSkeleton(Component& animator, const uint32_t* boneHashes, uint32_t count, uint16_t* indices) override;
+    JobFence* GetAnimatorJobFence(Component& animator) override;
+    SkinningCallback GetSkinningCallback() override;
+};
+
+// The module's entry for the engine's module table: registers the initialise and cleanup
+// callbacks and the static start-up pairs (director, binding registry).
+void RegisterAnimationModule();
+// Fills the tables, publishes the interface (the other modules' bindings register then),
+// registers the behaviour methods of script method slots 22-28 and the script class marks.
+void AnimationModuleStartup();
+void AnimationModuleShutdown();

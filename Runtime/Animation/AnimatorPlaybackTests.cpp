@@ -1,0 +1,430 @@
+// The Animator over the player loop: a controller's states played through the director onto
+// the transforms below it, triggers, the controller checks, culling and the update modes.
+#include "Runtime/Animation/Animator.h"
+
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace animatortest;
+
+namespace animatorplaybacktests
+{
+// The content's cube: Idle at the origin, Moved 1.5 along +x.
+struct Cube
+{
+    explicit Cube(World& world, bool goSet = true)
+    {
+        idle = world.Clip("CubeIdle", { Position(0, 0.0f, 0.0f, 0.0f) });
+        moved = world.Clip("CubeMoved", { Position(0, 1.5f, 0.0f, 0.0f) });
+        controller = world.TwoStateController("Cube", idle, moved, goSet);
+        object = world.Object3D("Cube");
+        animator = world.AddAnimator(*object, controller);
+    }
+    float X() const { return object->GetTransform().GetLocalPosition().x; }
+    uint32_t State() const
+    {
+        AnimatorStateInfo info;
+        return animator->GetCurrentStateInfo(0, kCurrentState, info) ? info.m_Name : 0;
+    }
+    AnimationClip* idle;
+    AnimationClip* moved;
+    AnimatorController* controller;
+    GameObject* object;
+    Animator* animator;
+};
+} // namespace animatorplaybacktests
+
+using namespace animatorplaybacktests;
+
+// Go is on by default: the first frames take the cube to Moved; Back brings it to Idle.
+TEST(AnimatorPlayback, TriggersMoveTheCubeBetweenItsStates)
+{
+    World world;
+    Cube cube(world);
+    world.Frames(3);
+    EXPECT_EQ(cube.State(), Hash("Moved"));
+    EXPECT_FLOAT_EQ(cube.X(), 1.5f);
+    EXPECT_EQ(cube.animator->SetTrigger(Animator::StringToHash("Back")), kParameterSucceeded);
+    world.Frames(3);
+    EXPECT_EQ(cube.State(), Hash("Idle"));
+    EXPECT_FLOAT_EQ(cube.X(), 0.0f);
+}
+
+// With Go off the cube stays where Idle puts it.
+TEST(AnimatorPlayback, WithoutATriggerTheStartStateHolds)
+{
+    World world;
+    Cube cube(world, false);
+    cube.object->GetTransform().SetLocalPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    world.Frames(3);
+    EXPECT_EQ(cube.State(), Hash("Idle"));
+    EXPECT_FLOAT_EQ(cube.X(), 0.0f);
+}
+
+// An animator without a bound output answers 64 to every parameter call and logs nothing.
+TEST(AnimatorPlayback, ParametersWithoutABoundOutputAnswer64Silently)
+{
+    World world;
+    GameObject* object = world.Object3D("Empty");
+    Animator* animator = world.AddAnimator(*object, nullptr);
+    LogCapture log;
+    const int32_t id = Animator::StringToHash("Go");
+    float f = 0.0f;
+    bool b = false;
+    const struct
+    {
+        const char* name;
+        std::function<int32_t()> call;
+    } cases[] = {
+        { "SetTrigger", [&] { return animator->SetTrigger(id); } },
+        { "ResetTrigger", [&] { return animator->ResetTrigger(id); } },
+        { "SetBool", [&] { return animator->SetBool(id, true); } },
+        { "SetFloat", [&] { return animator->SetFloat(id, 1.0f); } },
+        { "SetInteger", [&] { return animator->SetInteger(id, 1); } },
+        { "GetFloat", [&] { return animator->GetFloat(id, f); } },
+        { "GetBool", [&] { return animator->GetBool(id, b); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), kParameterNoBoundOutput);
+    }
+    animator->ReportParameterError(kParameterNoBoundOutput, "Go");
+    EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+// The warnings of the statuses, with the animator's instance ID.
+TEST(AnimatorPlayback, ParameterErrorsAreWarningsNamingTheParameter)
+{
+    World world;
+    Cube cube(world);
+    world.Frame();
+    const struct
+    {
+        int32_t status;
+        const char* text;
+    } cases[] = {
+        { kParameterDoesNotExist, "Parameter 'Jump' does not exist." },
+        { kParameterTypeMismatch, "Parameter type 'Jump' does not match." },
+        { kParameterControlledByCurve, "Parameter 'Jump' is controlled by a curve." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        LogCapture log;
+        cube.animator->ReportParameterError(c.status, "Jump");
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_NE(log.Entries()[0].message.find(c.text), std::string::npos) << log.Entries()[0].message;
+        EXPECT_EQ(log.Entries()[0].mode & 512u, 512u);
+        EXPECT_EQ(log.Entries()[0].instanceID, cube.animator->GetInstanceID());
+    }
+    LogCapture log;
+    cube.animator->ReportParameterError(kParameterSucceeded, "Jump");
+    EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+// An override controller with nothing to override is refused and the old controller kept.
+TEST(AnimatorPlayback, AnOverrideWithoutABaseIsRefused)
+{
+    World world;
+    Cube cube(world);
+    AnimatorOverrideController* empty = world.Asset<AnimatorOverrideController>("Lonely");
+    LogCapture log;
+    cube.animator->SetRuntimeAnimatorController(empty);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message,
+              "Could not set Runtime Animator Controller. The controller Lonely is an AnimatorOverrideController with no AnimatorController to override.");
+    EXPECT_EQ(cube.animator->GetRuntimeAnimatorController(), cube.controller);
+    world.Frames(2);
+    EXPECT_FLOAT_EQ(cube.X(), 1.5f);
+}
+
+// Culled by its renderers' visibility, a CullOutput animator still runs its state machine
+// (and with it its events and messages) but writes nothing; back in view it writes again.
+TEST(AnimatorPlayback, AnInvisibleCullOutputAnimatorRunsButWritesNothing)
+{
+    World world;
+    Cube cube(world);
+    cube.animator->SetCullingMode(Animator::kCullOutput);
+    cube.animator->SetVisible(false);
+    world.Frames(3);
+    EXPECT_EQ(cube.State(), Hash("Moved"));
+    EXPECT_FLOAT_EQ(cube.X(), 0.0f);
+    cube.animator->SetVisible(true);
+    world.Frames(2);
+    EXPECT_FLOAT_EQ(cube.X(), 1.5f);
+}
+
+// Unscaled time runs while the time scale is 0; normal time does not.
+TEST(AnimatorPlayback, UnscaledTimeRunsAtTimeScaleZero)
+{
+    const struct
+    {
+        int32_t mode;
+        bool advances;
+    } cases[] = { { Animator::kUpdateUnscaledTime, true }, { Animator::kUpdateNormal, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        World world;
+        AnimationClip* ramp = world.Clip("Ramp", { Property(0, 4, "m_LocalPosition.x", 0.0f, 1.0f) });
+        vudarav::animtest::MachineDesc machine;
+        vudarav::animtest::StateDesc state;
+        vudarav::memory::ChainedAllocator scratch(1024);
+        state.nameID = Hash("Ramp");
+        state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
+        machine.states = { state };
+        AnimatorController* controller = world.Controller("Ramp", machine, {}, { ramp });
+        GameObject* object = world.Object3D("Ramped");
+        Animator* animator = world.AddAnimator(*object, controller);
+        animator->SetUpdateMode(c.mode);
+        GetTimeManager().SetTimeScale(0.0f);
+        world.Frames(5, 0.05);
+        GetTimeManager().SetTimeScale(1.0f);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator->GetCurrentStateInfo(0, kCurrentState, info));
+        if (c.advances)
+            EXPECT_GT(info.m_NormalizedTime, 0.1f);
+        else
+            EXPECT_FLOAT_EQ(info.m_NormalizedTime, 0.0f);
+    }
+}
+
+// Made while its object is inactive, an animator binds once the object becomes active (as a
+// loaded one does, woken before its object is).
+TEST(AnimatorPlayback, AnAnimatorMadeInactiveBindsWhenItsObjectActivates)
+{
+    World world;
+    GameObject* object = world.Object3D("Sleeper");
+    object->SetActive(false);
+    AnimationClip* idle = world.Clip("CubeIdle", { Position(0, 0.0f, 0.0f, 0.0f) });
+    AnimationClip* moved = world.Clip("CubeMoved", { Position(0, 1.5f, 0.0f, 0.0f) });
+    Animator* animator = world.AddAnimator(*object, world.TwoStateController("Cube", idle, moved, true));
+    EXPECT_FALSE(animator->IsInitialized());
+    world.Frames(2);
+    EXPECT_FLOAT_EQ(object->GetTransform().GetLocalPosition().x, 0.0f);
+    object->SetActive(true);
+    EXPECT_TRUE(animator->IsInitialized());
+    world.Frames(3);
+    EXPECT_FLOAT_EQ(object->GetTransform().GetLocalPosition().x, 1.5f);
+}
+
+// The controller playable's parameters: a trigger takes SetBool; a parameter a clip's curve
+// drives refuses writes (16) and reads the curve's value; a missing one or a wrong type says so.
+TEST(AnimatorControllerPlayableParameters, TriggersTakeBoolsAndCurveDrivenParametersRefuseWrites)
+{
+    World world;
+    AnimationClip* idle = world.Clip("Idle", { Position(0, 0.0f, 0.0f, 0.0f), Property(0, Animator::kClassID, "Speed", 0.75f, 0.75f) });
+    vudarav::animtest::MachineDesc machine;
+    vudarav::animtest::StateDesc state;
+    vudarav::memory::ChainedAllocator scratch(1024);
+    state.nameID = Hash("Idle");
+    state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
+    machine.states = { state };
+    AnimatorController* controller = world.Controller(
+        "Parameters", machine, { { Hash("Go"), vudarav::kTriggerType }, { Hash("Speed"), vudarav::kFloatType }, { Hash("Open"), vudarav::kBoolType } },
+        { idle });
+    GameObject* object = world.Object3D("Parameters");
+    Animator* animator = world.AddAnimator(*object, controller);
+    world.Frames(2);
+    const int32_t go = Animator::StringToHash("Go"), speed = Animator::StringToHash("Speed"), open = Animator::StringToHash("Open");
+    bool flag = false;
+    EXPECT_EQ(animator->SetBool(go, true), kParameterSucceeded);
+    EXPECT_EQ(animator->GetBool(go, flag), kParameterSucceeded);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(animator->ResetTrigger(go), kParameterSucceeded);
+    EXPECT_EQ(animator->GetBool(go, flag), kParameterSucceeded);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(animator->SetFloat(speed, 3.0f), kParameterControlledByCurve);
+    float value = 0.0f;
+    EXPECT_EQ(animator->GetFloat(speed, value), kParameterSucceeded);
+    EXPECT_FLOAT_EQ(value, 0.75f);
+    EXPECT_EQ(animator->SetFloat(Animator::StringToHash("Missing"), 1.0f), kParameterDoesNotExist);
+    EXPECT_EQ(animator->SetFloat(open, 1.0f), kParameterTypeMismatch);
+}
+
+// Jumps and layers: layer -1 with a hash no state has warns that the state could not be found,
+// then that the layer index -1 is invalid; a valid jump lands; layer 0 weighs 1.
+TEST(AnimatorControllerPlayableStates, GotoStateWithAnUnknownHashOnLayerMinusOneWarnsTwice)
+{
+    World world;
+    Cube cube(world, false);
+    world.Frames(2);
+    AnimatorControllerPlayable* playable = cube.animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    {
+        LogCapture log;
+        playable->GotoState(-1, Hash("Nowhere"), false, -std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+        ASSERT_EQ(log.Entries().size(), 2u);
+        EXPECT_EQ(log.Entries()[0].message, "Animator.GotoState: State could not be found");
+        EXPECT_EQ(log.Entries()[1].message, "Invalid Layer Index '-1'");
+    }
+    LogCapture log;
+    cube.animator->Play(-1, int32_t(Hash("Moved")), 0.0f);
+    world.Frames(2);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(cube.State(), Hash("Moved"));
+    EXPECT_FLOAT_EQ(cube.X(), 1.5f);
+    EXPECT_EQ(playable->GetLayerCount(), 1);
+    EXPECT_FLOAT_EQ(playable->GetLayerWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(playable->GetLayerWeight(3), 0.0f);
+}
+
+// The avatar's skeleton root is looked for below the animator: a match two levels down is found
+// there, by the children's names or by the skeleton's structure.
+TEST(AnimatorAvatarRoot, ASkeletonRootThatIsAGrandchildIsFoundThere)
+{
+    World world;
+    GameObject* character = world.Object3D("Character");
+    GameObject* wrapper = world.Object3D("Wrapper", character);
+    GameObject* inner = world.Object3D("Inner", wrapper);
+    GameObject* a = world.Object3D("A", inner);
+    world.Object3D("B", a);
+    world.Object3D("Decoy", character);
+    vudarav::memory::ChainedAllocator blob(4096);
+    const vudarav::AvatarConstant* avatar = vudarav::animtest::MakeGenericAvatar({ "A", "B" }, blob);
+    for (bool structure : { false, true })
+    {
+        SCOPED_TRACE(structure);
+        EXPECT_EQ(FindAvatarRoot(*avatar->m_AvatarSkeleton, avatar->m_SkeletonNameIDArray.Get(), avatar->m_SkeletonNameIDCount, character->GetTransform(),
+                                 structure),
+                  &inner->GetTransform());
+    }
+}
+
+// Skinned renderers map their bones through the module: a missing bone logs the mismatch once,
+// naming the avatar, and the answer is false; all bones found give their skeleton indices.
+TEST(AnimationModuleSkeleton, MapBonesToSkeletonWithAMissingBoneLogsOnceAndAnswersFalse)
+{
+    World world;
+    Avatar* avatar = world.Asset<Avatar>("Rig");
+    avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, avatar->GetBlobAllocator());
+    avatar->SetAvatarSize(1);
+    GameObject* object = world.Object3D("Optimised");
+    Animator* animator = world.AddAnimator(*object, nullptr);
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    ASSERT_NE(animator->GetAvatarConstant(), nullptr);
+    const uint32_t found[] = { Hash("A/B"), Hash("A") };
+    uint16_t indices[3] = {};
+    {
+        LogCapture log;
+        EXPECT_TRUE(GetVudaravAnimation()->MapBonesToSkeleton(*animator, found, 2, indices));
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ(indices[0], 2);
+        EXPECT_EQ(indices[1], 1);
+    }
+    const uint32_t missing[] = { Hash("A"), Hash("Nope"), Hash("Neither") };
+    LogCapture log;
+    EXPECT_FALSE(GetVudaravAnimation()->MapBonesToSkeleton(*animator, missing, 3, indices));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "The input bones do not match the skeleton of the Avatar(Rig).\nPlease check if the Avatar is generated in "
+                                        "optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.");
+    uint32_t root = 0;
+    EXPECT_TRUE(GetVudaravAnimation()->MapRootToSkeleton(*animator, Hash("A"), root));
+    EXPECT_EQ(root, 1u);
+}
+
+// Many animators evaluate side by side on job threads; each reaches its own state and writes only
+// its own transforms.
+TEST(AnimatorUpdateThreads, ManyAnimatorsEvaluateOnJobThreads)
+{
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Animator tests", "Worker Thread", 3);
+    {
+        World world;
+        AnimationClip* idle = world.Clip("CubeIdle", { Position(0, 0.0f, 0.0f, 0.0f) });
+        AnimationClip* moved = world.Clip("CubeMoved", { Position(0, 1.5f, 0.0f, 0.0f) });
+        AnimatorController* controller = world.TwoStateController("Cube", idle, moved, true);
+        std::vector<GameObject*> objects;
+        for (int i = 0; i < 24; ++i)
+        {
+            objects.push_back(world.Object3D("Cube"));
+            world.AddAnimator(*objects.back(), controller);
+        }
+        world.Frames(4);
+        for (GameObject* object : objects)
+            EXPECT_FLOAT_EQ(object->GetTransform().GetLocalPosition().x, 1.5f);
+    }
+    if (ownQueue)
+        DestroyJobQueue();
+}
+
+// The seeds of the animator asset fuzz target (Runtime/Animation/AnimatorAssetFuzz.cpp), written
+// when ORVEX_ANIMATION_CORPUS_DIR names the source root: an animator, a generic and a humanoid
+// avatar and a mask, each for the streamed and the name-checked reader.
+TEST(AnimatorAssetFuzzSeeds, WriteTheFuzzCorpus)
+{
+    const char* root = std::getenv("ORVEX_ANIMATION_CORPUS_DIR");
+    if (root == nullptr)
+        GTEST_SKIP() << "ORVEX_ANIMATION_CORPUS_DIR not set";
+    World world;
+    Cube cube(world);
+    cube.animator->SetCullingMode(Animator::kCullOutput);
+    cube.animator->SetUpdateMode(Animator::kUpdateUnscaledTime);
+    Avatar* generic = world.Asset<Avatar>("Generic");
+    generic->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, generic->GetBlobAllocator());
+    generic->SetAvatarSize(1);
+    Avatar* human = world.Asset<Avatar>("Human");
+    human->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeHumanRig(human->GetBlobAllocator()).avatar;
+    human->SetAvatarSize(1);
+    AvatarMask* mask = world.Asset<AvatarMask>("Upper");
+    mask->GetMask().resize_initialized(13, 1u);
+    TransformMaskElement element;
+    element.m_Path = "A/B";
+    element.m_Weight = 1.0f;
+    mask->GetElements().push_back(element);
+    const struct
+    {
+        const char* name;
+        Object* object;
+        uint8_t kind;
+    } seeds[] = { { "animator", cube.animator, 0 }, { "avatar", generic, 1 }, { "avatar-human", human, 1 }, { "mask", mask, 2 } };
+    for (const auto& seed : seeds)
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        WriteObjectToVector(*seed.object, data, 0);
+        for (const auto& [suffix, reader] : { std::pair<const char*, uint8_t>{ "", 0 }, std::pair<const char*, uint8_t>{ "-safe", 2 } })
+        {
+            const std::string path = std::string(root) + "/Runtime/Animation/Testing/AnimatorAssetFuzzCorpus/" + seed.name + suffix;
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr) << path;
+            std::fputc(seed.kind | uint8_t(reader << 2), f);
+            std::fwrite(data.data(), 1, data.size(), f);
+            std::fclose(f);
+        }
+    }
+}
+
+// An avatar whose skeleton data cannot be used (a node's parent after it) binds as no avatar:
+// the animator still plays its controller on its transforms.
+TEST(AnimatorPlayback, AnUnusableAvatarBindsAsNone)
+{
+    World world;
+    Cube cube(world);
+    Avatar* avatar = world.Asset<Avatar>("Broken");
+    avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, avatar->GetBlobAllocator());
+    avatar->SetAvatarSize(1);
+    avatar->GetOrCreateAvatarConstant().m_AvatarSkeleton->m_Node[1].m_ParentId = 2;
+    cube.animator->SetAvatar(avatar);
+    ASSERT_NE(cube.animator->GetAvatarConstant(), nullptr);
+    EXPECT_TRUE(cube.animator->GetAvatarConstant()->m_AvatarSkeleton.IsNull());
+    world.Frames(3);
+    EXPECT_FLOAT_EQ(cube.X(), 1.5f);
+}

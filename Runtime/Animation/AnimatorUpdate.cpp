@@ -1,0 +1,647 @@
+// The animator's update: the director hands the animation outputs of a row to the prepare
+// step (phase 1: evaluation, clip events, behaviour messages, root motion) and the write step
+// (phase 2: humanoid passes, IK callbacks, transforms and properties). The per-animator work of
+// each phase runs as a job group the main thread waits for; script calls run on the main
+// thread between the groups, with immediate destruction forbidden. Also the skinning callback.
+#include "Runtime/Animation/Animator.h"
+
+#include "Runtime/Animation/AnimatedValueWriting.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/AnimationPosePlayable.h"
+#include "Runtime/Animation/AnimationValueConversions.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorTrees.h"
+#include "Runtime/Animation/AvatarTransformBindings.h"
+#include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
+#include "Runtime/AnimationEvaluation/Skeleton.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Meshes/AnimatorSkinRequest.h"
+#include "Runtime/Meshes/Data/SharedMeshData.h"
+#include "Runtime/Objects/AnimatorMoveData.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+struct Animator::UpdateEntry
+{
+    struct Source
+    {
+        float weight;
+        PlayableHandle handle;
+    };
+    Animator* animator = nullptr;
+    const void* key = nullptr;
+    std::vector<Source> sources;
+    AnimationEventList events{ kMemTempAlloc };
+};
+
+namespace animatorupdate_detail
+{
+template<class F>
+void ParallelFor(size_t count, F f)
+{
+    if (count == 0)
+        return;
+    if (count == 1 || !HasJobQueue())
+    {
+        for (size_t i = 0; i < count; ++i)
+            f(i);
+        return;
+    }
+    struct Context
+    {
+        F* function;
+    } context{ &f };
+    JobFence fence;
+    ScheduleJobForEach(
+        fence, [](void* data, unsigned index) { (*static_cast<Context*>(data)->function)(size_t(index)); }, &context, int(count), nullptr);
+    CompleteJobFence(fence);
+}
+
+// Immediate destruction is forbidden while script callbacks of the animation run.
+class ForbidImmediateDestroy
+{
+public:
+    ForbidImmediateDestroy() : m_Previous(SetImmediateDestroyForbidden(1)) {}
+    ~ForbidImmediateDestroy() { SetImmediateDestroyForbidden(m_Previous); }
+
+private:
+    uint32_t m_Previous;
+};
+
+const vudarav::HumanPoseMask& FullMask()
+{
+    static const vudarav::HumanPoseMask mask = vudarav::FullHumanPoseMask();
+    return mask;
+}
+
+Vector3f Rotate(const vudarav::float4& q, const vudarav::float4& v) { return ToVector3(vudarav::rotate(q, v)); }
+
+vudarav::float4 RotationVector(const vudarav::float4& q)
+{
+    const vudarav::float4 n = vudarav::NormalizeSafe(q);
+    const float s = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (s < 1e-9f)
+        return vudarav::float4(0.0f, 0.0f, 0.0f, 0.0f);
+    const float angle = 2.0f * std::atan2(s, n.w);
+    return vudarav::float4(n.x / s * angle, n.y / s * angle, n.z / s * angle, 0.0f);
+}
+} // namespace animatorupdate_detail
+
+using namespace animatorupdate_detail;
+using namespace animatortrees;
+
+struct AnimatorUpdateAccess
+{
+    static void Collect(PlayableOutput* const* outputs, size_t count, int phase, bool force, std::vector<Animator::UpdateEntry>& entries)
+    {
+        entries.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(outputs[i]);
+            Animator* a = output->GetTarget();
+            Playable* source = ResolveOutputSource(*output);
+            if (a == nullptr || source == nullptr || (!force && !a->IsAddedToManager()))
+                continue;
+            if (!a->EnsureBound())
+                continue;
+            if (phase == 1 && a->m_CullingMode == Animator::kCullAll && !a->m_Visible && !a->m_EvaluateWhenCulled)
+                continue;
+            if (phase == 2 && !a->m_Visible)
+                continue;
+            // An animator several outputs target gets one entry (found through its mark).
+            Animator::UpdateEntry* entry = a->m_UpdateEntryIndex >= 0 ? &entries[size_t(a->m_UpdateEntryIndex)] : nullptr;
+            if (entry == nullptr)
+            {
+                a->m_UpdateEntryIndex = int32_t(entries.size());
+                entries.emplace_back();
+                entry = &entries.back();
+                entry->animator = a;
+                Transform* t = a->GetTransformPtr();
+                entry->key = t != nullptr ? static_cast<const void*>(t->GetTransformAccess().hierarchy) : nullptr;
+            }
+            const Animator::UpdateEntry::Source s{ output->GetWeight(), source->GetHandle() };
+            if (source == a->m_ControllerPlayable)
+                entry->sources.insert(entry->sources.begin(), s);
+            else
+                entry->sources.push_back(s);
+        }
+        for (Animator::UpdateEntry& e : entries)
+            e.animator->m_UpdateEntryIndex = -1;
+    }
+
+    static std::vector<std::vector<Animator*>> Group(const std::vector<Animator::UpdateEntry*>& entries)
+    {
+        std::vector<Animator::UpdateEntry*> sorted(entries);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Animator::UpdateEntry* a, const Animator::UpdateEntry* b) { return uintptr_t(a->key) < uintptr_t(b->key); });
+        std::vector<std::vector<Animator*>> groups;
+        for (size_t i = 0; i < sorted.size(); ++i)
+        {
+            if (i == 0 || sorted[i]->key != sorted[i - 1]->key || sorted[i]->key == nullptr)
+                groups.emplace_back();
+            groups.back().push_back(sorted[i]->animator);
+        }
+        return groups;
+    }
+};
+
+void AnimatorPrepareStep(PlayableOutput* const* outputs, size_t count) { Animator::UpdatePhase1(outputs, count, false); }
+void AnimatorWriteStep(PlayableOutput* const* outputs, size_t count) { Animator::UpdatePhase2(outputs, count, false); }
+
+void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool force)
+{
+    const float frameDelta = count > 0 && outputs[0]->GetGraph() != nullptr ? float(outputs[0]->GetGraph()->lastDelta) : 0.0f;
+    TimeManager* time = GetTimeManagerIfExists();
+    const float unscaled = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+    for (size_t i = 0; i < count; ++i)
+    {
+        AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(outputs[i]);
+        if (output->GetTarget() != nullptr && ResolveOutputSource(*output) == nullptr)
+            output->GetTarget()->EnsureBound();
+    }
+    std::vector<UpdateEntry> entries;
+    AnimatorUpdateAccess::Collect(outputs, count, 1, force, entries);
+    for (UpdateEntry& entry : entries)
+    {
+        Animator& a = *entry.animator;
+        CompleteJobFence(a.m_JobFence);
+        a.m_DeltaTime = a.m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaled : frameDelta;
+        if (a.m_AvatarInput != nullptr)
+            a.m_AvatarInput->m_DeltaTime = a.m_DeltaTime;
+        a.m_TransformsWritten = false;
+        // Trees whose nodes must bind again do so here, on the main thread.
+        for (const UpdateEntry::Source& s : entry.sources)
+            if (Playable* node = s.handle.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)
+                if (TreeNeedsBinding(*static_cast<AnimationPlayable*>(node)))
+                    ReallocateTree(*static_cast<AnimationPlayable*>(node), a.m_BindingContext);
+    }
+    ParallelFor(entries.size(), [&](size_t i) {
+        UpdateEntry& entry = entries[i];
+        Animator& a = *entry.animator;
+        if (!a.IsInitialized())
+            return;
+        a.Evaluate(entry);
+        if ((a.m_StateFlags & kFiringEvents) == 0)
+            for (const UpdateEntry::Source& s : entry.sources)
+                if (Playable* node = s.handle.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)
+                    static_cast<AnimationPlayable*>(node)->CollectAnimationEvents(entry.events, 1.0f);
+    });
+    {
+        ForbidImmediateDestroy forbid;
+        for (UpdateEntry& entry : entries)
+        {
+            Animator& a = *entry.animator;
+            if (!a.IsInitialized())
+                continue;
+            a.FireEvents(entry.events);
+            if (a.IsInitialized())
+                a.DispatchBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+        }
+    }
+    for (UpdateEntry& entry : entries)
+    {
+        Animator& a = *entry.animator;
+        if (!a.IsInitialized())
+            continue;
+        a.RootMotionStep();
+        for (AnimatorControllerPlayable* playable : a.m_ControllerPlayables)
+            playable->MarkFirstEvaluationDone();
+        if (!a.m_Visible && a.m_DeltaTime != 0.0f)
+            a.m_EvaluateWhenCulled = false;
+        a.RecordOrSeek(a.m_DeltaTime);
+    }
+}
+
+void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool force)
+{
+    std::vector<UpdateEntry> entries;
+    AnimatorUpdateAccess::Collect(outputs, count, 2, force, entries);
+    std::vector<UpdateEntry*> all, humans;
+    int32_t layerLimit = 0;
+    for (UpdateEntry& entry : entries)
+    {
+        Animator& a = *entry.animator;
+        all.push_back(&entry);
+        layerLimit = std::max(layerLimit, a.m_MaxLayerCount);
+        a.m_WriteTransformsPending = true;
+        if (a.m_IsHuman)
+        {
+            humans.push_back(&entry);
+            a.m_IKFirstPass = true;
+            a.m_RunHumanoidWrite = true;
+        }
+    }
+    const std::vector<std::vector<Animator*>> groups = AnimatorUpdateAccess::Group(all);
+    const std::vector<std::vector<Animator*>> humanGroups = AnimatorUpdateAccess::Group(humans);
+    auto humanWrite = [&] {
+        ParallelFor(humans.size(), [&](size_t i) {
+            Animator& a = *humans[i]->animator;
+            if (!a.IsInitialized() || !a.m_RunHumanoidWrite)
+                return;
+            vudarav::SolveHumanIK(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, a.m_AvatarOutput->m_Hint);
+            vudarav::WriteHumanPoseToSkeleton(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput);
+        });
+        ParallelFor(humanGroups.size(), [&](size_t g) {
+            for (Animator* a : humanGroups[g])
+                a->WriteTransforms();
+        });
+    };
+    if (!humans.empty())
+    {
+        ParallelFor(humans.size(), [&](size_t i) {
+            Animator& a = *humans[i]->animator;
+            if (a.IsInitialized())
+                vudarav::PrepareHumanPose(*a.m_AvatarConstant, *a.m_AvatarInput, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, true);
+        });
+        humanWrite();
+        for (int32_t layer = 0; layer < layerLimit; ++layer)
+        {
+            for (UpdateEntry* entry : humans)
+            {
+                Animator& a = *entry->animator;
+                bool ik = false;
+                for (AnimatorControllerPlayable* playable : a.m_ControllerPlayables)
+                    if (const vudarav::ControllerConstant* c = playable->GetControllerConstant(); c != nullptr && uint32_t(layer) < c->m_LayerCount)
+                        ik = ik || c->m_LayerArray[layer]->m_IKPass;
+                if (ik && a.IsInitialized())
+                {
+                    a.IKStep(layer);
+                    a.m_IKFirstPass = false;
+                    a.m_RunHumanoidWrite = a.m_WriteTransformsPending = true;
+                }
+                else
+                    a.m_IKFirstPass = a.m_RunHumanoidWrite = a.m_WriteTransformsPending = false;
+            }
+            humanWrite();
+        }
+    }
+    ParallelFor(groups.size(), [&](size_t g) {
+        for (Animator* a : groups[g])
+            a->WriteTransforms();
+    });
+    ForbidImmediateDestroy forbid;
+    for (UpdateEntry& entry : entries)
+        entry.animator->ApplyResults();
+}
+
+void Animator::EvaluateNow(AnimationPlayableOutput& output, bool phase1)
+{
+    PlayableOutput* list[] = { &output };
+    if (phase1)
+        UpdatePhase1(list, 1, true);
+    UpdatePhase2(list, 1, true);
+}
+
+void Animator::Evaluate(UpdateEntry& entry)
+{
+    m_Velocity = m_DeltaPosition = m_RotationChange = Vector3f(0, 0, 0);
+    if (!IsInitialized() || m_EvaluationOutput.m_Values == nullptr)
+        return;
+    AnimationEvaluationInput input;
+    input.avatarInput = m_AvatarInput;
+    input.poseMask = &FullMask();
+    input.defaultValues = m_EvaluationConstant.defaultValues;
+    input.currentValues = m_EvaluationConstant.defaultValues;
+    AnimationOutputSlot slot{ &m_EvaluationOutput, false };
+    vudarav::memory::VudaravAllocator scratch(kMemTempAlloc);
+    bool first = true;
+    for (const UpdateEntry::Source& s : entry.sources)
+    {
+        Playable* playable = s.handle.GetObject();
+        if (playable == nullptr || playable->IsDestroyed() || playable->GetDataType() != Playable::kDataTypeAnimation)
+            continue;
+        AnimationPlayable& node = *static_cast<AnimationPlayable*>(playable);
+        if (first)
+        {
+            PrepareOutput(m_EvaluationConstant, input, slot);
+            node.ProcessAnimation(m_EvaluationConstant, input, slot);
+            FinishOutput(m_EvaluationConstant, input, slot);
+            first = false;
+        }
+        else
+        {
+            // A further source is blended over the first with its output's weight.
+            vudarav::EvaluationOutput* extra = vudarav::CreateEvaluationOutput(*m_EvaluationConstant.valueConstant, m_EvaluationConstant.hasRootMotion,
+                                                                              m_EvaluationConstant.isHuman, true, scratch);
+            AnimationOutputSlot extraSlot{ extra, false };
+            PrepareOutput(m_EvaluationConstant, input, extraSlot);
+            node.ProcessAnimation(m_EvaluationConstant, input, extraSlot);
+            FinishOutput(m_EvaluationConstant, input, extraSlot);
+            BlendLayer(m_EvaluationConstant, input, slot, extraSlot, false, true, nullptr, s.weight);
+            vudarav::DestroyEvaluationOutput(extra, scratch);
+        }
+        if (node.GetPostProcessRequested())
+        {
+            node.PostProcessAnimation(m_EvaluationConstant, *slot.output);
+            node.SetPostProcessRequested(false);
+        }
+    }
+    m_AvatarInput->m_FeetGoal = slot.applyFootIK;
+    const vudarav::AvatarConstant& avatar = *m_AvatarConstant;
+    vudarav::MotionOutput* motion = m_Workspace->m_MotionOutput;
+    if (m_IsHuman)
+    {
+        vudarav::ApplyHumanRootMotion(avatar, *m_AvatarInput, *m_AvatarMemory, *m_AvatarOutput, *m_Workspace);
+        if (motion != nullptr)
+            motion->m_TargetX.t = motion->m_TargetX.t * avatar.m_Human->m_Scale;
+    }
+    if (motion != nullptr && (m_IsHuman || m_EvaluationOutput.m_HasRootMotion || avatar.m_RootMotionBoneIndex != -1))
+        vudarav::ApplyRootMotion(avatar, *m_Workspace, *m_AvatarMemory);
+    vudarav::UpdateFirstEval(*m_AvatarMemory, m_DeltaTime);
+    if (motion != nullptr && (m_IsHuman || m_EvaluationOutput.m_HasRootMotion))
+    {
+        const vudarav::xform& root = m_AvatarMemory->m_AvatarX;
+        const vudarav::float4 q = vudarav::NormalizeSafe(root.q);
+        const float h = m_IsHuman ? avatar.m_Human->m_Scale : 1.0f;
+        const vudarav::float4 dp = vudarav::GetMotionDeltaPosition(*motion) * root.s * h;
+        m_Velocity = Rotate(q, vudarav::xyz0(motion->m_Velocity) * root.s * h);
+        m_DeltaPosition = Rotate(q, dp);
+        m_RotationChange = Rotate(q, RotationVector(vudarav::GetMotionDeltaRotation(*motion)));
+    }
+}
+
+void Animator::FireEvents(AnimationEventList& events)
+{
+    if ((m_StateFlags & kFiringEvents) != 0)
+        return;
+    m_StateFlags |= kFiringEvents;
+    const AnimationEventList fired(events);
+    events.clear();
+    for (const AnimatorClipEventWindow& window : fired)
+    {
+        if (!IsInitialized())
+            break;
+        if (window.m_Clip != nullptr && Object::IDToPointer(window.m_ClipInfo.clipInstanceID) != nullptr)
+            FireAnimatorClipEvents(*window.m_Clip, window, *this);
+    }
+    m_StateFlags &= ~kFiringEvents;
+}
+
+bool Animator::DispatchBehaviourMessages(uint32_t mask)
+{
+    if (!m_HasBehaviours)
+        return false;
+    bool ran = false;
+    const dynamic_array<AnimatorControllerPlayable*> playables(m_ControllerPlayables);
+    for (AnimatorControllerPlayable* playable : playables)
+    {
+        const vudarav::ControllerConstant* constant = playable->GetControllerConstant();
+        const vudarav::ControllerMemory* memory = playable->GetControllerMemory();
+        if (constant == nullptr || memory == nullptr || !playable->IsValid() || memory->m_FirstEval == 0 || !m_AvatarBound)
+            continue;
+        BehaviourMessageDispatcher& dispatcher = playable->GetDispatcher();
+        dispatcher.animator = this;
+        for (uint32_t s = 0; s < playable->GetStateMachineCount(); ++s)
+            for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
+            {
+                if (constant->m_LayerArray[l]->m_StateMachineIndex != s)
+                    continue;
+                const AnimatorControllerPlayable::StateMessages& messages = playable->GetStateMessages(s);
+                const struct
+                {
+                    uint32_t bits;
+                    int32_t kind;
+                } sends[] = { { messages.exitMask, kExitState },
+                              { messages.interruptedMask, kInterruptedState },
+                              { messages.currentMask, kCurrentState },
+                              { messages.nextMask, kNextState } };
+                for (const auto& send : sends)
+                {
+                    if (!IsInitialized() || !playable->IsValid())
+                        break;
+                    const uint32_t bits = send.bits & mask;
+                    AnimatorStateInfo info;
+                    if (bits == 0 || !playable->GetAnimatorStateInfo(int32_t(l), send.kind, info))
+                        continue;
+                    for (uint32_t bit = 1; bit <= 64; bit <<= 1)
+                        if ((bits & bit) != 0)
+                            ran = SendStateMessage(dispatcher, info, int32_t(l), bit) || ran;
+                }
+            }
+    }
+    return ran;
+}
+
+void Animator::RootMotionStep()
+{
+    m_StateFlags |= kInRootMotionStep;
+    GameObject* go = GetGameObjectPtr();
+    const bool receiver = go != nullptr && go->WillHandleMessage(Messages::kAnimatorMove);
+    if (receiver)
+        go->SendMessage(Messages::kAnimatorMove);
+    bool behaviourRan = false;
+    {
+        ForbidImmediateDestroy forbid;
+        behaviourRan = IsInitialized() && DispatchBehaviourMessages(kOnStateMove);
+    }
+    if (!IsInitialized())
+    {
+        m_StateFlags &= ~kInRootMotionStep;
+        return;
+    }
+    if (!receiver && !behaviourRan && m_ApplyRootMotion)
+        ApplyBuiltinRootMotion();
+    if (m_GenericBindings != nullptr && m_ApplyRootMotion && HasRootCurves(*m_GenericBindings, false) && m_Workspace->m_Values != nullptr)
+        if (Transform* own = GetTransformPtr())
+            WriteRootTransform(*m_GenericBindings, *m_Workspace->m_Values, *own, true, m_UpdateMode == kUpdateAnimatePhysics);
+    if (Transform* own = GetTransformPtr(); own != nullptr && m_AvatarMemory != nullptr)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        own->GetPositionAndRotation(position, rotation);
+        m_AvatarMemory->m_AvatarX.t = ToFloat4(position);
+        m_AvatarMemory->m_AvatarX.q = ToFloat4(rotation);
+    }
+    m_StateFlags &= ~kInRootMotionStep;
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    AnimatorMoveData move;
+    move.deltaPosition = m_DeltaPosition;
+    move.rotation = ToQuaternion(vudarav::NormalizeSafe(m_AvatarMemory->m_AvatarX.q));
+    move.gravityWeight = m_Workspace->m_MotionOutput != nullptr ? m_Workspace->m_MotionOutput->m_GravityWeight : 0.0f;
+    MessageData data(&BuiltinTypes::RootMotionData, reinterpret_cast<intptr_t>(&move));
+    go->SendMessage(Messages::kAnimatorMoveBuiltin, data);
+    const bool moved = m_DeltaPosition != Vector3f(0, 0, 0) || m_RotationChange != Vector3f(0, 0, 0);
+    if (!move.handled && IsInitialized() && moved)
+        if (Transform* own = GetTransformPtr())
+            own->SetPositionAndRotation(ToVector3(m_AvatarMemory->m_AvatarX.t), ToQuaternion(vudarav::NormalizeSafe(m_AvatarMemory->m_AvatarX.q)));
+}
+
+void Animator::IKStep(int32_t layer)
+{
+    m_StateFlags |= kInIKStep;
+    if (GameObject* go = GetGameObjectPtr(); go != nullptr && go->WillHandleMessage(Messages::kAnimatorIK))
+    {
+        MessageData data(&BuiltinTypes::Int, layer);
+        go->SendMessage(Messages::kAnimatorIK, data);
+    }
+    {
+        ForbidImmediateDestroy forbid;
+        if (IsInitialized())
+            DispatchBehaviourMessages(kOnStateIK);
+    }
+    m_StateFlags &= ~kInIKStep;
+}
+
+void Animator::WriteTransforms()
+{
+    if (!m_WriteTransformsPending || !IsInitialized() || m_Workspace->m_Values == nullptr)
+        return;
+    m_WriteTransformsPending = false;
+    const vudarav::ValueArray& values = *m_Workspace->m_Values;
+    Transform* own = GetTransformPtr();
+    if (m_HasTransformHierarchy)
+    {
+        if (m_IsHuman && m_SkeletonBindings != nullptr && m_Workspace->m_AvatarSkeletonPose != nullptr)
+            WriteSkeletonPose(*m_SkeletonBindings, *m_Workspace->m_AvatarSkeletonPose, 1);
+        WriteTransformCurves(*m_GenericBindings, values, own);
+        return;
+    }
+    const vudarav::AvatarConstant& avatar = *m_AvatarConstant;
+    if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 || m_Workspace->m_AvatarSkeletonPose == nullptr ||
+        avatar.m_AvatarSkeletonPose.IsNull() || m_GenericBindings->values->nodeTable == nullptr)
+        return;
+    const vudarav::Skeleton& skeleton = *avatar.m_AvatarSkeleton;
+    vudarav::SkeletonPose& local = *m_Workspace->m_AvatarSkeletonPose;
+    if (!m_IsHuman)
+        vudarav::SkeletonPoseFromValues(skeleton.m_Count, *avatar.m_AvatarSkeletonPose, values, m_GenericBindings->values->nodeTable, local, nullptr, 0);
+    if (!m_IsHuman)
+        local.m_X[0] = m_AvatarMemory->m_AvatarX;
+    vudarav::memory::VudaravAllocator scratch(kMemTempAlloc);
+    vudarav::SkeletonPose* global = vudarav::CreateSkeletonPose(skeleton, scratch);
+    vudarav::SkeletonPoseComputeGlobal(skeleton, local, *global);
+    const vudarav::xform root = global->m_X[0];
+    for (uint32_t i = 0; i < m_SkeletonBindings->exposedCount; ++i)
+    {
+        const ExposedNode& exposed = m_SkeletonBindings->exposed[i];
+        if (exposed.transform == nullptr || exposed.sourceIndex < 0 || uint32_t(exposed.sourceIndex) >= global->m_Count)
+            continue;
+        const vudarav::xform relative = vudarav::invmul(root, global->m_X[exposed.sourceIndex]);
+        exposed.transform->SetLocalPositionDeferred(ToVector3(relative.t));
+        exposed.transform->SetLocalRotationDeferred(ToQuaternion(relative.q));
+        if (m_GenericBindings->exposedScaleFlags != nullptr && m_GenericBindings->exposedScaleFlags[i] != 0)
+            exposed.transform->SetLocalScaleDeferred(ToVector3(relative.s));
+    }
+    vudarav::DestroySkeletonPose(global, scratch);
+    m_TransformsWritten = true;
+}
+
+void Animator::ApplyResults()
+{
+    if (GetGameObjectPtr() == nullptr || !GetGameObjectPtr()->IsActive() || m_GenericBindings == nullptr || m_Workspace == nullptr ||
+        m_Workspace->m_Values == nullptr)
+        return;
+    m_StateFlags |= kWritingResults;
+    const vudarav::ValueArray& values = *m_Workspace->m_Values;
+    WriteGenericFloats(*m_GenericBindings, values);
+    WriteGenericReferences(*m_GenericBindings, values);
+    if (IsInitialized())
+        if (Transform* own = GetTransformPtr())
+            WriteRootTransform(*m_GenericBindings, values, *own, m_ApplyRootMotion, m_UpdateMode == kUpdateAnimatePhysics);
+    if (m_DeltaTime != 0.0f)
+        m_EvaluateWhenCulled = false;
+    m_StateFlags &= ~kWritingResults;
+}
+
+void Animator::RecordOrSeek(float deltaTime)
+{
+    if (m_RecorderMode != 2 || m_AvatarMemory == nullptr)
+        return;
+    if (m_RecorderSpeed >= 0.0f)
+        m_Playback.CaptureFrame(*m_AvatarMemory, m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr, deltaTime);
+    else
+        m_Playback.FindFrame(m_Playback.GetCursorTime() + m_RecorderSpeed * deltaTime);
+}
+
+// ---- Skinning ----------------------------------------------------------------------------------------
+
+const vudarav::SkeletonPose* Animator::GetGlobalSkeletonPose(uint32_t node, vudarav::xform& nodeX, bool& release) const
+{
+    release = false;
+    if (!m_AvatarBound || m_AvatarConstant == nullptr || m_AvatarConstant->m_AvatarSkeleton.IsNull() || m_AvatarConstant->m_AvatarSkeletonPose.IsNull())
+        return nullptr;
+    const vudarav::Skeleton& skeleton = *m_AvatarConstant->m_AvatarSkeleton;
+    if (node >= skeleton.m_Count || skeleton.m_Count != m_AvatarConstant->m_AvatarSkeletonPose->m_Count)
+        return nullptr;
+    vudarav::memory::VudaravAllocator temporary(kMemTempJobAlloc);
+    vudarav::SkeletonPose* local = vudarav::CreateSkeletonPose(skeleton, temporary);
+    if (m_Workspace != nullptr && m_Workspace->m_AvatarSkeletonPose != nullptr && (m_TransformsWritten || m_IsHuman))
+        vudarav::SkeletonPoseCopy(*m_Workspace->m_AvatarSkeletonPose, *local);
+    else if (m_Workspace != nullptr && m_Workspace->m_Values != nullptr && m_GenericBindings != nullptr && m_GenericBindings->values->nodeTable != nullptr)
+        vudarav::SkeletonPoseFromValues(skeleton.m_Count, *m_AvatarConstant->m_AvatarSkeletonPose, *m_Workspace->m_Values,
+                                        m_GenericBindings->values->nodeTable, *local, nullptr, 0);
+    else
+        vudarav::SkeletonPoseCopy(*m_AvatarConstant->m_AvatarSkeletonPose, *local);
+    if (m_AvatarMemory != nullptr)
+        local->m_X[0] = m_AvatarMemory->m_AvatarX;
+    vudarav::SkeletonPose* global = vudarav::CreateSkeletonPose(skeleton, temporary);
+    vudarav::SkeletonPoseComputeGlobal(skeleton, *local, *global);
+    nodeX = global->m_X[node];
+    vudarav::DestroySkeletonPose(local, temporary);
+    release = true;
+    return global;
+}
+
+void Animator::ReleaseSkeletonPose(const vudarav::SkeletonPose* pose) const
+{
+    vudarav::memory::VudaravAllocator temporary(kMemTempJobAlloc);
+    vudarav::DestroySkeletonPose(const_cast<vudarav::SkeletonPose*>(pose), temporary);
+}
+
+void ComputeSkinningMatrices(const AnimatorSkinRequest& request)
+{
+    const Animator* animator = static_cast<const Animator*>(request.animator);
+    vudarav::xform anchor;
+    bool release = false;
+    const vudarav::SkeletonPose* pose = animator != nullptr ? animator->GetGlobalSkeletonPose(request.rootIndex, anchor, release) : nullptr;
+    if (pose == nullptr)
+    {
+        ErrorString("no animated pose. thread failure.");
+        for (uint32_t b = 0; b < request.boneCount; ++b)
+            request.output[b] = Matrix4x4f::identity;
+        return;
+    }
+    auto matrixOf = [](const vudarav::xform& x) {
+        Matrix4x4f m;
+        m.SetTranslationRotationScale(ToVector3(x.t), ToQuaternion(vudarav::NormalizeSafe(x.q)), ToVector3(x.s));
+        return m;
+    };
+    // The anchor frame: the reference node's rotation and position, without scale.
+    const vudarav::float4 inverseQ = vudarav::conj(vudarav::NormalizeSafe(anchor.q));
+    const vudarav::xform inverse(vudarav::rotate(inverseQ, -anchor.t), inverseQ, vudarav::float4(1.0f, 1.0f, 1.0f, 1.0f));
+    const Matrix4x4f inverseAnchor = matrixOf(inverse);
+    const dynamic_array<Matrix4x4f>* bindPoses = request.sharedMeshData != nullptr ? &request.sharedMeshData->m_BindPose : nullptr;
+    for (uint32_t b = 0; b < request.boneCount; ++b)
+    {
+        const uint16_t node = request.boneIndices[b];
+        Matrix4x4f bone = node < pose->m_Count ? matrixOf(pose->m_X[node]) : Matrix4x4f::identity;
+        if (request.plainBoneMatrices)
+        {
+            bone.Get(3, 0) = 0.0f;
+            bone.Get(3, 1) = 0.0f;
+            bone.Get(3, 2) = 0.0f;
+            bone.Get(3, 3) = 1.0f;
+            request.output[b] = bone;
+            continue;
+        }
+        Matrix4x4f skin = inverseAnchor * bone;
+        if (bindPoses != nullptr && b < bindPoses->size())
+            skin = skin * (*bindPoses)[b];
+        request.output[b] = skin;
+    }
+    if (release)
+        animator->ReleaseSkeletonPose(pose);
+}

@@ -1,0 +1,154 @@
+// State machine behaviours of a controller's state: the messages reach each behaviour in the
+// order of the controller's index list, only through methods of the right form.
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/Animation/StateMachineBehaviourVectorDescription.h"
+#include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace animatortest;
+
+namespace statemachinebehaviourtests
+{
+struct Call
+{
+    std::string who;
+    std::string method;
+    uint32_t state;
+    int32_t layer;
+};
+
+std::vector<Call>& Calls()
+{
+    static std::vector<Call> calls;
+    return calls;
+}
+
+struct BehaviourClasses
+{
+    ScriptClass* a;
+    ScriptClass* b;
+    ScriptClass* twoArguments; // OnStateEnter(Animator, AnimatorStateInfo): not a state message
+};
+
+// A state message method recording itself: (Animator, AnimatorStateInfo, int).
+void AddStateMethod(ScriptClass* klass, const char* name)
+{
+    const AnimationScriptClassTable& table = GetAnimationScriptClassTable();
+    const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+    const std::string who = klass->name, method = name;
+    ScriptAddMethod(klass, name, { ScriptTypeOf(table.Animator), ScriptTypeOf(table.AnimatorStateInfo), ScriptTypeOf(corlib.int32) },
+                    ScriptTypeOf(corlib.voidClass), 0, [who, method](void*, void** args) {
+                        const AnimatorStateInfo& info = *static_cast<AnimatorStateInfo*>(args[1]);
+                        Calls().push_back(Call{ who, method, info.m_Name, *static_cast<int32_t*>(args[2]) });
+                        return ScriptRef<ScriptObject>();
+                    });
+}
+
+const BehaviourClasses& Behaviours()
+{
+    static const BehaviourClasses classes = [] {
+        RegisterAnimationScriptStandIns();
+        const scripthosttest::TestClasses& host = scripthosttest::Classes();
+        ScriptClass* base = GetAnimationScriptClassTable().StateMachineBehaviour;
+        const int32_t size = int32_t(sizeof(ScriptObject)) + 8;
+        BehaviourClasses c{};
+        c.a = ScriptRegisterClass(host.image, "", "EnterRecorderA", base, size);
+        c.b = ScriptRegisterClass(host.image, "", "EnterRecorderB", base, size);
+        c.twoArguments = ScriptRegisterClass(host.image, "", "EnterWithTwoArguments", base, size);
+        for (ScriptClass* klass : { c.a, c.b })
+            for (const char* name : { "OnStateEnter", "OnStateExit" })
+                AddStateMethod(klass, name);
+        const AnimationScriptClassTable& table = GetAnimationScriptClassTable();
+        ScriptAddMethod(c.twoArguments, "OnStateEnter", { ScriptTypeOf(table.Animator), ScriptTypeOf(table.AnimatorStateInfo) },
+                        ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void**) {
+                            Calls().push_back(Call{ "EnterWithTwoArguments", "OnStateEnter", 0, -1 });
+                            return ScriptRef<ScriptObject>();
+                        });
+        return c;
+    }();
+    return classes;
+}
+
+// The cube's controller with behaviours on its Moved state: the controller's list holds B, the
+// two-argument one and A; the state's index list names A, the two-argument one, then B.
+AnimatorController* ControllerWithBehaviours(World& world, bool goSet)
+{
+    AnimationClip* idle = world.Clip("CubeIdle", { Position(0, 0.0f, 0.0f, 0.0f) });
+    AnimationClip* moved = world.Clip("CubeMoved", { Position(0, 1.5f, 0.0f, 0.0f) });
+    AnimatorController* controller = world.TwoStateController("Behaving", idle, moved, goSet);
+    const BehaviourClasses& classes = Behaviours();
+    for (ScriptClass* klass : { classes.b, classes.twoArguments, classes.a })
+    {
+        MonoBehaviour* behaviour = world.Asset<MonoBehaviour>(klass->name.c_str());
+        behaviour->SetScriptClass(klass);
+        controller->GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>(behaviour));
+    }
+    StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
+    StateRangePair range;
+    range.first.m_StateID = Hash("Moved") + 2; // the builders' full path ID
+    range.first.m_LayerIndex = 0;
+    range.second.m_StartIndex = 0;
+    range.second.m_Count = 3;
+    description.m_StateMachineBehaviourRanges.push_back(range);
+    description.m_StateMachineBehaviourIndices = { 2, 1, 0 };
+    return controller;
+}
+
+// Entering Moved: A, then B get "OnStateEnter" with the state and the layer; the behaviour whose
+// "OnStateEnter" takes only (Animator, AnimatorStateInfo) never does. Leaving it: "OnStateExit".
+TEST(StateMachineBehaviours, BehavioursGetTheirMessagesInTheIndexListsOrder)
+{
+    World world;
+    AnimatorController* controller = ControllerWithBehaviours(world, true);
+    GameObject* object = world.Object3D("Behaving");
+    Animator* animator = world.AddAnimator(*object, controller);
+    Calls().clear();
+    world.Frames(3);
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0].who, "EnterRecorderA");
+    EXPECT_EQ(Calls()[1].who, "EnterRecorderB");
+    for (const Call& call : Calls())
+    {
+        EXPECT_EQ(call.method, "OnStateEnter");
+        EXPECT_EQ(call.state, Hash("Moved"));
+        EXPECT_EQ(call.layer, 0);
+    }
+    Calls().clear();
+    world.Frames(3);
+    EXPECT_TRUE(Calls().empty()) << "no other message while the state runs";
+    animator->SetTrigger(Animator::StringToHash("Back"));
+    world.Frames(3);
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0].who, "EnterRecorderA");
+    EXPECT_EQ(Calls()[0].method, "OnStateExit");
+    EXPECT_EQ(Calls()[1].who, "EnterRecorderB");
+}
+
+// A message bit the dispatcher does not know reaches nobody and warns once per behaviour it
+// would have reached.
+TEST(StateMachineBehaviours, AnUnknownMessageWarnsAndCallsNothing)
+{
+    World world;
+    AnimatorController* controller = ControllerWithBehaviours(world, false);
+    GameObject* object = world.Object3D("Behaving");
+    Animator* animator = world.AddAnimator(*object, controller);
+    world.Frames(2);
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    AnimatorStateInfo info;
+    info.m_FullPath = Hash("Moved") + 2;
+    Calls().clear();
+    LogCapture log;
+    EXPECT_FALSE(SendStateMessage(playable->GetDispatcher(), info, 0, 0x80));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(log.Count("Unknow Message ID: 80"), 3u);
+    EXPECT_TRUE(SendStateMessage(playable->GetDispatcher(), info, 0, kOnStateEnter));
+    EXPECT_EQ(Calls().size(), 2u);
+}
+} // namespace statemachinebehaviourtests

@@ -1,0 +1,38 @@
+// ForceModule: a force over the particles' lifetime, in local or world space, optionally drawn anew each step.
+// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
+// are the call sites of the particle step (they change nothing yet).
+#pragma once
+
+#include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/Math/Vector.h"
+#include "Runtime/Math/Random.h"
+
+class ForceModule : public ParticleSystemModule
+{
+public:
+    static const char* GetTypeString() { return "ForceModule"; }
+
+    ForceModule();
+
+    // The defaults.
+    void Reset();
+    // After each transfer: ranges and the curves' fast forms.
+    void Validate();
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
+    // Batch rebuilds: the effect over each particle's whole age.
+    void UpdateClosedForm(ParticleUpdateJob& job, ParticleStorage& storage);
+    // The box of the displacements the curves can cause over a life of lifetime seconds.
+    void GetDisplacementBounds(const Matrix4x4f& matrix, float lifetime, Vector3f& displacementMin, Vector3f& displacementMax) const;
+    void Reseed(const ParticleSystemSettings& settings);
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
+    Xorshift128x4 random;
+};

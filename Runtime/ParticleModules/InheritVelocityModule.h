@@ -1,0 +1,27 @@
+// InheritVelocityModule: how much of the emitter's velocity the particles take, at birth (mode 0) or all along (mode 1).
+// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
+// are the call sites of the particle step (they change nothing yet).
+#pragma once
+
+#include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+
+class InheritVelocityModule : public ParticleSystemModule
+{
+public:
+    static const char* GetTypeString() { return "InheritVelocityModule"; }
+
+    InheritVelocityModule();
+
+    // The defaults.
+    void Reset();
+    // After each transfer: ranges and the curves' fast forms.
+    void Validate();
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
+
+    int32_t m_Mode; // 0 the emitter velocity at birth, 1 its current velocity
+    MinMaxCurve m_Curve;
+};

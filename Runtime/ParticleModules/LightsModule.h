@@ -1,0 +1,52 @@
+// LightsModule: lights that follow a share of the particles, made from a template light.
+// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
+// are the call sites of the particle step (they change nothing yet).
+#pragma once
+
+#include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Objects/Object.h"
+
+class LightsModule : public ParticleSystemModule
+{
+public:
+    static const char* GetTypeString() { return "LightsModule"; }
+
+    LightsModule();
+
+    // The defaults.
+    void Reset();
+    // After each transfer: ranges and the curves' fast forms.
+    void Validate();
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Marks which of the count new particles from firstIndex get a light.
+    void SelectNewParticles(ParticleStorage& storage, size_t firstIndex, size_t count);
+    // Once per update, before the step: the template light's data.
+    void PrepareUpdate();
+    // After integration: rebuilds the light nodes.
+    void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, float dt);
+    // Hands the nodes to a camera's light culling.
+    void AddLightsForCulling();
+    // A stopped system with no particles gives its nodes back; the clean-up frees them.
+    void ReturnNodes();
+    void ReleaseNodes();
+    void Reseed(const ParticleSystemSettings& settings);
+    // The template light's range (1 without one), which the bounds leave room for.
+    float GetLightRange() const;
+
+    float ratio;
+    bool randomDistribution;
+    PPtr<Object> light; // the template light
+    bool useParticleColor;
+    bool sizeAffectsRange;
+    bool alphaAffectsIntensity;
+    MinMaxCurve rangeCurve;
+    MinMaxCurve intensityCurve;
+    int32_t maxLights;
+    Xorshift128 random;
+    float ratioAccumulator;
+    int32_t nodeCount; // light nodes in use
+};

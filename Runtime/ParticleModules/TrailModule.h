@@ -1,0 +1,42 @@
+// TrailModule: trails behind the particles: their points, lifetime and the settings the renderer reads.
+// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
+// are the call sites of the particle step (they change nothing yet).
+#pragma once
+
+#include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/MinMaxGradient.h"
+
+class TrailModule : public ParticleSystemModule
+{
+public:
+    static const char* GetTypeString() { return "TrailModule"; }
+
+    TrailModule();
+
+    // The defaults.
+    void Reset();
+    // After each transfer: ranges and the curves' fast forms.
+    void Validate();
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // After integration: expires and adds trail points for [from, count).
+    void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, float dt);
+    // The end of an update: the trail vertex count the renderer reserves.
+    void CountVertices(const ParticleStorage& storage);
+
+    float ratio;
+    MinMaxCurve lifetime;
+    float minVertexDistance;
+    int32_t textureMode;
+    bool worldSpace;
+    bool dieWithParticles; // false: a dead particle stays, still, until its trail is empty
+    bool sizeAffectsWidth;
+    bool sizeAffectsLifetime;
+    bool inheritParticleColor;
+    MinMaxGradient colorOverLifetime;
+    MinMaxCurve widthOverTrail;
+    MinMaxGradient colorOverTrail;
+    uint64_t trailVertexCount;
+};

@@ -1,0 +1,385 @@
+// Clip playbacks made by the playback manager over clips written at test time, on a fake real-time
+// clock: the media types, which playbacks can be made, presenting frames (RGBA into a texture with
+// pixels on the CPU, so that no graphics device is needed), seeking, the end of a clip, looping,
+// pausing and stepping, and the failures: a missing decode shader, a remote open that fails.
+#include "Runtime/Video/VideoClipPlayback.h"
+
+#include "Platform/AVFoundation/Testing/TestMovie.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Textures.h"
+#include "Runtime/Threads/BackgroundWorker.h"
+#include "Runtime/Video/Testing/VideoTestSupport.h"
+#include "Runtime/Video/Testing/WebMWriter.h"
+#include "Runtime/Video/VideoDecode.h"
+#include "Runtime/Video/VideoMediaOutput.h"
+#include "Runtime/Video/VideoPlaybackMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace videoclipplaybacktests
+{
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTextureClasses);
+
+using namespace video;
+
+double s_Now = 0.0;
+double FakeNow() { return s_Now; }
+
+using videotest::WaitFor;
+
+struct Counter
+{
+    int calls = 0;
+    static void Count(void* self) { ++static_cast<Counter*>(self)->calls; }
+};
+
+class ClipPlaybackTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            LogCapture quiet;
+            EnsureObjectModel();
+        }
+        s_Now = 0.0;
+        SetVideoRealTimeSource(&FakeNow);
+        m_HadWorker = HasBackgroundWorker();
+    }
+    void TearDown() override
+    {
+        for (Texture2D* texture : m_Textures)
+            Object::DestroyAndFree(texture);
+        SetVideoRealTimeSource(nullptr);
+        EXPECT_FALSE(HasVideoPlaybackManager()) << "every playback is released";
+        if (!m_HadWorker && HasBackgroundWorker())
+            DestroyBackgroundWorker();
+    }
+    std::string Write(const char* name, webmwriter::Clip clip)
+    {
+        const std::string path = m_Folder.File(name);
+        EXPECT_TRUE(webmwriter::WriteClip(path, clip));
+        return path;
+    }
+    // A clip whose frame i has luma 16 + 8 i.
+    std::string Counting(const char* name, int frames, int fps = 10)
+    {
+        webmwriter::Clip clip;
+        clip.width = 16;
+        clip.height = 16;
+        clip.frames = frames;
+        clip.fps = fps;
+        clip.yLevel = 16;
+        clip.yStep = 8;
+        return Write(name, clip);
+    }
+    VideoClipPlayback* Make(const std::string& path, Counter* reachedEnd = nullptr)
+    {
+        VideoPlayback* playback = CreatePlaybackForClip(core::string(path.c_str()), core::string(), 0, 0, kMediaTypeWebM, false, false, nullptr, nullptr,
+                                                        reachedEnd != nullptr ? &Counter::Count : nullptr, reachedEnd);
+        return static_cast<VideoClipPlayback*>(playback);
+    }
+    Texture2D* Target(int w = 16, int h = 16)
+    {
+        Texture2D* texture = CreateTexture2DObject(0, kMemTexture);
+        texture->InitTexture(w, h, kTexFormatRGBA32, 0, 1, 1);
+        m_Textures.push_back(texture);
+        return texture;
+    }
+    // The red channel at the texture's centre.
+    static int Red(Texture2D* texture)
+    {
+        ImageReference pixels;
+        if (!texture->GetWriteImageReference(pixels, 0, 0))
+            return -1;
+        return pixels.GetRowPtr(pixels.height / 2)[pixels.width / 2 * 4];
+    }
+    static int RedOfFrame(int frame) { return std::min(255, std::max(0, (74 * (16 + 8 * frame) - 1184) >> 6)); }
+    // Advances the fake clock and lets the manager pass the time on.
+    static void Advance(double seconds)
+    {
+        s_Now += seconds;
+        UpdatePlaybacks();
+    }
+
+    testmovie::ScratchFolder m_Folder;
+    std::vector<Texture2D*> m_Textures;
+    bool m_HadWorker = false;
+};
+
+TEST(VideoMediaTypes, ExtensionsAndURLsPickTheBackEnd)
+{
+    struct Case
+    {
+        const char* path;
+        int32_t type;
+    };
+    const Case cases[] = {
+        { "https://cdn.example.org/intro.MP4?token=abc", 0 },
+        { "movies/intro.mov", 0 },
+        { "/data/a.m4v", 0 },
+        { "clip.MPEG", 0 },
+        { "clip.webm", 4 },
+        { "clip.vp8", 4 },
+        { "sharedassets0.resource", 4 },
+        { "file:///data/clip.WebM", 4 },
+        { "trailer.ogv", 3 },
+        { "https://stream.example.org/live/channel", 0 },
+        { "http://example.org/dir.v2/stream", 0 }, // the dot is not in the last component
+        { "/data/clip.avi", 6 },
+        { "file:///data/clip.avi", 6 },
+        { "clip", 6 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.type, ChooseMediaType(core::string(c.path)));
+    }
+}
+
+TEST_F(ClipPlaybackTest, OnlyPlayableMediaMakePlaybacksAndTheManagerLivesWithThem)
+{
+    const std::string path = Counting("made.webm", 4);
+    struct Case
+    {
+        std::string path;
+        int32_t type;
+        bool gpu;
+    };
+    const Case refused[] = {
+        { path, kMediaTypeOggTheora, false },
+        { path, 7, false },
+        { path, kMediaTypeNative, false },           // native formats need conversion on the GPU
+        { m_Folder.File("absent.webm"), kMediaTypeWebM, false },
+        { std::string(), kMediaTypeWebM, false },
+        { m_Folder.File("clip.avi"), kMediaTypeUnknownFile, false },
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.type));
+        LogCapture quiet;
+        EXPECT_EQ(nullptr, CreatePlaybackForClip(core::string(c.path.c_str()), core::string(), 0, 0, c.type, c.gpu, false, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_FALSE(HasVideoPlaybackManager());
+    }
+    VideoClipPlayback* first = Make(path);
+    ASSERT_NE(nullptr, first);
+    EXPECT_FALSE(first->IsPlaying()) << "every playback starts paused";
+    EXPECT_EQ(4, GetRunningDecodeThreadCount());
+    // A clip of unknown format found again by its own extension.
+    VideoPlayback* second = CreatePlaybackForClip(core::string(path.c_str()), core::string(), 0, 0, kMediaTypeUnknownFile, false, false, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(2, GetClipPlaybackCount());
+    ReleasePlayback(first);
+    EXPECT_TRUE(HasVideoPlaybackManager());
+    ReleasePlayback(second);
+    EXPECT_FALSE(HasVideoPlaybackManager()) << "the last release destroys the manager and its threads";
+    VideoClipPlayback* third = Make(path);
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(4, GetRunningDecodeThreadCount()) << "a fresh manager starts fresh threads";
+    ReleasePlayback(third);
+}
+
+TEST_F(ClipPlaybackTest, ThePoolHoldsTheClipUpToSixteenFrames)
+{
+    struct Case
+    {
+        int frames;
+        uint32_t pool;
+    };
+    for (const Case& c : { Case{ 10, 10 }, Case{ 40, 16 } })
+    {
+        SCOPED_TRACE(c.frames);
+        VideoClipPlayback* playback = Make(Counting("pool.webm", c.frames));
+        ASSERT_NE(nullptr, playback);
+        const VideoMediaMemoryOutput* output = static_cast<const VideoMediaMemoryOutput*>(playback->GetOutput());
+        ASSERT_NE(nullptr, output);
+        EXPECT_EQ(c.pool, output->GetPoolSize());
+        EXPECT_FALSE(output->UsesGpuConversion());
+        ReleasePlayback(playback);
+    }
+}
+
+TEST_F(ClipPlaybackTest, FramesArePresentedByTheClockAndTheEndIsReportedOnce)
+{
+    Counter ends;
+    VideoClipPlayback* playback = Make(Counting("play.webm", 10), &ends);
+    ASSERT_NE(nullptr, playback);
+    EXPECT_FLOAT_EQ(10.0f, playback->GetFrameRate());
+    EXPECT_NEAR(1.0, playback->GetDuration(), 1e-6);
+    ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
+    playback->Play();
+    ResumePlaybacks();
+    Texture2D* target = Target();
+    std::vector<int64_t> shown;
+    for (int step = 0; step < 14; ++step)
+    {
+        int64_t frame = -1;
+        // The decoder stays ahead of the clock; a frame due is present once it is decoded.
+        WaitFor([&] { return playback->IsReady() || !playback->IsPlaying(); }, 1.0);
+        if (playback->UpdateTexture(target, &frame))
+        {
+            shown.push_back(frame);
+            EXPECT_NEAR(RedOfFrame(static_cast<int>(frame)), Red(target), 4) << frame;
+        }
+        Advance(0.1);
+    }
+    ASSERT_GE(shown.size(), 8u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i], shown[i - 1]);
+    EXPECT_EQ(9, shown.back());
+    EXPECT_EQ(1, ends.calls) << "the end of the clip, once";
+    EXPECT_FALSE(playback->IsPlaying()) << "and the playback paused there";
+    EXPECT_NEAR(1.0 - kDoubleEpsilon, playback->GetTime(), 1e-9);
+    ReleasePlayback(playback);
+}
+
+TEST_F(ClipPlaybackTest, WhilePausedRepeatedPresentsShowOnePicture)
+{
+    VideoClipPlayback* playback = Make(Counting("paused.webm", 10));
+    ASSERT_NE(nullptr, playback);
+    ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
+    Texture2D* target = Target();
+    int64_t first = -1, second = -1;
+    ASSERT_TRUE(playback->UpdateTexture(target, &first));
+    const int red = Red(target);
+    Advance(0.3); // the clock stands while paused
+    ASSERT_TRUE(playback->UpdateTexture(target, &second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(red, Red(target));
+    EXPECT_EQ(0.0, playback->GetTime());
+    ReleasePlayback(playback);
+}
+
+TEST_F(ClipPlaybackTest, APresentThatCopiesNothingSaysSo)
+{
+    VideoClipPlayback* playback = Make(Counting("nowhere.webm", 10));
+    ASSERT_NE(nullptr, playback);
+    ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
+    playback->Play();
+    ResumePlaybacks();
+    Advance(0.0); // the manager's clock starts
+    int64_t frame = -1;
+    EXPECT_FALSE(playback->UpdateTexture(nullptr, &frame)) << "no texture: nothing shown";
+    EXPECT_EQ(-1, frame);
+    Advance(0.1);
+    // Once the frame now due is decoded, it shows.
+    Texture2D* target = Target();
+    EXPECT_TRUE(WaitFor([&] { return playback->UpdateTexture(target, &frame); }, 2.0));
+    EXPECT_GE(frame, 1) << "the clock went on past the frame not shown";
+    EXPECT_NEAR(RedOfFrame(static_cast<int>(frame)), Red(target), 4);
+    ReleasePlayback(playback);
+}
+
+TEST_F(ClipPlaybackTest, SeeksLandWithinTheClipAndReportTheirCompletionOnTheMainThread)
+{
+    VideoClipPlayback* playback = Make(Counting("seek.webm", 20));
+    ASSERT_NE(nullptr, playback);
+    ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
+    struct Case
+    {
+        int64_t asked;
+        int64_t landed;
+    };
+    Texture2D* target = Target();
+    for (const Case& c : { Case{ 100, 19 }, Case{ -5, 0 }, Case{ 12, 12 } })
+    {
+        SCOPED_TRACE(c.asked);
+        Counter done;
+        playback->SeekToFrame(c.asked, &Counter::Count, &done);
+        EXPECT_TRUE(playback->HasPendingSeek());
+        int64_t frame = -1;
+        EXPECT_FALSE(playback->UpdateTexture(target, &frame)) << "nothing is shown while the seek is pending";
+        ASSERT_TRUE(WaitFor([&] { return !playback->HasPendingSeek() && playback->IsReady(); }));
+        EXPECT_NEAR(c.landed / 10.0, playback->GetClock(), 1e-9);
+        EXPECT_EQ(0, done.calls) << "callbacks run where frames are presented";
+        ASSERT_TRUE(playback->UpdateTexture(target, &frame));
+        EXPECT_EQ(c.landed, frame);
+        EXPECT_EQ(1, done.calls);
+        EXPECT_NEAR(RedOfFrame(static_cast<int>(c.landed)), Red(target), 4);
+    }
+    ReleasePlayback(playback);
+}
+
+TEST_F(ClipPlaybackTest, ALoopingClipWrapsItsClockAndReportsEachWrap)
+{
+    Counter wraps;
+    // Eight frames a second and steps of an eighth: the clock's sums are exact.
+    VideoClipPlayback* playback = Make(Counting("loop.webm", 8, 8), &wraps);
+    ASSERT_NE(nullptr, playback);
+    playback->SetLoop(true);
+    ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
+    playback->Play();
+    ResumePlaybacks();
+    Texture2D* target = Target();
+    int presented = 0;
+    for (int step = 0; step < 21; ++step)
+    {
+        int64_t frame = -1;
+        // The decode threads catch up (a rewind, a skip ahead) before each frame is due.
+        WaitFor([&] { return playback->IsReady() && !playback->HasPendingSeek(); }, 1.0);
+        presented += playback->UpdateTexture(target, &frame) ? 1 : 0;
+        Advance(0.125);
+    }
+    EXPECT_EQ(2, wraps.calls) << "2.5 s of a 1 s clip wrap twice";
+    EXPECT_TRUE(playback->IsPlaying());
+    EXPECT_LT(playback->GetClock(), 1.0);
+    EXPECT_GE(presented, 15);
+    ReleasePlayback(playback);
+}
+
+TEST_F(ClipPlaybackTest, APauseAskedTwiceStepsOneFrameAtTheNextUpdate)
+{
+    VideoClipPlayback* playback = Make(Counting("step.webm", 20));
+    ASSERT_NE(nullptr, playback);
+    ASSERT_TRUE(WaitFor([&] { return playback->IsReady(); }));
+    playback->Play();
+    ResumePlaybacks();
+    UpdatePlaybacks(); // the first sample after a resume passes no time
+    Advance(0.5);
+    EXPECT_NEAR(0.5, playback->GetClock(), 1e-9);
+    PausePlaybacks();
+    Advance(0.5);
+    EXPECT_NEAR(1.0, playback->GetClock(), 1e-9) << "the manager's pause alone stops no clock";
+    playback->Pause();
+    PausePlaybacks();
+    Advance(0.5);
+    EXPECT_NEAR(1.1, playback->GetClock(), 1e-9) << "one frame";
+    Advance(0.5);
+    EXPECT_NEAR(1.1, playback->GetClock(), 1e-9);
+    ReleasePlayback(playback);
+}
+
+TEST_F(ClipPlaybackTest, WithoutTheDecodeShaderAGpuPlaybackHasStatusEight)
+{
+    const std::string path = Counting("shader.webm", 4);
+    LogCapture log;
+    VideoClipPlayback playback(core::string(path.c_str()), core::string(), 0, 0, 16, kMediaTypeWebM, true, false, nullptr, nullptr, nullptr);
+    EXPECT_EQ(kPlaybackDecodeShaderMissing, playback.GetStatus());
+    EXPECT_TRUE(playback.IsPrepared());
+    EXPECT_TRUE(log.Contains("Could not find video decode shader pass YCbCr_TO_RGB1 in shader <not found>"));
+    // The manager makes no playback of it.
+    EXPECT_EQ(nullptr, CreatePlaybackForClip(core::string(path.c_str()), core::string(), 0, 0, kMediaTypeWebM, true, false, nullptr, nullptr, nullptr, nullptr));
+    ReleaseVideoDecodeResources();
+}
+
+TEST_F(ClipPlaybackTest, ARemoteOpenThatFailsEndsAtStatusTwoAndIsReleased)
+{
+    LogCapture quiet;
+    // Nothing listens there: the download fails on the background job.
+    VideoPlayback* playback = CreatePlaybackForURL(core::string("http://127.0.0.1:9/missing.webm"), false, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, playback);
+    EXPECT_EQ(0, playback->GetStatus());
+    EXPECT_FALSE(playback->CanReleaseNow()) << "the open runs";
+    ReleasePlayback(playback); // deferred
+    EXPECT_TRUE(HasVideoPlaybackManager());
+    ASSERT_TRUE(WaitFor([&] {
+        GetBackgroundWorker().RunMainThreadCallbacks();
+        return !HasVideoPlaybackManager();
+    }, 20.0)) << "the failed open completes the deferred release";
+}
+} // namespace videoclipplaybacktests

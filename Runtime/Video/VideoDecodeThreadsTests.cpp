@@ -1,0 +1,123 @@
+// The decode threads under load: four clip playbacks decoded side by side while the main thread
+// presents their frames, seeks, pauses, resumes, steps and releases them (run under
+// ThreadSanitizer).
+#include "Runtime/Video/VideoClipPlayback.h"
+
+#include "Platform/AVFoundation/Testing/TestMovie.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Textures.h"
+#include "Runtime/Video/Testing/WebMWriter.h"
+#include "Runtime/Video/VideoPlaybackMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace videodecodethreadstests
+{
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTextureClasses);
+
+using namespace video;
+
+double s_Clock = 0.0;
+
+struct Completions
+{
+    int seeks = 0;
+    int ends = 0;
+    static void Seek(void* self) { ++static_cast<Completions*>(self)->seeks; }
+    static void End(void* self) { ++static_cast<Completions*>(self)->ends; }
+};
+
+TEST(VideoDecodeThreads, FourClipsDecodeWhileTheMainThreadSeeksPausesResumesAndReleases)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    testmovie::ScratchFolder folder;
+    s_Clock = 0.0;
+    SetVideoRealTimeSource([] { return s_Clock; });
+    struct Clip
+    {
+        int frames;
+        bool loop;
+    };
+    const Clip clips[] = { { 12, true }, { 30, false }, { 8, true }, { 20, false } };
+    VideoClipPlayback* playbacks[4] = {};
+    Completions completions[4];
+    Texture2D* targets[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        webmwriter::Clip clip;
+        clip.width = 16;
+        clip.height = 16;
+        clip.frames = clips[i].frames;
+        clip.fps = 10;
+        clip.yStep = 5;
+        clip.yLevel = 20;
+        clip.audio.push_back(webmwriter::AudioTrack{ "libvorbis", 1, 16000, 500.0, 0.3f });
+        const std::string path = folder.File("clip" + std::to_string(i) + ".webm");
+        ASSERT_TRUE(webmwriter::WriteClip(path, clip));
+        playbacks[i] = static_cast<VideoClipPlayback*>(CreatePlaybackForClip(core::string(path.c_str()), core::string(), 0, 0, kMediaTypeWebM, false, false,
+                                                                             nullptr, nullptr, &Completions::End, &completions[i]));
+        ASSERT_NE(nullptr, playbacks[i]);
+        playbacks[i]->SetLoop(clips[i].loop);
+        playbacks[i]->Play();
+        targets[i] = CreateTexture2DObject(0, kMemTexture);
+        targets[i]->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1);
+    }
+    ResumePlaybacks();
+    int presented = 0;
+    for (int step = 0; step < 300; ++step)
+    {
+        s_Clock += 0.05;
+        UpdatePlaybacks();
+        for (int i = 0; i < 4; ++i)
+        {
+            VideoClipPlayback* playback = playbacks[i];
+            if (playback == nullptr)
+                continue;
+            int64_t frame = 0;
+            presented += playback->UpdateTexture(targets[i], &frame) ? 1 : 0;
+            if (step % 23 == i)
+                playback->SeekToFrame((step * 7 + i) % clips[i].frames, &Completions::Seek, &completions[i]);
+            if (step % 31 == i)
+                playback->Pause();
+            if (step % 31 == i + 5)
+                playback->Play();
+            if (step % 47 == i)
+                playback->StepForward();
+        }
+        if (step == 150)
+            PausePlaybacks();
+        if (step == 152)
+            PausePlaybacks();
+        if (step == 155)
+            ResumePlaybacks();
+        // Releases in the middle of the run, while the others go on.
+        if (step == 200 || step == 240)
+        {
+            const int which = step == 200 ? 1 : 2;
+            ReleasePlayback(playbacks[which]);
+            playbacks[which] = nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(presented, 100);
+    for (int i = 0; i < 4; ++i)
+        if (playbacks[i] != nullptr)
+            ReleasePlayback(playbacks[i]);
+    EXPECT_FALSE(HasVideoPlaybackManager());
+    int seeks = 0;
+    for (const Completions& c : completions)
+        seeks += c.seeks;
+    EXPECT_GT(seeks, 0);
+    for (Texture2D* target : targets)
+        Object::DestroyAndFree(target);
+    SetVideoRealTimeSource(nullptr);
+}
+} // namespace videodecodethreadstests

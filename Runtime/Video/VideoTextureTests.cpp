@@ -1,0 +1,213 @@
+// Video textures: their image memory (the warning without non-power-of-two support, the extra
+// row, the black fill by buffer format, overflowing sizes), the list the audio module's hooks
+// walk, and the webcam texture over an empty capture layer and over a test one.
+#include "Runtime/Video/VideoTexture.h"
+
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Textures.h"
+
+#include <gtest/gtest.h>
+
+namespace videotexturetests
+{
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTextureClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterVideoTextureClasses);
+
+// A video texture of the tests: its update counts, its buffer format is chosen.
+class CountingVideoTexture final : public BaseVideoTexture
+{
+public:
+    CountingVideoTexture(int32_t format) : BaseVideoTexture(kMemTexture), m_Format(format) {}
+    void Update() override { ++updates; }
+    int32_t GetBufferTextureFormat() const override { return m_Format; }
+    int updates = 0;
+
+private:
+    int32_t m_Format;
+};
+
+class VideoTextureTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            LogCapture quiet;
+            EnsureObjectModel();
+        }
+        m_Caps = GetGraphicsCapabilities();
+        SetMainGfxDevice(&device);
+    }
+    void TearDown() override
+    {
+        SetMainGfxDevice(nullptr);
+        GetGraphicsCapabilities() = m_Caps;
+        SetWebCamPlatform(WebCamPlatform());
+    }
+    gfxtest::CountingGfxDevice device;
+    GraphicsCaps m_Caps;
+};
+
+TEST_F(VideoTextureTest, VideoMemoryHasOneRowMoreThanTheImageAndStartsBlack)
+{
+    GetGraphicsCapabilities().gl.npotSupport = 0;
+    struct Case
+    {
+        int32_t format;
+        uint32_t black;
+    };
+    for (const Case& c : { Case{ kTexFormatARGB32, 255u }, Case{ kTexFormatBGRA32, 0xFF000000u } })
+    {
+        SCOPED_TRACE(c.format);
+        CountingVideoTexture texture(c.format);
+        LogCapture log;
+        texture.InitVideoMemory(100, 50);
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ("Warning! Video texture requires non-power-of-two-textures support in hardware.", log.Entries()[0].message);
+        EXPECT_NE(0u, log.Entries()[0].mode & kLogModeNoStackTrace);
+        EXPECT_EQ(100u * 51u * 4u, texture.GetImageAllocationSize());
+        ASSERT_NE(nullptr, texture.GetImageBuffer());
+        EXPECT_EQ(c.black, texture.GetImageBuffer()[0]);
+        EXPECT_EQ(c.black, texture.GetImageBuffer()[100 * 50 - 1]);
+        EXPECT_EQ(100, texture.GetDataWidth());
+        EXPECT_FLOAT_EQ(1.0f / 50.0f, texture.GetTexelSizeY());
+        EXPECT_TRUE(texture.WasUpdatedThisFrame());
+        EXPECT_EQ(100u * 50u * 4u, device.lastUpload.size());
+        // A power-of-two size warns of nothing.
+        log.Clear();
+        texture.InitVideoMemory(64, 32);
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ(64u * 33u * 4u, texture.GetImageAllocationSize());
+    }
+}
+
+TEST_F(VideoTextureTest, SizesThatOverflowLeaveNoBuffer)
+{
+    struct Case
+    {
+        int32_t width, height;
+        const char* message;
+    };
+    const Case cases[] = { { 4, INT32_MAX, "integer overflow in addition" }, { 70000, 70000, "integer overflow in multiplication" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        CountingVideoTexture texture(kTexFormatARGB32);
+        LogCapture log;
+        texture.InitVideoMemory(c.width, c.height);
+        EXPECT_TRUE(log.Contains(c.message));
+        EXPECT_EQ(nullptr, texture.GetImageBuffer());
+        EXPECT_EQ(c.width, texture.GetDataWidth()) << "the new size is kept";
+    }
+}
+
+TEST_F(VideoTextureTest, TheWalksReachEveryListedTextureWhilePlaying)
+{
+    const VideoTextureWalks saved = GetVideoTextureWalks();
+    InstallVideoTextureWalks();
+    CountingVideoTexture playing(kTexFormatARGB32), stopped(kTexFormatARGB32);
+    playing.AwakeAfterLoad(0);
+    stopped.AwakeAfterLoad(0);
+    playing.AwakeAfterLoad(0); // listed once
+    ASSERT_EQ(2u, GetVideoTextures().size());
+    playing.Play();
+    GetVideoTextureWalks().updateAll();
+    EXPECT_EQ(1, playing.updates);
+    EXPECT_EQ(0, stopped.updates);
+    GetVideoTextureWalks().pauseAll();
+    EXPECT_FALSE(playing.IsPlaying());
+    GetVideoTextureWalks().updateAll();
+    EXPECT_EQ(1, playing.updates);
+    playing.Play();
+    GetVideoTextureWalks().stopAll();
+    EXPECT_FALSE(playing.IsPlaying());
+    stopped.CleanupBeforeDestroy();
+    EXPECT_EQ(1u, GetVideoTextures().size());
+    UninstallVideoTextureWalks();
+    EXPECT_EQ(nullptr, GetVideoTextureWalks().updateAll);
+    SetVideoTextureWalks(saved);
+}
+
+TEST_F(VideoTextureTest, AWebcamWithoutCamerasNeverOpens)
+{
+    WebCamTexture* texture = Object::Produce<WebCamTexture>();
+    {
+        LogCapture log;
+        texture->Play();
+        EXPECT_EQ(1u, log.Count("No available webcams are found. Either there is no webcam connected, or they are all in use by other applications (like Skype)."));
+        EXPECT_FALSE(texture->IsCreated());
+        EXPECT_TRUE(texture->IsPlaying());
+        EXPECT_EQ(0, texture->GetVideoRotationAngle());
+        EXPECT_EQ(1u, log.Count("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0"));
+        EXPECT_FALSE(texture->IsVideoVerticallyMirrored());
+        EXPECT_EQ(texture->GetInstanceID(), log.Entries().back().instanceID);
+        texture->SetDeviceName(core::string("Front"));
+        texture->Stop();
+        texture->Play();
+        EXPECT_TRUE(log.Contains("Cannot find webcam device Front."));
+    }
+    EXPECT_EQ(kTexFormatBGRA32, texture->GetBufferTextureFormat());
+    Object::DestroyAndFree(texture);
+}
+
+namespace capture
+{
+const CameraDeviceInfo kDevices[] = { { "Cam", true }, { "Cam", false }, { "Cam", false } };
+int s_Started = 0, s_Stopped = 0;
+void Enumerate(void* list, WebCamDeviceCallback callback)
+{
+    for (const CameraDeviceInfo& device : kDevices)
+        callback(list, &device);
+}
+void* Start(void*, int, int, int, void* record)
+{
+    ++s_Started;
+    return record;
+}
+void Stop(void*) { ++s_Stopped; }
+void Size(void*, int* w, int* h)
+{
+    *w = 8;
+    *h = 4;
+}
+void Read(void*, void* buffer) { std::memset(buffer, 0x7F, 8 * 4 * 4); }
+int Angle(void*) { return 90; }
+} // namespace capture
+
+TEST_F(VideoTextureTest, DevicesGetUniqueNamesAndAnOpenDeviceCaptures)
+{
+    WebCamPlatform platform;
+    platform.enumerateDevices = &capture::Enumerate;
+    platform.startCapture = &capture::Start;
+    platform.stop = &capture::Stop;
+    platform.frameSize = &capture::Size;
+    platform.readPixels = &capture::Read;
+    platform.rotationAngle = &capture::Angle;
+    SetWebCamPlatform(platform);
+    const std::vector<WebCamTexture::Device> devices = WebCamTexture::EnumerateDevices();
+    ASSERT_EQ(3u, devices.size());
+    EXPECT_EQ("Cam", std::string(devices[0].name.c_str()));
+    EXPECT_EQ("Cam 1", std::string(devices[1].name.c_str()));
+    EXPECT_EQ("Cam 1 2", std::string(devices[2].name.c_str()));
+    EXPECT_TRUE(devices[0].isFrontFacing);
+    EXPECT_EQ(2, WebCamTexture::SelectDevice(core::string("Cam 1 2")));
+
+    WebCamTexture* texture = Object::Produce<WebCamTexture>();
+    capture::s_Started = capture::s_Stopped = 0;
+    texture->SetDeviceName(core::string("Cam 1"));
+    texture->Play();
+    EXPECT_TRUE(texture->IsCreated());
+    EXPECT_EQ(1, capture::s_Started);
+    EXPECT_EQ(90, texture->GetVideoRotationAngle());
+    EXPECT_FALSE(texture->UsesImageBuffer());
+    EXPECT_EQ(nullptr, texture->GetImageBuffer()) << "the frame is not the texture's size yet";
+    texture->Stop();
+    EXPECT_EQ(1, capture::s_Stopped);
+    EXPECT_FALSE(texture->IsCreated());
+    Object::DestroyAndFree(texture);
+}
+} // namespace videotexturetests

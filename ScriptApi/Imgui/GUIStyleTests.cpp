@@ -1,0 +1,161 @@
+// The script-side GUI style: screen sizes from a content size (padding rounded up, fixed sizes
+// replacing it), state and offset views handed out once while held and writing into the style,
+// copies independent of their source, the shared empty style, the skin's style table with its
+// warning and error style, and the cursor's blink by the current skin's settings.
+#include "ScriptApi/Imgui/GUIStyle.h"
+
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Imgui/GUISkin.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Testing/ScriptApiTestSupport.h"
+
+namespace guistyletests
+{
+using namespace scriptapitest;
+namespace api = OrvexEngine;
+
+float& FakeSeconds()
+{
+    static float seconds = 0.0f;
+    return seconds;
+}
+float ReadFakeSeconds() { return FakeSeconds(); }
+float NoFlashOffset() { return 0.0f; }
+} // namespace guistyletests
+
+using namespace guistyletests;
+
+TEST(ScriptApiGUIStyle, TheScreenSizeAddsThePaddingRoundedUpUnlessAFixedSizeReplacesIt)
+{
+    ApiScope scope;
+    ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+    style->set_padding(api::RectOffset::New(2, 3, 1, 1).Get());
+    struct Case
+    {
+        float fixedWidth, fixedHeight;
+        api::Vector2 expected;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.0f, api::Vector2(16.0f, 7.0f) },
+        { 40.0f, 0.0f, api::Vector2(40.0f, 7.0f) },
+        { 0.0f, 12.0f, api::Vector2(16.0f, 12.0f) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixedWidth);
+        style->set_fixedWidth(c.fixedWidth);
+        style->set_fixedHeight(c.fixedHeight);
+        const api::Vector2 size = style->CalcScreenSize(api::Vector2(10.2f, 5.0f));
+        EXPECT_FLOAT_EQ(c.expected.x, size.x);
+        EXPECT_FLOAT_EQ(c.expected.y, size.y);
+    }
+}
+
+TEST(ScriptApiGUIStyle, StateAndOffsetViewsAreHandedOutOnceAndWriteIntoTheStyle)
+{
+    ApiScope scope;
+    ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
+    for (int32_t index = 0; index < 8; ++index)
+    {
+        SCOPED_TRACE(index);
+        ScriptRef<api::GUIStyleState> view = style->GetState(index);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view.Get(), style->GetState(index).Get()) << "the same view while it is held";
+        EXPECT_EQ(style.Get(), view->m_SourceStyle.Get()) << "the view keeps its style alive";
+    }
+    ScriptRef<api::RectOffset> margin = style->get_margin();
+    EXPECT_EQ(margin.Get(), style->get_margin().Get());
+    margin->set_left(7);
+    EXPECT_EQ(7, style->get_margin()->get_left());
+    EXPECT_EQ(0, style->get_padding()->get_left()) << "each offset is its own";
+
+    // Setting a state copies the given record: the style's view keeps its identity.
+    ScriptRef<api::GUIStyleState> own = api::GUIStyleState::New();
+    own->set_textColor(api::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    ScriptRef<api::GUIStyleState> focused = style->get_focused();
+    style->set_focused(own.Get());
+    EXPECT_EQ(focused.Get(), style->get_focused().Get());
+    EXPECT_EQ(api::Color(1.0f, 0.0f, 0.0f, 1.0f), style->get_focused()->get_textColor());
+    EXPECT_EQ(api::Color(0.0f, 0.0f, 0.0f, 1.0f), style->get_normal()->get_textColor()) << "only the focused state changed";
+    const Raised raised = Catch([&] { style->set_hover(nullptr); });
+    EXPECT_EQ("System.NullReferenceException", raised.className);
+}
+
+TEST(ScriptApiGUIStyle, ACopyTakesTheSettingsAndThenGoesItsOwnWay)
+{
+    ApiScope scope;
+    ScriptRef<api::GUIStyle> source = api::GUIStyle::New();
+    source->set_name(Text("Source").Get());
+    source->set_fixedWidth(30.0f);
+    source->set_wordWrap(true);
+    source->set_alignment(4);
+    source->get_padding()->set_top(3);
+    source->get_active()->set_textColor(api::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    ScriptRef<api::GUIStyle> copy = api::GUIStyle::NewCopy(source.Get());
+    EXPECT_EQ("Source", Utf8(copy->get_name()));
+    EXPECT_EQ(30.0f, copy->get_fixedWidth());
+    EXPECT_TRUE(copy->get_wordWrap());
+    EXPECT_EQ(4, copy->get_alignment());
+    EXPECT_EQ(3, copy->get_padding()->get_top());
+    EXPECT_EQ(api::Color(0.0f, 1.0f, 0.0f, 1.0f), copy->get_active()->get_textColor());
+    EXPECT_TRUE(copy->get_isHeightDependantOnWidth()) << "no fixed height, word wrap, an image beside the text";
+    copy->set_fixedWidth(50.0f);
+    copy->get_padding()->set_top(9);
+    EXPECT_EQ(30.0f, source->get_fixedWidth());
+    EXPECT_EQ(3, source->get_padding()->get_top());
+    EXPECT_NE(copy->get_padding().Get(), source->get_padding().Get());
+}
+
+TEST(ScriptApiGUIStyle, TheEmptyStyleIsSharedAndTheSkinAnswersMissingNamesWithItsErrorStyle)
+{
+    ApiScope scope;
+    EXPECT_EQ(api::GUIStyle::get_none().Get(), api::GUIStyle::get_none().Get());
+    ScriptRef<api::GUISkin> skin = api::ScriptableObject::CreateInstance<api::GUISkin>();
+    ASSERT_TRUE(skin);
+    skin->get_button()->set_fixedHeight(21.0f);
+    EXPECT_EQ(skin->get_button().Get(), skin->FindStyle(Text("Button").Get()).Get()) << "names are found whatever their case";
+    EXPECT_EQ(21.0f, skin->GetStyle("button")->get_fixedHeight());
+    LogCapture log;
+    EXPECT_FALSE(skin->FindStyle(Text("NoSuchStyle").Get()));
+    EXPECT_EQ(0u, log.Entries().size()) << "FindStyle stays quiet";
+    ScriptRef<api::GUIStyle> error = skin->GetStyle("NoSuchStyle");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(1u, log.Count("NoSuchStyle")) << "GetStyle warns once per call";
+    EXPECT_EQ(error.Get(), skin->GetStyle("AnotherMissing").Get()) << "one error style";
+
+    api::GUISkin::ResetCurrent();
+    log.Clear();
+    EXPECT_EQ(api::GUISkin::get_error().Get(), api::GUIStyle::FromName(Text("button").Get()).Get()) << "without a current skin: the error style";
+    EXPECT_EQ(1u, log.Count("There is no GUISkin"));
+    skin->MakeCurrent();
+    EXPECT_EQ(skin->get_button().Get(), api::GUIStyle::FromName(Text("button").Get()).Get());
+    api::GUISkin::ResetCurrent();
+}
+
+TEST(ScriptApiGUIStyle, TheCursorBlinksByTheSkinsFlashSpeed)
+{
+    ApiScope scope;
+    FakeNative("OrvexEngine.Time::get_realtimeSinceStartup", &ReadFakeSeconds);
+    FakeNative("OrvexEngine.GUIStyle::Internal_GetCursorFlashOffset", &NoFlashOffset);
+    ScriptRef<api::GUISkin> skin = api::ScriptableObject::CreateInstance<api::GUISkin>();
+    ASSERT_TRUE(skin);
+    skin->MakeCurrent();
+    const api::Color cursor(0.2f, 0.4f, 0.6f, 1.0f), hidden(0.0f, 0.0f, 0.0f, 0.0f);
+    skin->get_settings()->set_cursorColor(cursor);
+    struct Case
+    {
+        float speed, seconds;
+        bool visible;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.2f, true }, { 1.0f, 0.7f, false }, { 1.0f, 1.1f, true }, { 2.0f, 1.2f, false }, { 0.0f, 0.7f, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.seconds);
+        skin->get_settings()->set_cursorFlashSpeed(c.speed);
+        FakeSeconds() = c.seconds;
+        EXPECT_EQ(c.visible ? cursor : hidden, api::GUIStyle::CursorColorNow());
+    }
+    api::GUISkin::ResetCurrent();
+}
