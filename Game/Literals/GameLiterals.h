@@ -1453,6 +1453,49 @@ inline constexpr const char PanelModeTurn[] = "turn";
 inline constexpr const char PanelModeAllPot[] = "allPot";
 inline constexpr const char PanelModeUpToThreeQuarter[] = "upToThreeQuarter";
 inline constexpr const char PanelModeHalfOnly[] = "halfOnly";
+// ---- Table B's requests: extensions, commands, keys and action codes ----
+inline constexpr const char CmdSitDown2[] = "sitDown";
+inline constexpr const char ExtJoinNotice[] = "tableNotices";
+inline constexpr const char CmdJoinNotice[] = "joinTable";
+inline constexpr const char CmdAutoTopUp[] = "autoTopUp";
+inline constexpr const char KeyAction[] = "action";
+inline constexpr const char KeyTableRef[] = "tr";
+inline constexpr const char KeyBetAmount[] = "amount";
+inline constexpr const char KeyActionCode[] = "code";
+inline constexpr const char KeyPlayerId[] = "player";
+inline constexpr const char KeyTopUpOn[] = "topUpOn";
+inline constexpr const char KeyTopUpAmount[] = "topUpAmount";
+inline constexpr const char ActionFold[] = "f";
+inline constexpr const char ActionAutoTopUp[] = "t";
+// ---- Table B's start-up: the event system's object, the info lines and their keys ----
+inline constexpr const char* ChildEventSystem = SignIn::kInputModuleObject;
+inline constexpr const char TextLineSep[] = "\n";
+inline constexpr const char TextStakeSep[] = " / ";
+inline constexpr const char LocBestHandsTitle[] = "best_hands";
+inline constexpr const char LocHand9[] = "hand_9";
+inline constexpr const char LocHand8[] = "hand_8";
+inline constexpr const char LocHand7[] = "hand_7";
+inline constexpr const char LocHand6[] = "hand_6";
+inline constexpr const char ChildLabel[] = "Label";
+// ---- Table B's seat labels of the actions and its charge notice ----
+inline constexpr const char LabelStyleRaise[] = "<color=#f2c14e>";
+inline constexpr const char LabelStyleCall[] = "<color=#5ec8f2>";
+inline constexpr const char LabelStyleCheck[] = "<color=#8fd16a>";
+inline constexpr const char LabelStyleAllIn[] = "<color=#e8584f>";
+inline constexpr const char LocCheck[] = "check";
+inline constexpr const char LocAllIn[] = "allin";
+inline constexpr const char LocSeatCharge[] = "seat_charge";
+// ---- Table B's reset: the card objects' and board slots' names ----
+inline constexpr const char NameHoleCard1[] = "HoleCard1";
+inline constexpr const char NameHoleCard2[] = "HoleCard2";
+inline constexpr const char NameShowCard1[] = "ShowCard1";
+inline constexpr const char NameShowCard2[] = "ShowCard2";
+inline constexpr const char NamePrefixBoardCard[] = "Board";
+inline constexpr const char LogBetLevel[] = "Table B: bet level ";
+inline constexpr const char LogNoRaiseLimit[] = "Table B: the action limits carry no maximum raise";
+inline constexpr const char LogActionLimits[] = "Table B: action limits ";
+inline constexpr const char ChildPotAmount[] = "Amount";
+inline constexpr const char ChildPotChips[] = "Chips";
 } // namespace TableControllers
 // ==== Lobby (subsystem 22) ======================================================================
 namespace Lobby

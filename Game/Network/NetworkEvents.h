@@ -79,6 +79,8 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     bool entryFlag = false;
     std::shared_ptr<RoomSettings> Settings; // none until a room is chosen
     bool SettingsFromLobby = false;
+    // Set when the table screens trim their seat lists to the room's seat count.
+    bool fitSeats = false;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;
 

@@ -4,6 +4,9 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/RoomController5.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/UIFramework/Components/BubbleView.h"
@@ -27,6 +30,7 @@ namespace TCL = GameLiterals::TableControllers;
 namespace tablecontrollerb
 {
 int32_t s_CommandTableBuilds = 0;
+constexpr int32_t kBuyInPanel = 1;
 
 [[noreturn]] void RaiseOverflow()
 {
@@ -189,7 +193,11 @@ void TableControllerB::OnExtensionResponse(const std::any& reply, const std::str
     const auto& table = CommandTable();
     const auto found = table.find(*command);
     if (found == table.end())
+    {
+        if (sitPending && *command == TCL::CmdBuyInInfo)
+            OpenBuyIn(data);
         return;
+    }
     using Handler = void (TableControllerB::*)(const LegacyDataObject&);
     static constexpr Handler kHandlers[21] = {
         &TableControllerB::OnBalance,    &TableControllerB::OnTopUpReady,   &TableControllerB::OnNewHand,  &TableControllerB::OnBetLevel,
@@ -210,6 +218,25 @@ void TableControllerB::OnExtensionResponse(const std::any& reply, const std::str
     (this->*kHandlers[found->second])(data);
 }
 
+void TableControllerB::OpenBuyIn(const LegacyDataObject& data)
+{
+    const double value = ReplyFlexibleNumber(data, TCL::CardRank2);
+    if (!(value > 0.0))
+        return;
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->Amount = value;
+    ScriptRef<BuyInRequest> request = BuyInArgsFor(value);
+    UIManager::GetInstance()->OpenPanel(kBuyInPanel, request.Get());
+    sitPending = false;
+}
+
+ScriptRef<BuyInRequest> TableControllerB::BuyInArgsFor(double value) const
+{
+    const RoomSettings* room = NetworkEvents::GetInstance()->Settings.get();
+    if (room == nullptr)
+        RaiseNullReferenceError();
+    return BuyInRequest::New(mySeat, value, 20.0 * room->FirstHigh, room->SecondLow, 10.0 * room->FirstHigh);
+}
+
 // The handlers are not built yet: until they are, each leaves the table as it is.
 void TableControllerB::OnTableSnapshot(const LegacyDataObject&) {}
 void TableControllerB::OnTopUpResult(const LegacyDataObject&) {}
@@ -222,16 +249,6 @@ void TableControllerB::OnPots(const LegacyDataObject&) {}
 void TableControllerB::OnFlop(const LegacyDataObject&) {}
 void TableControllerB::OnTurnCard(const LegacyDataObject&) {}
 void TableControllerB::OnRiverCard(const LegacyDataObject&) {}
-void TableControllerB::OnTopUpReady(const LegacyDataObject&) {}
-void TableControllerB::OnBetLevel(const LegacyDataObject&) {}
-void TableControllerB::OnSeatTurn(const LegacyDataObject&) {}
-void TableControllerB::OnPlayerBet(const LegacyDataObject&) {}
-void TableControllerB::OnSeatCharge(const LegacyDataObject&) {}
-void TableControllerB::OnActionLimits(const LegacyDataObject&) {}
-void TableControllerB::OnRaise(const LegacyDataObject&) {}
-void TableControllerB::OnFold(const LegacyDataObject&) {}
-void TableControllerB::OnCall(const LegacyDataObject&) {}
-void TableControllerB::OnAllIn(const LegacyDataObject&) {}
 void TableControllerB::OnHandWon(const LegacyDataObject&) {}
 void TableControllerB::OnShowdown(const LegacyDataObject&) {}
 void TableControllerB::OnRevealHands(const LegacyDataObject&) {}
@@ -287,6 +304,7 @@ void RegisterTableControllerBClass()
     RegisterSeatViewClasses();
     ScriptClass* controller = api::RegisterScriptClassOf<TableControllerB>(image, "", "TableControllerB", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<TableControllerB>(controller);
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::Start>(controller, "Start");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnDestroy>(controller, "OnDestroy");
 }
 } // namespace Game

@@ -4,11 +4,12 @@
 // seats, cards, chips, pots, buttons and texts. Server seat numbers are the seats' indices.
 // Main thread.
 //
-// Done here: the data model and the reply dispatch (the message kind, the event kind, the
-// command table of 21 commands), the two listeners on the session's older client and the room
-// chat at the sender's seat. Not done here yet: the buy-in values of a pending sit (they read the
-// session's current room), the commands' handlers, the rest of start-up, the requests, the turn
-// prompt and the timed sequences.
+// Source files: TableControllerB.cpp (the data model, the reply dispatch with its command table
+// of 21 commands and the buy-in of a pending sit, the listeners, the room chat),
+// TableControllerBStartup.cpp (set-up, seat fitting, entry, the requests), TableControllerBBets.cpp
+// (the table reset, seat amounts, the betting commands and the own turn's pre-selections). Not
+// done yet: the turn prompt, the muck flight, and the handlers of hand start, cards, board, pots,
+// results, seating, snapshot, top-up results and notices.
 #pragma once
 
 #include "Game/Components/OrientationSwitcher.h"
@@ -39,6 +40,8 @@ struct TablePotView
 {
     int32_t potIndex = -1;
     ScriptRef<OrvexEngine::GameObject> object;
+    ScriptRef<OrvexEngine::UI::Text> amountText;     // on the view's child ChildPotAmount
+    ScriptRef<OrvexEngine::GameObject> chipHolder;   // the view's child ChildPotChips
 };
 
 struct TableControllerB : PersistentSingleton<TableControllerB>
@@ -127,6 +130,13 @@ public:
     // their handler when present, in that order.
     void OnExtensionResponse(const std::any& data, const std::string& format);
 
+    // The buy-in values of a pending sit: a positive value becomes the local balance and opens
+    // the buy-in panel with the seat and the room's limits.
+    void OpenBuyIn(const LegacyDataObject& data);
+    // The buy-in panel's record: the seat, the value, 20 big stakes, the room's buy-in value and
+    // 10 big stakes.
+    ScriptRef<struct BuyInRequest> BuyInArgsFor(double value) const;
+
     // The extension-reply and room-message listeners on the session's older client (added once).
     // A reply or message that fails ends there with one logged error line; what it changed stays.
     void AddServerListeners();
@@ -135,6 +145,55 @@ public:
     // Room chat: at the local seat when the seated local player sent it, then at the seat of
     // the registered player of the sender's name.
     void OnRoomMessage(const std::string& message, const std::shared_ptr<LegacyUser>& sender, int32_t roomId);
+
+    // ---- Start-up (TableControllerBStartup.cpp) ----
+    // The engine's start: SetUp, then EnterTable (the listeners are on before the snapshot
+    // request goes out).
+    void Start();
+    // The variant mark, the UI manager's table state, the listeners, the sound preferences, the
+    // seat fitting and (outside remote-control mode) no keyboard navigation.
+    void SetUp();
+    // The seats past the room's seat count go (when the session trims them); language 5 takes
+    // the smaller sit texts and title.
+    void FitSeatsToRoom();
+    // The registered players drawn at their seats, the pot views, the room's texts, the balance,
+    // the snapshot request (with more than two players) and the join notice.
+    void EnterTable();
+
+    // ---- Requests (TableControllerBStartup.cpp) ----
+    void SendCall();
+    void SendFold();
+    // The armed top-up: the first toggle that is on names the amount; one above the stack
+    // switches the toggles off and sends nothing.
+    void SendAutoTopUp();
+    static void SendJoinNotice();
+
+    // ---- Table reset and seat amounts (TableControllerBBets.cpp) ----
+    // Clears the table for a new hand: the hand's values, every seat (free ones emptied), the
+    // board, the players' fold marks, the pots and the pre-selections.
+    void ResetTable();
+    // The seat's bet counted up from the shown one (a bet of 0 hides it and returns its chips)
+    // and its stack; the registered player of that seat keeps the stack.
+    void ShowSeatBet(int32_t seatIndex, double bet, double stack);
+    // The players' names back in their seats' name texts (undoing the action labels).
+    void RestoreNameLabels();
+    // Clears every seat's all-in mark; answers the seat count.
+    int32_t ClearAllInMarks();
+    // Every child of the parent that the table pool spawned goes back to it.
+    static void DespawnPooledChildren(OrvexEngine::GameObject* parent);
+    // An action's label in the seat's name text (the label start, the localised action
+    // upper-cased, the end mark) at font size 35.
+    static void WriteActionLabel(SeatView* seat, const char* labelStart, const char* key);
+
+    // ---- Timed steps (TableControllerBBets.cpp) ----
+    // The own turn: waits until the betting state of the street has come, then answers with a
+    // pre-selected action or shows the turn (OnTurn); the pre-selections go off.
+    void OwnTurnCountdown(int32_t seatIndex, float seconds);
+    ScriptCoroutine PreActionSequence(int32_t seatIndex, float seconds);
+    // The turn prompt of the own seat (not built yet: the own turn shows nothing more).
+    void OnTurn(int32_t seatIndex, float seconds);
+    // The folded seat's two cards flown to the muck (not built yet: the cards are only hidden).
+    void FoldCardsAway(int32_t seatIndex);
 
     // ---- The handlers, each with the reply's data object ----
     void OnTableSnapshot(const LegacyDataObject& data);

@@ -1,0 +1,375 @@
+// Table B on a table built in code: the buy-in values of a pending sit, the table reset over every
+// seat up to the board and pot steps, the betting commands' labels, sounds and amounts, and the
+// seat fitting of the start-up.
+#include "Game/Table/Controllers/TableControllerB.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Tables/RoomController5.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace tablecontrollerbhandtests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+
+// A table of nine seats with every reference the handlers reach, the local player "me" and a
+// room of stakes 10/20 with a buy-in value of 400.
+struct HandFixture
+{
+    GameScope scope;
+    TableControllerB* table = nullptr;
+    LocalPlayerInfo* local = nullptr;
+
+    ScriptRef<api::GameObject> Child(const std::string& name, api::GameObject* parent)
+    {
+        ScriptRef<api::GameObject> child = scope.MakeObject(name.c_str());
+        if (parent != nullptr)
+            child->get_transform()->SetParent(parent->get_transform().Get(), false);
+        return child;
+    }
+    ScriptRef<ui::Text> TextObject(const std::string& name, api::GameObject* parent = nullptr)
+    {
+        return Child(name, parent)->AddComponent<ui::Text>();
+    }
+    ScriptRef<api::GameObject> Labelled(const std::string& name)
+    {
+        ScriptRef<api::GameObject> object = Child(name, nullptr);
+        TextObject(name + "Text", object.Get());
+        return object;
+    }
+    ScriptRef<ui::Toggle> ToggleWithLabel(const std::string& name)
+    {
+        ScriptRef<api::GameObject> object = Child(name, nullptr);
+        TextObject(TCL::ChildLabel, object.Get());
+        return object->AddComponent<ui::Toggle>();
+    }
+
+    std::shared_ptr<LocalizationTable> texts = std::make_shared<LocalizationTable>();
+
+    explicit HandFixture(size_t seatCount = 9)
+    {
+        texts->LoadText("key,a\nbet,Bet\nfold,Fold\ncall,Call\ncheck,Check\nallin,All in\n");
+        Localization::CurrentTable = texts;
+        Localization::CurrentLanguage = 0;
+        PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+        local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->Number = -1;
+        auto room = std::make_shared<RoomSettings>();
+        room->Name = "Room";
+        room->FirstLow = 10;
+        room->FirstHigh = 20;
+        room->SecondLow = 400;
+        room->Count = 6;
+        NetworkEvents::GetInstance()->Settings = room;
+        table = scope.AddScript<TableControllerB>(GameClass("TableControllerB"));
+        for (size_t i = 0; i < seatCount; ++i)
+        {
+            SeatView* seat = scope.AddScript<SeatView>(GameClass("SeatView"));
+            seat->nameLabel = TextObject("Name");
+            seat->amountLabel = TextObject("Stack");
+            for (auto& card : seat->cards)
+            {
+                card = Child("Card", nullptr);
+                card->AddComponent<ui::Image>();
+            }
+            seat->betLabel = Labelled("Bet");
+            seat->sitButton = Labelled("Sit");
+            seat->chipStack = Child("Chips", nullptr);
+            seat->cardBacks = Child("Backs", nullptr);
+            seat->timerRing = Child("Ring", nullptr)->AddComponent<ui::Image>();
+            Child("Back2", seat->cardBacks.Get());
+            for (auto* object : { &seat->occupiedMarker, &seat->timerNode, &seat->winnerNode, &seat->winnerBadge, &seat->foldMarker })
+                *object = Child("Node", nullptr);
+            table->seats.emplace_back(seat);
+        }
+        table->boardCards = Child("Board", nullptr);
+        for (int i = 0; i < 5; ++i)
+            Child("Slot", table->boardCards.Get())->AddComponent<ui::Image>();
+        table->potViewsParent = Child("Pots", nullptr);
+        for (int i = 0; i < 2; ++i)
+        {
+            ScriptRef<api::GameObject> pot = Child("Pot", table->potViewsParent.Get());
+            TextObject(TCL::ChildPotAmount, pot.Get());
+            Child(TCL::ChildPotChips, pot.Get());
+            table->potViews.push_back(TablePotView{ i, pot, FirstChildText(pot.Get()), {} });
+            table->potViews.back().chipHolder = pot->get_transform()->GetChild(1)->get_gameObject();
+        }
+        table->raisePanel = ScriptRef<BetPanel>(scope.AddScript<BetPanel>(GameClass("BetPanel")));
+        table->chargeText = TextObject("Charge");
+        table->waitNextHandObject = TextObject("Wait");
+        table->waitNextHandObject->get_gameObject()->SetActive(false);
+        table->betOptionsObject = TextObject("BetOptions");
+        table->titleText = TextObject("Title");
+        for (auto* object : { &table->ownCardsPanel, &table->topUpPanel, &table->actionPanel, &table->preActionPanel, &table->seatedControls })
+            *object = Child("Panel", nullptr);
+        table->autoCheckFoldToggle = ToggleWithLabel("CheckFold");
+        table->autoCheckToggle = ToggleWithLabel("Check");
+        table->autoCallToggle = ToggleWithLabel("Call");
+        table->topUpToggle1 = ToggleWithLabel("TopUp1");
+        table->topUpToggle2 = ToggleWithLabel("TopUp2");
+        table->topUpToggle3 = ToggleWithLabel("TopUp3");
+        SoundController::GetInstance()->lastSound = 0;
+    }
+    ~HandFixture()
+    {
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        local->seated = false;
+        local->Number = -1;
+        local->Option1 = false;
+        local->committed = 0.0;
+        NetworkEvents::GetInstance()->Settings.reset();
+        NetworkEvents::GetInstance()->fitSeats = false;
+        Localization::CurrentLanguage = 0;
+        Localization::CurrentTable.reset();
+        UIManager::GetInstance()->HideLoading(true);
+    }
+
+    void SeatLocal(int32_t seat, double stack)
+    {
+        local->seated = true;
+        local->Number = seat;
+        local->Amount2 = stack;
+        table->mySeat = seat;
+    }
+    void AddPlayer(const char* name, int32_t seat)
+    {
+        auto player = std::make_shared<PlayerInfo>(name);
+        player->Number = seat;
+        PlayerRegistry::GetInstance()->AddPlayer(player);
+        table->seats[size_t(seat)]->storedName = name;
+    }
+    void Reply(const char* command, std::initializer_list<std::pair<const char*, LegacyValue>> values)
+    {
+        auto data = std::make_shared<LegacyDataObject>();
+        data->Put(std::string(TCL::TextZeroAmount), std::string(command));
+        for (const auto& [key, value] : values)
+            data->Put(std::string(key), value);
+        table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
+    }
+    SeatView* Seat(size_t i) { return table->seats[i].Get(); }
+    static std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
+    std::string BetOf(size_t i) { return TextOf(FirstChildText(Seat(i)->betLabel.Get()).Get()); }
+    void SetBet(size_t i, const char* text) { FirstChildText(Seat(i)->betLabel.Get())->set_text(ScriptStringNew(text).Get()); }
+};
+
+std::string Label(const char* start, const char* key) { return std::string(start) + key + TCL::LabelStyleEnd; }
+
+TEST(TableControllerBHand, BuyInValuesOpenThePanelOnlyForAPendingSit)
+{
+    struct Case
+    {
+        const char* name;
+        bool pending;
+        double value;
+        bool pendingAfter;
+        double balanceAfter;
+    };
+    const Case cases[] = {
+        { "no sit pending: nothing", false, 1200, false, 50 },
+        { "a value of 0 keeps the sit pending", true, 0, true, 50 },
+        { "a value opens the buy-in and ends the pending sit", true, 1200, false, 1200 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        f.local->Amount = 50;
+        f.table->mySeat = 3;
+        f.table->sitPending = c.pending;
+        f.Reply(TCL::CmdBuyInInfo, { { TCL::CardRank2, LegacyValue(c.value) } });
+        EXPECT_EQ(f.table->sitPending, c.pendingAfter);
+        EXPECT_EQ(f.local->Amount, c.balanceAfter);
+    }
+    HandFixture f;
+    f.table->mySeat = 3;
+    ScriptRef<BuyInRequest> args = f.table->BuyInArgsFor(1200);
+    EXPECT_EQ(args->seat, 3);
+    EXPECT_EQ(args->balance, 1200);
+    EXPECT_EQ(args->first, 400);  // 20 x the big stake
+    EXPECT_EQ(args->second, 400); // the room's buy-in value
+    EXPECT_EQ(args->third, 200);  // 10 x the big stake
+}
+
+TEST(TableControllerBHand, TheResetReachesEverySeatTheBoardAndThePots)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 8);
+    f.Seat(8)->foldMarker->SetActive(true);
+    f.Seat(2)->storedName = "gone";
+    f.table->potViews[1].potIndex = 4;
+    f.table->handLive = false;
+    f.table->ResetTable();
+    // The last seat is reset too, and the steps after the seats all run.
+    EXPECT_FALSE(f.Seat(8)->foldMarker->get_activeSelf());
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(8)->nameLabel.Get()), "bob");
+    EXPECT_EQ(f.Seat(2)->storedName, "") << "a free seat is emptied";
+    EXPECT_EQ(Utf8(f.Seat(0)->cards[2]->get_name().Get()), TCL::NameShowCard1);
+    ScriptRef<api::Transform> board = f.table->boardCards->get_transform();
+    for (int j = 0; j < 5; ++j)
+        EXPECT_EQ(Utf8(board->GetChild(j)->get_gameObject()->get_name().Get()), std::string(TCL::NamePrefixBoardCard) + std::to_string(j));
+    EXPECT_EQ(f.table->potViews[1].potIndex, -1);
+    EXPECT_FALSE(f.table->potViews[1].object->get_activeSelf());
+    EXPECT_TRUE(f.table->handLive);
+    EXPECT_TRUE(f.table->turnFlagReset);
+}
+
+TEST(TableControllerBHand, ACallOfTheShownBetIsACheckWithoutSound)
+{
+    struct Case
+    {
+        const char* name;
+        const char* shownBet;
+        double bet;
+        std::string label;
+        int32_t sound;
+    };
+    const Case cases[] = {
+        { "the shown bet: a check", "40", 40, Label(TCL::LabelStyleCheck, "CHECK"), 0 },
+        { "an empty bet text is the zero amount: a check of 0", "", 0, Label(TCL::LabelStyleCheck, "CHECK"), 0 },
+        { "more than the shown bet: a call", "20", 40, Label(TCL::LabelStyleCall, "CALL"), 10 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        f.SetBet(4, c.shownBet);
+        f.Reply(TCL::LocCall, { { TCL::CardRank2, LegacyValue(4.0) }, { TCL::CardRank3, LegacyValue(c.bet) }, { TCL::CardRank4, LegacyValue(960.0) } });
+        EXPECT_EQ(HandFixture::TextOf(f.Seat(4)->nameLabel.Get()), c.label);
+        EXPECT_EQ(f.Seat(4)->nameLabel->get_fontSize(), 35);
+        EXPECT_EQ(SoundController::GetInstance()->lastSound, c.sound);
+        EXPECT_TRUE(f.table->actedThisStreet);
+    }
+}
+
+TEST(TableControllerBHand, AFoldDimsTheOwnCardsAndHidesAnotherSeats)
+{
+    for (const bool own : { true, false })
+    {
+        SCOPED_TRACE(own ? "the local player folds" : "another player folds");
+        HandFixture f;
+        if (own)
+        {
+            f.SeatLocal(5, 1000);
+            PlayerRegistry::GetInstance()->AddPlayer(PlayerRegistry::GetInstance()->localPlayer);
+        }
+        else
+            f.AddPlayer("bob", 5);
+        f.table->ownCardsShown = own;
+        f.Reply(TCL::LocFold, { { TCL::CardRank2, LegacyValue(5.0) } });
+        SeatView* seat = f.Seat(5);
+        EXPECT_EQ(HandFixture::TextOf(seat->nameLabel.Get()), Label(TCL::LabelStyleFold, "FOLD"));
+        EXPECT_TRUE(seat->foldMarker->get_activeSelf());
+        EXPECT_EQ(SoundController::GetInstance()->lastSound, 8);
+        EXPECT_TRUE(PlayerRegistry::GetInstance()->FindPlayerByNumber(5)->Option1);
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ(seat->cards[c]->get_activeSelf(), own);
+            if (own)
+            {
+                EXPECT_FLOAT_EQ(seat->cards[c]->GetComponent<ui::Image>()->get_color().a, 0.25f);
+            }
+        }
+        EXPECT_EQ(f.table->waitNextHandObject->get_gameObject()->get_activeSelf(), own);
+        EXPECT_FALSE(f.table->ownCardsShown);
+    }
+}
+
+TEST(TableControllerBHand, AnAllInSetsTheCallToWhatTheLocalPlayerCanAdd)
+{
+    struct Case
+    {
+        const char* name;
+        double total;
+        double call;
+    };
+    // The local player has 500 behind and 100 in front.
+    const Case cases[] = {
+        { "the all-in reaches the stack and the bet: the stack", 600, 500 },
+        { "above it: the stack", 900, 500 },
+        { "below it: the difference", 400, 300 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        f.SeatLocal(1, 500);
+        f.SetBet(1, "100");
+        f.Reply(TCL::CmdAllIn, { { TCL::CardRank2, LegacyValue(6.0) }, { TCL::CardRank3, LegacyValue(c.total) }, { TCL::CardRank4, LegacyValue(0.0) } });
+        EXPECT_EQ(f.table->callAmount, c.call);
+        EXPECT_TRUE(f.Seat(6)->allInMark);
+        EXPECT_FALSE(f.table->ownAllIn);
+    }
+}
+
+TEST(TableControllerBHand, TurnChargeLimitsAndBetLevel)
+{
+    HandFixture f;
+    // The local seat's number while not seated is drawn as another player's turn.
+    f.local->Number = 2;
+    f.table->actionPanel->SetActive(true);
+    f.Reply(TCL::CmdTurn, { { TCL::CardRank2, LegacyValue(2.0) }, { TCL::CardRank4, LegacyValue(std::string("15")) } });
+    EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
+    EXPECT_FALSE(f.table->seatedControls->get_activeSelf());
+    EXPECT_TRUE(f.Seat(2)->timerNode->get_activeSelf());
+    EXPECT_FALSE(f.Seat(3)->timerNode->get_activeSelf());
+    EXPECT_FALSE(f.table->turnFlagReset);
+
+    // A charge of another kind changes nothing; kind 1 takes the amount from the stack.
+    f.Seat(3)->amountLabel->set_text(ScriptStringNew("1,000").Get());
+    f.Reply(TCL::CmdSeatCharge, { { TCL::CardRank2, LegacyValue(3.0) }, { TCL::CardRank3, LegacyValue(2.0) }, { TCL::CardRank4, LegacyValue(50.0) } });
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(3)->amountLabel.Get()), "1,000");
+    f.Reply(TCL::CmdSeatCharge, { { TCL::CardRank2, LegacyValue(3.0) }, { TCL::CardRank3, LegacyValue(1.0) }, { TCL::CardRank4, LegacyValue(50.0) } });
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(3)->amountLabel.Get()), "950");
+
+    // Limits without a maximum: the raise is limited to the minimum and the raise panel hidden.
+    f.Reply(TCL::CmdActionLimits, { { TCL::CardRank2, LegacyValue(20.0) }, { TCL::CardRank3, LegacyValue(std::string("40")) } });
+    EXPECT_EQ(f.table->callAmount, 20);
+    EXPECT_EQ(f.table->maxRaise, 40);
+    EXPECT_FALSE(f.table->raisePanel->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(f.table->betOptionsObject->get_gameObject()->get_activeSelf());
+    f.Reply(TCL::CmdBetLevel, { { TCL::CardRank2, LegacyValue(60.0) } });
+    EXPECT_EQ(f.table->callAmount, 60);
+    EXPECT_TRUE(f.table->betLevelSet);
+    EXPECT_FALSE(f.table->betOptionsObject->get_gameObject()->get_activeSelf());
+}
+
+TEST(TableControllerBHand, SeatAmountsCountUpOrClearTheBet)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 0);
+    f.table->ShowSeatBet(0, 0, 700);
+    EXPECT_EQ(f.BetOf(0), TCL::TextZeroAmount);
+    EXPECT_FALSE(f.Seat(0)->betLabel->get_activeSelf());
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(0)->amountLabel.Get()), "700");
+    EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByNumber(0)->Amount2, 700);
+    f.SetBet(0, "200");
+    f.table->ShowSeatBet(0, 500, 400);
+    EXPECT_TRUE(f.Seat(0)->betLabel->get_activeSelf());
+}
+
+TEST(TableControllerBHand, FittingKeepsTheRoomsSeatsAndLanguageFiveTakesSmallerTexts)
+{
+    HandFixture f;
+    NetworkEvents::GetInstance()->fitSeats = true;
+    Localization::CurrentLanguage = 5;
+    f.table->FitSeatsToRoom();
+    ASSERT_EQ(f.table->seats.size(), 6u);
+    for (const ScriptRef<SeatView>& seat : f.table->seats)
+        EXPECT_EQ(FirstChildText(seat->sitButton.Get())->get_fontSize(), 24);
+    EXPECT_EQ(f.table->titleText->get_fontSize(), 40);
+}
+} // namespace tablecontrollerbhandtests
