@@ -1496,6 +1496,13 @@ inline constexpr const char LogNoRaiseLimit[] = "Table B: the action limits carr
 inline constexpr const char LogActionLimits[] = "Table B: action limits ";
 inline constexpr const char ChildPotAmount[] = "Amount";
 inline constexpr const char ChildPotChips[] = "Chips";
+// ---- Table B's cards: the library's face names, the rank alias, the hand number's prefix ----
+inline constexpr const char NameRankSuitSeparator[] = "_";
+inline constexpr const char EnumNoneName[] = "None";
+inline constexpr const char RankAliasFrom[] = "14";
+inline constexpr const char RankAliasTo[] = "Ace";
+inline constexpr const char NumberPrefix[] = "#";
+inline constexpr const char MethodDelayedReset[] = "InvokeDelayedReset";
 } // namespace TableControllers
 // ==== Lobby (subsystem 22) ======================================================================
 namespace Lobby

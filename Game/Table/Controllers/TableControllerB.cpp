@@ -124,10 +124,15 @@ int32_t ReplyInteger(const LegacyDataObject& data, const std::string& key)
     return int32_t(number);
 }
 
+void RaiseIndexOutOfRange()
+{
+    api::RaiseScriptException(ScriptGetCorlibClasses().indexOutOfRangeException, "Index was outside the bounds of the array.");
+}
+
 SeatView* SeatAt(const std::vector<ScriptRef<SeatView>>& seats, int32_t number)
 {
     if (number < 0 || size_t(number) >= seats.size())
-        api::RaiseScriptException(ScriptGetCorlibClasses().indexOutOfRangeException, "Index was outside the bounds of the array.");
+        RaiseIndexOutOfRange();
     return seats[size_t(number)].Get();
 }
 
@@ -242,13 +247,6 @@ void TableControllerB::OnTableSnapshot(const LegacyDataObject&) {}
 void TableControllerB::OnTopUpResult(const LegacyDataObject&) {}
 void TableControllerB::OnSeatEvent(const LegacyDataObject&) {}
 void TableControllerB::OnPlayerLeft(const LegacyDataObject&) {}
-void TableControllerB::OnBalance(const LegacyDataObject&) {}
-void TableControllerB::OnNewHand(const LegacyDataObject&) {}
-void TableControllerB::OnOwnCards(const LegacyDataObject&) {}
-void TableControllerB::OnPots(const LegacyDataObject&) {}
-void TableControllerB::OnFlop(const LegacyDataObject&) {}
-void TableControllerB::OnTurnCard(const LegacyDataObject&) {}
-void TableControllerB::OnRiverCard(const LegacyDataObject&) {}
 void TableControllerB::OnHandWon(const LegacyDataObject&) {}
 void TableControllerB::OnShowdown(const LegacyDataObject&) {}
 void TableControllerB::OnRevealHands(const LegacyDataObject&) {}

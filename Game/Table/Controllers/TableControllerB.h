@@ -195,6 +195,24 @@ public:
     // The folded seat's two cards flown to the muck (not built yet: the cards are only hidden).
     void FoldCardsAway(int32_t seatIndex);
 
+    // ---- Cards, board and pots (TableControllerBCards.cpp) ----
+    // The library's face of the card, or null.
+    OrvexEngine::GameObject* FindCardFace(int32_t rank, int32_t suit);
+    // The board slot takes the card's face and is named and shown; a card without a face
+    // leaves the slot as it is.
+    void PlaceBoardCard(int32_t slot, const std::string& rankText, const std::string& suitText);
+    void PlaceLaterBoardCard(const LegacyDataObject& data, int32_t stage, int32_t slot);
+    // The dealer button under the seat, moved to the seat's dealer anchor in 0.25 s.
+    void MoveDealerButton(int32_t seatIndex);
+    // The pot view bound to the pot, else the free view at the pot's own index (bound to it);
+    // null when that view holds another pot. An index past the views is the index error.
+    TablePotView* BindPotView(int32_t pot);
+    // The seats' bets collected into the pot, then its amount counted up.
+    void AnimatePot(const TablePotView& pot, double amount);
+    ScriptCoroutine CollectBetsSequence(TablePotView pot, double amount);
+    // The chip stack moved in its parent's space in 1 s; its pooled chips go back on arrival.
+    static void MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target);
+
     // ---- The handlers, each with the reply's data object ----
     void OnTableSnapshot(const LegacyDataObject& data);
     void OnTopUpResult(const LegacyDataObject& data);
@@ -233,6 +251,14 @@ int32_t ReplyInteger(const LegacyDataObject& data, const std::string& key);
 // The seat of the list at a server's seat number; a number outside the list is the runtime's
 // index error (the reply stops there).
 SeatView* SeatAt(const std::vector<ScriptRef<SeatView>>& seats, int32_t number);
+[[noreturn]] void RaiseIndexOutOfRange();
+
+// A card's rank and suit texts as their enumerations (CardRank, CardSuit): a value's name or
+// its number; the rank alias is read as its target. Another text is the argument error.
+int32_t ParseCardRankText(const std::string& text);
+int32_t ParseCardSuitText(const std::string& text);
+// The card library's name of a face: the rank's name, the separator, the suit's name.
+std::string CardFaceName(int32_t rank, int32_t suit);
 
 void RegisterTableControllerBClass();
 } // namespace Game

@@ -11,7 +11,11 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/RoomController5.h"
+#include "Game/Table/Controllers/CardNames.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "ScriptApi/Rendering/Texture.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "UI/Graphics/Image.h"
@@ -122,8 +126,27 @@ struct HandFixture
         table->topUpToggle1 = ToggleWithLabel("TopUp1");
         table->topUpToggle2 = ToggleWithLabel("TopUp2");
         table->topUpToggle3 = ToggleWithLabel("TopUp3");
+        table->cardLibrary = Child("Library", nullptr);
+        for (const char* face : { "Ace_Spades", "King_Hearts", "Two_Clubs", "Ten_Diamonds" })
+        {
+            ScriptRef<ui::Image> image = Child(face, table->cardLibrary.Get())->AddComponent<ui::Image>();
+            faces[face] = api::NewScriptObject<api::Sprite>();
+            image->set_sprite(faces[face].Get());
+        }
+        table->handNumberText = TextObject("HandNumber");
+        table->balanceText = TextObject("Balance");
+        table->dealerButton = Child("Dealer", nullptr);
+        // The table scene's pool of chips and cards.
+        GameKits::PoolRegistry::Create(Child("Pool", nullptr).Get(), TCL::PoolTableCards);
+        // What the start-up reaches (its first frame runs it), outside the event system's scene.
+        GlobalSettings::inputFlag = true;
+        table->soundOnIcon = Child("SoundOn", nullptr);
+        table->soundOffIcon = Child("SoundOff", nullptr);
+        for (auto* text : { &table->tableNameText, &table->tableInfoText, &table->stakesText })
+            *text = TextObject("Info");
         SoundController::GetInstance()->lastSound = 0;
     }
+    std::map<std::string, ScriptRef<api::Sprite>> faces;
     ~HandFixture()
     {
         PlayerRegistry::GetInstance()->GetPlayers().clear();
@@ -136,6 +159,7 @@ struct HandFixture
         Localization::CurrentLanguage = 0;
         Localization::CurrentTable.reset();
         UIManager::GetInstance()->HideLoading(true);
+        GlobalSettings::inputFlag = false;
     }
 
     void SeatLocal(int32_t seat, double stack)
@@ -371,5 +395,91 @@ TEST(TableControllerBHand, FittingKeepsTheRoomsSeatsAndLanguageFiveTakesSmallerT
     for (const ScriptRef<SeatView>& seat : f.table->seats)
         EXPECT_EQ(FirstChildText(seat->sitButton.Get())->get_fontSize(), 24);
     EXPECT_EQ(f.table->titleText->get_fontSize(), 40);
+}
+TEST(TableControllerBHand, OwnCardsAndBoardCardsTakeTheirFacesAndMissingFacesChangeNothing)
+{
+    HandFixture f;
+    f.Reply(TCL::CmdOwnCards, { { TCL::CardRank2, LegacyValue(3.0) },
+                                { TCL::CardRank3, LegacyValue(std::string(TCL::RankAliasFrom)) }, { TCL::CardRank4, LegacyValue(std::string("Spades")) },
+                                { TCL::CardRank5, LegacyValue(12.0) }, { TCL::CardRank6, LegacyValue(3.0) } });
+    EXPECT_EQ(f.Seat(3)->cards[0]->GetComponent<ui::Image>()->get_sprite().Get(), f.faces["Ace_Spades"].Get()) << "the rank alias";
+    EXPECT_EQ(f.Seat(3)->cards[1]->GetComponent<ui::Image>()->get_sprite().Get(), f.faces["King_Hearts"].Get()) << "numbers by value";
+    EXPECT_TRUE(f.table->ownCardsShown);
+    EXPECT_TRUE(f.table->ownCardsPanel->get_activeSelf());
+
+    ScriptRef<api::Transform> board = f.table->boardCards->get_transform();
+    for (int j = 0; j < 5; ++j)
+        board->GetChild(j)->get_gameObject()->SetActive(false);
+    f.Seat(1)->allInMark = true;
+    // The second card has no face in the library: only the first and third show.
+    f.Reply(TCL::CmdFlop, { { "2", LegacyValue(std::string("Two")) }, { "3", LegacyValue(std::string("Clubs")) },
+                            { "4", LegacyValue(std::string("Three")) }, { "5", LegacyValue(std::string("Clubs")) },
+                            { "6", LegacyValue(std::string("Ten")) }, { "7", LegacyValue(std::string("Diamonds")) } });
+    EXPECT_TRUE(board->GetChild(0)->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(board->GetChild(1)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(board->GetChild(2)->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(board->GetChild(2)->GetComponent<ui::Image>()->get_sprite().Get(), f.faces["Ten_Diamonds"].Get());
+    EXPECT_EQ(Utf8(board->GetChild(0)->get_gameObject()->get_name().Get()), CardNames::Build(1, 1));
+    EXPECT_EQ(GlobalSettings::boardStage, 0);
+    EXPECT_FALSE(f.Seat(1)->allInMark);
+    f.Reply(TCL::CmdRiverCard, { { TCL::CardRank2, LegacyValue(std::string("Ace")) }, { TCL::CardRank3, LegacyValue(std::string("Spades")) } });
+    EXPECT_TRUE(board->GetChild(4)->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(GlobalSettings::boardStage, 2);
+    GlobalSettings::boardStage = 0;
+}
+
+TEST(TableControllerBHand, PotsAreBoundFromTheLastAndABoundViewSkipsItsPot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t boundBefore[2];
+        double total;
+        int32_t boundAfter[2];
+    };
+    const Case cases[] = {
+        { "two free views: pot 1 first, then pot 0, and the total is their sum", { -1, -1 }, 300, { 0, 1 } },
+        { "view 1 already holds another pot: pot 1 is skipped", { -1, 5 }, 100, { 0, 5 } },
+        { "a view bound to the pot is found wherever it is; pot 0's own view is taken", { 1, -1 }, 200, { 1, -1 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        for (int i = 0; i < 2; ++i)
+            f.table->potViews[size_t(i)].potIndex = c.boundBefore[i];
+        f.SetBet(2, "50");
+        f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(2.0) }, { "3", LegacyValue(100.0) }, { "4", LegacyValue(200.0) } });
+        EXPECT_EQ(f.table->potTotal, c.total);
+        EXPECT_EQ(f.table->raisePanel->limitPot, c.total);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(f.table->potViews[size_t(i)].potIndex, c.boundAfter[i]);
+        EXPECT_EQ(f.BetOf(2), TCL::TextZeroAmount);
+        EXPECT_FALSE(f.Seat(2)->betLabel->get_activeSelf());
+    }
+}
+
+TEST(TableControllerBHand, ANewHandResetsNumbersTheHandAndMovesTheDealerButton)
+{
+    HandFixture f;
+    f.Seat(4)->dealerAnchor = f.Child("Anchor", f.Seat(4)->get_gameObject().Get())->get_transform();
+    f.Reply(TCL::CmdNewHand, { { TCL::CardRank2, LegacyValue(std::string("4")) }, { TCL::CardRank4, LegacyValue(17.0) } });
+    EXPECT_EQ(HandFixture::TextOf(f.table->handNumberText.Get()), std::string(TCL::NumberPrefix) + "17");
+    EXPECT_TRUE(f.table->handLive);
+    EXPECT_EQ(f.table->dealerButton->get_transform()->get_parent().Get(), f.Seat(4)->get_transform().Get());
+    // A dealer seat past the list stops the reply there with the index error.
+    EXPECT_THROW(f.Reply(TCL::CmdNewHand, { { TCL::CardRank2, LegacyValue(9.0) }, { TCL::CardRank4, LegacyValue(18.0) } }), ScriptExceptionError);
+}
+
+TEST(TableControllerBHand, TheBalanceCountsToTheNewValue)
+{
+    HandFixture f;
+    f.table->balanceText->set_text(ScriptStringNew("100").Get());
+    f.Reply(TCL::CmdBalance, { { TCL::CardRank2, LegacyValue(2500.0) } });
+    EXPECT_EQ(GlobalSettings::lastWinAmount, 2500);
+    for (int i = 0; i < 40; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(HandFixture::TextOf(f.table->balanceText.Get()), "2,500");
+    GlobalSettings::lastWinAmount = 0;
 }
 } // namespace tablecontrollerbhandtests
