@@ -1503,6 +1503,17 @@ inline constexpr const char RankAliasFrom[] = "14";
 inline constexpr const char RankAliasTo[] = "Ace";
 inline constexpr const char NumberPrefix[] = "#";
 inline constexpr const char MethodDelayedReset[] = "InvokeDelayedReset";
+// ---- Table B's seating, snapshot and top-up replies ----
+inline constexpr const char CmdPlayerSat[] = "playerSat";
+inline constexpr const char CmdSnapshotBoard[] = "snapshotBoard";
+inline constexpr const char CmdSnapshotPots[] = "snapshotPots";
+inline constexpr const char KeyTopUpLevels[] = "topUpLevels";
+inline constexpr char TopUpLevelSeparator = '*';
+inline constexpr const char KeyErrorCode[] = "error";
+inline constexpr const char KeyChips[] = "chips";
+inline constexpr const char LocSeatNotice[] = "seat_notice";
+inline constexpr const char LogTopUpResult[] = "Table B: top-up result";
+inline constexpr const char LogTopUpError[] = "Table B: top-up refused, code ";
 } // namespace TableControllers
 // ==== Lobby (subsystem 22) ======================================================================
 namespace Lobby

@@ -200,7 +200,7 @@ void TableControllerB::OnExtensionResponse(const std::any& reply, const std::str
     if (found == table.end())
     {
         if (sitPending && *command == TCL::CmdBuyInInfo)
-            OpenBuyIn(data);
+            ApplyBuyInValues(data);
         return;
     }
     using Handler = void (TableControllerB::*)(const LegacyDataObject&);
@@ -223,7 +223,7 @@ void TableControllerB::OnExtensionResponse(const std::any& reply, const std::str
     (this->*kHandlers[found->second])(data);
 }
 
-void TableControllerB::OpenBuyIn(const LegacyDataObject& data)
+void TableControllerB::ApplyBuyInValues(const LegacyDataObject& data)
 {
     const double value = ReplyFlexibleNumber(data, TCL::CardRank2);
     if (!(value > 0.0))
@@ -243,9 +243,6 @@ ScriptRef<BuyInRequest> TableControllerB::BuyInArgsFor(double value) const
 }
 
 // The handlers are not built yet: until they are, each leaves the table as it is.
-void TableControllerB::OnTableSnapshot(const LegacyDataObject&) {}
-void TableControllerB::OnTopUpResult(const LegacyDataObject&) {}
-void TableControllerB::OnSeatEvent(const LegacyDataObject&) {}
 void TableControllerB::OnPlayerLeft(const LegacyDataObject&) {}
 void TableControllerB::OnHandWon(const LegacyDataObject&) {}
 void TableControllerB::OnShowdown(const LegacyDataObject&) {}

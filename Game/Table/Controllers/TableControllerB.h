@@ -7,9 +7,10 @@
 // Source files: TableControllerB.cpp (the data model, the reply dispatch with its command table
 // of 21 commands and the buy-in of a pending sit, the listeners, the room chat),
 // TableControllerBStartup.cpp (set-up, seat fitting, entry, the requests), TableControllerBBets.cpp
-// (the table reset, seat amounts, the betting commands and the own turn's pre-selections). Not
-// done yet: the turn prompt, the muck flight, and the handlers of hand start, cards, board, pots,
-// results, seating, snapshot, top-up results and notices.
+// (the table reset, seat amounts, the betting commands and the own turn's pre-selections),
+// TableControllerBCards.cpp (hand start, own cards, board, pots and the bets' collection),
+// TableControllerBSeating.cpp (seating, the table snapshot, top-up results). Not done yet: the
+// turn prompt, the muck flight, and the handlers of results, a player leaving and notices.
 #pragma once
 
 #include "Game/Components/OrientationSwitcher.h"
@@ -132,7 +133,7 @@ public:
 
     // The buy-in values of a pending sit: a positive value becomes the local balance and opens
     // the buy-in panel with the seat and the room's limits.
-    void OpenBuyIn(const LegacyDataObject& data);
+    void ApplyBuyInValues(const LegacyDataObject& data);
     // The buy-in panel's record: the seat, the value, 20 big stakes, the room's buy-in value and
     // 10 big stakes.
     ScriptRef<struct BuyInRequest> BuyInArgsFor(double value) const;

@@ -1,12 +1,14 @@
 // Table B's table reset, seat amounts and betting commands.
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/TweenNumber.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/FifthRoomCommands.h"
@@ -26,6 +28,10 @@ namespace tablecontrollerbbets
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace TCL = GameLiterals::TableControllers;
+using tablebsteps::Need;
+using tablebsteps::SetText;
+using tablebsteps::Show;
+using tablebsteps::TextOf;
 
 constexpr int32_t kNameSize = 25;
 constexpr int32_t kLabelSize = 35;
@@ -34,29 +40,9 @@ constexpr int32_t kChipsSound = 10;
 constexpr int32_t kFoldSound = 8;
 constexpr api::Color kWhite{ 1.0f, 1.0f, 1.0f, 1.0f };
 
-template<class T>
-T* Need(T* object)
-{
-    if (!IsAlive(object))
-        RaiseNullReferenceError();
-    return object;
-}
 
-template<class T>
-T* Need(const ScriptRef<T>& ref)
-{
-    return Need(ref.Get());
-}
 
-void SetText(ui::Text* text, const std::string& value) { Need(text)->set_text(ScriptStringNew(value.c_str()).Get()); }
 
-std::string TextOf(ui::Text* text)
-{
-    ScriptRef<ScriptString> value = Need(text)->get_text();
-    return value ? ScriptStringToUtf8(value.Get()) : std::string();
-}
-
-void Show(api::GameObject* object, bool shown) { Need(object)->SetActive(shown); }
 
 // The bet text of a seat: the first child's text of its bet node.
 ui::Text* BetText(SeatView* seat) { return Need(FirstChildText(Need(seat->betLabel)).Get()); }

@@ -1,11 +1,13 @@
 // Table B's hand start, own cards, board cards and pots, and the collection of the bets into a pot.
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/TweenNumber.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Effects/TableEases.h"
@@ -28,32 +30,17 @@ namespace tablecontrollerbcards
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace TCL = GameLiterals::TableControllers;
+using tablebsteps::Need;
+using tablebsteps::SetText;
+using tablebsteps::Show;
+using tablebsteps::TextOf;
 
 constexpr api::Color kWhite{ 1.0f, 1.0f, 1.0f, 1.0f };
 constexpr float kDealerMoveSeconds = 0.25f;
 constexpr int32_t kLinearEase = 21;
 
-template<class T>
-T* Need(T* object)
-{
-    if (!IsAlive(object))
-        RaiseNullReferenceError();
-    return object;
-}
 
-template<class T>
-T* Need(const ScriptRef<T>& ref)
-{
-    return Need(ref.Get());
-}
 
-void Show(api::GameObject* object, bool shown) { Need(object)->SetActive(shown); }
-
-std::string TextOf(ui::Text* text)
-{
-    ScriptRef<ScriptString> value = Need(text)->get_text();
-    return value ? ScriptStringToUtf8(value.Get()) : std::string();
-}
 
 // A reply value as text: a text unchanged, a number in its default text form.
 std::string ValueText(const LegacyDataObject& data, const std::string& key)

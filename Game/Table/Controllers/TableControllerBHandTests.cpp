@@ -3,6 +3,7 @@
 // seat fitting of the start-up.
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
@@ -481,5 +482,104 @@ TEST(TableControllerBHand, TheBalanceCountsToTheNewValue)
         f.scope.Frame(0.02);
     EXPECT_EQ(HandFixture::TextOf(f.table->balanceText.Get()), "2,500");
     GlobalSettings::lastWinAmount = 0;
+}
+// A seat event of the player's name at the seat with the stack; the local player's balance is
+// the buy-in's.
+void SitDown(HandFixture& f, const char* name, const char* seat, double stack, const char* levels = "100*200*300")
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    data->Put(std::string(TCL::KeyEvent), std::string(TCL::KeySeatNumber));
+    data->Put(std::string(TCL::TextZeroAmount), std::string(TCL::CmdPlayerSat));
+    data->Put(std::string(TCL::CardRank2), std::string(name));
+    data->Put(std::string(TCL::CardRank4), stack);
+    data->Put(std::string(TCL::CardRank5), std::string(seat));
+    data->Put(std::string(TCL::CardRank6), std::string("file:///etc/passwd"));
+    data->Put(std::string(TCL::CardRank8), 900.0);
+    data->Put(std::string(TCL::KeyTopUpLevels), std::string(levels));
+    f.table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
+}
+
+TEST(TableControllerBHand, SittingDownTakesTheStackFromTheBalanceAndKeepsANameOnOneSeat)
+{
+    HandFixture f;
+    f.local->Amount = 2000;
+    SitDown(f, "me", "4", 500);
+    EXPECT_TRUE(f.local->seated);
+    EXPECT_EQ(f.local->Number, 4);
+    EXPECT_EQ(f.local->Amount, 1500);
+    EXPECT_EQ(f.local->Amount2, 500);
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(4)->amountLabel.Get()), "500");
+    EXPECT_TRUE(f.Seat(4)->joinedMidRound);
+    EXPECT_TRUE(f.table->topUpPanel->get_activeSelf());
+    EXPECT_EQ(HandFixture::TextOf(FirstChildText(f.table->topUpToggle2->get_gameObject().Get()).Get()), "200");
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_FALSE(f.Seat(i)->sitButton->get_activeSelf());
+
+    // Another player sits at 1, then at 6: the name stays only on the later seat; a file address
+    // is never fetched.
+    SitDown(f, "bob", "1", 300);
+    SitDown(f, "bob", "6", 300);
+    EXPECT_EQ(f.Seat(6)->storedName, "bob");
+    EXPECT_EQ(f.Seat(1)->storedName, "");
+    // Two levels only: the top-up panel is hidden.
+    SitDown(f, "me", "4", 500, "100*200");
+    EXPECT_FALSE(f.table->topUpPanel->get_activeSelf());
+    // A seat past the list ends the reply with the index error.
+    EXPECT_THROW(SitDown(f, "carol", "9", 300), ScriptExceptionError);
+}
+
+TEST(TableControllerBHand, ATopUpLowersTheBalanceOnlyByWhatItAdds)
+{
+    struct Case
+    {
+        const char* name;
+        double before, after, error;
+        double balance;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "raised from 300 to 1000: 700 from the balance", 300, 1000, 0, 1300, "1,000" },
+        { "lowered: the balance stays", 1000, 300, 0, 2000, "300" },
+        { "refused: nothing changes", 300, 1000, 5, 2000, "300" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        f.SeatLocal(2, c.before);
+        f.local->Amount = 2000;
+        f.Seat(2)->amountLabel->set_text(ScriptStringNew(FormatNumber(c.before).c_str()).Get());
+        auto data = std::make_shared<LegacyDataObject>();
+        data->Put(std::string(TCL::KeyCommand), std::string(TCL::CmdTopUpResult));
+        data->Put(std::string(TCL::KeySeatNumber), 2.0);
+        data->Put(std::string(TCL::KeyErrorCode), c.error);
+        data->Put(std::string(TCL::KeyChips), c.after);
+        f.table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
+        EXPECT_EQ(f.local->Amount, c.balance);
+        EXPECT_EQ(HandFixture::TextOf(f.Seat(2)->amountLabel.Get()), c.shown);
+    }
+}
+
+TEST(TableControllerBHand, ASnapshotBoardWithTheFlopOnlyFillsTheFirstThreeSlots)
+{
+    HandFixture f;
+    ScriptRef<api::Transform> board = f.table->boardCards->get_transform();
+    for (int j = 0; j < 5; ++j)
+        board->GetChild(j)->get_gameObject()->SetActive(false);
+    auto cards = std::make_shared<LegacyDataObject>();
+    const double values[] = { 13, 4, 12, 3, 1, 1 }; // ace of spades, king of hearts, two of clubs
+    for (int k = 0; k < 6; ++k)
+        cards->Put(std::to_string(2 + k), values[k]);
+    auto data = std::make_shared<LegacyDataObject>();
+    data->Put(std::string(TCL::KeyCommand), std::string(TCL::CmdTableSnapshot));
+    data->Put(std::string(TCL::TextZeroAmount), std::string(TCL::CmdSnapshotBoard));
+    data->Put(std::string(TCL::CardRank2), cards);
+    f.table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
+    EXPECT_TRUE(f.table->snapshotMode);
+    EXPECT_EQ(GlobalSettings::boardStage, 3);
+    for (int j = 0; j < 5; ++j)
+        EXPECT_EQ(board->GetChild(j)->get_gameObject()->get_activeSelf(), j < 3) << j;
+    EXPECT_EQ(board->GetChild(2)->GetComponent<ui::Image>()->get_sprite().Get(), f.faces["Two_Clubs"].Get());
+    GlobalSettings::boardStage = 0;
 }
 } // namespace tablecontrollerbhandtests

@@ -1,6 +1,7 @@
 // Table B's start-up (set-up, seat fitting, entry) and the requests it sends itself.
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -8,6 +9,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
@@ -27,6 +29,10 @@ namespace tablecontrollerbstartup
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace TCL = GameLiterals::TableControllers;
+using tablebsteps::Need;
+using tablebsteps::SetText;
+using tablebsteps::Show;
+using tablebsteps::TextOf;
 
 constexpr int32_t kSmallTextLanguage = 5;
 constexpr int32_t kSmallSitTextSize = 24;
@@ -34,43 +40,9 @@ constexpr int32_t kSmallTitleSize = 40;
 constexpr int32_t kFoldSound = 8;
 constexpr size_t kNameLength = 8;
 
-template<class T>
-T* Need(const ScriptRef<T>& ref)
-{
-    if (!IsAlive(ref.Get()))
-        RaiseNullReferenceError();
-    return ref.Get();
-}
 
-template<class T>
-T* Need(T* object)
-{
-    if (!IsAlive(object))
-        RaiseNullReferenceError();
-    return object;
-}
 
-void SetText(ui::Text* text, const std::string& value)
-{
-    if (!IsAlive(text))
-        RaiseNullReferenceError();
-    text->set_text(ScriptStringNew(value.c_str()).Get());
-}
 
-std::string TextOf(ui::Text* text)
-{
-    if (!IsAlive(text))
-        RaiseNullReferenceError();
-    ScriptRef<ScriptString> value = text->get_text();
-    return value ? ScriptStringToUtf8(value.Get()) : std::string();
-}
-
-void Show(api::GameObject* object, bool shown)
-{
-    if (!IsAlive(object))
-        RaiseNullReferenceError();
-    object->SetActive(shown);
-}
 
 void ShowIfThere(api::GameObject* object, bool shown)
 {
