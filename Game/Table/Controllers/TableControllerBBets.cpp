@@ -40,10 +40,6 @@ constexpr int32_t kChipsSound = 10;
 constexpr int32_t kFoldSound = 8;
 constexpr api::Color kWhite{ 1.0f, 1.0f, 1.0f, 1.0f };
 
-
-
-
-
 // The bet text of a seat: the first child's text of its bet node.
 ui::Text* BetText(SeatView* seat) { return Need(FirstChildText(Need(seat->betLabel)).Get()); }
 
@@ -64,7 +60,7 @@ void WriteName(SeatView* seat)
     seat->nameLabel->set_fontSize(kNameSize);
 }
 
-// A number of the reply read as a parameter that the Part calls "integer of the number".
+// A seat number of the reply (a number, or a text of one).
 int32_t SeatNumber(const LegacyDataObject& data, const char* key) { return ReplyInteger(data, key); }
 
 bool LocalSeated() { return PlayerRegistry::GetInstance()->GetLocalPlayer()->seated; }

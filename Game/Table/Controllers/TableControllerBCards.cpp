@@ -39,9 +39,6 @@ constexpr api::Color kWhite{ 1.0f, 1.0f, 1.0f, 1.0f };
 constexpr float kDealerMoveSeconds = 0.25f;
 constexpr int32_t kLinearEase = 21;
 
-
-
-
 // A reply value as text: a text unchanged, a number in its default text form.
 std::string ValueText(const LegacyDataObject& data, const std::string& key)
 {

@@ -38,9 +38,6 @@ constexpr int32_t kTopUpPanel = 13;
 constexpr int32_t kNameSize = 25;
 constexpr size_t kNameLength = 8;
 
-
-
-
 // A reply number turned into int32 by truncation toward zero.
 int32_t Truncated(const LegacyDataObject& data, const char* key)
 {

@@ -40,10 +40,6 @@ constexpr int32_t kSmallTitleSize = 40;
 constexpr int32_t kFoldSound = 8;
 constexpr size_t kNameLength = 8;
 
-
-
-
-
 void ShowIfThere(api::GameObject* object, bool shown)
 {
     if (IsAlive(object))
