@@ -12,10 +12,13 @@
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
+#include "Game/Table/Controllers/CardNames.h"
+#include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Table/Screens/TableNetView.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
+#include "Game/Table/Effects/TableBDealEffect.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Components/MusicPlayer.h"
@@ -95,6 +98,9 @@ void RegisterGameScriptClasses()
     Game::RegisterBetPanelClass();
     Game::RegisterRoomController5Classes();
     Game::RegisterChipPileClass();
+    Game::RegisterCardNamesClass();
+    Game::RegisterTableControllerBClass();
+    Game::RegisterTableBDealEffectClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

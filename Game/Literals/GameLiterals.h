@@ -1348,6 +1348,173 @@ inline constexpr const char kProfileImageFailedLine[] = "ProfileLoginScreen: the
 inline constexpr const char kProfileReplyLine[] = "ProfileLoginScreen: reply ";
 inline constexpr const char kProfileReadyLine[] = "ProfileLoginScreen: the account is ready";
 } // namespace SignIn
+// ==== Poker table controller variants: the older-client tables B and C (subsystem 24) ==========
+namespace TableControllers
+{
+// ---- Card names (CardNames.Build): rank texts, then suit texts. The rank texts 2 to 9 are also
+// table B's parameter keys, CardRank13 is also the turn prompt's thousands suffix, and
+// ActionCall (suit 2) is also table B's call action ----
+inline constexpr const char CardRankAce[] = "A";
+inline constexpr const char CardRank2[] = "2";
+inline constexpr const char CardRank3[] = "3";
+inline constexpr const char CardRank4[] = "4";
+inline constexpr const char CardRank5[] = "5";
+inline constexpr const char CardRank6[] = "6";
+inline constexpr const char CardRank7[] = "7";
+inline constexpr const char CardRank8[] = "8";
+inline constexpr const char CardRank9[] = "9";
+inline constexpr const char CardRank10[] = "10";
+inline constexpr const char CardRank11[] = "J";
+inline constexpr const char CardRank12[] = "Q";
+inline constexpr const char CardRank13[] = "K";
+inline constexpr const char CardSuit0[] = "s";
+inline constexpr const char CardSuit1[] = "h";
+inline constexpr const char ActionCall[] = "c";
+inline constexpr const char CardSuit3[] = "d";
+// ---- Scenes and pools the seat view chooses by the active scene's name. The table scenes are
+// the chip pile's scenes and their chip pools the pile's pools (one scene, one name); the pool of
+// every other scene is the fifth room's table pool ----
+inline constexpr const char* SceneTableA = Tables::kChipPileScene1;
+inline constexpr const char* SceneTableB1 = Tables::kChipPileScene2;
+inline constexpr const char* SceneTableB2 = Tables::kChipPileScene3;
+inline constexpr const char* SceneTableC = Tables::kChipPileScene4;
+inline constexpr const char* SceneTableD = Tables::kChipPileScene5;
+inline constexpr const char SceneTableB3[] = "TableB3";
+inline constexpr const char SceneTableE[] = "TableE";
+inline constexpr const char SceneTableF[] = "TableF";
+inline constexpr const char* PoolChipsA = Tables::kChipPool1;
+inline constexpr const char* PoolChipsB = Tables::kChipPool2;
+inline constexpr const char* PoolDealtCards = Tables::kChipPool3;
+inline constexpr const char* PoolChipsD = Tables::kChipPool4;
+inline constexpr const char PoolTableCards[] = "FifthRoomTable";
+// ---- Seat view: the fold label's style marks and key, its tween messages ----
+inline constexpr const char LabelStyleFold[] = "<color=#9a9a9a>";
+inline constexpr const char LabelStyleEnd[] = "</color>";
+inline constexpr const char LocFold[] = "fold";
+inline constexpr const char MethodChipArrived[] = "ReleaseChip";
+inline constexpr const char MethodChipsArrived[] = "OnChipLanded";
+inline constexpr const char MethodDenominationChipLanded[] = "OnDenominationChipLanded";
+inline constexpr const char MethodCountdownFill[] = "OnCountdownFill";
+inline constexpr const char MethodCountdownGreen[] = "OnCountdownGreen";
+inline constexpr const char MethodCountdownRed[] = "OnCountdownRed";
+inline constexpr const char MethodBubbleAlpha[] = "SetBubbleAlpha";
+inline constexpr const char MethodHideBubble[] = "HideBubble";
+// ---- Table B: the reply's data-object format, its three selector keys and their kinds ----
+inline constexpr const char* ExtMessageFormat = "xml";
+inline constexpr const char KeyCommand[] = "kind";
+inline constexpr const char KeyEvent[] = "event";
+inline constexpr const char KeyBubbleText[] = "bubble";
+inline constexpr const char KeySeatNumber[] = "seat";
+inline constexpr const char TextZeroAmount[] = "0";     // the command key, and the zero amount
+inline constexpr const char TextSeparator[] = "\n";
+inline constexpr const char CmdIgnoredNotice[] = "ignored";
+inline constexpr const char CmdBubbleText[] = "bubbleText";
+inline constexpr const char CmdTableSnapshot[] = "tableSnapshot";
+inline constexpr const char CmdTopUpResult[] = "topUpResult";
+inline constexpr const char CmdSeatLeft[] = "seatLeft";
+inline constexpr const char CmdBuyInInfo[] = "buyInInfo";
+// ---- Table B: its 21 commands, in the order of their case numbers. The bet, fold and call
+// commands are also the localisation keys of the seat's labels of those actions ----
+inline constexpr const char CmdBalance[] = "balance";
+inline constexpr const char CmdTopUpReady[] = "topUpReady";
+inline constexpr const char CmdNewHand[] = "newHand";
+inline constexpr const char CmdBetLevel[] = "betLevel";
+inline constexpr const char CmdTurn[] = "turn";
+inline constexpr const char CmdPlayerBet[] = "playerBet";
+inline constexpr const char CmdSeatCharge[] = "seatCharge";
+inline constexpr const char CmdOwnCards[] = "ownCards";
+inline constexpr const char CmdActionLimits[] = "actionLimits";
+inline constexpr const char LocBet[] = "bet";
+// LocFold: the seat view's fold label key above.
+inline constexpr const char CmdHandWon[] = "handWon";
+inline constexpr const char LocCall[] = "call";
+inline constexpr const char CmdAllIn[] = "allIn";
+inline constexpr const char CmdPots[] = "pots";
+inline constexpr const char CmdFlop[] = "flop";
+inline constexpr const char CmdTurnCard[] = "turnCard";
+inline constexpr const char CmdRiverCard[] = "riverCard";
+inline constexpr const char TextWinners[] = "winners";
+inline constexpr const char CmdNotice[] = "notice";
+inline constexpr const char CmdRevealHands[] = "revealHands";
+// ---- Seat view: the denomination templates' names, largest first ----
+inline constexpr const char ChildChip100k[] = "Chip100k";
+inline constexpr const char ChildChip50k[] = "Chip50k";
+inline constexpr const char ChildChip10k[] = "Chip10k";
+inline constexpr const char ChildChip5k[] = "Chip5k";
+inline constexpr const char ChildChip1k[] = "Chip1k";
+// ---- Table view B: the control the popup's close focuses when no seat takes the focus ----
+inline constexpr const char ChildFocusTargetB[] = "SeatInfoCloseB";
+// ---- Table B's hole-card deal: the flying cards' name suffixes by round, the landed card's name ----
+inline constexpr const char NameSuffixFirstCard[] = "_dealA";
+inline constexpr const char NameSuffixSecondCard[] = "_dealB";
+inline constexpr const char NameIdleCardB[] = "IdleCard";
+// ---- The raise panel's modes (which quick-raise buttons show) ----
+inline constexpr const char PanelModeTurn[] = "turn";
+inline constexpr const char PanelModeAllPot[] = "allPot";
+inline constexpr const char PanelModeUpToThreeQuarter[] = "upToThreeQuarter";
+inline constexpr const char PanelModeHalfOnly[] = "halfOnly";
+// ---- Table B's requests: extensions, commands, keys and action codes ----
+inline constexpr const char CmdSitDown2[] = "sitDown";
+inline constexpr const char ExtJoinNotice[] = "tableNotices";
+inline constexpr const char CmdJoinNotice[] = "joinTable";
+inline constexpr const char CmdAutoTopUp[] = "autoTopUp";
+inline constexpr const char KeyAction[] = "action";
+inline constexpr const char KeyTableRef[] = "tr";
+inline constexpr const char KeyBetAmount[] = "amount";
+inline constexpr const char KeyActionCode[] = "code";
+inline constexpr const char KeyPlayerId[] = "player";
+inline constexpr const char KeyTopUpOn[] = "topUpOn";
+inline constexpr const char KeyTopUpAmount[] = "topUpAmount";
+inline constexpr const char ActionFold[] = "f";
+inline constexpr const char ActionAutoTopUp[] = "t";
+// ---- Table B's start-up: the event system's object, the info lines and their keys ----
+inline constexpr const char* ChildEventSystem = SignIn::kInputModuleObject;
+inline constexpr const char TextLineSep[] = "\n";
+inline constexpr const char TextStakeSep[] = " / ";
+inline constexpr const char LocBestHandsTitle[] = "best_hands";
+inline constexpr const char LocHand9[] = "hand_9";
+inline constexpr const char LocHand8[] = "hand_8";
+inline constexpr const char LocHand7[] = "hand_7";
+inline constexpr const char LocHand6[] = "hand_6";
+inline constexpr const char ChildLabel[] = "Label";
+// ---- Table B's seat labels of the actions and its charge notice ----
+inline constexpr const char LabelStyleRaise[] = "<color=#f2c14e>";
+inline constexpr const char LabelStyleCall[] = "<color=#5ec8f2>";
+inline constexpr const char LabelStyleCheck[] = "<color=#8fd16a>";
+inline constexpr const char LabelStyleAllIn[] = "<color=#e8584f>";
+inline constexpr const char LocCheck[] = "check";
+inline constexpr const char LocAllIn[] = "allin";
+inline constexpr const char LocSeatCharge[] = "seat_charge";
+// ---- Table B's reset: the card objects' and board slots' names ----
+inline constexpr const char NameHoleCard1[] = "HoleCard1";
+inline constexpr const char NameHoleCard2[] = "HoleCard2";
+inline constexpr const char NameShowCard1[] = "ShowCard1";
+inline constexpr const char NameShowCard2[] = "ShowCard2";
+inline constexpr const char NamePrefixBoardCard[] = "Board";
+inline constexpr const char LogBetLevel[] = "Table B: bet level ";
+inline constexpr const char LogNoRaiseLimit[] = "Table B: the action limits carry no maximum raise";
+inline constexpr const char LogActionLimits[] = "Table B: action limits ";
+inline constexpr const char ChildPotAmount[] = "Amount";
+inline constexpr const char ChildPotChips[] = "Chips";
+// ---- Table B's cards: the library's face names, the rank alias, the hand number's prefix ----
+inline constexpr const char NameRankSuitSeparator[] = "_";
+inline constexpr const char EnumNoneName[] = "None";
+inline constexpr const char RankAliasFrom[] = "14";
+inline constexpr const char RankAliasTo[] = "Ace";
+inline constexpr const char NumberPrefix[] = "#";
+inline constexpr const char MethodDelayedReset[] = "InvokeDelayedReset";
+// ---- Table B's seating, snapshot and top-up replies ----
+inline constexpr const char CmdPlayerSat[] = "playerSat";
+inline constexpr const char CmdSnapshotBoard[] = "snapshotBoard";
+inline constexpr const char CmdSnapshotPots[] = "snapshotPots";
+inline constexpr const char KeyTopUpLevels[] = "topUpLevels";
+inline constexpr char TopUpLevelSeparator = '*';
+inline constexpr const char KeyErrorCode[] = "error";
+inline constexpr const char KeyChips[] = "chips";
+inline constexpr const char LocSeatNotice[] = "seat_notice";
+inline constexpr const char LogTopUpResult[] = "Table B: top-up result";
+inline constexpr const char LogTopUpError[] = "Table B: top-up refused, code ";
+} // namespace TableControllers
 // ==== Lobby (subsystem 22) ======================================================================
 namespace Lobby
 {

@@ -79,6 +79,10 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     bool entryFlag = false;
     std::shared_ptr<RoomSettings> Settings; // none until a room is chosen
     bool SettingsFromLobby = false;
+    // Set when the table screens trim their seat lists to the room's seat count.
+    bool fitSeats = false;
+    // Set when the table screens offer no top-up panel.
+    bool topUpOff = false;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;
 

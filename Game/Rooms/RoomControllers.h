@@ -30,6 +30,12 @@ struct RoomController2
     static inline bool ReturnToLobby = false;
 };
 
+// Room controller 4's class-wide banker seat (3 from the start; its handlers set it).
+struct RoomController4
+{
+    static inline int32_t BankerSeat = 3;
+};
+
 // The card tables' shared return flag (set by the tables' dialog before its table command).
 struct CardTables
 {

@@ -63,6 +63,7 @@ struct LocalPlayerInfo : PlayerInfo
     std::string Credential;
     std::string amountUpdateText;
     bool seated = false;
+    double committed = 0.0; // the own bet in the current betting round (table B)
     int64_t roundValue = 0;
 
     const std::string& GetCredential() const { return Credential; }

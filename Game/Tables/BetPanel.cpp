@@ -12,10 +12,12 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -86,6 +88,51 @@ void BetPanel::SetRange(double min, double max)
         bar.set_interactable(true);
     }
     SetText(amountInput.Get(), min == 0.0 && max == 0.0 ? std::string(BetLiterals::kBetZeroAmount) : BetDisplayText(min));
+}
+
+void BetPanel::Configure(double newChips, double blind, double pot, double minRaise, double maxRaise)
+{
+    chips = std::max(0.0, newChips);
+    stake = std::max(0.0, blind);
+    limitPot = std::max(0.0, pot);
+    const double low = std::max(0.0, minRaise);
+    const double high = std::max(low, std::max(0.0, maxRaise));
+    const bool can = chips >= low && high > low;
+    const double threeStakes = 3.0 * stake;
+    const auto show = [](api::GameObject* button, bool shown) {
+        if (IsAlive(button))
+            button->SetActive(shown);
+    };
+    show(potOption.Get(), can && chips >= limitPot && limitPot > threeStakes && high > limitPot);
+    show(threeQuarterOption.Get(), can && chips >= 0.75 * limitPot && high > 0.75 * limitPot && 0.75 * limitPot > threeStakes);
+    const bool half = can && chips >= 0.5 * limitPot && 0.5 * limitPot > threeStakes && high > 0.5 * limitPot;
+    show(halfPotOption.Get(), half);
+    show(threeStakeOption.Get(), can && chips >= threeStakes && !half && high > threeStakes);
+    SetRange(low, high);
+}
+
+void BetPanel::SetMode(ScriptString* mode)
+{
+    if (mode == nullptr)
+        return;
+    namespace TCL = GameLiterals::TableControllers;
+    const std::string name = ScriptStringToUtf8(mode);
+    // Pot, three quarters, half, three stakes: 1 shown, 0 hidden, -1 unchanged.
+    int looks[4];
+    if (name == TCL::PanelModeTurn)
+        looks[0] = 0, looks[1] = 0, looks[2] = 0, looks[3] = 1;
+    else if (name == TCL::PanelModeAllPot)
+        looks[0] = 1, looks[1] = 1, looks[2] = 1, looks[3] = 0;
+    else if (name == TCL::PanelModeUpToThreeQuarter)
+        looks[0] = 0, looks[1] = 1, looks[2] = 1, looks[3] = -1;
+    else if (name == TCL::PanelModeHalfOnly)
+        looks[0] = 0, looks[1] = 0, looks[2] = 1, looks[3] = -1;
+    else
+        return;
+    api::GameObject* buttons[4] = { potOption.Get(), threeQuarterOption.Get(), halfPotOption.Get(), threeStakeOption.Get() };
+    for (int i = 0; i < 4; ++i)
+        if (looks[i] >= 0 && IsAlive(buttons[i]))
+            buttons[i]->SetActive(looks[i] == 1);
 }
 
 void BetPanel::OnSliderChanged(float)
@@ -176,6 +223,7 @@ void RegisterBetPanelClass()
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* panel = api::RegisterScriptClassOf<BetPanel>(image, "", "BetPanel", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptClass* gameObject = api::ScriptClassOf<api::GameObject>();
+    api::AddScriptMethod<&BetPanel::SetMode>(panel, "SetMode");
     ScriptAddField(panel, "amountInput", ScriptTypeOf(api::ScriptClassOf<ui::InputField>()), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::amountInput));
     ScriptAddField(panel, "slider", ScriptTypeOf(api::ScriptClassOf<ui::Slider>()), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::slider));
     ScriptAddField(panel, "potOption", ScriptTypeOf(gameObject), kScriptFieldPublic, ScriptFieldOffset(&BetPanel::potOption));

@@ -5,7 +5,7 @@
 // the slider works in single precision; the amount shows rounded half to even. Main thread.
 //
 // Done here: the range, the slider and field that follow each other, the presets, the confirm
-// button's room command and Close. Not done here: the table controllers' SetLimits/SetMode.
+// button's room command and Close, and the older-client tables' Configure and SetMode.
 #pragma once
 
 #include "ScriptApi/Core/GameObject.h"
@@ -36,6 +36,11 @@ struct BetPanel : OrvexEngine::MonoBehaviour
     // The range: the slider's limits, its value at the bottom (or, for one possible amount, full
     // and disabled), and the field showing the minimum.
     void SetRange(double min, double max);
+    // The older-client tables' limits (each at least 0, the maximum at least the minimum): the
+    // pot, three-quarter, half and three-stake buttons that fit them, then the range.
+    void Configure(double chips, double blind, double pot, double minRaise, double maxRaise);
+    // The quick-raise buttons a mode shows and hides; an unknown or missing mode changes nothing.
+    void SetMode(ScriptString* mode);
     // The field from the slider (the argument is the slider's event value; the slider is read).
     void OnSliderChanged(float value);
     // The slider from the field; a typed amount outside the range is replaced by the limit's

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace betpaneltests
@@ -160,5 +161,86 @@ TEST(BetPanel, CloseHidesThePanel)
     PanelFixture f;
     f.panel->Close();
     EXPECT_FALSE(f.panelObject->IsSelfActive());
+}
+} // namespace betpaneltests
+
+namespace betpaneltests
+{
+namespace TCL = GameLiterals::TableControllers;
+
+struct OptionsFixture : PanelFixture
+{
+    OptionsFixture()
+    {
+        panel->potOption = scope.MakeObject("Pot");
+        panel->threeQuarterOption = scope.MakeObject("ThreeQuarter");
+        panel->halfPotOption = scope.MakeObject("Half");
+        panel->threeStakeOption = scope.MakeObject("ThreeStake");
+    }
+    // Pot, three quarters, half, three stakes: shown or not.
+    std::array<bool, 4> Shown() const
+    {
+        return { panel->potOption->get_activeSelf(), panel->threeQuarterOption->get_activeSelf(), panel->halfPotOption->get_activeSelf(),
+                 panel->threeStakeOption->get_activeSelf() };
+    }
+};
+
+TEST(BetPanel, ConfigureShowsTheQuickRaisesThatFit)
+{
+    struct Case
+    {
+        double chips, blind, pot, min, max;
+        std::array<bool, 4> shown;
+    };
+    const Case cases[] = {
+        { 1000, 10, 100, 20, 1000, { true, true, true, false } },
+        { 1000, 10, 40, 20, 1000, { true, false, false, true } },
+        { 25, 10, 40, 20, 1000, { false, false, false, false } },   // chips below three blinds (and the pot)
+        { 1000, 10, 100, 20, 20, { false, false, false, false } },  // one possible amount: no quick raise
+        { 10, 10, 100, 20, 1000, { false, false, false, false } },  // chips below the minimum
+        { 1000, 10, 100, 20, 80, { false, true, true, false } },    // the maximum below the pot
+        { 1000, 10, 100, 20, 60, { false, false, true, false } },   // and below three quarters
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.chips << " " << c.blind << " " << c.pot << " " << c.min << " " << c.max);
+        OptionsFixture f;
+        f.panel->Configure(c.chips, c.blind, c.pot, c.min, c.max);
+        EXPECT_EQ(f.Shown(), c.shown);
+    }
+    OptionsFixture f;
+    f.panel->Configure(1000, 10, 100, 500, 500);
+    EXPECT_EQ(f.panel->slider->get_minValue(), 0.0f);
+    EXPECT_EQ(f.panel->slider->get_value(), 500.0f);
+    EXPECT_FALSE(f.panel->slider->get_interactable());
+    f.panel->Configure(-5, -1, -1, 300, 100);
+    EXPECT_EQ(f.panel->chips, 0.0);
+    EXPECT_EQ(f.panel->maximum, 300.0) << "the maximum at least the minimum";
+}
+
+TEST(BetPanel, ModesShowAndHideTheQuickRaises)
+{
+    struct Case
+    {
+        const char* mode;
+        std::array<bool, 4> shown; // from all shown
+    };
+    const Case cases[] = {
+        { TCL::PanelModeTurn, { false, false, false, true } },
+        { TCL::PanelModeAllPot, { true, true, true, false } },
+        { TCL::PanelModeUpToThreeQuarter, { false, true, true, true } },
+        { TCL::PanelModeHalfOnly, { false, false, true, true } },
+        { "noSuchMode", { true, true, true, true } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        OptionsFixture f;
+        f.panel->SetMode(ScriptStringNew(c.mode).Get());
+        EXPECT_EQ(f.Shown(), c.shown);
+    }
+    OptionsFixture f;
+    f.panel->SetMode(nullptr);
+    EXPECT_EQ(f.Shown(), (std::array<bool, 4>{ true, true, true, true }));
 }
 } // namespace betpaneltests

@@ -331,8 +331,9 @@ ScriptCoroutine RoomController5::ResetRound()
         if (ScriptRef<ui::Text> text = FirstChildText(seat->betLabel.Get()))
             text->set_text(ScriptStringNew("").Get());
         Rc5Show(seat->betLabel.Get(), false);
-        for (bool& mark : seat->marks)
-            mark = false;
+        seat->hasBet = false;
+        seat->allInMark = false;
+        seat->joinedMidRound = false;
         if (IsAlive(seat->chipStack.Get()))
         {
             seat->chipStack->get_transform()->set_localPosition(api::Vector3(0.0f, 0.0f, 0.0f));
@@ -435,7 +436,7 @@ void RoomController5::OnSeatClicked(int32_t index)
     if (player == nullptr || !IsAlive(seat.infoView.Get()))
         return;
     api::Texture* shown = IsAlive(seat.avatar.Get()) ? seat.avatar->get_texture().Get() : nullptr;
-    TableViewB::SetSeatInfo(seat.infoView.Get(), player->GetName(), FormatNumber(player->GetAmount()), shown);
+    seat.infoView->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), shown);
     seat.infoView->get_gameObject()->SetActive(true);
     if (GlobalSettings::inputFlag)
     {

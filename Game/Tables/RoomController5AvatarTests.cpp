@@ -98,6 +98,10 @@ TEST(RoomController5Avatars, AnArrivingPlayersPictureGoesToTheSeatTheCommandName
 {
     AvatarFixture f;
     f.Start(); // alice and bob get no picture: the service answers 404 for them
+    // The start-up's two requests reach the service before the counts below are taken.
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] {
+        return f.service->RequestCount(AvatarPath("alice")) >= 1 && f.service->RequestCount(AvatarPath("bob")) >= 1;
+    }));
     f.service->ScriptNext(AvatarPath("dora"), gametest::AvatarAnswer());
     ASSERT_TRUE(f.Arrive(R"({"_cmd":"arrive","p":"4","name":"dora"})"));
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return static_cast<bool>(f.Picture(3)); }));

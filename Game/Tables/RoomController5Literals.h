@@ -2,6 +2,8 @@
 // localisation keys of its labels, its pool and animator names, and its log lines.
 #pragma once
 
+#include "Game/Literals/GameLiterals.h"
+
 #include <cstdint>
 
 namespace GameLiterals
@@ -49,7 +51,7 @@ inline constexpr const char kKeyTurnTime[] = "tt";
 inline constexpr const char kKeyName[] = "name";
 
 // The table pool (chips and cards), the card slots' default names, the suffix of cut names.
-inline constexpr const char kTablePool[] = "FifthRoomTable";
+inline constexpr const char* kTablePool = TableControllers::PoolTableCards;
 inline constexpr const char* kCardNames[4] = { "Card0", "Card1", "Card2", "Card3" };
 inline constexpr const char kTruncateSuffix[] = "..";
 inline constexpr const char kZeroAmount[] = "0";

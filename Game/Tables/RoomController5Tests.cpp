@@ -494,7 +494,7 @@ TEST(RoomController5, TheRoundResetClearsTheSeatsAndKeepsTheirPlayers)
             EXPECT_FALSE(seat.cards[k]->get_activeSelf());
             EXPECT_EQ(seat.cards[k]->get_transform()->get_localScale().x, 1.0f);
         }
-        EXPECT_FALSE(seat.marks[0]);
+        EXPECT_FALSE(seat.hasBet);
         if (s == 4 || s == 2)
         {
             EXPECT_EQ(Utf8(seat.nameLabel->get_text()), s == 4 ? std::string("bobbybob") + F::kTruncateSuffix : "player2") << "a seat with a player keeps it";
@@ -534,18 +534,18 @@ TEST(RoomController5, TouchingASeatDependsOnItsLook)
         seat.avatar = f.scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
         ScriptRef<api::Texture2D> picture = api::Texture2D::New(2, 2);
         seat.avatar->set_texture(picture.Get());
-        seat.infoView = ScriptRef<SeatInfoView>(f.scope.AddScript<SeatInfoView>(GameClass("SeatInfoView"), false));
-        seat.infoView->nameText = f.scope.MakeObject("InfoName")->AddComponent<ui::Text>();
-        seat.infoView->amountText = f.scope.MakeObject("InfoAmount")->AddComponent<ui::Text>();
-        seat.infoView->picture = f.scope.MakeObject("InfoPicture")->AddComponent<ui::RawImage>();
+        seat.infoView = ScriptRef<TableViewB>(f.scope.AddScript<TableViewB>(GameClass("TableViewB"), false));
+        seat.infoView->infoNameText = f.scope.MakeObject("InfoName")->AddComponent<ui::Text>();
+        seat.infoView->infoBalanceText = f.scope.MakeObject("InfoAmount")->AddComponent<ui::Text>();
+        seat.infoView->infoAvatarImage = f.scope.MakeObject("InfoPicture")->AddComponent<ui::RawImage>();
         f.table->OnSeatClicked(3);
         EXPECT_EQ(f.table->chosenSeat, c.chosen);
         EXPECT_EQ(seat.infoView->get_gameObject()->get_activeSelf(), c.info);
         if (c.info)
         {
-            EXPECT_EQ(Utf8(seat.infoView->nameText->get_text()), "carol");
-            EXPECT_EQ(Utf8(seat.infoView->amountText->get_text()), "12,345");
-            EXPECT_EQ(seat.infoView->picture->get_texture().Get(), picture.Get());
+            EXPECT_EQ(Utf8(seat.infoView->infoNameText->get_text()), "carol");
+            EXPECT_EQ(Utf8(seat.infoView->infoBalanceText->get_text()), "12,345");
+            EXPECT_EQ(seat.infoView->infoAvatarImage->get_texture().Get(), picture.Get());
         }
     }
 }

@@ -1,65 +1,177 @@
-// A seat of the card tables: its labels, cards, markers, bet label, chip stack, state marks, sit
-// button and occupied marker, avatar and the player-info view it opens; and the countdown ring
-// that runs while its player is to act. Main thread.
+// A seat of the card tables, one class for every older-client table and room: the player's name,
+// stack and avatar, the free-seat button, the countdown ring, up to four cards, score badges, the
+// chat bubble, the bet node and a stack of pooled chips it throws and stacks with the table tween
+// kit, and the player-info view it opens. The names of the fields the fifth room came with map
+// onto the shared seat's as docs/game-tables.md lists. Main thread.
+//
+// Source files: SeatView.cpp (reset, fold, countdown ring, bubble, info view, registration),
+// SeatViewChips.cpp (the chip throws and their landing callbacks).
 #pragma once
 
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <array>
 #include <string>
 
 namespace Game
 {
-// The view a touched occupied seat opens: the player's name, balance and picture.
-struct SeatInfoView : OrvexEngine::MonoBehaviour
+// The popup a touched occupied seat opens: the player's name, balance and avatar.
+struct TableViewB : OrvexEngine::MonoBehaviour
 {
-    ScriptRef<OrvexEngine::UI::Text> nameText;
-    ScriptRef<OrvexEngine::UI::Text> amountText;
-    ScriptRef<OrvexEngine::UI::RawImage> picture;
-    ScriptRef<OrvexEngine::Texture> defaultPicture;
+    ScriptRef<OrvexEngine::UI::Text> infoNameText;
+    ScriptRef<OrvexEngine::UI::Text> infoBalanceText; // formatted by the caller
+    ScriptRef<OrvexEngine::UI::RawImage> infoAvatarImage;
+    ScriptRef<OrvexEngine::UI::RawImage> defaultAvatarImage; // holds the default avatar texture
+
+    // The two texts and the avatar (the default one for a missing or destroyed texture); the
+    // caller shows the popup.
+    void SetSeatInfo(const std::string& name, const std::string& balance, OrvexEngine::Texture* texture);
+    // Clears and hides the popup; in remote-control mode the focus goes back to the player's
+    // seat on table B while a player sits there, else to the focus target's control.
+    void Close();
+};
+
+// What a thrown chip's tween hands its landing callback: the chip, and its height on the stack
+// or the amount it shows.
+struct SeatChipLanding : ScriptObject
+{
+    ScriptRef<OrvexEngine::GameObject> chip;
+    float height;
+    double amount;
 };
 
 struct SeatView : OrvexEngine::MonoBehaviour
 {
-    std::string storedName;
-    ScriptRef<OrvexEngine::UI::Text> nameLabel;
-    ScriptRef<OrvexEngine::UI::Text> amountLabel;
+    std::string storedName;                           // the player's name; empty when free
+    bool allInMark = false;
+    bool joinedMidRound = false;
+    bool hasFolded = false;
+    bool hasBet = false;                              // the action mark: the seat acted this round
+    int32_t seatIndex = 0;
+    ScriptRef<OrvexEngine::UI::Text> nameLabel;       // the name, or the fold label
+    ScriptRef<OrvexEngine::UI::Text> amountLabel;     // the stack
+    ScriptRef<OrvexEngine::UI::Text> winText;
+    ScriptRef<OrvexEngine::UI::Text> thirdText;
+    ScriptRef<OrvexEngine::UI::Text> chatText;
+    ScriptRef<OrvexEngine::UI::Text> payoutText;
     ScriptRef<OrvexEngine::GameObject> cards[4];
-    // Markers with a text on their first child (dealer and blind, say).
+    // Score badges with a text on their first child (dealer and blind, say).
     ScriptRef<OrvexEngine::GameObject> labelledMarkers[2];
     // Further markers; the third one's local position is where the cards start when they fly.
     ScriptRef<OrvexEngine::GameObject> markers[3];
-    ScriptRef<OrvexEngine::GameObject> betLabel;      // a text on its first child
+    ScriptRef<OrvexEngine::UI::Image> chatBubble;
+    ScriptRef<OrvexEngine::GameObject> extraBadge;
+    ScriptRef<OrvexEngine::GameObject> foldMarker;
+    ScriptRef<OrvexEngine::GameObject> betLabel;      // the bet node: a text on its first child
     ScriptRef<OrvexEngine::GameObject> chipStack;     // children: pooled chips; parent: the chip anchor
-    bool marks[3] = { false, false, false };          // the first is the action mark
-    ScriptRef<OrvexEngine::GameObject> sitButton;     // shown while the seat is free
-    ScriptRef<OrvexEngine::GameObject> occupiedMarker;
+    ScriptRef<OrvexEngine::GameObject> sitButton;     // shown while the seat is free; label on its first child
+    ScriptRef<OrvexEngine::GameObject> occupiedMarker; // the player node, shown while a player sits
+    ScriptRef<OrvexEngine::GameObject> actionImage;
+    ScriptRef<OrvexEngine::GameObject> timerNode;
+    ScriptRef<OrvexEngine::GameObject> winnerNode;
+    ScriptRef<OrvexEngine::GameObject> winnerBadge;
+    ScriptRef<OrvexEngine::GameObject> cardBacks;
+    ScriptRef<OrvexEngine::GameObject> extraNode;
+    ScriptRef<OrvexEngine::GameObject> chipPrefab;
+    ScriptRef<OrvexEngine::GameObject> chipSprites;   // three or more children whose images carry the chip looks
+    ScriptRef<OrvexEngine::GameObject> cardRowA;
+    ScriptRef<OrvexEngine::GameObject> cardRowB;
+    ScriptRef<OrvexEngine::GameObject> denominationParent;
+    ScriptRef<OrvexEngine::GameObject> denominationChips;
+    ScriptRef<OrvexEngine::GameObject> extraNode2;
+    ScriptRef<OrvexEngine::Transform> dealerAnchor;
+    OrvexEngine::Vector3 chipStackHome{ 0.0f, 0.0f, 0.0f };
+    ScriptRef<OrvexEngine::Animator> bustAnimator;
+    ScriptRef<OrvexEngine::Animator> total21Animator;
     ScriptRef<OrvexEngine::UI::RawImage> avatar;
     ScriptRef<OrvexEngine::Texture> defaultAvatar;
-    ScriptRef<SeatInfoView> infoView;
+    ScriptRef<TableViewB> infoView;
     ScriptRef<OrvexEngine::UI::Image> timerRing;      // filled by the countdown
     OrvexEngine::Color timerColour{ 0.0f, 1.0f, 0.0f, 1.0f };
-    float timerSeconds = 0.0f;                        // the running countdown's length; 0: stopped
+    float timerSeconds = 0.0f;                        // the running plain countdown's length; 0: stopped
     float timerLeft = 0.0f;
+    // The tweened countdown's state: warned once, at the threshold (in fill units).
+    bool countdownWarned = false;
+    float countdownThreshold = 0.5714f;
 
-    bool& ActionMark() { return marks[0]; }
-    // Empties the seat: texts, stored name, default avatar, empty look, chips, timer, cards.
+    bool& ActionMark() { return hasBet; }
+    // chipStack's local position becomes its home.
+    void Start();
+    // Empties the seat: texts, stored name, default avatar, empty look, badges, chips (by scene),
+    // timer, cards.
     void ResetSeat();
-    // The ring's fill 0 and its colour back; the countdown stops.
+    // The fold label in the name, the winner marks and card backs hidden, the timer reset.
+    void ShowFolded();
+    // The ring's tweens stop, its fill 0 and its colour back; the plain countdown stops.
     void ResetTimer();
-    // The ring runs down from full over the seconds.
+    // The plain countdown: the ring runs down from full over the seconds in Update.
     void StartTimer(float seconds);
     void Update();
+    // The tweened countdown: the ring's fill runs down over the seconds, going from green to
+    // red from a third of the time on; below the threshold the local player's own seat plays
+    // the warning sound once.
+    void StartCountdown(float seconds);
+    void OnCountdownFill(float value);
+    void OnCountdownGreen(float value);
+    void OnCountdownRed(float value);
+    // Opens the info view above the seat for the registered player of the seat's number (not in
+    // the three-card banker table's scene).
+    void ShowPlayerInfo();
+
+    // ---- Chat bubble ----
+    // Shows the text in the bubble, fading in over 0.15 s, out after 5 s over 2 s.
+    void ShowAndTweenNode(const std::string& text);
+    void SetBubbleColour(OrvexEngine::Color colour);
+    void SetBubbleAlpha(float alpha); // the bubble white at this alpha (the fade's step)
+    void HideBubble();
+    void HideBubbleAndStop();
+
+    // ---- Chips (SeatViewChips.cpp) ----
+    // The pool of the seat's chips in the active scene (empty: the scene does not pool them).
+    static std::string ChipPoolName();
+    // One pooled chip on the stack, 6 above the last active one, with a random chip look.
+    void PlaceChip(int32_t mode, float x, float y, float z);
+    // A clone of the prefab thrown from near the stack to the local point.
+    void ThrowChipToPoint(OrvexEngine::GameObject* prefab, float x, float y, float z);
+    // A pooled denomination chip thrown to the local point; it shows the amount when it lands.
+    void ThrowDenominationChip(float x, float y, float z, double amount);
+    // The landing callbacks the chips' tweens name (their data: the chip and a height, or the
+    // chip and the amount); data of other kinds raises the invalid-cast error.
+    static void OnChipLanded(ScriptObject* data);
+    static void OnDenominationChipLanded(ScriptObject* data);
+
+    // ---- Chip sequences (SeatViewChips.cpp) ----
+    // Unless the scene keeps its stack where it is, the stack goes home; then the scene's bet
+    // sequence stacks the chips at the target (by value in the scene that does not pool chips).
+    void MoveChipsTo(int32_t mode, float x, float y, float z, double amount);
+    // The banker seat alone throws five chips to the point.
+    void StartMoveCoroutine(float x, float y, float z);
+    void StartTweenCoroutine(float x, float y, float z, float seconds);
+    ScriptCoroutine ThrowChipsTo(float x, float y, float z, float seconds);
+    void StartValueRoutine(double amount, float x, float y, float z);
+    // A clone of the template thrown to the point (the stack's anchor taken off) with a spread.
+    void FlingChip(OrvexEngine::GameObject* chipTemplate, float x, float y);
+    // The chip back to the scene's pool (destroyed where chips are not pooled).
+    void ReleaseChip(OrvexEngine::GameObject* chip);
+    ScriptCoroutine ThrowFiveChipsSequence(float x, float y);
+    ScriptCoroutine ThrowChipsByValueSequence(double amount, float x, float y);
+    ScriptCoroutine ThrowChipsByValueSequence2(double amount, float a, float b, float c);
+    ScriptCoroutine BetChipsSequence(int32_t manyChips, OrvexEngine::Vector3 target);
+    ScriptCoroutine BetChipsNewSequence(int32_t manyChips, OrvexEngine::Vector3 target);
+    ScriptCoroutine ReturnChipsSequence(float x, float y, float seconds);
+    // The denomination templates' parent (children named by the chip's value).
+    ScriptRef<OrvexEngine::GameObject> denominationTemplates;
 };
 
-struct TableViewB
-{
-    // The two texts and the picture of the view (its default picture without a texture).
-    static void SetSeatInfo(SeatInfoView* view, const std::string& name, const std::string& amount, OrvexEngine::Texture* texture);
-};
+// The chips an amount breaks into, largest first: 100000, 50000, 10000, 5000 and 1000 (a rest
+// below 1000 counts as one more 1000 chip).
+std::array<int32_t, 5> ChipBreakdown(double amount);
 
 // The first child's text of a marker or bet label (null when it has none).
 ScriptRef<OrvexEngine::UI::Text> FirstChildText(OrvexEngine::GameObject* object);

@@ -65,6 +65,10 @@ struct GlobalSettings : OrvexEngine::MonoBehaviour
     static inline double accountValueB = 0.0;
     static inline double accountValueC = 0.0;
     static inline std::vector<std::string> infoPairs;
+    // The older-client tables: the balance the table's balance text shows, and the board's stage
+    // the board-card animation reads (0 flop, 1 turn card, 2 river card, 3 a snapshot's board).
+    static inline double lastWinAmount = 0.0;
+    static inline int32_t boardStage = 0;
 
     // The switch configuration value n (1 to 11) sets; raises the argument-out-of-range error for
     // any other n.

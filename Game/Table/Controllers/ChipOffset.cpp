@@ -1,0 +1,13 @@
+#include "Game/Table/Controllers/ChipOffset.h"
+
+#include "Game/Tables/SeatOffsetTables.h"
+
+namespace Game
+{
+OrvexEngine::Vector3 ChipOffset(int32_t seat)
+{
+    if (seat < 0)
+        return OrvexEngine::Vector3{ 0.0f, 0.0f, 0.0f };
+    return SeatOffsetTableF::GetOffset(uint32_t(seat));
+}
+} // namespace Game

@@ -1,0 +1,38 @@
+// The steps table B's handlers share: a scene reference that must be there (a missing one is
+// the null-reference failure, which ends the reply at that step), and the texts and objects shown
+// through such references. Main thread.
+#pragma once
+
+#include "Game/Network/GameErrors.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game::tablebsteps
+{
+template<class T>
+T* Need(T* object)
+{
+    if (!IsAlive(object))
+        RaiseNullReferenceError();
+    return object;
+}
+
+template<class T>
+T* Need(const ScriptRef<T>& ref)
+{
+    return Need(ref.Get());
+}
+
+inline void SetText(OrvexEngine::UI::Text* text, const std::string& value) { Need(text)->set_text(ScriptStringNew(value.c_str()).Get()); }
+
+inline std::string TextOf(OrvexEngine::UI::Text* text)
+{
+    ScriptRef<ScriptString> value = Need(text)->get_text();
+    return value ? ScriptStringToUtf8(value.Get()) : std::string();
+}
+
+inline void Show(OrvexEngine::GameObject* object, bool shown) { Need(object)->SetActive(shown); }
+} // namespace Game::tablebsteps

@@ -1,0 +1,248 @@
+// Table B's seating, table snapshot and top-up results.
+#include "Game/Table/Controllers/TableControllerB.h"
+
+#include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Table/Controllers/AvatarAddresses.h"
+#include "Game/Tables/FifthRoomCommands.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "UI/Graphics/Image.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace Game
+{
+namespace tablecontrollerbseating
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+using tablebsteps::Need;
+using tablebsteps::SetText;
+using tablebsteps::Show;
+using tablebsteps::TextOf;
+
+constexpr int32_t kBuyInPanel = 1;
+constexpr int32_t kTopUpPanel = 13;
+constexpr int32_t kNameSize = 25;
+constexpr size_t kNameLength = 8;
+
+// A reply number turned into int32 by truncation toward zero.
+int32_t Truncated(const LegacyDataObject& data, const char* key)
+{
+    const double value = std::trunc(data.GetNumber(key));
+    if (!(value >= double(INT32_MIN) && value <= double(INT32_MAX)))
+        RaiseArgumentError("Value was either too large or too small for an Int32.");
+    return int32_t(value);
+}
+
+// A seat number given as text; an empty text is seat 0.
+int32_t SeatFromText(const LegacyDataObject& data, const char* key)
+{
+    const LegacyValue value = data.Get(key);
+    if (value.Is<std::string>() && value.As<std::string>().empty())
+        return 0;
+    return ReplyInteger(data, key);
+}
+
+// The top-up toggle's amount label (its child ChildLabel).
+ui::Text* ToggleLabel(ui::Toggle* toggle)
+{
+    ScriptRef<api::Transform> label = Need(toggle)->get_transform()->Find(ScriptStringNew(TCL::ChildLabel).Get());
+    return Need(Need(label.Get())->get_gameObject()->GetComponent<ui::Text>());
+}
+
+// One of the three top-up levels as the player's culture reads a number (0 when it does not).
+double LevelAmount(const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end == begin)
+        RaiseFormatError("Input string was not in a correct format.");
+    return value;
+}
+} // namespace tablecontrollerbseating
+
+void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
+{
+    namespace T = tablecontrollerbseating;
+    const std::string command = ReplyText(data, T::TCL::TextZeroAmount);
+    if (command == T::TCL::CmdNotice)
+    {
+        if (ReplyText(data, T::TCL::CardRank2) == T::TCL::LocSeatNotice)
+        {
+            UIManager::GetInstance()->ShowMessage(Localization::Get(T::TCL::LocSeatNotice));
+            UIManager::GetInstance()->HideLoading(true);
+        }
+        return;
+    }
+    if (command != T::TCL::CmdPlayerSat)
+        return;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (handOver && registry->GetPlayers().size() > 1)
+        CancelInvoke(ScriptStringNew(T::TCL::MethodDelayedReset).Get());
+
+    const std::string name = ReplyText(data, T::TCL::CardRank2);
+    const double stack = ReplyFlexibleNumber(data, T::TCL::CardRank4);
+    const int32_t seatIndex = T::SeatFromText(data, T::TCL::CardRank5);
+    SeatView* seat = T::Need(SeatAt(seats, seatIndex));
+    T::SetText(seat->nameLabel.Get(), TruncateText(name, T::kNameLength));
+    seat->nameLabel->set_fontSize(T::kNameSize);
+    T::SetText(seat->amountLabel.Get(), FormatNumber(stack));
+    T::Show(seat->occupiedMarker.Get(), true);
+    T::Show(seat->sitButton.Get(), false);
+    seat->storedName = name;
+    for (const ScriptRef<T::api::GameObject>& card : seat->cards)
+        T::Show(card.Get(), false);
+    T::Show(seat->cardBacks.Get(), false);
+    T::Show(seat->betLabel.Get(), false);
+    seat->joinedMidRound = true;
+    seat->allInMark = false;
+    DespawnPooledChildren(seat->chipStack.Get());
+
+    LocalPlayerInfo* local = registry->GetLocalPlayer();
+    if (name == local->Name)
+    {
+        UIManager* manager = UIManager::GetInstance();
+        manager->ClosePanel(T::kBuyInPanel, nullptr);
+        for (const ScriptRef<SeatView>& each : seats)
+            T::Show(T::Need(each)->sitButton.Get(), false);
+        local->seated = true;
+        local->Option2 = false;
+        local->Number = seatIndex;
+        local->Amount2 = stack;
+        local->Amount -= stack;
+        if (IsAlive(manager->avatarImage.Get()))
+            T::Need(seat->avatar)->set_texture(manager->avatarImage->get_texture().Get());
+        const std::vector<std::string> levels = SplitFields(ReplyText(data, T::TCL::KeyTopUpLevels), T::TCL::TopUpLevelSeparator);
+        if (levels.size() == 3)
+        {
+            T::ui::Toggle* toggles[3] = { topUpToggle1.Get(), topUpToggle2.Get(), topUpToggle3.Get() };
+            for (size_t i = 0; i < 3; ++i)
+                T::SetText(T::ToggleLabel(toggles[i]), FormatNumber(T::LevelAmount(levels[i])));
+            if (!NetworkEvents::GetInstance()->topUpOff)
+                T::Show(topUpPanel.Get(), true);
+        }
+        else
+            T::Show(topUpPanel.Get(), false);
+    }
+    else
+    {
+        const std::string address = ReplyText(data, T::TCL::CardRank6);
+        // Only a web address is fetched: a server-given file or other address never is.
+        if (IsFetchableAvatarAddress(address))
+        {
+            ScriptRef<SeatView> target(seat);
+            StartCoroutine(UIManager::DownloadTexture(address, [target](T::api::Texture2D* texture) {
+                if (texture != nullptr && IsAlive(target.Get()))
+                    UIManager::ApplyAvatarTexture(target->avatar.Get(), texture);
+            }));
+        }
+        auto player = std::make_shared<PlayerInfo>(name);
+        player->Amount = data.GetNumber(T::TCL::CardRank8);
+        player->Text1 = address;
+        player->Number = seatIndex;
+        player->Amount2 = stack;
+        registry->AddPlayer(player);
+    }
+    for (size_t i = 0; i < seats.size(); ++i)
+    {
+        if (int32_t(i) == seatIndex)
+            continue;
+        SeatView* other = T::Need(seats[i]);
+        if (other->storedName != name)
+            continue;
+        other->ResetSeat();
+        T::Show(other->sitButton.Get(), false);
+    }
+}
+
+void TableControllerB::OnTopUpResult(const LegacyDataObject& data)
+{
+    namespace T = tablecontrollerbseating;
+    T::api::Debug::LogWarning(ScriptStringNew(T::TCL::LogTopUpResult).Get());
+    UIManager* manager = UIManager::GetInstance();
+    manager->ClosePanel(T::kTopUpPanel, nullptr);
+    const int32_t code = T::Truncated(data, T::TCL::KeyErrorCode);
+    if (code != 0)
+        T::api::Debug::LogWarning(ScriptStringNew((std::string(T::TCL::LogTopUpError) + std::to_string(code)).c_str()).Get());
+    else
+    {
+        const int32_t seatIndex = T::Truncated(data, T::TCL::KeySeatNumber);
+        const double stack = double(T::Truncated(data, T::TCL::KeyChips));
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        if (seatIndex == local->Number)
+        {
+            if (stack > local->Amount2)
+                local->Amount -= stack - local->Amount2;
+            local->Amount2 = stack;
+        }
+        T::SetText(T::Need(SeatAt(seats, seatIndex))->amountLabel.Get(), FormatNumber(stack));
+    }
+    manager->HideLoading(true);
+}
+
+void TableControllerB::OnTableSnapshot(const LegacyDataObject& data)
+{
+    namespace T = tablecontrollerbseating;
+    snapshotMode = true;
+    const std::string* kind = data.GetString(T::TCL::TextZeroAmount);
+    if (kind == nullptr)
+        return;
+    if (*kind == T::TCL::CmdSnapshotBoard)
+    {
+        const LegacyDataObjectPtr board = data.GetObject(T::TCL::CardRank2);
+        if (!board)
+            return;
+        GlobalSettings::boardStage = 3;
+        int32_t key = 2;
+        for (int32_t slot = 0; slot < 5; ++slot)
+        {
+            if (board->Get(std::to_string(key)).IsNull())
+                continue;
+            const std::string rank = PlainNumberText(board->GetNumber(std::to_string(key)));
+            const std::string suit = PlainNumberText(board->GetNumber(std::to_string(key + 1)));
+            key += 2;
+            PlaceBoardCard(slot, rank, suit);
+        }
+    }
+    else if (*kind == T::TCL::CmdSnapshotPots)
+    {
+        const int32_t count = ReplyInteger(data, T::TCL::CardRank2);
+        for (int32_t pot = count - 1; pot >= 0; --pot)
+        {
+            const double amount = data.GetNumber(std::to_string(pot + 3));
+            if (TablePotView* view = BindPotView(pot))
+                AnimatePot(*view, amount);
+        }
+    }
+    else if (*kind == T::TCL::CmdNewHand)
+    {
+        ResetTable();
+        T::Show(dealerButton.Get(), true);
+        const LegacyValue number = data.Get(T::TCL::CardRank4);
+        if (number.Is<std::string>())
+        {
+            T::SetText(handNumberText.Get(), std::string(T::TCL::NumberPrefix) + number.As<std::string>());
+            return;
+        }
+        T::SetText(handNumberText.Get(), std::string(T::TCL::NumberPrefix) + PlainNumberText(data.GetNumber(T::TCL::CardRank4)));
+        const std::string dealer = ReplyText(data, T::TCL::CardRank2);
+        auto parsed = std::make_shared<LegacyDataObject>();
+        parsed->Put(std::string(T::TCL::CardRank2), dealer);
+        MoveDealerButton(ReplyInteger(*parsed, T::TCL::CardRank2));
+    }
+}
+} // namespace Game
