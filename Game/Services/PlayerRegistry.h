@@ -64,6 +64,7 @@ struct LocalPlayerInfo : PlayerInfo
     std::string amountUpdateText;
     bool seated = false;
     int64_t roundValue = 0;
+    double currentBetAmount = 0.0; // the local player's bet in this betting round (hold'em table)
 
     const std::string& GetCredential() const { return Credential; }
     void SetCredential(const std::string& value) { Credential = value; }

@@ -1,0 +1,42 @@
+// What table A2's handler files share: its seat at a server's seat number (a number outside the
+// seats is the runtime's index failure), and the checked show, text and amount steps (a missing
+// object is the null-reference failure). Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace OrvexEngine
+{
+struct GameObject;
+struct Component;
+namespace UI
+{
+struct Text;
+}
+} // namespace OrvexEngine
+
+class LegacyDataObject;
+
+namespace Game
+{
+struct SeatView;
+struct TableControllerA2;
+
+namespace tablea2
+{
+SeatView* Seat(const TableControllerA2& table, int32_t number);
+// The runtime's index failure (a list position outside the list).
+[[noreturn]] void RaiseIndexFailure();
+void ShowObject(OrvexEngine::GameObject* object, bool shown);
+void ShowComponent(OrvexEngine::Component* component, bool shown);
+void WriteText(OrvexEngine::UI::Text* text, const std::string& value);
+std::string ReadText(OrvexEngine::UI::Text* text);
+// The amount a label shows (an empty label counts as the empty amount).
+double ShownAmount(OrvexEngine::UI::Text* text);
+// The picture of a server-given address onto the seat's avatar (web addresses only).
+void DownloadAvatar(TableControllerA2& table, int32_t seat, const std::string& address);
+// Whether the reply holds a value under the key.
+bool Has(const LegacyDataObject& data, const std::string& key);
+} // namespace tablea2
+} // namespace Game
