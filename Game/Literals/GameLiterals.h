@@ -1683,5 +1683,18 @@ inline constexpr const char* LitRank13 = TC::CardRank13;
 inline constexpr const char* LitBetPanelTurnState = TC::PanelModeTurn;
 inline constexpr int32_t kSoundTurn = 9;
 inline constexpr int32_t kSoundClick = 1;
+// Results: the winner reply's keys, the win marks, the notices.
+inline constexpr const char KeyWinAmount[] = "won";
+inline constexpr const char KeyJackpotWin[] = "jackpotWon";
+inline constexpr const char KeyBestCards[] = "best";
+inline constexpr const char LitWinMarkOpen[] = "+";
+inline constexpr const char LitWinMarkClose[] = "";
+inline constexpr const char LitWinnerSeparator[] = " ";
+inline constexpr const char LitPotMissingLog[] = "No pot view shows pot ";
+inline constexpr const char LitHandNamePrefix[] = "hand_rank_";
+inline constexpr const char ObjWinnerText[] = "WinnerText";
+inline constexpr const char TextTopUpPrompt[] = "top_up_prompt";
+inline constexpr const char TextNoticeWithAction[] = "notice_with_action";
+inline constexpr int32_t kSoundWinner = 7;
 } // namespace TableA2
 } // namespace GameLiterals

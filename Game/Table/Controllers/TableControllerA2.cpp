@@ -375,12 +375,6 @@ void TableControllerA2::OnBetLimits(const LegacyDataObject& data)
     betInfoChanged = true;
 }
 
-// ---- Not built yet: each leaves the table as it is ----
-void TableControllerA2::OnRoundEnd(const LegacyDataObject&) {}
-void TableControllerA2::OnPots(const LegacyDataObject&) {}
-void TableControllerA2::OnWinner(const LegacyDataObject&) {}
-void TableControllerA2::OnNotice(const LegacyDataObject&) {}
-
 void RegisterTableControllerA2Class()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);

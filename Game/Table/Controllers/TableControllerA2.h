@@ -198,17 +198,29 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     // The raise panel's quick raises from the bet to call, the pot and the local chips; its range.
     void OpenRaisePanel();
 
-    // ---- Commands whose handlers are not built yet (each leaves the table as it is) ----
+    // The card of the reply's rank and suit keys face up on a seat's card object (named after it).
+    void ShowFaceUpCard(OrvexEngine::GameObject* card, const LegacyDataObject& data, const char* rankKey, const char* suitKey);
+
+    // ---- Results (TableControllerA2Results.cpp) ----
     void OnRoundEnd(const LegacyDataObject& data);
+    // The bets into the pots: each pot's view counts to its amount after the seats' chips flew.
     void OnPots(const LegacyDataObject& data);
+    ScriptCoroutine AnimatePot(PotView pot, double amount);
     void OnWinner(const LegacyDataObject& data);
     void OnNotice(const LegacyDataObject& data);
+    bool OnTopUpPromptConfirmed();
+    bool OnNoticeConfirmed();
 
 private:
     int32_t m_ReplyToken = 0;
     int32_t m_MessageToken = 0;
     bool m_Listening = false;
 };
+
+// The upper-cased localised name of a hand rank 0 to 9; empty for other ranks.
+std::string HandName(int32_t rank);
+// The local position of a seat's bet chips (seats 0 to 5; (0, 0, 0) for others).
+OrvexEngine::Vector3 ChipSpotOffset(int32_t seat);
 
 void RegisterTableControllerA2Class();
 } // namespace Game

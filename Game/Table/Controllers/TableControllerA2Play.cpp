@@ -10,6 +10,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
@@ -333,6 +334,18 @@ void TableControllerA2::PlaceBoardCard(int32_t position, const std::string& rank
     tablecontrollera2play::SetCardSprite(slot.Get(), card.sprite);
     slot->set_name(ScriptStringNew(card.name.c_str()).Get());
     slot->SetActive(true);
+}
+
+void TableControllerA2::ShowFaceUpCard(OrvexEngine::GameObject* card, const LegacyDataObject& data, const char* rankKey, const char* suitKey)
+{
+    const tablecontrollera2play::FoundCard found = tablecontrollera2play::FindCard(*this, tablecontrollera2play::CardText(data, rankKey),
+                                                                                   tablecontrollera2play::CardText(data, suitKey));
+    if (!IsAlive(card))
+        RaiseNullReferenceError();
+    if (found.sprite == nullptr)
+        return;
+    card->set_name(ScriptStringNew(found.name.c_str()).Get());
+    tablecontrollera2play::SetCardSprite(card, found.sprite);
 }
 
 void TableControllerA2::OnHoleCards(const LegacyDataObject& data)

@@ -8,6 +8,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/CardNames.h"
@@ -92,6 +93,8 @@ struct A2Fixture
             seat->avatar = scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
             seat->chipPrefab = chipPrefab;
             seat->timerRing = scope.MakeObject("Timer")->AddComponent<ui::Image>();
+            seat->winText = NewText("Win");
+            seat->thirdText = NewText("Gain");
             seat->chipSprites = scope.MakeObject("Looks");
             for (int look = 0; look < 3; ++look)
                 Child(seat->chipSprites.Get(), "Look")->AddComponent<ui::Image>();
@@ -123,6 +126,10 @@ struct A2Fixture
         table->seatedPanel = scope.MakeObject("Seated");
         table->actionPanel = scope.MakeObject("Actions");
         table->soundOnIcon = scope.MakeObject("SoundOn");
+        table->handNamePanel = scope.MakeObject("HandName");
+        Child(table->handNamePanel.Get(), "Text")->AddComponent<ui::Text>();
+        table->jackpotWinPanel = scope.MakeObject("JackpotWin");
+        Child(table->jackpotWinPanel.Get(), A2L::ObjWinnerText)->AddComponent<ui::Text>();
         table->soundOffIcon = scope.MakeObject("SoundOff");
         table->infoText = NewText("Info");
         table->stakesText = NewText("Stakes");
@@ -287,8 +294,8 @@ TEST(TableControllerA2, DataOfAnotherKindAndTheCommandTable)
     auto result = std::make_shared<LegacyDataObject>();
     result->Put(std::string(A2L::Key4), 3.0);
     winner->Put(std::string(A2L::Key2), result);
-    f.Reply(winner);
-    EXPECT_EQ(f.table->winnerSeat, 3);
+    EXPECT_THROW(f.Reply(winner), LegacyError) << "the handler's jackpot is missing";
+    EXPECT_EQ(f.table->winnerSeat, 3) << "set before the handler ran";
     EXPECT_THROW(f.Reply(Command(A2L::CmdWinner)), ScriptExceptionError);
     const auto& table = TableControllerA2::CommandTable();
     EXPECT_EQ(table.size(), 21u);
@@ -660,6 +667,104 @@ TEST(TableControllerA2, TheLocalPlayersTurn)
         EXPECT_EQ(panel->threeQuarterOption->get_activeSelf(), c.threeQuarter);
         EXPECT_EQ(panel->halfPotOption->get_activeSelf(), c.half);
         EXPECT_EQ(panel->threeStakeOption->get_activeSelf(), c.threeStake);
+    }
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+LegacyDataObjectPtr Winner(int32_t seat, int32_t pot, double chipsAfter, double won)
+{
+    auto data = Command(A2L::CmdWinner);
+    data->Put(std::string(A2L::Key4), 5000.0);
+    auto result = std::make_shared<LegacyDataObject>();
+    result->Put(std::string(A2L::Key2), double(pot + 3));
+    result->Put(std::string(A2L::Key3), std::string("8 straight flush"));
+    result->Put(std::string(A2L::Key4), double(seat));
+    result->Put(std::string(A2L::Key5), chipsAfter);
+    result->Put(std::string(A2L::Key6), 14.0);
+    result->Put(std::string(A2L::Key7), 0.0);
+    result->Put(std::string(A2L::Key8), 13.0);
+    result->Put(std::string(A2L::Key9), 0.0);
+    result->Put(std::string(A2L::KeyWinAmount), won);
+    result->Put(std::string(A2L::KeyJackpotWin), 0.0);
+    data->Put(std::string(A2L::Key2), result);
+    return data;
+}
+
+TEST(TableControllerA2, PotsWinnerAndNotices)
+{
+    {
+        SCOPED_TRACE("two pots read the keys 4 and 3; a view held by another pot skips the pot");
+        A2Fixture f;
+        auto pots = Command(A2L::CmdPots);
+        pots->Put(std::string(A2L::Key2), 2.0);
+        pots->Put(std::string(A2L::Key3), 100.0);
+        pots->Put(std::string(A2L::Key4), 40.0);
+        f.Reply(pots);
+        EXPECT_EQ(f.table->potTotal, 140.0);
+        EXPECT_EQ(f.table->potViews[0].index, 0);
+        EXPECT_EQ(f.table->potViews[1].index, 1);
+        f.table->potViews[1].index = 0;
+        f.table->potViews[0].index = -1;
+        f.Reply(pots);
+        EXPECT_EQ(f.table->potTotal, 100.0) << "pot 1 finds view 1 holding pot 0";
+        f.scope.Frames(20, 0.1);
+        EXPECT_TRUE(f.table->potViews[1].object->get_activeSelf());
+        EXPECT_EQ(TextOf(f.table->potViews[1].amountText.Get()), FormatNumber(100.0));
+    }
+    struct Case
+    {
+        int32_t seat;
+        float height;
+    };
+    for (const Case& c : { Case{ 2, 36.0f }, Case{ 4, 60.0f } })
+    {
+        SCOPED_TRACE(c.seat);
+        A2Fixture f;
+        f.table->potViews[0].index = 0;
+        f.table->potViews[0].object->SetActive(true);
+        WriteAmount(f.Seat(c.seat)->amountLabel.Get(), "300");
+        LogCapture log;
+        f.Reply(Winner(c.seat, 0, 500.0, 200.0));
+        EXPECT_FLOAT_EQ(f.Seat(c.seat)->cards[2]->get_transform()->get_localPosition().y, c.height);
+        EXPECT_TRUE(f.Seat(c.seat)->cards[2]->get_activeSelf());
+        EXPECT_EQ(Utf8(f.Seat(c.seat)->cards[2]->get_name().Get()), CardNames::Build(14, 0));
+        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), FormatNumber(200.0));
+        EXPECT_EQ(GlobalSettings::jackpot, 5000.0);
+        EXPECT_EQ(f.table->potPayouts[0], 700.0);
+        // A second winner of the same pot is paid less what the first one was.
+        f.Reply(Winner(c.seat, 0, 600.0, 300.0));
+        EXPECT_EQ(f.table->potPayouts[0], 600.0 + 300.0 - 700.0);
+        EXPECT_EQ(log.Count(A2L::LitPotMissingLog), 0u);
+        f.Reply(Winner(c.seat, 2, 600.0, 300.0));
+        EXPECT_EQ(log.Count(std::string(A2L::LitPotMissingLog) + "2"), 1u);
+        GlobalSettings::jackpot = 0.0;
+    }
+    {
+        SCOPED_TRACE("an unknown notice shows its text localised and hides the overlay; the round end keeps the fold word");
+        A2Fixture f;
+        UIManager* manager = UIManager::GetInstance();
+        manager->ShowLoading(false, false);
+        const size_t shown = manager->messages.size();
+        auto notice = Command(A2L::CmdNotice);
+        notice->Put(std::string(A2L::Key2), std::string("table_closing"));
+        f.Reply(notice);
+        ASSERT_EQ(manager->messages.size(), shown + 1);
+        EXPECT_EQ(manager->messages.back(), Localization::Get("table_closing"));
+        EXPECT_FALSE(manager->IsLoadingShown());
+        f.AddRemote("bob", 1);
+        f.Seat(1)->storedName = "bob";
+        f.Seat(2)->storedName = "eve";
+        f.Reply(SeatReply(A2L::CmdFold, 1, 0.0, 0.0));
+        const std::string folded = TextOf(f.Seat(1)->nameLabel.Get());
+        auto roundEnd = SeatReply(A2L::CmdRoundEnd, 2, 900.0, 100.0);
+        roundEnd->Put(std::string(A2L::Key5), 40.0);
+        f.Reply(roundEnd);
+        EXPECT_EQ(TextOf(f.Seat(1)->nameLabel.Get()), folded);
+        EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), "eve");
+        EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), FormatNumber(900.0));
+        EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
     }
 }
 } // namespace tablecontrollera2tests
