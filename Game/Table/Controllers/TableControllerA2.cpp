@@ -18,6 +18,7 @@
 #include "Game/Tables/FifthRoomCommands.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/MediaPlayer/MediaPlayer.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
@@ -126,6 +127,38 @@ double ShownAmount(ui::Text* text)
     const std::string shown = tablecontrollera2::TextOf(text);
     return ParseNumber(shown.empty() ? std::string(A2L::LitEmptyAmount) : shown);
 }
+void ReturnPooledChips(api::GameObject* holder)
+{
+    if (!IsAlive(holder))
+        RaiseNullReferenceError();
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(A2L::LitChipPool);
+    if (pool == nullptr)
+        return;
+    ScriptRef<api::Transform> parent = holder->get_transform();
+    for (int32_t i = parent->get_childCount() - 1; i >= 0; --i)
+    {
+        ScriptRef<api::Transform> chip = parent->GetChild(i);
+        if (pool->IsSpawned(chip.Get()))
+            pool->Despawn(chip.Get());
+    }
+}
+
+// The pot view that shows pot p: the one holding it, else the free view at list index p (which
+// takes it); none when that view holds another pot.
+PotView* PotFor(std::vector<PotView>& views, int32_t pot)
+{
+    for (PotView& view : views)
+        if (view.index == pot)
+            return &view;
+    if (pot < 0 || size_t(pot) >= views.size())
+        tablea2::RaiseIndexFailure();
+    PotView& atIndex = views[size_t(pot)];
+    if (atIndex.index != -1)
+        return nullptr;
+    atIndex.index = pot;
+    return &atIndex;
+}
+
 bool Has(const LegacyDataObject& data, const std::string& key) { return !data.Get(key).IsNull(); }
 void DownloadAvatar(TableControllerA2& table, int32_t seat, const std::string& address) { tablecontrollera2::StartAvatarDownload(table, seat, address); }
 } // namespace tablea2

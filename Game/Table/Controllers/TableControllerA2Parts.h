@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OrvexEngine
 {
@@ -20,6 +21,7 @@ class LegacyDataObject;
 
 namespace Game
 {
+struct PotView;
 struct SeatView;
 struct TableControllerA2;
 
@@ -36,6 +38,11 @@ std::string ReadText(OrvexEngine::UI::Text* text);
 double ShownAmount(OrvexEngine::UI::Text* text);
 // The picture of a server-given address onto the seat's avatar (web addresses only).
 void DownloadAvatar(TableControllerA2& table, int32_t seat, const std::string& address);
+// The chips under a holder that the table's chip pool has not taken back go back to it.
+void ReturnPooledChips(OrvexEngine::GameObject* holder);
+// The pot view that shows pot p: the one holding it, else the free view at list index p (which
+// takes it); none when that view holds another pot. Past the views is the index failure.
+PotView* PotFor(std::vector<PotView>& views, int32_t pot);
 // Whether the reply holds a value under the key.
 bool Has(const LegacyDataObject& data, const std::string& key);
 } // namespace tablea2

@@ -149,15 +149,7 @@ void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double sta
     {
         WriteText(betText, A2L::LitEmptyAmount);
         ShowObject(seat->betLabel.Get(), false);
-        if (!IsAlive(seat->chipStack.Get()))
-            RaiseNullReferenceError();
-        if (GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(A2L::LitChipPool))
-        {
-            ScriptRef<api::Transform> chips = seat->chipStack->get_transform();
-            for (int32_t i = chips->get_childCount() - 1; i >= 0; --i)
-                if (pool->IsSpawned(chips->GetChild(i).Get()))
-                    pool->Despawn(chips->GetChild(i).Get());
-        }
+        tablea2::ReturnPooledChips(seat->chipStack.Get());
     }
     TweenNumber(seat->amountLabel.Get(), tablea2::ShownAmount(seat->amountLabel.Get()), stack);
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(number))

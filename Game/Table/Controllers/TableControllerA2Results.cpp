@@ -48,34 +48,10 @@ void ScheduleWhenAlone(TableControllerA2& table)
 void HideBetAndChips(SeatView* seat)
 {
     ShowObject(seat->betLabel.Get(), false);
-    if (!IsAlive(seat->chipStack.Get()))
-        RaiseNullReferenceError();
-    if (GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(A2L::LitChipPool))
-    {
-        ScriptRef<api::Transform> chips = seat->chipStack->get_transform();
-        for (int32_t i = chips->get_childCount() - 1; i >= 0; --i)
-            if (pool->IsSpawned(chips->GetChild(i).Get()))
-                pool->Despawn(chips->GetChild(i).Get());
-    }
+    tablea2::ReturnPooledChips(seat->chipStack.Get());
 }
 
 std::string WinText(double amount) { return std::string(A2L::LitWinMarkOpen) + FormatNumber(amount) + A2L::LitWinMarkClose; }
-
-// The pot view that shows pot p: the one holding it, else the free view at list index p (which
-// takes it); none when that view holds another pot.
-PotView* PotFor(std::vector<PotView>& views, int32_t pot)
-{
-    for (PotView& view : views)
-        if (view.index == pot)
-            return &view;
-    if (pot < 0 || size_t(pot) >= views.size())
-        tablea2::RaiseIndexFailure();
-    PotView& atIndex = views[size_t(pot)];
-    if (atIndex.index != -1)
-        return nullptr;
-    atIndex.index = pot;
-    return &atIndex;
-}
 
 void SetAlpha(ui::Graphic* graphic, float alpha)
 {
@@ -148,7 +124,7 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     potTotal = 0.0;
     for (int32_t pot = count - 1; pot >= 0; --pot)
     {
-        PotView* view = tablecontrollera2results::PotFor(potViews, pot);
+        PotView* view = tablea2::PotFor(potViews, pot);
         if (view == nullptr)
             continue;
         const double amount = data.GetNumber(std::to_string(pot + 3));

@@ -35,23 +35,6 @@ using tablea2::WriteText;
 
 namespace tablecontrollera2seats
 {
-// The chips under a holder that the table's chip pool has not taken back go back to it.
-void ReturnChips(api::GameObject* holder)
-{
-    if (!IsAlive(holder))
-        RaiseNullReferenceError();
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(A2L::LitChipPool);
-    if (pool == nullptr)
-        return;
-    ScriptRef<api::Transform> parent = holder->get_transform();
-    for (int32_t i = parent->get_childCount() - 1; i >= 0; --i)
-    {
-        ScriptRef<api::Transform> chip = parent->GetChild(i);
-        if (pool->IsSpawned(chip.Get()))
-            pool->Despawn(chip.Get());
-    }
-}
-
 void ShowName(SeatView* seat, const std::string& name)
 {
     WriteText(seat->nameLabel.Get(), TruncateText(name, A2L::kNameLength));
@@ -160,7 +143,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
     ShowObject(seat->betLabel.Get(), false);
     seat->joinedMidRound = true;
     seat->allInMark = false;
-    tablecontrollera2seats::ReturnChips(seat->chipStack.Get());
+    tablea2::ReturnPooledChips(seat->chipStack.Get());
 
     LocalPlayerInfo* local = registry->GetLocalPlayer();
     if (name == local->GetName())
@@ -359,23 +342,10 @@ void TableControllerA2::OnTableStateReply(const LegacyDataObject& data)
         const int32_t count = ReplyInteger(data, A2L::Key2);
         for (int32_t pot = count - 1; pot >= 0; --pot)
         {
-            PotView* view = nullptr;
-            for (PotView& candidate : potViews)
-                if (candidate.index == pot)
-                    view = &candidate;
+            PotView* view = tablea2::PotFor(potViews, pot);
             if (view == nullptr)
-            {
-                if (size_t(pot) >= potViews.size())
-                    tablea2::RaiseIndexFailure();
-                if (potViews[size_t(pot)].index != -1)
-                    continue;
-                view = &potViews[size_t(pot)];
-                view->index = pot;
-            }
-            // The pot's coroutine shows it with its amount.
-            const double amount = data.GetNumber(std::to_string(pot + 3));
-            ShowObject(view->object.Get(), true);
-            WriteText(view->amountText.Get(), FormatNumber(amount));
+                continue;
+            StartCoroutine(AnimatePot(*view, data.GetNumber(std::to_string(pot + 3))));
         }
     }
     else if (*command == A2L::CmdNewHand)
@@ -431,7 +401,7 @@ void TableControllerA2::ResetHand()
         if (!IsAlive(seat->chipStack.Get()))
             RaiseNullReferenceError();
         seat->chipStack->get_transform()->set_localPosition(api::Vector3{ 0.0f, 0.0f, 0.0f });
-        tablecontrollera2seats::ReturnChips(seat->chipStack.Get());
+        tablea2::ReturnPooledChips(seat->chipStack.Get());
         if (!tablecontrollera2seats::SeatHeldByRegistered(int32_t(i), false))
         {
             seat->ResetSeat();
@@ -466,7 +436,7 @@ void TableControllerA2::ResetHand()
     {
         view.index = -1;
         WriteText(view.amountText.Get(), A2L::LitEmptyAmount);
-        tablecontrollera2seats::ReturnChips(view.chipContainer.Get());
+        tablea2::ReturnPooledChips(view.chipContainer.Get());
         ShowObject(view.object.Get(), false);
     }
     ShowComponent(resultText.Get(), false);
