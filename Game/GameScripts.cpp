@@ -13,6 +13,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Table/Controllers/CardNames.h"
+#include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Table/Screens/TableNetView.h"
@@ -100,6 +101,7 @@ void RegisterGameScriptClasses()
     Game::RegisterChipPileClass();
     Game::RegisterCardNamesClass();
     Game::RegisterTableControllerBClass();
+    Game::RegisterTableControllerA2Class();
     Game::RegisterTableBDealEffectClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();

@@ -1826,4 +1826,132 @@ inline constexpr const char kTickerLineBreak[] = "<br>";
 inline constexpr const char kSeatStateFormat[] = "{0} seat {1}: {2} ({3}) chips {4} bet {5} won {6}";
 } // namespace TableScreen
 
+// ==== Table A2, the older server's hold'em table (data-object replies) ==========================
+// The reply keys 2 to 9 are the card names' rank texts, the command key is the zero amount and
+// the format is the data-object format, as table B has them (one server, one text each). Commands
+// table B also has are its texts.
+namespace TableA2
+{
+namespace TC = TableControllers;
+inline constexpr const char* LitFormatDataObject = TC::ExtMessageFormat;
+inline constexpr const char* LitEmptyAmount = TC::TextZeroAmount;
+inline constexpr const char* Key2 = TC::CardRank2;
+inline constexpr const char* Key3 = TC::CardRank3;
+inline constexpr const char* Key4 = TC::CardRank4;
+inline constexpr const char* Key5 = TC::CardRank5;
+inline constexpr const char* Key6 = TC::CardRank6;
+inline constexpr const char* Key7 = TC::CardRank7;
+inline constexpr const char* Key8 = TC::CardRank8;
+inline constexpr const char* Key9 = TC::CardRank9;
+// The three routing families: the request a reply answers, seat events, the table command.
+inline constexpr const char KeyReplyTo[] = "replyTo";
+inline constexpr const char KeySeatEvent[] = "seatEvent";
+inline constexpr const char CmdReplyIgnoredA[] = "ack";
+inline constexpr const char CmdReplyIgnoredB[] = "ackTopUp";
+inline constexpr const char CmdTableState[] = "tableState";
+inline constexpr const char CmdSitDownReply[] = "sitDown";
+inline constexpr const char CmdStandUp[] = "standUp";
+inline constexpr const char CmdSeated[] = "seated";
+inline constexpr const char KeyBuyInOptions[] = "buyIns";
+inline constexpr const char KeyTableRef[] = "tableRef";
+inline constexpr const char TextSitRefused[] = "sit_refused";
+// The 21 table commands, in the order of their case numbers.
+inline constexpr const char CmdJackpot[] = "jackpot";
+inline constexpr const char CmdTopUpArmed[] = "topUpArmed";
+inline constexpr const char* CmdNewHand = TC::CmdNewHand;
+inline constexpr const char CmdRequiredAmount[] = "requiredAmount";
+inline constexpr const char* CmdTurn = TC::CmdTurn;
+inline constexpr const char* CmdBet = TC::LocBet;
+inline constexpr const char CmdDeduct[] = "deduct";
+inline constexpr const char CmdHoleCards[] = "holeCards";
+inline constexpr const char CmdBetLimits[] = "betLimits";
+inline constexpr const char CmdBetPlaced[] = "betPlaced";
+inline constexpr const char* CmdFold = TC::LocFold;
+inline constexpr const char CmdRoundEnd[] = "roundEnd";
+inline constexpr const char* CmdCall = TC::LocCall;
+inline constexpr const char* CmdAllIn = TC::CmdAllIn;
+inline constexpr const char* CmdPots = TC::CmdPots;
+inline constexpr const char* CmdFlop = TC::CmdFlop;
+inline constexpr const char* CmdTurnCard = TC::CmdTurnCard;
+inline constexpr const char CmdRiver[] = "river";
+inline constexpr const char CmdWinner[] = "winner";
+inline constexpr const char* CmdNotice = TC::CmdNotice;
+inline constexpr const char CmdShowdown[] = "showdown";
+inline constexpr const char* CmdBalance = TC::CmdBalance;
+// The table-state reply's commands.
+inline constexpr const char CmdStateBoard[] = "stateBoard";
+inline constexpr const char CmdStatePots[] = "statePots";
+// Objects, texts and names of the table.
+inline constexpr const char ObjEventSystem[] = "EventSystem";
+inline constexpr const char ObjToggleLabel[] = "Label";
+inline constexpr const char LitDelayedCall[] = "DelayedReset";
+inline constexpr const char LitStandLogSuffix[] = " stood up";
+inline constexpr const char LitInfoSeparator[] = " ";
+inline constexpr const char LitCountSeparator[] = "/";
+inline constexpr const char LitRoundPrefix[] = "#";
+// The pool the shared seat stacks its chips from in this table's scene.
+inline constexpr const char* LitChipPool = TC::PoolTableCards;
+inline constexpr const char LitCardNameSeparator[] = "";
+inline constexpr const char LitCard1ObjectName[] = "Card1";
+inline constexpr const char LitCard2ObjectName[] = "Card2";
+inline constexpr const char LitCard3ObjectName[] = "Card3";
+inline constexpr const char LitCard4ObjectName[] = "Card4";
+inline constexpr const char LitBoardCardNamePrefix[] = "Board";
+inline constexpr const char TextJackpotHandsHeading[] = "jackpot_hands";
+inline constexpr const char TextHandRank9[] = "hand_rank_9";
+inline constexpr const char TextHandRank8[] = "hand_rank_8";
+inline constexpr const char TextHandRank7[] = "hand_rank_7";
+inline constexpr const char TextHandRank6[] = "hand_rank_6";
+inline constexpr const char* SceneLoading = Lobby::kLoadingScene;
+// The scene the lobby enters for this table.
+inline constexpr const char* SceneTable0 = Lobby::kTable0Scene;
+inline constexpr float kDelayedCallSeconds = 5.0f;
+inline constexpr int32_t kNameLength = 8;
+inline constexpr int32_t kNameFontSize = 25;
+inline constexpr int32_t kBuyInPanel = 1;
+// Cards: the rank text read as another, the action words' marks and keys.
+inline constexpr const char LitRankAlias[] = "1";
+inline constexpr const char LitRankAliasTarget[] = "14";
+inline constexpr const char LitMarkClose[] = "</color>";
+inline constexpr const char LitBetMarkOpen[] = "<color=#ffd200>";
+inline constexpr const char LitFoldMarkOpen[] = "<color=#9a9a9a>";
+inline constexpr const char LitCallMarkOpen[] = "<color=#5ad25a>";
+inline constexpr const char LitCheckMarkOpen[] = "<color=#7ec8ff>";
+inline constexpr const char LitAllInMarkOpen[] = "<color=#ff5a5a>";
+inline constexpr const char TextCheck[] = "check";
+inline constexpr const char TextAllIn[] = "all_in";
+inline constexpr const char TextResultPrefix[] = "result_taken";
+inline constexpr const char LitResultSeparator[] = " ";
+inline constexpr int32_t kActionFontSize = 35;
+inline constexpr int32_t kSoundFold = 8;
+inline constexpr int32_t kSoundChips = 10;
+inline constexpr int32_t kFirstDealSound = 2; // the deal sounds are 2 to 5
+// The local player's answers: the action request's keys and codes, the auto action.
+inline constexpr const char* KeyCommand = TC::KeyCommand;
+inline constexpr const char KeyAction[] = "action";
+inline constexpr const char KeyBetAmount[] = "amount";
+inline constexpr const char KeyActionCode[] = "code";
+inline constexpr const char* ActionCall = TC::ActionCall;
+inline constexpr const char ActionFold[] = "f";
+inline constexpr const char KeyPlayerId[] = "player";
+inline constexpr const char* KeyPlayerRef = KeyPlayerId;
+inline constexpr const char CmdAutoAction[] = "autoAction";
+inline constexpr const char* LitRank13 = TC::CardRank13;
+inline constexpr const char* LitBetPanelTurnState = TC::PanelModeTurn;
+inline constexpr int32_t kSoundTurn = 9;
+inline constexpr int32_t kSoundClick = 1;
+// Results: the winner reply's keys, the win marks, the notices.
+inline constexpr const char KeyWinAmount[] = "won";
+inline constexpr const char KeyJackpotWin[] = "jackpotWon";
+inline constexpr const char KeyBestCards[] = "best";
+inline constexpr const char LitWinMarkOpen[] = "+";
+inline constexpr const char LitWinMarkClose[] = "";
+inline constexpr const char LitWinnerSeparator[] = " ";
+inline constexpr const char LitPotMissingLog[] = "No pot view shows pot ";
+inline constexpr const char LitHandNamePrefix[] = "hand_rank_";
+inline constexpr const char ObjWinnerText[] = "WinnerText";
+inline constexpr const char TextTopUpPrompt[] = "top_up_prompt";
+inline constexpr const char TextNoticeWithAction[] = "notice_with_action";
+inline constexpr int32_t kSoundWinner = 7;
+} // namespace TableA2
 } // namespace GameLiterals

@@ -77,6 +77,8 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     bool customRoomEntry = false;
     // The lobby's entry flag: cleared by its start, set by the table entry.
     bool entryFlag = false;
+    // Set when the hold'em table's buy-in choices are not to be offered after the player sits.
+    bool skipBuyInPanel = false;
     std::shared_ptr<RoomSettings> Settings; // none until a room is chosen
     bool SettingsFromLobby = false;
     // Set when the table screens trim their seat lists to the room's seat count.

@@ -65,6 +65,7 @@ struct LocalPlayerInfo : PlayerInfo
     bool seated = false;
     double committed = 0.0; // the own bet in the current betting round (table B)
     int64_t roundValue = 0;
+    double currentBetAmount = 0.0; // the local player's bet in this betting round (hold'em table)
 
     const std::string& GetCredential() const { return Credential; }
     void SetCredential(const std::string& value) { Credential = value; }

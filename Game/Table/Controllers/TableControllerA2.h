@@ -1,0 +1,226 @@
+// TableControllerA2, the hold'em table of the older server (six seats, two own cards, five board
+// cards, several pots) fed with data-object replies: a persistent singleton behaviour that, while
+// the table scene is shown, turns each extension reply of the session's older client into changes
+// of its seats, players, chips, cards and texts, and sends the table-state request when it joins
+// a running hand. The server runs the game; the table changes only when its replies come.
+// Main thread.
+//
+// Source files: TableControllerA2.cpp (life cycle, the room texts, the reply dispatch and the
+// balance prompt), TableControllerA2Seats.cpp (taking and leaving seats, new hands, the table
+// state and the jackpot). Field names and the shared seat's names: docs/game-table-a2.md.
+#pragma once
+
+#include "Game/Tables/BetPanel.h"
+#include "Game/Tables/RoomController5.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Core/Singletons.h"
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <any>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class LegacyDataObject;
+class LegacyUser;
+
+namespace mediaplayer
+{
+struct MediaPlayer;
+}
+
+namespace Game
+{
+struct TableControllerA2 : PersistentSingleton<TableControllerA2>
+{
+    // ---- Scene references ----
+    ScriptRef<mediaplayer::MediaPlayer> mediaPlayer;
+    std::vector<ScriptRef<SeatView>> seatViews; // index = the 0-based seat number of the replies
+    ScriptRef<OrvexEngine::UI::Text> jackpotText;
+    ScriptRef<OrvexEngine::UI::Text> callButtonLabel;
+    ScriptRef<OrvexEngine::UI::Text> roomTitleText;
+    ScriptRef<OrvexEngine::UI::Text> infoText;
+    ScriptRef<OrvexEngine::UI::Text> resultText;
+    ScriptRef<OrvexEngine::UI::Text> stakesText;
+    ScriptRef<OrvexEngine::UI::Text> roundText;
+    ScriptRef<OrvexEngine::UI::Toggle> autoOption1Toggle;
+    ScriptRef<OrvexEngine::UI::Toggle> autoOption2Toggle;
+    ScriptRef<OrvexEngine::UI::Toggle> autoOption3Toggle;
+    ScriptRef<OrvexEngine::UI::Toggle> buyInOption1Toggle;
+    ScriptRef<OrvexEngine::UI::Toggle> buyInOption2Toggle;
+    ScriptRef<OrvexEngine::UI::Toggle> buyInOption3Toggle;
+    ScriptRef<OrvexEngine::UI::Toggle> autoActionToggle;
+    ScriptRef<OrvexEngine::UI::Image> ownTurnFrame;
+    ScriptRef<OrvexEngine::UI::Image> idleFrame;
+    ScriptRef<OrvexEngine::Sprite> otherTurnFrame;
+    ScriptRef<OrvexEngine::Component> raiseControl;
+    ScriptRef<OrvexEngine::GameObject> actionPanel;
+    ScriptRef<OrvexEngine::GameObject> preActionPanel;
+    ScriptRef<OrvexEngine::GameObject> buyInPanel;
+    ScriptRef<OrvexEngine::GameObject> seatedPanel;
+    ScriptRef<OrvexEngine::GameObject> cardSprites;
+    ScriptRef<OrvexEngine::GameObject> boardCards;
+    ScriptRef<OrvexEngine::GameObject> potArea;
+    ScriptRef<OrvexEngine::GameObject> handNamePanel;
+    ScriptRef<OrvexEngine::GameObject> jackpotWinPanel;
+    ScriptRef<OrvexEngine::GameObject> collectEffect;
+    ScriptRef<OrvexEngine::Component> dealerButton;
+    ScriptRef<OrvexEngine::GameObject> soundOnIcon;
+    ScriptRef<OrvexEngine::GameObject> soundOffIcon;
+    ScriptRef<OrvexEngine::GameObject> kindBadge;
+    ScriptRef<BetPanel> betPanel;
+
+    // ---- Per-hand and per-table state ----
+    double currentBet = 0.0;
+    double minRaise = 0.0;
+    double maxRaise = 0.0;
+    double potTotal = 0.0;
+    double requiredAmount = 0.0;
+    bool allInSeen = false;
+    bool ownAllIn = false;
+    bool requiredAmountSet = false;
+    bool firstActionPending = true;
+    bool betInfoChanged = false;
+    bool turnReset = false;
+    bool handRunning = false;
+    bool soundOn = false;
+    bool musicOn = false;
+    bool vibrationOn = false;
+    bool handIdle = false;
+    bool handEnded = false;
+    bool mediaOn = true;
+    bool cardsShown = false;
+    std::vector<PotView> potViews; // one per child of potArea, in child order
+    float roundEndTime = 0.0f;
+    int32_t topUpChoice = 0;
+    int32_t winnerSeat = 0;
+    std::map<int32_t, double> potPayouts;
+    int32_t localSeatIndex = -1;
+    bool balancePromptPending = false;
+
+    // Which board cards were dealt last (0 flop, 1 turn card, 2 river, 3 all restored from a
+    // table-state reply); the card-flip effect reads it.
+    static inline int32_t BoardStage = 0;
+    // Set when the player asked to leave the table; his own stand-up then returns to the lobby.
+    static inline bool LeavePending = false;
+
+    // ---- Life cycle: Start runs Setup then PopulateTable, OnDestroy runs Teardown ----
+    void Start();
+    void OnDestroy() { Teardown(); }
+    // Plays the stream, shows the kind badge, tidies the shared interface, adds the two
+    // listeners, applies the sound settings and (without keyboard navigation) turns navigation off.
+    void Setup();
+    void Teardown();
+    // The seats of the registered players, the pot views, the room texts and the jackpot; with
+    // more than two players registered the table asks for the running hand's state.
+    void PopulateTable();
+
+    // One extension reply. Only the data-object format is the table's; data of another kind is
+    // the invalid-cast failure. The reply family, the seat family and the command are tested in
+    // that order, then a pending balance prompt.
+    void OnExtensionResponse(const std::any& data, const std::string& format);
+    // Room chat at the seat of the registered sender.
+    void OnRoomMessage(const std::string& message, const std::shared_ptr<LegacyUser>& sender, int32_t roomId);
+
+    // The command texts and their case numbers (21), built on first use and kept for the run.
+    static const std::unordered_map<std::string, int32_t>& CommandTable();
+    static int32_t CommandTableBuilds();
+
+    // ---- Seats (TableControllerA2Seats.cpp) ----
+    void OnSitDownReply(const LegacyDataObject& data);
+    void OnStandUp(const LegacyDataObject& data);
+    void OnTopUpArmed(const LegacyDataObject& data);
+    // LitDelayedCall after 5 s; cancelled by a seated arrival after a hand and by a new hand.
+    void ScheduleDelayedReset();
+    // The delayed call itself: nothing is left for it to do on a table the server has emptied
+    // but to stop waiting for replies of the hand.
+    void DelayedReset();
+
+    // ---- Hands (TableControllerA2Seats.cpp) ----
+    void OnJackpot(const LegacyDataObject& data);
+    void OnNewHand(const LegacyDataObject& data);
+    void OnTableStateReply(const LegacyDataObject& data);
+    void ResetHand();
+    // ---- Bets, actions and cards (TableControllerA2Play.cpp) ----
+    void OnRequiredAmount(const LegacyDataObject& data);
+    void OnBetLimits(const LegacyDataObject& data);
+    void OnBet(const LegacyDataObject& data);
+    void OnDeduct(const LegacyDataObject& data);
+    void OnBetPlaced(const LegacyDataObject& data);
+    void OnFold(const LegacyDataObject& data);
+    void OnCall(const LegacyDataObject& data);
+    void OnAllIn(const LegacyDataObject& data);
+    // The seat's bet counted to bet (0 hides it and returns its chips), its chips to stack; the
+    // registered player of the seat keeps the stack.
+    void UpdateSeatAmounts(int32_t seat, double bet, double stack);
+    void MoveChipsToBet(int32_t seat, double amount);
+    void OnHoleCards(const LegacyDataObject& data);
+    void OnFlop(const LegacyDataObject& data);
+    void OnTurnCard(const LegacyDataObject& data);
+    void OnRiver(const LegacyDataObject& data);
+    void OnShowdown(const LegacyDataObject& data);
+    // Board position i shows the card of that rank and suit text. A card the library has no
+    // child for is the null-reference failure (missingFails) or leaves the position as it is; a
+    // destroyed child leaves it as it is.
+    void PlaceBoardCard(int32_t position, const std::string& rank, const std::string& suit, bool missingFails = true);
+    // The names of the seated players who have not folded replace their action words.
+    void RefreshSeatNames();
+
+    // ---- Turns and answers (TableControllerA2Turns.cpp) ----
+    // Another seat's turn frames its countdown and sets the panels; the local player's starts
+    // the own-turn countdown.
+    void OnTurn(const LegacyDataObject& data);
+    // Waits until the bet figures came, answers from a pre-selected toggle when one applies,
+    // else begins the turn; the toggles then go off.
+    ScriptCoroutine OwnTurnCountdown(int32_t seat, float seconds);
+    // The auto action answers at once; otherwise the action controls open with the call
+    // button's word (check, all in, or call and the amount).
+    void BeginOwnTurn(int32_t seat, float seconds);
+    // The amount on the call button: whole thousands with the thousands mark, else the amount
+    // below 1000, truncated.
+    static std::string CallAmountText(double amount);
+    void SendAutoAction();
+    void SendCall();
+    void SendFold();
+    // The quick buttons: one answer while one is pending (and none while the raise panel shows),
+    // sent on the next frame.
+    void OnCallButton();
+    void OnFoldButton();
+    bool QuickAnswerLocked();
+    ScriptCoroutine NextFrameAnswer(bool fold);
+    // The raise panel's quick raises from the bet to call, the pot and the local chips; its range.
+    void OpenRaisePanel();
+
+    // The card of the reply's rank and suit keys face up on a seat's card object (named after it).
+    void ShowFaceUpCard(OrvexEngine::GameObject* card, const LegacyDataObject& data, const char* rankKey, const char* suitKey);
+
+    // ---- Results (TableControllerA2Results.cpp) ----
+    void OnRoundEnd(const LegacyDataObject& data);
+    // The bets into the pots: each pot's view counts to its amount after the seats' chips flew.
+    void OnPots(const LegacyDataObject& data);
+    ScriptCoroutine AnimatePot(PotView pot, double amount);
+    void OnWinner(const LegacyDataObject& data);
+    void OnNotice(const LegacyDataObject& data);
+    bool OnTopUpPromptConfirmed();
+    bool OnNoticeConfirmed();
+
+private:
+    int32_t m_ReplyToken = 0;
+    int32_t m_MessageToken = 0;
+    bool m_Listening = false;
+};
+
+// The upper-cased localised name of a hand rank 0 to 9; empty for other ranks.
+std::string HandName(int32_t rank);
+// The local position of a seat's bet chips (seats 0 to 5; (0, 0, 0) for others).
+OrvexEngine::Vector3 ChipSpotOffset(int32_t seat);
+
+void RegisterTableControllerA2Class();
+} // namespace Game

@@ -1,0 +1,770 @@
+// Table A2 on a table built in code: the reply dispatch and its families, the balance prompt,
+// players taking and leaving seats, the board restore of the table-state reply, new hands and the
+// bet limits.
+#include "Game/Table/Controllers/TableControllerA2.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Table/Controllers/CardNames.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyErrors.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+
+#include <gtest/gtest.h>
+
+namespace tablecontrollera2tests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace A2L = GameLiterals::TableA2;
+
+std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
+void WriteAmount(ui::Text* text, const char* value) { text->set_text(ScriptStringNew(value).Get()); }
+
+// Six seats and the table's objects; "me" is the local player, not seated.
+struct A2Fixture
+{
+    GameScope scope;
+    TableControllerA2* table = nullptr;
+    std::vector<ScriptRef<api::Sprite>> sprites;
+
+    ScriptRef<api::GameObject> Child(api::GameObject* parent, const std::string& name)
+    {
+        ScriptRef<api::GameObject> child = scope.MakeObject(name.c_str());
+        child->get_transform()->SetParent(parent->get_transform().Get(), false);
+        return child;
+    }
+    ScriptRef<ui::Text> NewText(const char* name) { return scope.MakeObject(name)->AddComponent<ui::Text>(); }
+    ScriptRef<ui::Toggle> NewToggle(const char* name)
+    {
+        ScriptRef<api::GameObject> object = scope.MakeObject(name);
+        Child(object.Get(), A2L::ObjToggleLabel)->AddComponent<ui::Text>();
+        ScriptRef<ui::Toggle> toggle = object->AddComponent<ui::Toggle>();
+        toggle->set_isOn(true);
+        return toggle;
+    }
+
+    ScriptRef<api::GameObject> chipPrefab;
+    GameKits::SpawnPool* chipPool = nullptr;
+
+    A2Fixture()
+    {
+        chipPrefab = scope.MakeObject("ChipPrefab");
+        chipPrefab->AddComponent<ui::Image>();
+        chipPrefab->SetActive(false);
+        chipPool = GameKits::PoolRegistry::Create(scope.MakeObject("Pool").Get(), A2L::LitChipPool);
+        table = scope.AddScript<TableControllerA2>(GameClass("TableControllerA2"));
+        for (int i = 0; i < 6; ++i)
+        {
+            SeatView* seat = scope.AddScript<SeatView>(GameClass("SeatView"));
+            seat->nameLabel = NewText("Name");
+            seat->amountLabel = NewText("Amount");
+            seat->occupiedMarker = scope.MakeObject("Occupied");
+            seat->occupiedMarker->SetActive(false);
+            seat->sitButton = scope.MakeObject("Sit");
+            for (auto& card : seat->cards)
+            {
+                card = scope.MakeObject("Card");
+                card->AddComponent<ui::Image>();
+                card->SetActive(false);
+            }
+            seat->cardBacks = scope.MakeObject("Backs");
+            seat->betLabel = scope.MakeObject("Bet");
+            Child(seat->betLabel.Get(), "BetText")->AddComponent<ui::Text>();
+            seat->betLabel->SetActive(false);
+            seat->chipStack = scope.MakeObject("Chips");
+            seat->winnerNode = scope.MakeObject("Winner");
+            seat->winnerBadge = scope.MakeObject("Payout");
+            seat->foldMarker = scope.MakeObject("Fold");
+            seat->avatar = scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
+            seat->chipPrefab = chipPrefab;
+            seat->timerRing = scope.MakeObject("Timer")->AddComponent<ui::Image>();
+            seat->winText = NewText("Win");
+            seat->thirdText = NewText("Gain");
+            seat->chipSprites = scope.MakeObject("Looks");
+            for (int look = 0; look < 3; ++look)
+                Child(seat->chipSprites.Get(), "Look")->AddComponent<ui::Image>();
+            table->seatViews.emplace_back(seat);
+        }
+        table->boardCards = scope.MakeObject("Board");
+        for (int j = 0; j < 5; ++j)
+        {
+            ScriptRef<api::GameObject> slot = Child(table->boardCards.Get(), "Board" + std::to_string(j));
+            slot->AddComponent<ui::Image>();
+            slot->SetActive(false);
+        }
+        table->cardSprites = scope.MakeObject("CardSprites");
+        for (int rank = 2; rank <= 14; ++rank)
+            for (int suit = 0; suit < 4; ++suit)
+            {
+                ScriptRef<ui::Image> face = Child(table->cardSprites.Get(), CardNames::Build(rank, suit))->AddComponent<ui::Image>();
+                sprites.push_back(api::NewScriptObject<api::Sprite>());
+                face->set_sprite(sprites.back().Get());
+            }
+        table->potArea = scope.MakeObject("Pots");
+        for (int p = 0; p < 3; ++p)
+            Child(Child(table->potArea.Get(), "Pot").Get(), "Amount")->AddComponent<ui::Text>();
+        table->resultText = NewText("Result");
+        table->roundText = NewText("Round");
+        table->jackpotText = NewText("Jackpot");
+        table->dealerButton = scope.MakeObject("Dealer")->get_transform();
+        table->buyInPanel = scope.MakeObject("BuyIn");
+        table->seatedPanel = scope.MakeObject("Seated");
+        table->actionPanel = scope.MakeObject("Actions");
+        table->soundOnIcon = scope.MakeObject("SoundOn");
+        table->handNamePanel = scope.MakeObject("HandName");
+        Child(table->handNamePanel.Get(), "Text")->AddComponent<ui::Text>();
+        table->jackpotWinPanel = scope.MakeObject("JackpotWin");
+        Child(table->jackpotWinPanel.Get(), A2L::ObjWinnerText)->AddComponent<ui::Text>();
+        table->soundOffIcon = scope.MakeObject("SoundOff");
+        table->infoText = NewText("Info");
+        table->stakesText = NewText("Stakes");
+        table->roomTitleText = NewText("Title");
+        table->preActionPanel = scope.MakeObject("PreActions");
+        table->callButtonLabel = NewText("CallLabel");
+        table->raiseControl = scope.MakeObject("Raise")->get_transform();
+        table->autoActionToggle = NewToggle("AutoAction");
+        table->autoActionToggle->set_isOn(false);
+        table->betPanel = ScriptRef<BetPanel>(scope.AddScript<BetPanel>(GameClass("BetPanel")));
+        for (auto* option : { &table->betPanel->potOption, &table->betPanel->halfPotOption, &table->betPanel->threeQuarterOption,
+                              &table->betPanel->threeStakeOption })
+            *option = scope.MakeObject("Option");
+        table->betPanel->amountInput = scope.MakeObject("Amount")->AddComponent<ui::InputField>();
+        table->betPanel->slider = scope.MakeObject("Slider")->AddComponent<ui::Slider>();
+        table->autoOption1Toggle = NewToggle("Auto1");
+        table->autoOption2Toggle = NewToggle("Auto2");
+        table->autoOption3Toggle = NewToggle("Auto3");
+        table->buyInOption1Toggle = NewToggle("BuyIn1");
+        table->buyInOption2Toggle = NewToggle("BuyIn2");
+        table->buyInOption3Toggle = NewToggle("BuyIn3");
+        ScriptRef<api::Transform> area = table->potArea->get_transform();
+        for (int p = 0; p < area->get_childCount(); ++p)
+        {
+            PotView view;
+            view.object = area->GetChild(p)->get_gameObject();
+            view.amountText = area->GetChild(p)->GetComponentInChildren<ui::Text>();
+            view.chipContainer = view.object;
+            table->potViews.push_back(view);
+        }
+        PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+        NetworkEvents::GetInstance()->NameSelection = std::make_shared<TableRecord1>();
+        NetworkEvents::GetInstance()->NameSelection->amountB = 50.0;
+        NetworkEvents::GetInstance()->NameSelection->amountC = 700.0;
+    }
+    ~A2Fixture()
+    {
+        GameKits::KillAllTweens();
+        GameKits::PoolRegistry::Remove(chipPool);
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        NetworkEvents::GetInstance()->NameSelection.reset();
+        TableControllerA2::BoardStage = 0;
+        TableControllerA2::LeavePending = false;
+    }
+
+    void Reply(const LegacyDataObjectPtr& data, const std::string& format = A2L::LitFormatDataObject)
+    {
+        table->OnExtensionResponse(std::any(data), format);
+    }
+    SeatView* Seat(size_t i) { return table->seatViews[i].Get(); }
+    bool Occupied(size_t i) { return Seat(i)->occupiedMarker->get_activeSelf(); }
+    void AddRemote(const std::string& name, int32_t seat)
+    {
+        auto player = std::make_shared<PlayerInfo>(name);
+        player->SetNumber(seat);
+        PlayerRegistry::GetInstance()->AddPlayer(player);
+    }
+};
+
+LegacyDataObjectPtr Command(const char* command)
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    data->Put(std::string(A2L::LitEmptyAmount), std::string(command));
+    return data;
+}
+
+LegacyDataObjectPtr Seated(const std::string& name, int32_t seat, double chips, const std::string& buyIns = "")
+{
+    auto data = Command(A2L::CmdSeated);
+    data->Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdSitDownReply));
+    data->Put(std::string(A2L::Key2), name);
+    data->Put(std::string(A2L::Key4), chips);
+    data->Put(std::string(A2L::Key5), std::to_string(seat));
+    data->Put(std::string(A2L::Key6), std::string("ftp://avatars/") + name);
+    data->Put(std::string(A2L::Key8), 5000.0);
+    if (!buyIns.empty())
+        data->Put(std::string(A2L::KeyBuyInOptions), buyIns);
+    return data;
+}
+
+LegacyDataObjectPtr StoodUp(const std::string& name)
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    data->Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdStandUp));
+    data->Put(std::string(A2L::Key4), name);
+    return data;
+}
+
+TEST(TableControllerA2, DispatchFamiliesAndTheBalancePrompt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<LegacyDataObjectPtr()> reply;
+        const char* format;
+        bool promptPending;      // before the reply
+        double currentBet;       // after
+        bool handRunning;        // the table-state reply ran
+        bool promptPendingAfter;
+        bool panelOpened;
+    };
+    auto limits = [] {
+        auto data = Command(A2L::CmdBetLimits);
+        data->Put(std::string(A2L::Key2), 40.0);
+        data->Put(std::string(A2L::Key3), std::string("80"));
+        return data;
+    };
+    auto balance = [](double amount) {
+        auto data = Command(A2L::CmdBalance);
+        data->Put(std::string(A2L::Key2), amount);
+        return data;
+    };
+    const Case cases[] = {
+        { "a reply in another format has no effect", limits, "json", false, 0.0, false, false, false },
+        { "an ignored reply family with a command runs only the command",
+          [&] {
+              auto data = limits();
+              data->Put(std::string(A2L::KeyReplyTo), std::string(A2L::CmdReplyIgnoredA));
+              return data;
+          },
+          A2L::LitFormatDataObject, false, 40.0, false, false, false },
+        { "the table-state family and a command both run",
+          [&] {
+              auto data = limits();
+              data->Put(std::string(A2L::KeyReplyTo), std::string(A2L::CmdTableState));
+              return data;
+          },
+          A2L::LitFormatDataObject, false, 40.0, true, false, false },
+        { "a balance of 0 keeps the prompt pending and opens nothing", [&] { return balance(0.0); }, A2L::LitFormatDataObject, true, 0.0,
+          false, true, false },
+        { "a balance opens the buy-in panel", [&] { return balance(900.0); }, A2L::LitFormatDataObject, true, 0.0, false, false, true },
+        { "an unknown command still examines the prompt (no balance command)", [] { return Command("noSuchCommand"); },
+          A2L::LitFormatDataObject, true, 0.0, false, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        f.table->balancePromptPending = c.promptPending;
+        // No panels are registered here: an opening is the manager's one line for panel 1.
+        LogCapture log;
+        f.Reply(c.reply(), c.format);
+        EXPECT_EQ(f.table->currentBet, c.currentBet);
+        EXPECT_EQ(f.table->handRunning, c.handRunning);
+        EXPECT_EQ(f.table->balancePromptPending, c.promptPendingAfter);
+        EXPECT_EQ(log.Contains(std::string(GameLiterals::UIFramework::kManagerNoPanel) + "1"), c.panelOpened);
+        if (c.panelOpened)
+        {
+            EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 900.0);
+        }
+    }
+}
+
+TEST(TableControllerA2, DataOfAnotherKindAndTheCommandTable)
+{
+    A2Fixture f;
+    EXPECT_THROW(f.table->OnExtensionResponse(std::any(std::string("text")), A2L::LitFormatDataObject), ScriptExceptionError);
+    // A winner reply names the winner's seat before its handler; without the nested object it stops first.
+    auto winner = Command(A2L::CmdWinner);
+    auto result = std::make_shared<LegacyDataObject>();
+    result->Put(std::string(A2L::Key4), 3.0);
+    winner->Put(std::string(A2L::Key2), result);
+    EXPECT_THROW(f.Reply(winner), LegacyError) << "the handler's jackpot is missing";
+    EXPECT_EQ(f.table->winnerSeat, 3) << "set before the handler ran";
+    EXPECT_THROW(f.Reply(Command(A2L::CmdWinner)), ScriptExceptionError);
+    const auto& table = TableControllerA2::CommandTable();
+    EXPECT_EQ(table.size(), 21u);
+    EXPECT_EQ(TableControllerA2::CommandTableBuilds(), 1);
+    EXPECT_EQ(table.at(A2L::CmdJackpot), 0);
+    EXPECT_EQ(table.at(A2L::CmdBetLimits), 8);
+    EXPECT_EQ(table.at(A2L::CmdWinner), 18);
+    EXPECT_EQ(table.at(A2L::CmdShowdown), 20);
+}
+
+TEST(TableControllerA2, PlayersTakeAndLeaveSeats)
+{
+    {
+        SCOPED_TRACE("a remote player moving from seat 2 to seat 4 leaves seat 2 reset");
+        A2Fixture f;
+        f.Reply(Seated("bob", 2, 300.0));
+        EXPECT_TRUE(f.Occupied(2));
+        EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), "300");
+        ASSERT_NE(PlayerRegistry::GetInstance()->FindPlayerByName("bob"), nullptr);
+        f.Reply(Seated("bob", 4, 300.0));
+        EXPECT_TRUE(f.Occupied(4));
+        EXPECT_EQ(f.Seat(4)->storedName, "bob");
+        EXPECT_FALSE(f.Occupied(2));
+        EXPECT_EQ(f.Seat(2)->storedName, "");
+        EXPECT_FALSE(f.Seat(2)->sitButton->get_activeSelf());
+        // His one record moved with him: the next hand keeps him at seat 4 and clears seat 2.
+        EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByName("bob")->GetNumber(), 4);
+        auto hand = Command(A2L::CmdNewHand);
+        hand->Put(std::string(A2L::Key2), 4.0);
+        hand->Put(std::string(A2L::Key4), 1.0);
+        f.Reply(hand);
+        EXPECT_TRUE(f.Occupied(4));
+        EXPECT_EQ(f.Seat(4)->storedName, "bob");
+    }
+    {
+        SCOPED_TRACE("the local player sits: seated, chips from the balance, the buy-in choices");
+        A2Fixture f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->SetAmount(1000.0);
+        f.Reply(Seated("me", 1, 400.0, "100*200*1,500"));
+        EXPECT_TRUE(local->seated);
+        EXPECT_EQ(local->GetNumber(), 1);
+        EXPECT_EQ(local->GetAmount(), 600.0);
+        EXPECT_TRUE(f.table->buyInPanel->get_activeSelf());
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_FALSE(f.Seat(i)->sitButton->get_activeSelf());
+        // Two options hide the panel, the player still seated.
+        f.Reply(Seated("me", 1, 400.0, "100*200"));
+        EXPECT_FALSE(f.table->buyInPanel->get_activeSelf());
+        EXPECT_TRUE(local->seated);
+        // He stands up with 400 shown: his balance grows by it, the seat is free again.
+        f.table->localSeatIndex = 1;
+        f.Reply(StoodUp("me"));
+        EXPECT_FALSE(local->seated);
+        EXPECT_EQ(local->GetNumber(), -1);
+        EXPECT_EQ(f.table->localSeatIndex, -1);
+        EXPECT_EQ(local->GetAmount(), 200.0 + 400.0);
+        EXPECT_FALSE(f.Occupied(1));
+    }
+    {
+        SCOPED_TRACE("with three registered and the local player unseated, a remote leave schedules the delayed call");
+        A2Fixture f;
+        f.Reply(Seated("bob", 0, 100.0));
+        f.Reply(Seated("eve", 3, 100.0));
+        ASSERT_EQ(PlayerRegistry::GetInstance()->GetPlayers().size(), 3u);
+        EXPECT_FALSE(f.table->IsInvoking(ScriptStringNew(A2L::LitDelayedCall).Get()));
+        f.Reply(StoodUp("eve"));
+        EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByName("eve"), nullptr);
+        EXPECT_FALSE(f.Occupied(3));
+        EXPECT_TRUE(f.table->IsInvoking(ScriptStringNew(A2L::LitDelayedCall).Get()));
+    }
+    {
+        SCOPED_TRACE("a server seat outside the table is the index failure, the registry unchanged");
+        A2Fixture f;
+        EXPECT_THROW(f.Reply(Seated("bob", 6, 100.0)), ScriptExceptionError);
+        EXPECT_THROW(f.Reply(Seated("bob", -1, 100.0)), ScriptExceptionError);
+        EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByName("bob"), nullptr);
+    }
+}
+
+TEST(TableControllerA2, BoardRestoreNewHandAndBetLimits)
+{
+    A2Fixture f;
+    auto state = Command(A2L::CmdStateBoard);
+    state->Put(std::string(A2L::KeyReplyTo), std::string(A2L::CmdTableState));
+    auto board = std::make_shared<LegacyDataObject>();
+    const double cards[6] = { 14, 0, 10, 1, 2, 3 }; // ace of suit 0, ten of suit 1, two of suit 3
+    for (int k = 0; k < 6; ++k)
+        board->Put(std::to_string(k + 2), cards[k]);
+    state->Put(std::string(A2L::Key2), board);
+    f.Reply(state);
+    EXPECT_EQ(TableControllerA2::BoardStage, 3);
+    ScriptRef<api::Transform> shown = f.table->boardCards->get_transform();
+    for (int j = 0; j < 5; ++j)
+    {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(shown->GetChild(j)->get_gameObject()->get_activeSelf(), j < 3);
+    }
+    EXPECT_EQ(Utf8(shown->GetChild(1)->get_gameObject()->get_name().Get()), CardNames::Build(10, 1));
+    EXPECT_NE(shown->GetChild(0)->GetComponent<ui::Image>()->get_sprite().Get(), nullptr);
+
+    // A new hand hides the board again, names its cards and shows the round.
+    f.AddRemote("bob", 2);
+    auto hand = Command(A2L::CmdNewHand);
+    hand->Put(std::string(A2L::Key2), std::string("2"));
+    hand->Put(std::string(A2L::Key4), 17.0);
+    f.Reply(hand);
+    EXPECT_EQ(TextOf(f.table->roundText.Get()), std::string(A2L::LitRoundPrefix) + "17");
+    for (int j = 0; j < 5; ++j)
+        EXPECT_FALSE(shown->GetChild(j)->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(shown->GetChild(4)->get_gameObject()->get_name().Get()), std::string(A2L::LitBoardCardNamePrefix) + "4");
+    EXPECT_EQ(f.table->dealerButton->get_transform()->get_parent().Get(), f.Seat(2)->get_transform().Get());
+    EXPECT_FALSE(f.table->autoOption1Toggle->get_isOn());
+    EXPECT_TRUE(f.table->handIdle);
+
+    // Bet limits without the third figure: the raise limits meet.
+    auto limits = Command(A2L::CmdBetLimits);
+    limits->Put(std::string(A2L::Key2), 20.0);
+    limits->Put(std::string(A2L::Key3), std::string("60"));
+    f.Reply(limits);
+    EXPECT_EQ(f.table->currentBet, 20.0);
+    EXPECT_EQ(f.table->minRaise, 60.0);
+    EXPECT_EQ(f.table->maxRaise, 60.0);
+    auto withMaximum = Command(A2L::CmdBetLimits);
+    withMaximum->Put(std::string(A2L::Key2), 20.0);
+    withMaximum->Put(std::string(A2L::Key3), 60.0);
+    withMaximum->Put(std::string(A2L::Key4), 500.0);
+    f.Reply(withMaximum);
+    EXPECT_EQ(f.table->maxRaise, 500.0);
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+LegacyDataObjectPtr SeatReply(const char* command, int32_t seat, double bet, double stack)
+{
+    auto data = Command(command);
+    data->Put(std::string(A2L::Key2), double(seat));
+    data->Put(std::string(A2L::Key3), bet);
+    data->Put(std::string(A2L::Key4), stack);
+    return data;
+}
+
+std::string BetShown(SeatView* seat) { return Utf8(FirstChildText(seat->betLabel.Get())->get_text().Get()); }
+
+TEST(TableControllerA2, SeatActions)
+{
+    {
+        SCOPED_TRACE("a call of the shown bet is a check: no sound, no chips");
+        A2Fixture f;
+        SoundController* sound = SoundController::GetInstance();
+        const int32_t played = sound->played;
+        f.Reply(SeatReply(A2L::CmdCall, 2, 0.0, 500.0));
+        EXPECT_EQ(sound->played, played) << "the empty bet label counts as 0";
+        EXPECT_NE(TextOf(f.Seat(2)->nameLabel.Get()).find(UpperCaseRoot(Localization::Get(A2L::TextCheck))), std::string::npos);
+        EXPECT_FALSE(f.Seat(2)->betLabel->get_activeSelf());
+        f.Reply(SeatReply(A2L::CmdCall, 2, 40.0, 460.0));
+        EXPECT_EQ(sound->played, played + 1);
+        EXPECT_TRUE(f.Seat(2)->betLabel->get_activeSelf());
+        EXPECT_EQ(f.table->currentBet, 40.0);
+    }
+    {
+        SCOPED_TRACE("a bet of 0 hides the bet; the registered player keeps the stack");
+        A2Fixture f;
+        f.AddRemote("bob", 1);
+        f.Seat(1)->betLabel->SetActive(true);
+        f.table->UpdateSeatAmounts(1, 0.0, 250.0);
+        EXPECT_FALSE(f.Seat(1)->betLabel->get_activeSelf());
+        EXPECT_EQ(BetShown(f.Seat(1)), A2L::LitEmptyAmount);
+        EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByName("bob")->GetAmount2(), 250.0);
+    }
+    {
+        SCOPED_TRACE("a deduction of another marker changes nothing; marker 1 takes it from the seat");
+        A2Fixture f;
+        WriteAmount(f.Seat(3)->amountLabel.Get(), FormatNumber(1000.0).c_str());
+        auto deduct = SeatReply(A2L::CmdDeduct, 3, 2.0, 100.0);
+        f.Reply(deduct);
+        EXPECT_EQ(TextOf(f.Seat(3)->amountLabel.Get()), FormatNumber(1000.0));
+        f.Reply(SeatReply(A2L::CmdDeduct, 3, 1.0, 100.0));
+        EXPECT_EQ(TextOf(f.Seat(3)->amountLabel.Get()), FormatNumber(900.0));
+    }
+    {
+        SCOPED_TRACE("another seat's all in while the local player sits: the bet to call, not his own all in");
+        A2Fixture f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->SetNumber(0);
+        f.table->localSeatIndex = 0;
+        f.Reply(SeatReply(A2L::CmdAllIn, 4, 800.0, 0.0));
+        EXPECT_EQ(f.table->currentBet, 800.0);
+        EXPECT_TRUE(f.table->allInSeen);
+        EXPECT_FALSE(f.table->ownAllIn);
+        EXPECT_TRUE(f.Seat(4)->allInMark);
+        f.Reply(SeatReply(A2L::CmdAllIn, 0, 900.0, 0.0));
+        EXPECT_TRUE(f.table->ownAllIn);
+    }
+    {
+        SCOPED_TRACE("a fold marks the player folded for the hand; a later board keeps the fold word");
+        A2Fixture f;
+        f.AddRemote("bob", 1);
+        f.AddRemote("eve", 2);
+        f.Seat(1)->storedName = "bob";
+        f.Seat(2)->storedName = "eve";
+        f.Reply(SeatReply(A2L::CmdFold, 1, 0.0, 0.0));
+        EXPECT_TRUE(PlayerRegistry::GetInstance()->FindPlayerByName("bob")->GetOption1());
+        EXPECT_TRUE(f.Seat(1)->foldMarker->get_activeSelf());
+        f.Reply(SeatReply(A2L::CmdCall, 2, 40.0, 100.0));
+        auto turn = Command(A2L::CmdTurnCard);
+        turn->Put(std::string(A2L::Key2), 12.0);
+        turn->Put(std::string(A2L::Key3), 2.0);
+        f.Reply(turn);
+        EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), "eve");
+        EXPECT_NE(TextOf(f.Seat(1)->nameLabel.Get()), "bob");
+        EXPECT_EQ(TableControllerA2::BoardStage, 1);
+        EXPECT_TRUE(f.table->boardCards->get_transform()->GetChild(3)->get_gameObject()->get_activeSelf());
+    }
+}
+
+TEST(TableControllerA2, CardsFlopAndShowdown)
+{
+    {
+        A2Fixture f;
+        auto flop = Command(A2L::CmdFlop);
+        const char* const texts[6] = { "1", "0", "K", "h", "2", "3" }; // the ace by its alias, a name pair, numbers
+        for (int k = 0; k < 6; ++k)
+            flop->Put(std::to_string(k + 2), std::string(texts[k]));
+        f.Reply(flop);
+        ScriptRef<api::Transform> board = f.table->boardCards->get_transform();
+        const std::string names[3] = { CardNames::Build(14, 0), CardNames::Build(13, 1), CardNames::Build(2, 3) };
+        for (int j = 0; j < 3; ++j)
+        {
+            SCOPED_TRACE(j);
+            EXPECT_EQ(Utf8(board->GetChild(j)->get_gameObject()->get_name().Get()), names[j]);
+            EXPECT_TRUE(board->GetChild(j)->get_gameObject()->get_activeSelf());
+        }
+        EXPECT_FALSE(board->GetChild(3)->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(TableControllerA2::BoardStage, 0);
+        const int32_t dealt = SoundController::GetInstance()->lastSound;
+        EXPECT_GE(dealt, 2);
+        EXPECT_LE(dealt, 5);
+
+        // A card the library has no sprite for ends the reply.
+        auto river = Command(A2L::CmdRiver);
+        river->Put(std::string(A2L::Key2), std::string("15"));
+        river->Put(std::string(A2L::Key3), std::string("0"));
+        EXPECT_THROW(f.Reply(river), ScriptExceptionError);
+        EXPECT_FALSE(board->GetChild(4)->get_gameObject()->get_activeSelf());
+    }
+
+    struct Case
+    {
+        const char* name;
+        int32_t entries; // of the showdown object
+        int32_t winner;
+        bool seat1Shown, seat4Shown;
+    };
+    const Case cases[] = {
+        { "nine entries are one record", 9, -1, true, false },
+        { "twelve entries are two records", 12, -1, true, true },
+        { "the winner's record changes nothing at his seat", 12, 4, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture g;
+        g.table->winnerSeat = c.winner;
+        auto records = std::make_shared<LegacyDataObject>();
+        const double values[10] = { 1, 14, 0, 13, 0, 4, 2, 1, 3, 1 };
+        for (int k = 0; k < c.entries; ++k)
+            records->Put(std::to_string(k + 2 < 12 ? k + 2 : k + 100), k < 10 ? values[k] : 0.0);
+        auto showdown = Command(A2L::CmdShowdown);
+        showdown->Put(std::string(A2L::Key2), records);
+        g.Reply(showdown);
+        EXPECT_TRUE(g.table->cardsShown);
+        EXPECT_EQ(g.Seat(1)->cards[2]->get_activeSelf(), c.seat1Shown);
+        EXPECT_EQ(g.Seat(4)->cards[2]->get_activeSelf(), c.seat4Shown);
+        if (c.seat1Shown)
+        {
+            EXPECT_EQ(Utf8(g.Seat(1)->cards[2]->get_name().Get()), CardNames::Build(14, 0));
+            EXPECT_FLOAT_EQ(g.Seat(1)->cards[3]->get_transform()->get_localPosition().y, 36.0f);
+        }
+    }
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+TEST(TableControllerA2, TheLocalPlayersTurn)
+{
+    EXPECT_EQ(TableControllerA2::CallAmountText(2500.0), std::string("2") + A2L::LitRank13);
+    EXPECT_EQ(TableControllerA2::CallAmountText(999.0), "999");
+    EXPECT_EQ(TableControllerA2::CallAmountText(1000.5), std::string("1") + A2L::LitRank13);
+    {
+        SCOPED_TRACE("a bet to call of all his chips is all in, the raise control hidden");
+        A2Fixture f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->SetNumber(1);
+        local->SetAmount2(300.0);
+        f.table->localSeatIndex = 1;
+        f.table->firstActionPending = false;
+        f.table->currentBet = 300.0;
+        f.table->allInSeen = true;
+        f.table->BeginOwnTurn(1, 10.0f);
+        EXPECT_EQ(TextOf(f.table->callButtonLabel.Get()), UpperCaseRoot(Localization::Get(A2L::TextAllIn)));
+        EXPECT_FALSE(f.table->raiseControl->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(f.table->actionPanel->get_activeSelf());
+        EXPECT_FALSE(f.table->allInSeen);
+        // Less than his chips: the call word and the amount.
+        f.table->currentBet = 250.0;
+        f.table->BeginOwnTurn(1, 10.0f);
+        EXPECT_EQ(TextOf(f.table->callButtonLabel.Get()), UpperCaseRoot(Localization::Get(A2L::CmdCall)) + A2L::LitResultSeparator + "250");
+    }
+    {
+        SCOPED_TRACE("the auto action answers at once: the toggle off, no countdown, panel, vibration or sound");
+        A2Fixture f;
+        f.table->autoActionToggle->set_isOn(true);
+        f.table->actionPanel->SetActive(false);
+        f.table->vibrationOn = true;
+        SoundController* sound = SoundController::GetInstance();
+        const int32_t played = sound->played;
+        UIManager* manager = UIManager::GetInstance();
+        const int32_t shows = manager->loadingShows;
+        f.table->BeginOwnTurn(1, 10.0f);
+        EXPECT_FALSE(f.table->autoActionToggle->get_isOn());
+        EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
+        EXPECT_EQ(sound->played, played);
+        EXPECT_EQ(manager->loadingShows, shows + 1) << "the request's wait";
+        EXPECT_EQ(f.Seat(1)->timerSeconds, 0.0f);
+        manager->HideLoading(true);
+    }
+    {
+        SCOPED_TRACE("two fold presses before the answer send one fold");
+        A2Fixture f;
+        UIManager* manager = UIManager::GetInstance();
+        manager->screenCounter = 0;
+        f.table->betPanel->get_gameObject()->SetActive(false);
+        const int32_t shows = manager->loadingShows;
+        f.table->OnFoldButton();
+        f.table->OnFoldButton();
+        f.scope.Frames(2, 0.02);
+        EXPECT_EQ(manager->loadingShows, shows + 1);
+        manager->HideLoading(true);
+        manager->screenCounter = 0;
+    }
+    struct Case
+    {
+        double chips;
+        bool pot, threeQuarter, half, threeStake;
+    };
+    const Case cases[] = {
+        { 80.0, false, true, true, false },  // all pot, then up to three quarters
+        { 60.0, false, false, true, false }, // half only
+        { 40.0, false, false, false, true }, // the turn's mode
+        { 120.0, true, true, true, false },  // all pot only
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.chips);
+        A2Fixture f;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount2(c.chips);
+        f.table->potTotal = 100.0;
+        f.table->currentBet = 20.0;
+        f.table->minRaise = 40.0;
+        f.table->maxRaise = c.chips;
+        f.table->OpenRaisePanel();
+        BetPanel* panel = f.table->betPanel.Get();
+        EXPECT_EQ(panel->potOption->get_activeSelf(), c.pot);
+        EXPECT_EQ(panel->threeQuarterOption->get_activeSelf(), c.threeQuarter);
+        EXPECT_EQ(panel->halfPotOption->get_activeSelf(), c.half);
+        EXPECT_EQ(panel->threeStakeOption->get_activeSelf(), c.threeStake);
+    }
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+LegacyDataObjectPtr Winner(int32_t seat, int32_t pot, double chipsAfter, double won)
+{
+    auto data = Command(A2L::CmdWinner);
+    data->Put(std::string(A2L::Key4), 5000.0);
+    auto result = std::make_shared<LegacyDataObject>();
+    result->Put(std::string(A2L::Key2), double(pot + 3));
+    result->Put(std::string(A2L::Key3), std::string("8 straight flush"));
+    result->Put(std::string(A2L::Key4), double(seat));
+    result->Put(std::string(A2L::Key5), chipsAfter);
+    result->Put(std::string(A2L::Key6), 14.0);
+    result->Put(std::string(A2L::Key7), 0.0);
+    result->Put(std::string(A2L::Key8), 13.0);
+    result->Put(std::string(A2L::Key9), 0.0);
+    result->Put(std::string(A2L::KeyWinAmount), won);
+    result->Put(std::string(A2L::KeyJackpotWin), 0.0);
+    data->Put(std::string(A2L::Key2), result);
+    return data;
+}
+
+TEST(TableControllerA2, PotsWinnerAndNotices)
+{
+    {
+        SCOPED_TRACE("two pots read the keys 4 and 3; a view held by another pot skips the pot");
+        A2Fixture f;
+        auto pots = Command(A2L::CmdPots);
+        pots->Put(std::string(A2L::Key2), 2.0);
+        pots->Put(std::string(A2L::Key3), 100.0);
+        pots->Put(std::string(A2L::Key4), 40.0);
+        f.Reply(pots);
+        EXPECT_EQ(f.table->potTotal, 140.0);
+        EXPECT_EQ(f.table->potViews[0].index, 0);
+        EXPECT_EQ(f.table->potViews[1].index, 1);
+        f.table->potViews[1].index = 0;
+        f.table->potViews[0].index = -1;
+        f.Reply(pots);
+        EXPECT_EQ(f.table->potTotal, 100.0) << "pot 1 finds view 1 holding pot 0";
+        f.scope.Frames(20, 0.1);
+        EXPECT_TRUE(f.table->potViews[1].object->get_activeSelf());
+        EXPECT_EQ(TextOf(f.table->potViews[1].amountText.Get()), FormatNumber(100.0));
+    }
+    struct Case
+    {
+        int32_t seat;
+        float height;
+    };
+    for (const Case& c : { Case{ 2, 36.0f }, Case{ 4, 60.0f } })
+    {
+        SCOPED_TRACE(c.seat);
+        A2Fixture f;
+        f.table->potViews[0].index = 0;
+        f.table->potViews[0].object->SetActive(true);
+        WriteAmount(f.Seat(c.seat)->amountLabel.Get(), "300");
+        LogCapture log;
+        f.Reply(Winner(c.seat, 0, 500.0, 200.0));
+        EXPECT_FLOAT_EQ(f.Seat(c.seat)->cards[2]->get_transform()->get_localPosition().y, c.height);
+        EXPECT_TRUE(f.Seat(c.seat)->cards[2]->get_activeSelf());
+        EXPECT_EQ(Utf8(f.Seat(c.seat)->cards[2]->get_name().Get()), CardNames::Build(14, 0));
+        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), FormatNumber(200.0));
+        EXPECT_EQ(GlobalSettings::jackpot, 5000.0);
+        EXPECT_EQ(f.table->potPayouts[0], 700.0);
+        // A second winner of the same pot is paid less what the first one was.
+        f.Reply(Winner(c.seat, 0, 600.0, 300.0));
+        EXPECT_EQ(f.table->potPayouts[0], 600.0 + 300.0 - 700.0);
+        EXPECT_EQ(log.Count(A2L::LitPotMissingLog), 0u);
+        f.Reply(Winner(c.seat, 2, 600.0, 300.0));
+        EXPECT_EQ(log.Count(std::string(A2L::LitPotMissingLog) + "2"), 1u);
+        GlobalSettings::jackpot = 0.0;
+    }
+    {
+        SCOPED_TRACE("an unknown notice shows its text localised and hides the overlay; the round end keeps the fold word");
+        A2Fixture f;
+        UIManager* manager = UIManager::GetInstance();
+        manager->ShowLoading(false, false);
+        const size_t shown = manager->messages.size();
+        auto notice = Command(A2L::CmdNotice);
+        notice->Put(std::string(A2L::Key2), std::string("table_closing"));
+        f.Reply(notice);
+        ASSERT_EQ(manager->messages.size(), shown + 1);
+        EXPECT_EQ(manager->messages.back(), Localization::Get("table_closing"));
+        EXPECT_FALSE(manager->IsLoadingShown());
+        f.AddRemote("bob", 1);
+        f.Seat(1)->storedName = "bob";
+        f.Seat(2)->storedName = "eve";
+        f.Reply(SeatReply(A2L::CmdFold, 1, 0.0, 0.0));
+        const std::string folded = TextOf(f.Seat(1)->nameLabel.Get());
+        auto roundEnd = SeatReply(A2L::CmdRoundEnd, 2, 900.0, 100.0);
+        roundEnd->Put(std::string(A2L::Key5), 40.0);
+        f.Reply(roundEnd);
+        EXPECT_EQ(TextOf(f.Seat(1)->nameLabel.Get()), folded);
+        EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), "eve");
+        EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), FormatNumber(900.0));
+        EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
+    }
+}
+} // namespace tablecontrollera2tests
