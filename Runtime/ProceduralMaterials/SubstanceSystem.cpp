@@ -545,6 +545,9 @@ void SubstanceSystem::LinkQueued()
     PackSubstances(m_ToLink);
     bool generatesByItself = false;
     const bool playing = IsWorldPlaying();
+    // Read before the snapshots go to the main thread: once posted, one may be applied and freed
+    // there at any moment.
+    const int32_t lastMaterialID = m_ToLink.back()->materialID;
     for (ProceduralMaterialData* snapshot : m_ToLink)
     {
         SubstanceCommand command;
@@ -559,7 +562,7 @@ void SubstanceSystem::LinkQueued()
     {
         SubstanceCommand requeue;
         requeue.kind = SubstanceCommand::kRequeue;
-        requeue.first.number = m_ToLink.back()->materialID;
+        requeue.first.number = lastMaterialID;
         PostToMain(requeue, true);
     }
     m_ToLink.clear();
