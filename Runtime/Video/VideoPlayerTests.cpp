@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace videoplayertests
@@ -146,7 +147,11 @@ TEST_F(VideoPlayerTest, WithoutWaitingThePlaybackPlaysAtOnce)
     EXPECT_TRUE(player->GetPlayback()->IsPlaying());
     EXPECT_FALSE(player->IsPlayDeferred());
     ASSERT_TRUE(UpdateUntil([&] { return player->IsPrepared(); }));
-    EXPECT_EQ((std::vector<std::string>{ "Started", "PrepareCompleted" }), VideoEvents());
+    // The playback runs on its own clock from the start: on a loaded machine the short clip can
+    // reach its loop point before the preparation is through, which says nothing of the order.
+    std::vector<std::string> events = VideoEvents();
+    events.erase(std::remove(events.begin(), events.end(), std::string("LoopPointReached")), events.end());
+    EXPECT_EQ((std::vector<std::string>{ "Started", "PrepareCompleted" }), events);
 }
 
 TEST_F(VideoPlayerTest, AClipThatCannotPlayRaisesTheErrorWithTheEmptyURL)

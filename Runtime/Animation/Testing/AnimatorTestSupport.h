@@ -23,6 +23,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,9 +177,11 @@ public:
     {
         vudarav::animtest::MachineDesc machine;
         vudarav::animtest::StateDesc state;
-        vudarav::memory::ChainedAllocator scratch(1024);
+        // The controller keeps pointing into the tree's memory (it is read again whenever an
+        // animator binds), so that memory lives as long as the world.
+        m_TreeMemory.push_back(std::make_unique<vudarav::memory::ChainedAllocator>(1024));
         state.nameID = Hash(stateName);
-        state.tree = vudarav::animtest::MakeSingleClipTree(0, scratch);
+        state.tree = vudarav::animtest::MakeSingleClipTree(0, *m_TreeMemory.back());
         machine.states = { state };
         return Controller(name, machine, parameters, { clip });
     }
@@ -220,6 +223,8 @@ public:
     }
 
 private:
+    // First, so that it goes last: the controllers made here point into it.
+    std::vector<std::unique_ptr<vudarav::memory::ChainedAllocator>> m_TreeMemory;
     scripthosttest::ScriptHostScope m_Host;
     AnimationRuntime m_Runtime;
     std::vector<int32_t> m_Objects;
