@@ -8,10 +8,15 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "UI/Graphics/Text.h"
 
+#include <functional>
 #include <string>
 
 namespace Game::tablebsteps
 {
+// One reply or room message of a table: a failure ends it with one error line (the script
+// runtime's report of an uncaught failure in a listener); what it changed before stays.
+void RunLoggingFailure(const std::function<void()>& run);
+
 template<class T>
 T* Need(T* object)
 {

@@ -13,6 +13,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/AvatarAddresses.h"
+#include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/FifthRoomCommands.h"
@@ -61,23 +62,6 @@ std::string TextOf(ui::Text* text)
     return ScriptStringToUtf8(text->get_text().Get());
 }
 
-// A reply or a room message that fails ends with one error line; what it changed stays.
-template<class F>
-void RunLoggingFailure(F&& run)
-{
-    try
-    {
-        run();
-    }
-    catch (const ScriptExceptionError&)
-    {
-        LogScriptError(CurrentFailureMessage());
-    }
-    catch (const LegacyError&)
-    {
-        LogScriptError(CurrentFailureMessage());
-    }
-}
 
 // The current room's title, name and stakes (the hold'em list's entered room).
 TableRecord1* CurrentRoom() { return NetworkEvents::GetInstance()->NameSelection.get(); }
@@ -190,11 +174,11 @@ void TableControllerA2::Setup()
         ScriptRef<TableControllerA2> self(this);
         m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
             if (IsAlive(self.Get()))
-                tablecontrollera2::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
+                tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
         });
         m_MessageToken = handlers.RoomMessage().Add([self](const std::string& message, const LegacyUserPtr& sender, int32_t roomId) {
             if (IsAlive(self.Get()))
-                tablecontrollera2::RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
+                tablebsteps::RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
         });
         m_Listening = true;
     }

@@ -1,5 +1,6 @@
 // Table B's data model and reply dispatch.
 #include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Controllers/TableBSteps.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
@@ -49,24 +50,6 @@ std::string ReplaceLineBreaks(const std::string& text)
             out += text[i];
     }
     return out;
-}
-// One reply or message: a failure ends it with one error line (the script runtime's report of an
-// uncaught failure in a listener).
-template<class F>
-void RunLoggingFailure(F&& run)
-{
-    try
-    {
-        run();
-    }
-    catch (const ScriptExceptionError&)
-    {
-        LogScriptError(CurrentFailureMessage());
-    }
-    catch (const LegacyError&)
-    {
-        LogScriptError(CurrentFailureMessage());
-    }
 }
 } // namespace tablecontrollerb
 using namespace tablecontrollerb;
@@ -257,11 +240,11 @@ void TableControllerB::AddServerListeners()
     ScriptRef<TableControllerB> self(this);
     m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
         if (IsAlive(self.Get()))
-            RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
+            tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
     });
     m_MessageToken = handlers.RoomMessage().Add([self](const std::string& message, const LegacyUserPtr& sender, int32_t roomId) {
         if (IsAlive(self.Get()))
-            RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
+            tablebsteps::RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
     });
     m_Listening = true;
 }
@@ -303,3 +286,22 @@ void RegisterTableControllerBClass()
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnDestroy>(controller, "OnDestroy");
 }
 } // namespace Game
+
+namespace Game::tablebsteps
+{
+void RunLoggingFailure(const std::function<void()>& run)
+{
+    try
+    {
+        run();
+    }
+    catch (const ScriptExceptionError&)
+    {
+        LogScriptError(CurrentFailureMessage());
+    }
+    catch (const LegacyError&)
+    {
+        LogScriptError(CurrentFailureMessage());
+    }
+}
+} // namespace Game::tablebsteps
