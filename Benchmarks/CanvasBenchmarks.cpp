@@ -161,6 +161,56 @@ void BuildWithWorkers(benchmark::State& state) { Build(state, kWorkers); }
 // apart from the hand-overs.
 void BuildOnOneThread(benchmark::State& state) { Build(state, 0); }
 
+// The reference's work after any depth pass: every item copied into a draw record (with its
+// depth, or 0), the records sorted by depth, material, texture and order, and cut into draw
+// calls where the state changes or 65,535 vertices are reached.
+void CopySortAndCut(const std::vector<UI::CanvasRenderItem>& items, const std::vector<int32_t>* depths, std::vector<DrawRecord>& records,
+                    std::vector<DrawCall>& calls)
+{
+    records.clear();
+    calls.clear();
+    for (size_t n = 0; n < items.size(); ++n)
+    {
+        const UI::CanvasRenderItem& item = items[n];
+        DrawRecord r;
+        r.materialID = item.materialIDs[0];
+        r.textureID = item.textureID;
+        r.order = static_cast<int32_t>(n);
+        r.depth = depths != nullptr ? (*depths)[n] : 0;
+        r.alphaOnly = item.alphaOnlyTexture;
+        r.matrix = item.matrix;
+        r.worldBounds = item.worldBounds;
+        std::memcpy(r.color, item.color, sizeof(r.color));
+        r.meshData = item.meshData;
+        r.vertexCount = item.subMeshes[0].vertexCount;
+        r.indexCount = item.subMeshes[0].indexCount;
+        records.push_back(r);
+    }
+    std::sort(records.begin(), records.end(), [](const DrawRecord& a, const DrawRecord& b) {
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        if (a.materialID != b.materialID)
+            return a.materialID < b.materialID;
+        if (a.textureID != b.textureID)
+            return static_cast<uint32_t>(a.textureID) < static_cast<uint32_t>(b.textureID);
+        return a.order < b.order;
+    });
+    for (uint32_t i = 0; i < records.size(); ++i)
+    {
+        const DrawRecord& r = records[i];
+        DrawCall* last = calls.empty() ? nullptr : &calls.back();
+        if (last == nullptr || last->materialID != r.materialID || last->textureID != r.textureID ||
+            last->vertexCount + r.vertexCount > UI::kCanvasMaxSubBatchVertices)
+        {
+            calls.push_back(DrawCall{ r.materialID, r.textureID, i, 0, 0, 0 });
+            last = &calls.back();
+        }
+        ++last->recordCount;
+        last->vertexCount += r.vertexCount;
+        last->indexCount += r.indexCount;
+    }
+}
+
 void SortAndCopy(benchmark::State& state)
 {
     Scene& s = *s_Scene;
@@ -169,45 +219,7 @@ void SortAndCopy(benchmark::State& state)
     records.reserve(s.items.size());
     for (auto _ : state)
     {
-        records.clear();
-        calls.clear();
-        for (const UI::CanvasRenderItem& item : s.items)
-        {
-            DrawRecord r;
-            r.materialID = item.materialIDs[0];
-            r.textureID = item.textureID;
-            r.order = static_cast<int32_t>(records.size());
-            r.depth = 0;
-            r.alphaOnly = item.alphaOnlyTexture;
-            r.matrix = item.matrix;
-            r.worldBounds = item.worldBounds;
-            std::memcpy(r.color, item.color, sizeof(r.color));
-            r.meshData = item.meshData;
-            r.vertexCount = item.subMeshes[0].vertexCount;
-            r.indexCount = item.subMeshes[0].indexCount;
-            records.push_back(r);
-        }
-        std::sort(records.begin(), records.end(), [](const DrawRecord& a, const DrawRecord& b) {
-            if (a.materialID != b.materialID)
-                return a.materialID < b.materialID;
-            if (a.textureID != b.textureID)
-                return static_cast<uint32_t>(a.textureID) < static_cast<uint32_t>(b.textureID);
-            return a.order < b.order;
-        });
-        for (uint32_t i = 0; i < records.size(); ++i)
-        {
-            const DrawRecord& r = records[i];
-            DrawCall* last = calls.empty() ? nullptr : &calls.back();
-            if (last == nullptr || last->materialID != r.materialID || last->textureID != r.textureID ||
-                last->vertexCount + r.vertexCount > UI::kCanvasMaxSubBatchVertices)
-            {
-                calls.push_back(DrawCall{ r.materialID, r.textureID, i, 0, 0, 0 });
-                last = &calls.back();
-            }
-            ++last->recordCount;
-            last->vertexCount += r.vertexCount;
-            last->indexCount += r.indexCount;
-        }
+        CopySortAndCut(s.items, nullptr, records, calls);
         benchmark::DoNotOptimize(calls.data());
     }
     state.counters["draw_calls"] = static_cast<double>(calls.size());
@@ -244,8 +256,6 @@ void DepthGridSortAndCopy(benchmark::State& state)
     records.reserve(s.items.size());
     for (auto _ : state)
     {
-        records.clear();
-        calls.clear();
         grid.clear();
         depths.assign(s.items.size(), 0);
         for (size_t n = 0; n < s.items.size(); ++n)
@@ -279,46 +289,7 @@ void DepthGridSortAndCopy(benchmark::State& state)
                 cell->boxes.push_back(PeerGridBox{ box.xMin, box.yMin, box.xMax, box.yMax, box.item, depth });
             depths[n] = depth;
         }
-        for (size_t n = 0; n < s.items.size(); ++n)
-        {
-            const UI::CanvasRenderItem& item = s.items[n];
-            DrawRecord r;
-            r.materialID = item.materialIDs[0];
-            r.textureID = item.textureID;
-            r.order = static_cast<int32_t>(n);
-            r.depth = depths[n];
-            r.alphaOnly = item.alphaOnlyTexture;
-            r.matrix = item.matrix;
-            r.worldBounds = item.worldBounds;
-            std::memcpy(r.color, item.color, sizeof(r.color));
-            r.meshData = item.meshData;
-            r.vertexCount = item.subMeshes[0].vertexCount;
-            r.indexCount = item.subMeshes[0].indexCount;
-            records.push_back(r);
-        }
-        std::sort(records.begin(), records.end(), [](const DrawRecord& a, const DrawRecord& b) {
-            if (a.depth != b.depth)
-                return a.depth < b.depth;
-            if (a.materialID != b.materialID)
-                return a.materialID < b.materialID;
-            if (a.textureID != b.textureID)
-                return static_cast<uint32_t>(a.textureID) < static_cast<uint32_t>(b.textureID);
-            return a.order < b.order;
-        });
-        for (uint32_t i = 0; i < records.size(); ++i)
-        {
-            const DrawRecord& r = records[i];
-            DrawCall* last = calls.empty() ? nullptr : &calls.back();
-            if (last == nullptr || last->materialID != r.materialID || last->textureID != r.textureID ||
-                last->vertexCount + r.vertexCount > UI::kCanvasMaxSubBatchVertices)
-            {
-                calls.push_back(DrawCall{ r.materialID, r.textureID, i, 0, 0, 0 });
-                last = &calls.back();
-            }
-            ++last->recordCount;
-            last->vertexCount += r.vertexCount;
-            last->indexCount += r.indexCount;
-        }
+        CopySortAndCut(s.items, &depths, records, calls);
         benchmark::DoNotOptimize(calls.data());
     }
     state.counters["draw_calls"] = static_cast<double>(calls.size());
