@@ -28,10 +28,11 @@ ScriptClass* ScriptEnumeratorClass()
         k->typeFlags |= kScriptTypeAttrSealed;
         k->interfaces.push_back(c.ienumerator);
         k->interfaces.push_back(c.idisposable);
-        ScriptAddMethod(k, "MoveNext", {}, ScriptTypeOf(c.boolean), kScriptMethodVirtual, [](void* target, void**) {
+        ScriptMethod* moveNext = ScriptAddMethod(k, "MoveNext", {}, ScriptTypeOf(c.boolean), kScriptMethodVirtual, [](void* target, void**) {
             bool more = ScriptEnumeratorMoveNext(static_cast<ScriptEnumerator*>(target));
             return ScriptValueBox(ScriptGetCorlibClasses().boolean, &more);
         });
+        moveNext->plainBoolCall = [](void* target) { return ScriptEnumeratorMoveNext(static_cast<ScriptEnumerator*>(target)); };
         ScriptAddMethod(k, "get_Current", {}, ScriptTypeOf(c.object), kScriptMethodVirtual, [](void* target, void**) {
             return ScriptEnumeratorCurrent(static_cast<ScriptEnumerator*>(target));
         });

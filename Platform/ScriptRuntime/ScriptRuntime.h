@@ -240,6 +240,9 @@ using ScriptInvoker = std::function<ScriptRef<ScriptObject>(void* target, void**
 // A parameterless instance method returning nothing may also have a plain entry, which the
 // per-frame calls use without the invoker's wrapping; both run the same body.
 using ScriptPlainCall = void (*)(void* target);
+// Likewise a parameterless instance method returning a bool (an enumerator's MoveNext): the
+// coroutine step reads its result without the box the invoker makes.
+using ScriptPlainBoolCall = bool (*)(void* target);
 
 struct ScriptField
 {
@@ -261,6 +264,7 @@ struct ScriptMethod
     ScriptClass* klass = nullptr;
     ScriptInvoker invoker;
     ScriptPlainCall plainCall = nullptr;
+    ScriptPlainBoolCall plainBoolCall = nullptr;
     bool isGeneric = false;
     std::vector<ScriptClass*> attributes;
     // Where the method's body is written, for stack traces (none: null and 0).
@@ -481,6 +485,30 @@ void ScriptRuntimeInvokeFailed(ScriptMethod* method, std::exception_ptr failure,
     catch (...)
     {
         ScriptRuntimeInvokeFailed(method, std::current_exception(), exception);
+    }
+}
+
+// Runs a parameterless method returning a bool, exactly as ScriptRuntimeInvoke with no arguments
+// and the result unboxed (false when it raised or returned nothing); a method with a plain bool
+// entry is called through it directly, so no box is made and freed.
+[[gnu::always_inline]] inline bool ScriptRuntimeInvokeBool(ScriptMethod* method, void* target, ScriptRef<ScriptException>* exception)
+{
+    if (method == nullptr || method->plainBoolCall == nullptr || target == nullptr)
+    {
+        ScriptRef<ScriptObject> result = ScriptRuntimeInvoke(method, target, nullptr, exception);
+        return result && *static_cast<const uint8_t*>(ScriptObjectUnbox(result.Get())) != 0;
+    }
+    if (exception)
+        exception->Reset();
+    ScriptFrameScope frame(method);
+    try
+    {
+        return method->plainBoolCall(target);
+    }
+    catch (...)
+    {
+        ScriptRuntimeInvokeFailed(method, std::current_exception(), exception);
+        return false;
     }
 }
 

@@ -933,3 +933,70 @@ TEST(ScriptRuntime, InvokingForEffectThroughThePlainEntryMatchesTheInvoker)
     ASSERT_TRUE(refused);
     EXPECT_STREQ("NullReferenceException", refused->m_Class->name.c_str());
 }
+
+TEST(ScriptRuntime, InvokingForABoolThroughThePlainEntryMatchesTheInvoker)
+{
+    Fixture& f = GetFixture();
+    static bool s_Answer = false;
+    static ScriptMethod* withPlain = [&] {
+        ScriptMethod* m = ScriptAddMethod(f.behaviour, "PlainMore", {}, ScriptTypeOf(ScriptGetCorlibClasses().boolean), 0,
+                                          [](void*, void**) {
+                                              ++s_InvokerRuns;
+                                              RunBody();
+                                              return ScriptValueBox(ScriptGetCorlibClasses().boolean, &s_Answer);
+                                          });
+        m->plainBoolCall = [](void*) {
+            ++s_PlainRuns;
+            RunBody();
+            return s_Answer;
+        };
+        return m;
+    }();
+    static ScriptMethod* invokerOnly = ScriptAddMethod(f.behaviour, "InvokerMore", {}, ScriptTypeOf(ScriptGetCorlibClasses().boolean), 0,
+                                                       [](void*, void**) {
+                                                           ++s_InvokerRuns;
+                                                           RunBody();
+                                                           return ScriptValueBox(ScriptGetCorlibClasses().boolean, &s_Answer);
+                                                       });
+    struct Case
+    {
+        BodyOutcome outcome;
+        bool answer;
+        const char* className; // of the exception, or null
+    };
+    const Case kCases[] = {
+        { BodyOutcome::kReturns, true, nullptr },
+        { BodyOutcome::kReturns, false, nullptr },
+        { BodyOutcome::kRaisesManaged, true, "InvalidOperationException" },
+        { BodyOutcome::kFailsNatively, true, "Exception" },
+    };
+    ScriptRef<ScriptObject> target = ScriptObjectNew(f.behaviour);
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.className ? c.className : "returns") << " " << c.answer);
+        s_Outcome = c.outcome;
+        s_Answer = c.answer;
+        for (ScriptMethod* method : { withPlain, invokerOnly })
+        {
+            s_PlainRuns = s_InvokerRuns = 0;
+            ScriptRef<ScriptException> exception = ScriptExceptionFromName(ScriptGetCorlib(), "System", "Exception", "stale");
+            const bool result = ScriptRuntimeInvokeBool(method, target.Get(), &exception);
+            EXPECT_EQ(method == withPlain ? 1 : 0, s_PlainRuns);
+            EXPECT_EQ(method == withPlain ? 0 : 1, s_InvokerRuns);
+            // A call that raised answers false, whatever the body would have returned.
+            EXPECT_EQ(c.className == nullptr && c.answer, result);
+            if (c.className == nullptr)
+            {
+                EXPECT_FALSE(exception);
+                continue;
+            }
+            ASSERT_TRUE(exception);
+            EXPECT_STREQ(c.className, exception->m_Class->name.c_str());
+        }
+    }
+    s_Outcome = BodyOutcome::kReturns;
+    ScriptRef<ScriptException> refused;
+    EXPECT_FALSE(ScriptRuntimeInvokeBool(withPlain, nullptr, &refused));
+    ASSERT_TRUE(refused);
+    EXPECT_STREQ("NullReferenceException", refused->m_Class->name.c_str());
+}

@@ -112,7 +112,13 @@ bool IsOfEngineClass(ScriptClass* klass, ScriptClass* EngineScriptClassTable::*r
     if (!HasEngineScriptClassTable())
         return false;
     ScriptClass* engine = GetEngineScriptClassTable().*row;
-    return engine != nullptr && ScriptingClassIsSubclassOf(klass, engine);
+    if (engine == nullptr)
+        return false;
+    // The yield instructions are sealed: every step tests several of them, and a sealed class
+    // is only ever its own instance's class, so no walk of the yielded class's bases is needed.
+    if (klass == engine || (engine->typeFlags & kScriptTypeAttrSealed) != 0)
+        return klass == engine;
+    return ScriptingClassIsSubclassOf(klass, engine);
 }
 
 void HandleYieldedValue(Coroutine* coroutine, ScriptObject* yielded)

@@ -90,6 +90,9 @@ void RegisterEngineScriptClasses()
         ScriptAddField(s_WaitForSeconds, "m_Seconds", ScriptType{ kScriptTypeR4, c.single }, kScriptFieldPrivate, 16);
     s_WaitForFixedUpdate = Ensure(ns, "WaitForFixedUpdate", yield, 16);
     s_WaitForEndOfFrame = Ensure(ns, "WaitForEndOfFrame", yield, 16);
+    // As the script API declares them: nothing derives from the three.
+    for (ScriptClass* wait : { s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame })
+        wait->typeFlags |= kScriptTypeAttrSealed;
     ScriptClass* asyncOperation = Ensure(ns, "AsyncOperation", yield, int32_t(sizeof(ScriptAsyncOperation)));
     if (asyncOperation->fields.empty())
         ScriptAddField(asyncOperation, "m_Ptr", ScriptType{ kScriptTypeI, c.intPtr }, kScriptFieldPrivate, 16);

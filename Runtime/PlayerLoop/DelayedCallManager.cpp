@@ -64,6 +64,26 @@ void DelayedCallManager::Remove(Container::iterator entry)
     m_Calls.erase(entry);
 }
 
+void DelayedCallManager::RemoveKeepingNode(Container::iterator entry)
+{
+    if (m_NextEntry == entry)
+        ++m_NextEntry;
+    m_SpareNode = m_Calls.extract(entry);
+}
+
+void DelayedCallManager::Insert(double dueTime, const Callback& entry)
+{
+    if (m_SpareNode.empty())
+    {
+        m_Calls.emplace(dueTime, entry);
+        return;
+    }
+    // Goes after the entries of an equal due time, as emplace puts it.
+    m_SpareNode.key() = dueTime;
+    m_SpareNode.mapped() = entry;
+    m_Calls.insert(std::move(m_SpareNode));
+}
+
 void DelayedCallManager::CallDelayed(DelayedCallFunction call, int32_t objectInstanceID, void* userData,
                                      DelayedCallCleanupFunction cleanup, int32_t mode, float delay, float repeatRate)
 {
@@ -86,7 +106,7 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction call, int32_t objectIns
     entry.objectInstanceID = objectInstanceID;
     entry.mode = mode;
     entry.registrationTick = m_UpdateCount;
-    m_Calls.emplace(static_cast<double>(delay) + base, entry);
+    Insert(static_cast<double>(delay) + base, entry);
 }
 
 void DelayedCallManager::Update(int32_t mode)
@@ -114,13 +134,14 @@ void DelayedCallManager::Update(int32_t mode)
                 Callback again = run;
                 if (run.mode & kDelayedCallNextFrame)
                     again.frame = clock.frame + 1;
-                m_Calls.emplace(it->first + static_cast<double>(run.repeatRate), again);
-                Remove(it);
+                const double due = it->first + static_cast<double>(run.repeatRate);
+                RemoveKeepingNode(it);
+                Insert(due, again);
                 run.call(object, run.userData);
             }
             else
             {
-                Remove(it);
+                RemoveKeepingNode(it);
                 if (run.call(object, run.userData) == 1 && run.cleanup != nullptr)
                     run.cleanup(run.userData);
             }
@@ -199,6 +220,7 @@ void DelayedCallManager::ClearAll()
     for (const auto& [dueTime, callback] : added)
         if (callback.cleanup != nullptr)
             callback.cleanup(callback.userData);
+    m_SpareNode = Container::node_type();
 }
 
 DelayedCallManager* GetDelayedCallManagerIfExists()

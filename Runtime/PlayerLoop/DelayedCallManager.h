@@ -74,8 +74,14 @@ private:
 
     // Erases an entry, moving the update's cursor past it first.
     void Remove(Container::iterator entry);
+    // Takes an entry out as Remove does, keeping its node for the next entry added.
+    void RemoveKeepingNode(Container::iterator entry);
+    void Insert(double dueTime, const Callback& entry);
 
     Container m_Calls;
+    // The node of the last entry a pass ran: a call that schedules itself again (a coroutine's
+    // next step, a repeating invoke) reuses it instead of freeing one node and making another.
+    Container::node_type m_SpareNode;
     Container::iterator m_NextEntry;
     int32_t m_UpdateCount = 0;
 };

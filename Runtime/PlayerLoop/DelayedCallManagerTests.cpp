@@ -78,6 +78,12 @@ int32_t AddAnother(Object* object, void*)
     s_Manager->CallDelayed(&Note, object->GetInstanceID(), const_cast<char*>("added"), nullptr, kDelayedCallAfterUpdate, 0.0f, 0.0f);
     return 1;
 }
+int32_t ScheduleItselfAgain(Object* object, void* userData)
+{
+    s_CallLog.push_back(static_cast<const char*>(userData));
+    s_Manager->CallDelayed(&ScheduleItselfAgain, object->GetInstanceID(), userData, nullptr, kDelayedCallAfterUpdate, 0.0f, 0.0f);
+    return 1;
+}
 bool MatchesText(void* userData, void* argument) { return std::string(static_cast<const char*>(userData)) == static_cast<const char*>(argument); }
 
 void* CallText(const char* text) { return const_cast<char*>(text); }
@@ -123,6 +129,25 @@ TEST(DelayedCallManager, DueTimeOrderAndEqualTimesInRegistrationOrder)
     f.NextFrame(0.31);
     f.calls.Update(0x2);
     EXPECT_EQ((std::vector<std::string>{ "first", "second", "late" }), s_CallLog);
+}
+
+// A call that schedules itself again (a coroutine's next step) takes the node its entry left;
+// the order of equal due times stays the order of registration.
+TEST(DelayedCallManager, EntryScheduledAgainFromItsCallKeepsRegistrationOrder)
+{
+    DelayedCallFixture f;
+    DelayedCallObject object;
+    f.calls.CallDelayed(&ScheduleItselfAgain, object.ID(), CallText("self"), nullptr, 0x2, 0.0f, 0.0f);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("first"), nullptr, 0x2, 0.0f, 0.0f);
+    f.calls.Update(0x2);
+    EXPECT_EQ((std::vector<std::string>{ "self", "first" }), s_CallLog);
+    f.calls.CallDelayed(&Note, object.ID(), CallText("second"), nullptr, 0x2, 0.0f, 0.0f);
+    EXPECT_EQ(2u, f.calls.GetEntryCount());
+    f.calls.Update(0x2);
+    EXPECT_EQ((std::vector<std::string>{ "self", "first", "self", "second" }), s_CallLog);
+    EXPECT_EQ(1u, f.calls.GetEntryCount());
+    f.calls.ClearAll();
+    EXPECT_EQ(0u, f.calls.GetEntryCount());
 }
 
 TEST(DelayedCallManager, NextFrameBitWaitsForTheNextFrameEvenWhenDue)

@@ -1,6 +1,7 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Input/Time.h"
@@ -140,8 +141,17 @@ void SetupCoroutine::InvokeMoveNext(ScriptObject* enumerator, void* returnValueA
         ScriptRaise(ScriptExceptionNew(c.argumentException, "IntPtr.Zero is not a valid result address.\nParameter name: returnValueAddress", nullptr));
     if (enumerator == nullptr)
         ScriptRaiseNullReference();
-    ScriptMethod* moveNext = FindOverride(enumerator, ScriptClassGetMethod(c.ienumerator, "MoveNext", 0));
-    *static_cast<uint8_t*>(returnValueAddress) = CallScriptMethod<bool>(moveNext, enumerator) ? 1 : 0;
+    // The interface method as the script host resolved it at start-up: no look-up by name a step.
+    ScriptMethod* declared = GetCommonScriptingClasses().ienumeratorMoveNext;
+    if (declared == nullptr)
+        declared = ScriptClassGetMethod(c.ienumerator, "MoveNext", 0);
+    ScriptMethod* moveNext = FindOverride(enumerator, declared);
+    // The step's own call: no box for the result when the enumerator has a plain entry.
+    ScriptRef<ScriptException> exception;
+    const bool more = ScriptRuntimeInvokeBool(moveNext, enumerator, &exception);
+    if (exception)
+        ScriptRaise(std::move(exception));
+    *static_cast<uint8_t*>(returnValueAddress) = more ? 1 : 0;
 }
 
 ScriptRef<ScriptObject> SetupCoroutine::InvokeMember(ScriptObject* behaviour, ScriptString* name, ScriptObject* variable)

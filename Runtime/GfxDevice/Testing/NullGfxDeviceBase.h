@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gfxtest
@@ -16,9 +17,19 @@ namespace gfxtest
 class NullGfxDeviceBase : public GfxThreadableDevice
 {
 public:
-    mutable std::map<std::string, int> calls;
-    void Count(const char* name) { ++calls[name]; }
-    void CountConst(const char* name) const { ++calls[name]; }
+    // Compared with the names as they come: a call already counted makes no string, so that the
+    // frames benchmarks run on this device measure the layers above it rather than the counting.
+    mutable std::map<std::string, int, std::less<>> calls;
+    void Count(const char* name) { CountConst(name); }
+    void CountConst(const char* name) const
+    {
+        const std::string_view key(name);
+        auto it = calls.lower_bound(key);
+        if (it != calls.end() && it->first == key)
+            ++it->second;
+        else
+            calls.emplace_hint(it, key, 1);
+    }
     int Calls(const char* name) const
     {
         auto it = calls.find(name);

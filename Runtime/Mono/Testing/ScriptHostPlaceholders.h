@@ -8,6 +8,7 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingManager.h"
 
 #include <string>
 
@@ -61,13 +62,15 @@ inline void RegisterScriptHostTestPlaceholders()
                  [](void*, void** args) -> ScriptRef<ScriptObject> {
                      ScriptObject* enumerator = static_cast<ScriptObject*>(args[0]);
                      uint8_t* result = *static_cast<uint8_t**>(args[1]);
-                     ScriptMethod* moveNext = ScriptObjectGetVirtualMethod(
-                         enumerator, ScriptClassGetMethod(ScriptGetCorlibClasses().ienumerator, "MoveNext", 0));
+                     ScriptMethod* declared = GetCommonScriptingClasses().ienumeratorMoveNext;
+                     if (declared == nullptr)
+                         declared = ScriptClassGetMethod(ScriptGetCorlibClasses().ienumerator, "MoveNext", 0);
+                     ScriptMethod* moveNext = ScriptObjectGetVirtualMethod(enumerator, declared);
                      ScriptRef<ScriptException> exception;
-                     ScriptRef<ScriptObject> more = ScriptRuntimeInvoke(moveNext, enumerator, nullptr, &exception);
+                     const bool more = ScriptRuntimeInvokeBool(moveNext, enumerator, &exception);
                      if (exception)
                          ScriptRaise(exception);
-                     *result = more ? *static_cast<uint8_t*>(ScriptObjectUnbox(more.Get())) : 0;
+                     *result = more ? 1 : 0;
                      return nullptr;
                  });
     EnsureStatic(setup, "InvokeMember", { TypeOf(c.object), TypeOf(c.string), TypeOf(c.object) }, TypeOf(c.object),
