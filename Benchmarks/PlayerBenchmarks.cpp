@@ -1,13 +1,14 @@
-// The player on the project's built content, headless (surfaceless OpenGL ES 3 on Mesa):
+// The player on the project's built content, in-process on the null device (Benchmarks/Common/
+// NullFrameDevice.h: nothing is drawn, so the figures are the engine's, not a rasteriser's):
 // - start-up to the first frame: the shell's launch through the engine's C interface (script
 //   runtime, global managers, graphics device, first scene) and one frame, in ms, measured once
 //   (start-up happens once per process);
-// - one frame of the content's scene (a camera that clears, one script behaviour), the
-//   engine's whole frame: input hand-over, the player loop with every filled slot, the clear,
-//   the present; beside a bare loop calling as many empty functions as the frame has filled
-//   player-loop slots (target: the frame under 1 ms).
+// - one frame of the content's scene, the engine's whole frame: input hand-over, the player loop
+//   with every filled slot, the scene's rendering, the present; beside a bare loop calling as
+//   many empty functions as the frame has filled player-loop slots (target: the frame under 1 ms).
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 
+#include "Benchmarks/Common/NullFrameDevice.h"
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Core/Logging.h"
@@ -31,12 +32,6 @@ __attribute__((noinline)) void EmptyStep() { benchmark::DoNotOptimize(s_Counter)
 
 void StartPlayer()
 {
-    std::string reason;
-    if (!EAGLIsAvailable(&reason))
-    {
-        std::fprintf(stderr, "PlayerBenchmarks: no working EGL: %s\n", reason.c_str());
-        return;
-    }
     AddLogListener(&Silence, nullptr);
     s_Bundle = std::make_unique<headlessplayer::Bundle>();
     std::string error;
@@ -45,14 +40,11 @@ void StartPlayer()
         std::fprintf(stderr, "PlayerBenchmarks: %s\n", error.c_str());
         return;
     }
+    headlessplayer::LaunchDeviceHooks() = headlessplayer::DeviceHooks{ &benchframe::CreateNullDevice, &benchframe::DestroyNullDevice };
     const auto start = std::chrono::steady_clock::now();
     headlessplayer::Launch(s_Bundle->Path());
     headlessplayer::Frame();
     s_StartupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // The frames measured read nothing back.
-    PlayerServices player = GetPlayerServices();
-    player.presentHook = nullptr;
-    SetPlayerServices(player);
     for (int32_t slot = 0; slot < kPlayerLoopSlotCount; ++slot)
         s_FilledSlots += GetPlayerLoopCallbacks()[slot] != nullptr ? 1 : 0;
 }

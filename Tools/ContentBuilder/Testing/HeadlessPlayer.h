@@ -291,6 +291,19 @@ inline bool& LaunchedInThisProcess()
         headlessplayer::EndRunWithThisTest();                                                                                              \
     } while (false)
 
+// The shell's device hooks a launch installs: by default the display's OpenGL ES device above; a
+// benchmark that measures the engine's own frame sets the null device's before launching.
+struct DeviceHooks
+{
+    bool (*create)() = &CreateDevice;
+    void (*destroy)() = &DestroyDevice;
+};
+inline DeviceHooks& LaunchDeviceHooks()
+{
+    static DeviceHooks hooks;
+    return hooks;
+}
+
 // The shell's launch up to the first frame: runtime, application, rendering API, graphics,
 // first scene, focus. The keyboard is the shell's on-screen keyboard (by default none).
 inline void Launch(const std::string& bundle, int width = kDisplaySize, int height = kDisplaySize,
@@ -313,12 +326,13 @@ inline void Launch(const std::string& bundle, int width = kDisplaySize, int heig
     // The content's stages built on the game's classes.
     AddScriptClassRegistration(&RegisterContentGameScriptClasses);
     EngineShellServices shell;
-    shell.createMainGfxDevice = &CreateDevice;
-    shell.destroyMainGfxDevice = &DestroyDevice;
+    shell.createMainGfxDevice = LaunchDeviceHooks().create;
+    shell.destroyMainGfxDevice = LaunchDeviceHooks().destroy;
     shell.quitApplication = &Quit;
     SetEngineShellServices(shell);
     PlayerServices player = GetPlayerServices();
-    player.presentHook = &ReadBackBeforePresent;
+    // The read-back is the display's: none on another device.
+    player.presentHook = LaunchDeviceHooks().create == &CreateDevice ? &ReadBackBeforePresent : nullptr;
     SetPlayerServices(player);
     // The script API's screen and touch calls answer from the engine's side, as in the Player.
     ShellInputFunctions input;
