@@ -13,6 +13,8 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Table/Controllers/CardNames.h"
+#include "Game/Carousel/GameCarousel.h"
+#include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/BetPanel.h"
@@ -102,6 +104,8 @@ void RegisterGameScriptClasses()
     Game::RegisterCardNamesClass();
     Game::RegisterTableControllerBClass();
     Game::RegisterTableControllerA2Class();
+    Game::RegisterTableControllerAClasses();
+    Game::RegisterGameCarouselClasses();
     Game::RegisterTableBDealEffectClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
