@@ -12,11 +12,18 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +81,7 @@ struct AFixture
     AFixture()
     {
         pool = GameKits::PoolRegistry::Create(scope.MakeObject("Pool").Get(), AL::LitTablePool);
-        table = scope.AddScript<TableControllerA>(GameClass("TableControllerA"));
+        table = scope.AddScript<TableControllerA>(GameClass("TableControllerA"), false);
         ScriptRef<api::GameObject> chipPrefab = ImageObject(nullptr, "Chip");
         chipPrefab->SetActive(false);
         table->chipPrefab = chipPrefab;
@@ -148,6 +155,7 @@ struct AFixture
         PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
         Local()->SetAmount(20000.0);
         Local()->SetNumber(-1);
+        table->get_gameObject()->SetActive(true); // wakes with its references set
     }
     ~AFixture()
     {
@@ -525,6 +533,81 @@ TEST(TableControllerA, NoReplyReachesADestroyedTable)
     f.table->OnDestroy();
     handlers.ExtensionResponse().Invoke(JsonReply(R"({"_cmd":"roundNumber","round":9})"), std::string(AL::LitFormatJson));
     EXPECT_EQ(TextOf(f.table->roundText.Get()), "#3");
+}
+
+// Random and mutated replies on the table: the runtime's failures end a reply with its error line;
+// nothing else may happen (the sanitizer build runs this too).
+TEST(TableControllerA, MutatedRepliesEndCleanly)
+{
+    const std::vector<std::string> seeds = {
+        R"({"_cmd":"sitDown","seat":2,"amount":100,"name":"bob","avatar":"a.png"})",
+        R"({"_cmd":"dealCards","values":[1,2,3],"cards1":[4,5,28],"cards2":[6,7,28],"amounts":[0,1,2],"names":["a","b","c"]})",
+        R"({"_cmd":"revealAll","values":[1,2,3,4,5,6,7,8,9],"cards1":[0,1,2,3,4,5,6,7,8],"cards2":[9,10,11,12,13,14,15,16,17]})",
+        R"({"_cmd":"potToWinners","data":{"winners":[{"rank":1,"seat":2},{"rank":2,"seat":7}]}})",
+        R"({"_cmd":"betPlaced","seat":3,"total":5,"bets":[1,2,3,4]})",
+        R"({"_cmd":"winnerBanner","names":["x","y"],"amounts":[0,9]})",
+        R"({"_cmd":"balances","amount1":"1,000","amount3":"x"})",
+        R"({"_cmd":"showCard","data":{"slot":3,"card":30}})",
+        R"({"_cmd":"standUp","seat":2})",
+        R"({"_cmd":"jackpotAmount","amount":"12,345"})",
+    };
+    AFixture f;
+    f.SeatLocal(2);
+    std::mt19937 random(7);
+    LogCapture quiet;
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string text = seeds[random() % seeds.size()];
+        const int edits = int(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e)
+        {
+            const size_t at = random() % text.size();
+            const char pool[] = "0123456789-[]{}\",:\"x";
+            switch (random() % 3)
+            {
+            case 0: text[at] = pool[random() % (sizeof(pool) - 1)]; break;
+            case 1: text.erase(at, 1 + random() % 3); break;
+            default: text.insert(at, 1, pool[random() % (sizeof(pool) - 1)]); break;
+            }
+        }
+        f.Reply(text);
+    }
+    f.table->OnExtensionResponse(JsonReply("[1,2]"), AL::LitFormatJson);
+    EXPECT_THROW(f.table->OnExtensionResponse(std::any(std::string("text")), AL::LitFormatJson), ScriptExceptionError);
+}
+
+// A taken seat on the local game server plays its scripted hand to the banker's payout, and the
+// server records the table's requests in order (the seat, then the option the deal sends).
+TEST(TableControllerA, AServedHandRunsToTheBankersPayout)
+{
+    AFixture f;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    AFixture::Local()->SetAmount(20000.0);
+    AFixture::Local()->SetNumber(-1);
+    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+    f.table->OnSeatClicked(2);
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(f.Seat(2)->payoutText.Get()) == FormatNumber(900.0); }));
+    EXPECT_EQ(f.table->localSeatIndex, 2);
+    EXPECT_TRUE(f.Shown(f.Seat(2)->cards[0]));
+    EXPECT_EQ(f.ValueText(2), "8");
+    EXPECT_EQ(f.Seat(0)->storedName, "");
+    std::vector<std::string> names;
+    EXPECT_TRUE(FramesUntil(f.scope, [&] {
+        names.clear();
+        for (const auto& record : gameserver::CommandRecords(server->GameRecords("alice")))
+            if (record.detail != GameLiterals::Network::kSessionStartCommand)
+                names.push_back(record.detail);
+        return names.size() >= 2;
+    }));
+    EXPECT_EQ(names, (std::vector<std::string>{ AL::CmdTakeSeat, AL::CmdAutoOption }));
+    session->GetClient().Disconnect();
+    session->ExtensionName = extension;
+    UIManager::GetInstance()->HideLoading(true);
 }
 
 TEST(TableControllerA, CardFaceNames)
