@@ -389,6 +389,20 @@ std::string CardFaceName(int32_t card)
     return "Face" + std::to_string(card);
 }
 
+void tableaparts::TurnNavigationOff(OrvexEngine::MonoBehaviour& table, const char* eventSystemName)
+{
+    if (ScriptRef<api::GameObject> events = api::GameObject::Find(ScriptStringNew(eventSystemName).Get()))
+        if (ScriptRef<api::EventSystems::StandaloneInputModule> module = events->GetComponent<api::EventSystems::StandaloneInputModule>())
+            module->set_forceModuleActive(false);
+    ScriptRef<ScriptArray> selectables = table.GetComponentsInChildren<ui::Selectable>(false);
+    const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
+    ui::Navigation none{};
+    none.m_Mode = ui::Navigation::Mode::None;
+    for (size_t i = 0; i < count; ++i)
+        if (auto* selectable = selectables->At<ui::Selectable*>(i); selectable != nullptr)
+            selectable->set_navigation(none);
+}
+
 int32_t TableControllerA::WrappedMapBuilds() { return tablecontrollera::s_WrappedMapBuilds; }
 
 void TableControllerA::Awake()
@@ -402,16 +416,7 @@ void TableControllerA::Awake()
 
     if (!m_Listening)
     {
-        LegacyEventHandlers& handlers = session->GetClient().Handlers();
-        ScriptRef<TableControllerA> self(this);
-        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-            if (IsAlive(self.Get()))
-                tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
-        });
-        m_MessageToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
-            if (IsAlive(self.Get()))
-                tablebsteps::RunLoggingFailure([&] { self->OnRoomMessage(text, sender, roomId); });
-        });
+        tableaparts::ListenToClient(this, m_ReplyToken, m_MessageToken);
         m_Listening = true;
     }
 
@@ -427,18 +432,7 @@ void TableControllerA::Awake()
     NetworkEvents::GetInstance();
 
     if (!GlobalSettings::inputFlag)
-    {
-        if (ScriptRef<api::GameObject> events = api::GameObject::Find(ScriptStringNew(GameLiterals::TableA::ObjEventSystem).Get()))
-            if (ScriptRef<api::EventSystems::StandaloneInputModule> module = events->GetComponent<api::EventSystems::StandaloneInputModule>())
-                module->set_forceModuleActive(false);
-        ScriptRef<ScriptArray> selectables = GetComponentsInChildren<ui::Selectable>(false);
-        const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
-        ui::Navigation none{};
-        none.m_Mode = ui::Navigation::Mode::None;
-        for (size_t i = 0; i < count; ++i)
-            if (auto* selectable = selectables->At<ui::Selectable*>(i); selectable != nullptr)
-                selectable->set_navigation(none);
-    }
+        tableaparts::TurnNavigationOff(*this, GameLiterals::TableA::ObjEventSystem);
     LastBet = 0.0;
 }
 
