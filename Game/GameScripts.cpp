@@ -1,5 +1,6 @@
 #include "Game/GameScripts.h"
 
+#include "Game/Carousel/GameCarousel.h"
 #include "Game/Components/GameComponents.h"
 #include "Game/Home/HomeScripts.h"
 #include "Game/Lobby/LobbyController.h"
@@ -13,7 +14,6 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Table/Controllers/CardNames.h"
-#include "Game/Carousel/GameCarousel.h"
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableControllerB.h"

@@ -16,7 +16,6 @@
 #include "Game/Table/Controllers/TableControllerAParts.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/MediaPlayer/MediaPlayer.h"
-#include "Runtime/Core/PercentEncoding.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
@@ -40,7 +39,6 @@ using tablebsteps::SetText;
 using tablebsteps::Show;
 
 int32_t s_WrappedMapBuilds = 0;
-bool s_MediaFramePending = false;
 
 // ---- Payload classes: member names are the keys the server writes ----
 struct SecondsShape : PayloadBase { int32_t seconds; };
@@ -443,7 +441,7 @@ void TableControllerA::Start()
     if (IsAlive(mediaPlayer.Get()))
     {
         mediaPlayer->Play();
-        ta::s_MediaFramePending = true;
+        mediaStartPending = true;
         mediaPlayer->FrameReady->AddListener(
             api::EventCallback<>::Create(this, api::FindOwnMethod(api::ScriptClassOf<TableControllerA>(), "OnMediaFrame", 0)).Get());
     }
@@ -498,18 +496,24 @@ void TableControllerA::Start()
 
 void TableControllerA::OnMediaFrame()
 {
-    if (!tablecontrollera::s_MediaFramePending)
+    if (!mediaStartPending)
         return;
-    tablecontrollera::s_MediaFramePending = false;
+    mediaStartPending = false;
     OnMediaStarted();
+}
+
+std::string TableControllerA::AvatarAddressFor(const std::string& path)
+{
+    // The path is the server's: percent-encoded whole, so it cannot leave the avatar folder's
+    // address or add a query, and fetched only from a web address.
+    const std::string address = AvatarAddressOf(AvatarBaseUrl, path);
+    return IsFetchableAvatarAddress(address) ? address : std::string();
 }
 
 void TableControllerA::DownloadAvatarFor(int32_t seatIndex, const std::string& path)
 {
-    // The path is the server's: escaped, so it cannot leave the avatar folder's address, and
-    // fetched only from a web address.
-    const std::string address = AvatarBaseUrl + PercentEncode(path, "/");
-    if (!IsFetchableAvatarAddress(address))
+    const std::string address = AvatarAddressFor(path);
+    if (address.empty())
         return;
     ScriptRef<TableControllerA> self(this);
     StartCoroutine(UIManager::DownloadTexture(address, [self, seatIndex](api::Texture2D* texture) {

@@ -98,6 +98,7 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     int32_t countdownSeconds = 0;
     bool slidePanelShown = false;
     bool showingFirstCard = true;
+    bool mediaStartPending = false; // the stream's next frame is its start
     // The seats that take part in the hand (by seat index; the shared seat has no such flag).
     std::vector<bool> inHand;
 
@@ -117,6 +118,8 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     void OnMediaFrame();
     // The avatar of a server-given path (under AvatarBaseUrl) onto the seat.
     void DownloadAvatarFor(int32_t seatIndex, const std::string& path);
+    // The address of a server-given avatar path; empty when it is no web address.
+    static std::string AvatarAddressFor(const std::string& path);
 
     // One extension reply: only JSON replies are the table's; the command picks the handler.
     void OnExtensionResponse(const std::any& data, const std::string& format);

@@ -300,6 +300,7 @@ void TableControllerA::ToggleMedia()
     else
     {
         player->Play();
+        mediaStartPending = true;
         tableaparts::ShowComponentObject(mediaLoadingIcon.Get(), true);
         tb::SetText(mediaButtonLabel.Get(), tb::AL::LitMediaOnLabel);
     }

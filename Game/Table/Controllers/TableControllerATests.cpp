@@ -610,6 +610,21 @@ TEST(TableControllerA, AServedHandRunsToTheBankersPayout)
     UIManager::GetInstance()->HideLoading(true);
 }
 
+// The server's avatar path is escaped whole under the base (it cannot climb out of the folder or
+// add a query), and only web addresses are fetched.
+TEST(TableControllerA, AvatarAddressesAreEscapedAndWebOnly)
+{
+    const std::string base = TableControllerA::AvatarBaseUrl;
+    TableControllerA::AvatarBaseUrl = "http://127.0.0.1/avatars/";
+    EXPECT_EQ(TableControllerA::AvatarAddressFor("../admin?x=1#f"), "http://127.0.0.1/avatars/..%2Fadmin%3Fx%3D1%23f");
+    EXPECT_EQ(TableControllerA::AvatarAddressFor("a.png"), "http://127.0.0.1/avatars/a.png");
+    TableControllerA::AvatarBaseUrl = "";
+    EXPECT_EQ(TableControllerA::AvatarAddressFor("file:///etc/passwd"), "");
+    TableControllerA::AvatarBaseUrl = "file:///tmp/";
+    EXPECT_EQ(TableControllerA::AvatarAddressFor("a.png"), "");
+    TableControllerA::AvatarBaseUrl = base;
+}
+
 TEST(TableControllerA, CardFaceNames)
 {
     EXPECT_EQ(CardFaceName(0), "Face0");
