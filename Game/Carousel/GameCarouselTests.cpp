@@ -33,6 +33,9 @@ struct CarouselFixture
     std::vector<GameCarouselItem*> items;
     std::string zone = SessionManager::GetInstance()->Zone;
     std::string extension = SessionManager::GetInstance()->ExtensionName;
+    std::string host = SessionManager::GetInstance()->GetHost();
+    std::string settingsValue = SessionManager::GetInstance()->settingsValue;
+    int32_t chosenKind = GameChoice::GetInstance()->kind;
     std::string lobbyRoom = NetworkEvents::LobbyRoomName;
     int32_t kind = LobbyController::currentGameKind;
     bool secondPath = LobbyController::useSecondListPath;
@@ -58,6 +61,9 @@ struct CarouselFixture
     {
         SessionManager::GetInstance()->Zone = zone;
         SessionManager::GetInstance()->ExtensionName = extension;
+        SessionManager::GetInstance()->SetHost(host);
+        SessionManager::GetInstance()->SetSettingsValue(settingsValue);
+        GameChoice::GetInstance()->kind = chosenKind;
         NetworkEvents::LobbyRoomName = lobbyRoom;
         LobbyController::currentGameKind = kind;
         LobbyController::useSecondListPath = secondPath;

@@ -699,6 +699,7 @@ TEST(HomeScreen, TheCarouselLaunchesEveryCentredItemAndMovesTheActiveOnes)
     f.screen->PlayCentredGame();
     EXPECT_EQ(LobbyController::currentGameKind, 11);
     LobbyController::currentGameKind = kind;
+    GameChoice::GetInstance()->kind = 0;
     f.screen->ScrollGames(1);
     EXPECT_FLOAT_EQ(a->get_transform()->get_position().y, 0.1f - 3.5f);
     EXPECT_FLOAT_EQ(c->get_transform()->get_position().y, 3.5f);
