@@ -149,7 +149,9 @@ TEST(GameCarousel, GlidesCoverAShareOfWhatIsLeftEachFrame)
         EXPECT_FALSE(item->gliding);
         const float moved = CarouselFixture::Y(item);
         if (snap)
+        {
             EXPECT_FLOAT_EQ(moved, -8.0f);
+        }
         else
         {
             EXPECT_LT(moved, -8.0f * 0.999f);
@@ -225,9 +227,13 @@ TEST(GameCarousel, LaunchingAGameSetsTheSessionAndGoesToTheLobby)
         EXPECT_EQ(manager->IsLoadingShown(), c.launched) << "a disabled game shows no overlay";
         EXPECT_EQ(GlobalSettings::nextScene, c.launched ? std::string(CL::SceneLobby) : std::string());
         if (c.game == CL::LitGameKind11)
+        {
             EXPECT_EQ(SessionManager::GetInstance()->Zone, "before");
+        }
         if (c.launched)
+        {
             EXPECT_EQ(GameChoice::GetInstance()->kind, c.kind);
+        }
     }
 }
 
