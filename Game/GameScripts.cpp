@@ -1,5 +1,6 @@
 #include "Game/GameScripts.h"
 
+#include "Game/Carousel/GameCarousel.h"
 #include "Game/Components/GameComponents.h"
 #include "Game/Home/HomeScripts.h"
 #include "Game/Lobby/LobbyController.h"
@@ -13,6 +14,7 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Table/Controllers/CardNames.h"
+#include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/BetPanel.h"
@@ -102,6 +104,8 @@ void RegisterGameScriptClasses()
     Game::RegisterCardNamesClass();
     Game::RegisterTableControllerBClass();
     Game::RegisterTableControllerA2Class();
+    Game::RegisterTableControllerAClasses();
+    Game::RegisterGameCarouselClasses();
     Game::RegisterTableBDealEffectClass();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();

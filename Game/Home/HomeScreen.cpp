@@ -3,6 +3,7 @@
 #include "Game/Home/HomeScreen.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Carousel/GameCarousel.h"
 #include "Game/Components/DownloadedRows.h"
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Components/SmallComponents.h"
@@ -121,12 +122,6 @@ bool HomeHasChild(api::GameObject* row, const std::string& name)
     return IsAlive(child.Get());
 }
 } // namespace
-
-std::vector<GameCarouselItem*>& GameCarouselItems()
-{
-    static std::vector<GameCarouselItem*> items;
-    return items;
-}
 
 OptionValue& HomeScreen::SelectedTab()
 {
@@ -307,22 +302,30 @@ void HomeScreen::OpenVersionPanel()
 void HomeScreen::PlayCentredGame()
 {
     HomeClickSound();
-    // A copy: a selected game may change the array (its routine may load another scene).
-    const std::vector<GameCarouselItem*> items = GameCarouselItems();
-    for (GameCarouselItem* item : items)
+    GameCarousel* wheel = GameCarousel::Instance();
+    if (wheel == nullptr)
+        return;
+    // A copy: a launched game may change the list (its routine loads another scene).
+    const std::vector<ScriptRef<GameCarouselItem>> items = wheel->items;
+    for (const ScriptRef<GameCarouselItem>& item : items)
     {
-        const api::Vector3 p = item->WorldPosition();
+        if (!IsAlive(item.Get()))
+            continue;
+        const api::Vector3 p = item->get_transform()->get_position();
         if (std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z) <= H::kCarouselCentreReach)
-            item->Select();
+            item->Launch();
     }
 }
 
 void HomeScreen::ScrollGames(int32_t direction)
 {
-    const std::vector<GameCarouselItem*> items = GameCarouselItems();
-    for (GameCarouselItem* item : items)
-        if (item->IsActive())
-            item->Move(api::Vector3(0.0f, float(direction) * H::kCarouselStep, 0.0f));
+    GameCarousel* wheel = GameCarousel::Instance();
+    if (wheel == nullptr)
+        return;
+    const std::vector<ScriptRef<GameCarouselItem>> items = wheel->items;
+    for (const ScriptRef<GameCarouselItem>& item : items)
+        if (IsAlive(item.Get()) && item->get_gameObject()->get_activeSelf())
+            item->MoveBy(0.0f, float(direction) * H::kCarouselStep, 0.0f);
 }
 
 // ---- Replies ------------------------------------------------------------------------------------

@@ -41,20 +41,6 @@ struct TextRowList;
 struct ToggleImageButton;
 struct NoticePanel;
 
-// One game of the carousel. The items belong to the table controller's code, which keeps them in
-// GameCarouselItems(); the home screen only walks that array.
-class GameCarouselItem
-{
-public:
-    virtual ~GameCarouselItem() = default;
-    virtual OrvexEngine::Vector3 WorldPosition() const = 0;
-    virtual bool IsActive() const = 0;
-    // Chooses the game (zone, extension name, host) and starts its entry, when it is enabled.
-    virtual void Select() = 0;
-    // Moves by the offset, wrapping round the carousel's ends.
-    virtual void Move(OrvexEngine::Vector3 offset) = 0;
-};
-std::vector<GameCarouselItem*>& GameCarouselItems();
 
 struct HomeScreen : OrvexEngine::MonoBehaviour
 {
@@ -107,7 +93,9 @@ struct HomeScreen : OrvexEngine::MonoBehaviour
     void ReturnToEntryScene();
     void OnSignedOut();
     void OpenVersionPanel();
+    // The play button: every item of the game carousel within reach of the centre launches.
     void PlayCentredGame();
+    // The arrow buttons: every active item of the carousel moves by steps slots' height.
     void ScrollGames(int32_t direction);
 
     // ---- Replies and downloads ----

@@ -4,6 +4,10 @@
 // road into the game against a local older-protocol game server on port 0.
 #include "Game/Home/HomeScreen.h"
 
+#include "Game/Carousel/GameCarousel.h"
+#include "Game/Carousel/Testing/MainCameraFake.h"
+#include "Game/Lobby/LobbyController.h"
+
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextRowList.h"
@@ -163,7 +167,6 @@ struct HomeFixture : WebPanelFixture
         if (start)
             Start();
     }
-    ~HomeFixture() { GameCarouselItems().clear(); }
 
     // Starts the screen and waits for the notices its first refresh downloads, so that no
     // answer of the start-up lands in the middle of a test.
@@ -668,37 +671,39 @@ TEST(HomeScreen, TabsSelectOnlyOnAChangeAndSwitchTheirSections)
     HomeScreen::tabMode = 0;
 }
 
-struct FakeItem : GameCarouselItem
-{
-    api::Vector3 position;
-    bool active = true;
-    std::vector<std::string>* calls;
-    std::string name;
-    FakeItem(const char* n, api::Vector3 p, std::vector<std::string>* c) : position(p), calls(c), name(n) {}
-    api::Vector3 WorldPosition() const override { return position; }
-    bool IsActive() const override { return active; }
-    void Select() override { calls->push_back("select " + name); }
-    void Move(api::Vector3 offset) override
-    {
-        position = api::Vector3(position.x + offset.x, position.y + offset.y, position.z + offset.z);
-        calls->push_back("move " + name);
-    }
-};
-
-TEST(HomeScreen, TheCarouselSelectsEveryCentredItemAndMovesTheActiveOnes)
+// The play button launches every carousel item within reach of the centre (a locked one stays:
+// its launch does nothing); the arrows move the active items.
+TEST(HomeScreen, TheCarouselLaunchesEveryCentredItemAndMovesTheActiveOnes)
 {
     HomeFixture f;
-    std::vector<std::string> calls;
-    FakeItem a("a", api::Vector3(0.1f, 0.1f, 0.0f), &calls), b("b", api::Vector3(0.0f, 0.2f, 0.0f), &calls),
-        c("c", api::Vector3(0.0f, 3.5f, 0.0f), &calls);
-    c.active = false;
-    GameCarouselItems() = { &a, &c, &b };
+    gametest::MainCameraFake camera(f.scope.MakeObject("Main Camera")->AddComponent<api::Camera>().Get());
+    GameCarousel* wheel = f.scope.AddScript<GameCarousel>(gametest::GameClass("GameCarousel"), false);
+    auto item = [&](const char* game, api::Vector3 at) {
+        GameCarouselItem* made = f.scope.AddScript<GameCarouselItem>(gametest::GameClass("GameCarouselItem"));
+        made->gameName = game;
+        made->get_transform()->set_position(at);
+        wheel->items.emplace_back(made);
+        return made;
+    };
+    wheel->Awake();
+    GameCarouselItem* a = item(GameLiterals::Carousel::LitGameNone, api::Vector3(0.1f, 0.1f, 0.0f));
+    GameCarouselItem* b = item(GameLiterals::Carousel::LitGameKind11, api::Vector3(0.0f, 0.2f, 0.0f));
+    GameCarouselItem* c = item(GameLiterals::Carousel::LitTablePool, api::Vector3(0.0f, 3.5f, 0.0f));
+    c->get_gameObject()->SetActive(false);
+    b->Lock();
+    const int32_t kind = LobbyController::currentGameKind;
+    LobbyController::currentGameKind = 7;
     f.screen->PlayCentredGame();
-    EXPECT_EQ(calls, (std::vector<std::string>{ "select a", "select b" }));
-    calls.clear();
+    EXPECT_EQ(LobbyController::currentGameKind, 7) << "the centred items are no game and a locked one";
+    b->Unlock();
+    f.screen->PlayCentredGame();
+    EXPECT_EQ(LobbyController::currentGameKind, 11);
+    LobbyController::currentGameKind = kind;
+    GameChoice::GetInstance()->kind = 0;
     f.screen->ScrollGames(1);
-    EXPECT_EQ(calls, (std::vector<std::string>{ "move a", "move b" }));
-    EXPECT_FLOAT_EQ(a.position.y, 0.1f - 3.5f);
+    EXPECT_FLOAT_EQ(a->get_transform()->get_position().y, 0.1f - 3.5f);
+    EXPECT_FLOAT_EQ(c->get_transform()->get_position().y, 3.5f);
+    wheel->OnDestroy();
 }
 
 TEST(HomeScreen, TeardownRemovesItsHandlers)

@@ -1954,4 +1954,151 @@ inline constexpr const char TextTopUpPrompt[] = "top_up_prompt";
 inline constexpr const char TextNoticeWithAction[] = "notice_with_action";
 inline constexpr int32_t kSoundWinner = 7;
 } // namespace TableA2
+// Table A, the banker table of the older server (JSON replies).
+namespace TableA
+{
+namespace TC = TableControllers;
+inline constexpr const char LitFormatJson[] = "json";
+inline constexpr const char* LitEmptyAmount = TC::TextZeroAmount;
+inline constexpr const char LitReplyLogPrefix[] = "TableControllerA: reply ";
+// The commands of the replies: eight wrapped (their fields under "data"), the rest flat.
+inline constexpr const char CmdCountdownStart[] = "countdownStart";
+inline constexpr const char CmdShowCard[] = "showCard";
+inline constexpr const char CmdPotToWinners[] = "potToWinners";
+inline constexpr const char CmdCountdownEnd[] = "countdownEnd";
+inline constexpr const char CmdIgnored[] = "keepAlive";
+inline constexpr const char CmdFixedBet[] = "fixedBet";
+inline constexpr const char CmdSitDownWrapped[] = "seatTaken";
+inline constexpr const char CmdLeaveSeatWrapped[] = "seatFreed";
+inline constexpr const char CmdSitDown[] = "sitDown";
+inline constexpr const char CmdLeaveSeat[] = "standUp";
+inline constexpr const char CmdDealStart[] = "dealStart";
+inline constexpr const char CmdNewRound[] = "newRound";
+inline constexpr const char CmdDealCards[] = "dealCards";
+inline constexpr const char CmdBetCountdown[] = "betCountdown";
+inline constexpr const char CmdCountdownTick[] = "countdownTick";
+inline constexpr const char CmdRevealCards[] = "revealCards";
+inline constexpr const char CmdRevealAll[] = "revealAll";
+inline constexpr const char CmdBankerPays[] = "bankerPays";
+inline constexpr const char CmdBankerCollects[] = "bankerCollects";
+inline constexpr const char CmdBalances[] = "balances";
+inline constexpr const char CmdBetPlaced[] = "betPlaced";
+inline constexpr const char CmdLeaveTable[] = "leaveTable";
+inline constexpr const char CmdRoundNumber[] = "roundNumber";
+inline constexpr const char CmdJackpotAmount[] = "jackpotAmount";
+inline constexpr const char CmdResetTable[] = "resetTable";
+inline constexpr const char CmdWinnerBanner[] = "winnerBanner";
+inline constexpr const char CmdServerMessage[] = "serverMessage";
+inline constexpr const char CmdSeatRefused[] = "seatRefused";
+// Requests and their keys.
+inline constexpr const char CmdLeaveSeatRequest[] = "leaveSeat";
+inline constexpr const char CmdTakeSeat[] = "takeSeat";
+inline constexpr const char CmdAutoOption[] = "autoOption";
+inline constexpr const char KeySeat[] = "seat";
+inline constexpr const char KeySessionValue[] = "session";
+inline constexpr const char KeyPlayerName[] = "name";
+inline constexpr const char KeySeatNumber[] = "seatNumber";
+inline constexpr const char KeyAutoOption[] = "option";
+inline constexpr const char KeyRevealPlayer[] = "player";
+// Scene objects.
+inline constexpr const char ObjEventSystem[] = "EventSystem";
+inline constexpr const char ObjWinnerText[] = "WinnerText";
+inline constexpr const char ObjToggleLabel[] = "Label";
+inline constexpr const char ObjDialogButton[] = "DialogButton";
+inline constexpr const char ObjSoundButton[] = "SoundButton";
+inline constexpr const char ObjInertButton[] = "InertButton";
+inline constexpr const char ObjInfoCloseButton[] = "InfoCloseButton";
+inline constexpr const char ObjDialogCloseButton[] = "DialogCloseButton";
+inline constexpr const char ObjDialogConfirmButton[] = "DialogConfirmButton";
+inline constexpr const char ObjDialogAltButton[] = "DialogAltButton";
+inline constexpr const char ObjRoomCommandButton[] = "RoomCommandButton";
+inline constexpr const char ObjAutoOption1Button[] = "AutoOption1Button";
+inline constexpr const char ObjAutoOption2Button[] = "AutoOption2Button";
+inline constexpr const char ObjAutoOption3Button[] = "AutoOption3Button";
+inline constexpr const char ObjPlayerInfoView[] = "PlayerInfoView";
+inline constexpr const char ObjSeatPrefix[] = "Seat";
+// Texts, log lines and names.
+inline constexpr const char TextInfoLine1[] = "banker_info_1";
+inline constexpr const char TextInfoLine2[] = "banker_info_2";
+inline constexpr const char TextInfoLine3[] = "banker_info_3";
+inline constexpr const char TextInfoLine4[] = "banker_info_4";
+inline constexpr const char TextSeatRefused[] = "seat_refused";
+inline constexpr const char TextResultPrefix[] = "banker_result";
+inline constexpr const char TextServerMessage[] = "server_message";
+inline constexpr const char LitInfoSeparator[] = "\n";
+inline constexpr const char LitInfoCaption[] = "Info";
+inline constexpr const char LitResultSeparator[] = " ";
+inline constexpr const char LitWinnerSeparator[] = " ";
+inline constexpr const char LitRoundPrefix[] = "#";
+inline constexpr const char LitSitLogSuffix[] = " sat down";
+inline constexpr const char LitStandLogSuffix[] = " stood up";
+inline constexpr const char LitChatLogSep1[] = " from ";
+inline constexpr const char LitChatLogSep2[] = " in room ";
+inline constexpr const char LitResetLog[] = "TableControllerA: table reset";
+inline constexpr const char LitLogSeatOccupied[] = "TableControllerA: seat taken";
+inline constexpr const char LitAutoOptionLog1[] = "TableControllerA: auto option ";
+inline constexpr const char LitAutoOptionLog2[] = " amount ";
+inline constexpr const char LitCountdownTickMethod[] = "CountdownTick";
+inline constexpr const char LitCard1ObjectName[] = "Card1";
+inline constexpr const char LitCard2ObjectName[] = "Card2";
+inline constexpr const char LitMediaOnLabel[] = "Live";
+inline constexpr const char LitMediaOffLabel[] = "Off";
+inline constexpr const char AnimSlidePanelShow[] = "Show";
+inline constexpr const char AnimSlidePanelHide[] = "Hide";
+inline constexpr const char AnimCardFlip[] = "Flip";
+// The pool of this table's chips: the thrown ones and the seats' stacks (the shared seat's pool
+// in this table's scene).
+inline constexpr const char* LitTablePool = TC::PoolChipsB;
+inline constexpr const char LitDespawnChipMethod[] = "DespawnChip";
+inline constexpr const char* SceneLobby = Lobby::kLobbyScene;
+inline constexpr const char* SceneLoading = Lobby::kLoadingScene;
+// The scene the lobby enters for this table (kind 2).
+inline constexpr const char* SceneTable2 = Lobby::kTableScenes[2];
+inline constexpr int32_t kBettingPanel = 9;
+inline constexpr int32_t kNoCard = 28;
+inline constexpr int32_t kNameLength = 8;
+inline constexpr int32_t kSoundClick = 1;
+inline constexpr int32_t kSoundChips = 10;
+inline constexpr double kFixedBet = 2000.0;
+} // namespace TableA
+// The start menu's game carousel: the games' names, zones, extensions and rooms.
+namespace Carousel
+{
+// Two games are named as the tables' chip pools are (one text for both).
+inline constexpr const char* LitChipPool = TableA2::LitChipPool;
+inline constexpr const char* LitTablePool = TableA::LitTablePool;
+inline constexpr const char LitGameKind0B[] = "HoldemB";
+inline constexpr const char LitGameKind1[] = "Omaha";
+inline constexpr const char LitGameKind3[] = "Stud";
+inline constexpr const char LitGameKind4[] = "ThreeCard";
+inline constexpr const char LitGameKind5[] = "SitAndGo";
+inline constexpr const char LitGameKind6[] = "Tournament";
+inline constexpr const char LitGameKind7[] = "Private";
+inline constexpr const char LitGameKind11[] = "Kind11";
+inline constexpr const char LitGameKind12[] = "Kind12";
+inline constexpr const char LitGameNone[] = "None";
+inline constexpr const char* LitZoneMain = Network::kDefaultZone;
+inline constexpr const char LitZoneKind1[] = "Omaha";
+inline constexpr const char LitZoneKind3[] = "Stud";
+inline constexpr const char LitZoneKind4[] = "ThreeCard";
+inline constexpr const char LitZoneKind5[] = "SitAndGo";
+inline constexpr const char LitZoneKind6[] = "Tournament";
+inline constexpr const char LitZoneKind7[] = "Private";
+inline constexpr const char* ExtGame = Network::kLegacyExtensionName;
+inline constexpr const char ExtKind1[] = "omahaExt";
+inline constexpr const char ExtKind2[] = "bankerExt";
+inline constexpr const char* LitRoomKind0 = Network::kLobbyRoomName;
+inline constexpr const char LitRoomKind1[] = "LobbyOmaha";
+inline constexpr const char LitRoomKind2[] = "LobbyBanker";
+inline constexpr const char LitRoomKind3[] = "LobbyStud";
+inline constexpr const char LitRoomKind4[] = "LobbyThreeCard";
+inline constexpr const char LitRoomKind6[] = "LobbyTournament";
+inline constexpr const char LitRoomKind7[] = "LobbyPrivate";
+inline constexpr const char* SceneLobby = Lobby::kLobbyScene;
+inline constexpr const char* SceneLoading = Lobby::kLoadingScene;
+inline constexpr const char LitLaunchMethod[] = "Launch";
+inline constexpr float kDefaultSpacingDivisor = 2.0f;
+inline constexpr float kKind10SpacingDivisor = 1.2f;
+inline constexpr float kExtremeAspectScaleFactor = 0.03f;
+} // namespace Carousel
 } // namespace GameLiterals

@@ -43,13 +43,23 @@ bool PayloadIntegral(const rapidjson::Value& value, T& out)
 
 void FillPayload(ScriptObject* object, ScriptClass* klass, const rapidjson::Value& json, int depth);
 
-// A JSON array into a new array of the element class: numbers (32-bit integers and 64-bit floats)
-// and texts; an element of another type stays at its default (0 or null). Null for an element
-// class no payload list has.
-ScriptRef<ScriptArray> PayloadList(ScriptClass* element, const rapidjson::Value& json)
+// Whether the class is a payload class (PayloadBase or below it).
+bool IsPayloadClass(ScriptClass* klass)
+{
+    for (ScriptClass* k = klass; k != nullptr; k = k->parent)
+        if (k->name == "PayloadBase")
+            return true;
+    return false;
+}
+
+// A JSON array into a new array of the element class: numbers (32-bit integers and 64-bit floats),
+// texts and payload objects; an element of another type stays at its default (0 or null). Null
+// for an element class no payload list has.
+ScriptRef<ScriptArray> PayloadList(ScriptClass* element, const rapidjson::Value& json, int depth)
 {
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
-    if (element != c.int32 && element != c.doubleClass && element != c.string)
+    const bool records = element != nullptr && IsPayloadClass(element);
+    if (element != c.int32 && element != c.doubleClass && element != c.string && !records)
         return nullptr;
     ScriptRef<ScriptArray> list = ScriptArrayNew(element, json.Size());
     if (!list)
@@ -57,7 +67,17 @@ ScriptRef<ScriptArray> PayloadList(ScriptClass* element, const rapidjson::Value&
     for (rapidjson::SizeType i = 0; i < json.Size(); ++i)
     {
         const rapidjson::Value& item = json[i];
-        if (element == c.int32)
+        if (records)
+        {
+            if (!item.IsObject() || depth >= kPayloadMaxDepth)
+                continue;
+            ScriptRef<ScriptObject> record = ScriptObjectNew(element);
+            if (!record)
+                continue;
+            FillPayload(record.Get(), element, item, depth + 1);
+            list->At<ScriptObject*>(i) = record.Detach();
+        }
+        else if (element == c.int32)
             PayloadIntegral(item, list->At<int32_t>(i));
         else if (element == c.doubleClass)
         {
@@ -105,7 +125,7 @@ void FillPayloadField(ScriptObject* object, const ScriptField* field, const rapi
         break;
     case kScriptTypeSzArray:
         if (value.IsArray() && field->type.klass != nullptr)
-            if (ScriptRef<ScriptArray> list = PayloadList(field->type.klass->elementClass, value))
+            if (ScriptRef<ScriptArray> list = PayloadList(field->type.klass->elementClass, value, depth))
                 PayloadSlot<ScriptRef<ScriptArray>>(object, field) = list;
         break;
     default:

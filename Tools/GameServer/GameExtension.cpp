@@ -3,6 +3,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
+#include "Tools/GameServer/BankerTableScript.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -175,6 +176,12 @@ std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user
     replies[2].Put(std::string(Home::kUpdateAmountKey), double(LegacyBalance(user)));
     replies[2].Put(std::string(Home::kUpdateTextKey), std::to_string(LegacyBalance(user)));
     return replies;
+}
+
+std::vector<std::string> GameExtension::JsonReplies(const std::string& user, const std::string& command,
+                                                   const std::map<std::string, std::string>& params) const
+{
+    return BankerTableReplies(user, command, params);
 }
 
 std::string GameExtension::AmountLevelsJson(const std::string& user) const

@@ -70,6 +70,8 @@ public:
     // balance update; then the amount-levels reply's JSON object (the amount as a grouped text).
     std::vector<LegacyDataObject> HomeReplies(const std::string& user, const std::string& address) const;
     std::string AmountLevelsJson(const std::string& user) const;
+    // The JSON replies a JSON command gets after its echo (the banker table's scripted hand).
+    std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params) const;
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
     // The session's keep-alive pair is counted apart from the records (it arrives every minute,

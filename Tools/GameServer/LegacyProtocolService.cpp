@@ -587,6 +587,8 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
     }
     writer.EndObject();
     SendGameResultJson(peer, std::string(buffer.GetString(), buffer.GetSize()));
+    for (const std::string& reply : m_Game.JsonReplies(m_Peers[peer].name, jsonCommand, fields))
+        SendGameResultJson(peer, reply);
 }
 
 void LegacyProtocolService::HandleExtensionString(PeerId peer, const std::string& text)

@@ -15,6 +15,7 @@
 #include "Game/Table/Controllers/AvatarAddresses.h"
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
+#include "Game/Table/Controllers/TableControllerAParts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/FifthRoomCommands.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -28,8 +29,6 @@
 #include "ServerClient/Legacy/LegacyErrors.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
-#include "UI/Controls/Selectable.h"
-#include "UI/EventSystem/StandaloneInputModule.h"
 
 namespace Game
 {
@@ -170,16 +169,7 @@ void TableControllerA2::Setup()
 
     if (!m_Listening)
     {
-        LegacyEventHandlers& handlers = session->GetClient().Handlers();
-        ScriptRef<TableControllerA2> self(this);
-        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-            if (IsAlive(self.Get()))
-                tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
-        });
-        m_MessageToken = handlers.RoomMessage().Add([self](const std::string& message, const LegacyUserPtr& sender, int32_t roomId) {
-            if (IsAlive(self.Get()))
-                tablebsteps::RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
-        });
+        tableaparts::ListenToClient(this, m_ReplyToken, m_MessageToken);
         m_Listening = true;
     }
     if (IsAlive(manager->headerView.Get()))
@@ -197,18 +187,8 @@ void TableControllerA2::Setup()
     tablecontrollera2::Show(soundOffIcon.Get(), !soundOn);
     vibrationOn = store->ReadBool(PreferenceSlot::Option4);
 
-    if (GlobalSettings::inputFlag)
-        return;
-    if (ScriptRef<api::GameObject> events = api::GameObject::Find(ScriptStringNew(A2L::ObjEventSystem).Get()))
-        if (ScriptRef<api::EventSystems::StandaloneInputModule> module = events->GetComponent<api::EventSystems::StandaloneInputModule>())
-            module->set_forceModuleActive(false);
-    ScriptRef<ScriptArray> selectables = GetComponentsInChildren<ui::Selectable>(false);
-    const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
-    ui::Navigation none{};
-    none.m_Mode = ui::Navigation::Mode::None;
-    for (size_t i = 0; i < count; ++i)
-        if (auto* selectable = selectables->At<ui::Selectable*>(i); selectable != nullptr)
-            selectable->set_navigation(none);
+    if (!GlobalSettings::inputFlag)
+        tableaparts::TurnNavigationOff(*this, A2L::ObjEventSystem);
 }
 
 void TableControllerA2::Teardown()

@@ -27,10 +27,6 @@ namespace Game
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace A2L = GameLiterals::TableA2;
-using tablea2::Seat;
-using tablea2::ShowComponent;
-using tablea2::ShowObject;
-using tablea2::WriteText;
 
 namespace tablecontrollera2play
 {
@@ -49,7 +45,7 @@ int32_t SeatNumber(const LegacyDataObject& data) { return ReplyInteger(data, A2L
 // The action word on the seat's name: its mark, the upper-cased localised word, the close mark.
 void ShowActionWord(SeatView* seat, const char* mark, const char* wordKey)
 {
-    WriteText(seat->nameLabel.Get(), std::string(mark) + UpperCaseRoot(Localization::Get(wordKey)) + A2L::LitMarkClose);
+    tablea2::WriteText(seat->nameLabel.Get(), std::string(mark) + UpperCaseRoot(Localization::Get(wordKey)) + A2L::LitMarkClose);
     seat->nameLabel->set_fontSize(A2L::kActionFontSize);
 }
 
@@ -137,18 +133,18 @@ OrvexEngine::Vector3 ChipSpotOffset(int32_t seat)
 
 void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double stack)
 {
-    SeatView* seat = Seat(*this, number);
+    SeatView* seat = tablea2::Seat(*this, number);
     ui::Text* betText = tablecontrollera2play::BetText(seat);
     const double shownBet = tablea2::ShownAmount(betText);
     if (bet != 0.0)
     {
-        ShowObject(seat->betLabel.Get(), true);
+        tablea2::ShowObject(seat->betLabel.Get(), true);
         TweenNumber(betText, shownBet, bet);
     }
     else
     {
-        WriteText(betText, A2L::LitEmptyAmount);
-        ShowObject(seat->betLabel.Get(), false);
+        tablea2::WriteText(betText, A2L::LitEmptyAmount);
+        tablea2::ShowObject(seat->betLabel.Get(), false);
         tablea2::ReturnPooledChips(seat->chipStack.Get());
     }
     TweenNumber(seat->amountLabel.Get(), tablea2::ShownAmount(seat->amountLabel.Get()), stack);
@@ -159,14 +155,14 @@ void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double sta
 void TableControllerA2::MoveChipsToBet(int32_t number, double amount)
 {
     const api::Vector3 spot = ChipSpotOffset(number);
-    Seat(*this, number)->MoveChipsTo(0, spot.x, spot.y, spot.z, amount);
+    tablea2::Seat(*this, number)->MoveChipsTo(0, spot.x, spot.y, spot.z, amount);
 }
 
 void TableControllerA2::OnBetPlaced(const LegacyDataObject& data)
 {
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
-    SeatView* seat = Seat(*this, number);
+    SeatView* seat = tablea2::Seat(*this, number);
     MoveChipsToBet(number, data.GetNumber(A2L::Key4));
     UpdateSeatAmounts(number, data.GetNumber(A2L::Key3), data.GetNumber(A2L::Key4));
     tablecontrollera2play::PlaySound(A2L::kSoundChips);
@@ -179,12 +175,12 @@ void TableControllerA2::OnCall(const LegacyDataObject& data)
 {
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
-    SeatView* seat = Seat(*this, number);
+    SeatView* seat = tablea2::Seat(*this, number);
     const double amount = ReplyFlexibleNumber(data, A2L::Key3);
     seat->nameLabel->set_fontSize(A2L::kActionFontSize);
     ui::Text* betText = tablecontrollera2play::BetText(seat);
     if (tablea2::ReadText(betText).empty())
-        WriteText(betText, A2L::LitEmptyAmount);
+        tablea2::WriteText(betText, A2L::LitEmptyAmount);
     if (amount != ParseNumber(tablea2::ReadText(betText)))
     {
         tablecontrollera2play::PlaySound(A2L::kSoundChips);
@@ -206,19 +202,19 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
 {
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
-    SeatView* seat = Seat(*this, number);
+    SeatView* seat = tablea2::Seat(*this, number);
     tablecontrollera2play::ShowActionWord(seat, A2L::LitFoldMarkOpen, A2L::CmdFold);
-    ShowObject(seat->cardBacks.Get(), false);
+    tablea2::ShowObject(seat->cardBacks.Get(), false);
     seat->ResetTimer();
-    ShowObject(seat->foldMarker.Get(), true);
-    ShowObject(seat->cards[0].Get(), false);
-    ShowObject(seat->cards[1].Get(), false);
+    tablea2::ShowObject(seat->foldMarker.Get(), true);
+    tablea2::ShowObject(seat->cards[0].Get(), false);
+    tablea2::ShowObject(seat->cards[1].Get(), false);
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(number))
     {
         player->SetOption1(true);
         if (player->GetFlag())
         {
-            ShowObject(preActionPanel.Get(), false);
+            tablea2::ShowObject(preActionPanel.Get(), false);
             cardsShown = false;
         }
     }
@@ -228,7 +224,7 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
 void TableControllerA2::OnAllIn(const LegacyDataObject& data)
 {
     const int32_t number = tablecontrollera2play::SeatNumber(data);
-    SeatView* seat = Seat(*this, number);
+    SeatView* seat = tablea2::Seat(*this, number);
     seat->ResetTimer();
     tablecontrollera2play::ShowActionWord(seat, A2L::LitAllInMarkOpen, A2L::TextAllIn);
     seat->allInMark = true;
@@ -240,8 +236,8 @@ void TableControllerA2::OnAllIn(const LegacyDataObject& data)
         if (number == localSeatIndex)
         {
             ownAllIn = true;
-            ShowObject(preActionPanel.Get(), false);
-            ShowObject(actionPanel.Get(), false);
+            tablea2::ShowObject(preActionPanel.Get(), false);
+            tablea2::ShowObject(actionPanel.Get(), false);
         }
     }
     MoveChipsToBet(number, data.GetNumber(A2L::Key4));
@@ -254,8 +250,8 @@ void TableControllerA2::OnBet(const LegacyDataObject& data)
 {
     const int32_t number = ReplyInteger(data, A2L::Key2);
     const double stack = ReplyFlexibleNumber(data, A2L::Key4);
-    SeatView* seat = Seat(*this, number);
-    ShowObject(seat->occupiedMarker.Get(), true);
+    SeatView* seat = tablea2::Seat(*this, number);
+    tablea2::ShowObject(seat->occupiedMarker.Get(), true);
     if (tablea2::Has(data, A2L::Key3))
     {
         const double bet = ReplyFlexibleNumber(data, A2L::Key3);
@@ -264,10 +260,10 @@ void TableControllerA2::OnBet(const LegacyDataObject& data)
             local->currentBetAmount = bet;
         if (handRunning)
         {
-            ShowObject(seat->betLabel.Get(), bet > 0.0);
+            tablea2::ShowObject(seat->betLabel.Get(), bet > 0.0);
             if (bet > 0.0)
-                WriteText(tablecontrollera2play::BetText(seat), FormatNumber(bet));
-            WriteText(seat->amountLabel.Get(), FormatNumber(stack));
+                tablea2::WriteText(tablecontrollera2play::BetText(seat), FormatNumber(bet));
+            tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(stack));
         }
         else
             UpdateSeatAmounts(number, bet, stack);
@@ -288,8 +284,8 @@ void TableControllerA2::OnBet(const LegacyDataObject& data)
     {
         if (player->GetFlag() || player->GetOption1())
             continue;
-        SeatView* shown = Seat(*this, player->GetNumber());
-        ShowObject(shown->cardBacks.Get(), true);
+        SeatView* shown = tablea2::Seat(*this, player->GetNumber());
+        tablea2::ShowObject(shown->cardBacks.Get(), true);
         ScriptRef<api::Transform> backs = shown->cardBacks->get_transform();
         if (backs->get_childCount() > 0)
             backs->GetChild(0)->get_gameObject()->SetActive(true);
@@ -302,12 +298,12 @@ void TableControllerA2::OnDeduct(const LegacyDataObject& data)
     if (ReplyInteger(data, A2L::Key3) != 1)
         return;
     const double deducted = ReplyFlexibleNumber(data, A2L::Key4);
-    SeatView* seat = Seat(*this, number);
-    WriteText(seat->amountLabel.Get(), FormatNumber(tablea2::ShownAmount(seat->amountLabel.Get()) - deducted));
+    SeatView* seat = tablea2::Seat(*this, number);
+    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(tablea2::ShownAmount(seat->amountLabel.Get()) - deducted));
     if (number == localSeatIndex && tablecontrollera2play::LocalSeated())
     {
-        WriteText(resultText.Get(), Localization::Get(A2L::TextResultPrefix) + A2L::LitResultSeparator + FormatNumber(deducted));
-        ShowComponent(resultText.Get(), true);
+        tablea2::WriteText(resultText.Get(), Localization::Get(A2L::TextResultPrefix) + A2L::LitResultSeparator + FormatNumber(deducted));
+        tablea2::ShowComponent(resultText.Get(), true);
     }
 }
 
@@ -342,7 +338,7 @@ void TableControllerA2::ShowFaceUpCard(OrvexEngine::GameObject* card, const Lega
 
 void TableControllerA2::OnHoleCards(const LegacyDataObject& data)
 {
-    SeatView* seat = Seat(*this, tablecontrollera2play::SeatNumber(data));
+    SeatView* seat = tablea2::Seat(*this, tablecontrollera2play::SeatNumber(data));
     const tablecontrollera2play::FoundCard first = tablecontrollera2play::FindCard(*this, tablecontrollera2play::CardText(data, A2L::Key3), tablecontrollera2play::CardText(data, A2L::Key4));
     if (first.sprite != nullptr)
         tablecontrollera2play::SetCardSprite(seat->cards[0].Get(), first.sprite);
@@ -374,7 +370,7 @@ void TableControllerA2::OnTurnCard(const LegacyDataObject& data)
 void TableControllerA2::OnRiver(const LegacyDataObject& data)
 {
     for (size_t i = 0; i < seatViews.size(); ++i)
-        Seat(*this, int32_t(i))->ResetTimer();
+        tablea2::Seat(*this, int32_t(i))->ResetTimer();
     const std::string rank = tablecontrollera2play::CardText(data, A2L::Key2);
     const std::string suit = tablecontrollera2play::CardText(data, A2L::Key3);
     tablecontrollera2play::DealSound();
@@ -386,8 +382,8 @@ void TableControllerA2::OnRiver(const LegacyDataObject& data)
 void TableControllerA2::RefreshSeatNames()
 {
     auto restore = [this](int32_t number) {
-        SeatView* seat = Seat(*this, number);
-        WriteText(seat->nameLabel.Get(), TruncateText(seat->storedName, A2L::kNameLength));
+        SeatView* seat = tablea2::Seat(*this, number);
+        tablea2::WriteText(seat->nameLabel.Get(), TruncateText(seat->storedName, A2L::kNameLength));
         seat->nameLabel->set_fontSize(A2L::kNameFontSize);
     };
     for (const auto& [name, player] : PlayerRegistry::GetInstance()->GetPlayers())
@@ -406,17 +402,17 @@ void TableControllerA2::OnShowdown(const LegacyDataObject& data)
     cardsShown = true;
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
-        SeatView* seat = Seat(*this, int32_t(i));
+        SeatView* seat = tablea2::Seat(*this, int32_t(i));
         seat->ResetTimer();
-        ShowObject(seat->betLabel.Get(), false);
-        ShowObject(seat->cardBacks.Get(), false);
+        tablea2::ShowObject(seat->betLabel.Get(), false);
+        tablea2::ShowObject(seat->cardBacks.Get(), false);
     }
     for (int32_t a = 2; a < records->GetCount() - 2; a += 5)
     {
         const int32_t number = ReplyInteger(*records, std::to_string(a));
         if (number == winnerSeat)
             continue;
-        SeatView* seat = Seat(*this, number);
+        SeatView* seat = tablea2::Seat(*this, number);
         const tablecontrollera2play::FoundCard first = tablecontrollera2play::FindCard(*this, tablecontrollera2play::CardText(*records, std::to_string(a + 1)), tablecontrollera2play::CardText(*records, std::to_string(a + 2)));
         const tablecontrollera2play::FoundCard second = tablecontrollera2play::FindCard(*this, tablecontrollera2play::CardText(*records, std::to_string(a + 3)), tablecontrollera2play::CardText(*records, std::to_string(a + 4)));
         const tablecontrollera2play::FoundCard* found[2] = { &first, &second };
@@ -438,8 +434,8 @@ void TableControllerA2::OnShowdown(const LegacyDataObject& data)
             transform->set_localPosition(api::Vector3{ transform->get_localPosition().x, 36.0f, 0.0f });
             seat->cards[c]->SetActive(true);
         }
-        ShowObject(seat->cards[0].Get(), false);
-        ShowObject(seat->cards[1].Get(), false);
+        tablea2::ShowObject(seat->cards[0].Get(), false);
+        tablea2::ShowObject(seat->cards[1].Get(), false);
     }
 }
 } // namespace Game

@@ -30,10 +30,6 @@ namespace Game
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace A2L = GameLiterals::TableA2;
-using tablea2::Seat;
-using tablea2::ShowComponent;
-using tablea2::ShowObject;
-using tablea2::WriteText;
 
 namespace tablecontrollera2results
 {
@@ -47,7 +43,7 @@ void ScheduleWhenAlone(TableControllerA2& table)
 
 void HideBetAndChips(SeatView* seat)
 {
-    ShowObject(seat->betLabel.Get(), false);
+    tablea2::ShowObject(seat->betLabel.Get(), false);
     tablea2::ReturnPooledChips(seat->chipStack.Get());
 }
 
@@ -95,27 +91,27 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     const std::string foldWord = tablecontrollera2results::FoldWord();
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
-        SeatView* seat = Seat(*this, int32_t(i));
+        SeatView* seat = tablea2::Seat(*this, int32_t(i));
         if (tablea2::ReadText(seat->nameLabel.Get()) != foldWord)
         {
-            WriteText(seat->nameLabel.Get(), seat->storedName);
+            tablea2::WriteText(seat->nameLabel.Get(), seat->storedName);
             seat->nameLabel->set_fontSize(A2L::kNameFontSize);
         }
         seat->ResetTimer();
         tablecontrollera2results::HideBetAndChips(seat);
     }
-    SeatView* seat = Seat(*this, collector);
-    ShowObject(seat->winnerNode.Get(), true);
-    ShowObject(seat->winnerBadge.Get(), true);
-    ShowObject(seat->cards[0].Get(), false);
-    ShowObject(seat->cards[1].Get(), false);
-    ShowObject(seat->cardBacks.Get(), false);
-    WriteText(seat->amountLabel.Get(), FormatNumber(data.GetNumber(A2L::Key3)));
-    WriteText(seat->winText.Get(), tablecontrollera2results::WinText(data.GetNumber(A2L::Key4)));
-    WriteText(seat->thirdText.Get(), FormatNumber(data.GetNumber(A2L::Key5)));
-    ShowObject(actionPanel.Get(), false);
-    ShowObject(preActionPanel.Get(), false);
-    ShowObject(seatedPanel.Get(), false);
+    SeatView* seat = tablea2::Seat(*this, collector);
+    tablea2::ShowObject(seat->winnerNode.Get(), true);
+    tablea2::ShowObject(seat->winnerBadge.Get(), true);
+    tablea2::ShowObject(seat->cards[0].Get(), false);
+    tablea2::ShowObject(seat->cards[1].Get(), false);
+    tablea2::ShowObject(seat->cardBacks.Get(), false);
+    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(data.GetNumber(A2L::Key3)));
+    tablea2::WriteText(seat->winText.Get(), tablecontrollera2results::WinText(data.GetNumber(A2L::Key4)));
+    tablea2::WriteText(seat->thirdText.Get(), FormatNumber(data.GetNumber(A2L::Key5)));
+    tablea2::ShowObject(actionPanel.Get(), false);
+    tablea2::ShowObject(preActionPanel.Get(), false);
+    tablea2::ShowObject(seatedPanel.Get(), false);
 }
 
 void TableControllerA2::OnPots(const LegacyDataObject& data)
@@ -136,10 +132,10 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     betPanel->limitPot = potTotal;
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
-        SeatView* seat = Seat(*this, int32_t(i));
+        SeatView* seat = tablea2::Seat(*this, int32_t(i));
         if (ScriptRef<ui::Text> bet = FirstChildText(seat->betLabel.Get()))
             bet->set_text(ScriptStringNew(A2L::LitEmptyAmount).Get());
-        ShowObject(seat->betLabel.Get(), false);
+        tablea2::ShowObject(seat->betLabel.Get(), false);
     }
 }
 
@@ -183,10 +179,10 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     handIdle = false;
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
-        SeatView* seat = Seat(*this, int32_t(i));
+        SeatView* seat = tablea2::Seat(*this, int32_t(i));
         seat->ResetTimer();
-        ShowObject(seat->betLabel.Get(), false);
-        ShowObject(seat->cardBacks.Get(), false);
+        tablea2::ShowObject(seat->betLabel.Get(), false);
+        tablea2::ShowObject(seat->cardBacks.Get(), false);
         for (int32_t c = 2; c < 4; ++c)
         {
             ScriptRef<api::Transform> card = seat->cards[c]->get_transform();
@@ -196,7 +192,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     if (!IsAlive(betPanel.Get()))
         RaiseNullReferenceError();
     betPanel->get_gameObject()->SetActive(false);
-    ShowObject(handNamePanel.Get(), false);
+    tablea2::ShowObject(handNamePanel.Get(), false);
     const double jackpot = data.GetNumber(A2L::Key4);
     GlobalSettings::jackpot = jackpot;
     TweenNumber(jackpotText.Get(), tablea2::ShownAmount(jackpotText.Get()), jackpot);
@@ -207,22 +203,22 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     const int32_t pot = ReplyInteger(*winner, A2L::Key2) - 3;
     const int32_t number = ReplyInteger(*winner, A2L::Key4);
     const double chipsAfter = winner->GetNumber(A2L::Key5);
-    SeatView* seat = Seat(*this, number);
+    SeatView* seat = tablea2::Seat(*this, number);
     const double shown = tablea2::ShownAmount(seat->amountLabel.Get());
     const double won = winner->GetNumber(A2L::KeyWinAmount);
     const double jackpotWon = winner->GetNumber(A2L::KeyJackpotWin);
     const std::string handText = ReplyText(*winner, A2L::Key3);
-    ShowObject(actionPanel.Get(), false);
-    ShowObject(preActionPanel.Get(), false);
-    ShowObject(seatedPanel.Get(), false);
+    tablea2::ShowObject(actionPanel.Get(), false);
+    tablea2::ShowObject(preActionPanel.Get(), false);
+    tablea2::ShowObject(seatedPanel.Get(), false);
     RefreshSeatNames();
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
-        SeatView* other = Seat(*this, int32_t(i));
-        ShowObject(other->winnerNode.Get(), int32_t(i) == number);
-        ShowObject(other->winnerBadge.Get(), int32_t(i) == number);
+        SeatView* other = tablea2::Seat(*this, int32_t(i));
+        tablea2::ShowObject(other->winnerNode.Get(), int32_t(i) == number);
+        tablea2::ShowObject(other->winnerBadge.Get(), int32_t(i) == number);
     }
-    WriteText(seat->winText.Get(), tablecontrollera2results::WinText(won));
+    tablea2::WriteText(seat->winText.Get(), tablecontrollera2results::WinText(won));
 
     // The hand's name, faded out after 4 s.
     if (!IsAlive(handNamePanel.Get()))
@@ -233,7 +229,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     ScriptRef<ui::Text> handName = nameHolder->GetChild(0)->GetComponent<ui::Text>();
     if (handText.empty() || handText[0] < '0' || handText[0] > '9')
         RaiseFormatError("Input string was not in a correct format.");
-    WriteText(handName.Get(), HandName(handText[0] - '0'));
+    tablea2::WriteText(handName.Get(), HandName(handText[0] - '0'));
     tablecontrollera2results::SetAlpha(handName.Get(), 1.0f);
     handNamePanel->SetActive(true);
     tablecontrollera2results::FadeWithText(handNamePanel.Get(), handName.Get(), 4.0f);
@@ -246,7 +242,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
         if (!holder)
             RaiseNullReferenceError();
         ScriptRef<ui::Text> text = holder->GetComponent<ui::Text>();
-        WriteText(text.Get(), seat->storedName + A2L::LitWinnerSeparator + FormatNumber(jackpotWon));
+        tablea2::WriteText(text.Get(), seat->storedName + A2L::LitWinnerSeparator + FormatNumber(jackpotWon));
         jackpotWinPanel->SetActive(true);
         tablecontrollera2results::FadeWithText(jackpotWinPanel.Get(), text.Get(), 4.0f);
     }
@@ -260,10 +256,10 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
             image->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 0.1f });
     }
     cardsShown = true;
-    ShowObject(seat->cards[0].Get(), false);
-    ShowObject(seat->cards[1].Get(), false);
-    ShowObject(seat->cards[2].Get(), true);
-    ShowObject(seat->cards[3].Get(), true);
+    tablea2::ShowObject(seat->cards[0].Get(), false);
+    tablea2::ShowObject(seat->cards[1].Get(), false);
+    tablea2::ShowObject(seat->cards[2].Get(), true);
+    tablea2::ShowObject(seat->cards[3].Get(), true);
     if (!IsAlive(boardCards.Get()))
         RaiseNullReferenceError();
     ScriptRef<api::Transform> board = boardCards->get_transform();
@@ -308,8 +304,8 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
                         image->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 1.0f });
         }
 
-    WriteText(seat->amountLabel.Get(), FormatNumber(chipsAfter));
-    WriteText(seat->thirdText.Get(), FormatNumber(chipsAfter - shown));
+    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(chipsAfter));
+    tablea2::WriteText(seat->thirdText.Get(), FormatNumber(chipsAfter - shown));
 
     PotView* paidPot = nullptr;
     for (PotView& view : potViews)

@@ -27,17 +27,12 @@ namespace Game
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace A2L = GameLiterals::TableA2;
-using tablea2::ReadText;
-using tablea2::Seat;
-using tablea2::ShowComponent;
-using tablea2::ShowObject;
-using tablea2::WriteText;
 
 namespace tablecontrollera2seats
 {
 void ShowName(SeatView* seat, const std::string& name)
 {
-    WriteText(seat->nameLabel.Get(), TruncateText(name, A2L::kNameLength));
+    tablea2::WriteText(seat->nameLabel.Get(), TruncateText(name, A2L::kNameLength));
     seat->nameLabel->set_fontSize(A2L::kNameFontSize);
 }
 
@@ -76,7 +71,7 @@ void SetToggleLabel(ui::Toggle* toggle, const std::string& text)
     ScriptRef<api::Transform> label = toggle->get_transform()->Find(ScriptStringNew(A2L::ObjToggleLabel).Get());
     if (!label)
         RaiseNullReferenceError();
-    WriteText(label->GetComponent<ui::Text>().Get(), text);
+    tablea2::WriteText(label->GetComponent<ui::Text>().Get(), text);
 }
 
 void ToggleOff(ui::Toggle* toggle)
@@ -131,16 +126,16 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
     const std::string avatarAddress = ReplyText(data, A2L::Key6);
     const double balance = data.GetNumber(A2L::Key8);
 
-    SeatView* seat = Seat(*this, number);
+    SeatView* seat = tablea2::Seat(*this, number);
     tablecontrollera2seats::ShowName(seat, name);
-    WriteText(seat->amountLabel.Get(), FormatNumber(chips));
-    ShowObject(seat->occupiedMarker.Get(), true);
-    ShowObject(seat->sitButton.Get(), false);
+    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(chips));
+    tablea2::ShowObject(seat->occupiedMarker.Get(), true);
+    tablea2::ShowObject(seat->sitButton.Get(), false);
     seat->storedName = name;
     for (ScriptRef<api::GameObject>& card : seat->cards)
-        ShowObject(card.Get(), false);
-    ShowObject(seat->cardBacks.Get(), false);
-    ShowObject(seat->betLabel.Get(), false);
+        tablea2::ShowObject(card.Get(), false);
+    tablea2::ShowObject(seat->cardBacks.Get(), false);
+    tablea2::ShowObject(seat->betLabel.Get(), false);
     seat->joinedMidRound = true;
     seat->allInMark = false;
     tablea2::ReturnPooledChips(seat->chipStack.Get());
@@ -152,7 +147,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
             UIManager::GetInstance()->ClosePanel(A2L::kBuyInPanel, nullptr);
         for (ScriptRef<SeatView>& other : seatViews)
             if (IsAlive(other.Get()))
-                ShowObject(other->sitButton.Get(), false);
+                tablea2::ShowObject(other->sitButton.Get(), false);
         local->seated = true;
         local->SetOption2(false);
         local->SetNumber(number);
@@ -167,10 +162,10 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
             tablecontrollera2seats::SetToggleLabel(buyInOption1Toggle.Get(), FormatNumber(tablecontrollera2seats::ParseOption(options[0])));
             tablecontrollera2seats::SetToggleLabel(buyInOption2Toggle.Get(), FormatNumber(tablecontrollera2seats::ParseOption(options[1])));
             tablecontrollera2seats::SetToggleLabel(buyInOption3Toggle.Get(), FormatNumber(tablecontrollera2seats::ParseOption(options[2])));
-            ShowObject(buyInPanel.Get(), !NetworkEvents::GetInstance()->skipBuyInPanel);
+            tablea2::ShowObject(buyInPanel.Get(), !NetworkEvents::GetInstance()->skipBuyInPanel);
         }
         else
-            ShowObject(buyInPanel.Get(), false);
+            tablea2::ShowObject(buyInPanel.Get(), false);
     }
     else
     {
@@ -198,7 +193,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
         if (int32_t(i) == number || !IsAlive(other) || other->storedName != name)
             continue;
         other->ResetSeat();
-        ShowObject(other->sitButton.Get(), false);
+        tablea2::ShowObject(other->sitButton.Get(), false);
     }
 }
 
@@ -217,7 +212,7 @@ void TableControllerA2::OnStandUp(const LegacyDataObject& data)
             tablecontrollera2seats::ReturnToLobby();
         return;
     }
-    SeatView* seat = Seat(*this, player->GetNumber());
+    SeatView* seat = tablea2::Seat(*this, player->GetNumber());
     const double shown = tablea2::ShownAmount(seat->amountLabel.Get());
     if (!IsAlive(seat->betLabel.Get()))
         RaiseNullReferenceError();
@@ -238,9 +233,9 @@ void TableControllerA2::OnStandUp(const LegacyDataObject& data)
         if (shown > 0.0)
             local->SetAmount(local->GetAmount() + shown);
         localSeatIndex = -1;
-        ShowObject(buyInPanel.Get(), false);
-        ShowComponent(resultText.Get(), false);
-        ShowObject(seatedPanel.Get(), false);
+        tablea2::ShowObject(buyInPanel.Get(), false);
+        tablea2::ShowComponent(resultText.Get(), false);
+        tablea2::ShowObject(seatedPanel.Get(), false);
         for (size_t i = 0; i < seatViews.size(); ++i)
             if (!tablecontrollera2seats::SeatHeldByRegistered(int32_t(i), true) && IsAlive(seatViews[i].Get()))
                 seatViews[i]->ResetSeat();
@@ -250,7 +245,7 @@ void TableControllerA2::OnStandUp(const LegacyDataObject& data)
     else
     {
         if (local->seated)
-            ShowObject(seat->sitButton.Get(), false);
+            tablea2::ShowObject(seat->sitButton.Get(), false);
         registry->RemovePlayer(name);
     }
 
@@ -286,12 +281,12 @@ namespace tablecontrollera2seats
 {
 void WriteRound(TableControllerA2& table, const LegacyDataObject& data)
 {
-    WriteText(table.roundText.Get(), std::string(A2L::LitRoundPrefix) + ValueText(data, A2L::Key4));
+    tablea2::WriteText(table.roundText.Get(), std::string(A2L::LitRoundPrefix) + ValueText(data, A2L::Key4));
 }
 
 void MoveDealerButton(TableControllerA2& table, int32_t dealer)
 {
-    SeatView* seat = Seat(table, dealer);
+    SeatView* seat = tablea2::Seat(table, dealer);
     if (!IsAlive(table.dealerButton.Get()))
         RaiseNullReferenceError();
     table.dealerButton->get_transform()->SetParent(seat->get_transform().Get());
@@ -373,7 +368,7 @@ void TableControllerA2::ResetHand()
     const char* const cardNames[4] = { A2L::LitCard1ObjectName, A2L::LitCard2ObjectName, A2L::LitCard3ObjectName, A2L::LitCard4ObjectName };
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
-        SeatView* seat = Seat(*this, int32_t(i));
+        SeatView* seat = tablea2::Seat(*this, int32_t(i));
         tablecontrollera2seats::ShowName(seat, seat->storedName);
         for (int32_t c = 0; c < 4; ++c)
         {
@@ -389,13 +384,13 @@ void TableControllerA2::ResetHand()
             card->SetActive(false);
         }
         seat->ResetTimer();
-        ShowObject(seat->winnerNode.Get(), false);
-        ShowObject(seat->winnerBadge.Get(), false);
-        ShowObject(seat->cardBacks.Get(), false);
+        tablea2::ShowObject(seat->winnerNode.Get(), false);
+        tablea2::ShowObject(seat->winnerBadge.Get(), false);
+        tablea2::ShowObject(seat->cardBacks.Get(), false);
         if (ScriptRef<ui::Text> bet = FirstChildText(seat->betLabel.Get()))
             bet->set_text(ScriptStringNew("").Get());
-        ShowObject(seat->betLabel.Get(), false);
-        ShowObject(seat->foldMarker.Get(), false);
+        tablea2::ShowObject(seat->betLabel.Get(), false);
+        tablea2::ShowObject(seat->foldMarker.Get(), false);
         seat->allInMark = false;
         seat->joinedMidRound = false;
         if (!IsAlive(seat->chipStack.Get()))
@@ -406,7 +401,7 @@ void TableControllerA2::ResetHand()
         {
             seat->ResetSeat();
             if (local->seated)
-                ShowObject(seat->sitButton.Get(), false);
+                tablea2::ShowObject(seat->sitButton.Get(), false);
         }
     }
 
@@ -435,11 +430,11 @@ void TableControllerA2::ResetHand()
     for (PotView& view : potViews)
     {
         view.index = -1;
-        WriteText(view.amountText.Get(), A2L::LitEmptyAmount);
+        tablea2::WriteText(view.amountText.Get(), A2L::LitEmptyAmount);
         tablea2::ReturnPooledChips(view.chipContainer.Get());
-        ShowObject(view.object.Get(), false);
+        tablea2::ShowObject(view.object.Get(), false);
     }
-    ShowComponent(resultText.Get(), false);
+    tablea2::ShowComponent(resultText.Get(), false);
     potPayouts.clear();
     tablecontrollera2seats::ToggleOff(autoOption1Toggle.Get());
     tablecontrollera2seats::ToggleOff(autoOption3Toggle.Get());

@@ -12,6 +12,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/CardNames.h"
+#include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -23,6 +24,10 @@
 #include "UI/Controls/Slider.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
 
 namespace tablecontrollera2tests
 {
@@ -766,5 +771,51 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), FormatNumber(900.0));
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
     }
+}
+// Random data objects on the table: every command with random values (numbers, texts, nested
+// objects) under the short keys. The runtime's failures end a reply with its error line; nothing
+// else may happen (the sanitizer build runs this too).
+TEST(TableControllerA2, RandomRepliesEndCleanly)
+{
+    A2Fixture f;
+    std::mt19937 random(11);
+    std::vector<std::string> commands;
+    for (const auto& [command, number] : TableControllerA2::CommandTable())
+        commands.push_back(command);
+    std::sort(commands.begin(), commands.end());
+    for (const char* extra : { A2L::CmdBalance, A2L::CmdStateBoard, A2L::CmdStatePots })
+        commands.push_back(extra);
+    const std::vector<std::string> keys = { A2L::Key2, A2L::Key3, A2L::Key4, A2L::Key5, A2L::Key6, A2L::Key7, A2L::Key8, A2L::Key9 };
+    std::function<LegacyValue(int)> value = [&](int depth) -> LegacyValue {
+        switch (random() % (depth < 2 ? 5 : 4))
+        {
+        case 0: return LegacyValue(int32_t(random() % 20) - 5);
+        case 1: return LegacyValue(double(random() % 100000) / 10.0);
+        case 2: return LegacyValue(std::to_string(int(random() % 16) - 2));
+        case 3: return LegacyValue(std::string(size_t(random() % 4), char('A' + random() % 26)));
+        default:
+        {
+            auto nested = std::make_shared<LegacyDataObject>();
+            for (int i = int(random() % 4); i > 0; --i)
+                if (const std::string key = random() % 2 ? keys[random() % keys.size()] : std::to_string(random() % 6); nested->Get(key).IsNull())
+                    nested->Put(key, value(depth + 1));
+            return LegacyValue(nested);
+        }
+        }
+    };
+    LogCapture quiet;
+    for (int round = 0; round < 300; ++round)
+    {
+        auto data = std::make_shared<LegacyDataObject>();
+        data->Put(std::string(A2L::LitEmptyAmount), commands[random() % commands.size()]);
+        if (random() % 8 == 0)
+            data->Put(std::string(random() % 2 ? A2L::KeyReplyTo : A2L::KeySeatEvent),
+                      std::string(random() % 2 ? A2L::CmdTableState : A2L::CmdSitDownReply));
+        for (int i = int(random() % 6); i > 0; --i)
+            if (const std::string& key = keys[random() % keys.size()]; data->Get(key).IsNull())
+                data->Put(key, value(0));
+        tablebsteps::RunLoggingFailure([&] { f.Reply(data); });
+    }
+    SUCCEED();
 }
 } // namespace tablecontrollera2tests

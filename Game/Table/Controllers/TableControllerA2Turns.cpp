@@ -26,10 +26,6 @@ namespace Game
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace A2L = GameLiterals::TableA2;
-using tablea2::Seat;
-using tablea2::ShowComponent;
-using tablea2::ShowObject;
-using tablea2::WriteText;
 
 namespace tablecontrollera2turns
 {
@@ -82,23 +78,23 @@ void TableControllerA2::OnTurn(const LegacyDataObject& data)
     }
     else
     {
-        ShowComponent(tablecontrollera2turns::Panel(*this), false);
-        ShowObject(actionPanel.Get(), false);
+        tablea2::ShowComponent(tablecontrollera2turns::Panel(*this), false);
+        tablea2::ShowObject(actionPanel.Get(), false);
         if (!local->seated)
         {
-            ShowObject(preActionPanel.Get(), false);
-            ShowObject(seatedPanel.Get(), false);
+            tablea2::ShowObject(preActionPanel.Get(), false);
+            tablea2::ShowObject(seatedPanel.Get(), false);
         }
         else
         {
-            ShowObject(seatedPanel.Get(), true);
+            tablea2::ShowObject(seatedPanel.Get(), true);
             if (cardsShown && !ownAllIn)
-                ShowObject(preActionPanel.Get(), true);
+                tablea2::ShowObject(preActionPanel.Get(), true);
         }
     }
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
-        SeatView* view = Seat(*this, int32_t(i));
+        SeatView* view = tablea2::Seat(*this, int32_t(i));
         if (int32_t(i) == seat)
             view->StartCountdown(seconds);
         else
@@ -161,10 +157,10 @@ void TableControllerA2::BeginOwnTurn(int32_t seat, float seconds)
         tablecontrollera2turns::SwitchOff(autoActionToggle.Get());
         return;
     }
-    Seat(*this, seat)->StartCountdown(seconds);
-    ShowObject(actionPanel.Get(), true);
-    ShowComponent(raiseControl.Get(), true);
-    ShowObject(preActionPanel.Get(), false);
+    tablea2::Seat(*this, seat)->StartCountdown(seconds);
+    tablea2::ShowObject(actionPanel.Get(), true);
+    tablea2::ShowComponent(raiseControl.Get(), true);
+    tablea2::ShowObject(preActionPanel.Get(), false);
     UIManager::GetInstance()->screenCounter = 0;
 
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
@@ -173,7 +169,7 @@ void TableControllerA2::BeginOwnTurn(int32_t seat, float seconds)
     Answer answer = Answer::Check;
     bool clearsAllIn = false;
     const bool requiredIsChips = requiredAmountSet && localSeatIndex >= 0 &&
-                                 requiredAmount == tablea2::ShownAmount(Seat(*this, localSeatIndex)->amountLabel.Get());
+                                 requiredAmount == tablea2::ShownAmount(tablea2::Seat(*this, localSeatIndex)->amountLabel.Get());
     bool plainCheck;
     if (firstActionPending)
     {
@@ -204,16 +200,16 @@ void TableControllerA2::BeginOwnTurn(int32_t seat, float seconds)
     switch (answer)
     {
     case Answer::Check:
-        WriteText(callButtonLabel.Get(), tablecontrollera2turns::Word(A2L::TextCheck));
+        tablea2::WriteText(callButtonLabel.Get(), tablecontrollera2turns::Word(A2L::TextCheck));
         break;
     case Answer::AllIn:
-        WriteText(callButtonLabel.Get(), tablecontrollera2turns::Word(A2L::TextAllIn));
-        ShowComponent(raiseControl.Get(), false);
+        tablea2::WriteText(callButtonLabel.Get(), tablecontrollera2turns::Word(A2L::TextAllIn));
+        tablea2::ShowComponent(raiseControl.Get(), false);
         break;
     case Answer::Call:
-        WriteText(callButtonLabel.Get(), tablecontrollera2turns::Word(A2L::CmdCall));
-        ShowComponent(raiseControl.Get(), false);
-        WriteText(callButtonLabel.Get(), tablea2::ReadText(callButtonLabel.Get()) + A2L::LitResultSeparator + CallAmountText(currentBet));
+        tablea2::WriteText(callButtonLabel.Get(), tablecontrollera2turns::Word(A2L::CmdCall));
+        tablea2::ShowComponent(raiseControl.Get(), false);
+        tablea2::WriteText(callButtonLabel.Get(), tablea2::ReadText(callButtonLabel.Get()) + A2L::LitResultSeparator + CallAmountText(currentBet));
         break;
     }
     if (vibrationOn)
@@ -255,9 +251,9 @@ void TableControllerA2::SendFold()
     tablecontrollera2turns::SendTableRequest(A2L::KeyAction, std::move(params));
     if (local->GetNumber() != -1)
     {
-        SeatView* seat = Seat(*this, local->GetNumber());
-        WriteText(seat->nameLabel.Get(), std::string(A2L::LitFoldMarkOpen) + tablecontrollera2turns::Word(A2L::CmdFold) + A2L::LitMarkClose);
-        ShowObject(seat->foldMarker.Get(), true);
+        SeatView* seat = tablea2::Seat(*this, local->GetNumber());
+        tablea2::WriteText(seat->nameLabel.Get(), std::string(A2L::LitFoldMarkOpen) + tablecontrollera2turns::Word(A2L::CmdFold) + A2L::LitMarkClose);
+        tablea2::ShowObject(seat->foldMarker.Get(), true);
         local->SetOption1(true);
         SoundController::GetInstance()->PlaySound(A2L::kSoundFold, false, 0.0f);
     }
@@ -317,6 +313,6 @@ void TableControllerA2::OpenRaisePanel()
     else if (0.5 * potTotal > chips)
         tablecontrollera2turns::SetPanelMode(*this, GameLiterals::TableControllers::PanelModeTurn);
     tablecontrollera2turns::Panel(*this)->SetRange(minRaise, maxRaise);
-    ShowComponent(tablecontrollera2turns::Panel(*this), true);
+    tablea2::ShowComponent(tablecontrollera2turns::Panel(*this), true);
 }
 } // namespace Game
