@@ -1,0 +1,23 @@
+// The lobby's answers of the game's web service: a game kind's room list of a category
+// ("rooms/<kind>/<category>/list.txt" and "list2.txt" after the request path), records separated
+// by '#' and fields by ','. The rooms are a fixed demo set served from the options' room host and
+// port; kind 0's records carry its buy-in pair, the other kinds' a third amount. And the account
+// refresh ("account/<user>", "account-special/<user>"): the account's number, balance and the
+// jackpot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gamewebservice
+{
+class GameWebService;
+
+// The records one list answer holds, in order (without the '#' separators): the rooms of the
+// kind's member name in the category ("Hot" only rooms with three players or more, any other
+// category every room). An unknown kind name has none.
+std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port);
+
+void AddLobbyAnswerPaths(GameWebService& service);
+} // namespace gamewebservice

@@ -1,0 +1,68 @@
+// The lobby's answers, asked in-process: a kind's room list of a category in the record format
+// the lobby reads, the paths that name no list, and the account refresh's line.
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lobbyanswerstests
+{
+using gamewebservice::WebAnswer;
+using gamewebservice::WebRequest;
+
+WebAnswer Ask(gamewebservice::GameWebService& service, const std::string& path)
+{
+    WebRequest request;
+    request.method = "GET";
+    request.path = std::string(GameLiterals::Services::kWebRequestPath) + path;
+    return service.Answer(request);
+}
+
+size_t CountOf(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
+} // namespace lobbyanswerstests
+
+TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
+{
+    namespace t = lobbyanswerstests;
+    gamewebservice::GameWebService service;
+    struct Case
+    {
+        const char* path;
+        int status;
+        size_t records;
+        const char* first; // the first record's start
+    };
+    const Case cases[] = {
+        { "rooms/Banker/all/list.txt", 200, 6, "101,Royal Flush,50,100,2000/10000,5/6,127.0.0.1:9339" },
+        { "rooms/Banker/all/list2.txt", 200, 6, "101,Royal Flush" },
+        { "rooms/Holdem/all/list.txt", 200, 6, "101,Royal Flush,50,100,2000,5/6," },
+        { "rooms/Banker/Hot/list.txt", 200, 4, "101," },
+        { "rooms/Nothing/all/list.txt", 200, 0, "" },
+        { "rooms/Banker/all/other.txt", 404, 0, "" },
+        { "rooms/custom/list.txt", 404, 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const WebAnswer answer = t::Ask(service, c.path);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status != 200)
+            continue;
+        EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
+        EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
+    }
+}
+
+TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)
+{
+    namespace t = lobbyanswerstests;
+    gamewebservice::GameWebService service;
+    service.AddAccount({ "ANN", "pw", 7, 25000, {} });
+    EXPECT_EQ(t::Ask(service, "account/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
+    EXPECT_EQ(t::Ask(service, "account-special/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
+    EXPECT_EQ(t::Ask(service, "account/BOB").body, "0");
+}
