@@ -91,6 +91,17 @@ std::vector<std::string> s_ShotsWritten;
 bool s_ScreenshotFailed = false;
 void TakeScreenshot(const std::string& path);
 
+// The taps still to send: each its frame once known (a scene's once it loaded), begun before
+// that frame and ended before the next.
+struct PendingTap
+{
+    PlayerTap tap;
+    long dueFrame = -1; // the frame (1 the first) the touch is down in
+    bool began = false;
+    bool ended = false;
+};
+std::vector<PendingTap> s_Taps;
+
 void NoteSceneLoaded()
 {
     OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
@@ -106,16 +117,6 @@ void NoteSceneLoaded()
             pending.dueFrame = std::max(1L, mark + pending.tap.frame);
 }
 
-// The taps still to send: each its frame once known (a scene's once it loaded), begun before
-// that frame and ended before the next.
-struct PendingTap
-{
-    PlayerTap tap;
-    long dueFrame = -1; // the frame (1 the first) the touch is down in
-    bool began = false;
-    bool ended = false;
-};
-std::vector<PendingTap> s_Taps;
 // The size of the last picture shown: the touches' view, in pixels.
 int32_t s_ShownWidth = 0, s_ShownHeight = 0;
 const int s_TapFinger = 0;

@@ -95,7 +95,13 @@ TEST(LobbyScreenScene, TheListRequestFillsListZeroWithARowPerServedRoom)
     // Sorted by players, most first: the full room (6 of 6) leads.
     ScriptRef<api::Transform> first = f.Rows()->GetChild(0);
     EXPECT_EQ(ScriptStringToUtf8(first->get_name().Get()), "103");
-    EXPECT_NE(first->GetComponent<Game::RoomRow0>().Get(), nullptr);
+    Game::RoomRow0* row = first->GetComponent<Game::RoomRow0>().Get();
+    ASSERT_NE(row, nullptr);
+    // The row's texts are its own children's, written by the build.
+    EXPECT_EQ(row->nameText->get_transform()->get_parent().Get(), first.Get());
+    EXPECT_EQ(ScriptStringToUtf8(row->nameText->get_text().Get()), "High Roller");
+    EXPECT_EQ(ScriptStringToUtf8(row->playersText->get_text().Get()), "6/6");
+    EXPECT_TRUE(row->nameText->get_gameObject()->get_activeInHierarchy());
     f.scene->lobby->BuildRoomList0();
     EXPECT_EQ(f.Rows()->get_childCount(), int32_t(served));
     EXPECT_FALSE(f.log.Contains("Exception"));

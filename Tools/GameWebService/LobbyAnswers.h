@@ -1,6 +1,6 @@
 // The lobby's answers of the game's web service: a game kind's room list of a category
 // ("rooms/<kind>/<category>/list.txt" and "list2.txt" after the request path), records separated
-// by '#' and fields by ','. The rooms are a fixed demo set served from the options' room host and
+// by '#' and fields by ','. The rooms are a fixed demo set (five rooms) served from the options' room host and
 // port; kind 0's records carry its buy-in pair, the other kinds' a third amount. And the account
 // refresh ("account/<user>", "account-special/<user>"): the account's number, balance and the
 // jackpot.

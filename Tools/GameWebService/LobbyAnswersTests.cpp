@@ -37,9 +37,9 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
         const char* first; // the first record's start
     };
     const Case cases[] = {
-        { "rooms/Banker/all/list.txt", 200, 6, "101,Royal Flush,50,100,2000/10000,5/6,127.0.0.1:9339" },
-        { "rooms/Banker/all/list2.txt", 200, 6, "101,Royal Flush" },
-        { "rooms/Holdem/all/list.txt", 200, 6, "101,Royal Flush,50,100,2000,5/6," },
+        { "rooms/Banker/all/list.txt", 200, 5, "101,Royal Flush,50,100,2000/10000,5/6,127.0.0.1:9339" },
+        { "rooms/Banker/all/list2.txt", 200, 5, "101,Royal Flush" },
+        { "rooms/Holdem/all/list.txt", 200, 5, "101,Royal Flush,50,100,2000,5/6," },
         { "rooms/Banker/Hot/list.txt", 200, 4, "101," },
         { "rooms/Nothing/all/list.txt", 200, 0, "" },
         { "rooms/Banker/all/other.txt", 404, 0, "" },
@@ -48,7 +48,7 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
-        const WebAnswer answer = t::Ask(service, c.path);
+        const gamewebservice::WebAnswer answer = t::Ask(service, c.path);
         EXPECT_EQ(answer.status, c.status);
         if (c.status != 200)
             continue;
