@@ -6,6 +6,7 @@
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "ScriptApi/Core/Transform.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -31,11 +32,14 @@ struct LobbySceneFixture : webpaneltest::WebPanelFixture
     {
         session->ExtensionName = "game";
         Game::LobbyController::currentCategory = L::kFilterAllA;
+        gamewebservice::AddLobbyAnswerPaths(*service);
     }
     ~LobbySceneFixture()
     {
         Game::LobbyController::currentGameKind = 0;
         Game::LobbyController::currentCategory = L::kFilterAllA;
+        Game::LobbyController::searchOpen = true;
+        Game::NetworkEvents::GetInstance()->IdCatalogueA.reset();
     }
     void Start(int32_t kind, float listAfter)
     {

@@ -61,6 +61,7 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
         road.run.output = why;
         return road;
     }
+    gamewebservice::AddLobbyAnswerPaths(service);
     service.AddAccount({ "ANN", "demo", 0, 25000, {} });
     const std::string folder = OutputFolder();
     std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),

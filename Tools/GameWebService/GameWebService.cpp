@@ -2,7 +2,6 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/HomeAnswers.h"
-#include "Tools/GameWebService/LobbyAnswers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -649,7 +648,6 @@ void GameWebService::AddBuiltInPaths()
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
     AddHomeAnswerPaths(*this);
-    AddLobbyAnswerPaths(*this);
     AddAccountPaths();
 }
 } // namespace gamewebservice

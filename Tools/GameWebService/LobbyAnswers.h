@@ -19,5 +19,8 @@ class GameWebService;
 // category every room). An unknown kind name has none.
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port);
 
+// Not among the service's built-in answers: a test of the lobby's own handling of a list answers
+// it as it needs (a failure, an empty list, scripted rooms); the demo program and the road's
+// tests add these.
 void AddLobbyAnswerPaths(GameWebService& service);
 } // namespace gamewebservice

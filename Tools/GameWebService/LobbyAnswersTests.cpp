@@ -29,6 +29,7 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
 {
     namespace t = lobbyanswerstests;
     gamewebservice::GameWebService service;
+    gamewebservice::AddLobbyAnswerPaths(service);
     struct Case
     {
         const char* path;
@@ -61,6 +62,7 @@ TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndThe
 {
     namespace t = lobbyanswerstests;
     gamewebservice::GameWebService service;
+    gamewebservice::AddLobbyAnswerPaths(service);
     service.AddAccount({ "ANN", "pw", 7, 25000, {} });
     EXPECT_EQ(t::Ask(service, "account/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
     EXPECT_EQ(t::Ask(service, "account-special/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
