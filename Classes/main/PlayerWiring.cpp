@@ -182,9 +182,9 @@ void RunEngineFrame()
     if (lastFrame)
         if (InputManager* input = GetInputManagerIfExists())
             input->RequestQuit();
+    SendDueTaps();
     // "-batchmode" on the command line keeps the engine's batch mode; otherwise every frame
     // renders, with a window or without.
-    SendDueTaps();
     const double cpuBefore = ThreadCpuSeconds();
     s_InFrame = true;
     EngineRunFrame(HasArgument("batchmode"));
