@@ -72,23 +72,50 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
     return records;
 }
 
+std::string LobbyQuickJoinAnswer(const std::string& kindName, const std::string& host, int32_t port)
+{
+    namespace la = lobbyanswers;
+    if (!la::IsKindName(kindName))
+        return GameLiterals::Lobby::kQuickJoinReplyError;
+    for (size_t i = 0; i < std::size(la::kRooms); ++i)
+        if (la::kRooms[i].players < la::kRooms[i].seats)
+            return std::to_string(101 + i) + "#" + la::kRooms[i].name + "#" + host + ":" + std::to_string(port);
+    return GameLiterals::Lobby::kQuickJoinReplyError;
+}
+
 void AddLobbyAnswerPaths(GameWebService& service)
 {
     namespace L = GameLiterals::Lobby;
-    const std::string prefix = std::string(GameLiterals::Services::kWebRequestPath) + L::kListUrlKindPart;
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    const std::string quick = api + std::string(L::kQuickJoinPath).substr(0, std::string(L::kQuickJoinPath).find('?'));
+    service.AddPath(quick, [](const WebRequest& request, ServiceState& state) {
+        const std::string kind = request.Value(std::string(L::kQuickJoinKindPart).substr(1, std::string(L::kQuickJoinKindPart).size() - 2));
+        return WebAnswer::Text(LobbyQuickJoinAnswer(kind, state.options.roomHost, state.options.roomPort));
+    });
+    const std::string prefix = api + L::kListUrlKindPart;
     service.AddPathPrefix(prefix, [skip = prefix.size()](const WebRequest& request, ServiceState& state) {
-        // <kind>/<category>/list.txt (or list2.txt); the path arrives percent-decoded.
+        // <kind>/<category>/list.txt (or list2.txt), or a room's details, <kind>/<category>&group=<value>
+        // (the same records: the lobby picks the room's); the path arrives percent-decoded.
         const std::string rest = request.path.substr(skip);
         const size_t kindEnd = rest.find('/');
-        const size_t categoryEnd = kindEnd == std::string::npos ? std::string::npos : rest.find('/', kindEnd + 1);
-        if (categoryEnd == std::string::npos)
+        if (kindEnd == std::string::npos)
             return WebAnswer::Status(404, "no such list");
-        const std::string file = rest.substr(categoryEnd);
-        if (file != L::kListUrlEndA && file != L::kListUrlEndB)
+        const size_t categoryEnd = rest.find('/', kindEnd + 1);
+        const size_t details = rest.find(L::kUrlFilterGPart, kindEnd + 1);
+        std::string category;
+        if (categoryEnd != std::string::npos && details == std::string::npos)
+        {
+            const std::string file = rest.substr(categoryEnd);
+            if (file != L::kListUrlEndA && file != L::kListUrlEndB)
+                return WebAnswer::Status(404, "no such list");
+            category = rest.substr(kindEnd + 1, categoryEnd - kindEnd - 1);
+        }
+        else if (categoryEnd == std::string::npos && details != std::string::npos)
+            category = rest.substr(kindEnd + 1, details - kindEnd - 1);
+        else
             return WebAnswer::Status(404, "no such list");
         std::string body;
-        for (const std::string& record : LobbyRoomRecords(rest.substr(0, kindEnd), rest.substr(kindEnd + 1, categoryEnd - kindEnd - 1), state.options.roomHost,
-                                                          state.options.roomPort))
+        for (const std::string& record : LobbyRoomRecords(rest.substr(0, kindEnd), category, state.options.roomHost, state.options.roomPort))
             body += record + "#";
         return WebAnswer::Text(body);
     });

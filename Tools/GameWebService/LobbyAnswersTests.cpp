@@ -45,6 +45,9 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
         { "rooms/Nothing/all/list.txt", 200, 0, "" },
         { "rooms/Banker/all/other.txt", 404, 0, "" },
         { "rooms/custom/list.txt", 404, 0, "" },
+        // A room's details: the same records.
+        { "rooms/Banker/all&group=-1", 200, 5, "101,Royal Flush" },
+        { "rooms/Banker/all/list.txt&group=-1", 404, 0, "" },
     };
     for (const Case& c : cases)
     {
@@ -67,4 +70,19 @@ TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndThe
     EXPECT_EQ(t::Ask(service, "account/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
     EXPECT_EQ(t::Ask(service, "account-special/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
     EXPECT_EQ(t::Ask(service, "account/BOB").body, "0");
+}
+
+// Quick join: the first room that is not full, on the service's room server; none for a kind
+// the lobby does not name.
+TEST(GameWebServiceLobbyAnswers, QuickJoinAnswersTheFirstRoomThatIsNotFull)
+{
+    gamewebservice::GameWebService service;
+    gamewebservice::AddLobbyAnswerPaths(service);
+    gamewebservice::WebRequest request;
+    request.method = "POST";
+    request.path = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/quick.txt";
+    request.query = "account=a%261&kind=Omaha&filter=all&language=English&group=every&seats=6";
+    EXPECT_EQ(service.Answer(request).body, "101#Royal Flush#127.0.0.1:9339");
+    request.query = "account=a&kind=Nothing";
+    EXPECT_EQ(service.Answer(request).body, GameLiterals::Lobby::kQuickJoinReplyError);
 }
