@@ -5,6 +5,7 @@
 #include "Game/Home/HomeScripts.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/RoomRows.h"
+#include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/SignIn/SignInPanels.h"
 #include "Game/Network/ConnectedBehaviour.h"
 #include "Game/Network/ConnectionMonitors.h"
@@ -97,6 +98,7 @@ void RegisterGameScriptClasses()
     Game::RegisterHttpSignInClasses();
     Game::RegisterLobbyControllerClass();
     Game::RegisterRoomRowClasses();
+    Game::RegisterLobbyScreenClasses();
     Game::RegisterLoginFlowClass();
     Game::RegisterBetPanelClass();
     Game::RegisterRoomController5Classes();

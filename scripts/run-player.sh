@@ -3,8 +3,9 @@
 # road headless: the local game web service (127.0.0.1:8090, one account "ANN" whose password
 # ORVEX_DEMO_PASSWORD sets, "demo" by default) and the local game server start, then the Player
 # from the game's start scene, opened with an address that signs that account in: the sign-in
-# screen, then the home screen. It writes their screenshots (sign-in.png and home.png in
-# build/release/screenshots) and ends with the Player's summary line; both servers stop with it
+# screen, then the home screen, whose first game tile a tap opens: the lobby with its room list.
+# It writes their screenshots (sign-in.png, home.png and lobby.png in build/release/screenshots)
+# and ends with the Player's summary line; both servers stop with it
 # (their logs: build/release/game-road-*.log). Set ORVEX_WINDOWED=1 for a window.
 #   --game          the same road (later options go to the Player, e.g. --frames 1000)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
@@ -45,7 +46,9 @@ trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
 # A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in
-# screen before its automatic sign-in, the home screen once its balance has counted up).
-"$player" --data "$road" $headless --frames 600 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+# screen before its automatic sign-in, the home screen once its balance has counted up, the lobby
+# once its rooms have arrived and its jackpot has counted up). The tap is on the first tile's centre.
+"$player" --data "$road" $headless --frames 720 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
   --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
-  --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" "$@"
+  --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
+  --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" "$@"

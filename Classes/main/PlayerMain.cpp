@@ -3,13 +3,15 @@
 // headless (surfaceless OpenGL ES).
 //
 //   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>[@<when>]]...
-//          [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>]
+//          [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>]
 //          [--web-servers <address,...>] [--open-url <address>] [engine options]
 //
 // --frames N runs N frames and quits with status 0; --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine);
 // --screenshot writes what the window shows after the last frame, with @N after frame N, or with
-// @SCENE+N N frames after the scene of that name loaded (it may be repeated); --audio-wav sends
+// @SCENE+N N frames after the scene of that name loaded (it may be repeated); --tap touches the
+// window at X,Y (pixels from its upper left corner) down during the frame of that moment (the
+// same moments, a frame number or SCENE+N; it may be repeated); --audio-wav sends
 // the audio kit's mix to that WAV file (32-bit float stereo, written in real time) in place of
 // any output; --pause N,S takes the application's activity away after frame N for S seconds, as its
 // window losing the focus does (the engine pauses, then resumes); --picture-folder is where the
@@ -44,6 +46,7 @@ struct Options
     long frames = 0;
     double frameTime = 0.0;
     std::vector<PlayerScreenshot> screenshots;
+    std::vector<PlayerTap> taps;
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
@@ -96,6 +99,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
             options.screenshots.push_back(shot);
         }
+        else if (std::strcmp(a, "--tap") == 0 && hasValue)
+        {
+            PlayerTap tap;
+            std::string why;
+            if (!ParsePlayerTap(argv[++i], tap, &why))
+            {
+                std::fprintf(stderr, "Player: --tap: %s\n", why.c_str());
+                return false;
+            }
+            options.taps.push_back(tap);
+        }
         else if (std::strcmp(a, "--audio-wav") == 0 && hasValue)
             options.audioWav = argv[++i];
         else if (std::strcmp(a, "--picture-folder") == 0 && hasValue)
@@ -122,7 +136,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--frame-time") == 0 ||
-                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
+                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
@@ -133,7 +147,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
         return false;
     }
     return true;
@@ -164,6 +178,7 @@ int main(int argc, char** argv)
     wiring.frames = options.frames;
     wiring.frameTime = options.frameTime;
     wiring.screenshots = options.screenshots;
+    wiring.taps = options.taps;
     wiring.pauseAfterFrame = options.pauseAfterFrame;
     wiring.pauseSeconds = options.pauseSeconds;
     PlayerBundle bundle;

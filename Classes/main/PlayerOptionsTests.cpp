@@ -48,6 +48,48 @@ TEST(PlayerOptions, AScreenshotNamesItsMomentAfterItsLastAt)
     }
 }
 
+// A tap's point and moment: pixels from the upper left, a frame or a scene's count; a tap
+// without a moment, a point that is not two numbers or a negative one is refused.
+TEST(PlayerOptions, TapsReadTheirPointAndTheirMoment)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        float x, y;
+        PlayerScreenshot::When when;
+        long frame;
+        const char* scene;
+    };
+    const Case cases[] = {
+        { "95,160@40", true, 95.0f, 160.0f, PlayerScreenshot::kAfterFrame, 40, "" },
+        { "10.5,2@Home+25", true, 10.5f, 2.0f, PlayerScreenshot::kAfterScene, 25, "Home" },
+        { "95,160", false, 0, 0, PlayerScreenshot::kLastFrame, 0, "" },
+        { "95,160@0", false, 0, 0, PlayerScreenshot::kLastFrame, 0, "" },
+        { "95@4", false, 0, 0, PlayerScreenshot::kLastFrame, 0, "" },
+        { "-1,4@4", false, 0, 0, PlayerScreenshot::kLastFrame, 0, "" },
+        { "a,4@4", false, 0, 0, PlayerScreenshot::kLastFrame, 0, "" },
+        { ",4@4", false, 0, 0, PlayerScreenshot::kLastFrame, 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        PlayerTap tap;
+        std::string why;
+        ASSERT_EQ(ParsePlayerTap(c.text, tap, &why), c.ok) << why;
+        if (!c.ok)
+        {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        EXPECT_EQ(tap.x, c.x);
+        EXPECT_EQ(tap.y, c.y);
+        EXPECT_EQ(tap.when, c.when);
+        EXPECT_EQ(tap.frame, c.frame);
+        EXPECT_EQ(tap.scene, c.scene);
+    }
+}
+
 TEST(PlayerOptions, TheSummaryLineGivesFramesTimesAndTheShotsWritten)
 {
     EXPECT_EQ(PlayerSummaryLine(300, 12.345, 80.0, { "a.png", "b.png" }),

@@ -38,6 +38,7 @@
 #include "Runtime/Platform/iOS/GLESContextHooks.h"
 #include "Runtime/Platform/iOS/PlayerEngineServices.h"
 #include "Runtime/Platform/iOS/RenderingSurfaces.h"
+#include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
@@ -90,6 +91,17 @@ std::vector<std::string> s_ShotsWritten;
 bool s_ScreenshotFailed = false;
 void TakeScreenshot(const std::string& path);
 
+// The taps still to send: each its frame once known (a scene's once it loaded), begun before
+// that frame and ended before the next.
+struct PendingTap
+{
+    PlayerTap tap;
+    long dueFrame = -1; // the frame (1 the first) the touch is down in
+    bool began = false;
+    bool ended = false;
+};
+std::vector<PendingTap> s_Taps;
+
 void NoteSceneLoaded()
 {
     OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
@@ -100,6 +112,51 @@ void NoteSceneLoaded()
     for (PendingShot& pending : s_Shots)
         if (pending.shot.when == PlayerScreenshot::kAfterScene && pending.dueAfterFrame < 0 && pending.shot.scene == scene->GetName().c_str())
             pending.dueAfterFrame = std::max(1L, mark + pending.shot.frame);
+    for (PendingTap& pending : s_Taps)
+        if (pending.tap.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.tap.scene == scene->GetName().c_str())
+            pending.dueFrame = std::max(1L, mark + pending.tap.frame);
+}
+
+// The size of the last picture shown: the touches' view, in pixels.
+int32_t s_ShownWidth = 0, s_ShownHeight = 0;
+const int s_TapFinger = 0;
+
+void SendTapTouch(const PlayerTap& tap, int32_t phase)
+{
+    PlatformTouch touch;
+    touch.identity = &s_TapFinger;
+    touch.phase = phase;
+    touch.location[0] = touch.previousLocation[0] = tap.x;
+    touch.location[1] = touch.previousLocation[1] = tap.y;
+    touch.viewSize[0] = float(s_ShownWidth > 0 ? s_ShownWidth : 1);
+    touch.viewSize[1] = float(s_ShownHeight > 0 ? s_ShownHeight : 1);
+    touch.tapCount = 1;
+    const void* all[] = { &s_TapFinger };
+    if (phase == kTouchBegan)
+        EngineSendTouchesBegan(&touch, 1, all, 1);
+    else
+        EngineSendTouchesEnded(&touch, 1, all, 1);
+}
+
+// Before a frame runs: the touches of the taps due in it begin, those of the frame before end.
+void SendDueTaps()
+{
+    const long next = s_FramesRun + 1;
+    for (PendingTap& pending : s_Taps)
+    {
+        if (pending.dueFrame < 1)
+            continue;
+        if (pending.began && !pending.ended && next > pending.dueFrame)
+        {
+            pending.ended = true;
+            SendTapTouch(pending.tap, kTouchEnded);
+        }
+        if (!pending.began && next == pending.dueFrame)
+        {
+            pending.began = true;
+            SendTapTouch(pending.tap, kTouchBegan);
+        }
+    }
 }
 
 void TakeDueScreenshots()
@@ -125,6 +182,7 @@ void RunEngineFrame()
     if (lastFrame)
         if (InputManager* input = GetInputManagerIfExists())
             input->RequestQuit();
+    SendDueTaps();
     // "-batchmode" on the command line keeps the engine's batch mode; otherwise every frame
     // renders, with a window or without.
     const double cpuBefore = ThreadCpuSeconds();
@@ -194,6 +252,8 @@ bool PresentToWindow(EAGLContext*, const EAGLSystemFramebuffer* framebuffer, voi
     glReadPixels(0, 0, framebuffer->width, framebuffer->height, GL_RGBA, GL_UNSIGNED_BYTE, s_ReadBack.data());
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     s_Window->PresentPixels(s_ReadBack.data(), framebuffer->width, framebuffer->height, true);
+    s_ShownWidth = framebuffer->width;
+    s_ShownHeight = framebuffer->height;
     return true;
 }
 
@@ -408,11 +468,15 @@ void WirePlayer(const PlayerWiringOptions& options)
         GetMetalShellServices().frameTiming = &GetPlayerFrameTiming;
 
     // Headless, the window keeps what it is given too, so that a screenshot can be taken.
-    if (options.windowed || !options.screenshots.empty())
+    // Taps need the picture's size too.
+    if (options.windowed || !options.screenshots.empty() || !options.taps.empty())
         EAGLSetPresentHook(&PresentToWindow, nullptr);
     s_Shots.clear();
     for (const PlayerScreenshot& shot : options.screenshots)
         s_Shots.push_back(PendingShot{ shot });
+    s_Taps.clear();
+    for (const PlayerTap& tap : options.taps)
+        s_Taps.push_back(PendingTap{ tap, tap.when == PlayerScreenshot::kAfterFrame ? tap.frame : -1L });
     static bool s_SceneLoadsNoted = false;
     if (!s_SceneLoadsNoted)
         GetGlobalCallbacks().didLoadScene.Register(&NoteSceneLoaded);
@@ -511,6 +575,37 @@ bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::
             *why = "a screenshot needs a file name, not '" + text + "'";
         return false;
     }
+    return true;
+}
+
+bool ParsePlayerTap(const std::string& text, PlayerTap& out, std::string* why)
+{
+    out = PlayerTap();
+    PlayerScreenshot moment;
+    const auto fail = [&](const std::string& reason) {
+        if (why)
+            *why = reason + ", not '" + text + "'";
+        return false;
+    };
+    if (!ParsePlayerScreenshot(text, moment, nullptr) || moment.when == PlayerScreenshot::kLastFrame)
+        return fail("a tap takes X,Y@FRAME (from 1) or X,Y@SCENE+N");
+    const std::string& point = moment.path;
+    const size_t comma = point.find(',');
+    if (comma == std::string::npos)
+        return fail("a tap's point is X,Y");
+    const std::string xText = point.substr(0, comma), yText = point.substr(comma + 1);
+    char* end = nullptr;
+    const double x = std::strtod(xText.c_str(), &end);
+    const bool xRead = !xText.empty() && *end == '\0';
+    const double y = std::strtod(yText.c_str(), &end);
+    const bool yRead = !yText.empty() && *end == '\0';
+    if (!xRead || !yRead || !(x >= 0.0 && x <= 100000.0) || !(y >= 0.0 && y <= 100000.0))
+        return fail("a tap's X and Y are pixels from the upper left corner");
+    out.x = float(x);
+    out.y = float(y);
+    out.when = moment.when;
+    out.frame = moment.frame;
+    out.scene = moment.scene;
     return true;
 }
 

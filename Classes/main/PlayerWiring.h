@@ -31,6 +31,21 @@ struct PlayerScreenshot
 // name. False with the reason for a frame of 0 or a path left empty.
 bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::string* why);
 
+// One --tap: a touch at (x, y), in the window's pixels from its upper left corner (as a
+// screenshot shows them), begun before the frame of its moment runs and ended before the next
+// one, so that frame sees it down; the moment is a frame (1 the first) or a number of frames
+// after a scene loaded, as for screenshots.
+struct PlayerTap
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    PlayerScreenshot::When when = PlayerScreenshot::kAfterFrame;
+    long frame = 0;
+    std::string scene;
+};
+// "X,Y@FRAME" or "X,Y@SCENE+N" (X and Y non-negative numbers). False with the reason otherwise.
+bool ParsePlayerTap(const std::string& text, PlayerTap& out, std::string* why);
+
 struct PlayerWiringOptions
 {
     std::string dataFolder;
@@ -40,6 +55,7 @@ struct PlayerWiringOptions
     // so that a run shows the same frames on any machine.
     double frameTime = 0.0;
     std::vector<PlayerScreenshot> screenshots;
+    std::vector<PlayerTap> taps;
     // > 0: after that frame the application loses its activity, as when its window loses the
     // focus (the engine pauses), and regains it pauseSeconds later.
     long pauseAfterFrame = 0;

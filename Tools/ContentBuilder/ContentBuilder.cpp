@@ -1035,9 +1035,12 @@ ContentScriptClass ResolveContentScriptClass(const std::string& scriptClass)
 std::vector<std::string> ContentAssemblyNames(const ContentDescription& description)
 {
     std::vector<std::string> names = { "OrvexEngine.dll", kContentAssemblyName };
+    // A canvas counts too: the screens scripts build on it are the library's objects, and the
+    // serializer copies their nested stored values (a text's font data, when a row is cloned
+    // from its prefab) only for classes of a listed assembly.
     for (const SceneObjectDescription& object : description.objects)
         if ((object.kind == SceneObjectDescription::kScript && ResolveContentScriptClass(object.scriptClass).assembly == OrvexEngine::EventSystems::kUIAssemblyName) ||
-            IsContentCanvasGraphicKind(object.kind))
+            IsContentCanvasGraphicKind(object.kind) || object.kind == SceneObjectDescription::kCanvas)
         {
             names.push_back(OrvexEngine::EventSystems::kUIAssemblyName);
             break;

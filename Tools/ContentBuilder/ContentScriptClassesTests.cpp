@@ -58,6 +58,8 @@ TEST(ContentScriptClasses, TheAssemblyListNamesTheUILibraryOnceWhenTheContentHol
           withUI },
         // A camera is no script object, whatever its name.
         { "camera OrvexEngine.UI.Button\n", plain },
+        // Screens built on a canvas are the library's objects.
+        { "canvas \"Screen\" mode=overlay\n", withUI },
     };
     for (const Case& c : cases)
     {

@@ -6,11 +6,16 @@
 // and the difference image under <build>/screen-checks/.
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Game/Lobby/LobbyScreenScene.h"
+#include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +31,8 @@ using programrun::BuildFolder;
 constexpr const char* kFrameTime = "0.1";
 constexpr const char* kSignInMoment = "@Start+15";
 constexpr const char* kHomeMoment = "@Home+25";
+// The lobby once its room list has arrived and its jackpot has counted up.
+constexpr const char* kLobbyMoment = "@Lobby+30";
 
 std::string OutputFolder()
 {
@@ -41,8 +48,10 @@ struct RoadRun
     bool shown = true;
 };
 
-// Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment.
-RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments)
+// Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment
+// (the extra arguments go to the Player; the service's requests are kept when asked for).
+RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
+                std::vector<gamewebservice::WebRequest>* requests = nullptr)
 {
     RoadRun road;
     gamewebservice::GameWebService service;
@@ -52,6 +61,7 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
         road.run.output = why;
         return road;
     }
+    gamewebservice::AddLobbyAnswerPaths(service);
     service.AddAccount({ "ANN", "demo", 0, 25000, {} });
     const std::string folder = OutputFolder();
     std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
@@ -64,8 +74,11 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
         arguments.push_back("--screenshot");
         arguments.push_back(files.back() + moments[i]);
     }
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     road.run = programrun::Spawn(arguments);
     service.Stop();
+    if (requests != nullptr)
+        *requests = service.Requests();
     road.shown = road.run.output.find("nothing was shown") == std::string::npos;
     for (const std::string& file : files)
     {
@@ -150,4 +163,52 @@ TEST(GameScreens, AColourChangedInACopyOfTheContentFailsTheCheckWithADifferenceI
     EXPECT_EQ(left[0], 255);
     EXPECT_EQ(left[1], 0);
     std::filesystem::remove_all(folder);
+}
+
+// The home screen's first tile leads to the lobby of its game kind (a tap on it, as a finger's),
+// which asks the web service for the kind's room list: one row per served record, white and
+// striped in turn, the list's panel below the last; the screen matches its reference.
+TEST(GameScreens, TheLobbyReachedFromTheHomeTileMatchesItsReferenceImage)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    std::vector<gamewebservice::WebRequest> requests;
+    // The first tile's centre on the 640 x 480 screen.
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 130, { screens::kLobbyMoment }, { "--tap", std::string("95,160") + screens::kHomeMoment }, &requests);
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    for (const char* warning : { "IndexedCollection: no text asset", "ArtKit: no " })
+        EXPECT_EQ(road.run.output.find(warning), std::string::npos) << warning << "\n" << road.run.output;
+    const std::string listPath = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/Banker/all/list.txt";
+    const size_t listRequests = size_t(std::count_if(requests.begin(), requests.end(), [&](const gamewebservice::WebRequest& r) { return r.path == listPath; }));
+    EXPECT_EQ(listRequests, 1u) << road.run.output;
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_GE(served, 4u);
+
+    // A point of each row's slot between two columns (no text there): rows alternate the field's
+    // white and striped tints, the slot after the last shows the panel.
+    const imagecheck::Image& shot = road.shots[0];
+    const auto at = [&shot](size_t slot) {
+        const int y = int(142.0f + 40.0f + Game::kLobbyRowHeight / 2.0f + float(slot) * (Game::kLobbyRowHeight + Game::kLobbyRowSpacing));
+        return shot.Pixel(254, y);
+    };
+    const auto near = [](const uint8_t* a, const uint8_t* b) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a[c]) - int(b[c])) > 6)
+                return false;
+        return true;
+    };
+    const uint8_t* white = at(0);
+    const uint8_t* striped = at(1);
+    EXPECT_FALSE(near(white, striped));
+    for (size_t row = 2; row < served; ++row)
+        EXPECT_TRUE(near(at(row), row % 2 == 0 ? white : striped)) << "row " << row;
+    EXPECT_FALSE(near(at(served), white));
+    EXPECT_FALSE(near(at(served), striped));
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "Lobby", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
 }

@@ -4,6 +4,7 @@
 //                  [--account NAME:PASSWORD[:BALANCE]]...
 #include "Tools/GameServer/ServiceProgram.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
 
 #include <csignal>
 #include <cstdio>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     gameserver::StopSignals signals;
 
     gamewebservice::GameWebService service(options);
+    gamewebservice::AddLobbyAnswerPaths(service);
     for (auto& account : accounts)
         service.AddAccount(std::move(account));
     std::string error;

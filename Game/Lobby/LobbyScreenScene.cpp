@@ -1,0 +1,469 @@
+#include "Game/Lobby/LobbyScreenScene.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/RoomRows.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Common/KitScripts.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/Time.h"
+#include "ScriptApi/Rendering/Canvas.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
+
+#include <optional>
+#include <string>
+
+namespace Game
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace LobbyLit = GameLiterals::Lobby;
+
+namespace lobbyscreenscene
+{
+constexpr int32_t kLists = LobbyController::kListCount;
+// The room lists' panel: under the title and the tabs, over the bottom bar.
+constexpr float kPanelTop = -142.0f;
+constexpr float kPanelWidth = 616.0f;
+constexpr float kPanelHeight = 284.0f;
+constexpr float kRowWidth = 592.0f;
+// The categories a tab each (the first is every room's), with their label keys.
+constexpr const char* kCategoryTabs[3] = { LobbyLit::kDefaultCategoryTab, "Hot", "Quick" };
+constexpr const char* kCategoryKeys[3] = { "lobby_tab_all", "lobby_tab_hot", "lobby_tab_quick" };
+constexpr const char* kGameKindKeys[8] = { "game_kind_0", "game_kind_1", "game_kind_2", "game_kind_3",
+                                           "game_kind_4", "game_kind_5", "game_kind_6", "game_kind_7" };
+
+Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
+{
+    Kit::TextStyle style;
+    style.size = size;
+    style.colour = colour;
+    style.bold = bold;
+    style.alignment = alignment;
+    return style;
+}
+
+Kit::Place Left(float x, float y, float width, float height) { return Kit::Place{ 0.0f, 0.5f, x, y, width, height }; }
+
+// One column of a row or of a list's header: its left edge and width in the row.
+struct Column
+{
+    float x;
+    float width;
+};
+constexpr Column kIdColumn{ 10.0f, 44.0f };
+constexpr Column kNameColumn{ 58.0f, 170.0f };
+constexpr Column kPairColumn{ 232.0f, 104.0f };
+constexpr Column kSecondColumn{ 340.0f, 104.0f };
+constexpr Column kPlayersColumn{ 448.0f, 56.0f };
+constexpr Column kStatusColumn{ 508.0f, 76.0f };
+
+ScriptRef<ui::Text> RowText(api::GameObject* row, const char* name, const Column& column, int32_t alignment, bool bold)
+{
+    return Kit::AddText(Kit::Node(name, row, Left(column.x, 0.0f, column.width, 20.0f)).Get(), "", Style(13, Kit::kTextDark, bold, alignment));
+}
+
+// A list's row prefab: the light field (the builders tint it white or the stripe colour) with the
+// room's texts, the status plate and its label, the two badges; inactive, outside the lists.
+ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder)
+{
+    ScriptRef<api::GameObject> row = Kit::Node(("RowPrefab" + std::to_string(list)).c_str(), holder, Kit::Centre(0.0f, 0.0f, kRowWidth, kLobbyRowHeight));
+    row->SetActive(false);
+    Kit::AddImage(row.Get(), Kit::kField)->set_raycastTarget(true);
+    ScriptRef<RoomRow> view;
+    switch (list)
+    {
+    case 0: view = row->AddComponent<RoomRow0>(); break;
+    case 1: view = row->AddComponent<RoomRow1>(); break;
+    case 2: view = row->AddComponent<RoomRow2>(); break;
+    case 3: view = row->AddComponent<RoomRow3>(); break;
+    case 4: view = row->AddComponent<RoomRow4>(); break;
+    case 5: view = row->AddComponent<RoomRow5>(); break;
+    default: view = row->AddComponent<RoomRow6>(); break;
+    }
+    view->idText = RowText(row.Get(), "Id", kIdColumn, 3, false);
+    view->nameText = RowText(row.Get(), "Name", kNameColumn, 3, true);
+    view->pairText = RowText(row.Get(), "Pair", kPairColumn, 4, false);
+    // List 0 shows its second pair in the fourth column, the other lists their third amount.
+    view->secondPairText = RowText(row.Get(), "SecondPair", kSecondColumn, 4, false);
+    view->amountCText = RowText(row.Get(), "AmountC", kSecondColumn, 4, false);
+    view->amountBText = RowText(row.Get(), "AmountB", kSecondColumn, 4, false);
+    view->amountBText->get_gameObject()->SetActive(false);
+    view->playersText = RowText(row.Get(), "Players", kPlayersColumn, 4, true);
+    view->markValueText = RowText(row.Get(), "MarkValue", kIdColumn, 3, false);
+    ScriptRef<api::GameObject> status = Kit::Node("Status", row.Get(), Left(kStatusColumn.x, 0.0f, kStatusColumn.width, 22.0f));
+    view->statusImage = Kit::AddImage(status.Get(), Kit::kButtonGreen);
+    Kit::AddText(Kit::FillNode("Label", status.Get()).Get(), "", Style(12, Kit::kWhite, true));
+    view->markBadge = Kit::Node("MarkBadge", row.Get(), Left(kNameColumn.x - 20.0f, 0.0f, 18.0f, 18.0f));
+    Kit::AddImage(view->markBadge.Get(), Kit::kIconStar, Kit::kGold);
+    view->markBadge->SetActive(false);
+    view->alternateBadge = Kit::Node("AlternateBadge", row.Get(), Left(kStatusColumn.x - 20.0f, 0.0f, 18.0f, 18.0f));
+    Kit::AddImage(view->alternateBadge.Get(), Kit::kIconLock, Kit::kTextDark);
+    view->alternateBadge->SetActive(false);
+    return row;
+}
+
+// A list's column header: the bar with a sort button a column (their keys and sort methods).
+void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
+{
+    ScriptRef<api::GameObject> bar = Kit::Node("Columns", panel, Kit::Place{ 0.5f, 1.0f, 0.0f, -10.0f, kRowWidth, 26.0f });
+    Kit::AddImage(bar.Get(), Kit::kBar);
+    struct Sort
+    {
+        Column column;
+        const char* key;
+        const char* method;
+    };
+    const bool first = list == 0;
+    const Sort sorts[] = { { kIdColumn, first ? "lobby_col_id" : "", "SortById" },
+                           { kNameColumn, "lobby_col_table", "SortByName" },
+                           { kPairColumn, "lobby_col_blinds", "SortByAmountA" },
+                           { kSecondColumn, first ? "lobby_col_buy_in" : "lobby_col_stake", first ? "SortByAmountB" : "SortByAmountC" },
+                           { kPlayersColumn, "lobby_col_players", "SortByPlayers" } };
+    for (const Sort& sort : sorts)
+    {
+        if (*sort.key == '\0')
+            continue;
+        ScriptRef<api::GameObject> cell = Kit::Node(sort.method, bar.Get(), Left(sort.column.x, 0.0f, sort.column.width, 22.0f));
+        ScriptRef<ui::Image> hit = Kit::AddImage(cell.Get(), Kit::kDim, Kit::Colour{ 1.0f, 1.0f, 1.0f, 0.0f });
+        hit->set_raycastTarget(true);
+        ScriptRef<ui::Button> button = cell->AddComponent<ui::Button>();
+        button->set_targetGraphic(hit.Get());
+        Kit::OnClick(button.Get(), lobby, sort.method);
+        Kit::AddLabel(Kit::FillNode("Label", cell.Get()).Get(), sort.key, Style(12, Kit::kGold, true, sort.column.x == kNameColumn.x ? 3 : 4));
+    }
+}
+
+// A switch: the field box, the check mark that shows it on, and its caption.
+ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
+    ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Left(0.0f, 0.0f, 20.0f, 20.0f));
+    ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
+    frame->set_raycastTarget(true);
+    ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
+    Kit::AddLabel(Kit::Node("Label", node.Get(), Left(26.0f, 0.0f, place.width - 26.0f, 18.0f)).Get(), key, Style(12, Kit::kText, false, 3));
+    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(frame.Get());
+    toggle->graphic = check;
+    toggle->set_isOn(false);
+    return toggle;
+}
+
+// A row of filter buttons, each named after its value (its label the first child).
+ScriptRef<api::GameObject> FilterGroup(api::GameObject* parent, const char* name, const Kit::Place& place, const std::vector<std::string>& values,
+                                       LobbyController* lobby, const char* method)
+{
+    ScriptRef<api::GameObject> group = Kit::Node(name, parent, place);
+    const float width = 74.0f;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        ScriptRef<api::GameObject> tab = Kit::Node(values[i].c_str(), group.Get(), Left(float(i) * (width + 4.0f), 0.0f, width, place.height));
+        ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), Kit::kPlate);
+        frame->set_raycastTarget(true);
+        Kit::AddText(Kit::FillNode("Label", tab.Get()).Get(), values[i], Style(12, Kit::kText, true));
+        ScriptRef<ui::Button> button = tab->AddComponent<ui::Button>();
+        button->set_targetGraphic(frame.Get());
+        Kit::OnClick(button.Get(), lobby, method, values[i]);
+    }
+    return group;
+}
+
+// One list's panel (the list's header object: only the current kind's shows): the frame, the
+// column header, the rows' parent with its layout, the footer's hide-full switch and search
+// buttons.
+void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController* lobby, int32_t list)
+{
+    const size_t at = size_t(list);
+    ScriptRef<api::GameObject> panel =
+        Kit::Node((std::string(kLobbyListPanelPrefix) + std::to_string(list)).c_str(), canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, kPanelTop, kPanelWidth, kPanelHeight });
+    Kit::AddImage(panel.Get(), Kit::kPanel);
+    lobby->listHeaders[at] = panel;
+    ListHeader(panel.Get(), lobby, list);
+    ScriptRef<api::GameObject> rows = Kit::Node(kLobbyRowsName, panel.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -40.0f, kRowWidth, kPanelHeight - 80.0f });
+    ScriptRef<ui::VerticalLayoutGroup> column = rows->AddComponent<ui::VerticalLayoutGroup>();
+    column->set_spacing(kLobbyRowSpacing);
+    column->set_childAlignment(api::TextAnchor::UpperCenter);
+    column->set_childForceExpandHeight(false);
+    column->set_childForceExpandWidth(false);
+    column->set_childControlHeight(false);
+    column->set_childControlWidth(false);
+    lobby->listContents[at] = rows->get_transform();
+    lobby->rowPrefabs[at] = RowPrefab(list, parts);
+
+    ScriptRef<api::GameObject> footer = Kit::Node("Footer", panel.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 22.0f, kRowWidth, 26.0f });
+    lobby->hideFullToggles[at] = Switch(footer.Get(), "HideFull", Left(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_full");
+    // The search bar's parts of this list: the open and closed marks, the buttons that open and
+    // close it, the closed view and the open bar's group.
+    lobby->openSearchObjects[at] = Kit::Node("SearchOpen", footer.Get(), Kit::Place{ 1.0f, 0.5f, -40.0f, 0.0f, 22.0f, 22.0f });
+    Kit::AddImage(lobby->openSearchObjects[at].Get(), Kit::kIconSearch, Kit::kGold);
+    lobby->searchPanels[at] = lobby->openSearchObjects[at]->AddComponent<api::CanvasGroup>();
+    lobby->closedSearchObjects[at] = Kit::Node("SearchClosed", footer.Get(), Kit::Place{ 1.0f, 0.5f, -40.0f, 0.0f, 22.0f, 22.0f });
+    Kit::AddImage(lobby->closedSearchObjects[at].Get(), Kit::kIconSearch, Kit::kTextMuted);
+    lobby->closedSearchViews[at] = Kit::Node("SearchView", footer.Get(), Kit::Place{ 1.0f, 0.5f, -70.0f, 0.0f, 1.0f, 1.0f });
+    ScriptRef<ui::Button> open = Kit::AddIconButton(footer.Get(), "OpenSearch", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 26.0f, 26.0f }, Kit::kIconPlus);
+    Kit::OnClick(open.Get(), lobby, "OpenSearch");
+    lobby->openSearchButtons[at] = open->get_gameObject();
+    ScriptRef<ui::Button> close = Kit::AddIconButton(footer.Get(), "CloseSearch", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 26.0f, 26.0f }, Kit::kIconClose);
+    Kit::OnClick(close.Get(), lobby, "CloseSearch");
+    lobby->closeSearchButtons[at] = close->get_gameObject();
+
+    // The seat filters of the lists that have them (F), beside the switch; the other groups'
+    // values are kept with the parts.
+    const std::vector<std::string> seats = list == 5 || list == 6 ? std::vector<std::string>{ "5", "2", "9" } : std::vector<std::string>{ "2", "6", "9" };
+    if (list == 0 || list == 2 || list == 5 || list == 6)
+        lobby->filterGroupF[at] = FilterGroup(footer.Get(), "FilterF", Left(170.0f, 0.0f, 240.0f, 22.0f), seats, lobby, "SelectFilterF");
+    if (list == 0 || list == 1 || list == 2 || list == 4)
+        lobby->filterGroupG[at] = FilterGroup(parts, "FilterG", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllC, "2", "6" }, lobby, "SelectFilterG");
+    lobby->filterGroupA[at] = FilterGroup(parts, "FilterA", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllA, "Low", "High" }, lobby, "SelectFilterA");
+    panel->SetActive(list == 0);
+}
+
+// The title row: the kind's emblem with its name, the lobby's caption and the jackpot.
+void TitleRow(api::GameObject* canvas, LobbyController* lobby)
+{
+    const float top = -kContentHeaderHeight - 6.0f;
+    ScriptRef<api::GameObject> emblem = Kit::Node("Title", canvas, Kit::Place{ 0.0f, 1.0f, 14.0f, top, 56.0f, 42.0f });
+    lobby->titleImage = Kit::AddImage(emblem.Get(), Kit::kGameEmblems[0]);
+    // Right of the emblem: its left edge 8 pixels past the emblem's.
+    Kit::AddText(Kit::Node("TitleText", emblem.Get(), Kit::Centre(166.0f, 8.0f, 260.0f, 24.0f)).Get(), "", Style(19, Kit::kGold, true, 3));
+    for (int32_t kind = 0; kind < 8; ++kind)
+    {
+        LobbyTitleEntry entry;
+        entry.kind = kind;
+        entry.textKey = kGameKindKeys[kind];
+        entry.sprite = Kit::LoadSprite(Kit::kGameEmblems[kind]);
+        lobby->titleEntries.push_back(entry);
+    }
+    lobby->lobbyTitleText =
+        Kit::AddLabel(Kit::Node("LobbyTitle", canvas, Kit::Place{ 0.0f, 1.0f, 78.0f, top - 24.0f, 200.0f, 18.0f }).Get(), "lobby_title", Style(13, Kit::kTextMuted, false, 3));
+    ScriptRef<api::GameObject> nameMatch = Kit::Node("NameMatch", canvas, Kit::Place{ 0.5f, 1.0f, 20.0f, top - 10.0f, 150.0f, 20.0f });
+    Kit::AddLabel(Kit::FillNode("Text", nameMatch.Get()).Get(), "lobby_choose_table", Style(14, Kit::kText, false));
+    lobby->nameMatchObject = nameMatch->get_transform();
+
+    ScriptRef<api::GameObject> jackpot = Kit::Node("Jackpot", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top - 2.0f, 210.0f, 36.0f });
+    Kit::AddImage(jackpot.Get(), Kit::kPlate);
+    Kit::AddImage(Kit::Node("Trophy", jackpot.Get(), Left(6.0f, 0.0f, 26.0f, 26.0f)).Get(), Kit::kIconTrophy, Kit::kGold);
+    Kit::AddLabel(Kit::Node("Caption", jackpot.Get(), Left(36.0f, 0.0f, 70.0f, 18.0f)).Get(), "lobby_jackpot", Style(11, Kit::kTextMuted, true, 3));
+    lobby->jackpotText = Kit::AddText(Kit::Node("Amount", jackpot.Get(), Left(96.0f, 0.0f, 80.0f, 22.0f)).Get(), "0", Style(16, Kit::kGold, true, 5));
+    lobby->refreshButton = Kit::AddIconButton(jackpot.Get(), "Refresh", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 28.0f, 28.0f }, Kit::kIconRefresh);
+}
+
+// The category tabs: a child per category named after it, its label ("TabLabel") first.
+void CategoryTabs(api::GameObject* canvas, LobbyController* lobby)
+{
+    ScriptRef<api::GameObject> tabs = Kit::Node("Categories", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -kContentHeaderHeight - 54.0f, 420.0f, 28.0f });
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ScriptRef<api::GameObject> tab = Kit::Node(kCategoryTabs[i], tabs.Get(), Left(float(i) * 126.0f, 0.0f, 120.0f, 28.0f));
+        ScriptRef<ui::Image> frame = Kit::AddImage(tab.Get(), Kit::kPlate);
+        frame->set_raycastTarget(true);
+        Kit::AddLabel(Kit::FillNode(LobbyLit::kTabLabel, tab.Get()).Get(), kCategoryKeys[i], Style(13, Kit::kText, true));
+        ScriptRef<ui::Button> button = tab->AddComponent<ui::Button>();
+        button->set_targetGraphic(frame.Get());
+        Kit::OnClick(button.Get(), lobby, "SelectCategory", i == 0 ? std::string(LobbyLit::kFilterAllA) : std::string(kCategoryTabs[i]));
+    }
+    lobby->categoryTabs = tabs;
+}
+
+// The looks the controller copies (tab, filter and status sprites), kept hidden with the parts.
+ScriptRef<ui::Image> Look(api::GameObject* parts, const char* name, const char* path)
+{
+    return Kit::AddImage(Kit::Node(name, parts, Kit::Centre(0.0f, 0.0f, 10.0f, 10.0f)).Get(), path);
+}
+
+// The custom rooms' view: the framed dialog with its mode tabs, the rooms' search and the
+// creation form (name, code, create); hidden until opened.
+void CustomRoomsView(api::GameObject* canvas, LobbyController* lobby)
+{
+    ScriptRef<api::GameObject> view = Kit::FillNode("CustomRooms", canvas);
+    Kit::AddImage(view.Get(), Kit::kDim)->set_raycastTarget(true);
+    ScriptRef<api::GameObject> frame = Kit::Node("Frame", view.Get(), Kit::Centre(0.0f, -20.0f, 460.0f, 300.0f));
+    Kit::AddImage(frame.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Title", frame.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 400.0f, 24.0f }).Get(), "lobby_custom_rooms", Style(18, Kit::kGold, true));
+    const char* modes[2] = { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate };
+    const char* modeKeys[2] = { "lobby_custom_list", "lobby_custom_create" };
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ScriptRef<ui::Button> tab = Kit::AddButton(frame.Get(), modes[i], Kit::Place{ 0.5f, 1.0f, -76.0f + float(i) * 152.0f, -50.0f, 144.0f, 30.0f },
+                                                   Kit::kButtonDark, modeKeys[i], Style(13, Kit::kText, true));
+        Kit::OnClick(tab.Get(), lobby, "ShowCustomRoomsMode", modes[i]);
+    }
+    lobby->customRoomsObject = Kit::Node("RoomList", frame.Get(), Kit::Centre(0.0f, -30.0f, 420.0f, 180.0f));
+    lobby->customSearchInput =
+        Kit::AddField(lobby->customRoomsObject.Get(), "Search", Kit::Place{ 0.5f, 1.0f, 0.0f, 0.0f, 400.0f, 36.0f }, "lobby_search", Kit::kIconSearch, false);
+    lobby->createRoomForm = Kit::Node("CreateForm", frame.Get(), Kit::Centre(0.0f, -30.0f, 420.0f, 180.0f));
+    lobby->createNameInput =
+        Kit::AddField(lobby->createRoomForm.Get(), "Name", Kit::Place{ 0.5f, 1.0f, 0.0f, 0.0f, 400.0f, 36.0f }, "lobby_room_name", Kit::kIconCards, false);
+    lobby->createCodeInput =
+        Kit::AddField(lobby->createRoomForm.Get(), "Code", Kit::Place{ 0.5f, 1.0f, 0.0f, -46.0f, 400.0f, 36.0f }, "lobby_room_code", Kit::kIconLock, true);
+    ScriptRef<ui::Button> create = Kit::AddButton(lobby->createRoomForm.Get(), "Create", Kit::Place{ 0.5f, 0.0f, 0.0f, 20.0f, 200.0f, 40.0f }, Kit::kButtonGold,
+                                                  "lobby_create", Style(15, Kit::kTextOnGold, true), Kit::kIconPlus);
+    Kit::OnClick(create.Get(), lobby, "OnCreateRoomClicked");
+    lobby->createRoomForm->SetActive(false);
+    ScriptRef<ui::Button> close = Kit::AddIconButton(frame.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -12.0f, -12.0f, 34.0f, 34.0f }, Kit::kIconClose);
+    Kit::OnClick(close.Get(), lobby, "ShowCustomRoomsMode", LobbyLit::kCustomModeList);
+    lobby->customRoomsView = view;
+    view->SetActive(false);
+}
+
+// The bottom bar: leave, custom rooms, the search field and quick join.
+void BottomBar(api::GameObject* canvas, LobbyController* lobby)
+{
+    ScriptRef<api::GameObject> bar = Kit::Node("BottomBar", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 30.0f, 616.0f, 44.0f });
+    ScriptRef<ui::Button> leave = Kit::AddButton(bar.Get(), "Leave", Left(0.0f, 0.0f, 104.0f, 40.0f), Kit::kButtonDark, "lobby_back", Style(14, Kit::kText, true),
+                                                 Kit::kIconBack);
+    Kit::OnClick(leave.Get(), lobby, "LeaveLobby");
+    lobby->customRoomsButton = Kit::AddButton(bar.Get(), "CustomRooms", Left(112.0f, 0.0f, 124.0f, 40.0f), Kit::kButtonDark, "lobby_custom_rooms_short",
+                                              Style(14, Kit::kText, true), Kit::kIconLock);
+    Kit::OnClick(lobby->customRoomsButton.Get(), lobby, "OpenCustomRooms");
+    lobby->searchInput = Kit::AddField(bar.Get(), "Search", Left(244.0f, 0.0f, 196.0f, 38.0f), "lobby_search", Kit::kIconSearch, false);
+    lobby->searchAccessory = Kit::Node("SearchAccessory", bar.Get(), Left(440.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<ui::Button> quick = Kit::AddButton(bar.Get(), "QuickJoin", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 168.0f, 42.0f }, Kit::kButtonGreen, "lobby_quick_join",
+                                                 Style(16, Kit::kWhite, true), Kit::kIconPlay);
+    Kit::OnClick(quick.Get(), lobby, "OnQuickJoinClicked");
+}
+} // namespace lobbyscreenscene
+
+LobbyController* BuildLobbyScreen(api::GameObject* root, api::GameObject* canvas)
+{
+    namespace ls = lobbyscreenscene;
+    const bool wasActive = root->get_activeSelf();
+    // The controller's references are wired before its start-up runs.
+    root->SetActive(false);
+    ScriptRef<LobbyController> lobby = root->AddComponent<LobbyController>();
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    ls::TitleRow(canvas, lobby.Get());
+    ls::CategoryTabs(canvas, lobby.Get());
+    for (int32_t list = 0; list < ls::kLists; ++list)
+        ls::ListPanel(canvas, parts.Get(), lobby.Get(), list);
+    lobby->normalTabImage = ls::Look(parts.Get(), "NormalTab", Kit::kPlate);
+    lobby->selectedTabImage = ls::Look(parts.Get(), "SelectedTab", Kit::kButtonGold);
+    lobby->normalFilterImage = ls::Look(parts.Get(), "NormalFilter", Kit::kPlate);
+    lobby->selectedFilterImage = ls::Look(parts.Get(), "SelectedFilter", Kit::kButtonGold);
+    lobby->openStatusImage = ls::Look(parts.Get(), "OpenStatus", Kit::kButtonGreen);
+    lobby->fullStatusImage = ls::Look(parts.Get(), "FullStatus", Kit::kButtonDark);
+    lobby->hideEmptyToggle = ls::Switch(parts.Get(), "HideEmpty", Kit::Centre(0.0f, 0.0f, 150.0f, 22.0f), "lobby_hide_empty");
+    lobby->filterGroupB = ls::FilterGroup(parts.Get(), "FilterB", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllB, "2", "6" }, lobby.Get(), "SelectFilterB");
+    lobby->filterGroupC = ls::FilterGroup(parts.Get(), "FilterC", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kFilterAllC, "2", "6" }, lobby.Get(), "SelectFilterC");
+    lobby->filterGroupD = ls::FilterGroup(parts.Get(), "FilterD", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { "2", LobbyLit::kKey6 }, lobby.Get(), "SelectFilterD");
+    lobby->filterGroupE = ls::FilterGroup(parts.Get(), "FilterE", Kit::Centre(0.0f, 0.0f, 240.0f, 22.0f), { LobbyLit::kCustomModeList, LobbyLit::kCustomModeCreate },
+                                          lobby.Get(), "SelectFilterE");
+    ls::BottomBar(canvas, lobby.Get());
+    ls::CustomRoomsView(canvas, lobby.Get());
+    root->SetActive(wasActive);
+    return lobby.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together.
+void LobbyScreenScene::Start()
+{
+    ScriptRef<api::GameObject> canvas = Kit::PrepareCanvas(kLobbyCanvasName);
+    api::GameObject* self = get_gameObject().Get();
+    lobby = BuildLobbyScreen(self, canvas ? canvas.Get() : self);
+}
+
+void LobbyScreenScene::Update()
+{
+    if (listed || listAfter <= 0.0f || lobby == nullptr || api::Time::get_timeSinceLevelLoad() < listAfter)
+        return;
+    listed = true;
+    LobbyController* controller = lobby;
+    controller->RequestRoomList([controller](WebDownload& request) { controller->OnRoomListLoaded(request); });
+}
+
+void LoadingScreenScene::Start()
+{
+    ScriptRef<api::GameObject> canvas = Kit::PrepareCanvas("Loading Canvas");
+    api::GameObject* parent = canvas ? canvas.Get() : get_gameObject().Get();
+    Kit::AddImage(Kit::FillNode("Background", parent).Get(), Kit::kBackground);
+    spinner = Kit::Node("Spinner", parent, Kit::Centre(0.0f, 20.0f, 64.0f, 64.0f));
+    Kit::AddImage(spinner.Get(), Kit::kIconSpinner);
+    Kit::AddLabel(Kit::Node("Text", parent, Kit::Centre(0.0f, -36.0f, 400.0f, 26.0f)).Get(), "loading", lobbyscreenscene::Style(18, Kit::kText, true));
+}
+
+void LoadingScreenScene::Update()
+{
+    if (IsAlive(spinner.Get()))
+        Kit::SetRotation(spinner.Get(), -api::Time::get_timeSinceLevelLoad() * 240.0f);
+    if (loaded || api::Time::get_timeSinceLevelLoad() < holdSeconds)
+        return;
+    loaded = true;
+    if (!GlobalSettings::nextScene.empty())
+        LoadSceneAsync(GlobalSettings::nextScene);
+}
+
+void LobbyEntry::Update()
+{
+    if (wired)
+        return;
+    ScriptRef<api::GameObject> tiles = api::GameObject::Find(ScriptStringNew("Games").Get());
+    if (!IsAlive(tiles.Get()))
+        return;
+    wired = true;
+    api::Transform* holder = tiles->get_transform().Get();
+    for (int32_t i = 0; i < holder->get_childCount(); ++i)
+    {
+        ScriptRef<api::GameObject> tile = holder->GetChild(i)->get_gameObject();
+        const std::string name = ScriptStringToUtf8(tile->get_name().Get());
+        if (name.rfind("Game", 0) != 0 || IsAlive(tile->GetComponent<ui::Button>().Get()))
+            continue;
+        ScriptRef<ui::Image> frame = tile->GetComponent<ui::Image>();
+        if (IsAlive(frame.Get()))
+            frame->set_raycastTarget(true);
+        ScriptRef<ui::Button> button = tile->AddComponent<ui::Button>();
+        button->set_targetGraphic(frame.Get());
+        Kit::OnClick(button.Get(), this, "EnterLobby", name.substr(4));
+    }
+}
+
+void LobbyEntry::EnterLobby(ScriptString* kindText)
+{
+    const std::string text = kindText != nullptr ? ScriptStringToUtf8(kindText) : std::string();
+    const std::optional<int32_t> kind = text.size() == 1 && text[0] >= '0' && text[0] <= '9' ? std::optional<int32_t>(text[0] - '0') : std::nullopt;
+    if (!kind)
+        return;
+    LobbyController::currentGameKind = *kind;
+    if (UIManager::HasInstance())
+        UIManager::GetInstance()->ShowLoading(false, true);
+    LoadSceneAsync(LobbyLit::kLobbyScene);
+}
+
+void RegisterLobbyScreenClasses()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "LobbyScreenScene") != nullptr)
+        return;
+    const ScriptType single = ScriptTypeOf(ScriptGetCorlibClasses().single);
+    ScriptClass* scene = api::RegisterScriptClassOf<LobbyScreenScene>(image, "", "LobbyScreenScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(scene, "listAfter", single, kScriptFieldPublic, GameKits::ScriptFieldOffset(&LobbyScreenScene::listAfter));
+    ScriptAddVoidMethod<LobbyScreenScene, &LobbyScreenScene::Start>(scene, "Start");
+    ScriptAddVoidMethod<LobbyScreenScene, &LobbyScreenScene::Update>(scene, "Update");
+    ScriptClass* loading = api::RegisterScriptClassOf<LoadingScreenScene>(image, "", "LoadingScreenScene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(loading, "holdSeconds", single, kScriptFieldPublic, GameKits::ScriptFieldOffset(&LoadingScreenScene::holdSeconds));
+    ScriptAddVoidMethod<LoadingScreenScene, &LoadingScreenScene::Start>(loading, "Start");
+    ScriptAddVoidMethod<LoadingScreenScene, &LoadingScreenScene::Update>(loading, "Update");
+    ScriptClass* entry = api::RegisterScriptClassOf<LobbyEntry>(image, "", "LobbyEntry", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<LobbyEntry, &LobbyEntry::Update>(entry, "Update");
+    ScriptAddMethod(entry, "EnterLobby", { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                    [](void* target, void** args) {
+                        static_cast<LobbyEntry*>(target)->EnterLobby(static_cast<ScriptString*>(args[0]));
+                        return ScriptRef<ScriptObject>();
+                    });
+}
+} // namespace Game

@@ -1,0 +1,134 @@
+// The lobby scene built from the kit, on a game host whose web requests reach the game's web
+// service on 127.0.0.1: its controller starts on the built references for every game kind, the
+// demo road's list request fills list 0 with a row per served room, and the home tiles lead to
+// their kind's lobby.
+#include "Game/Lobby/LobbyScreenScene.h"
+
+#include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Testing/PreferencesFolder.h"
+#include "ScriptApi/Core/Transform.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace lobbyscreenscenetests
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace L = GameLiterals::Lobby;
+
+struct LobbySceneFixture : webpaneltest::WebPanelFixture
+{
+    gametest::PreferencesFolder preferences;
+    Game::LobbyScreenScene* scene = nullptr;
+    ::GameObject* sceneObject = nullptr;
+
+    LobbySceneFixture() : WebPanelFixture({ L::kStatusOpenBKey, L::kStatusFullKey, "game_kind_0" })
+    {
+        session->ExtensionName = "game";
+        Game::LobbyController::currentCategory = L::kFilterAllA;
+        gamewebservice::AddLobbyAnswerPaths(*service);
+    }
+    ~LobbySceneFixture()
+    {
+        Game::LobbyController::currentGameKind = 0;
+        Game::LobbyController::currentCategory = L::kFilterAllA;
+        Game::LobbyController::searchOpen = true;
+        Game::NetworkEvents::GetInstance()->IdCatalogueA.reset();
+    }
+    void Start(int32_t kind, float listAfter)
+    {
+        Game::LobbyController::currentGameKind = kind;
+        scene = scope.AddScript<Game::LobbyScreenScene>(gametest::GameClass("LobbyScreenScene"), false, &sceneObject);
+        scene->listAfter = listAfter;
+        sceneObject->SetActive(true);
+        scope.Frames(2);
+    }
+    api::Transform* Rows() const { return scene->lobby->listContents[0].Get(); }
+    int32_t ActiveRows() const
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < Rows()->get_childCount(); ++i)
+            count += Rows()->GetChild(i)->get_gameObject()->get_activeSelf() ? 1 : 0;
+        return count;
+    }
+};
+} // namespace lobbyscreenscenetests
+
+// Every kind's lobby starts on the built screen: the kind's panel alone shows, the title is the
+// kind's name, and no reference is missing (a missing one fails the start with an error line).
+TEST(LobbyScreenScene, EveryKindsLobbyStartsOnTheBuiltScreen)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    for (int32_t kind : { 0, 1, 2, 3, 4, 5, 6, 7 })
+    {
+        SCOPED_TRACE(kind);
+        t::LobbySceneFixture f;
+        f.Start(kind, 0.0f);
+        ASSERT_NE(f.scene->lobby, nullptr);
+        const int32_t shown = Game::LobbyController::ListOfKind(kind);
+        for (int32_t list = 0; list < Game::LobbyController::kListCount; ++list)
+            EXPECT_EQ(f.scene->lobby->listHeaders[size_t(list)]->get_activeSelf(), list == shown) << list;
+        EXPECT_FALSE(f.log.Contains("NullReference"));
+        EXPECT_FALSE(f.log.Contains("Exception"));
+    }
+}
+
+// The demo road's request fills list 0: a row per served room, named by its id, the first open
+// one with the open label; a second build of the same rooms makes no row.
+TEST(LobbyScreenScene, TheListRequestFillsListZeroWithARowPerServedRoom)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    t::LobbySceneFixture f;
+    f.Start(0, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
+    f.Settle();
+    EXPECT_EQ(f.service->RequestCount(f.Path("rooms/Banker/all/list.txt")), 1u);
+    // Sorted by players, most first: the full room (6 of 6) leads.
+    ScriptRef<api::Transform> first = f.Rows()->GetChild(0);
+    EXPECT_EQ(ScriptStringToUtf8(first->get_name().Get()), "103");
+    Game::RoomRow0* row = first->GetComponent<Game::RoomRow0>().Get();
+    ASSERT_NE(row, nullptr);
+    // The row's texts are its own children's, written by the build.
+    EXPECT_EQ(row->nameText->get_transform()->get_parent().Get(), first.Get());
+    EXPECT_EQ(ScriptStringToUtf8(row->nameText->get_text().Get()), "High Roller");
+    EXPECT_EQ(ScriptStringToUtf8(row->playersText->get_text().Get()), "6/6");
+    EXPECT_TRUE(row->nameText->get_gameObject()->get_activeInHierarchy());
+    f.scene->lobby->BuildRoomList0();
+    EXPECT_EQ(f.Rows()->get_childCount(), int32_t(served));
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// The home tiles: each gets a button once the tiles exist; a press makes its kind current and
+// loads the lobby.
+TEST(LobbyScreenScene, AHomeTileLeadsToItsKindsLobby)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    t::LobbySceneFixture f;
+    ScriptRef<api::GameObject> tiles = api::GameObject::New(ScriptStringNew("Games").Get());
+    for (const char* name : { "Game0", "Game3" })
+        api::GameObject::New(ScriptStringNew(name).Get())->get_transform()->SetParent(tiles->get_transform().Get());
+    f.scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
+    f.scope.Frames(2);
+    ScriptRef<ui::Button> button = tiles->get_transform()->GetChild(1)->GetComponent<ui::Button>();
+    ASSERT_NE(button.Get(), nullptr);
+    button->get_onClick()->Invoke();
+    EXPECT_EQ(Game::LobbyController::currentGameKind, 3);
+    ASSERT_FALSE(webpaneltest::Scenes().empty());
+    EXPECT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+}

@@ -1,0 +1,131 @@
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace gamewebservice
+{
+namespace lobbyanswers
+{
+struct DemoRoom
+{
+    const char* name;
+    const char* blinds; // small and big blind
+    const char* buyIn;  // kind 0: the buy-in pair; others use its first part as the third amount
+    int32_t players;
+    int32_t seats;
+};
+
+constexpr DemoRoom kRooms[] = {
+    { "Royal Flush", "50,100", "2000/10000", 5, 6 },  { "Lucky Seven", "10,20", "400/2000", 3, 6 },
+    { "High Roller", "500,1000", "20000/100000", 6, 6 }, { "Golden River", "25,50", "1000/5000", 1, 6 },
+    { "Ace Lounge", "100,200", "4000/20000", 4, 9 },
+};
+
+// The lobby's jackpot every account line carries.
+constexpr double kJackpot = 1250000.0;
+
+// "name,id,0,0,<id>,<balance>,0,0,0,<jackpot>": field 4 the account number, 5 the balance and 9
+// the jackpot are what the lobby reads. An unknown account answers one field, which changes
+// nothing there.
+WebAnswer AccountLine(const std::string& userName, ServiceState& state)
+{
+    const Account* account = state.accounts.Find(userName);
+    if (account == nullptr)
+        return WebAnswer::Text("0");
+    char amounts[96];
+    std::snprintf(amounts, sizeof amounts, "%.17g,0,0,0,%.17g", account->balance, kJackpot);
+    const std::string id = std::to_string(account->id);
+    return WebAnswer::Text(account->name + "," + id + ",0,0," + id + "," + amounts);
+}
+
+bool IsKindName(const std::string& name)
+{
+    for (const char* kind : GameLiterals::Lobby::kGameKindNames)
+        if (name == kind)
+            return true;
+    return false;
+}
+} // namespace lobbyanswers
+
+std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port)
+{
+    namespace la = lobbyanswers;
+    std::vector<std::string> records;
+    if (!la::IsKindName(kindName))
+        return records;
+    const bool banker = kindName == GameLiterals::Lobby::kGameKindNames[0];
+    for (size_t i = 0; i < std::size(la::kRooms); ++i)
+    {
+        const la::DemoRoom& room = la::kRooms[i];
+        if (category == "Hot" && room.players < 3)
+            continue;
+        std::string third = room.buyIn;
+        if (!banker)
+            third = third.substr(0, third.find('/'));
+        records.push_back(std::to_string(101 + i) + "," + room.name + "," + room.blinds + "," + third + "," + std::to_string(room.players) + "/" +
+                          std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
+    }
+    return records;
+}
+
+std::string LobbyQuickJoinAnswer(const std::string& kindName, const std::string& host, int32_t port)
+{
+    namespace la = lobbyanswers;
+    if (!la::IsKindName(kindName))
+        return GameLiterals::Lobby::kQuickJoinReplyError;
+    for (size_t i = 0; i < std::size(la::kRooms); ++i)
+        if (la::kRooms[i].players < la::kRooms[i].seats)
+            return std::to_string(101 + i) + "#" + la::kRooms[i].name + "#" + host + ":" + std::to_string(port);
+    return GameLiterals::Lobby::kQuickJoinReplyError;
+}
+
+void AddLobbyAnswerPaths(GameWebService& service)
+{
+    namespace L = GameLiterals::Lobby;
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    const std::string quick = api + std::string(L::kQuickJoinPath).substr(0, std::string(L::kQuickJoinPath).find('?'));
+    service.AddPath(quick, [](const WebRequest& request, ServiceState& state) {
+        const std::string kind = request.Value(std::string(L::kQuickJoinKindPart).substr(1, std::string(L::kQuickJoinKindPart).size() - 2));
+        return WebAnswer::Text(LobbyQuickJoinAnswer(kind, state.options.roomHost, state.options.roomPort));
+    });
+    const std::string prefix = api + L::kListUrlKindPart;
+    service.AddPathPrefix(prefix, [skip = prefix.size()](const WebRequest& request, ServiceState& state) {
+        // <kind>/<category>/list.txt (or list2.txt), or a room's details, <kind>/<category>&group=<value>
+        // (the same records: the lobby picks the room's); the path arrives percent-decoded.
+        const std::string rest = request.path.substr(skip);
+        const size_t kindEnd = rest.find('/');
+        if (kindEnd == std::string::npos)
+            return WebAnswer::Status(404, "no such list");
+        const size_t categoryEnd = rest.find('/', kindEnd + 1);
+        const size_t details = rest.find(L::kUrlFilterGPart, kindEnd + 1);
+        std::string category;
+        if (categoryEnd != std::string::npos && details == std::string::npos)
+        {
+            const std::string file = rest.substr(categoryEnd);
+            if (file != L::kListUrlEndA && file != L::kListUrlEndB)
+                return WebAnswer::Status(404, "no such list");
+            category = rest.substr(kindEnd + 1, categoryEnd - kindEnd - 1);
+        }
+        else if (categoryEnd == std::string::npos && details != std::string::npos)
+            category = rest.substr(kindEnd + 1, details - kindEnd - 1);
+        else
+            return WebAnswer::Status(404, "no such list");
+        std::string body;
+        for (const std::string& record : LobbyRoomRecords(rest.substr(0, kindEnd), category, state.options.roomHost, state.options.roomPort))
+            body += record + "#";
+        return WebAnswer::Text(body);
+    });
+    // The account refresh: the user name is the path's last segment (arriving percent-decoded).
+    for (const char* path : { L::kAccountInfoPathA, L::kAccountInfoPathB })
+    {
+        const std::string accountPrefix = std::string(GameLiterals::Services::kWebRequestPath) + path;
+        service.AddPathPrefix(accountPrefix, [skip = accountPrefix.size()](const WebRequest& request, ServiceState& state) {
+            return lobbyanswers::AccountLine(request.path.substr(skip), state);
+        });
+    }
+}
+} // namespace gamewebservice

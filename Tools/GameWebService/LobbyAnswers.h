@@ -1,0 +1,32 @@
+// The lobby's answers of the game's web service: a game kind's room list of a category
+// ("rooms/<kind>/<category>/list.txt" and "list2.txt" after the request path), records separated
+// by '#' and fields by ','. The rooms are a fixed demo set (five rooms) served from the options' room host and
+// port; kind 0's records carry its buy-in pair, the other kinds' a third amount. And the account
+// refresh ("account/<user>", "account-special/<user>"): the account's number, balance and the
+// jackpot. The room details (the list's address without its file, "&group=" and a value after the
+// category) answer the same records; quick join ("rooms/quick.txt", the kind in its query) the
+// first room that is not full.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gamewebservice
+{
+class GameWebService;
+
+// The records one list answer holds, in order (without the '#' separators): the rooms of the
+// kind's member name in the category ("Hot" only rooms with three players or more, any other
+// category every room). An unknown kind name has none.
+std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port);
+
+// The quick join's answer for a kind's member name: "id#name#host:port" of the first room that
+// is not full, or the refusal marker when there is none (an unknown kind has none).
+std::string LobbyQuickJoinAnswer(const std::string& kindName, const std::string& host, int32_t port);
+
+// Not among the service's built-in answers: a test of the lobby's own handling of a list answers
+// it as it needs (a failure, an empty list, scripted rooms); the demo program and the road's
+// tests add these.
+void AddLobbyAnswerPaths(GameWebService& service);
+} // namespace gamewebservice

@@ -1,0 +1,88 @@
+// The lobby's answers, asked in-process: a kind's room list of a category in the record format
+// the lobby reads, the paths that name no list, and the account refresh's line.
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lobbyanswerstests
+{
+using gamewebservice::WebAnswer;
+using gamewebservice::WebRequest;
+
+WebAnswer Ask(gamewebservice::GameWebService& service, const std::string& path)
+{
+    WebRequest request;
+    request.method = "GET";
+    request.path = std::string(GameLiterals::Services::kWebRequestPath) + path;
+    return service.Answer(request);
+}
+
+size_t CountOf(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
+} // namespace lobbyanswerstests
+
+TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
+{
+    namespace t = lobbyanswerstests;
+    gamewebservice::GameWebService service;
+    gamewebservice::AddLobbyAnswerPaths(service);
+    struct Case
+    {
+        const char* path;
+        int status;
+        size_t records;
+        const char* first; // the first record's start
+    };
+    const Case cases[] = {
+        { "rooms/Banker/all/list.txt", 200, 5, "101,Royal Flush,50,100,2000/10000,5/6,127.0.0.1:9339" },
+        { "rooms/Banker/all/list2.txt", 200, 5, "101,Royal Flush" },
+        { "rooms/Holdem/all/list.txt", 200, 5, "101,Royal Flush,50,100,2000,5/6," },
+        { "rooms/Banker/Hot/list.txt", 200, 4, "101," },
+        { "rooms/Nothing/all/list.txt", 200, 0, "" },
+        { "rooms/Banker/all/other.txt", 404, 0, "" },
+        { "rooms/custom/list.txt", 404, 0, "" },
+        // A room's details: the same records.
+        { "rooms/Banker/all&group=-1", 200, 5, "101,Royal Flush" },
+        { "rooms/Banker/all/list.txt&group=-1", 404, 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const gamewebservice::WebAnswer answer = t::Ask(service, c.path);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status != 200)
+            continue;
+        EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
+        EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
+    }
+}
+
+TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)
+{
+    namespace t = lobbyanswerstests;
+    gamewebservice::GameWebService service;
+    gamewebservice::AddLobbyAnswerPaths(service);
+    service.AddAccount({ "ANN", "pw", 7, 25000, {} });
+    EXPECT_EQ(t::Ask(service, "account/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
+    EXPECT_EQ(t::Ask(service, "account-special/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
+    EXPECT_EQ(t::Ask(service, "account/BOB").body, "0");
+}
+
+// Quick join: the first room that is not full, on the service's room server; none for a kind
+// the lobby does not name.
+TEST(GameWebServiceLobbyAnswers, QuickJoinAnswersTheFirstRoomThatIsNotFull)
+{
+    gamewebservice::GameWebService service;
+    gamewebservice::AddLobbyAnswerPaths(service);
+    gamewebservice::WebRequest request;
+    request.method = "POST";
+    request.path = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/quick.txt";
+    request.query = "account=a%261&kind=Omaha&filter=all&language=English&group=every&seats=6";
+    EXPECT_EQ(service.Answer(request).body, "101#Royal Flush#127.0.0.1:9339");
+    request.query = "account=a&kind=Nothing";
+    EXPECT_EQ(service.Answer(request).body, GameLiterals::Lobby::kQuickJoinReplyError);
+}
