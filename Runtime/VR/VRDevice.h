@@ -12,6 +12,8 @@
 #include <memory>
 
 class VREyeTextureManager;
+class VRTrackingManager;
+class VRSplashScreen;
 
 class VRDevice : public IVRDevice
 {
@@ -56,12 +58,16 @@ public:
     float GetFieldOfView() const override { return m_Runtime.fieldOfView; }
     float GetAspect(const Rectf& cameraRect, int32_t eye, int32_t stereoMode) const override;
     bool HasStereoSeparation() const override { return m_Active && m_Runtime.providesSeparation != 0; }
-    float GetStereoSeparation() const override { return 0.064f; }
+    float GetStereoSeparation() const override;
     float GetRenderViewportScale() const override { return m_RenderViewportScale; }
     int32_t GetEyeTextureWidth() const override;
     int32_t GetEyeTextureHeight() const override;
     bool IsSinglePassLayout() const override;
+    void AddTrackedCamera(Camera& camera) override;
+    void RemoveTrackedCamera(Camera& camera) override;
     void HandleRenderThreadEvent(int32_t code, intptr_t data) override;
+    bool ShouldShowSplashScreen() const override;
+    void CreateSplashScreen() override;
     bool CanRequestPause() const override { return m_Active && m_Runtime.pauseRequested != nullptr; }
     bool AllowPauseChange(int32_t newState) override;
     bool ShowSplashQuad(Texture* texture, const Vector3f& position, const Vector3f& scale) override;
@@ -110,6 +116,11 @@ public:
     bool GetPausedByDevice() const { return m_PausedByDevice; }
     bool GetRecreatePending() const { return m_RecreateEyeTextures; }
     VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures.get(); }
+    VRTrackingManager* GetTrackingManager() const { return m_Tracking.get(); }
+    VRSplashScreen* GetSplashScreen() const { return m_Splash.get(); }
+    // A device implementation's own splash screen, built in place of the default one.
+    typedef VRSplashScreen* (*SplashFactory)();
+    void SetSplashFactory(SplashFactory factory) { m_SplashFactory = factory; }
 
     // The event codes to the implementation: on the main thread, and queued for the thread that
     // executes graphics commands (through the graphics device).
@@ -125,6 +136,8 @@ private:
 
     const VRDeviceDefinition m_Definition;
     VRDeviceRuntime m_Runtime{};
+    std::unique_ptr<VRTrackingManager> m_Tracking;
+    std::unique_ptr<VRSplashScreen> m_Splash;
     std::unique_ptr<VREyeTextureManager> m_EyeTextures;
     int32_t m_SavedOrientation = 0;
     bool m_EnableRequested = false;
@@ -143,4 +156,5 @@ private:
     uint8_t m_AudioOutputId[16] = {};
     uint8_t m_AudioInputId[16] = {};
     bool m_HooksInstalled = false;
+    SplashFactory m_SplashFactory = nullptr;
 };

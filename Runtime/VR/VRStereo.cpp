@@ -10,6 +10,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VR/VREyeTextures.h"
 #include "Runtime/VR/VRMirror.h"
+#include "Runtime/VR/VRTrackingManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +114,15 @@ void VRDevice::AfterCameraRender(Camera* camera)
         m_RecreateEyeTextures = true;
 }
 
+float VRDevice::GetStereoSeparation() const { return m_Tracking != nullptr ? m_Tracking->EyeDistance() : 0.064f; }
+
 Matrix4x4f VRDevice::GetEyeViewMatrix(const Camera& camera, int32_t eye) const
 {
+    if (m_Tracking != nullptr)
+    {
+        const Transform* transform = camera.GetTransformPtr();
+        return m_Tracking->NodeViewMatrix(VRTrackingManager::EyeNodeName(eye), transform != nullptr ? transform->GetInstanceID() : 0);
+    }
     Matrix4x4f view = camera.GetStereoBaseViewMatrix();
     if (eye != kVREyeCenter)
     {
@@ -153,7 +161,7 @@ Matrix4x4f VRDevice::GetEyeProjectionMatrix(const Camera& camera, int32_t eye) c
 void VRDevice::GetCullingParameters(const Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation) const
 {
     view = GetEyeViewMatrix(camera, kVREyeCenter);
-    const float s = camera.GetStereoSeparation();
+    const float s = m_Tracking != nullptr ? m_Tracking->EyeDistance() : camera.GetStereoSeparation();
     const float d = s * 0.5f / std::tan(camera.GetFieldOfView() * 0.5f * static_cast<float>(kPi) / 180.0f);
     const Transform* transform = camera.GetTransformPtr();
     const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
