@@ -3,8 +3,12 @@
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRMirror.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Meshes/Mesh.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -164,3 +168,77 @@ TEST(VRMirror, AnEyeFitsTheScreenByLetterboxOrByCropping)
     }
 }
 } // namespace
+
+// ---- The distortion mirror
+namespace vrdistortion_tests
+{
+bool s_Stale = false;
+int32_t s_Builds = 0;
+
+// An undistorted grid: positions equal their texture coordinates.
+void BuildGrid(int32_t, int32_t columns, int32_t rows, float* positions, float* coordinates, uint16_t* indices)
+{
+    ++s_Builds;
+    int32_t out = 0;
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t k = 0; k < columns; ++k)
+        {
+            const int32_t n = i * columns + k;
+            positions[n * 2] = coordinates[n * 2] = static_cast<float>(k) / static_cast<float>(columns - 1);
+            positions[n * 2 + 1] = coordinates[n * 2 + 1] = static_cast<float>(i) / static_cast<float>(rows - 1);
+            if (i > 0 && k > 0)
+                for (int32_t v : { n, n - columns, n - columns - 1, n - columns - 1, n - 1, n })
+                    indices[out++] = static_cast<uint16_t>(v);
+        }
+}
+bool TakeStale(void*)
+{
+    const bool stale = s_Stale;
+    s_Stale = false;
+    return stale;
+}
+
+TEST(VRDistortion, EachEyeGetsAGridOnItsHalfRebuiltOnlyWhenStale)
+{
+    cameratest::EnsureCameraObjectModel();
+    VRDeviceRuntime runtime{};
+    runtime.mirrorMode = 4;
+    runtime.buildDistortionMesh = &BuildGrid;
+    runtime.distortionMeshesStale = &TakeStale;
+    s_Builds = 0;
+    s_Stale = false;
+    VRDistortionResources resources;
+    resources.Prepare(runtime);
+    ASSERT_NE(resources.GetMaterial(), nullptr);
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        SCOPED_TRACE(eye);
+        Mesh* mesh = resources.GetMesh(eye);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(core::string(mesh->GetName()), core::string("DistortMesh"));
+        EXPECT_EQ(mesh->GetVertexCount(), 1600u);
+        dynamic_array<int32_t> triangles(kMemTempAlloc);
+        mesh->GetTriangles(triangles, 0);
+        EXPECT_EQ(triangles.size(), 9126u) << "39 x 39 x 2 triangles";
+        dynamic_array<Vector3f> vertices(kMemTempAlloc);
+        mesh->GetVertices(vertices);
+        float lowest = 1.0f, highest = 0.0f;
+        for (const Vector3f& v : vertices)
+        {
+            lowest = std::min(lowest, v.x);
+            highest = std::max(highest, v.x);
+        }
+        EXPECT_FLOAT_EQ(lowest, eye == 0 ? 0.0f : 0.5f);
+        EXPECT_FLOAT_EQ(highest, eye == 0 ? 0.5f : 1.0f);
+    }
+    const int32_t first[2] = { resources.GetMesh(0)->GetInstanceID(), resources.GetMesh(1)->GetInstanceID() };
+    resources.Prepare(runtime);
+    EXPECT_EQ(s_Builds, 2) << "kept while not stale";
+    EXPECT_EQ(resources.GetMesh(0)->GetInstanceID(), first[0]);
+    s_Stale = true;
+    resources.Prepare(runtime);
+    EXPECT_EQ(s_Builds, 4) << "both rebuilt after the runtime reports them stale";
+    EXPECT_NE(resources.GetMesh(0)->GetInstanceID(), first[0]);
+    EXPECT_NE(resources.GetMesh(1)->GetInstanceID(), first[1]);
+}
+} // namespace vrdistortion_tests
