@@ -39,6 +39,7 @@ public:
     void BeginFrame() override;
     void Update() override;
     void FixedUpdate() override;
+    void DrawOcclusionMesh(const Rectf& viewport) override;
     void EndRendering() override;
     void EndFrame() override;
     void RecreateWindow(bool keepContext) override;
@@ -104,6 +105,8 @@ public:
     // An eye's normalized viewport: the camera's (or the device's own) rectangle scaled by the
     // render viewport scale, split side by side when the eyes share one target.
     Rectf EyeViewport(const Rectf& rect, int32_t eye, int32_t stereoMode, int32_t layout) const;
+    // Whether the viewport is the one an eye renders into: the occlusion mesh covers only that.
+    bool OcclusionRectMatches(const Rectf& rect) const;
     // The eye's projection with the camera's clip planes moved out by the offsets.
     Matrix4x4f EyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const;
     int32_t GetCurrentEye() const { return m_CurrentEye; }

@@ -111,6 +111,7 @@ struct VRDeviceRuntime
     bool (*pauseRequested)();
     bool (*quitRequested)();
     void (*waitWhilePaused)();
+    // (x, y) pairs over the eye's [0, 1] square, and the triangles' indices into them.
     void (*occlusionMesh)(int32_t eye, const float** vertices, const uint16_t** indices, int32_t* indexCount);
     void (*buildDistortionMesh)(int32_t eye, int32_t columns, int32_t rows, float* positions, float* texCoords, uint16_t* indices);
     bool (*distortionMeshesStale)(void* material);

@@ -242,3 +242,66 @@ TEST(VRDistortion, EachEyeGetsAGridOnItsHalfRebuiltOnlyWhenStale)
     EXPECT_NE(resources.GetMesh(1)->GetInstanceID(), first[1]);
 }
 } // namespace vrdistortion_tests
+
+// ---- The occlusion mesh
+namespace vrocclusion_tests
+{
+int32_t s_Before = 0, s_Meshes = 0;
+void BeforeOcclusion(int32_t) { ++s_Before; }
+void OcclusionMesh(int32_t, const float** vertices, const uint16_t** indices, int32_t* count)
+{
+    static const float kVertices[] = { 0.0f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f };
+    static const uint16_t kIndices[] = { 0, 1, 2 };
+    ++s_Meshes;
+    *vertices = kVertices;
+    *indices = kIndices;
+    *count = 3;
+}
+
+class VROcclusion : public vrtest::VRFixture
+{
+};
+
+TEST_F(VROcclusion, OnlyTheEyesOwnViewportGetsTheMesh)
+{
+    struct Case
+    {
+        const char* name;
+        bool runtimeViewport;
+        float viewportScale;
+        Rectf rect;
+        bool inEye;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "the whole eye", false, 1.0f, { 0.0f, 0.0f, 1.0f, 1.0f }, true, true },
+        { "the scaled eye", false, 0.5f, { 0.0f, 0.0f, 0.5f, 0.5f }, true, true },
+        { "off by more than 1e-6", false, 1.0f, { 0.0f, 0.0f, 1.0f, 1.00001f }, true, false },
+        { "outside an eye", false, 1.0f, { 0.0f, 0.0f, 1.0f, 1.0f }, false, false },
+        { "the runtime's eye viewport", true, 1.0f, { 0.1f, 0.2f, 0.3f, 0.4f }, true, true },
+    };
+    state.runtime.beforeOcclusionMesh = &BeforeOcclusion;
+    state.runtime.occlusionMesh = &OcclusionMesh;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        state.runtime.providesEyeViewport = c.runtimeViewport ? 1 : 0;
+        state.runtime.eyeViewport[0] = 0.1f;
+        state.runtime.eyeViewport[1] = 0.2f;
+        state.runtime.eyeViewport[2] = 0.3f;
+        state.runtime.eyeViewport[3] = 0.4f;
+        VRDevice& device = MakeActiveDevice();
+        device.SetRenderViewportScale(c.viewportScale);
+        if (c.inEye)
+            device.BeginEye(nullptr, 0, 0);
+        s_Before = s_Meshes = 0;
+        EXPECT_EQ(device.OcclusionRectMatches(c.rect), c.expected);
+        device.DrawOcclusionMesh(c.rect);
+        EXPECT_EQ(s_Before, c.expected ? 1 : 0);
+        EXPECT_EQ(s_Meshes, c.expected ? 1 : 0);
+        if (c.inEye)
+            device.EndEye(nullptr, 0);
+        device.EndRendering();
+    }
+}
+} // namespace vrocclusion_tests
