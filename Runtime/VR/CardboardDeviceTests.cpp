@@ -267,3 +267,17 @@ TEST_F(Cardboard, ItsSplashIsLevelFarAndFades)
             DestroyObjectHighLevel(object, true);
 }
 } // namespace cardboard_tests
+
+namespace cardboard_tests
+{
+TEST_F(Cardboard, ABuildThatEnablesNoDeviceKeepsOnlyNone)
+{
+    ClearVRDeviceRegistry();
+    EnableDevices({});
+    VRDeviceManager::RegisterBuiltinDevices();
+    EXPECT_EQ(FindVRDeviceDefinition("cardboard"), nullptr) << "the built-in device is not kept unless the build enables it";
+    EXPECT_NE(FindVRDeviceDefinition("None"), nullptr);
+    GetVRDeviceManager()->InitializeVRDevices();
+    EXPECT_EQ(GetVRDevice(), nullptr) << "every engine path stays single-view";
+}
+} // namespace cardboard_tests

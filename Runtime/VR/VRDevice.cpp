@@ -550,7 +550,8 @@ bool VRDevice::ShouldShowSplashScreen() const
     const PlayerSettings* settings = ProjectPlayerSettings();
     if (settings == nullptr)
         return false;
-    return settings->GetSplashScreenSettings().m_ShowOrvexSplashScreen || Object::IDToPointer(settings->GetSplashScreenSettings().m_VirtualRealitySplashScreen.GetInstanceID()) != nullptr;
+    const SplashScreenSettings& splash = settings->GetSplashScreenSettings();
+    return splash.m_ShowOrvexSplashScreen || Object::IDToPointer(splash.m_VirtualRealitySplashScreen.GetInstanceID()) != nullptr;
 }
 
 void VRDevice::CreateSplashScreen()

@@ -7,6 +7,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/Serialize/AsyncOperation.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/Testing/SettingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
@@ -273,5 +275,25 @@ TEST_F(VRSplash, TheDeviceBuildsTheSplashOnceAndDropsItWhenDone)
     device.UpdateSplash();
     EXPECT_EQ(device.GetSplashScreen(), nullptr);
     EXPECT_EQ(s_Hides, 1) << "the device is told the quad is gone";
+}
+} // namespace vrsplash_tests
+
+namespace vrsplash_tests
+{
+TEST_F(VRSplash, TheDeviceShowsASplashWhenTheProjectAsksForOne)
+{
+    VRDevice& device = MakeActiveDevice();
+    EXPECT_FALSE(device.ShouldShowSplashScreen()) << "no player settings";
+    PlayerSettings* settings = MakeSettingsObject<PlayerSettings>();
+    SetGameManager(kPlayerSettingsSlot, settings);
+    settings->GetSplashScreenSettings().m_ShowOrvexSplashScreen = false;
+    EXPECT_FALSE(device.ShouldShowSplashScreen());
+    settings->GetSplashScreenSettings().m_ShowOrvexSplashScreen = true;
+    EXPECT_TRUE(device.ShouldShowSplashScreen());
+    settings->GetSplashScreenSettings().m_ShowOrvexSplashScreen = false;
+    settings->GetSplashScreenSettings().m_VirtualRealitySplashScreen = PPtr<Object>(MakeTexture(4, 4));
+    EXPECT_TRUE(device.ShouldShowSplashScreen()) << "a splash texture that still exists";
+    SetGameManager(kPlayerSettingsSlot, nullptr);
+    Object::DestroyAndFree(settings);
 }
 } // namespace vrsplash_tests
