@@ -26,6 +26,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/ImagePicker/ImagePicker.h"
 #include "Platform/UIKit/Window.h"
+#include "Platform/VRViewer/VRViewer.h"
 #include "Game/SignIn/SignInConfiguration.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -185,6 +186,9 @@ int main(int argc, char** argv)
     if (!MakePlayerBundle(options.data, bundle))
         return 1;
     WirePlayer(wiring);
+    // The Player carries the stand-in headset viewer: a build that enables the "cardboard" device
+    // finds its integration class.
+    VRViewerRegisterIntegration();
 
     ShellMainOptions shellOptions;
     shellOptions.bundlePath = bundle.path.c_str();

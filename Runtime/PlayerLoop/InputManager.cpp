@@ -332,6 +332,32 @@ float InputManager::GetJoystickAxis(int32_t row, int32_t axis) const
     return row >= 0 && row < kJoystickRowCount && axis >= 0 && axis < kJoystickAxisCount ? m_Joysticks[row][axis] : 0.0f;
 }
 
+int32_t InputManager::FindJoystickByName(const core::string& name) const
+{
+    for (size_t i = 0; i < m_NamedJoysticks.size(); ++i)
+        if (m_NamedJoysticks[i].name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t InputManager::AddJoystick(const core::string& name)
+{
+    m_NamedJoysticks.push_back(NamedJoystick{ name, true });
+    return static_cast<int32_t>(m_NamedJoysticks.size()) - 1;
+}
+
+void InputManager::SetJoystickConnected(const core::string& name, bool connected)
+{
+    if (const int32_t index = FindJoystickByName(name); index >= 0)
+        m_NamedJoysticks[static_cast<size_t>(index)].connected = connected;
+}
+
+bool InputManager::IsJoystickConnected(const core::string& name) const
+{
+    const int32_t index = FindJoystickByName(name);
+    return index >= 0 && m_NamedJoysticks[static_cast<size_t>(index)].connected;
+}
+
 void InputManager::SetPointerDelta(float x, float y, float further1, float further2)
 {
     m_PointerDelta[0] = x;

@@ -111,6 +111,13 @@ public:
 
     void SetJoystickAxis(int32_t row, int32_t axis, float value);
     float GetJoystickAxis(int32_t row, int32_t axis) const;
+    // Named joysticks as controller sources report them: a joystick's number is its index plus
+    // 1 (0 stands for every joystick together); a joystick, once added, keeps its index.
+    int32_t FindJoystickByName(const core::string& name) const; // -1 when absent
+    int32_t AddJoystick(const core::string& name);              // the new index
+    void SetJoystickConnected(const core::string& name, bool connected);
+    bool IsJoystickConnected(const core::string& name) const;
+    int32_t GetJoystickCount() const { return static_cast<int32_t>(m_NamedJoysticks.size()); }
     // Pointer movement this frame and the two further pointer values; the pointer position.
     void SetPointerDelta(float x, float y, float further1 = 0.0f, float further2 = 0.0f);
     void SetPointerPosition(float x, float y);
@@ -185,6 +192,12 @@ private:
     float m_PointerDelta[4] = {}; // x, y movement, then the two further values
     float m_PointerPosition[2] = {};
     float m_Joysticks[kJoystickRowCount][kJoystickAxisCount] = {};
+    struct NamedJoystick
+    {
+        core::string name;
+        bool connected = true;
+    };
+    std::vector<NamedJoystick, LabelledStlAllocator<NamedJoystick, kMemInput>> m_NamedJoysticks;
     core::string m_InputString;
     core::string m_CompositionString;
     bool m_ResetRequested = false;

@@ -17,8 +17,11 @@
 #include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/VR/VRDeviceManager.h"
 #include "Runtime/VR/VREyeTextures.h"
+#include "Runtime/VR/VRSplashScreen.h"
+#include "Runtime/VR/VRTrackingManager.h"
 
 #include <chrono>
 #include <cmath>
@@ -202,6 +205,8 @@ bool VRDevice::Initialize(bool enable)
         return false;
     m_EnableRequested = enable;
     SetRenderScale(1.0f + m_Runtime.renderScaleOffset);
+    if (m_Runtime.providesTrackedNodes != 0)
+        m_Tracking = std::make_unique<VRTrackingManager>(m_Runtime);
     InstallHooks();
     ApplyAudioDevices();
     if (ScreenManager* screen = GetScreenManagerPtr())
@@ -288,6 +293,7 @@ void VRDevice::Deactivate()
 void VRDevice::Shutdown()
 {
     ClearHooks();
+    m_Splash.reset();
     Deactivate();
     if (MainDevice() != nullptr)
     {
@@ -297,6 +303,7 @@ void VRDevice::Shutdown()
             IssueRenderEvent(kVRRenderEventShutdown, 0);
         SyncWithRenderThread();
     }
+    m_Tracking.reset();
     m_EyeTextures.reset();
     SendEvent(kVREventShutdown, 0);
     if (ScreenManager* screen = GetScreenManagerPtr())
@@ -360,15 +367,27 @@ void VRDevice::BeginFrame()
     }
     if (m_EyeTextures != nullptr)
         m_EyeTextures->SelectSet(m_Runtime.frameIndex);
+    if (m_Tracking != nullptr)
+    {
+        m_Tracking->UpdateNodes();
+        m_Tracking->UpdateCameraNodes();
+    }
     SendEvent(kVREventBeginFrameDone, 0);
 }
 
 void VRDevice::Update()
 {
-    if (m_Active)
+    if (m_Active || m_Tracking != nullptr)
         SendEvent(kVREventUpdate, m_Runtime.frameIndex);
+    if (m_Tracking != nullptr)
+    {
+        m_Tracking->UpdateNodes();
+        m_Tracking->UpdateControllers();
+    }
     if (!m_Active)
         return;
+    if (m_Tracking != nullptr)
+        m_Tracking->UpdateCameraNodes();
     const bool audioCallbacks = m_Definition.getAudioOutputId != nullptr && m_Definition.getAudioInputId != nullptr;
     if (audioCallbacks)
     {
@@ -472,7 +491,7 @@ Texture* VRDevice::GetEyeTexture(int32_t eye) { return m_EyeTextures != nullptr 
 
 bool VRDevice::AllowPauseChange(int32_t newState)
 {
-    if (m_Active && CanRequestPause() && newState == 0 && m_PausedByDevice)
+    if (m_Active && CanRequestPause() && newState == 0 && m_PausedByDevice && m_Splash == nullptr)
         return !m_Runtime.pauseRequested();
     return true;
 }
@@ -526,10 +545,50 @@ void VRDevice::SetRenderViewportScale(float scale)
     SendEvent(kVREventRenderViewportScale, VRFloatEventData(scale));
 }
 
-// The tracking manager and the splash screen are companions this device does not create yet:
-// their steps do nothing.
-void VRDevice::UpdateSplash() {}
-void VRDevice::ResetTracking() {}
+bool VRDevice::ShouldShowSplashScreen() const
+{
+    const PlayerSettings* settings = ProjectPlayerSettings();
+    if (settings == nullptr)
+        return false;
+    const SplashScreenSettings& splash = settings->GetSplashScreenSettings();
+    return splash.m_ShowOrvexSplashScreen || Object::IDToPointer(splash.m_VirtualRealitySplashScreen.GetInstanceID()) != nullptr;
+}
+
+void VRDevice::CreateSplashScreen()
+{
+    if (m_Splash != nullptr)
+        return;
+    if (m_SplashFactory != nullptr)
+        m_Splash.reset(m_SplashFactory());
+    else
+        m_Splash = std::make_unique<VRSplashScreen>(DefaultVRSplashParams(m_Definition.noHeadLockedSplash != 0));
+}
+
+void VRDevice::UpdateSplash()
+{
+    if (m_Splash != nullptr && !m_Splash->Update())
+        m_Splash.reset();
+}
+
+void VRDevice::ResetTracking()
+{
+    if (m_Tracking != nullptr)
+        m_Tracking->Reset();
+}
+
+void VRDevice::AddTrackedCamera(Camera& camera)
+{
+    if (m_Tracking != nullptr)
+        if (const Transform* transform = camera.GetTransformPtr())
+            m_Tracking->AddTrackedCamera(transform->GetInstanceID());
+}
+
+void VRDevice::RemoveTrackedCamera(Camera& camera)
+{
+    if (m_Tracking != nullptr)
+        if (const Transform* transform = camera.GetTransformPtr())
+            m_Tracking->RemoveTrackedCamera(transform->GetInstanceID());
+}
 
 void VRDevice::PollStatus()
 {

@@ -12,6 +12,8 @@
 #include <memory>
 
 class VREyeTextureManager;
+class VRTrackingManager;
+class VRSplashScreen;
 
 class VRDevice : public IVRDevice
 {
@@ -37,6 +39,7 @@ public:
     void BeginFrame() override;
     void Update() override;
     void FixedUpdate() override;
+    void DrawOcclusionMesh(const Rectf& viewport) override;
     void EndRendering() override;
     void EndFrame() override;
     void RecreateWindow(bool keepContext) override;
@@ -56,12 +59,16 @@ public:
     float GetFieldOfView() const override { return m_Runtime.fieldOfView; }
     float GetAspect(const Rectf& cameraRect, int32_t eye, int32_t stereoMode) const override;
     bool HasStereoSeparation() const override { return m_Active && m_Runtime.providesSeparation != 0; }
-    float GetStereoSeparation() const override { return 0.064f; }
+    float GetStereoSeparation() const override;
     float GetRenderViewportScale() const override { return m_RenderViewportScale; }
     int32_t GetEyeTextureWidth() const override;
     int32_t GetEyeTextureHeight() const override;
     bool IsSinglePassLayout() const override;
+    void AddTrackedCamera(Camera& camera) override;
+    void RemoveTrackedCamera(Camera& camera) override;
     void HandleRenderThreadEvent(int32_t code, intptr_t data) override;
+    bool ShouldShowSplashScreen() const override;
+    void CreateSplashScreen() override;
     bool CanRequestPause() const override { return m_Active && m_Runtime.pauseRequested != nullptr; }
     bool AllowPauseChange(int32_t newState) override;
     bool ShowSplashQuad(Texture* texture, const Vector3f& position, const Vector3f& scale) override;
@@ -98,6 +105,8 @@ public:
     // An eye's normalized viewport: the camera's (or the device's own) rectangle scaled by the
     // render viewport scale, split side by side when the eyes share one target.
     Rectf EyeViewport(const Rectf& rect, int32_t eye, int32_t stereoMode, int32_t layout) const;
+    // Whether the viewport is the one an eye renders into: the occlusion mesh covers only that.
+    bool OcclusionRectMatches(const Rectf& rect) const;
     // The eye's projection with the camera's clip planes moved out by the offsets.
     Matrix4x4f EyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const;
     int32_t GetCurrentEye() const { return m_CurrentEye; }
@@ -110,6 +119,11 @@ public:
     bool GetPausedByDevice() const { return m_PausedByDevice; }
     bool GetRecreatePending() const { return m_RecreateEyeTextures; }
     VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures.get(); }
+    VRTrackingManager* GetTrackingManager() const { return m_Tracking.get(); }
+    VRSplashScreen* GetSplashScreen() const { return m_Splash.get(); }
+    // A device implementation's own splash screen, built in place of the default one.
+    typedef VRSplashScreen* (*SplashFactory)();
+    void SetSplashFactory(SplashFactory factory) { m_SplashFactory = factory; }
 
     // The event codes to the implementation: on the main thread, and queued for the thread that
     // executes graphics commands (through the graphics device).
@@ -125,6 +139,8 @@ private:
 
     const VRDeviceDefinition m_Definition;
     VRDeviceRuntime m_Runtime{};
+    std::unique_ptr<VRTrackingManager> m_Tracking;
+    std::unique_ptr<VRSplashScreen> m_Splash;
     std::unique_ptr<VREyeTextureManager> m_EyeTextures;
     int32_t m_SavedOrientation = 0;
     bool m_EnableRequested = false;
@@ -143,4 +159,5 @@ private:
     uint8_t m_AudioOutputId[16] = {};
     uint8_t m_AudioInputId[16] = {};
     bool m_HooksInstalled = false;
+    SplashFactory m_SplashFactory = nullptr;
 };

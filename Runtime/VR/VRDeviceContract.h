@@ -111,6 +111,7 @@ struct VRDeviceRuntime
     bool (*pauseRequested)();
     bool (*quitRequested)();
     void (*waitWhilePaused)();
+    // (x, y) pairs over the eye's [0, 1] square, and the triangles' indices into them.
     void (*occlusionMesh)(int32_t eye, const float** vertices, const uint16_t** indices, int32_t* indexCount);
     void (*buildDistortionMesh)(int32_t eye, int32_t columns, int32_t rows, float* positions, float* texCoords, uint16_t* indices);
     bool (*distortionMeshesStale)(void* material);
@@ -122,6 +123,27 @@ struct VRDeviceRuntime
     void (*getControllerStates)(VRControllerState* states, int32_t capacity);
     bool (*restartRequested)();
     uint8_t unused368[16];
+};
+
+// A tracked node as the implementation's getTrackedNode reports it (rotation x, y, z, w).
+struct VRTrackedNode
+{
+    char name[kVRNameSize];
+    float position[3];
+    float rotation[4];
+};
+
+constexpr int32_t kVRControllerAxisCount = 28;
+constexpr int32_t kVRControllerButtonCount = 20;
+constexpr int32_t kVRControllerCapacity = 12; // records per getControllerStates call
+
+// One controller as getControllerStates reports it; an empty name ends the list. Axis values of
+// 255 or more and button states of -1 are not reported; other states are released (0) or pressed.
+struct VRControllerState
+{
+    char name[kVRNameSize];
+    float axes[kVRControllerAxisCount];
+    int8_t buttons[kVRControllerButtonCount];
 };
 
 // What the engine tells the implementation on the main thread (eventCallback). Data is a 32-bit
@@ -231,6 +253,12 @@ static_assert(offsetof(VRDeviceRuntime, restartRequested) == 360);
 static_assert(offsetof(VRDeviceRuntime, unused368) == 368);
 static_assert(sizeof(VRDeviceRuntime) == 384);
 static_assert(sizeof(VREyeSurfaceDesc) == 20);
+static_assert(offsetof(VRTrackedNode, position) == 64);
+static_assert(offsetof(VRTrackedNode, rotation) == 76);
+static_assert(sizeof(VRTrackedNode) == 92);
+static_assert(offsetof(VRControllerState, axes) == 64);
+static_assert(offsetof(VRControllerState, buttons) == 176);
+static_assert(sizeof(VRControllerState) == 196);
 
 // A name field as text: up to its fixed size, NUL or not.
 core::string VRNameText(const char (&field)[kVRNameSize]);

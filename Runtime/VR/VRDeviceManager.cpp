@@ -12,6 +12,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/VR/CardboardDevice.h"
 #include "Runtime/VR/VRDevice.h"
 
 #include <cstring>
@@ -190,6 +191,7 @@ void VRDeviceManager::RegisterBuiltinDevices()
     if (plugin == nullptr)
         return;
     plugin->RegisterVRDevice(NamedDefinition("None"));
+    plugin->RegisterVRDevice(MakeCardboardDefinition());
 }
 
 bool VRDeviceManager::InitializeDevice(VRDevice& device) { return device.Initialize(!m_LoadPending || m_EnableOnLoad); }

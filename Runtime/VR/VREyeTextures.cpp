@@ -1,5 +1,7 @@
 #include "Runtime/VR/VREyeTextures.h"
 
+#include "Runtime/VR/VRMirror.h"
+
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -36,6 +38,13 @@ TextureID TextureOf(const RenderTexture* texture) { return texture != nullptr ? 
 using namespace vreyetextures_detail;
 
 VREyeTextureManager::~VREyeTextureManager() { ReleaseAll(); }
+
+VRDistortionResources& VREyeTextureManager::GetDistortion()
+{
+    if (m_Distortion == nullptr)
+        m_Distortion = std::make_unique<VRDistortionResources>();
+    return *m_Distortion;
+}
 
 void VREyeTextureManager::Configure(int32_t layout, bool sRGB, int32_t sampleCount)
 {

@@ -9,9 +9,11 @@
 #include "Runtime/VR/VRDeviceContract.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class RenderTexture;
+class VRDistortionResources;
 struct RenderSurfaceBase;
 
 struct VREyeTextureSet
@@ -61,6 +63,8 @@ public:
     // The bytes the current set's first texture takes at the scale (0: none or too large).
     int64_t EstimateCurrentMemory(float scale) const;
     bool HasCurrentTexture() const { return m_Current != nullptr && m_Current->textures[0] != nullptr; }
+    // The mirror's distortion shader, material and meshes, made on first use (VRMirror.h).
+    VRDistortionResources& GetDistortion();
 
 private:
     bool CreateSet(int32_t layout, bool deviceAllocated, int32_t samples, int32_t index, VREyeTextureSet& target);
@@ -85,4 +89,5 @@ private:
     int32_t m_SampleCount = 1;
     bool m_UseIntermediate = false;
     bool m_SRGB = false;
+    std::unique_ptr<VRDistortionResources> m_Distortion;
 };

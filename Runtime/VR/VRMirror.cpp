@@ -10,7 +10,132 @@
 #include "Runtime/VR/VRDeviceContract.h"
 #include "Runtime/VR/VREyeTextures.h"
 
+#include "Runtime/Math/Vector.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/ScriptMapper.h"
+
 #include <cmath>
+#include <vector>
+
+namespace vrmirror_detail
+{
+constexpr uint32_t kDistortionMaterialHideFlags = 125;
+constexpr int32_t kGridVertices = VRDistortionResources::kGridSize * VRDistortionResources::kGridSize;
+constexpr int32_t kGridIndices = (VRDistortionResources::kGridSize - 1) * (VRDistortionResources::kGridSize - 1) * 6;
+
+template<class T>
+T* Live(int32_t id)
+{
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+Matrix4x4f ScreenOrtho()
+{
+    Matrix4x4f m;
+    m.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    return m;
+}
+} // namespace vrmirror_detail
+
+VRDistortionResources::~VRDistortionResources()
+{
+    for (int32_t id : { m_MeshIDs[0], m_MeshIDs[1], m_MaterialID })
+        if (Object* object = id != 0 ? Object::IDToPointer(id) : nullptr)
+            DestroyObjectHighLevel(object, true);
+}
+
+Mesh* VRDistortionResources::GetMesh(int32_t eye) const { return eye == 0 || eye == 1 ? vrmirror_detail::Live<Mesh>(m_MeshIDs[eye]) : nullptr; }
+
+Material* VRDistortionResources::GetMaterial() const { return vrmirror_detail::Live<Material>(m_MaterialID); }
+
+void BuildVRDistortionMesh(const VRDeviceRuntime& runtime, int32_t eye, Mesh& mesh)
+{
+    using namespace vrmirror_detail;
+    constexpr int32_t n = VRDistortionResources::kGridSize;
+    std::vector<float> positions(kGridVertices * 2, 0.0f), coordinates(kGridVertices * 2, 0.0f);
+    std::vector<uint16_t> indices(kGridIndices, 0);
+    if (runtime.buildDistortionMesh != nullptr)
+        runtime.buildDistortionMesh(eye, n, n, positions.data(), coordinates.data(), indices.data());
+    mesh.SetName("DistortMesh");
+    mesh.ResetToDefaults();
+    mesh.AwakeAfterLoad(4);
+    mesh.SetHideFlags(kHideAndDontSave);
+    std::vector<Vector3f> vertices(kGridVertices);
+    const float x0 = eye == 1 ? 0.5f : 0.0f;
+    for (int32_t i = 0; i < kGridVertices; ++i)
+        vertices[static_cast<size_t>(i)] = Vector3f(x0 + 0.5f * positions[static_cast<size_t>(i) * 2], positions[static_cast<size_t>(i) * 2 + 1], 0.0f);
+    mesh.SetVertices(vertices.data(), kGridVertices);
+    mesh.SetUVs(0, coordinates.data(), 2, kGridVertices);
+    mesh.SetSubMeshCount(1, false);
+    mesh.SetIndices(indices.data(), kGridIndices, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+}
+
+void VRDistortionResources::Prepare(const VRDeviceRuntime& runtime)
+{
+    using namespace vrmirror_detail;
+    if (!m_ShaderSearched)
+    {
+        ScriptMapper* mapper = GetScriptMapper();
+        m_Shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/VR/Internal-VRDistortion")) : nullptr;
+        m_ShaderSearched = true;
+    }
+    Material* material = GetMaterial();
+    if (material == nullptr)
+    {
+        material = Material::CreateMaterial(m_Shader, kDistortionMaterialHideFlags);
+        m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    }
+    const bool stale = runtime.distortionMeshesStale != nullptr && runtime.distortionMeshesStale(material);
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        Mesh* mesh = GetMesh(eye);
+        if (mesh != nullptr && stale)
+        {
+            DestroyObjectHighLevel(mesh, true);
+            mesh = nullptr;
+        }
+        if (mesh == nullptr)
+        {
+            mesh = Object::Produce<Mesh>(0, kMemBaseObject);
+            m_MeshIDs[eye] = mesh != nullptr ? mesh->GetInstanceID() : 0;
+            if (mesh != nullptr)
+                BuildVRDistortionMesh(runtime, eye, *mesh);
+        }
+    }
+}
+
+void VRDistortionResources::Draw(Texture* eye0, Texture* eye1, RenderTexture* target)
+{
+    using namespace vrmirror_detail;
+    Material* material = GetMaterial();
+    if (material == nullptr || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = *GetMainGfxDevice();
+    RenderTexture::SetActive(target, 0, -1, 0);
+    static const FastPropertyName kMainTex("_MainTex");
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix(), savedView = device.GetViewMatrix();
+    Texture* textures[2] = { eye0, eye1 };
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        Mesh* mesh = GetMesh(eye);
+        if (mesh == nullptr)
+            continue;
+        material->SetTexture(kMainTex, textures[eye]);
+        material->SetTextureScaleAndOffset(kMainTex, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        const int32_t channels = material->SetPass(0, GetGlobalShaderContext(), 0);
+        device.SetProjectionMatrix(ScreenOrtho());
+        device.SetViewMatrix(Matrix4x4f::identity);
+        if (channels >= 0)
+            DrawMeshNowWithMatrix(device, static_cast<uint32_t>(channels), *mesh, Matrix4x4f::identity, -1);
+        material->SetTexture(kMainTex, nullptr);
+    }
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+}
 
 VRFittedRects FitVRRectangles(const Vector2f& textureSize, const Rectf& source, const Vector2f& screenSize, const Rectf& region, bool letterbox)
 {
@@ -77,7 +202,7 @@ void DrawVRTexturedQuad(Texture* texture, const VRFittedRects& rects, RenderText
     device.SetViewport(saved);
 }
 
-void MirrorVREyes(const VREyeTextureManager& manager, const VRDeviceRuntime& runtime, const Rectf& left, const Rectf& right, RenderTexture* target)
+void MirrorVREyes(VREyeTextureManager& manager, const VRDeviceRuntime& runtime, const Rectf& left, const Rectf& right, RenderTexture* target)
 {
     const int32_t layout = manager.GetCurrentLayout();
     if (layout == kVRLayoutNone)
@@ -95,6 +220,19 @@ void MirrorVREyes(const VREyeTextureManager& manager, const VRDeviceRuntime& run
     const Rectf whole{ 0.0f, 0.0f, 1.0f, 1.0f };
     switch (runtime.mirrorMode)
     {
+        case 4:
+        {
+            if (GfxDevice* device = IsGfxDeviceCreated() ? GetMainGfxDevice() : nullptr)
+            {
+                RenderTexture::SetActive(target, 0, -1, 0);
+                const float black[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+                device->Clear(7, black, 1.0f, 0);
+            }
+            VRDistortionResources& distortion = manager.GetDistortion();
+            distortion.Prepare(runtime);
+            distortion.Draw(first, second, target);
+            break;
+        }
         case 1:
         case 2:
         {

@@ -3,13 +3,18 @@
 #include "Runtime/VR/VRDevice.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Passes/RuntimeShader.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VR/VREyeTextures.h"
 #include "Runtime/VR/VRMirror.h"
+#include "Runtime/VR/VRTrackingManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +118,15 @@ void VRDevice::AfterCameraRender(Camera* camera)
         m_RecreateEyeTextures = true;
 }
 
+float VRDevice::GetStereoSeparation() const { return m_Tracking != nullptr ? m_Tracking->EyeDistance() : 0.064f; }
+
 Matrix4x4f VRDevice::GetEyeViewMatrix(const Camera& camera, int32_t eye) const
 {
+    if (m_Tracking != nullptr)
+    {
+        const Transform* transform = camera.GetTransformPtr();
+        return m_Tracking->NodeViewMatrix(VRTrackingManager::EyeNodeName(eye), transform != nullptr ? transform->GetInstanceID() : 0);
+    }
     Matrix4x4f view = camera.GetStereoBaseViewMatrix();
     if (eye != kVREyeCenter)
     {
@@ -153,7 +165,7 @@ Matrix4x4f VRDevice::GetEyeProjectionMatrix(const Camera& camera, int32_t eye) c
 void VRDevice::GetCullingParameters(const Camera& camera, Matrix4x4f& view, Matrix4x4f& projection, float& separation) const
 {
     view = GetEyeViewMatrix(camera, kVREyeCenter);
-    const float s = camera.GetStereoSeparation();
+    const float s = m_Tracking != nullptr ? m_Tracking->EyeDistance() : camera.GetStereoSeparation();
     const float d = s * 0.5f / std::tan(camera.GetFieldOfView() * 0.5f * static_cast<float>(kPi) / 180.0f);
     const Transform* transform = camera.GetTransformPtr();
     const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
@@ -185,6 +197,57 @@ bool VRDevice::AdjustSinglePassViewport(int32_t eye, const Rectf& in, Rectf& out
     out.x = (static_cast<float>(eye) + in.x) * 0.5f;
     out.width = in.width * 0.5f;
     return true;
+}
+
+bool VRDevice::OcclusionRectMatches(const Rectf& rect) const
+{
+    if (!m_Active || m_CurrentEye == -1)
+        return false;
+    const float s = m_RenderViewportScale;
+    const float expected[4] = { m_Runtime.providesEyeViewport != 0 ? m_Runtime.eyeViewport[0] : 0.0f,
+                                m_Runtime.providesEyeViewport != 0 ? m_Runtime.eyeViewport[1] : 0.0f,
+                                m_Runtime.providesEyeViewport != 0 ? m_Runtime.eyeViewport[2] : s,
+                                m_Runtime.providesEyeViewport != 0 ? m_Runtime.eyeViewport[3] : s };
+    const float actual[4] = { rect.x, rect.y, rect.width, rect.height };
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(actual[i] - expected[i]) > 1e-6f)
+            return false;
+    return true;
+}
+
+// The parts of the eye the lenses hide are drawn first (into depth and stencil by the clear
+// shader's last pass), so nothing renders there.
+void VRDevice::DrawOcclusionMesh(const Rectf& viewport)
+{
+    if (!OcclusionRectMatches(viewport))
+        return;
+    if (m_Runtime.beforeOcclusionMesh != nullptr)
+        m_Runtime.beforeOcclusionMesh(m_CurrentEye);
+    GfxDevice* device = EyeDevice();
+    if (m_Runtime.occlusionMesh == nullptr || device == nullptr)
+        return;
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    const float* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    int32_t count = 0;
+    m_Runtime.occlusionMesh(m_CurrentEye, &vertices, &indices, &count);
+    GfxDeviceMatrixScope matrices(*device);
+    device->SetProjectionMatrix(ortho);
+    device->SetViewMatrix(Matrix4x4f::identity);
+    if (count <= 0 || vertices == nullptr || indices == nullptr)
+        return;
+    Shader* shader = Shader::GetClearShader();
+    const ShaderLab::RuntimeShader* runtime = shader != nullptr ? (shader->ParseIfNeeded(), shader->GetRuntimeShader()) : nullptr;
+    const ShaderLab::SubShader* sub = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
+    if (sub == nullptr || sub->GetPassCount() <= 7)
+        return;
+    ShaderLab::SubProgram* chosen[ShaderLab::kStageCount];
+    const int32_t channels = sub->GetPass(7)->ApplyPass(0, nullptr, GetGlobalShaderContext(), shader, nullptr, chosen);
+    device->ImmBegin(kPrimitiveTriangles, channels < 0 ? 0u : static_cast<uint32_t>(channels));
+    for (int32_t i = 0; i < count; ++i)
+        device->ImmVertex(vertices[indices[i] * 2], vertices[indices[i] * 2 + 1], 0.1f);
+    device->ImmEnd();
 }
 
 void VRDevice::BlitEyeTexturesToScreen(RenderTexture* target)

@@ -3,8 +3,12 @@
 #include "Runtime/VR/Testing/TestVRDefinition.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRMirror.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Meshes/Mesh.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -164,3 +168,140 @@ TEST(VRMirror, AnEyeFitsTheScreenByLetterboxOrByCropping)
     }
 }
 } // namespace
+
+// ---- The distortion mirror
+namespace vrdistortion_tests
+{
+bool s_Stale = false;
+int32_t s_Builds = 0;
+
+// An undistorted grid: positions equal their texture coordinates.
+void BuildGrid(int32_t, int32_t columns, int32_t rows, float* positions, float* coordinates, uint16_t* indices)
+{
+    ++s_Builds;
+    int32_t out = 0;
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t k = 0; k < columns; ++k)
+        {
+            const int32_t n = i * columns + k;
+            positions[n * 2] = coordinates[n * 2] = static_cast<float>(k) / static_cast<float>(columns - 1);
+            positions[n * 2 + 1] = coordinates[n * 2 + 1] = static_cast<float>(i) / static_cast<float>(rows - 1);
+            if (i > 0 && k > 0)
+                for (int32_t v : { n, n - columns, n - columns - 1, n - columns - 1, n - 1, n })
+                    indices[out++] = static_cast<uint16_t>(v);
+        }
+}
+bool TakeStale(void*)
+{
+    const bool stale = s_Stale;
+    s_Stale = false;
+    return stale;
+}
+
+TEST(VRDistortion, EachEyeGetsAGridOnItsHalfRebuiltOnlyWhenStale)
+{
+    cameratest::EnsureCameraObjectModel();
+    VRDeviceRuntime runtime{};
+    runtime.mirrorMode = 4;
+    runtime.buildDistortionMesh = &BuildGrid;
+    runtime.distortionMeshesStale = &TakeStale;
+    s_Builds = 0;
+    s_Stale = false;
+    VRDistortionResources resources;
+    resources.Prepare(runtime);
+    ASSERT_NE(resources.GetMaterial(), nullptr);
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        SCOPED_TRACE(eye);
+        Mesh* mesh = resources.GetMesh(eye);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(core::string(mesh->GetName()), core::string("DistortMesh"));
+        EXPECT_EQ(mesh->GetVertexCount(), 1600u);
+        dynamic_array<int32_t> triangles(kMemTempAlloc);
+        mesh->GetTriangles(triangles, 0);
+        EXPECT_EQ(triangles.size(), 9126u) << "39 x 39 x 2 triangles";
+        dynamic_array<Vector3f> vertices(kMemTempAlloc);
+        mesh->GetVertices(vertices);
+        float lowest = 1.0f, highest = 0.0f;
+        for (const Vector3f& v : vertices)
+        {
+            lowest = std::min(lowest, v.x);
+            highest = std::max(highest, v.x);
+        }
+        EXPECT_FLOAT_EQ(lowest, eye == 0 ? 0.0f : 0.5f);
+        EXPECT_FLOAT_EQ(highest, eye == 0 ? 0.5f : 1.0f);
+    }
+    const int32_t first[2] = { resources.GetMesh(0)->GetInstanceID(), resources.GetMesh(1)->GetInstanceID() };
+    resources.Prepare(runtime);
+    EXPECT_EQ(s_Builds, 2) << "kept while not stale";
+    EXPECT_EQ(resources.GetMesh(0)->GetInstanceID(), first[0]);
+    s_Stale = true;
+    resources.Prepare(runtime);
+    EXPECT_EQ(s_Builds, 4) << "both rebuilt after the runtime reports them stale";
+    EXPECT_NE(resources.GetMesh(0)->GetInstanceID(), first[0]);
+    EXPECT_NE(resources.GetMesh(1)->GetInstanceID(), first[1]);
+}
+} // namespace vrdistortion_tests
+
+// ---- The occlusion mesh
+namespace vrocclusion_tests
+{
+int32_t s_Before = 0, s_Meshes = 0;
+void BeforeOcclusion(int32_t) { ++s_Before; }
+void OcclusionMesh(int32_t, const float** vertices, const uint16_t** indices, int32_t* count)
+{
+    static const float kVertices[] = { 0.0f, 0.0f, 0.2f, 0.0f, 0.0f, 0.2f };
+    static const uint16_t kIndices[] = { 0, 1, 2 };
+    ++s_Meshes;
+    *vertices = kVertices;
+    *indices = kIndices;
+    *count = 3;
+}
+
+class VROcclusion : public vrtest::VRFixture
+{
+};
+
+TEST_F(VROcclusion, OnlyTheEyesOwnViewportGetsTheMesh)
+{
+    struct Case
+    {
+        const char* name;
+        bool runtimeViewport;
+        float viewportScale;
+        Rectf rect;
+        bool inEye;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "the whole eye", false, 1.0f, { 0.0f, 0.0f, 1.0f, 1.0f }, true, true },
+        { "the scaled eye", false, 0.5f, { 0.0f, 0.0f, 0.5f, 0.5f }, true, true },
+        { "off by more than 1e-6", false, 1.0f, { 0.0f, 0.0f, 1.0f, 1.00001f }, true, false },
+        { "outside an eye", false, 1.0f, { 0.0f, 0.0f, 1.0f, 1.0f }, false, false },
+        { "the runtime's eye viewport", true, 1.0f, { 0.1f, 0.2f, 0.3f, 0.4f }, true, true },
+    };
+    state.runtime.beforeOcclusionMesh = &BeforeOcclusion;
+    state.runtime.occlusionMesh = &OcclusionMesh;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        state.runtime.providesEyeViewport = c.runtimeViewport ? 1 : 0;
+        state.runtime.eyeViewport[0] = 0.1f;
+        state.runtime.eyeViewport[1] = 0.2f;
+        state.runtime.eyeViewport[2] = 0.3f;
+        state.runtime.eyeViewport[3] = 0.4f;
+        VRDevice& device = MakeActiveDevice();
+        device.SetRenderViewportScale(c.viewportScale);
+        if (c.inEye)
+            device.BeginEye(nullptr, 0, 0);
+        s_Before = s_Meshes = 0;
+        EXPECT_EQ(device.OcclusionRectMatches(c.rect), c.expected);
+        device.DrawOcclusionMesh(c.rect);
+        EXPECT_EQ(s_Before, c.expected ? 1 : 0);
+        EXPECT_EQ(s_Meshes, c.expected ? 1 : 0);
+        if (c.inEye)
+            device.EndEye(nullptr, 0);
+        device.EndRendering();
+    }
+}
+} // namespace vrocclusion_tests

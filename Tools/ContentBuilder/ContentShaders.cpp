@@ -1246,6 +1246,17 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         guiPass.destBlend = 10;
         guiTexture.passes.push_back(guiPass);
         list.push_back(guiTexture);
+        // The VR mirror's distortion shader: an eye's texture through its distortion mesh, opaque,
+        // over everything, both faces.
+        ContentShaderSource vrDistortion;
+        vrDistortion.name = "Hidden/VR/Internal-VRDistortion";
+        vrDistortion.properties = { contentshaders_detail::Texture("_MainTex", "Texture", "white") };
+        ContentShaderPass distortionPass = Pass("", "", { { "", "TEX2D(_MainTex, uv)" } });
+        distortionPass.cull = 0;
+        distortionPass.zWrite = 0;
+        distortionPass.zTest = 8;
+        vrDistortion.passes.push_back(distortionPass);
+        list.push_back(vrDistortion);
         for (const ContentShaderSource& clip : GUIClipShaderSources())
             list.push_back(clip);
         list.push_back(RealtimeGIShaderSource());

@@ -47,6 +47,10 @@ GLESShellHooks& GetGLESShellHooks();
 int GetRequestedGLLevel();
 
 GfxDevice* CreateGfxDeviceGLES(RendererKind kind);
+// The texture at colour attachment 0 of a framebuffer object made outside the engine (a VR
+// device's swap chain); 0 when nothing is attached there or the device is not a GLES one. On the
+// thread that owns the device's context.
+uint32_t GLESGetFramebufferColorTexture(GfxDevice& device, uint32_t framebuffer);
 // The level CreateGfxDeviceGLES asks for: 8 → 1, 17 → 12, 11 → from the shell's API code.
 int RequestedLevelForRenderer(RendererKind kind, int selectedAPI);
 

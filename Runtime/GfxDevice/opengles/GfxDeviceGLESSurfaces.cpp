@@ -538,6 +538,16 @@ bool GfxDeviceGLES::CreateVRSurfaceTexture(RenderSurfaceGLES* s, TextureRecordGL
     return true;
 }
 
+uint32_t GLESGetFramebufferColorTexture(GfxDevice& device, uint32_t framebuffer)
+{
+    auto* gles = dynamic_cast<GfxDeviceGLES*>(&device);
+    if (gles == nullptr || framebuffer == 0)
+        return 0;
+    GLInterfaceGLES& gl = gles->GetGL();
+    const GLInterfaceGLES::Attachment a = gl.GetAttachment(GLNameInContext{ framebuffer, gl.m_Context }, GL_COLOR_ATTACHMENT0);
+    return a.type == GL_TEXTURE ? static_cast<uint32_t>(a.name) : 0u;
+}
+
 void GfxDeviceGLES::ForgetTextureUnitBindings(GLuint name)
 {
     for (TextureUnitRecord& u : m_Units)

@@ -5,9 +5,11 @@
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -212,7 +214,10 @@ void EngineInitGraphics(bool forceDirect)
 void EngineLoadApplication()
 {
     EngineSendDisplayListToScripts();
-    if (!Ask(s_Shell.splashScreenEnabled, false))
+    // A VR device shows its own splash, which loads the first scene when it is done.
+    if (IVRDevice* vr = GetVRDevice(); vr != nullptr && vr->ShouldShowSplashScreen())
+        vr->CreateSplashScreen();
+    else if (!Ask(s_Shell.splashScreenEnabled, false))
         PlayerLoadFirstScene(false);
     else
     {

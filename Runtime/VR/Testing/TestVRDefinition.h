@@ -128,6 +128,7 @@ class VRTestDevice : public gfxtest::CountingGfxDevice
 {
 public:
     VRTestDevice() { m_Renderer = kRendererOpenGLES3x; }
+    void SetRenderer(RendererKind renderer) { m_Renderer = renderer; }
     int32_t Count(const char* name) const { return Calls(name); }
     void CopyTextureRegion(TextureID, int, int, int, int, int, int, TextureID, int, int, int, int) override { CountConst("CopyTextureRegion"); }
     void CopyTexture(TextureID, TextureID) override { CountConst("CopyTexture"); }
