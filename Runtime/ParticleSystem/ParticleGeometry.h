@@ -57,6 +57,7 @@ struct ParticleGeometryJob
     Vector3f normalBase = Vector3f(0, 0, 0);
     Vector3f systemScale = Vector3f(1, 1, 1);
     ParticleRenderSettings settings;
+    ParticleMeshBatchPlan plan;         // mesh count 0 for quads
     ParticleStorage* storage = nullptr; // one reference while the job is pending
     ParticleModuleSet* modules = nullptr;
 
@@ -83,6 +84,12 @@ void SortParticles(const ParticleGeometryJob& job, const ParticleStorage& storag
 // Writes four vertices per particle (groups of four, the last one whole) through the generator
 // the render mode, alignment, rotation kind and pivot form choose.
 void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* vertices);
+// Mesh particles. The plan (main thread) takes one reference on each used mesh's shared data,
+// given back by ReleaseMeshBatchPlan; false when no mesh has vertices. The job writes the
+// instances within the plan's totals and replaces its boundaries with those it used.
+bool BuildMeshBatchPlan(ParticleSystemRenderer& renderer, ParticleMeshBatchPlan& plan, const ParticleStorage& storage);
+void ReleaseMeshBatchPlan(ParticleMeshBatchPlan& plan);
+void GenerateMeshParticles(ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* vertices, uint16_t* indices);
 // The job function: geometry, or the shared quad indices for an index-only entry; then releases
 // the job's hold on the storage.
 void GenerateParticleGeometry(void* job);
@@ -90,3 +97,6 @@ void GenerateParticleGeometry(void* job);
 // The draw callbacks of particle nodes (quads).
 void DrawParticleQuadNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh);
 void DrawParticleQuadNodes(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags);
+// Mesh nodes: one draw per batch with the simulation-to-world matrix.
+void DrawParticleMeshNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh);
+void DrawParticleMeshNodes(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -52,15 +53,6 @@ inline bool WantsFrames(const ParticleModuleSet* modules)
     return modules != nullptr && modules->uv.enabled && (modules->uv.tilesX > 1 || modules->uv.tilesY > 1);
 }
 
-// The job block: the device's pointer list (count entries and the block itself), then the records.
-struct JobBlock
-{
-    void** pointers;
-    ParticleGeometryJob* jobs;
-    uint32_t count;
-};
-
-void FreeJobBlock(void* block) { FreeMemory(block, kMemTempJobAlloc); }
 
 float ViewWidth(const Camera* camera)
 {
@@ -252,10 +244,14 @@ void GenerateParticleGeometry(void* data)
     {
         ParticleRenderArrays* arrays = new (AllocateMemory(sizeof(ParticleRenderArrays), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__)) ParticleRenderArrays();
         PrepareGeometryJobFrame(job, *arrays);
-        GenerateParticleQuads(job, *arrays, static_cast<uint8_t*>(job.vertexDestination));
+        if (job.plan.meshCount != 0)
+            GenerateMeshParticles(job, *arrays, static_cast<uint8_t*>(job.vertexDestination), static_cast<uint16_t*>(job.indexDestination));
+        else
+            GenerateParticleQuads(job, *arrays, static_cast<uint8_t*>(job.vertexDestination));
         arrays->~ParticleRenderArrays();
         FreeMemory(arrays, kMemTempJobAlloc);
     }
+    ReleaseMeshBatchPlan(job.plan);
     // The last release (the system was destroyed meanwhile) frees the modules and the storage.
     ParticleStorage::Release(job.storage);
     job.storage = nullptr;
@@ -275,10 +271,12 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
     void** pointers = reinterpret_cast<void**>(block);
     ParticleGeometryJob* jobs = reinterpret_cast<ParticleGeometryJob*>(block + pointerBytes);
     const float viewWidth = ViewWidth(camera);
-    uint32_t used = 0, largestC4 = 0;
+    uint32_t used = 0, largestC4 = 0, meshIndices = 0;
     uint64_t vertexBytes = 0;
     std::vector<ParticleSystemRenderer*> prepared;
+    std::vector<ParticleGeometryJob*> preparedJobs;
     prepared.reserve(count);
+    preparedJobs.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         ParticleSystemRenderer& renderer = static_cast<ParticleSystemRenderer&>(*static_cast<Renderer*>(renderers[i]));
@@ -303,9 +301,10 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
             const Vector3f s = system->GetState().emitterScale;
             node.oddNegativeScale = ((s.x < 0) + (s.y < 0) + (s.z < 0)) % 2 == 1;
         }
-        // Meshes draw nothing yet; None has only trails, which are not drawn yet.
+        // None has only trails, which are not drawn yet.
         const uint16_t mode = renderer.m_Settings.renderMode;
-        if (particles == 0 || mode == kParticleRenderMesh || mode == kParticleRenderNone)
+        const Mesh* firstMesh = renderer.GetAcceptedMesh(0);
+        if (particles == 0 || mode == kParticleRenderNone || (mode == kParticleRenderMesh && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0)))
             continue;
         ParticleGeometryJob& job = *new (&jobs[used]) ParticleGeometryJob();
         job.storage = &system->GetStorage();
@@ -315,41 +314,75 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         if (job.modules->shape.enabled && job.modules->shape.alignToDirection)
             job.settings.renderAlignment = kParticleAlignLocal;
         const uint32_t stride = renderer.m_Settings.vertexStride;
+        if (mode == kParticleRenderMesh)
+        {
+            if (!BuildMeshBatchPlan(renderer, job.plan, *job.storage))
+            {
+                ReleaseMeshBatchPlan(job.plan);
+                job.~ParticleGeometryJob();
+                continue;
+            }
+            job.vertexCount = job.plan.totalVertices;
+            job.indexCount = job.plan.totalIndices;
+            node.firstIndex = meshIndices;
+            meshIndices += job.plan.totalIndices;
+            node.meshMatrix = job.simulationToWorld;
+        }
+        else
+        {
+            const uint32_t c4 = static_cast<uint32_t>((particles + 3) & ~size_t(3));
+            largestC4 = std::max(largestC4, c4);
+            job.vertexCount = 4 * c4;
+            job.indexCount = 0;
+        }
         vertexBytes = (vertexBytes + stride - 1) / stride * stride;
         node.vertexOffset = static_cast<uint32_t>(vertexBytes);
         node.particleCount = static_cast<uint32_t>(particles);
-        const uint32_t c4 = static_cast<uint32_t>((particles + 3) & ~size_t(3));
-        largestC4 = std::max(largestC4, c4);
-        job.vertexCount = 4 * c4;
-        job.indexCount = 0;
         job.vertexStride = stride;
         vertexBytes += static_cast<uint64_t>(stride) * job.vertexCount;
         job.storage->Retain();
         pointers[used++] = &job;
         prepared.push_back(&renderer);
+        preparedJobs.push_back(&job);
     }
-    if (!prepared.empty())
+    if (largestC4 != 0)
     {
+        // One index list for every quad renderer, after the meshes' indices.
         ParticleGeometryJob& indices = *new (&jobs[used]) ParticleGeometryJob();
         indices.indexCount = std::min(largestC4, kParticleQuadsPerDraw) * 6;
         indices.vertexStride = 1;
         pointers[used++] = &indices;
         for (ParticleSystemRenderer* r : prepared)
-            r->m_Node.firstIndex = 0;
+            if (r->m_Settings.renderMode != kParticleRenderMesh)
+                r->m_Node.firstIndex = meshIndices;
     }
     if (used == 0 || device == nullptr)
     {
         for (uint32_t k = 0; k < used; ++k)
+        {
+            ReleaseMeshBatchPlan(jobs[k].plan);
             if (jobs[k].storage != nullptr)
                 ParticleStorage::Release(jobs[k].storage);
+        }
         FreeMemory(block, kMemTempJobAlloc);
+        for (ParticleSystemRenderer* r : prepared)
+            r->m_Node.particleCount = 0;
         return;
     }
     pointers[used] = block;
     DynamicVBOChunkHandle chunk;
-    device->StartChunkGeometryJobs(&GenerateParticleGeometry, &FreeJobBlock, nullptr, pointers, used, kPrimitiveTriangles, &chunk);
-    for (ParticleSystemRenderer* r : prepared)
-        r->m_Node.chunk = chunk;
+    // The jobs are done when the scheduler returns; the block is freed after the boundaries
+    // the mesh jobs used are copied out.
+    device->StartChunkGeometryJobs(&GenerateParticleGeometry, nullptr, nullptr, pointers, used, kPrimitiveTriangles, &chunk);
+    for (size_t k = 0; k < prepared.size(); ++k)
+    {
+        ParticleRenderNodeData& node = prepared[k]->m_Node;
+        node.chunk = chunk;
+        node.plan = preparedJobs[k]->plan;
+        for (ParticleMeshBatchPlan::MeshEntry& e : node.plan.meshes)
+            e = ParticleMeshBatchPlan::MeshEntry();
+    }
+    FreeMemory(block, kMemTempJobAlloc);
 }
 
 // ---- Nodes and draws -------------------------------------------------------------------------------
@@ -367,8 +400,9 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNode* nodes, const Visible
     node.customData = new (record.queue->AllocateRenderNodeData(sizeof(ParticleRenderNodeData))) ParticleRenderNodeData(m_Node);
     node.sortingFudge = m_Settings.sortingFudge;
     node.staticBatchKey = m_LayoutKey;
-    node.drawCallback = &DrawParticleQuadNode;
-    node.batchDrawCallback = &DrawParticleQuadNodes;
+    const bool meshes = m_Node.renderMode == kParticleRenderMesh;
+    node.drawCallback = meshes ? &DrawParticleMeshNode : &DrawParticleQuadNode;
+    node.batchDrawCallback = meshes ? &DrawParticleMeshNodes : &DrawParticleQuadNodes;
     node.drawFlags = kRenderNodeMayBatch;
     return index;
 }

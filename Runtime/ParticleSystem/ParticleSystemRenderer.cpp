@@ -226,7 +226,8 @@ void ParticleSystemRenderer::ResolveMeshes()
     for (int i = 0; i < kParticleMaxMeshes; ++i)
     {
         Mesh* mesh = m_Mesh[i];
-        if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
+        // One sub-mesh, and few enough vertices for 16-bit indices within a batch.
+        if (mesh == nullptr || mesh->GetSubMeshCount() != 1 || mesh->GetVertexCount() > Mesh::kMaxVertexCount)
             continue;
         const SubMesh& sub = mesh->GetSubMesh(0);
         if (sub.topology == kPrimitiveTriangleStrip)

@@ -1453,6 +1453,18 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                     skyboxMaterial->GetSavedProperties().m_Floats[FastPropertyName::IndexOf("_SunSize")] = 1.0f;
                     materials.push_back(skyboxMaterial);
                 }
+    // The particle renderers' material (the vertex colours they write), after the others.
+    Material* particleMaterial = nullptr;
+    if (std::any_of(description.objects.begin(), description.objects.end(),
+                    [](const SceneObjectDescription& o) { return o.kind == SceneObjectDescription::kParticles; }))
+    {
+        particleMaterial = made.Asset<Material>();
+        particleMaterial->SetName("Particles Material");
+        for (size_t i = 0; i < shaders.size(); ++i)
+            if (GetContentMappedShaderSources()[i].name == kContentParticlesShaderName)
+                particleMaterial->SetShader(shaders[i]);
+        materials.push_back(particleMaterial);
+    }
     const int64_t firstMaterialLocal = firstClipLocal + static_cast<int64_t>(clips.size());
 
     // The sprites, stored in "sharedassets0.assets" after the content's textures: one material
@@ -1875,6 +1887,12 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                         modules.emission.SetBurstCount(1);
                         modules.emission.bursts[0] = EmissionModule::Burst{ 0.0f, uint32_t(object.particleBurst), uint32_t(object.particleBurst), 1u, 0.01f };
                     }
+                }
+                if (system != nullptr && system->GetRenderer() != nullptr)
+                {
+                    // The second material (trails) stays empty.
+                    system->GetRenderer()->SetMaterialCount(2);
+                    system->GetRenderer()->SetMaterial(particleMaterial, 0);
                 }
                 components.push_back(system);
                 components.push_back(system != nullptr ? system->GetRenderer() : nullptr);
