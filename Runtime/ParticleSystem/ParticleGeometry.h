@@ -76,6 +76,9 @@ struct ParticleRenderArrays
     dynamic_array<SortEntry> order; // empty without sorting
 };
 
+// The world-space width of the camera's view at its far plane (infinite without a camera).
+float GetParticleViewWidth(const class Camera* camera);
+
 // The job's set-up: camera velocity to view space, sorting, colours and sizes through the
 // render-data modules, sheet factors, axes, flags.
 void PrepareGeometryJobFrame(ParticleGeometryJob& job, ParticleRenderArrays& arrays);

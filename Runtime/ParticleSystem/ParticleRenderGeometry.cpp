@@ -54,7 +54,9 @@ inline bool WantsFrames(const ParticleModuleSet* modules)
 }
 
 
-float ViewWidth(const Camera* camera)
+} // namespace particlegeometry_detail
+
+float GetParticleViewWidth(const Camera* camera)
 {
     if (camera == nullptr)
         return INFINITY;
@@ -63,6 +65,9 @@ float ViewWidth(const Camera* camera)
     const float halfAngle = camera->GetFieldOfView() * 0.5f * 0.017453292f;
     return 2.0f * camera->GetFar() * std::tan(halfAngle) * camera->GetAspect();
 }
+
+namespace particlegeometry_detail
+{
 
 void FillGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system, const Camera* camera, const Matrix4x4f& view, ParticleGeometryJob& job,
                      float viewWidth)
@@ -270,7 +275,7 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
     uint8_t* block = static_cast<uint8_t*>(AllocateMemory(pointerBytes + sizeof(ParticleGeometryJob) * entries, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
     void** pointers = reinterpret_cast<void**>(block);
     ParticleGeometryJob* jobs = reinterpret_cast<ParticleGeometryJob*>(block + pointerBytes);
-    const float viewWidth = ViewWidth(camera);
+    const float viewWidth = GetParticleViewWidth(camera);
     uint32_t used = 0, largestC4 = 0, meshIndices = 0;
     uint64_t vertexBytes = 0;
     std::vector<ParticleSystemRenderer*> prepared;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class Mesh;
+class SharedMeshData;
 class ParticleSystem;
 class VertexFormat;
 
@@ -71,7 +72,7 @@ struct ParticleMeshBatchPlan
     {
         uint32_t indexCount = 0;
         const uint16_t* indices = nullptr;
-        struct SharedMeshData* shared = nullptr; // one reference while the plan is in use
+        SharedMeshData* shared = nullptr; // one reference while the plan is in use
     } meshes[kParticleMaxMeshes];
 };
 
