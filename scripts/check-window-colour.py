@@ -11,7 +11,7 @@ rests on the highest such edge under it, with the clear colour where it started;
 shows its colour in the middle of its first segment; each trail (its object carried 2 units
 along +x over the scene's first 2 seconds) shows its colour in the middle of that path; each
 particles line whose still burst (speed=0, burst=) lives a minute or more shows its colour at its
-position; each
+position, and each legacyparticles line (a still burst that never ages) white at its position; each
 flare (when the camera line has flares=on) and each halo adds its colour onto the clear colour at
 its position; and on the overlay canvas (a canvas line with mode=overlay, its centre the
 screen's) each quad line shows its colour, faded by its alpha and the alphas of the canvas groups
@@ -257,6 +257,9 @@ def particles(description):
         if m and floats(line, "speed", [1.0])[0] == 0.0 and floats(line, "burst", [0.0])[0] >= 1 and floats(line, "lifetime", [5.0])[0] >= 60.0:
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
             result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
+        m = re.match(r'\s*legacyparticles\s+"([^"]*)"', line)
+        if m:
+            result.append((m.group(1), [255, 255, 255], floats(line, "position", [0.0, 0.0, 0.0])))
     return result
 
 

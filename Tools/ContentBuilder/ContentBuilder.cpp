@@ -58,6 +58,8 @@
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -513,6 +515,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
     }
     if (object.kind == SceneObjectDescription::kParticles && ParseParticleProperty(object, key, value))
         return true;
+    if (object.kind == SceneObjectDescription::kLegacyParticles && key == "size")
+        return ParseFloat(value, object.particleSize) && object.particleSize >= 0.0f;
     if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
@@ -936,6 +940,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kHalo;
         else if (words[0] == "particles")
             object.kind = SceneObjectDescription::kParticles;
+        else if (words[0] == "legacyparticles")
+            object.kind = SceneObjectDescription::kLegacyParticles;
         else if (words[0] == "light")
             object.kind = SceneObjectDescription::kLight;
         else if (words[0] == "canvas")
@@ -1456,7 +1462,9 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     // The particle renderers' material (the vertex colours they write), after the others.
     Material* particleMaterial = nullptr;
     if (std::any_of(description.objects.begin(), description.objects.end(),
-                    [](const SceneObjectDescription& o) { return o.kind == SceneObjectDescription::kParticles; }))
+                    [](const SceneObjectDescription& o) {
+                        return o.kind == SceneObjectDescription::kParticles || o.kind == SceneObjectDescription::kLegacyParticles;
+                    }))
     {
         particleMaterial = made.Asset<Material>();
         particleMaterial->SetName("Particles Material");
@@ -1866,6 +1874,26 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
             else if (object.kind == SceneObjectDescription::kTerrain)
                 components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
+            else if (object.kind == SceneObjectDescription::kLegacyParticles)
+            {
+                // One burst at the emitter's place that never ages (no animator), drawn with the
+                // particles' material.
+                EllipsoidParticleEmitter* emitter = static_cast<EllipsoidParticleEmitter*>(AddComponent(*go, EllipsoidParticleEmitter::GetTypeStatic()));
+                if (emitter != nullptr)
+                {
+                    emitter->m_OneShot = true;
+                    emitter->m_Ellipsoid = Vector3f(0, 0, 0);
+                    emitter->m_MinSize = emitter->m_MaxSize = object.particleSize;
+                }
+                ParticleRenderer* renderer = static_cast<ParticleRenderer*>(AddComponent(*go, ParticleRenderer::GetTypeStatic()));
+                if (renderer != nullptr)
+                {
+                    renderer->SetMaterialCount(1);
+                    renderer->SetMaterial(particleMaterial, 0);
+                }
+                components.push_back(emitter);
+                components.push_back(renderer);
+            }
             else if (object.kind == SceneObjectDescription::kParticles)
             {
                 // The system's reset adds its renderer, which is written with it.

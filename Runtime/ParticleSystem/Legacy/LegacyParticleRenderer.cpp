@@ -430,11 +430,9 @@ void ParticleRenderer::RenderParticles(const BatchRunContext& context, int nodeI
     device.SetWorldMatrixAndType(identity, 0);
     if (node.data.customProperties != nullptr)
         device.SetShaderValuesShared(*node.data.customProperties);
-    DynamicVBODrawRange range;
-    range.stride = kStride;
-    range.vertexCount = vertices;
+    // The whole chunk: its quads became triangles at the commit.
     VertexFormat* format = QuadFormat();
-    vbo->DrawChunkRanges(chunk, channelFlags, format->GetChannelMask(), format->GetVertexDeclaration(device, channelFlags), &range, 1);
+    vbo->DrawChunkRanges(chunk, channelFlags, format->GetChannelMask(), format->GetVertexDeclaration(device, channelFlags), nullptr, 0);
 }
 
 void RegisterLegacyParticleRendererClass() { RegisterObjectClass<ParticleRenderer>("ParticleRenderer", ParticleRenderer::kClassID); }
