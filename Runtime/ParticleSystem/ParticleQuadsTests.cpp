@@ -321,3 +321,17 @@ TEST_F(ParticlePreparation, ManyParticlesDrawInRunsTheIndexListAddresses)
     DrawParticleQuadNode(context, 0, 0x0F, 1);
     EXPECT_EQ(vbo.draws.size(), 1u);
 }
+
+TEST_F(ParticlePreparation, ARendererOfModeNoneOrWithoutAMeshTakesNoGeometry)
+{
+    gfxtest::MainDeviceScope<> device;
+    ParticleSystem* none = MakeSystem(4);
+    none->GetRenderer()->m_Settings.renderMode = kParticleRenderNone;
+    ParticleSystem* meshless = MakeSystem(4);
+    meshless->GetRenderer()->m_Settings.renderMode = kParticleRenderMesh;
+    Prepare({ none->GetRenderer(), meshless->GetRenderer() });
+    EXPECT_TRUE(device.device.VBO().chunks.empty());
+    EXPECT_EQ(none->GetStorage().GetRefCount(), 1) << "no reference held";
+    EXPECT_EQ(meshless->GetStorage().GetRefCount(), 1);
+    EXPECT_EQ(none->GetRenderer()->GetNodeData().particleCount, 0u);
+}
