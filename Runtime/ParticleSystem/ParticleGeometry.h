@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleSystem/ParticleRenderData.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleVertexStreams.h"
 
 #include <cstdint>
 
@@ -74,6 +75,30 @@ struct ParticleRenderArrays
         uint32_t key;
     };
     dynamic_array<SortEntry> order; // empty without sorting
+};
+
+// The stream records of one job (custom streams only; rows of the record size for the padded
+// particle count): on the stack up to 1984 bytes, else from the temporary job allocator, freed
+// with the owner. flags: those of WriteParticleStreams.
+class ParticleStreamRecords
+{
+public:
+    ParticleStreamRecords(const ParticleGeometryJob& job, const ParticleRenderData& data, uint32_t flags);
+    ~ParticleStreamRecords();
+    ParticleStreamRecords(const ParticleStreamRecords&) = delete;
+    ParticleStreamRecords& operator=(const ParticleStreamRecords&) = delete;
+    uint8_t* Data() const { return m_Records; }
+    uint32_t Size() const { return m_Size; }
+    // Particle i's field of a listed stream.
+    uint8_t* Field(int id, size_t i) const { return where.entry[id] + i * m_Size; }
+    ParticleStreamLocations where;
+
+private:
+    static constexpr size_t kStackBytes = 1984;
+    alignas(16) uint8_t m_Stack[kStackBytes];
+    uint8_t* m_Records = nullptr;
+    uint8_t* m_Heap = nullptr;
+    uint32_t m_Size = 0;
 };
 
 // The world-space width of the camera's view at its far plane (infinite without a camera).

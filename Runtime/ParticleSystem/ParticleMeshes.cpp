@@ -27,7 +27,6 @@ namespace particlemeshes_detail
 {
 constexpr uint32_t kBatchVertexBound = 65535;
 constexpr uint32_t kMeshChoiceSalt = 1135456673u;
-constexpr size_t kStackRecordBytes = 1984;
 
 // The mesh a particle takes among count meshes (fixed by its seed).
 inline int ChooseMesh(uint32_t seed, int count)
@@ -292,26 +291,10 @@ void GenerateMeshParticles(ParticleGeometryJob& job, const ParticleRenderArrays&
     const ParticleStorage& st = *job.storage;
     const ParticleRenderSettings& s = job.settings;
     const size_t count = st.GetCount();
-    const bool custom = s.useCustomVertexStreams;
-    const uint32_t recordSize = custom ? s.extraBytes : 0u;
-    ParticleStreamLocations where;
-    std::memset(where.entry, 0, sizeof(where.entry));
-    alignas(16) uint8_t stackRecords[kStackRecordBytes];
-    uint8_t* records = nullptr;
-    uint8_t* heapRecords = nullptr;
-    if (custom)
-    {
-        const size_t bytes = static_cast<size_t>(recordSize) * ((count + 3) & ~size_t(3));
-        if (bytes > kStackRecordBytes)
-            records = heapRecords = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
-        else if (bytes != 0)
-            records = stackRecords;
-        ParticleStreamSource source;
-        source.storage = &st;
-        source.render = &arrays.data;
-        source.frameCount = job.frameCount;
-        WriteParticleStreams(s.appliedStreams, records, recordSize, st.Has3DRotation() ? 1u : 0u, source, where);
-    }
+    const ParticleStreamRecords streams(job, arrays.data, st.Has3DRotation() ? 1u : 0u);
+    const ParticleStreamLocations& where = streams.where;
+    uint8_t* records = streams.Data();
+    const uint32_t recordSize = streams.Size();
     const bool sheet = (job.flags & kParticleJobHasFrames) != 0 && !arrays.data.sheetPositions.empty();
     const float* sx = arrays.data.sizes[0].data();
     const float* sy = arrays.data.sizes3D ? arrays.data.sizes[1].data() : sx;
@@ -380,8 +363,6 @@ void GenerateMeshParticles(ParticleGeometryJob& job, const ParticleRenderArrays&
     plan.batchEndVertex[batch] = written;
     plan.batchEndIndex[batch] = writtenIndices;
     plan.batchCount = static_cast<uint16_t>(batch + 1);
-    if (heapRecords != nullptr)
-        FreeMemory(heapRecords, kMemTempJobAlloc);
 }
 
 namespace particlemeshes_detail

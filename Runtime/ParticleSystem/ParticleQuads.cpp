@@ -16,7 +16,6 @@ namespace particlequads_detail
 {
 constexpr uint32_t kFlipUSalt = 693089735u;
 constexpr uint32_t kFlipVSalt = 13945730u;
-constexpr size_t kStackRecordBytes = 1984;
 
 enum QuadKind
 {
@@ -301,31 +300,15 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
     x.tilesX = std::max(job.flags & kParticleJobTilesXMask, 1u);
     x.tilesY = std::max((job.flags >> kParticleJobTilesYShift) & kParticleJobTilesXMask, 1u);
 
-    const ParticleRenderSettings& s = job.settings;
-    const bool custom = s.useCustomVertexStreams;
-    const uint32_t recordSize = custom ? s.extraBytes : 0u;
-    ParticleStreamLocations where;
-    std::memset(where.entry, 0, sizeof(where.entry));
-    alignas(16) uint8_t stackRecords[kStackRecordBytes];
-    uint8_t* records = nullptr;
-    uint8_t* heapRecords = nullptr;
-    if (custom)
-    {
-        const size_t bytes = (static_cast<size_t>(recordSize) * count + 3) & ~size_t(3);
-        if (bytes > kStackRecordBytes)
-            records = heapRecords = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
-        else if (bytes != 0)
-            records = stackRecords;
-        ParticleStreamSource source;
-        source.storage = &st;
-        source.render = &rd;
-        source.frameCount = job.frameCount;
-        WriteParticleStreams(s.appliedStreams, records, recordSize, Rot3D ? 1u : 0u, source, where);
-    }
+    const bool custom = job.settings.useCustomVertexStreams;
+    const ParticleStreamRecords streams(job, rd, Rot3D ? 1u : 0u);
+    const ParticleStreamLocations& where = streams.where;
+    uint8_t* records = streams.Data();
+    const uint32_t recordSize = streams.Size();
     const bool hasNormal = !custom || where.Has(kParticleStreamNormal);
     const bool hasColor = !custom || where.Has(kParticleStreamColor);
     const bool hasTangent = custom && where.Has(kParticleStreamTangent);
-    auto field = [&](int id, size_t i) -> uint8_t* { return where.entry[id] + i * recordSize; };
+    auto field = [&](int id, size_t i) { return streams.Field(id, i); };
 
     Corners q;
     for (size_t g = 0; g < count; g += 4)
@@ -392,8 +375,6 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 }
             }
         }
-    if (heapRecords != nullptr)
-        FreeMemory(heapRecords, kMemTempJobAlloc);
 }
 
 typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);

@@ -131,6 +131,31 @@ void FillGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system, c
 
 // ---- Job ----------------------------------------------------------------------------------------
 
+ParticleStreamRecords::ParticleStreamRecords(const ParticleGeometryJob& job, const ParticleRenderData& data, uint32_t flags)
+{
+    std::memset(where.entry, 0, sizeof(where.entry));
+    const ParticleRenderSettings& s = job.settings;
+    if (!s.useCustomVertexStreams)
+        return;
+    m_Size = s.extraBytes;
+    const size_t bytes = static_cast<size_t>(m_Size) * job.storage->GetPaddedCount();
+    if (bytes > kStackBytes)
+        m_Records = m_Heap = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    else if (bytes != 0)
+        m_Records = m_Stack;
+    ParticleStreamSource source;
+    source.storage = job.storage;
+    source.render = &data;
+    source.frameCount = job.frameCount;
+    WriteParticleStreams(s.appliedStreams, m_Records, m_Size, flags, source, where);
+}
+
+ParticleStreamRecords::~ParticleStreamRecords()
+{
+    if (m_Heap != nullptr)
+        FreeMemory(m_Heap, kMemTempJobAlloc);
+}
+
 void EvaluateParticleRenderArrays(const ParticleModuleSet* modules, const ParticleStorage& storage, ParticleRenderData& data, bool withFrames)
 {
     data.CopyFrom(storage, withFrames);
