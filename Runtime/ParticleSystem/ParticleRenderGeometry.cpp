@@ -52,8 +52,6 @@ inline bool WantsFrames(const ParticleModuleSet* modules)
 {
     return modules != nullptr && modules->uv.enabled && (modules->uv.tilesX > 1 || modules->uv.tilesY > 1);
 }
-
-
 } // namespace particlegeometry_detail
 
 float GetParticleViewWidth(const Camera* camera)
@@ -68,7 +66,6 @@ float GetParticleViewWidth(const Camera* camera)
 
 namespace particlegeometry_detail
 {
-
 void FillGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system, const Camera* camera, const Matrix4x4f& view, ParticleGeometryJob& job,
                      float viewWidth)
 {
