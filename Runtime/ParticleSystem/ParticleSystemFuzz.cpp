@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParticleSystem* system = static_cast<ParticleSystem*>(AddComponent(*go, ParticleSystem::GetTypeStatic()));
     if (target == 3)
     {
-        static TypeTree* s_RendererTree = [] {
+        static TypeTree* s_RendererTree = [&] {
             TypeTree* tree = new TypeTree();
             GenerateTypeTree(*system->GetRenderer(), *tree, 0);
             return tree;
