@@ -341,6 +341,11 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
         if (job.modules->shape.enabled && job.modules->shape.alignToDirection)
             job.settings.renderAlignment = kParticleAlignLocal;
         const uint32_t stride = renderer.m_Settings.vertexStride;
+        if (stride == 0)
+        {
+            job.~ParticleGeometryJob();
+            continue;
+        }
         if (mode == kParticleRenderMesh)
         {
             if (!BuildMeshBatchPlan(renderer, job.plan, *job.storage))

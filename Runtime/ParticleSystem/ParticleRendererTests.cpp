@@ -259,7 +259,9 @@ TEST(ParticleRendererLayout, StreamListsGiveTheirChannelsAndStrides)
         { "position, colour, UV0, UV1, frame blend", { 0, 3, 4, 5, 8 }, 36, 20, 2, { { 0, 3 }, { 2, 4 }, { 3, 4 }, { 4, 1 } }, false },
         { "five four-float streams", { 0, 26, 26, 26, 26, 26 }, 92, 80, 0, { { 0, 3 }, { 3, 4 }, { 4, 4 }, { 5, 4 }, { 6, 4 } }, false },
         { "an unknown identifier is skipped", { 0, 45, 3, 4 }, 24, 8, 1, { { 0, 3 }, { 2, 4 }, { 3, 2 } }, true },
-        { "size x then four randoms", { 12, 26 }, 20, 20, 0, { { 3, 4 }, { 4, 1 } }, false },
+        // The generators write positions: a list without one gets it.
+        { "size x then four randoms", { 12, 26 }, 32, 20, 0, { { 0, 3 }, { 3, 4 }, { 4, 1 } }, false },
+        { "only unknown identifiers", { 45, 50 }, 12, 0, 0, { { 0, 3 } }, true },
         { "tangent", { 0, 2 }, 28, 0, 0, { { 0, 3 }, { 7, 4 } }, false },
     };
     for (const Case& c : cases)

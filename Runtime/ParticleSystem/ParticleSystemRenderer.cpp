@@ -329,6 +329,13 @@ void BuildParticleVertexLayout(const uint8_t* streams, ParticleVertexLayout& out
     }
     if (open > 0)
         closeChannel(open);
+    // The generators write a position into every vertex: a list without one still has it.
+    if ((out.channelMask & 1u) == 0)
+    {
+        fixedBytes += 12;
+        out.words[kShaderChannelVertex] = static_cast<uint16_t>(kChannelFormatFloat | (3 << 8));
+        out.channelMask |= 1u;
+    }
     out.extraBytes = static_cast<uint16_t>(extra);
     out.stride = static_cast<uint16_t>(fixedBytes + extra);
 }
