@@ -10,6 +10,8 @@ for a sprite on a dynamic body (body=dynamic) over a static edge (an edge2d line
 rests on the highest such edge under it, with the clear colour where it started; each line
 shows its colour in the middle of its first segment; each trail (its object carried 2 units
 along +x over the scene's first 2 seconds) shows its colour in the middle of that path; each
+particles line whose still burst (speed=0, burst=) lives a minute or more shows its colour at its
+position, and each legacyparticles line (a still burst that never ages) white at its position; each
 flare (when the camera line has flares=on) and each halo adds its colour onto the clear colour at
 its position; and on the overlay canvas (a canvas line with mode=overlay, its centre the
 screen's) each quad line shows its colour, faded by its alpha and the alphas of the canvas groups
@@ -242,6 +244,22 @@ def trails(description):
             p = floats(line, "position", [0.0, 0.0, 0.0])
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
             result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], [p[0] + TRAIL_TRAVEL / 2, p[1], p[2]]))
+    return result
+
+
+def particles(description):
+    """(name, colour, position) of each particles line whose burst stays where it was born for
+    any run: speed=0, burst= and a lifetime of a minute or more (the particles' colour at the
+    system's position)."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*particles\s+"([^"]*)"', line)
+        if m and floats(line, "speed", [1.0])[0] == 0.0 and floats(line, "burst", [0.0])[0] >= 1 and floats(line, "lifetime", [5.0])[0] >= 60.0:
+            colour = floats(line, "colour", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
+        m = re.match(r'\s*legacyparticles\s+"([^"]*)"', line)
+        if m:
+            result.append((m.group(1), [255, 255, 255], floats(line, "position", [0.0, 0.0, 0.0])))
     return result
 
 
@@ -659,6 +677,9 @@ def main():
     for name, colour, middle in trails(description):
         points.append(("trail " + name + "'s middle", *project(middle, camera, width, height), colour))
     trailed = len(points)
+    for name, colour, position in particles(description):
+        points.append(("particles " + name, *project(position, camera, width, height), colour))
+    sparked = len(points)
     for name, colour, position in glows(description, clear):
         points.append((name, *project(position, camera, width, height), colour))
     glowed = len(points)
@@ -823,7 +844,7 @@ def main():
     centred = "" if any(p[0] == "centre" for p in hidden) else f" show {centre} in the centre,"
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
-          f", {trailed - ribbons} of the trails, {glowed - trailed} of the flares and halos, {shaded - glowed} of the shadowed quads"
+          f", {trailed - ribbons} of the trails, {sparked - trailed} of the particles, {glowed - sparked} of the flares and halos, {shaded - glowed} of the shadowed quads"
           f", {animated - shaded} of the animated meshes, {gi - animated} of the GI and procedural quads, {videos - gi} of the video quads"
           f", {terrained - videos} of the terrains, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")

@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -458,4 +459,5 @@ void RegisterParticleSystemClasses()
     RegisterObjectClass<ParticleSystemRenderer>("ParticleSystemRenderer", ParticleSystemRenderer::kClassID,
                                                 ObjectClassOptions{ .initializeClass = &ParticleSystemRenderer::InitializeClass,
                                                                     .cleanupClass = &ParticleSystemRenderer::CleanupClass });
+    RegisterLegacyParticleClasses();
 }

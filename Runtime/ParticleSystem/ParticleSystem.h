@@ -195,7 +195,7 @@ private:
     JobFence m_TreeFence;
 };
 
-// Registers ParticleSystem and ParticleSystemRenderer (after Renderer).
+// Registers ParticleSystem, ParticleSystemRenderer and the legacy particle classes (after Renderer).
 void RegisterParticleSystemClasses();
 // The particle module's engine callbacks (the particle interface for the camera manager).
 void RegisterParticlesModule();

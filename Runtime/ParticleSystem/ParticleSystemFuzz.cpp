@@ -1,8 +1,9 @@
 // Fuzz target: the first byte picks the reader (bits 0-1: streamed, byte-swapped streamed,
 // name-checked, byte-swapped name-checked) and what is read (bits 2-3: a ParticleSystem on a game
-// object, a MinMaxCurve, a MinMaxGradient, a ParticleSystem again); the rest is the stored form.
-// What was read is then used as a system would use it: a played system is simulated for a
-// moment, a curve evaluated and its ranges found, a gradient evaluated and optimized.
+// object, a MinMaxCurve, a MinMaxGradient, the system's ParticleSystemRenderer); the rest is the
+// stored form. What was read is then used as a system would use it: a played system is simulated
+// for a moment, a curve evaluated and its ranges found, a gradient evaluated and optimized, a
+// renderer prepared for a camera with a few particles and its node drawn.
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include "Runtime/Objects/AddComponent.h"
@@ -10,6 +11,10 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
+#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/ParticleSystem/ParticleGeometry.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -76,6 +81,42 @@ void UseGradient(const MinMaxGradient& gradient)
     OptimizedMinMaxGradient optimized;
     gradient.BuildOptimizedGradients(optimized);
 }
+// Reads the system's renderer and draws three particles with it.
+void UseRenderer(ParticleSystem& system, dynamic_array<uint8_t>& bytes, const TypeTree& tree, int reader)
+{
+    ParticleSystemRenderer& renderer = *system.GetRenderer();
+    ReadObjectWithFuzzedReaderOf4(renderer, tree, bytes, reader);
+    renderer.CheckConsistency();
+    renderer.AwakeAfterLoad(kActivateAwakeFromLoad);
+    system.Stop(kParticleStopAndClear);
+    ParticleStorage& storage = system.GetStorage();
+    storage.Reserve(3);
+    storage.Resize(3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        storage.position[0][i] = static_cast<float>(i);
+        storage.position[2][i] = -2.0f;
+        storage.velocity[1][i] = 1.0f;
+        storage.size[0][i] = 0.5f;
+        storage.age[i] = 40.0f * static_cast<float>(i);
+        storage.invStartLifetime[i] = 1.0f;
+        storage.randomSeed[i] = static_cast<uint32_t>(i * 977);
+    }
+    Matrix4x4f view;
+    view.SetIdentity();
+    BaseRenderer* list[1] = { &renderer };
+    ParticleSystemRenderer::PrepareParticleRenderers(list, 1, nullptr, view);
+    RenderNodeQueue queue(kMemDefault);
+    queue.AddVisibleRenderers(list, nullptr, 1);
+    if (queue.GetNodeCount() == 1)
+    {
+        BatchRunContext context;
+        context.device = GetMainGfxDevice();
+        context.nodes = queue.GetNodes();
+        queue.GetNodes()[0].drawCallback(context, 0, 0xFF, 0);
+    }
+    system.Clear();
+}
 } // namespace particlesystemfuzz
 
 using namespace particlesystemfuzz;
@@ -108,6 +149,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data + 1, data + size);
     GameObject* go = CreateGameObject("particles", "Transform", nullptr);
     ParticleSystem* system = static_cast<ParticleSystem*>(AddComponent(*go, ParticleSystem::GetTypeStatic()));
+    if (target == 3)
+    {
+        static TypeTree* s_RendererTree = [&] {
+            TypeTree* tree = new TypeTree();
+            GenerateTypeTree(*system->GetRenderer(), *tree, 0);
+            return tree;
+        }();
+        UseRenderer(*system, bytes, *s_RendererTree, reader);
+        DestroyObjectHighLevel(go, true);
+        return 0;
+    }
     ReadObjectWithFuzzedReaderOf4(*system, *s_Tree, bytes, reader);
     system->AwakeAfterLoad(kActivateAwakeFromLoad);
     system->Stop(kParticleStopAndClear);

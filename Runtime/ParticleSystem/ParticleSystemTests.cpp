@@ -565,4 +565,17 @@ TEST(ParticleSystemStoredForm, SeedCorpusGenerator)
     gradient.value.GetOrCreateMaxGradient().m_Mode = 1;
     save("gradient-streamed", 8, transfertest::WriteStreamed(gradient));
     save("gradient-named", 10, transfertest::WriteStreamed(gradient));
+
+    // The renderer: custom streams of every packing, sorted, stretched.
+    ParticleSystemRenderer* renderer = system->GetRenderer();
+    const uint8_t streams[8] = { 0, 1, 3, 4, 5, 12, 26, 19 };
+    renderer->SetVertexStreams(streams, 8);
+    renderer->m_Settings.useCustomVertexStreams = true;
+    renderer->m_Settings.sortMode = 1;
+    renderer->m_Settings.renderMode = 1;
+    dynamic_array<uint8_t> rendererData(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*renderer, rendererData, 0));
+    const std::vector<uint8_t> rendererBytes(rendererData.begin(), rendererData.end());
+    save("renderer-streamed", 12, rendererBytes);
+    save("renderer-named", 14, rendererBytes);
 }

@@ -58,6 +58,8 @@
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -513,6 +515,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
     }
     if (object.kind == SceneObjectDescription::kParticles && ParseParticleProperty(object, key, value))
         return true;
+    if (object.kind == SceneObjectDescription::kLegacyParticles && key == "size")
+        return ParseFloat(value, object.particleSize) && object.particleSize >= 0.0f;
     if (object.kind == SceneObjectDescription::kSprite && ParseSpriteProperty(object, key, value))
         return true;
     const bool camera = object.kind == SceneObjectDescription::kCamera;
@@ -936,6 +940,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kHalo;
         else if (words[0] == "particles")
             object.kind = SceneObjectDescription::kParticles;
+        else if (words[0] == "legacyparticles")
+            object.kind = SceneObjectDescription::kLegacyParticles;
         else if (words[0] == "light")
             object.kind = SceneObjectDescription::kLight;
         else if (words[0] == "canvas")
@@ -1456,6 +1462,20 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                     skyboxMaterial->GetSavedProperties().m_Floats[FastPropertyName::IndexOf("_SunSize")] = 1.0f;
                     materials.push_back(skyboxMaterial);
                 }
+    // The particle renderers' material (the vertex colours they write), after the others.
+    Material* particleMaterial = nullptr;
+    if (std::any_of(description.objects.begin(), description.objects.end(),
+                    [](const SceneObjectDescription& o) {
+                        return o.kind == SceneObjectDescription::kParticles || o.kind == SceneObjectDescription::kLegacyParticles;
+                    }))
+    {
+        particleMaterial = made.Asset<Material>();
+        particleMaterial->SetName("Particles Material");
+        for (size_t i = 0; i < shaders.size(); ++i)
+            if (GetContentMappedShaderSources()[i].name == kContentParticlesShaderName)
+                particleMaterial->SetShader(shaders[i]);
+        materials.push_back(particleMaterial);
+    }
     const int64_t firstMaterialLocal = firstClipLocal + static_cast<int64_t>(clips.size());
 
     // The sprites, stored in "sharedassets0.assets" after the content's textures: one material
@@ -1857,6 +1877,26 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
             else if (object.kind == SceneObjectDescription::kTerrain)
                 components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
+            else if (object.kind == SceneObjectDescription::kLegacyParticles)
+            {
+                // One burst at the emitter's place that never ages (no animator), drawn with the
+                // particles' material.
+                EllipsoidParticleEmitter* emitter = static_cast<EllipsoidParticleEmitter*>(AddComponent(*go, EllipsoidParticleEmitter::GetTypeStatic()));
+                if (emitter != nullptr)
+                {
+                    emitter->m_OneShot = true;
+                    emitter->m_Ellipsoid = Vector3f(0, 0, 0);
+                    emitter->m_MinSize = emitter->m_MaxSize = object.particleSize;
+                }
+                ParticleRenderer* renderer = static_cast<ParticleRenderer*>(AddComponent(*go, ParticleRenderer::GetTypeStatic()));
+                if (renderer != nullptr)
+                {
+                    renderer->SetMaterialCount(1);
+                    renderer->SetMaterial(particleMaterial, 0);
+                }
+                components.push_back(emitter);
+                components.push_back(renderer);
+            }
             else if (object.kind == SceneObjectDescription::kParticles)
             {
                 // The system's reset adds its renderer, which is written with it.
@@ -1878,6 +1918,12 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                         modules.emission.SetBurstCount(1);
                         modules.emission.bursts[0] = EmissionModule::Burst{ 0.0f, uint32_t(object.particleBurst), uint32_t(object.particleBurst), 1u, 0.01f };
                     }
+                }
+                if (system != nullptr && system->GetRenderer() != nullptr)
+                {
+                    // The second material (trails) stays empty.
+                    system->GetRenderer()->SetMaterialCount(2);
+                    system->GetRenderer()->SetMaterial(particleMaterial, 0);
                 }
                 components.push_back(system);
                 components.push_back(system != nullptr ? system->GetRenderer() : nullptr);

@@ -50,6 +50,7 @@ struct SceneObjectDescription
         kVideo,   // the built-in quad with a VideoPlayer showing a clip of its own (Tools/ContentBuilder/ContentVideo.h)
         kProcedural, // the built-in quad of a size drawn with a generated texture (Tools/ContentBuilder/ContentProcedural.h)
         kTerrain, // a Terrain of its own TerrainData, one layer of one colour (Tools/ContentBuilder/ContentTerrain.h)
+        kLegacyParticles, // a one-shot EllipsoidParticleEmitter of radius 0 and its ParticleRenderer, no animator
     };
     Kind kind = kCamera;
     std::string name;

@@ -17,6 +17,7 @@ const char* const kContentDepthNormalsShaderName = "Hidden/Internal-DepthNormals
 const char* const kContentHaloShaderName = "Hidden/Internal-Halo";
 const char* const kContentFlareShaderName = "Hidden/Internal-Flare";
 const char* const kContentSpritesShaderName = "Sprites/Default";
+const char* const kContentParticlesShaderName = "Orvex/Particles Vertex Colour";
 const char* const kContentUIDefaultShaderName = "UI/Default";
 const char* const kContentSixSidedSkyShaderName = "Skybox/6 Sided";
 const char* const kContentGradientSkyShaderName = "Skybox/Gradient";
@@ -1264,6 +1265,19 @@ const std::vector<ContentShaderSource>& GetContentMappedShaderSources()
         list.push_back(MakeContentVideoDecodeShaderSource());
         for (const ContentShaderSource& terrain : TerrainShaderSources())
             list.push_back(terrain);
+        // The particles' shader: the vertex colour the particle renderer writes, blended by its
+        // alpha in the transparent queue, both faces, no depth writes.
+        ContentShaderSource particles;
+        particles.name = kContentParticlesShaderName;
+        particles.tags = { { "RenderType", "Transparent" }, { "Queue", "Transparent" } };
+        particles.vertexColours = true;
+        ContentShaderPass particlePass = Pass("", "", { { "", "vcolour" } });
+        particlePass.cull = 0;
+        particlePass.zWrite = 0;
+        particlePass.srcBlend = 5;
+        particlePass.destBlend = 10;
+        particles.passes.push_back(particlePass);
+        list.push_back(particles);
         return list;
     }();
     return sources;

@@ -133,6 +133,8 @@ const ContentShaderSource& GetContentClearShaderSource();
 // The name of the shader the cameras' depth-normals texture is drawn with.
 // The shader of the sprite renderers' material.
 extern const char* const kContentSpritesShaderName;
+// The particle renderers' shader: their vertex colours, blended by alpha.
+extern const char* const kContentParticlesShaderName;
 // The canvases' default shader: texture plus "_TextureSampleAdd", times the vertex colour,
 // blended by alpha, its depth test the global "orvex_GUIZTestMode"; its stencil state and
 // colour mask are the canvas masks' properties (always passing, keeping, all colours by

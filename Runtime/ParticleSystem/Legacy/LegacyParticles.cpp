@@ -1,0 +1,525 @@
+#include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
+
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
+#include "Runtime/PlayerLoop/DelayedCallManager.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+ORVEX_DEFINE_OBJECT_CLASS(ParticleEmitter)
+ORVEX_DEFINE_OBJECT_CLASS(EllipsoidParticleEmitter)
+ORVEX_DEFINE_OBJECT_CLASS(ParticleAnimator)
+
+namespace legacyparticles_detail
+{
+constexpr float kTwoPi = 6.2831853f;
+constexpr uint32_t kSeeds[4] = { 5, 3, 4, 2 };
+
+Xorshift128 s_Random[4];
+// The emitter list: oldest first, a sentinel closing the ring.
+ParticleEmitter* s_First = nullptr;
+ParticleEmitter* s_Last = nullptr;
+
+// A random value between a and b drawn as r.
+inline float Between(float a, float b, float r) { return a * r + b * (1.0f - r); }
+
+Matrix3x3f RotationMatrix(const Transform& t)
+{
+    Matrix3x3f m;
+    QuaternionToMatrix3x3(t.GetRotation(), m);
+    return m;
+}
+
+// A direction uniform on the sphere scaled by the cube root of a draw, per axis.
+Vector3f RandomInSphere(Xorshift128& random)
+{
+    const float z = 1.0f - 2.0f * random.NextFloat();
+    const float angle = (1.0f - random.NextFloat()) * kTwoPi;
+    const float r = std::cbrt(random.NextFloat());
+    const float planar = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    return Vector3f(planar * std::cos(angle) * r, planar * std::sin(angle) * r, z * r);
+}
+
+int32_t DestroyLater(Object* object, void*)
+{
+    if (object != nullptr)
+        DestroyObjectHighLevel(object, false);
+    return 0;
+}
+} // namespace legacyparticles_detail
+
+using namespace legacyparticles_detail;
+
+void LegacyParticleInfo::ResetBounds()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    boundsMin = Vector3f(inf, inf, inf);
+    boundsMax = Vector3f(-inf, -inf, -inf);
+}
+
+void LegacyParticleInfo::Include(const Vector3f& p)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        boundsMin[a] = std::min(boundsMin[a], p[a]);
+        boundsMax[a] = std::max(boundsMax[a], p[a]);
+    }
+}
+
+Xorshift128& GetLegacyRandom(int use) { return s_Random[use]; }
+
+void ReseedLegacyRandom()
+{
+    for (int i = 0; i < 4; ++i)
+        s_Random[i].Seed(kSeeds[i]);
+}
+
+// ---- Emitter ------------------------------------------------------------------------------------
+
+ParticleEmitter::ParticleEmitter(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode), m_Particles(kMemParticles) {}
+
+ParticleEmitter::~ParticleEmitter() { Unlink(); }
+
+template<class TransferFunction>
+void ParticleEmitter::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kSerializeVersion);
+    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", kHideInEditorMask);
+    transfer.Transfer(m_Emit, "m_Emit");
+    transfer.Align();
+    transfer.Transfer(m_MinSize, "minSize");
+    transfer.Transfer(m_MaxSize, "maxSize");
+    transfer.Transfer(m_MinEnergy, "minEnergy");
+    transfer.Transfer(m_MaxEnergy, "maxEnergy");
+    transfer.Transfer(m_MinEmission, "minEmission");
+    transfer.Transfer(m_MaxEmission, "maxEmission");
+    transfer.Transfer(m_WorldVelocity, "worldVelocity");
+    transfer.Transfer(m_LocalVelocity, "localVelocity");
+    transfer.Transfer(m_RndVelocity, "rndVelocity");
+    transfer.Transfer(m_EmitterVelocityScale, "emitterVelocityScale");
+    transfer.Transfer(m_TangentVelocity, "tangentVelocity");
+    transfer.Transfer(m_AngularVelocity, "angularVelocity");
+    transfer.Transfer(m_RndAngularVelocity, "rndAngularVelocity");
+    transfer.Transfer(m_RndRotation, "rndRotation");
+    transfer.Transfer(m_UseWorldSpace, "Simulate in Worldspace?");
+    transfer.Transfer(m_OneShot, "m_OneShot");
+    if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+    {
+        // Version 1 stored the share of the emitter's velocity 40 times larger.
+        if (transfer.StoredVersionAtMost(1))
+            m_EmitterVelocityScale /= 40.0f;
+    }
+}
+
+void ParticleEmitter::Link()
+{
+    if (IsListed())
+        return;
+    // The sentinel is the null before the first: m_Previous of the first points at itself.
+    m_Previous = s_Last != nullptr ? s_Last : this;
+    m_Next = nullptr;
+    if (s_Last != nullptr)
+        s_Last->m_Next = this;
+    else
+        s_First = this;
+    s_Last = this;
+}
+
+void ParticleEmitter::Unlink()
+{
+    if (!IsListed())
+        return;
+    ParticleEmitter* previous = m_Previous == this ? nullptr : m_Previous;
+    if (previous != nullptr)
+        previous->m_Next = m_Next;
+    else
+        s_First = m_Next;
+    if (m_Next != nullptr)
+        m_Next->m_Previous = previous != nullptr ? previous : m_Next;
+    else
+        s_Last = previous;
+    m_Previous = m_Next = nullptr;
+}
+
+void ParticleEmitter::LinkByActivity()
+{
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
+        Link();
+    else
+        Unlink();
+}
+
+Vector3f ParticleEmitter::CurrentPosition() const
+{
+    if (!m_UseWorldSpace || GetGameObjectPtr() == nullptr)
+        return Vector3f(0, 0, 0);
+    return GetTransformPtr()->GetPosition();
+}
+
+void ParticleEmitter::ResetEmitterPosition()
+{
+    m_EmitterPosition = m_PreviousEmitterPosition = CurrentPosition();
+}
+
+void ParticleEmitter::AwakeAfterLoad(int32_t awakeMode)
+{
+    Component::AwakeAfterLoad(awakeMode);
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
+        ResetEmitterPosition();
+    if (m_OneShot)
+        m_Particles.clear();
+    LinkByActivity();
+}
+
+void ParticleEmitter::Deactivate(int32_t operation)
+{
+    Component::Deactivate(operation);
+    m_Info.hasEmitted = false;
+    Unlink();
+}
+
+void ParticleEmitter::ClearParticles()
+{
+    m_Particles.clear();
+    LinkByActivity();
+}
+
+void ParticleEmitter::SetEmit(bool emit)
+{
+    if (emit == m_Emit)
+        return;
+    m_Emit = emit;
+    LinkByActivity();
+    if (emit)
+        ResetEmitterPosition();
+}
+
+void ParticleEmitter::UpdateAllEmitters()
+{
+    const TimeManager* time = GetTimeManagerIfExists();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    if (dt < 0.0001f || !IsWorldPlaying())
+        return;
+    for (ParticleEmitter* e = s_First; e != nullptr;)
+    {
+        ParticleEmitter* next = e->m_Next;
+        e->UpdateEmitter(dt);
+        e = next;
+    }
+}
+
+void ParticleEmitter::UpdateEmitter(float dt)
+{
+    if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive() || !m_Enabled)
+        return;
+    m_Info.emitterMaxSize = m_Info.maxParticleSize = m_MaxSize;
+    m_Info.maxEnergy = std::clamp(m_MaxEnergy, 0.0f, 1e20f);
+    m_Info.useWorldSpace = m_UseWorldSpace;
+    if (m_Emit)
+        m_Info.hasEmitted = true;
+    m_Info.isEmitting = m_Emit;
+    ParticleAnimator* animator = GetGameObject().QueryComponent<ParticleAnimator>();
+    if (m_Emit && !(animator != nullptr && m_OneShot && m_Particles.empty() && animator->ShouldAutodestruct(m_Info)))
+        Emit(dt);
+    if (animator != nullptr)
+        animator->UpdateAnimator(m_Particles, m_Info, dt);
+    if (ParticleRenderer* renderer = GetGameObject().QueryComponent<ParticleRenderer>())
+        renderer->MarkBoundsDirty();
+}
+
+void ParticleEmitter::Emit(float dt)
+{
+    auto toCount = [](float v) { return v > 0.0f ? static_cast<uint32_t>(v) : 0u; };
+    const uint32_t capacity = m_OneShot ? toCount(std::min(m_MaxEmission, float(kLegacyMaxParticles)) + 0.5f)
+                                        : toCount(std::min(m_MaxEmission * m_MaxEnergy, float(kLegacyMaxParticles)) + 0.99999994f);
+    m_Particles.reserve(capacity);
+    float d = Between(m_MinEmission, m_MaxEmission, GetLegacyRandom(kLegacyRandomEmission).NextFloat());
+    if (float(capacity) < d)
+        d = float(capacity);
+    uint32_t n = 0;
+    if (m_OneShot)
+        n = m_Particles.empty() ? toCount(d + 0.5f) : 0u;
+    else
+    {
+        const float a = d * dt + m_EmissionAccumulator;
+        n = toCount(a);
+        m_EmissionAccumulator = a - float(n);
+    }
+    const uint32_t room = capacity > m_Particles.size() ? capacity - static_cast<uint32_t>(m_Particles.size()) : 0u;
+    n = std::min(n, room);
+    m_PreviousEmitterPosition = m_UseWorldSpace ? m_EmitterPosition : Vector3f(0, 0, 0);
+    m_EmitterPosition = CurrentPosition();
+    if (n > 0)
+        EmitParticles(n, dt > 0.00001f ? 1.0f / dt : 1.0f);
+}
+
+void ParticleEmitter::EmitParticles(uint32_t count, float invDt)
+{
+    if (m_FirstEmission)
+    {
+        ResetEmitterPosition();
+        m_FirstEmission = false;
+    }
+    const size_t old = m_Particles.size();
+    const size_t total = std::min<size_t>(old + count, kLegacyMaxParticles);
+    if (total == old)
+        return;
+    m_Particles.resize_initialized(total, LegacyParticle{});
+    const Transform& transform = *GetTransformPtr();
+    Matrix3x3f rotation;
+    Vector3f base;
+    if (m_UseWorldSpace)
+    {
+        m_EmitterPosition = transform.GetPosition();
+        rotation = RotationMatrix(transform);
+        base = rotation.MultiplyVector3(m_LocalVelocity) + m_WorldVelocity + (m_EmitterPosition - m_PreviousEmitterPosition) * (invDt * m_EmitterVelocityScale);
+    }
+    else
+    {
+        rotation.SetIdentity();
+        base = m_LocalVelocity + transform.InverseTransformDirection(m_WorldVelocity);
+    }
+    SetupParticles(m_Particles, old, base, rotation);
+}
+
+template<class Shape>
+void ParticleEmitter::StartParticle(LegacyParticle& p, Xorshift128& random, float dt, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation, Shape shape)
+{
+    p.startEnergy = std::clamp(Between(m_MinEnergy, m_MaxEnergy, random.NextFloat()), 0.0f, 1e20f);
+    // The animator takes dt off again in the same frame.
+    p.energy = p.startEnergy + dt + 0.001f;
+    p.position = m_PreviousEmitterPosition + baseVelocity * ((1.0f - random.NextFloat()) * dt);
+    p.position += (m_EmitterPosition - m_PreviousEmitterPosition) * random.NextFloat();
+    const Vector3f offset = shape(p);
+    p.velocity += emissionRotation.MultiplyVector3(Scale(RandomInSphere(random), m_RndVelocity));
+    shape.AfterRandomVelocity(p, offset);
+    p.rotation = m_RndRotation ? (1.0f - random.NextFloat()) * kTwoPi : 0.0f;
+    p.angularVelocity = (m_AngularVelocity + m_RndAngularVelocity * (1.0f - 2.0f * random.NextFloat())) * kTwoPi / 360.0f;
+    p.color = Color32(255, 255, 255, 255);
+    p.size = Between(m_MinSize, m_MaxSize, random.NextFloat());
+    m_Info.Include(p.position);
+}
+
+// ---- Ellipsoid ----------------------------------------------------------------------------------
+
+EllipsoidParticleEmitter::EllipsoidParticleEmitter(MemLabelIdentifier label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
+EllipsoidParticleEmitter::~EllipsoidParticleEmitter() = default;
+
+template<class TransferFunction>
+void EllipsoidParticleEmitter::Transfer(TransferFunction& transfer)
+{
+    ParticleEmitter::Transfer(transfer);
+    transfer.Align();
+    transfer.Transfer(m_Ellipsoid, "m_Ellipsoid");
+    transfer.Transfer(m_MinEmitterRange, "m_MinEmitterRange");
+}
+
+ORVEX_DEFINE_BINARY_TRANSFERS(EllipsoidParticleEmitter)
+
+namespace legacyparticles_detail
+{
+struct EllipsoidShape
+{
+    Xorshift128& random;
+    const Vector3f& radius;
+    float minRange;
+    const Vector3f& baseVelocity;
+    const Vector3f& tangent;
+    const Matrix3x3f& rotation;
+
+    Vector3f operator()(LegacyParticle& p) const
+    {
+        const float z = 1.0f - 2.0f * random.NextFloat();
+        const float angle = (1.0f - random.NextFloat()) * kTwoPi;
+        const float u = random.NextFloat();
+        const float shell = std::cbrt(minRange * u + (1.0f - u));
+        const float planar = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const Vector3f o(planar * std::cos(angle) * radius.x * shell, planar * std::sin(angle) * radius.y * shell, z * radius.z * shell);
+        p.position += rotation.MultiplyVector3(o);
+        p.velocity = baseVelocity;
+        return o;
+    }
+    void AfterRandomVelocity(LegacyParticle& p, const Vector3f& o) const
+    {
+        // Circling the local y axis, circling the local z axis, and straight out.
+        const float xz = std::sqrt(o.x * o.x + o.z * o.z);
+        if (xz > 0.00001f)
+            p.velocity += rotation.MultiplyVector3(Vector3f(o.z, 0.0f, -o.x) * (tangent.x / xz));
+        const float xy = std::sqrt(o.x * o.x + o.y * o.y);
+        if (xy > 0.00001f)
+            p.velocity += rotation.MultiplyVector3(Vector3f(-o.y, o.x, 0.0f) * (tangent.y / xy));
+        const float l = Magnitude(o);
+        if (l > 0.00001f)
+            p.velocity += rotation.MultiplyVector3(o * (tangent.z / l));
+    }
+};
+} // namespace legacyparticles_detail
+
+void EllipsoidParticleEmitter::SetupParticles(LegacyParticleArray& particles, size_t firstIndex, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation)
+{
+    const TimeManager* time = GetTimeManagerIfExists();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    Xorshift128& random = GetLegacyRandom(kLegacyRandomEllipsoid);
+    const EllipsoidShape shape{ random, m_Ellipsoid, m_MinEmitterRange, baseVelocity, m_TangentVelocity, emissionRotation };
+    for (size_t i = firstIndex; i < particles.size(); ++i)
+        StartParticle(particles[i], random, dt, baseVelocity, emissionRotation, shape);
+}
+
+// ---- Animator -----------------------------------------------------------------------------------
+
+ParticleAnimator::ParticleAnimator(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
+{
+    const uint8_t alphas[5] = { 10, 180, 255, 180, 10 };
+    for (int k = 0; k < 5; ++k)
+        m_ColorAnimation[k] = Color32(255, 255, 255, alphas[k]);
+}
+
+ParticleAnimator::~ParticleAnimator() = default;
+
+template<class TransferFunction>
+void ParticleAnimator::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kSerializeVersion);
+    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
+    transfer.Transfer(m_DoesAnimateColor, "Does Animate Color?");
+    transfer.Align();
+    static const char* const kNames[5] = { "colorAnimation[0]", "colorAnimation[1]", "colorAnimation[2]", "colorAnimation[3]", "colorAnimation[4]" };
+    for (int k = 0; k < 5; ++k)
+        transfer.Transfer(m_ColorAnimation[k], kNames[k]);
+    transfer.Transfer(m_WorldRotationAxis, "worldRotationAxis");
+    transfer.Transfer(m_LocalRotationAxis, "localRotationAxis");
+    transfer.Transfer(m_SizeGrow, "sizeGrow");
+    transfer.Transfer(m_RndForce, "rndForce");
+    transfer.Transfer(m_Force, "force");
+    transfer.Transfer(m_Damping, "damping");
+    transfer.Transfer(m_StopSimulation, "stopSimulation", kHideInEditorMask);
+    bool autodestruct = m_Autodestruct != 0;
+    transfer.Transfer(autodestruct, "autodestruct");
+    if (transfer.IsReading())
+        m_Autodestruct = autodestruct ? (m_Autodestruct == 2 ? 2 : 1) : 0;
+    // Kept to [0, 1] after every transfer (the remap too); NaN as 0.
+    m_Damping = m_Damping > 0.0f ? std::min(m_Damping, 1.0f) : 0.0f;
+}
+
+void ParticleAnimator::TransferSafeRead(transfer::SafeRead& t) { Transfer(t); }
+void ParticleAnimator::TransferRemapPPtr(transfer::RemapPPtr& t) { Transfer(t); }
+void ParticleAnimator::TransferStreamedWrite(transfer::StreamedWrite& t) { Transfer(t); }
+void ParticleAnimator::TransferStreamedRead(transfer::StreamedRead& t) { Transfer(t); }
+void ParticleAnimator::TransferTypeTree(transfer::TypeTree& t) { Transfer(t); }
+void ParticleAnimator::TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) { Transfer(t); }
+
+bool ParticleAnimator::ShouldAutodestruct(const LegacyParticleInfo& info) const
+{
+    return m_Autodestruct != 0 && IsWorldPlaying() && (m_Autodestruct == 2 || (info.hasEmitted && !info.isEmitting));
+}
+
+void ParticleAnimator::UpdateAnimator(LegacyParticleArray& particles, LegacyParticleInfo& info, float dt)
+{
+    if (particles.empty())
+    {
+        if (ShouldAutodestruct(info))
+            if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+                calls->CallDelayed(&DestroyLater, GetGameObject().GetInstanceID(), nullptr, nullptr, kDelayedCallAfterUpdate, -100.0f, 0.0f);
+        return;
+    }
+    if (m_Autodestruct == 1)
+        m_Autodestruct = 2;
+    if (m_StopSimulation)
+        return;
+    info.ResetBounds();
+    UpdateParticles(particles, info, dt);
+    info.maxParticleSize = m_SizeGrow < 0.0f ? info.emitterMaxSize : info.emitterMaxSize * std::pow(1.0f + m_SizeGrow, info.maxEnergy);
+}
+
+void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, LegacyParticleInfo& info, float dt)
+{
+    const Transform& transform = *GetTransformPtr();
+    const Vector3f axis = info.useWorldSpace ? m_WorldRotationAxis + transform.TransformDirection(m_LocalRotationAxis)
+                                             : transform.InverseTransformDirection(m_WorldRotationAxis) + m_LocalRotationAxis;
+    const float damp = std::pow(m_Damping, dt);
+    const float grow = std::pow(1.0f + m_SizeGrow, dt);
+    uint32_t keys[5];
+    for (int k = 0; k < 5; ++k)
+        std::memcpy(&keys[k], &m_ColorAnimation[4 - k], 4);
+    Xorshift128& random = GetLegacyRandom(kLegacyRandomAnimator);
+    for (size_t i = 0; i < particles.size();)
+    {
+        LegacyParticle& p = particles[i];
+        p.energy -= dt;
+        if (p.energy <= 0.0f)
+        {
+            p = particles.back();
+            particles.pop_back();
+            continue;
+        }
+        if (m_DoesAnimateColor)
+        {
+            const float t = std::min(p.energy * 4.0f / p.startEnergy, 3.99999f);
+            const uint32_t k = static_cast<uint32_t>(std::max(t, 0.0f));
+            const uint32_t f = static_cast<uint32_t>((t - static_cast<float>(k)) * 255.0f + 0.5f);
+            const uint32_t a = keys[k], b = keys[k + 1];
+            const uint32_t low = ((a & 0x00FF00FFu) + ((f * ((b & 0x00FF00FFu) - (a & 0x00FF00FFu))) >> 8)) & 0x00FF00FFu;
+            const uint32_t high = ((a & 0xFF00FF00u) + f * (((b >> 8) & 0x00FF00FFu) - ((a & 0xFF00FF00u) >> 8))) & 0xFF00FF00u;
+            const uint32_t c = low | high;
+            std::memcpy(&p.color, &c, 4);
+        }
+        const float r1 = random.NextFloat(), r2 = random.NextFloat(), r3 = random.NextFloat();
+        p.velocity = p.velocity * damp + m_Force * dt +
+                     Vector3f(m_RndForce.x * dt * (1.0f - 2.0f * r1), m_RndForce.y * dt * (1.0f - 2.0f * r2), m_RndForce.z * dt * (1.0f - 2.0f * r3));
+        p.velocity += Cross(axis * dt, p.velocity);
+        p.position += p.velocity * dt;
+        p.size *= grow;
+        info.Include(p.position);
+        p.rotation += p.angularVelocity * dt;
+        ++i;
+    }
+}
+
+// ---- Registration -------------------------------------------------------------------------------
+
+namespace legacyparticles_detail
+{
+void OnSceneLoaded() { ReseedLegacyRandom(); }
+} // namespace legacyparticles_detail
+
+void LegacyParticleUpdate() { ParticleEmitter::UpdateAllEmitters(); }
+
+void ParticleEmitter::InitializeClass()
+{
+    ReseedLegacyRandom();
+    GetGlobalCallbacks().didLoadScene.Register(&OnSceneLoaded);
+    GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = &LegacyParticleUpdate;
+}
+
+void ParticleEmitter::CleanupClass()
+{
+    GetGlobalCallbacks().didLoadScene.Unregister(&OnSceneLoaded);
+    if (GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] == &LegacyParticleUpdate)
+        GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = nullptr;
+}
+
+void ParticleAnimator::InitializeClass() {}
+void ParticleAnimator::CleanupClass() {}
+
+void RegisterLegacyParticleClasses()
+{
+    RegisterObjectClass<ParticleEmitter>("ParticleEmitter", ParticleEmitter::kClassID,
+                                         ObjectClassOptions{ .isAbstract = true, .initializeClass = &ParticleEmitter::InitializeClass,
+                                                             .cleanupClass = &ParticleEmitter::CleanupClass });
+    RegisterObjectClass<EllipsoidParticleEmitter>("EllipsoidParticleEmitter", EllipsoidParticleEmitter::kClassID);
+    RegisterObjectClass<ParticleAnimator>("ParticleAnimator", ParticleAnimator::kClassID);
+    RegisterLegacyParticleRendererClass();
+}

@@ -1,0 +1,412 @@
+// The quad generators: four vertices per particle for the billboard, stretched, horizontal and
+// vertical modes. One generator per combination of render mode, facing alignment, 3D rotation
+// and pivot form (template parameters), so the per-particle loop tests no mode.
+#include "Runtime/ParticleSystem/ParticleGeometry.h"
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleStorage.h"
+#include "Runtime/ParticleSystem/ParticleVertexStreams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace particlequads_detail
+{
+constexpr uint32_t kFlipUSalt = 693089735u;
+constexpr uint32_t kFlipVSalt = 13945730u;
+
+enum QuadKind
+{
+    kQuadBillboard,
+    kQuadFacing,
+    kQuadStretched,
+    kQuadHorizontal,
+    kQuadVertical,
+};
+
+// Sine and cosine of one odd polynomial over turns.
+inline float PolySin01(float t)
+{
+    const float t2 = t * t;
+    return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
+}
+inline void SinCos(float angle, float& s, float& c)
+{
+    const float a = angle * 0.15915494f;
+    c = PolySin01(0.25f - std::fabs(a - std::nearbyint(a)));
+    const float b = a - 0.25f;
+    s = PolySin01(0.25f - std::fabs(b - std::nearbyint(b)));
+    // sin(x) = cos(x - quarter turn)
+}
+
+inline Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
+{
+    const float l2 = Dot(v, v);
+    return l2 > 1e-5f ? v * (1.0f / std::sqrt(l2)) : fallback;
+}
+
+inline Vector3f Column(const Matrix4x4f& m, int c) { return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c)); }
+
+// Euler turn of a corner vector: z first, then x, then y, each by the negated angle.
+inline Vector3f Rotate3D(const Vector3f& v, float rx, float ry, float rz)
+{
+    float s, c;
+    SinCos(-rz, s, c);
+    Vector3f r(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
+    SinCos(-rx, s, c);
+    r = Vector3f(r.x, r.y * c - r.z * s, r.y * s + r.z * c);
+    SinCos(-ry, s, c);
+    return Vector3f(r.x * c + r.z * s, r.y, -r.x * s + r.z * c);
+}
+
+struct Corners
+{
+    Vector3f position[4];
+    Vector3f normal[4];
+    Vector3f tangent;
+    float uv0[4][2];
+    float uv1[4][2];
+};
+
+struct Context
+{
+    const ParticleGeometryJob& job;
+    const ParticleStorage& st;
+    const ParticleRenderArrays& arrays;
+    const float* sx;
+    const float* sy;
+    Vector3f frameX, frameY, frameZ;   // scaled alignment frame (billboards)
+    Vector3f camX, camY, camZ;         // scaled camera frame (flat modes)
+    Vector3f cameraPosition, cameraUp;
+    uint32_t tilesX, tilesY;
+};
+
+inline Vector3f ScaleXZY(const Vector3f& v, const Vector3f& s) { return Vector3f(v.x * s.x, v.y * s.z, v.z * s.y); }
+
+// Half extents of step "clamp": the larger size drives the clamp, the aspect ratio is kept.
+inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
+{
+    const float sizeX = x.sx[i], sizeY = x.sy[i];
+    const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
+    const float* d = x.job.depthRow;
+    const float depth = d[0] * simPosition.x + d[1] * simPosition.y + d[2] * simPosition.z + d[3];
+    const float lo = x.job.clamp[0] * depth + x.job.clamp[2];
+    const float hi = x.job.clamp[1] * depth + x.job.clamp[3];
+    float half = lo < 0.0f ? 0.0f : std::max(m, lo) * 0.5f;
+    if (hi >= 0.0f)
+        half = std::min(half, hi * 0.5f);
+    const float ratio = half / m;
+    const bool alive = x.st.age[i] < 100.0f;
+    hx = alive ? sizeX * ratio : 0.0f;
+    hy = alive ? sizeY * ratio : 0.0f;
+}
+
+inline void SheetCorners(const Context& x, float U, float out[4][2])
+{
+    const float tx = static_cast<float>(x.tilesX);
+    const float row = std::floor(U / tx);
+    const float column = std::floor(U) - tx * row;
+    const float uLeft = column * x.job.invTilesX, uRight = uLeft + x.job.invTilesX;
+    const float vBottom = 1.0f - x.job.invTilesY - row * x.job.invTilesY, vTop = vBottom + x.job.invTilesY;
+    const float c[4][2] = { { uLeft, vTop }, { uRight, vTop }, { uRight, vBottom }, { uLeft, vBottom } };
+    std::memcpy(out, c, sizeof(c));
+}
+
+void TextureCoordinates(const Context& x, size_t i, Corners& q)
+{
+    static const float kCorner[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+    float uv0[4][2], uv1[4][2];
+    std::memcpy(uv0, kCorner, sizeof(uv0));
+    std::memcpy(uv1, kCorner, sizeof(uv1));
+    const uint32_t flags = x.job.flags;
+    if ((flags & kParticleJobHasFrames) && !x.arrays.data.sheetPositions.empty())
+    {
+        const float U = x.arrays.data.sheetPositions[i] * x.job.frameCount;
+        if (flags & (1u << kParticleJobUVMaskShift))
+            SheetCorners(x, U, uv0);
+        if ((flags & (2u << kParticleJobUVMaskShift)) && x.job.settings.useCustomVertexStreams)
+            SheetCorners(x, U + 1.0f, uv1);
+    }
+    int perm[4] = { 0, 1, 2, 3 };
+    if (flags & kParticleJobFlips)
+    {
+        const uint32_t seed = x.st.randomSeed[i];
+        const bool fu = x.job.flipU > ParticleRandom01(seed, kFlipUSalt);
+        const bool fv = x.job.flipV > ParticleRandom01(seed, kFlipVSalt);
+        static const int kPerms[4][4] = { { 0, 1, 2, 3 }, { 1, 0, 3, 2 }, { 3, 2, 1, 0 }, { 2, 3, 0, 1 } };
+        std::memcpy(perm, kPerms[(fu ? 1 : 0) + (fv ? 2 : 0)], sizeof(perm));
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        q.uv0[k][0] = uv0[perm[k]][0];
+        q.uv0[k][1] = uv0[perm[k]][1];
+        q.uv1[k][0] = uv1[perm[k]][0];
+        q.uv1[k][1] = uv1[perm[k]][1];
+    }
+}
+
+// Normals from the two corner directions (mirrored for corners 2 and 3) and the tangent.
+inline void NormalsAndTangent(const Context& x, const Vector3f& d0, const Vector3f& d1, Corners& q)
+{
+    const Vector3f zero(0, 0, 0);
+    const Vector3f u0 = NormalizeOr(d0, zero), u1 = NormalizeOr(d1, zero);
+    const float k = x.job.normalFactor;
+    const Vector3f& b = x.job.normalBase;
+    q.normal[0] = b + u0 * k;
+    q.normal[1] = b + u1 * k;
+    q.normal[2] = b - u0 * k;
+    q.normal[3] = b - u1 * k;
+    q.tangent = NormalizeOr(q.position[1] - q.position[0], zero);
+}
+
+template<int Kind, bool Rot3D, bool Pivot>
+void BuildCorners(const Context& x, size_t i, Corners& q)
+{
+    const ParticleStorage& st = x.st;
+    const Vector3f p(st.position[0][i], st.position[1][i], st.position[2][i]);
+    const Vector3f centre = x.job.simulationToWorld.MultiplyPoint3(p);
+    float hx, hy;
+    HalfExtents(x, i, p, hx, hy);
+    const float sizeX = x.sx[i], sizeY = x.sy[i];
+    const Vector3f pv = Pivot ? x.job.settings.pivot : Vector3f(0, 0, 0);
+    const float theta = st.rotation[2][i];
+    if constexpr (Kind == kQuadBillboard || Kind == kQuadFacing)
+    {
+        Vector3f X = x.frameX, Y = x.frameY, Z = x.frameZ;
+        if constexpr (Kind == kQuadFacing)
+        {
+            Z = NormalizeOr(centre - x.cameraPosition, Vector3f(0, 0, 1));
+            X = NormalizeOr(Cross(x.cameraUp, Z), Vector3f(1, 0, 0));
+            Y = Cross(Z, X);
+        }
+        const float a = pv.x * sizeX, b = pv.y * sizeY, c = pv.z * sizeX;
+        const float cx[4] = { a - hx, a + hx, a + hx, a - hx };
+        const float cy[4] = { b + hy, b + hy, b - hy, b - hy };
+        if constexpr (Rot3D)
+        {
+            const float rx = st.Has3DRotation() ? st.rotation[0][i] : 0.0f;
+            const float ry = st.Has3DRotation() ? st.rotation[1][i] : 0.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                const Vector3f r = Rotate3D(Vector3f(cx[k], cy[k], c), rx, ry, theta);
+                q.position[k] = centre + X * r.x + Y * r.y + Z * r.z;
+            }
+        }
+        else
+        {
+            float s, co;
+            SinCos(theta, s, co);
+            const Vector3f Xr = X * co - Y * s;
+            const Vector3f Yr = X * s + Y * co;
+            for (int k = 0; k < 4; ++k)
+                q.position[k] = centre + Xr * cx[k] + Yr * cy[k] + Z * c;
+        }
+        NormalsAndTangent(x, q.position[0] - centre, q.position[1] - centre, q);
+    }
+    else if constexpr (Kind == kQuadHorizontal || Kind == kQuadVertical)
+    {
+        float s, co;
+        SinCos(theta + 0.7853982f, s, co);
+        const Vector3f& A1 = x.job.firstAxis;
+        const Vector3f& A2 = x.job.secondAxis;
+        const Vector3f v0 = A1 * (hx * co) + A2 * (hy * s);
+        const Vector3f v1 = A2 * (hy * co) - A1 * (hx * s);
+        // View space to world through the scaled camera frame.
+        const Vector3f o0 = x.camX * v0.x + x.camY * v0.y + x.camZ * v0.z;
+        const Vector3f o1 = x.camX * v1.x + x.camY * v1.y + x.camZ * v1.z;
+        Vector3f offset(0, 0, 0);
+        if constexpr (Pivot)
+        {
+            float ts, tc;
+            SinCos(theta, ts, tc);
+            const float a = pv.x * sizeX, b = pv.y * sizeY, c = pv.z * sizeX;
+            if constexpr (Kind == kQuadVertical)
+                offset = x.camX * (a * tc + b * ts) + x.camY * (b * tc - a * ts) + x.camZ * c;
+            else
+                offset = x.camX * a + x.camZ * (b * tc + c * ts) + x.camY * (c * tc - b * ts);
+        }
+        const Vector3f base = centre + offset;
+        q.position[0] = base + o0;
+        q.position[1] = base + o1;
+        q.position[2] = base - o0;
+        q.position[3] = base - o1;
+        NormalsAndTangent(x, o0, o1, q);
+    }
+    else // stretched, in camera space
+    {
+        const Matrix4x4f& sv = x.job.simulationToView;
+        const Vector3f pc = sv.MultiplyPoint3(p);
+        const Vector3f vel(st.velocity[0][i] + st.animatedVelocity[0][i], st.velocity[1][i] + st.animatedVelocity[1][i],
+                           st.velocity[2][i] + st.animatedVelocity[2][i]);
+        const Vector3f v = sv.MultiplyVector3(vel) - x.job.cameraVelocity * (x.job.settings.cameraVelocityScale * x.job.systemScale.x);
+        const float l2 = Dot(v, v);
+        // The reciprocal square root scaled as the estimate is on every platform.
+        const float inv = l2 > 1e-5f ? 1.0019569f / std::sqrt(l2) : 0.0f;
+        Vector3f head = pc + v * (pv.y * sizeY * inv);
+        const float length = x.job.settings.velocityScale + x.job.settings.lengthScale * x.job.systemScale.x * sizeY * inv;
+        Vector3f tail = head - v * length;
+        const Vector3f n = Cross(head, tail);
+        const float n2 = n.x * n.x + n.y * n.y;
+        Vector3f sideUnit(0, 0, 0);
+        if (n2 > 1e-5f)
+        {
+            const float r = 1.0f / std::sqrt(n2);
+            sideUnit = Vector3f(-n.x * r, -n.y * r, 0.0f);
+        }
+        const Vector3f side = sideUnit * hx;
+        if constexpr (Pivot)
+        {
+            head += sideUnit * (pv.x * sizeX);
+            tail += sideUnit * (pv.x * sizeX);
+        }
+        const Matrix4x4f& toWorld = x.job.inverseView;
+        q.position[0] = toWorld.MultiplyPoint3(head + side);
+        q.position[1] = toWorld.MultiplyPoint3(tail + side);
+        q.position[2] = toWorld.MultiplyPoint3(tail - side);
+        q.position[3] = toWorld.MultiplyPoint3(head - side);
+        const Vector3f sw = toWorld.MultiplyVector3(sideUnit);
+        const float k = x.job.normalFactor;
+        q.normal[0] = q.normal[1] = x.job.normalBase + sw * k;
+        q.normal[2] = q.normal[3] = x.job.normalBase - sw * k;
+        q.tangent = NormalizeOr(q.position[1] - q.position[0], Vector3f(0, 0, 0));
+    }
+    TextureCoordinates(x, i, q);
+}
+
+inline uint8_t* Put(uint8_t* out, const void* data, size_t bytes)
+{
+    std::memcpy(out, data, bytes);
+    return out + bytes;
+}
+
+template<int Kind, bool Rot3D, bool Pivot>
+void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* out)
+{
+    const ParticleStorage& st = *job.storage;
+    const size_t count = st.GetCount();
+    const ParticleRenderData& rd = arrays.data;
+    Context x{ job, st, arrays, rd.sizes[0].data(), rd.sizes3D ? rd.sizes[1].data() : rd.sizes[0].data(), {}, {}, {}, {}, {}, {}, {}, {}, 1, 1 };
+    const Vector3f& scale = job.systemScale;
+    x.frameX = ScaleXZY(Column(job.alignment, 0), scale);
+    x.frameY = ScaleXZY(Column(job.alignment, 1), scale);
+    x.frameZ = ScaleXZY(Column(job.alignment, 2), scale);
+    x.camX = ScaleXZY(Column(job.inverseView, 0), scale);
+    x.camY = ScaleXZY(Column(job.inverseView, 1), scale);
+    x.camZ = ScaleXZY(Column(job.inverseView, 2), scale);
+    x.cameraPosition = job.inverseView.GetPosition();
+    x.cameraUp = Column(job.inverseView, 1);
+    x.tilesX = std::max(job.flags & kParticleJobTilesXMask, 1u);
+    x.tilesY = std::max((job.flags >> kParticleJobTilesYShift) & kParticleJobTilesXMask, 1u);
+
+    const bool custom = job.settings.useCustomVertexStreams;
+    const ParticleStreamRecords streams(job, rd, Rot3D ? 1u : 0u);
+    const ParticleStreamLocations& where = streams.where;
+    uint8_t* records = streams.Data();
+    const uint32_t recordSize = streams.Size();
+    const bool hasNormal = !custom || where.Has(kParticleStreamNormal);
+    const bool hasColor = !custom || where.Has(kParticleStreamColor);
+    const bool hasTangent = custom && where.Has(kParticleStreamTangent);
+    auto field = [&](int id, size_t i) { return streams.Field(id, i); };
+
+    Corners q;
+    for (size_t g = 0; g < count; g += 4)
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const size_t slot = g + j;
+            const size_t i = arrays.order.empty() ? slot : arrays.order[slot].index;
+            BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+            const uint32_t colour = *reinterpret_cast<const uint32_t*>(&rd.colors[i]);
+            uint8_t* record = nullptr;
+            if (custom && records != nullptr && i < count)
+            {
+                record = records + i * recordSize;
+                if (where.Has(kParticleStreamCenter))
+                {
+                    const Vector3f c = job.simulationToWorld.MultiplyPoint3(Vector3f(st.position[0][i], st.position[1][i], st.position[2][i]));
+                    std::memcpy(field(kParticleStreamCenter, i), &c, 12);
+                }
+                if (where.Has(kParticleStreamVelocity) || where.Has(kParticleStreamSpeed))
+                {
+                    const Vector3f v = job.simulationToWorld.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i],
+                                                                                      st.velocity[1][i] + st.animatedVelocity[1][i],
+                                                                                      st.velocity[2][i] + st.animatedVelocity[2][i]));
+                    if (where.Has(kParticleStreamVelocity))
+                        std::memcpy(field(kParticleStreamVelocity, i), &v, 12);
+                    if (where.Has(kParticleStreamSpeed))
+                    {
+                        const float speed = Magnitude(v);
+                        std::memcpy(field(kParticleStreamSpeed, i), &speed, 4);
+                    }
+                }
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                out = Put(out, &q.position[k], 12);
+                if (hasNormal)
+                    out = Put(out, &q.normal[k], 12);
+                if (hasColor)
+                    out = Put(out, &colour, 4);
+                if (!custom)
+                    out = Put(out, q.uv0[k], 8);
+                else if (record != nullptr)
+                {
+                    for (int uv = kParticleStreamUV0; uv <= kParticleStreamUV3; ++uv)
+                        if (where.Has(uv))
+                            std::memcpy(field(uv, i), uv == kParticleStreamUV1 ? q.uv1[k] : q.uv0[k], 8);
+                    if (where.Has(kParticleStreamCornerIndex))
+                    {
+                        const float corner = static_cast<float>(k);
+                        std::memcpy(field(kParticleStreamCornerIndex, i), &corner, 4);
+                    }
+                    out = Put(out, record, recordSize);
+                }
+                else if (recordSize != 0)
+                {
+                    // Padding particles past the count: defined bytes.
+                    std::memset(out, 0, recordSize);
+                    out += recordSize;
+                }
+                if (hasTangent)
+                {
+                    const float t[4] = { q.tangent.x, q.tangent.y, q.tangent.z, -1.0f };
+                    out = Put(out, t, 16);
+                }
+            }
+        }
+}
+
+typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);
+} // namespace particlequads_detail
+
+void GenerateParticleQuads(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* vertices)
+{
+    using namespace particlequads_detail;
+    const ParticleStorage& st = *job.storage;
+    const bool pivotForm = Dot(job.settings.pivot, job.settings.pivot) > 1e-5f || st.Has3DSize();
+    const bool facing = job.settings.renderAlignment == kParticleAlignFacing;
+    const bool rot3D = st.Has3DRotation();
+    Generator g = nullptr;
+    switch (job.settings.renderMode)
+    {
+    case kParticleRenderStretch:
+        g = pivotForm ? &Generate<kQuadStretched, false, true> : &Generate<kQuadStretched, false, false>;
+        break;
+    case kParticleRenderHorizontalBillboard:
+        g = pivotForm ? &Generate<kQuadHorizontal, false, true> : &Generate<kQuadHorizontal, false, false>;
+        break;
+    case kParticleRenderVerticalBillboard:
+        g = pivotForm ? &Generate<kQuadVertical, false, true> : &Generate<kQuadVertical, false, false>;
+        break;
+    default:
+        if (facing)
+            g = rot3D ? &Generate<kQuadFacing, true, true> : &Generate<kQuadFacing, false, true>;
+        else if (rot3D)
+            g = pivotForm ? &Generate<kQuadBillboard, true, true> : &Generate<kQuadBillboard, true, false>;
+        else
+            g = pivotForm ? &Generate<kQuadBillboard, false, true> : &Generate<kQuadBillboard, false, false>;
+        break;
+    }
+    g(job, arrays, vertices);
+}

@@ -1,0 +1,337 @@
+// Particle quads: the corners, normals and texture coordinates the generators write, sorting,
+// and the per-camera preparation into one chunk with its shared index list and split draws.
+#include "Runtime/ParticleSystem/ParticleGeometry.h"
+
+#include "Runtime/GfxDevice/DrawBatching.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
+#include "Runtime/ParticleSystem/ParticleVertexStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace particletest;
+
+namespace particlequads_tests
+{
+struct QuadVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    uint32_t colour;
+    float uv[2];
+};
+static_assert(sizeof(QuadVertex) == 36, "the default particle vertex");
+
+// One system's particles turned into quads by hand, with an identity camera and no size clamp.
+class Quads
+{
+public:
+    Quads() : m_System(m_Scope.Make("quads")) { m_Job.storage = &m_System->GetStorage(); }
+    ParticleStorage& Storage() { return m_System->GetStorage(); }
+    ParticleGeometryJob& Job() { return m_Job; }
+    ParticleRenderArrays& Arrays() { return m_Arrays; }
+    // Runs the job's set-up and the chosen generator; vertexBytes per vertex.
+    const uint8_t* Generate(uint32_t vertexBytes = 36)
+    {
+        m_Job.vertexStride = vertexBytes;
+        PrepareGeometryJobFrame(m_Job, m_Arrays);
+        m_Vertices.assign(static_cast<size_t>(vertexBytes) * 4 * Storage().GetPaddedCount(), 0xCD);
+        GenerateParticleQuads(m_Job, m_Arrays, m_Vertices.data());
+        return m_Vertices.data();
+    }
+    const QuadVertex& Vertex(size_t i) const { return reinterpret_cast<const QuadVertex*>(m_Vertices.data())[i]; }
+
+private:
+    Systems m_Scope;
+    ParticleSystem* m_System;
+    ParticleGeometryJob m_Job;
+    ParticleRenderArrays m_Arrays;
+    std::vector<uint8_t> m_Vertices;
+};
+
+void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+} // namespace particlequads_tests
+
+using namespace particlequads_tests;
+
+TEST(ParticleQuads, ABillboardOfSizeOneSpansTheCameraPlaneWithItsCornerCoordinates)
+{
+    struct Case
+    {
+        const char* name;
+        float rotation;
+        float age;
+        Vector3f corners[4];
+    };
+    const Case cases[] = {
+        { "upright", 0.0f, 0.0f, { Vector3f(-0.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(-0.5f, -0.5f, 0) } },
+        // Turned clockwise: the top left corner moves to the top right.
+        { "turned +90 degrees", 1.5707964f, 0.0f, { Vector3f(0.5f, 0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(-0.5f, -0.5f, 0), Vector3f(-0.5f, 0.5f, 0) } },
+        { "dead", 0.0f, 100.0f, { Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0) } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f, c.age);
+        q.Storage().rotation[2][0] = c.rotation;
+        q.Storage().color[0] = Color32(10, 20, 30, 40);
+        q.Generate();
+        const float uvs[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+        for (int k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE(k);
+            ExpectNear(q.Vertex(k).position, c.corners[k], 2e-4f);
+            EXPECT_FLOAT_EQ(q.Vertex(k).uv[0], uvs[k][0]);
+            EXPECT_FLOAT_EQ(q.Vertex(k).uv[1], uvs[k][1]);
+            // Flat normals towards the camera (normal bending 1).
+            ExpectNear(q.Vertex(k).normal, Vector3f(0, 0, 1));
+            Color32 colour;
+            std::memcpy(&colour, &q.Vertex(k).colour, 4);
+            EXPECT_EQ(colour.r, 10);
+            EXPECT_EQ(colour.a, 40);
+        }
+    }
+}
+
+TEST(ParticleQuads, FlatQuadsLieOnTheirDiagonalsAndStretchedOnesFollowTheVelocity)
+{
+    {
+        SCOPED_TRACE("horizontal");
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        q.Job().settings.renderMode = kParticleRenderHorizontalBillboard;
+        q.Generate();
+        const float side = Magnitude(q.Vertex(1).position - q.Vertex(0).position);
+        EXPECT_NEAR(side, 0.70710677f, 1e-4f);
+        EXPECT_NEAR(Magnitude(q.Vertex(2).position - q.Vertex(0).position), 1.0f, 1e-4f) << "the diagonal is the size";
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(q.Vertex(k).position.y, 0.0f, 1e-6f) << "in the XZ plane";
+    }
+    {
+        SCOPED_TRACE("stretched without velocity");
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0.25f, 0, -2), Vector3f(0, 0, 0), 10.0f);
+        q.Job().settings.renderMode = kParticleRenderStretch;
+        q.Generate();
+        for (int k = 0; k < 4; ++k)
+            ExpectNear(q.Vertex(k).position, Vector3f(0.25f, 0, -2));
+    }
+    {
+        SCOPED_TRACE("stretched along x");
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0, 0, -2), Vector3f(3, 0, 0), 10.0f);
+        q.Job().settings.renderMode = kParticleRenderStretch;
+        q.Job().settings.lengthScale = 2.0f;
+        q.Generate();
+        // The head at the particle, the tail two sizes behind it; half a size to each side.
+        const Vector3f head = (q.Vertex(0).position + q.Vertex(3).position) * 0.5f;
+        const Vector3f tail = (q.Vertex(1).position + q.Vertex(2).position) * 0.5f;
+        ExpectNear(head, Vector3f(0, 0, -2), 1e-4f);
+        EXPECT_NEAR(tail.x, -2.0f, 2e-2f) << "the reciprocal square root is an estimate";
+        EXPECT_NEAR(Magnitude(q.Vertex(0).position - q.Vertex(3).position), 1.0f, 1e-3f);
+    }
+}
+
+TEST(ParticleQuads, ClampsFlipsAndSheetsChangeSizesAndCoordinates)
+{
+    {
+        SCOPED_TRACE("a maximum size of 0.5 halves a size-1 quad");
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        q.Job().clamp[3] = 0.5f;
+        q.Generate();
+        EXPECT_NEAR(q.Vertex(1).position.x - q.Vertex(0).position.x, 0.5f, 1e-5f);
+    }
+    {
+        SCOPED_TRACE("a negative minimum collapses the quad");
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        q.Job().clamp[2] = -1.0f;
+        q.Generate();
+        ExpectNear(q.Vertex(0).position, q.Vertex(2).position);
+    }
+    {
+        SCOPED_TRACE("flipping u on a 1 x 1 sheet");
+        Quads q;
+        AddParticles(q.Storage(), 3, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        q.Job().flags |= kParticleJobFlips;
+        q.Job().flipU = 1.0f;
+        q.Job().flipV = 0.0f;
+        q.Generate();
+        const float uvs[4][2] = { { 1, 1 }, { 0, 1 }, { 0, 0 }, { 1, 0 } };
+        for (int v = 0; v < 12; ++v)
+        {
+            EXPECT_FLOAT_EQ(q.Vertex(v).uv[0], uvs[v % 4][0]) << v;
+            EXPECT_FLOAT_EQ(q.Vertex(v).uv[1], uvs[v % 4][1]) << v;
+        }
+    }
+}
+
+TEST(ParticleQuads, CustomStreamsCarryTheCornerIndexAndTheRecord)
+{
+    Quads q;
+    AddParticles(q.Storage(), 2, Vector3f(1, 2, 3), Vector3f(0, 0, 0), 10.0f);
+    q.Storage().size[0][1] = 2.0f;
+    ParticleRenderSettings& s = q.Job().settings;
+    const uint8_t list[4] = { kParticleStreamPosition, kParticleStreamUV0, kParticleStreamCornerIndex, kParticleStreamSizeX };
+    std::memset(s.appliedStreams, kParticleStreamListEnd, sizeof(s.appliedStreams));
+    std::memcpy(s.appliedStreams, list, 4);
+    s.useCustomVertexStreams = true;
+    s.extraBytes = 16;
+    const uint8_t* v = q.Generate(28);
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE(testing::Message() << "particle " << p << " corner " << k);
+            const float* f = reinterpret_cast<const float*>(v + 28 * (4 * p + k));
+            EXPECT_FLOAT_EQ(f[3], k == 1 || k == 2 ? 1.0f : 0.0f) << "u";
+            EXPECT_FLOAT_EQ(f[5], static_cast<float>(k)) << "corner index";
+            EXPECT_FLOAT_EQ(f[6], p == 0 ? 1.0f : 2.0f) << "size x";
+        }
+}
+
+TEST(ParticleQuads, SortingByDistanceDrawsAParticleBehindTheCameraLast)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        std::vector<float> z, age;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        // The camera looks down -z from the origin: z = 1 is behind it.
+        { "by distance", kParticleSortByDistance, { -1, 1, -5, -3 }, { 0, 0, 0, 0 }, { 2, 3, 0, 1 } },
+        { "oldest in front", kParticleSortOldestInFront, { 0, 0, 0 }, { 10, 90, 50 }, { 0, 2, 1, 1 } },
+        { "youngest in front", kParticleSortYoungestInFront, { 0, 0, 0 }, { 10, 90, 50 }, { 1, 2, 0, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Quads q;
+        for (size_t i = 0; i < c.z.size(); ++i)
+            AddParticles(q.Storage(), 1, Vector3f(0, 0, c.z[i]), Vector3f(0, 0, 0), 10.0f, c.age[i]);
+        SortParticles(q.Job(), q.Storage(), c.mode, q.Arrays());
+        ASSERT_EQ(q.Arrays().order.size(), c.order.size());
+        for (size_t i = 0; i < c.order.size(); ++i)
+            EXPECT_EQ(q.Arrays().order[i].index, c.order[i]) << i;
+    }
+}
+
+namespace particlequads_tests
+{
+class ParticlePreparation : public testing::Test
+{
+protected:
+    ParticleSystem* MakeSystem(size_t particles)
+    {
+        ParticleSystem* system = m_Scope.Make("prepared");
+        AddParticles(system->GetStorage(), particles, Vector3f(0, 0, -2), Vector3f(0, 0, 0), 10.0f);
+        return system;
+    }
+    void Prepare(std::vector<BaseRenderer*> list)
+    {
+        Matrix4x4f view;
+        view.SetIdentity();
+        ParticleSystemRenderer::PrepareParticleRenderers(list.data(), static_cast<uint32_t>(list.size()), nullptr, view);
+    }
+    Systems m_Scope;
+};
+} // namespace particlequads_tests
+
+TEST_F(ParticlePreparation, OneChunkHoldsEveryRendererAndOneSharedIndexList)
+{
+    gfxtest::MainDeviceScope<> device;
+    ParticleSystem* five = MakeSystem(5);
+    ParticleSystem* three = MakeSystem(3);
+    ParticleSystem* none = MakeSystem(0);
+    Prepare({ five->GetRenderer(), none->GetRenderer(), three->GetRenderer() });
+    gfxtest::ChunkRecordingVBO& vbo = device.device.VBO();
+    ASSERT_EQ(vbo.chunks.size(), 1u);
+    const gfxtest::ChunkRecordingVBO::Chunk& chunk = *vbo.chunks[0];
+    EXPECT_EQ(chunk.maxVertices, 32u + 16u) << "5 particles reserve 32 vertices, 3 reserve 16";
+    EXPECT_EQ(chunk.maxIndices, 48u) << "six indices for each of the largest renderer's 8 quads";
+    const uint16_t firstQuads[12] = { 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 };
+    EXPECT_EQ(std::memcmp(chunk.indices.data(), firstQuads, sizeof(firstQuads)), 0);
+    EXPECT_EQ(five->GetRenderer()->GetNodeData().vertexOffset, 0u);
+    EXPECT_EQ(three->GetRenderer()->GetNodeData().vertexOffset, 32u * 36u);
+    EXPECT_EQ(none->GetRenderer()->GetNodeData().particleCount, 0u);
+    // The jobs gave back their holds on the storages.
+    EXPECT_EQ(five->GetStorage().GetRefCount(), 1);
+    // The quads are in the chunk: the first particle's top-left corner.
+    float corner[3];
+    std::memcpy(corner, chunk.vertices.data(), 12);
+    EXPECT_NEAR(corner[0], -0.5f, 1e-5f);
+    EXPECT_NEAR(corner[2], -2.0f, 1e-5f);
+
+    // The nodes: a renderer without particles has none; both others draw in one call.
+    std::vector<BaseRenderer*> list = { five->GetRenderer(), none->GetRenderer(), three->GetRenderer() };
+    RenderNodeQueue queue(kMemDefault);
+    queue.AddVisibleRenderers(list.data(), nullptr, list.size());
+    ASSERT_EQ(queue.GetNodeCount(), 2u);
+    BatchRunContext context;
+    context.device = &device.device;
+    context.nodes = queue.GetNodes();
+    const BatchPair pairs[2] = { { 0, 0 }, { 1, 0 } };
+    BatchRun run;
+    run.pairs = pairs;
+    run.count = 2;
+    DrawParticleQuadNodes(context, run, 0x0F);
+    ASSERT_EQ(vbo.draws.size(), 1u);
+    ASSERT_EQ(vbo.draws[0].ranges.size(), 2u);
+    EXPECT_EQ(vbo.draws[0].ranges[1].firstVertex, 32u);
+    EXPECT_EQ(vbo.draws[0].ranges[1].indexCount, 18u);
+}
+
+TEST_F(ParticlePreparation, ManyParticlesDrawInRunsTheIndexListAddresses)
+{
+    gfxtest::MainDeviceScope<> device;
+    ParticleSystem* system = MakeSystem(20000);
+    Prepare({ system->GetRenderer() });
+    gfxtest::ChunkRecordingVBO& vbo = device.device.VBO();
+    ASSERT_EQ(vbo.chunks.size(), 1u);
+    EXPECT_EQ(vbo.chunks[0]->maxIndices, 16384u * 6u);
+    BaseRenderer* list[1] = { system->GetRenderer() };
+    RenderNodeQueue queue(kMemDefault);
+    queue.AddVisibleRenderers(list, nullptr, 1);
+    ASSERT_EQ(queue.GetNodeCount(), 1u);
+    BatchRunContext context;
+    context.device = &device.device;
+    context.nodes = queue.GetNodes();
+    DrawParticleQuadNode(context, 0, 0x0F, 0);
+    ASSERT_EQ(vbo.draws.size(), 1u);
+    const std::vector<DynamicVBODrawRange>& ranges = vbo.draws[0].ranges;
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].vertexCount, 4u * 16384u);
+    EXPECT_EQ(ranges[1].vertexCount, 4u * 3616u);
+    EXPECT_EQ(ranges[1].firstVertex, 4u * 16384u);
+    EXPECT_EQ(ranges[1].firstIndex, 0u) << "every run starts the shared list again";
+    // The trail part of the node (material index 1) draws nothing here.
+    DrawParticleQuadNode(context, 0, 0x0F, 1);
+    EXPECT_EQ(vbo.draws.size(), 1u);
+}
+
+TEST_F(ParticlePreparation, ARendererOfModeNoneOrWithoutAMeshTakesNoGeometry)
+{
+    gfxtest::MainDeviceScope<> device;
+    ParticleSystem* none = MakeSystem(4);
+    none->GetRenderer()->m_Settings.renderMode = kParticleRenderNone;
+    ParticleSystem* meshless = MakeSystem(4);
+    meshless->GetRenderer()->m_Settings.renderMode = kParticleRenderMesh;
+    Prepare({ none->GetRenderer(), meshless->GetRenderer() });
+    EXPECT_TRUE(device.device.VBO().chunks.empty());
+    EXPECT_EQ(none->GetStorage().GetRefCount(), 1) << "no reference held";
+    EXPECT_EQ(meshless->GetStorage().GetRefCount(), 1);
+    EXPECT_EQ(none->GetRenderer()->GetNodeData().particleCount, 0u);
+}
