@@ -1514,6 +1514,24 @@ inline constexpr const char KeyChips[] = "chips";
 inline constexpr const char LocSeatNotice[] = "seat_notice";
 inline constexpr const char LogTopUpResult[] = "Table B: top-up result";
 inline constexpr const char LogTopUpError[] = "Table B: top-up refused, code ";
+// ---- Table B's controls: the away answer, the focus target of a seat's popup, the way back,
+// the log lines of the chat panel and of the raise check ----
+inline constexpr const char CmdAwayAction[] = "awayAction";
+inline constexpr const char ChildFocusTargetA[] = "SeatInfoCloseA";
+inline constexpr const char SceneTransit[] = "Loading";
+inline constexpr const char LogChatPanelToggle[] = "Table B: chat panel";
+inline constexpr const char TextLogSep1[] = " .. ";
+inline constexpr const char TextLogSep2[] = " call ";
+inline constexpr const char LogRoundComplete[] = "Table B: no raise left, the call reaches the maximum";
+// ---- Table B's hand results: the win text, the showdown's keys, the bonus line ----
+inline constexpr const char WinPrefix[] = "+";
+inline constexpr const char WinSuffix[] = "";
+inline constexpr const char KeyHandText[] = "handText";
+inline constexpr const char KeyWonAmount[] = "won";
+inline constexpr const char KeyBonusAmount[] = "bonus";
+inline constexpr const char ChildBonusText[] = "BonusText";
+inline constexpr const char TextNameAmountSep[] = " +";
+inline constexpr const char LogPotNotShown[] = "Table B: no shown pot view for pot ";
 } // namespace TableControllers
 // ==== Lobby (subsystem 22) ======================================================================
 namespace Lobby

@@ -6,6 +6,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
 #include "UI/Graphics/Text.h"
 
 #include <functional>
@@ -40,4 +41,13 @@ inline std::string TextOf(OrvexEngine::UI::Text* text)
 }
 
 inline void Show(OrvexEngine::GameObject* object, bool shown) { Need(object)->SetActive(shown); }
+
+// A reply value as text: a text unchanged, a number in its default text form; a missing one is
+// the null-reference failure.
+std::string ValueText(const LegacyDataObject& data, const std::string& key);
+
+// The session's table reference every request carries (the server token under KeyTableRef).
+LegacyTable TableRef();
+// An extension message in the table's data-object format to the session's active room.
+void Send(const std::string& extension, const char* command, const LegacyTable& params);
 } // namespace Game::tablebsteps

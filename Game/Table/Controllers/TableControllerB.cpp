@@ -227,9 +227,6 @@ ScriptRef<BuyInRequest> TableControllerB::BuyInArgsFor(double value) const
 
 // The handlers are not built yet: until they are, each leaves the table as it is.
 void TableControllerB::OnPlayerLeft(const LegacyDataObject&) {}
-void TableControllerB::OnHandWon(const LegacyDataObject&) {}
-void TableControllerB::OnShowdown(const LegacyDataObject&) {}
-void TableControllerB::OnRevealHands(const LegacyDataObject&) {}
 void TableControllerB::OnNotice(const LegacyDataObject&) {}
 
 void TableControllerB::AddServerListeners()
@@ -280,10 +277,23 @@ void RegisterTableControllerBClass()
     if (ScriptClassFromName(image, "", "TableControllerB") != nullptr)
         return;
     RegisterSeatViewClasses();
+    RegisterPotViewClass();
+    RegisterRoomController5Classes();
     ScriptClass* controller = api::RegisterScriptClassOf<TableControllerB>(image, "", "TableControllerB", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<TableControllerB>(controller);
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::Start>(controller, "Start");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnDestroy>(controller, "OnDestroy");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::InvokeDelayedReset>(controller, TCL::MethodDelayedReset);
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenRaisePanel>(controller, "OpenRaisePanel");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnFoldButton>(controller, "OnFoldButton");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnCallButton>(controller, "OnCallButton");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::ToggleChatPanel>(controller, "ToggleChatPanel");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::SendChatFromInput>(controller, "SendChatFromInput");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::ToggleSound>(controller, "ToggleSound");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenSnapshots>(controller, "OpenSnapshots");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::UpdateTopUpLabels>(controller, "UpdateTopUpLabels");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenBuyIn>(controller, "OpenBuyIn");
+    api::AddScriptMethod<&TableControllerB::OnSeatTapped>(controller, "OnSeatTapped");
 }
 } // namespace Game
 

@@ -150,12 +150,20 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
                     UIManager::ApplyAvatarTexture(target->avatar.Get(), texture);
             }));
         }
-        auto player = std::make_shared<PlayerInfo>(name);
+        // A player who sits again keeps one record, now at the new seat.
+        PlayerInfo* player = registry->FindPlayerByName(name);
+        std::shared_ptr<PlayerInfo> made;
+        if (player == nullptr)
+        {
+            made = std::make_shared<PlayerInfo>(name);
+            player = made.get();
+        }
         player->Amount = data.GetNumber(T::TCL::CardRank8);
         player->Text1 = address;
         player->Number = seatIndex;
         player->Amount2 = stack;
-        registry->AddPlayer(player);
+        if (made)
+            registry->AddPlayer(made);
     }
     for (size_t i = 0; i < seats.size(); ++i)
     {
@@ -224,8 +232,8 @@ void TableControllerB::OnTableSnapshot(const LegacyDataObject& data)
         for (int32_t pot = count - 1; pot >= 0; --pot)
         {
             const double amount = data.GetNumber(std::to_string(pot + 3));
-            if (TablePotView* view = BindPotView(pot))
-                AnimatePot(*view, amount);
+            if (PotViewBehaviour* view = BindPotView(pot))
+                StartPotCollect(view, amount);
         }
     }
     else if (*kind == T::TCL::CmdNewHand)
