@@ -9,8 +9,10 @@
 // TableControllerBStartup.cpp (set-up, seat fitting, entry, the requests), TableControllerBBets.cpp
 // (the table reset, seat amounts, the betting commands and the own turn's pre-selections),
 // TableControllerBCards.cpp (hand start, own cards, board, pots and the bets' collection),
-// TableControllerBSeating.cpp (seating, the table snapshot, top-up results). Not done yet: the
-// turn prompt, the muck flight, and the handlers of results, a player leaving and notices.
+// TableControllerBSeating.cpp (seating, the table snapshot, top-up results),
+// TableControllerBTurn.cpp (the turn prompt, the player's controls, the muck flight, the hand
+// snapshot), TableControllerBResults.cpp (a hand won, the showdown, the revealed hands). Not done
+// yet: the handlers of a player leaving and of notices.
 #pragma once
 
 #include "Game/Components/OrientationSwitcher.h"
