@@ -233,16 +233,7 @@ void TableControllerB::AddServerListeners()
 {
     if (m_Listening)
         return;
-    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-    ScriptRef<TableControllerB> self(this);
-    m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
-    });
-    m_MessageToken = handlers.RoomMessage().Add([self](const std::string& message, const LegacyUserPtr& sender, int32_t roomId) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
-    });
+    tablebsteps::AddTableListeners<TableControllerB, &TableControllerB::OnRoomMessage>(this, m_ReplyToken, m_MessageToken);
     m_Listening = true;
 }
 
@@ -251,11 +242,7 @@ void TableControllerB::RemoveServerListeners()
     if (!m_Listening)
         return;
     m_Listening = false;
-    if (!SessionManager::HasInstance())
-        return;
-    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-    handlers.ExtensionResponse().Remove(m_ReplyToken);
-    handlers.RoomMessage().Remove(m_MessageToken);
+    tablebsteps::RemoveTableListeners(m_ReplyToken, m_MessageToken);
 }
 
 void TableControllerB::OnRoomMessage(const std::string& message, const LegacyUserPtr& sender, int32_t)
@@ -299,6 +286,25 @@ void RegisterTableControllerBClass()
 
 namespace Game::tablebsteps
 {
+void RemoveTableListeners(int32_t replyToken, int32_t messageToken)
+{
+    if (!SessionManager::HasInstance())
+        return;
+    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+    handlers.ExtensionResponse().Remove(replyToken);
+    handlers.RoomMessage().Remove(messageToken);
+}
+
+PlayerInfo* RegisteredPlayerNamed(const std::string& name)
+{
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (PlayerInfo* known = registry->FindPlayerByName(name))
+        return known;
+    auto made = std::make_shared<PlayerInfo>(name);
+    registry->AddPlayer(made);
+    return made.get();
+}
+
 void RunLoggingFailure(const std::function<void()>& run)
 {
     try

@@ -150,20 +150,13 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
                     UIManager::ApplyAvatarTexture(target->avatar.Get(), texture);
             }));
         }
+        const double balance = data.GetNumber(T::TCL::CardRank8);
         // A player who sits again keeps one record, now at the new seat.
-        PlayerInfo* player = registry->FindPlayerByName(name);
-        std::shared_ptr<PlayerInfo> made;
-        if (player == nullptr)
-        {
-            made = std::make_shared<PlayerInfo>(name);
-            player = made.get();
-        }
-        player->Amount = data.GetNumber(T::TCL::CardRank8);
+        PlayerInfo* player = tablebsteps::RegisteredPlayerNamed(name);
+        player->Amount = balance;
         player->Text1 = address;
         player->Number = seatIndex;
         player->Amount2 = stack;
-        if (made)
-            registry->AddPlayer(made);
     }
     for (size_t i = 0; i < seats.size(); ++i)
     {

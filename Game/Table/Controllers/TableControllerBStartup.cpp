@@ -131,14 +131,19 @@ void TableControllerB::SetUp()
     promptOption = store->ReadBool(PreferenceSlot::Option4);
     FitSeatsToRoom();
 
-    if (GlobalSettings::inputFlag)
-        return;
+    if (!GlobalSettings::inputFlag)
+        tablebsteps::KeepKeysOffNavigation(this);
+}
+
+void tablebsteps::KeepKeysOffNavigation(OrvexEngine::Component* owner)
+{
+    namespace S = tablecontrollerbstartup;
     ScriptRef<S::api::GameObject> holder = S::api::GameObject::Find(ScriptStringNew(S::TCL::ChildEventSystem).Get());
     if (!IsAlive(holder.Get()))
         RaiseNullReferenceError();
     ScriptRef<S::api::EventSystems::StandaloneInputModule> module = holder->GetComponent<S::api::EventSystems::StandaloneInputModule>();
     S::Need(module)->set_forceModuleActive(false);
-    ScriptRef<ScriptArray> selectables = GetComponentsInChildren<S::ui::Selectable>(false);
+    ScriptRef<ScriptArray> selectables = owner->GetComponentsInChildren<S::ui::Selectable>(false);
     const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
     S::ui::Navigation none{};
     none.m_Mode = S::ui::Navigation::Mode::None;

@@ -79,6 +79,8 @@ void Focus(api::GameObject* object)
 void Put(LegacyTable& params, const char* key, LegacyValue value) { params.emplace_back(LegacyKey(std::string(key)), std::move(value)); }
 
 double StackOf(SeatView* seat) { return ParseNumber(TextOf(Need(seat)->amountLabel.Get())); }
+
+bool QuickButtonTakesLock(TableControllerB& table);
 } // namespace tablecontrollerbturn
 
 std::string TableControllerB::CallPromptAmount(double amount)
@@ -179,26 +181,28 @@ void TableControllerB::OpenRaisePanel()
     panel->get_gameObject()->SetActive(true);
 }
 
+// The quick buttons' press: the click, then nothing while the raise panel is open or an answer
+// is pending; else the lock is taken.
+bool tablecontrollerbturn::QuickButtonTakesLock(TableControllerB& table)
+{
+    PlaySound(kClickSound);
+    UIManager* manager = UIManager::GetInstance();
+    if (Need(table.raisePanel)->get_gameObject()->get_activeSelf() || manager->screenCounter > 0)
+        return false;
+    ++manager->screenCounter;
+    return true;
+}
+
 void TableControllerB::OnFoldButton()
 {
-    namespace T = tablecontrollerbturn;
-    T::PlaySound(T::kClickSound);
-    UIManager* manager = UIManager::GetInstance();
-    if (T::Need(raisePanel)->get_gameObject()->get_activeSelf() || manager->screenCounter > 0)
-        return;
-    ++manager->screenCounter;
-    StartCoroutine(FoldNextFrameSequence());
+    if (tablecontrollerbturn::QuickButtonTakesLock(*this))
+        StartCoroutine(FoldNextFrameSequence());
 }
 
 void TableControllerB::OnCallButton()
 {
-    namespace T = tablecontrollerbturn;
-    T::PlaySound(T::kClickSound);
-    UIManager* manager = UIManager::GetInstance();
-    if (T::Need(raisePanel)->get_gameObject()->get_activeSelf() || manager->screenCounter > 0)
-        return;
-    ++manager->screenCounter;
-    StartCoroutine(CallNextFrameSequence());
+    if (tablecontrollerbturn::QuickButtonTakesLock(*this))
+        StartCoroutine(CallNextFrameSequence());
 }
 
 ScriptCoroutine TableControllerB::FoldNextFrameSequence()

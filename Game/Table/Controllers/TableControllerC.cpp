@@ -243,18 +243,10 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
                     UIManager::ApplyAvatarTexture(target->avatar.Get(), texture);
             }));
             // A player who sits again keeps one record, now at the new seat.
-            PlayerInfo* player = registry->FindPlayerByName(name);
-            std::shared_ptr<PlayerInfo> made;
-            if (player == nullptr)
-            {
-                made = std::make_shared<PlayerInfo>(name);
-                player = made.get();
-            }
+            PlayerInfo* player = tablebsteps::RegisteredPlayerNamed(name);
             player->Text1 = avatar;
             player->Number = s;
             player->Amount2 = amount;
-            if (made)
-                registry->AddPlayer(made);
         }
         for (size_t j = 0; j < seats.size(); ++j)
         {

@@ -148,19 +148,7 @@ void TableControllerC::Start()
     I::Show(soundOnIcon.Get(), effectsOn);
     I::Show(soundOffIcon.Get(), !effectsOn);
     if (!GlobalSettings::inputFlag)
-    {
-        ScriptRef<I::api::GameObject> holder = I::api::GameObject::Find(ScriptStringNew(I::TCL::ChildEventSystem).Get());
-        if (!IsAlive(holder.Get()))
-            RaiseNullReferenceError();
-        I::Need(holder->GetComponent<I::es::StandaloneInputModule>().Get())->set_forceModuleActive(false);
-        ScriptRef<ScriptArray> selectables = GetComponentsInChildren<I::ui::Selectable>(false);
-        const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
-        I::ui::Navigation none{};
-        none.m_Mode = I::ui::Navigation::Mode::None;
-        for (size_t i = 0; i < count; ++i)
-            if (auto* selectable = selectables->At<I::ui::Selectable*>(i); selectable != nullptr)
-                selectable->set_navigation(none);
-    }
+        tablebsteps::KeepKeysOffNavigation(this);
     GlobalSettings::lastBetAmount = 0.0;
 }
 
@@ -170,16 +158,7 @@ void TableControllerC::AddServerListeners()
 {
     if (m_Listening)
         return;
-    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-    ScriptRef<TableControllerC> self(this);
-    m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
-    });
-    m_MessageToken = handlers.RoomMessage().Add([self](const std::string& message, const LegacyUserPtr& sender, int32_t roomId) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnPublicMessage(message, sender, roomId); });
-    });
+    tablebsteps::AddTableListeners<TableControllerC, &TableControllerC::OnPublicMessage>(this, m_ReplyToken, m_MessageToken);
     m_Listening = true;
 }
 
@@ -188,11 +167,7 @@ void TableControllerC::RemoveServerListeners()
     if (!m_Listening)
         return;
     m_Listening = false;
-    if (!SessionManager::HasInstance())
-        return;
-    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-    handlers.ExtensionResponse().Remove(m_ReplyToken);
-    handlers.RoomMessage().Remove(m_MessageToken);
+    tablebsteps::RemoveTableListeners(m_ReplyToken, m_MessageToken);
 }
 
 void TableControllerC::SetUpSeats()
