@@ -18,6 +18,7 @@
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Controllers/TableControllerC.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Table/Screens/TableNetView.h"
 #include "Game/Tables/RoomController5.h"
@@ -105,6 +106,8 @@ void RegisterGameScriptClasses()
     Game::RegisterChipPileClass();
     Game::RegisterCardNamesClass();
     Game::RegisterTableControllerBClass();
+    Game::RegisterTableControllerCClass();
+    Game::RegisterPotViewClass();
     Game::RegisterTableControllerA2Class();
     Game::RegisterTableControllerAClasses();
     Game::RegisterGameCarouselClasses();

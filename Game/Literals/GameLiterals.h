@@ -1514,6 +1514,24 @@ inline constexpr const char KeyChips[] = "chips";
 inline constexpr const char LocSeatNotice[] = "seat_notice";
 inline constexpr const char LogTopUpResult[] = "Table B: top-up result";
 inline constexpr const char LogTopUpError[] = "Table B: top-up refused, code ";
+// ---- Table B's controls: the away answer, the focus target of a seat's popup, the way back,
+// the log lines of the chat panel and of the raise check ----
+inline constexpr const char CmdAwayAction[] = "awayAction";
+inline constexpr const char ChildFocusTargetA[] = "SeatInfoCloseA";
+inline constexpr const char SceneTransit[] = "Loading";
+inline constexpr const char LogChatPanelToggle[] = "Table B: chat panel";
+inline constexpr const char TextLogSep1[] = " .. ";
+inline constexpr const char TextLogSep2[] = " call ";
+inline constexpr const char LogRoundComplete[] = "Table B: no raise left, the call reaches the maximum";
+// ---- Table B's hand results: the win text, the showdown's keys, the bonus line ----
+inline constexpr const char WinPrefix[] = "+";
+inline constexpr const char WinSuffix[] = "";
+inline constexpr const char KeyHandText[] = "handText";
+inline constexpr const char KeyWonAmount[] = "won";
+inline constexpr const char KeyBonusAmount[] = "bonus";
+inline constexpr const char ChildBonusText[] = "BonusText";
+inline constexpr const char TextNameAmountSep[] = " +";
+inline constexpr const char LogPotNotShown[] = "Table B: no shown pot view for pot ";
 } // namespace TableControllers
 // ==== Lobby (subsystem 22) ======================================================================
 namespace Lobby
@@ -2101,4 +2119,77 @@ inline constexpr float kDefaultSpacingDivisor = 2.0f;
 inline constexpr float kKind10SpacingDivisor = 1.2f;
 inline constexpr float kExtremeAspectScaleFactor = 0.03f;
 } // namespace Carousel
+// ==== Table C, the banker table (subsystem 24) ==================================================
+namespace TableC
+{
+inline constexpr const char FormatJson[] = "json";
+inline constexpr const char LogCommand[] = "Table C: command ";
+inline constexpr const char LogSeated[] = " sat at table C";
+inline constexpr const char LogLeft[] = " left table C";
+inline constexpr const char LogRoundOver[] = "Table C: the round is over";
+inline constexpr const char LogSeatInfo[] = "Table C: seat information";
+inline constexpr const char LogChatSep1[] = " from ";
+inline constexpr const char LogChatSep2[] = " in room ";
+inline constexpr const char TextInfoPrefix[] = "#";
+// The 19 commands in the order they are tested; LocBet is also the bet's localisation key.
+inline constexpr const char CmdSeatTaken[] = "seatTaken";
+inline constexpr const char CmdPlayerLeft[] = "playerLeft";
+inline constexpr const char CmdBetsPlaced[] = "betsPlaced";
+inline constexpr const char CmdNewRound[] = "newRound";
+inline constexpr const char CmdMyCards[] = "myCards";
+inline constexpr const char CmdBetCountdown[] = "betCountdown";
+inline constexpr const char CmdCountdown[] = "countdown";
+inline constexpr const char CmdShowCards[] = "showCards";
+inline constexpr const char CmdRevealAll[] = "revealAll";
+inline constexpr const char CmdPayout[] = "payout";
+inline constexpr const char CmdCollect[] = "collect";
+inline constexpr const char CmdBankerStack[] = "bankerStack";
+inline constexpr const char* LocBet = TableControllers::LocBet;
+inline constexpr const char CmdLeaveTable[] = "leaveTable";
+inline constexpr const char CmdTableInfo[] = "tableInfo";
+inline constexpr const char CmdIgnored[] = "ignored";
+inline constexpr const char CmdRoundOver[] = "roundOver";
+inline constexpr const char CmdMessage[] = "message";
+inline constexpr const char CmdRemoved[] = "removed";
+inline constexpr const char LocNotice[] = "table_notice";
+inline constexpr const char LocRemoved[] = "table_removed";
+// The payloads' keys.
+inline constexpr const char KeySeat[] = "seat";
+inline constexpr const char KeyAmount[] = "amount";
+inline constexpr const char KeyAmounts[] = "amounts";
+inline constexpr const char KeyName[] = "name";
+inline constexpr const char KeyNames[] = "names";
+inline constexpr const char KeyAvatar[] = "avatar";
+inline constexpr const char KeyValue[] = "value";
+inline constexpr const char KeyCards1[] = "cards1";
+inline constexpr const char KeyCards2[] = "cards2";
+inline constexpr const char KeyCards3[] = "cards3";
+inline constexpr const char KeyCard1[] = "card1";
+inline constexpr const char KeyCard2[] = "card2";
+inline constexpr const char KeyCard3[] = "card3";
+inline constexpr const char KeyScores[] = "scores";
+// The requests.
+inline constexpr const char CmdTakeSeat[] = "takeSeat";
+inline constexpr const char CmdSeatRequest[] = "seatRequest";
+inline constexpr const char KeyChosenSeat[] = "chosenSeat";
+inline constexpr const char KeySeatNo[] = "seatNo";
+inline constexpr const char KeyRoomKey[] = "roomKey";
+inline constexpr const char KeyShowName[] = "showName";
+// The remote control's named actions and the seat buttons' name prefix.
+inline constexpr const char* ChildFocusTargetA = TableControllers::ChildFocusTargetA;
+inline constexpr const char* ChildFocusTargetB = TableControllers::ChildFocusTargetB;
+inline constexpr const char ChildSoundButton[] = "SoundButton";
+inline constexpr const char ChildNoAction[] = "NoAction";
+inline constexpr const char ChildDialogClose[] = "DialogClose";
+inline constexpr const char ChildDialogFirst[] = "DialogFirst";
+inline constexpr const char ChildDialogSecond[] = "DialogSecond";
+inline constexpr const char ChildRoomCommand[] = "RoomCommand";
+inline constexpr const char ObjectPlayerInfo[] = "PlayerInfo";
+inline constexpr const char SeatButtonPrefix[] = "SeatButton";
+inline constexpr const char ChildHeaderItem[] = "HeaderItem";
+inline constexpr const char MethodDealOpeningCards[] = "DealOpeningCards";
+inline constexpr int32_t kBetPanel = 9;
+inline constexpr int32_t kBetSound = 10;
+inline constexpr int32_t kClickSound = 1;
+} // namespace TableC
 } // namespace GameLiterals

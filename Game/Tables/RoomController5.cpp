@@ -70,6 +70,19 @@ ScriptRef<BuyInRequest> BuyInRequest::New(int32_t seat, double balance, double f
     return request;
 }
 
+ScriptRef<BuyInLimitsArgs> BuyInLimitsArgs::New(double balance, double stack, double upper, double roomValue, double lower, int32_t seat)
+{
+    RegisterRoomController5Classes();
+    ScriptRef<BuyInLimitsArgs> args = api::NewScriptObject<BuyInLimitsArgs>(api::ScriptClassOf<BuyInLimitsArgs>());
+    args->balance = balance;
+    args->stack = stack;
+    args->upper = upper;
+    args->roomValue = roomValue;
+    args->lower = lower;
+    args->seat = seat;
+    return args;
+}
+
 ScriptRef<CaptureListArgument> CaptureListArgument::New(const std::vector<ScriptRef<api::Texture2D>>* list)
 {
     RegisterRoomController5Classes();
@@ -259,6 +272,13 @@ void RegisterRoomController5Classes()
     ScriptAddField(request, "second", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::second));
     ScriptAddField(request, "third", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::third));
     ScriptAddField(request, "seat", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::seat));
+    ScriptClass* limits = api::RegisterScriptClassOf<BuyInLimitsArgs>(image, "", "BuyInLimitsArgs", nullptr);
+    ScriptAddField(limits, "balance", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::balance));
+    ScriptAddField(limits, "stack", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::stack));
+    ScriptAddField(limits, "upper", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::upper));
+    ScriptAddField(limits, "roomValue", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::roomValue));
+    ScriptAddField(limits, "lower", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::lower));
+    ScriptAddField(limits, "seat", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&BuyInLimitsArgs::seat));
     api::RegisterScriptClassOf<CaptureListArgument>(image, "", "CaptureListArgument", nullptr);
     ScriptClass* controller = api::RegisterScriptClassOf<RoomController5>(image, "", "RoomController5", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<RoomController5>(controller);

@@ -54,6 +54,20 @@ struct BuyInRequest : ScriptObject
     static ScriptRef<BuyInRequest> New(int32_t seat, double balance, double first, double second, double third);
 };
 
+// The top-up panel's argument: the balance, the stack at the table, the upper amount, the room's
+// buy-in value, the lower amount, and the seat.
+struct BuyInLimitsArgs : ScriptObject
+{
+    double balance;
+    double stack;
+    double upper;
+    double roomValue;
+    double lower;
+    int32_t seat;
+
+    static ScriptRef<BuyInLimitsArgs> New(double balance, double stack, double upper, double roomValue, double lower, int32_t seat);
+};
+
 // The capture panel's argument: the history itself, so the panel sees later captures too.
 struct CaptureListArgument : ScriptObject
 {

@@ -227,25 +227,13 @@ ScriptRef<BuyInRequest> TableControllerB::BuyInArgsFor(double value) const
 
 // The handlers are not built yet: until they are, each leaves the table as it is.
 void TableControllerB::OnPlayerLeft(const LegacyDataObject&) {}
-void TableControllerB::OnHandWon(const LegacyDataObject&) {}
-void TableControllerB::OnShowdown(const LegacyDataObject&) {}
-void TableControllerB::OnRevealHands(const LegacyDataObject&) {}
 void TableControllerB::OnNotice(const LegacyDataObject&) {}
 
 void TableControllerB::AddServerListeners()
 {
     if (m_Listening)
         return;
-    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-    ScriptRef<TableControllerB> self(this);
-    m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
-    });
-    m_MessageToken = handlers.RoomMessage().Add([self](const std::string& message, const LegacyUserPtr& sender, int32_t roomId) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnRoomMessage(message, sender, roomId); });
-    });
+    tablebsteps::AddTableListeners<TableControllerB, &TableControllerB::OnRoomMessage>(this, m_ReplyToken, m_MessageToken);
     m_Listening = true;
 }
 
@@ -254,11 +242,7 @@ void TableControllerB::RemoveServerListeners()
     if (!m_Listening)
         return;
     m_Listening = false;
-    if (!SessionManager::HasInstance())
-        return;
-    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-    handlers.ExtensionResponse().Remove(m_ReplyToken);
-    handlers.RoomMessage().Remove(m_MessageToken);
+    tablebsteps::RemoveTableListeners(m_ReplyToken, m_MessageToken);
 }
 
 void TableControllerB::OnRoomMessage(const std::string& message, const LegacyUserPtr& sender, int32_t)
@@ -280,15 +264,47 @@ void RegisterTableControllerBClass()
     if (ScriptClassFromName(image, "", "TableControllerB") != nullptr)
         return;
     RegisterSeatViewClasses();
+    RegisterPotViewClass();
+    RegisterRoomController5Classes();
     ScriptClass* controller = api::RegisterScriptClassOf<TableControllerB>(image, "", "TableControllerB", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<TableControllerB>(controller);
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::Start>(controller, "Start");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnDestroy>(controller, "OnDestroy");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::InvokeDelayedReset>(controller, TCL::MethodDelayedReset);
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenRaisePanel>(controller, "OpenRaisePanel");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnFoldButton>(controller, "OnFoldButton");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnCallButton>(controller, "OnCallButton");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::ToggleChatPanel>(controller, "ToggleChatPanel");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::SendChatFromInput>(controller, "SendChatFromInput");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::ToggleSound>(controller, "ToggleSound");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenSnapshots>(controller, "OpenSnapshots");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::UpdateTopUpLabels>(controller, "UpdateTopUpLabels");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenBuyIn>(controller, "OpenBuyIn");
+    api::AddScriptMethod<&TableControllerB::OnSeatTapped>(controller, "OnSeatTapped");
 }
 } // namespace Game
 
 namespace Game::tablebsteps
 {
+void RemoveTableListeners(int32_t replyToken, int32_t messageToken)
+{
+    if (!SessionManager::HasInstance())
+        return;
+    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+    handlers.ExtensionResponse().Remove(replyToken);
+    handlers.RoomMessage().Remove(messageToken);
+}
+
+PlayerInfo* RegisteredPlayerNamed(const std::string& name)
+{
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (PlayerInfo* known = registry->FindPlayerByName(name))
+        return known;
+    auto made = std::make_shared<PlayerInfo>(name);
+    registry->AddPlayer(made);
+    return made.get();
+}
+
 void RunLoggingFailure(const std::function<void()>& run)
 {
     try

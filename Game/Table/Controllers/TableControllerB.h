@@ -9,12 +9,15 @@
 // TableControllerBStartup.cpp (set-up, seat fitting, entry, the requests), TableControllerBBets.cpp
 // (the table reset, seat amounts, the betting commands and the own turn's pre-selections),
 // TableControllerBCards.cpp (hand start, own cards, board, pots and the bets' collection),
-// TableControllerBSeating.cpp (seating, the table snapshot, top-up results). Not done yet: the
-// turn prompt, the muck flight, and the handlers of results, a player leaving and notices.
+// TableControllerBSeating.cpp (seating, the table snapshot, top-up results),
+// TableControllerBTurn.cpp (the turn prompt, the player's controls, the muck flight, the hand
+// snapshot), TableControllerBResults.cpp (a hand won, the showdown, the revealed hands). Not done
+// yet: the handlers of a player leaving and of notices.
 #pragma once
 
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Tables/BetPanel.h"
+#include "Game/Tables/PotView.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/Singletons.h"
@@ -36,14 +39,7 @@ class LegacyUser;
 
 namespace Game
 {
-// A pot display of table B: its pot index (-1 free) and its view.
-struct TablePotView
-{
-    int32_t potIndex = -1;
-    ScriptRef<OrvexEngine::GameObject> object;
-    ScriptRef<OrvexEngine::UI::Text> amountText;     // on the view's child ChildPotAmount
-    ScriptRef<OrvexEngine::GameObject> chipHolder;   // the view's child ChildPotChips
-};
+struct AvatarDownload;
 
 struct TableControllerB : PersistentSingleton<TableControllerB>
 {
@@ -84,6 +80,8 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     ScriptRef<OrvexEngine::Component> menuRoot;
     ScriptRef<BetPanel> raisePanel;
     ScriptRef<OrvexEngine::GameObject> chatPanel;
+    ScriptRef<OrvexEngine::Transform> muckPoint;       // where a folded seat's cards fly
+    ScriptRef<OrvexEngine::GameObject> cardBackPrefab; // the flying card, from the table pool
     double callAmount = 0.0;
     double minRaise = 0.0;
     double maxRaise = 0.0;
@@ -102,7 +100,7 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     bool handOver = false;
     ScriptRef<BubbleView> bubbleView;
     bool ownCardsShown = false;
-    std::vector<TablePotView> potViews;
+    std::vector<ScriptRef<PotViewBehaviour>> potViews; // one per child of potViewsParent
     float handOverTime = 0.0f;
     int32_t autoTopUpOn = 0;
     int32_t shownSeat = 0;
@@ -191,10 +189,50 @@ public:
     // pre-selected action or shows the turn (OnTurn); the pre-selections go off.
     void OwnTurnCountdown(int32_t seatIndex, float seconds);
     ScriptCoroutine PreActionSequence(int32_t seatIndex, float seconds);
-    // The turn prompt of the own seat (not built yet: the own turn shows nothing more).
+    // The own turn: the away answer when awayToggle is on; else the countdown, the action panel
+    // and the prompt (all in, the call with its amount, or check), a vibration when asked, sound 9.
     void OnTurn(int32_t seatIndex, float seconds);
-    // The folded seat's two cards flown to the muck (not built yet: the cards are only hidden).
+    // The folded seat's two cards flown from its card backs to the muck point, 0.1 s apart.
     void FoldCardsAway(int32_t seatIndex);
+    ScriptCoroutine MuckCardsSequence(int32_t seatIndex);
+
+    // ---- The player's controls (TableControllerBTurn.cpp) ----
+    static void SendAwayAction();
+    // A free seat sends the sit request; an occupied one opens the seated player's popup.
+    void OnSeatTapped(int32_t seatIndex);
+    void OpenRaisePanel();
+    // The quick buttons: one press until the next turn, sent a frame later; none while the raise
+    // panel is open.
+    void OnFoldButton();
+    void OnCallButton();
+    ScriptCoroutine FoldNextFrameSequence();
+    ScriptCoroutine CallNextFrameSequence();
+    void ToggleChatPanel();
+    void SendChatFromInput();
+    static void SendChatText(const std::string& text);
+    void ToggleSound();
+    void OpenSnapshots();
+    void UpdateTopUpLabels();
+    void OpenBuyIn();
+    bool ClearTopUpToggles();
+    bool CloseBuyInPanel();
+    // A downloaded avatar for a seat (a missing result or texture is ignored).
+    void OnAvatarLoaded(const AvatarDownload* result);
+    static void LeaveToLobby();
+    static void LeaveToLobby2() { LeaveToLobby(); }
+    // Whether a raise is still open to the local player against the others at the table.
+    bool CanRaise();
+    // The delayed reset by name, 5 s later (the hand start cancels it).
+    void ScheduleDelayedReset();
+    void InvokeDelayedReset() { ResetTable(); }
+    // After the delay, the panels close and the screen goes into the hand history (at most five,
+    // newest first).
+    void HistoryAfterHand(float delay);
+    ScriptCoroutine HandSnapshotSequence(float delay);
+    // The turn prompt's amount: thousands as the number and the thousands mark, else the rest.
+    static std::string CallPromptAmount(double amount);
+    // A card flown in world space in 0.4 s, then back to the table pool.
+    static void FlyCardAndDespawn(OrvexEngine::GameObject* card, OrvexEngine::Vector3 target);
 
     // ---- Cards, board and pots (TableControllerBCards.cpp) ----
     // The library's face of the card, or null.
@@ -207,10 +245,11 @@ public:
     void MoveDealerButton(int32_t seatIndex);
     // The pot view bound to the pot, else the free view at the pot's own index (bound to it);
     // null when that view holds another pot. An index past the views is the index error.
-    TablePotView* BindPotView(int32_t pot);
+    PotViewBehaviour* BindPotView(int32_t pot);
     // The seats' bets collected into the pot, then its amount counted up.
-    void AnimatePot(const TablePotView& pot, double amount);
-    ScriptCoroutine CollectBetsSequence(TablePotView pot, double amount);
+    void AnimatePot(PotViewBehaviour* pot, double amount);
+    void StartPotCollect(PotViewBehaviour* pot, double amount) { AnimatePot(pot, amount); }
+    ScriptCoroutine CollectBetsSequence(ScriptRef<PotViewBehaviour> pot, double amount);
     // The chip stack moved in its parent's space in 1 s; its pooled chips go back on arrival.
     static void MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target);
 

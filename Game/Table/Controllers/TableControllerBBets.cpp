@@ -196,13 +196,8 @@ void TableControllerB::ResetTable()
         firstBetPending = true;
     }
 
-    for (TablePotView& pot : potViews)
-    {
-        pot.potIndex = -1;
-        B::SetText(pot.amountText.Get(), B::TCL::TextZeroAmount);
-        DespawnPooledChildren(pot.chipHolder.Get());
-        B::Show(pot.object.Get(), false);
-    }
+    for (const ScriptRef<PotViewBehaviour>& pot : potViews)
+        B::Need(pot)->Clear(B::TCL::TextZeroAmount);
 
     B::Show(B::Need(chargeText)->get_gameObject().Get(), false);
     B::Show(B::Need(waitNextHandObject)->get_gameObject().Get(), false);
@@ -563,9 +558,4 @@ ScriptCoroutine TableControllerB::PreActionSequence(int32_t seatIndex, float sec
     checkFold->set_isOn(false);
     self->firstBetPending = false;
 }
-
-// Not built yet: the turn prompt (the action panel, the quick raises, the away answer).
-void TableControllerB::OnTurn(int32_t, float) {}
-// Not built yet: the muck flight of a folded seat's cards.
-void TableControllerB::FoldCardsAway(int32_t) {}
 } // namespace Game

@@ -39,8 +39,16 @@ constexpr api::Color kWhite{ 1.0f, 1.0f, 1.0f, 1.0f };
 constexpr float kDealerMoveSeconds = 0.25f;
 constexpr int32_t kLinearEase = 21;
 
-// A reply value as text: a text unchanged, a number in its default text form.
-std::string ValueText(const LegacyDataObject& data, const std::string& key)
+using tablebsteps::ValueText;
+
+// The deal sound: one of the numbered deal sounds 2 to 5, at random.
+void PlayDealSound() { SoundController::GetInstance()->PlaySound(api::Random::Range(2, 6), false, 0.0f); }
+
+// The image of a card face or slot.
+ui::Image* ImageOf(api::GameObject* object) { return Need(Need(object)->GetComponent<ui::Image>()); }
+} // namespace tablecontrollerbcards
+
+std::string tablebsteps::ValueText(const LegacyDataObject& data, const std::string& key)
 {
     const LegacyValue value = data.Get(key);
     if (value.Is<double>())
@@ -49,13 +57,6 @@ std::string ValueText(const LegacyDataObject& data, const std::string& key)
         RaiseNullReferenceError();
     return ReplyText(data, key);
 }
-
-// The deal sound: one of the numbered deal sounds 2 to 5, at random.
-void PlayDealSound() { SoundController::GetInstance()->PlaySound(api::Random::Range(2, 6), false, 0.0f); }
-
-// The image of a card face or slot.
-ui::Image* ImageOf(api::GameObject* object) { return Need(Need(object)->GetComponent<ui::Image>()); }
-} // namespace tablecontrollerbcards
 
 int32_t ParseCardRankText(const std::string& text)
 {
@@ -182,10 +183,10 @@ void TableControllerB::OnPots(const LegacyDataObject& data)
     for (int32_t pot = count - 1; pot >= 0; --pot)
     {
         const double amount = data.GetNumber(std::to_string(pot + 3));
-        TablePotView* view = BindPotView(pot);
+        PotViewBehaviour* view = BindPotView(pot);
         if (view == nullptr)
             continue;
-        AnimatePot(*view, amount);
+        StartPotCollect(view, amount);
         potTotal += amount;
     }
     C::Need(raisePanel)->limitPot = potTotal;
@@ -197,18 +198,19 @@ void TableControllerB::OnPots(const LegacyDataObject& data)
     }
 }
 
-TablePotView* TableControllerB::BindPotView(int32_t pot)
+PotViewBehaviour* TableControllerB::BindPotView(int32_t pot)
 {
-    for (TablePotView& view : potViews)
-        if (view.potIndex == pot)
-            return &view;
+    namespace C = tablecontrollerbcards;
+    for (const ScriptRef<PotViewBehaviour>& view : potViews)
+        if (C::Need(view)->potIndex == pot)
+            return view.Get();
     if (pot < 0 || size_t(pot) >= potViews.size())
         RaiseIndexOutOfRange();
-    TablePotView& own = potViews[size_t(pot)];
-    if (own.potIndex != -1)
+    PotViewBehaviour* own = potViews[size_t(pot)].Get();
+    if (own->potIndex != -1)
         return nullptr;
-    own.potIndex = pot;
-    return &own;
+    own->potIndex = pot;
+    return own;
 }
 
 void TableControllerB::OnFlop(const LegacyDataObject& data)
@@ -245,7 +247,7 @@ void TableControllerB::PlaceLaterBoardCard(const LegacyDataObject& data, int32_t
 
 // ---- The collection of the bets into a pot ----
 
-void TableControllerB::AnimatePot(const TablePotView& pot, double amount) { StartCoroutine(CollectBetsSequence(pot, amount)); }
+void TableControllerB::AnimatePot(PotViewBehaviour* pot, double amount) { StartCoroutine(CollectBetsSequence(ScriptRef<PotViewBehaviour>(pot), amount)); }
 
 void TableControllerB::MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target)
 {
@@ -257,7 +259,7 @@ void TableControllerB::MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEn
     });
 }
 
-ScriptCoroutine TableControllerB::CollectBetsSequence(TablePotView pot, double amount)
+ScriptCoroutine TableControllerB::CollectBetsSequence(ScriptRef<PotViewBehaviour> pot, double amount)
 {
     namespace C = tablecontrollerbcards;
     ScriptRef<TableControllerB> self(this);
@@ -279,9 +281,10 @@ ScriptCoroutine TableControllerB::CollectBetsSequence(TablePotView pot, double a
     co_yield NewWaitForSeconds(1.0f);
     if (!IsAlive(self.Get()))
         co_return;
-    if (IsAlive(pot.amountText.Get()))
-        TweenNumber(pot.amountText.Get(), ParseNumber(C::TextOf(pot.amountText.Get())), amount);
-    if (IsAlive(pot.object.Get()))
-        pot.object->SetActive(true);
+    if (!IsAlive(pot.Get()))
+        co_return;
+    if (IsAlive(pot->amountText.Get()))
+        TweenNumber(pot->amountText.Get(), ParseNumber(C::TextOf(pot->amountText.Get())), amount);
+    pot->get_gameObject()->SetActive(true);
 }
 } // namespace Game

@@ -92,6 +92,8 @@ struct HandFixture
                 card->AddComponent<ui::Image>();
             }
             seat->betLabel = Labelled("Bet");
+            seat->winText = TextObject("Win");
+            seat->thirdText = TextObject("Third");
             seat->sitButton = Labelled("Sit");
             seat->chipStack = Child("Chips", nullptr);
             seat->cardBacks = Child("Backs", nullptr);
@@ -110,9 +112,10 @@ struct HandFixture
             ScriptRef<api::GameObject> pot = Child("Pot", table->potViewsParent.Get());
             TextObject(TCL::ChildPotAmount, pot.Get());
             Child(TCL::ChildPotChips, pot.Get());
-            table->potViews.push_back(TablePotView{ i, pot, FirstChildText(pot.Get()), {} });
-            table->potViews.back().chipHolder = pot->get_transform()->GetChild(1)->get_gameObject();
         }
+        CollectPotViews(table->potViewsParent.Get(), TCL::ChildPotAmount, TCL::ChildPotChips, table->potViews);
+        for (int i = 0; i < 2; ++i)
+            table->potViews[size_t(i)]->potIndex = i;
         table->raisePanel = ScriptRef<BetPanel>(scope.AddScript<BetPanel>(GameClass("BetPanel")));
         table->chargeText = TextObject("Charge");
         table->waitNextHandObject = TextObject("Wait");
@@ -137,6 +140,16 @@ struct HandFixture
         table->handNumberText = TextObject("HandNumber");
         table->balanceText = TextObject("Balance");
         table->dealerButton = Child("Dealer", nullptr);
+        table->muckPoint = Child("Muck", nullptr)->get_transform();
+        table->muckPoint->set_position(api::Vector3(300.0f, 0.0f, 0.0f));
+        table->cardBackPrefab = Child("CardBack", nullptr);
+        table->turnPromptText = TextObject("Prompt");
+        table->handNameObject = Labelled("HandName");
+        table->bonusObject = Child("Bonus", nullptr);
+        TextObject(TCL::ChildBonusText, table->bonusObject.Get());
+        table->potChipsObject = Child("PotChips", nullptr);
+        table->awayToggle = ToggleWithLabel("Away");
+        table->awayToggle->set_isOn(false);
         // The table scene's pool of chips and cards.
         GameKits::PoolRegistry::Create(Child("Pool", nullptr).Get(), TCL::PoolTableCards);
         // What the start-up reaches (its first frame runs it), outside the event system's scene.
@@ -186,6 +199,15 @@ struct HandFixture
         table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
     }
     SeatView* Seat(size_t i) { return table->seats[i].Get(); }
+    // The zero amounts a table scene shows before the first hand: the balance and the stacks.
+    void ShowZeroAmounts()
+    {
+        table->balanceText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        for (const ScriptRef<SeatView>& seat : table->seats)
+            seat->amountLabel->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        for (const ScriptRef<PotViewBehaviour>& pot : table->potViews)
+            pot->amountText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+    }
     static std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
     std::string BetOf(size_t i) { return TextOf(FirstChildText(Seat(i)->betLabel.Get()).Get()); }
     void SetBet(size_t i, const char* text) { FirstChildText(Seat(i)->betLabel.Get())->set_text(ScriptStringNew(text).Get()); }
@@ -235,7 +257,7 @@ TEST(TableControllerBHand, TheResetReachesEverySeatTheBoardAndThePots)
     f.AddPlayer("bob", 8);
     f.Seat(8)->foldMarker->SetActive(true);
     f.Seat(2)->storedName = "gone";
-    f.table->potViews[1].potIndex = 4;
+    f.table->potViews[1]->potIndex = 4;
     f.table->handLive = false;
     f.table->ResetTable();
     // The last seat is reset too, and the steps after the seats all run.
@@ -246,8 +268,8 @@ TEST(TableControllerBHand, TheResetReachesEverySeatTheBoardAndThePots)
     ScriptRef<api::Transform> board = f.table->boardCards->get_transform();
     for (int j = 0; j < 5; ++j)
         EXPECT_EQ(Utf8(board->GetChild(j)->get_gameObject()->get_name().Get()), std::string(TCL::NamePrefixBoardCard) + std::to_string(j));
-    EXPECT_EQ(f.table->potViews[1].potIndex, -1);
-    EXPECT_FALSE(f.table->potViews[1].object->get_activeSelf());
+    EXPECT_EQ(f.table->potViews[1]->potIndex, -1);
+    EXPECT_FALSE(f.table->potViews[1]->get_gameObject()->get_activeSelf());
     EXPECT_TRUE(f.table->handLive);
     EXPECT_TRUE(f.table->turnFlagReset);
 }
@@ -448,13 +470,13 @@ TEST(TableControllerBHand, PotsAreBoundFromTheLastAndABoundViewSkipsItsPot)
         SCOPED_TRACE(c.name);
         HandFixture f;
         for (int i = 0; i < 2; ++i)
-            f.table->potViews[size_t(i)].potIndex = c.boundBefore[i];
+            f.table->potViews[size_t(i)]->potIndex = c.boundBefore[i];
         f.SetBet(2, "50");
         f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(2.0) }, { "3", LegacyValue(100.0) }, { "4", LegacyValue(200.0) } });
         EXPECT_EQ(f.table->potTotal, c.total);
         EXPECT_EQ(f.table->raisePanel->limitPot, c.total);
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(f.table->potViews[size_t(i)].potIndex, c.boundAfter[i]);
+            EXPECT_EQ(f.table->potViews[size_t(i)]->potIndex, c.boundAfter[i]);
         EXPECT_EQ(f.BetOf(2), TCL::TextZeroAmount);
         EXPECT_FALSE(f.Seat(2)->betLabel->get_activeSelf());
     }
@@ -521,6 +543,9 @@ TEST(TableControllerBHand, SittingDownTakesTheStackFromTheBalanceAndKeepsANameOn
     SitDown(f, "bob", "6", 300);
     EXPECT_EQ(f.Seat(6)->storedName, "bob");
     EXPECT_EQ(f.Seat(1)->storedName, "");
+    // The registry follows the move: one record for bob, at the later seat.
+    EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByName("bob")->Number, 6);
+    EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByNumber(1), nullptr);
     // Two levels only: the top-up panel is hidden.
     SitDown(f, "me", "4", 500, "100*200");
     EXPECT_FALSE(f.table->topUpPanel->get_activeSelf());
@@ -581,5 +606,233 @@ TEST(TableControllerBHand, ASnapshotBoardWithTheFlopOnlyFillsTheFirstThreeSlots)
         EXPECT_EQ(board->GetChild(j)->get_gameObject()->get_activeSelf(), j < 3) << j;
     EXPECT_EQ(board->GetChild(2)->GetComponent<ui::Image>()->get_sprite().Get(), f.faces["Two_Clubs"].Get());
     GlobalSettings::boardStage = 0;
+}
+} // namespace tablecontrollerbhandtests
+
+namespace tablecontrollerbhandtests
+{
+TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheCallInThousands)
+{
+    struct Case
+    {
+        const char* name;
+        double call;
+        bool betLevelSet;
+        double stack;
+        std::string prompt;
+    };
+    const Case cases[] = {
+        { "nothing to call", 0, false, 1000, "CHECK" },
+        { "a call under a thousand", 999, false, 5000, "CALL\n999" },
+        { "a thousand", 1000, false, 5000, "CALL\n1K" },
+        { "the thousands form only", 2500, false, 5000, "CALL\n2K" },
+        { "the call takes the whole stack", 600, false, 600, "ALL IN" },
+        { "a bet level without a call", 0, true, 1000, "CHECK" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        f.SeatLocal(3, c.stack);
+        f.Seat(3)->amountLabel->set_text(ScriptStringNew("5000").Get());
+        f.table->firstBetPending = false;
+        f.table->callAmount = c.call;
+        f.table->betLevelSet = c.betLevelSet;
+        f.table->actionPanel->SetActive(false);
+        UIManager::GetInstance()->screenCounter = 1;
+        f.table->OnTurn(3, 12.0f);
+        EXPECT_EQ(HandFixture::TextOf(f.table->turnPromptText.Get()), c.prompt);
+        EXPECT_TRUE(f.table->actionPanel->get_activeSelf());
+        EXPECT_FALSE(f.table->preActionPanel->get_activeSelf());
+        EXPECT_EQ(UIManager::GetInstance()->screenCounter, 0) << "the quick buttons are free again";
+        EXPECT_EQ(SoundController::GetInstance()->lastSound, 9);
+    }
+}
+
+TEST(TableControllerBHand, AFoldedSeatsTwoCardsFlyToTheMuckAndGoBackToThePool)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 2);
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(TCL::PoolTableCards);
+    f.Reply(TCL::LocFold, { { TCL::CardRank2, LegacyValue(2.0) } });
+    EXPECT_EQ(pool->SpawnedCount(), 1u) << "the first card at once";
+    f.scope.Frame(0.05);
+    EXPECT_EQ(pool->SpawnedCount(), 1u);
+    f.scope.Frame(0.06);
+    f.scope.Frame(0.01);
+    EXPECT_EQ(pool->SpawnedCount(), 2u) << "the second 0.1 s later";
+    for (int i = 0; i < 30; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_EQ(pool->SpawnedCount(), 0u) << "both back in the pool 0.4 s after each started";
+    EXPECT_FALSE(f.Seat(2)->cards[0]->get_activeSelf());
+}
+
+TEST(TableControllerBHand, TheTopUpLabelsColourTheFirstChoiceOnly)
+{
+    const api::Color plain{ 115.0f / 255.0f, 101.0f / 255.0f, 173.0f / 255.0f, 1.0f };
+    const api::Color chosen{ 181.0f / 255.0f, 231.0f / 255.0f, 247.0f / 255.0f, 1.0f };
+    struct Case
+    {
+        bool on[3];
+        int chosen; // -1: none
+    };
+    const Case cases[] = { { { false, false, false }, -1 }, { { false, true, true }, 1 }, { { true, false, true }, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        HandFixture f;
+        ui::Toggle* toggles[3] = { f.table->topUpToggle1.Get(), f.table->topUpToggle2.Get(), f.table->topUpToggle3.Get() };
+        for (int i = 0; i < 3; ++i)
+            toggles[i]->set_isOn(c.on[i]);
+        f.table->UpdateTopUpLabels();
+        for (int i = 0; i < 3; ++i)
+        {
+            const api::Color shown = toggles[i]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()->get_color();
+            const api::Color want = i == c.chosen ? chosen : plain;
+            EXPECT_FLOAT_EQ(shown.r, want.r);
+            EXPECT_FLOAT_EQ(shown.b, want.b);
+        }
+    }
+}
+
+TEST(TableControllerBHand, ARaiseStaysOpenOnlyAgainstAPlayerWhoCanAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        double otherStack;
+        bool otherAllIn;
+        double call, minRaise, maxRaise;
+        bool canRaise;
+    };
+    const Case cases[] = {
+        { "another player covers the call", 500, false, 20, 40, 500, true },
+        { "nobody covers the call", 10, false, 20, 40, 500, false },
+        { "an all-in and the call at the maximum", 500, true, 500, 40, 500, false },
+        { "no raise limits", 500, false, 20, 0, 0, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        f.AddPlayer("bob", 1);
+        PlayerRegistry::GetInstance()->GetPlayer("bob")->Amount2 = c.otherStack;
+        f.Seat(1)->amountLabel->set_text(ScriptStringNew(FormatNumber(c.otherStack).c_str()).Get());
+        f.Seat(1)->allInMark = c.otherAllIn;
+        f.table->callAmount = c.call;
+        f.table->minRaise = c.minRaise;
+        f.table->maxRaise = c.maxRaise;
+        EXPECT_EQ(f.table->CanRaise(), c.canRaise);
+    }
+}
+
+// A showdown reply for one pot: the pot's index, the winner's seat, new stack, cards and amounts.
+std::shared_ptr<LegacyDataObject> ShowdownResult(int32_t pot, int32_t seat, double stack, double won, const char* handText = "")
+{
+    auto result = std::make_shared<LegacyDataObject>();
+    result->Put(std::string(TCL::CardRank2), LegacyValue(double(pot + 3)));
+    result->Put(std::string(TCL::CardRank3), LegacyValue(std::string("1")));
+    result->Put(std::string(TCL::CardRank4), LegacyValue(double(seat)));
+    result->Put(std::string(TCL::CardRank5), LegacyValue(stack));
+    result->Put(std::string(TCL::CardRank6), LegacyValue(std::string("Ace")));
+    result->Put(std::string(TCL::CardRank7), LegacyValue(std::string("Spades")));
+    result->Put(std::string(TCL::CardRank8), LegacyValue(std::string("King")));
+    result->Put(std::string(TCL::CardRank9), LegacyValue(std::string("Hearts")));
+    result->Put(std::string(TCL::KeyHandText), LegacyValue(std::string(handText)));
+    result->Put(std::string(TCL::KeyWonAmount), LegacyValue(won));
+    result->Put(std::string(TCL::KeyBonusAmount), LegacyValue(0.0));
+    return result;
+}
+
+TEST(TableControllerBHand, ASecondShowdownForAPotCreditsOnlyWhatTheFirstDidNot)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 2);
+    f.AddPlayer("carol", 6);
+    f.ShowZeroAmounts();
+    PotViewBehaviour* pot = f.table->potViews[0].Get();
+    pot->get_gameObject()->SetActive(true);
+    pot->amountText->set_text(ScriptStringNew("1000").Get());
+    f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, 2, 700, 500)) }, { TCL::CardRank4, LegacyValue(2000.0) } });
+    EXPECT_EQ(f.table->potAmounts.at(0), 1200.0) << "f + r";
+    EXPECT_TRUE(pot->moveRoutine) << "the pot goes to the winner";
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(2)->winText.Get()), std::string(TCL::WinPrefix) + "500" + TCL::WinSuffix);
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(2)->amountLabel.Get()), "700");
+    EXPECT_EQ(GlobalSettings::lastWinAmount, 2000.0);
+    pot->StopMove();
+    f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, 6, 900, 300)) }, { TCL::CardRank4, LegacyValue(2000.0) } });
+    EXPECT_EQ(f.table->potAmounts.at(0), 900.0 + 300.0 - 1200.0);
+    EXPECT_TRUE(f.Seat(6)->winnerNode->get_activeSelf());
+    EXPECT_FALSE(f.Seat(2)->winnerNode->get_activeSelf()) << "one winner's mark at a time";
+    EXPECT_TRUE(f.table->handOver);
+    EXPECT_FALSE(f.table->handLive);
+}
+
+TEST(TableControllerBHand, TheWinnersShowCardsRiseByTheSeatsRow)
+{
+    struct Case
+    {
+        int32_t seat;
+        float y;
+    };
+    for (const Case& c : { Case{ 2, 36.0f }, Case{ 6, 116.0f }, Case{ 0, 60.0f } })
+    {
+        SCOPED_TRACE(c.seat);
+        HandFixture f;
+        f.AddPlayer("bob", c.seat);
+        f.AddPlayer("carol", 7);
+        f.ShowZeroAmounts();
+        const std::string ace = CardNames::Build(ParseCardRankText("Ace"), ParseCardSuitText("Spades"));
+        const std::string handText = "pre Nothing " + ace;
+        f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, c.seat, 700, 500, handText.c_str())) }, { TCL::CardRank4, LegacyValue(2000.0) } });
+        for (int card = 2; card < 4; ++card)
+        {
+            ScriptRef<api::Transform> shown = f.Seat(size_t(c.seat))->cards[size_t(card)]->get_transform();
+            EXPECT_EQ(shown->get_localPosition().y, c.y);
+            EXPECT_FLOAT_EQ(shown->get_localScale().x, 1.3f);
+            EXPECT_TRUE(shown->get_gameObject()->get_activeSelf());
+        }
+        EXPECT_EQ(Utf8(f.Seat(size_t(c.seat))->cards[2]->get_name().Get()), ace);
+        // The combination names the winner's first card: it lights up, the second stays dim.
+        const float lit = f.Seat(size_t(c.seat))->cards[2]->GetComponent<ui::Image>()->get_color().a;
+        const float dim = f.Seat(size_t(c.seat))->cards[3]->GetComponent<ui::Image>()->get_color().a;
+        EXPECT_FLOAT_EQ(lit, 1.0f);
+        EXPECT_FLOAT_EQ(dim, 0.1f);
+    }
+}
+
+TEST(TableControllerBHand, TheRevealSkipsTheShownSeatAndALonePlayerResetsLater)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 1);
+    f.AddPlayer("carol", 4);
+    f.table->shownSeat = 4;
+    auto hands = std::make_shared<LegacyDataObject>();
+    hands->Put(std::string("0"), LegacyValue(0.0));
+    hands->Put(std::string("1"), LegacyValue(0.0));
+    int32_t key = 2;
+    for (const double seat : { 1.0, 4.0 })
+    {
+        hands->Put(std::to_string(key++), LegacyValue(seat));
+        for (const char* text : { "Ace", "Spades", "King", "Hearts" })
+            hands->Put(std::to_string(key++), LegacyValue(std::string(text)));
+    }
+    hands->Put(std::to_string(key++), LegacyValue(0.0));
+    hands->Put(std::to_string(key++), LegacyValue(0.0));
+    f.Reply(TCL::CmdRevealHands, { { TCL::CardRank2, LegacyValue(hands) } });
+    EXPECT_TRUE(f.Seat(1)->cards[2]->get_activeSelf());
+    EXPECT_FLOAT_EQ(f.Seat(1)->cards[2]->get_transform()->get_localScale().x, 1.5f);
+    EXPECT_FLOAT_EQ(f.Seat(4)->cards[2]->get_transform()->get_localScale().x, 1.0f) << "the shown seat keeps its cards";
+    EXPECT_TRUE(f.table->ownCardsShown);
+
+    // Only the local player's own entry is left.
+    PlayerRegistry::GetInstance()->GetPlayers().erase("carol");
+    PlayerRegistry::GetInstance()->GetPlayers().erase("bob");
+    f.Reply(TCL::CmdHandWon, { { TCL::CardRank2, LegacyValue(1.0) }, { TCL::CardRank3, LegacyValue(900.0) }, { TCL::CardRank4, LegacyValue(100.0) },
+                              { TCL::CardRank5, LegacyValue(50.0) } });
+    EXPECT_TRUE(f.table->IsInvoking(ScriptStringNew(TCL::MethodDelayedReset).Get()));
+    EXPECT_TRUE(f.Seat(1)->winnerNode->get_activeSelf());
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(1)->amountLabel.Get()), "900");
+    EXPECT_TRUE(f.table->potChipsObject->get_activeSelf()) << "no pot view showed: the table's pot chips go";
 }
 } // namespace tablecontrollerbhandtests

@@ -87,6 +87,11 @@ struct RequestFixture
         table->topUpToggle1 = ToggleWithLabel("TopUp1", "1,000");
         table->topUpToggle2 = ToggleWithLabel("TopUp2", "400");
         table->topUpToggle3 = ToggleWithLabel("TopUp3", "200");
+        table->awayToggle = ToggleWithLabel("Away", "");
+        table->turnPromptText = Child("Prompt", nullptr)->AddComponent<ui::Text>();
+        table->actionPanel = Child("Actions", nullptr);
+        table->preActionPanel = Child("PreActions", nullptr);
+        table->raisePanel = ScriptRef<BetPanel>(scope.AddScript<BetPanel>(GameClass("BetPanel"), false));
     }
     ~RequestFixture()
     {
@@ -97,6 +102,7 @@ struct RequestFixture
         local->Option1 = false;
         NetworkEvents::GetInstance()->Settings.reset();
         UIManager::GetInstance()->HideLoading(true);
+        UIManager::GetInstance()->screenCounter = 0;
         GlobalSettings::inputFlag = false;
     }
 
@@ -237,5 +243,69 @@ TEST(TableControllerBRequests, ThePreSelectedCheckAnswersTheOwnTurnOnceTheStreet
     EXPECT_EQ(commands[1].params.at(TCL::KeyActionCode), TCL::ActionCall);
     EXPECT_FALSE(f.table->autoCheckToggle->get_isOn());
     EXPECT_FALSE(f.table->firstBetPending);
+}
+
+TEST(TableControllerBRequests, TheAwayToggleAnswersTheOwnTurnWithoutAPrompt)
+{
+    RequestFixture f;
+    f.local->seated = true;
+    f.local->Number = 1;
+    f.table->mySeat = 1;
+    f.table->awayToggle->set_isOn(true);
+    f.table->actionPanel->SetActive(false);
+    f.table->seats[1]->timerRing = f.Child("Ring", nullptr)->AddComponent<ui::Image>();
+    f.table->seats[1]->timerRing->set_fillAmount(0.0f);
+    f.table->OnTurn(1, 15.0f);
+    const auto commands = f.Commands(1);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].detail, TCL::CmdAwayAction);
+    EXPECT_EQ(commands[0].params.at(TCL::KeyPlayerId), "alice-key");
+    EXPECT_FALSE(f.table->awayToggle->get_isOn());
+    EXPECT_EQ(Utf8(f.table->turnPromptText->get_text().Get()), "") << "no prompt";
+    EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
+    f.scope.Frames(2, 0.02);
+    EXPECT_EQ(f.table->seats[1]->timerRing->get_fillAmount(), 0.0f) << "no countdown";
+}
+
+TEST(TableControllerBRequests, TwoFoldPressesSendOneFoldAndNoneWhileTheRaisePanelIsOpen)
+{
+    RequestFixture f;
+    GlobalSettings::inputFlag = true; // no event system in this scene
+    f.table->get_gameObject()->SetActive(true); // its start sends the join notice
+    f.local->seated = true;
+    f.local->Number = 1;
+    f.table->raisePanel->get_gameObject()->SetActive(true);
+    f.table->OnFoldButton();
+    f.scope.Frames(2, 0.02);
+    f.table->raisePanel->get_gameObject()->SetActive(false);
+    f.table->OnFoldButton();
+    f.table->OnFoldButton();
+    f.table->OnCallButton();
+    f.scope.Frames(2, 0.02);
+    TableControllerB::SendJoinNotice(); // a marker: nothing else came before it
+    const auto names = f.Names(3);
+    EXPECT_EQ(names, (std::vector<std::string>{ TCL::CmdJoinNotice, TCL::KeyAction, TCL::CmdJoinNotice }));
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(f.Commands(3)[1].params.at(TCL::KeyActionCode), TCL::ActionFold);
+}
+
+TEST(TableControllerBRequests, TappingAFreeSeatTwiceSendsTwoSitRequestsAndKeepsTheLastSeat)
+{
+    RequestFixture f;
+    for (int32_t seat : { 0, 2 })
+    {
+        f.table->seats[size_t(seat)]->sitButton->SetActive(true);
+        f.table->seats[size_t(seat)]->occupiedMarker->SetActive(false);
+        f.table->OnSeatTapped(seat);
+    }
+    const auto commands = f.Commands(2);
+    ASSERT_EQ(commands.size(), 2u);
+    for (const auto& record : commands)
+    {
+        EXPECT_EQ(record.detail, TCL::CmdSitDown2);
+        EXPECT_EQ(record.params.at(TCL::KeyTableRef), f.session->GetServerToken());
+    }
+    EXPECT_EQ(f.table->mySeat, 2);
+    EXPECT_TRUE(f.table->sitPending);
 }
 } // namespace tablecontrollerbrequeststests

@@ -150,12 +150,13 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
                     UIManager::ApplyAvatarTexture(target->avatar.Get(), texture);
             }));
         }
-        auto player = std::make_shared<PlayerInfo>(name);
-        player->Amount = data.GetNumber(T::TCL::CardRank8);
+        const double balance = data.GetNumber(T::TCL::CardRank8);
+        // A player who sits again keeps one record, now at the new seat.
+        PlayerInfo* player = tablebsteps::RegisteredPlayerNamed(name);
+        player->Amount = balance;
         player->Text1 = address;
         player->Number = seatIndex;
         player->Amount2 = stack;
-        registry->AddPlayer(player);
     }
     for (size_t i = 0; i < seats.size(); ++i)
     {
@@ -224,8 +225,8 @@ void TableControllerB::OnTableSnapshot(const LegacyDataObject& data)
         for (int32_t pot = count - 1; pot >= 0; --pot)
         {
             const double amount = data.GetNumber(std::to_string(pot + 3));
-            if (TablePotView* view = BindPotView(pot))
-                AnimatePot(*view, amount);
+            if (PotViewBehaviour* view = BindPotView(pot))
+                StartPotCollect(view, amount);
         }
     }
     else if (*kind == T::TCL::CmdNewHand)

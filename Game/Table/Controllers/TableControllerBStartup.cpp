@@ -46,18 +46,8 @@ void ShowIfThere(api::GameObject* object, bool shown)
         object->SetActive(shown);
 }
 
-LegacyTable TableRef()
-{
-    LegacyTable params;
-    params.emplace_back(LegacyKey(std::string(TCL::KeyTableRef)), LegacyValue(SessionManager::GetInstance()->GetServerToken()));
-    return params;
-}
-
-void Send(const std::string& extension, const char* command, const LegacyTable& params)
-{
-    LegacyServerClient& client = SessionManager::GetInstance()->GetClient();
-    client.SendExtensionMessage(extension, command, params, TCL::ExtMessageFormat, client.GetActiveRoomId());
-}
+using tablebsteps::Send;
+using tablebsteps::TableRef;
 
 // The action request (call or fold) with its amount, code and the player's key.
 void SendAction(const LegacyValue& amount, const char* code)
@@ -89,6 +79,22 @@ double ToggleAmount(ui::Toggle* toggle)
 
 RoomSettings* CurrentRoom() { return NetworkEvents::GetInstance()->Settings.get(); }
 } // namespace tablecontrollerbstartup
+
+namespace tablebsteps
+{
+LegacyTable TableRef()
+{
+    LegacyTable params;
+    params.emplace_back(LegacyKey(std::string(tablecontrollerbstartup::TCL::KeyTableRef)), LegacyValue(SessionManager::GetInstance()->GetServerToken()));
+    return params;
+}
+
+void Send(const std::string& extension, const char* command, const LegacyTable& params)
+{
+    LegacyServerClient& client = SessionManager::GetInstance()->GetClient();
+    client.SendExtensionMessage(extension, command, params, tablecontrollerbstartup::TCL::ExtMessageFormat, client.GetActiveRoomId());
+}
+} // namespace tablebsteps
 
 void TableControllerB::Start()
 {
@@ -125,14 +131,19 @@ void TableControllerB::SetUp()
     promptOption = store->ReadBool(PreferenceSlot::Option4);
     FitSeatsToRoom();
 
-    if (GlobalSettings::inputFlag)
-        return;
+    if (!GlobalSettings::inputFlag)
+        tablebsteps::KeepKeysOffNavigation(this);
+}
+
+void tablebsteps::KeepKeysOffNavigation(OrvexEngine::Component* owner)
+{
+    namespace S = tablecontrollerbstartup;
     ScriptRef<S::api::GameObject> holder = S::api::GameObject::Find(ScriptStringNew(S::TCL::ChildEventSystem).Get());
     if (!IsAlive(holder.Get()))
         RaiseNullReferenceError();
     ScriptRef<S::api::EventSystems::StandaloneInputModule> module = holder->GetComponent<S::api::EventSystems::StandaloneInputModule>();
     S::Need(module)->set_forceModuleActive(false);
-    ScriptRef<ScriptArray> selectables = GetComponentsInChildren<S::ui::Selectable>(false);
+    ScriptRef<ScriptArray> selectables = owner->GetComponentsInChildren<S::ui::Selectable>(false);
     const size_t count = selectables ? ScriptArrayLength(selectables.Get()) : 0;
     S::ui::Navigation none{};
     none.m_Mode = S::ui::Navigation::Mode::None;
@@ -197,18 +208,7 @@ void TableControllerB::EnterTable()
         }
     }
 
-    potViews.clear();
-    ScriptRef<S::api::Transform> potParent = S::Need(potViewsParent)->get_transform();
-    for (int32_t i = 0; i < potParent->get_childCount(); ++i)
-    {
-        ScriptRef<S::api::Transform> view = potParent->GetChild(i);
-        TablePotView pot{ -1, view->get_gameObject(), {}, {} };
-        if (ScriptRef<S::api::Transform> amount = view->Find(ScriptStringNew(S::TCL::ChildPotAmount).Get()))
-            pot.amountText = amount->get_gameObject()->GetComponent<S::ui::Text>();
-        if (ScriptRef<S::api::Transform> chips = view->Find(ScriptStringNew(S::TCL::ChildPotChips).Get()))
-            pot.chipHolder = chips->get_gameObject();
-        potViews.push_back(pot);
-    }
+    CollectPotViews(S::Need(potViewsParent), S::TCL::ChildPotAmount, S::TCL::ChildPotChips, potViews);
 
     RoomSettings* room = S::CurrentRoom();
     if (room != nullptr)

@@ -40,6 +40,18 @@ struct TableFixture
     }
 
     std::string BubbleText() { return Utf8(bubble->GetText().Get()); }
+    // A reply to this bare table: the showdown's handler stops at the first scene reference it
+    // lacks (the null-reference failure), after the dispatch read the shown seat.
+    void Reply(const LegacyDataObjectPtr& data, const char* format)
+    {
+        try
+        {
+            table->OnExtensionResponse(std::any(data), format);
+        }
+        catch (const ScriptExceptionError&)
+        {
+        }
+    }
 };
 
 LegacyDataObjectPtr Winners(int32_t seat)
@@ -78,7 +90,7 @@ TEST(TableControllerB, DispatchFormatBubbleAndShownSeat)
             data->Put(std::string(TCL::KeyCommand), std::string(TCL::CmdBubbleText));
             data->Put(std::string(TCL::KeyBubbleText), std::string(c.bubble));
         }
-        f.table->OnExtensionResponse(std::any(data), c.format);
+        f.Reply(data, c.format);
         EXPECT_EQ(f.BubbleText(), c.shownText);
         EXPECT_EQ(f.table->shownSeat, c.shownSeat);
     }
@@ -106,8 +118,8 @@ TEST(TableControllerB, DataOfAnotherKindIsACastFailureAndChangesNothing)
 TEST(TableControllerB, TheCommandTableIsBuiltOnceWithItsTwentyOneCommands)
 {
     TableFixture f;
-    f.table->OnExtensionResponse(std::any(Winners(1)), TCL::ExtMessageFormat);
-    f.table->OnExtensionResponse(std::any(Winners(2)), TCL::ExtMessageFormat);
+    f.Reply(Winners(1), TCL::ExtMessageFormat);
+    f.Reply(Winners(2), TCL::ExtMessageFormat);
     const auto& table = TableControllerB::CommandTable();
     EXPECT_EQ(table.size(), 21u);
     EXPECT_EQ(TableControllerB::CommandTableBuilds(), 1);

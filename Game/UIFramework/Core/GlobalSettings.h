@@ -69,6 +69,11 @@ struct GlobalSettings : OrvexEngine::MonoBehaviour
     // the board-card animation reads (0 flop, 1 turn card, 2 river card, 3 a snapshot's board).
     static inline double lastWinAmount = 0.0;
     static inline int32_t boardStage = 0;
+    // The banker table's: the local player asked to leave once he stands up, his last bet, and
+    // the address every avatar picture's name is appended to.
+    static inline bool leaveAfterStandUp = false;
+    static inline double lastBetAmount = 0.0;
+    static inline std::string avatarBaseUrl;
 
     // The switch configuration value n (1 to 11) sets; raises the argument-out-of-range error for
     // any other n.
