@@ -362,6 +362,8 @@ TreeRenderSet::~TreeRenderSet()
     DestroyBillboardMeshes();
     if (m_BillboardMaterial != nullptr)
         Object::DestroyAndFree(m_BillboardMaterial);
+    if (m_LODGroupManager != nullptr)
+        ORVEX_DELETE(m_LODGroupManager, kMemTerrain);
     if (m_Atlas != nullptr)
         ORVEX_DELETE(m_Atlas, kMemTerrain);
     if (m_BillboardProperties != nullptr)
@@ -1040,7 +1042,8 @@ BillboardTreeInstanceRenderer::BillboardTreeInstanceRenderer(TreeRenderSet& set,
 
 int32_t BillboardTreeInstanceRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record)
 {
-    if (m_Asset == nullptr)
+    // As the billboard renderer: nothing to draw without an asset or with geometry refused at load.
+    if (m_Asset == nullptr || !m_Asset->GetData().IsDrawable())
         return -1;
     const float params[4] = { m_Width, m_Height, m_Rotation, m_WindValue };
     const int32_t index = FillBillboardRenderNode(*this, nodes, record, *m_Asset, params, 0);
