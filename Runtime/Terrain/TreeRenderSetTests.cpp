@@ -4,6 +4,7 @@
 #include "Runtime/Terrain/TreeRenderSet.h"
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -201,6 +202,19 @@ TEST(TreeRenderSet, FarLeavesKeepTheirBatchMeshWhileTheyStayBatched)
     inject();
     EXPECT_EQ(batch, leaf.batchMesh) << "still batched: the same mesh";
     EXPECT_EQ(2u, drawn.GetCount());
+
+    // A change of the colour space builds the billboard meshes again (their colours follow it).
+    f.Trees().GetTreeInstances()[0].color = Color32(128, 255, 255, 255);
+    SetColorSpaceQuery([] { return 1; });
+    inject();
+    SetColorSpaceQuery(nullptr);
+    ASSERT_NE(nullptr, leaf.batchMesh);
+    dynamic_array<Color32> colours(kMemTempAlloc);
+    leaf.batchMesh->GetColors32(colours);
+    EXPECT_EQ(uint8_t(GammaToLinearSpace(128.0f / 255.0f) * 255.0f + 0.5f), colours[0].r) << "rebuilt in linear space";
+    inject();
+    leaf.batchMesh->GetColors32(colours);
+    EXPECT_EQ(128, colours[0].r) << "and again in gamma space";
 
     // Near the leaf its trees are meshes and its batch mesh goes.
     f.camera->GetGameObject().GetTransform().SetPosition(Vector3f(140, 1, 512));
