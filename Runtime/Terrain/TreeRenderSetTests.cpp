@@ -4,6 +4,7 @@
 #include "Runtime/Terrain/TreeRenderSet.h"
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -356,6 +357,21 @@ TEST(TreeRenderSet, LODTreesJoinTheirOwnLODGroupsWithTheirWind)
             EXPECT_EQ(c.windQuality == 0.0f, lod.IsWindDisabled());
             EXPECT_EQ(c.windQuality == 0.0f ? nullptr : wind.meshSheet, lod.GetRendererData().node.customProperties);
             EXPECT_EQ((set.GetWindInstances()[0].flags & TreeWindInstance::kValid) != 0 && c.windQuality != 0.0f, lod.IsWindActive());
+
+            // Its render node may be instanced, and batched only while its wind is not active.
+            for (bool active : { false, true })
+            {
+                SCOPED_TRACE(active ? "wind active" : "no wind");
+                LODTreeInstanceRenderer& writable = const_cast<LODTreeInstanceRenderer&>(lod);
+                writable.SetWindActive(active);
+                RenderNodeQueue queue(kMemDefault);
+                BaseRenderer* renderers[1] = { &writable };
+                const float fades[1] = { 0.0f };
+                queue.AddVisibleRenderers(renderers, fades, 1);
+                ASSERT_EQ(1u, queue.GetNodeCount());
+                EXPECT_EQ(kRenderNodeMayInstance | (active ? 0u : uint32_t(kRenderNodeMayBatch)),
+                          queue.GetNode(0).drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance));
+            }
         }
         // Made again, the renderers release their winds and sheets.
         set.RebuildCells();
