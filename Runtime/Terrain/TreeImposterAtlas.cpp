@@ -35,8 +35,8 @@ constexpr float kImposterPi = 3.14159265358979f;
 constexpr float kTurnThreshold = 0.0017453292f; // 0.1 degrees
 constexpr uint32_t kCameraClearSolid = 2;
 constexpr uint32_t kCameraClearNothing = 4;
-// 16-bit indices reach 65,536 vertices: four per tree.
-constexpr size_t kMaximumQuadsPerMesh = 65536 / 4;
+// A mesh holds at most Mesh::kMaxVertexCount vertices (its indices are 16-bit): four per tree.
+constexpr size_t kMaximumQuadsPerMesh = Mesh::kMaxVertexCount / 4;
 
 struct BillboardNames
 {

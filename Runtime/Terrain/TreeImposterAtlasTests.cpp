@@ -289,3 +289,20 @@ TEST(TreeImposterAtlasGLES, APrototypeWithoutImposterMaterialsLeavesItsSlotAtThe
     }
     SetMainGfxDevice(previous);
 }
+
+// A mesh holds at most 65,535 vertices (16-bit indices): a longer list stops at 16,383 quads
+// rather than leaving the mesh empty.
+TEST(TreeImposterAtlas, ABillboardMeshHoldsAtMostSixteenThousandQuads)
+{
+    TreeSetFixture f;
+    f.Add(100, 200);
+    TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+    const std::vector<uint32_t> list(16384, 0u);
+    Mesh* mesh = f.scope.Keep(Object::Produce<Mesh>());
+    set.GetImposterAtlas()->BuildBillboardMesh(set.GetCells(), false, *mesh, list.data(), list.size(), true);
+    EXPECT_EQ(65532u, mesh->GetVertexCount());
+    dynamic_array<int32_t> triangles(kMemTempAlloc);
+    mesh->GetTriangles(triangles, 0);
+    ASSERT_EQ(16383u * 6u, triangles.size());
+    EXPECT_EQ(65531, triangles.back());
+}
