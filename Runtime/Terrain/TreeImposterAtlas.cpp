@@ -63,6 +63,9 @@ float WrappedDifference(float a, float b)
     return d;
 }
 
+// A prototype's column aspect: its width over height, at most 1 (NaN counts as 1).
+float ColumnAspect(float aspect) { return std::isnan(aspect) ? 1.0f : std::min(aspect, 1.0f); }
+
 float ImposterSmooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
 RenderTexture* MakeImposterTexture(int32_t width, bool mipMaps)
@@ -140,7 +143,7 @@ int32_t LayoutTreeImposterSlots(const float* aspects, size_t count, dynamic_arra
     const float height = float(TreeImposterAtlas::kSlotHeight);
     float total = 0.0f;
     for (size_t i = 0; i < count; ++i)
-        total += height * (std::isnan(aspects[i]) ? 1.0f : std::min(aspects[i], 1.0f)) + 1.0f;
+        total += height * tia::ColumnAspect(aspects[i]) + 1.0f;
     const uint32_t c = uint32_t(total + 0.5f);
     uint32_t d = 1;
     while (d < c)
@@ -153,8 +156,7 @@ int32_t LayoutTreeImposterSlots(const float* aspects, size_t count, dynamic_arra
     float s = 0.0f;
     for (size_t i = 0; i < count; ++i)
     {
-        const float a = std::isnan(aspects[i]) ? 1.0f : std::min(aspects[i], 1.0f);
-        const float g = height * a / total;
+        const float g = height * tia::ColumnAspect(aspects[i]) / total;
         slots.push_back(Rectf(s + 1.0f / w, 0.0f, g - 2.0f / w, 1.0f));
         s += g;
     }
@@ -295,7 +297,7 @@ void TreeImposterAtlas::RenderPrototype(const Rectf& slot, size_t index)
     transform.SetPosition(Vector3f(0, T - H / 2.0f, 0) + back);
     m_Camera->SetClearFlags(tia::kCameraClearNothing);
     m_Camera->SetNormalizedViewportRect(slot);
-    m_Camera->SetAspect(std::isnan(p->treeAspect) ? 1.0f : std::min(p->treeAspect, 1.0f));
+    m_Camera->SetAspect(tia::ColumnAspect(p->treeAspect));
     m_Camera->SetOrthographicSize(std::max(H, W) / 2.0f);
     m_Camera->SetupRender(Camera::kRenderSetViewport);
 
