@@ -370,6 +370,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         dynamic_array<SceneNode, 8> treeNodes(kMemTempJobAlloc);
         dynamic_array<AABB> treeBounds(kMemTempJobAlloc);
         CollectTerrainTreeSceneNodes(*this, treeNodes, treeBounds);
+        dynamic_array<uint32_t> visibleTrees(kMemTempJobAlloc);
         for (size_t i = 0; i < treeNodes.size() && i < treeBounds.size(); ++i)
         {
             const SceneNode& node = treeNodes[i];
@@ -380,8 +381,11 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             {
                 results.visibleRenderers.push_back(node.renderer);
                 results.visibleLODFades.push_back(fade);
+                visibleTrees.push_back(uint32_t(i));
             }
         }
+        if (!treeNodes.empty())
+            ReportVisibleTerrainTreeNodes(treeNodes, visibleTrees);
     }
 
     // Script culling groups learn their spheres' visibility and distance bands from this cull.

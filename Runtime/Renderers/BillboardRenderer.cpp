@@ -255,12 +255,18 @@ int32_t BillboardRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRende
     // Nothing to draw with, or nothing to draw: an asset whose geometry was refused at load.
     if (static_cast<Material*>(material) == nullptr || m_CachedAsset == nullptr || !m_CachedAsset->GetData().IsDrawable())
         return -1;
-    const int32_t index = FillRenderNode(nodes, record);
+    return FillBillboardRenderNode(*this, nodes, record, *m_CachedAsset, m_Params, GetInstanceID());
+}
+
+int32_t FillBillboardRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, BillboardAsset& asset,
+                                const float params[4], int32_t rendererInstanceID)
+{
+    const int32_t index = renderer.FillRenderNode(nodes, record);
     RenderNode& node = nodes[index];
     billboard_detail::BillboardNodeData* data = new (record.queue->AllocateRenderNodeData(sizeof(billboard_detail::BillboardNodeData))) billboard_detail::BillboardNodeData();
-    data->data = m_CachedAsset->AcquireSharedData();
-    std::copy(m_Params, m_Params + 4, data->params);
-    data->rendererInstanceID = GetInstanceID();
+    data->data = asset.AcquireSharedData();
+    std::copy(params, params + 4, data->params);
+    data->rendererInstanceID = rendererInstanceID;
     node.customData = data;
     node.drawCallback = &DrawBillboard;
     node.batchDrawCallback = &DrawBillboardBatch;

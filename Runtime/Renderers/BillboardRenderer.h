@@ -50,6 +50,7 @@ public:
 
     void SetBillboard(BillboardAsset* asset);
     BillboardAsset* GetCachedAsset() const { return m_CachedAsset; }
+    int32_t GetBillboardID() const { return m_Billboard.GetInstanceID(); }
     // Resolves m_Billboard; a new asset moves the user link and the local bounds.
     void RefreshAsset();
     // The asset told its users it changed or is going away.
@@ -80,6 +81,12 @@ private:
 };
 
 // ---- Drawing
+
+// A billboard node of the renderer: the renderer's common data, then node data holding a
+// reference on the asset's geometry, the four parameters (scale x, scale y, yaw, wind value)
+// and the owner's instance ID, with the billboard draw callbacks. Returns the node's index.
+int32_t FillBillboardRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, BillboardAsset& asset,
+                                const float params[4], int32_t rendererInstanceID);
 
 // One billboard being drawn.
 struct BillboardInstance

@@ -91,6 +91,8 @@ public:
     // The box of the listed mesh and billboard renderers in the group's local space (empty:
     // minimum above maximum, when none gives bounds).
     MinMaxAABB CalculateBounds() const;
+    // What a LOD group manager records of the group (its levels' thresholds and fades).
+    void FillDescription(LODGroupDescription& out) const;
     // The transform changed (flags as the transform change message carries them).
     void OnTransformChanged(uint32_t changes);
 
@@ -100,7 +102,6 @@ public:
 private:
     void RegisterRenderers();
     void UpdateRegisteredSceneNodes() const;
-    void FillDescription(LODGroupDescription& out) const;
 
     Vector3f m_LocalReferencePoint{ 0, 0, 0 };
     float m_Size = 1.0f;

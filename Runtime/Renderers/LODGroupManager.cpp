@@ -88,6 +88,16 @@ LODGroupManager::~LODGroupManager()
         lodmanager_detail::s_NextSource = m_SourceIndex;
 }
 
+void LODGroupManager::Clear()
+{
+    m_Records.resize(1);
+    for (CameraState* s : m_States)
+    {
+        s->masks.resize(1);
+        s->fades.resize(1);
+    }
+}
+
 uint32_t LODGroupManager::Add(void* group, const LODGroupDescription& description, const Vector3f& point, float size)
 {
     if (m_Records.size() >= kMaxRecords)

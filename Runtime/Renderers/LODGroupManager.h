@@ -72,6 +72,9 @@ public:
     LODGroupManager(const LODGroupManager&) = delete;
     LODGroupManager& operator=(const LODGroupManager&) = delete;
 
+    // Drops every record but record 0 (no record) and the cameras' selections of them.
+    void Clear();
+    void Reserve(size_t records) { m_Records.reserve(records); }
     // The record index, or 0 (with a warning) when the manager is full.
     uint32_t Add(void* group, const LODGroupDescription& description, const Vector3f& point, float size);
     void UpdateRecord(uint32_t index, void* group, const LODGroupDescription& description, const Vector3f& point, float size);

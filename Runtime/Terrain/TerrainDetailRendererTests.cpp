@@ -85,16 +85,6 @@ struct RendererFixture
     }
     const std::map<uint32_t, DetailPatchMeshEntry>& Grass() const { return renderer->GetPatchMeshes(kDetailWavingGrass); }
 };
-
-std::vector<float> Vector(const ShaderPropertySheet& sheet, const char* name)
-{
-    const int index = sheet.FindPropertyIndex(FastPropertyName(name), kShaderPropVector);
-    if (index < 0)
-        return {};
-    float v[4];
-    sheet.GetVector(index, v);
-    return std::vector<float>(v, v + 4);
-}
 } // namespace terraindetailrenderertests
 
 using namespace terraindetailrenderertests;
@@ -239,7 +229,7 @@ TEST(TerrainDetailRenderer, WavePhaseAndCameraVectors)
         ASSERT_GT(list.GetCount(), 0u);
         const ShaderPropertySheet* sheet = list.GetNode(0).renderer->GetOwnProperties();
         ASSERT_NE(nullptr, sheet);
-        const std::vector<float> up = Vector(*sheet, "_CameraUp"), right = Vector(*sheet, "_CameraRight");
+        const std::vector<float> up = SheetVector(*sheet, "_CameraUp"), right = SheetVector(*sheet, "_CameraRight");
         ASSERT_EQ(4u, up.size());
         ASSERT_EQ(4u, right.size());
         if (c.zeroVectors)
@@ -252,7 +242,7 @@ TEST(TerrainDetailRenderer, WavePhaseAndCameraVectors)
             EXPECT_NEAR(1.0f, up[1] * up[1] + up[2] * up[2], 1e-4f);
             EXPECT_NEAR(1.0f, std::fabs(right[0]), 1e-4f);
         }
-        const std::vector<float> position = Vector(*sheet, "_CameraPosition");
+        const std::vector<float> position = SheetVector(*sheet, "_CameraPosition");
         ASSERT_EQ(4u, position.size());
         EXPECT_FLOAT_EQ(8.0f, position[0]);
         EXPECT_FLOAT_EQ(1.0f / 6400.0f, position[3]);

@@ -90,17 +90,14 @@ void TerrainList::Remove(Terrain& terrain)
 
 // ---- TerrainManager -----------------------------------------------------------------------------
 
-TerrainManager::TerrainManager() : m_HandledSceneNodes(kMemTerrain)
-{
-    GetGlobalCallbacks().cullingResultsReady.Register(nullptr, &TerrainManager::OnCullingResults, this);
-}
+TerrainManager::TerrainManager() : m_HandledSceneNodes(kMemTerrain) {}
 
-TerrainManager::~TerrainManager() { GetGlobalCallbacks().cullingResultsReady.Unregister(&TerrainManager::OnCullingResults, this); }
+TerrainManager::~TerrainManager() = default;
 
-void TerrainManager::OnCullingResults(const void* self, CullingOutput& results, LightCullingData& lights)
+void TerrainManager::OnTreeNodesCulled(const dynamic_array<SceneNode, 8>& nodes, const uint32_t* visible, size_t count)
 {
-    TerrainManager& manager = *const_cast<TerrainManager*>(static_cast<const TerrainManager*>(self));
-    UpdateVisibleTreeWind(results, lights, manager.m_HandledSceneNodes);
+    if (IsWorldPlaying())
+        UpdateVisibleTreeWind(nodes, visible, count, m_HandledSceneNodes);
 }
 
 void* TerrainManager::GetPhysicsHeightField(Heightmap& heightmap)

@@ -71,11 +71,12 @@ public:
     ShaderPropertySheet* GetPropertyOverrides(Object& terrain) override;
     Vector4f GetLightmapScaleOffset(Object& terrain, int32_t which) override;
 
+    // While the world plays, the visible LOD trees take this frame's wind.
+    void OnTreeNodesCulled(const dynamic_array<SceneNode, 8>& nodes, const uint32_t* visible, size_t count) override;
+
     const dynamic_array<uint8_t>& GetHandledSceneNodes() const { return m_HandledSceneNodes; }
 
 private:
-    static void OnCullingResults(const void* self, CullingOutput& results, LightCullingData& lights);
-
     TerrainList m_ActiveTerrains;
     dynamic_array<uint8_t> m_HandledSceneNodes;
 };

@@ -1,9 +1,17 @@
-// Mesh trees per camera: the culling cells, the cross-fade band, the per-tree properties and
-// shadows, disabled nodes, the baked probe range, and the imposter view terms.
+// Trees per camera: the culling cells, the cross-fade band, the per-tree properties and shadows,
+// disabled nodes, the baked probe range, the imposter view terms, the billboard material and
+// meshes, and the LOD trees with their groups and wind.
 #include "Runtime/Terrain/TreeRenderSet.h"
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Terrain/Testing/TerrainTestSupport.h"
+#include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Renderers/BillboardRenderer.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Testing/TreeTestSupport.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeCollection.h"
 
 #include <gtest/gtest.h>
@@ -14,47 +22,6 @@ namespace treerendersettests
 {
 using namespace terraintest;
 ORVEX_TEST_CLASS_REGISTRATION(RegisterTerrainTestClasses);
-
-// A terrain data of size 1024 x 100 x 1024 (positions exact in floats) with one mesh-tree prototype (a 1 x 2 x 1 box
-// standing on the ground) prepared by hand, and a camera at the origin looking along +x.
-struct TreeSetFixture
-{
-    TerrainScope scope;
-    TerrainData* data = nullptr;
-    Camera* camera = nullptr;
-
-    TreeSetFixture()
-    {
-        data = scope.MakeData(0, Vector3f(64.0f, 100.0f, 64.0f));
-        TreeCollection& trees = data->GetTreeDatabase();
-        Mesh* mesh = scope.Keep(Object::Produce<Mesh>());
-        const Vector3f corners[3] = { Vector3f(-0.5f, 0, -0.5f), Vector3f(0.5f, 2, 0.5f), Vector3f(0, 1, 0) };
-        mesh->SetVertices(corners, 3);
-        PreparedTreePrototype* prepared = ORVEX_NEW(PreparedTreePrototype, kMemTerrain)();
-        prepared->kind = kTreeKindMesh;
-        prepared->mesh = mesh->GetInstanceID();
-        prepared->bounds = AABB(Vector3f(0, 1, 0), Vector3f(0.5f, 1, 0.5f));
-        prepared->treeWidth = 1.0f;
-        prepared->bendFactor = 1.0f;
-        trees.GetPreparedPrototypes().push_back(prepared);
-        trees.GetTreePrototypes().push_back(TreePrototype());
-        camera = scope.MakeCamera(Vector3f(0, 1, 512));
-        camera->GetGameObject().GetTransform().SetLocalEulerAngles(Vector3f(0, 90, 0));
-        camera->SetFar(2000.0f);
-    }
-    // A tree at world (x, 0, z).
-    void Add(float x, float z, float widthScale = 1.0f)
-    {
-        TreeInstance instance;
-        instance.position = Vector3f(x / 1024.0f, 0, z / 1024.0f);
-        instance.widthScale = widthScale;
-        instance.heightScale = 1.0f;
-        instance.color = Color32(255, 255, 255, 255);
-        instance.lightmapColor = Color32(255, 255, 255, 255);
-        data->GetTreeDatabase().GetTreeInstances().push_back(instance);
-    }
-    TreeCollection& Trees() { return data->GetTreeDatabase(); }
-};
 
 float SquashAmount(LegacyTreeInstanceRenderer& renderer)
 {
@@ -188,4 +155,228 @@ TEST(TreeRenderSet, ViewTermsFromThePitch)
         EXPECT_NEAR(c.value, v.value, 1e-5f);
     }
     EXPECT_NEAR(1.0f - std::cos(-260.0f * 3.14159265f / 180.0f), ComputeTreeViewParameters(100.0f * 3.14159265f / 180.0f).pitchTerm, 1e-5f);
+}
+
+TEST(TreeRenderSet, TheBillboardMaterialFallsBackToDiffuseWithAnError)
+{
+    for (bool present : { true, false })
+    {
+        SCOPED_TRACE(present ? "with the billboard shader" : "without it");
+        TreeSetFixture f(present);
+        f.Add(20, 512);
+        LogCapture log;
+        TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+        ASSERT_NE(nullptr, set.GetBillboardMaterial());
+        EXPECT_EQ(present ? kBillboardTreeShader : "Diffuse", std::string(set.GetBillboardMaterial()->GetShader()->GetName()));
+        EXPECT_EQ(uint32_t(kHideAndDontSave), set.GetBillboardMaterial()->GetHideFlags());
+        EXPECT_EQ(present ? 0u : 1u,
+                  log.Count("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader in Graphics settings."));
+        EXPECT_EQ(static_cast<Texture*>(set.GetImposterAtlas()->GetCurrentTexture()), set.GetBillboardMaterial()->GetTexture(FastPropertyName("_MainTex")));
+    }
+}
+
+// A leaf wholly beyond the cross-fade band is drawn as one batch mesh that lives while it stays
+// batched; the trees beyond the band in a partly near leaf go into the single-billboard mesh.
+TEST(TreeRenderSet, FarLeavesKeepTheirBatchMeshWhileTheyStayBatched)
+{
+    TreeSetFixture f;
+    for (float x : { 150.0f, 151.0f, 152.0f })
+        f.Add(x, 512);
+    TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+    TreeCell& leaf = *const_cast<TreeCell*>(set.GetCells().GetRoot());
+    ASSERT_TRUE(leaf.IsLeaf());
+    IntermediateRendererList& drawn = f.camera->GetIntermediateRenderers();
+    const auto inject = [&] { set.InjectTrees(*f.camera, dynamic_array<Light*>(kMemTempAlloc), 0, 0, 200.0f, 50.0f, 10.0f); };
+
+    inject();
+    ASSERT_NE(nullptr, leaf.batchMesh);
+    Mesh* batch = leaf.batchMesh;
+    EXPECT_EQ(std::string("tree billboard"), batch->GetName());
+    EXPECT_EQ(uint32_t(kHideAndDontSave), batch->GetHideFlags());
+    EXPECT_EQ(12u, batch->GetVertexCount());
+    EXPECT_EQ(1, leaf.inBatch);
+    EXPECT_EQ(3, leaf.previousSector) << "the camera is left of the leaf";
+    EXPECT_EQ(1u, drawn.GetCount());
+    EXPECT_EQ(nullptr, set.GetSingleBillboardMesh());
+    EXPECT_EQ(static_cast<Texture*>(set.GetImposterAtlas()->GetCurrentTexture()), set.GetBillboardMaterial()->GetTexture(FastPropertyName("_MainTex")));
+
+    inject();
+    EXPECT_EQ(batch, leaf.batchMesh) << "still batched: the same mesh";
+    EXPECT_EQ(2u, drawn.GetCount());
+
+    // A change of the colour space builds the billboard meshes again (their colours follow it).
+    f.Trees().GetTreeInstances()[0].color = Color32(128, 255, 255, 255);
+    SetColorSpaceQuery([] { return 1; });
+    inject();
+    SetColorSpaceQuery(nullptr);
+    ASSERT_NE(nullptr, leaf.batchMesh);
+    dynamic_array<Color32> colours(kMemTempAlloc);
+    leaf.batchMesh->GetColors32(colours);
+    EXPECT_EQ(uint8_t(GammaToLinearSpace(128.0f / 255.0f) * 255.0f + 0.5f), colours[0].r) << "rebuilt in linear space";
+    inject();
+    leaf.batchMesh->GetColors32(colours);
+    EXPECT_EQ(128, colours[0].r) << "and again in gamma space";
+
+    // Near the leaf its trees are meshes and its batch mesh goes.
+    f.camera->GetGameObject().GetTransform().SetPosition(Vector3f(140, 1, 512));
+    inject();
+    EXPECT_EQ(nullptr, leaf.batchMesh);
+    EXPECT_EQ(0, leaf.inBatch);
+    EXPECT_EQ(3u, set.GetCullResult().meshTrees.size());
+
+    // A tree beyond the band in this partly near leaf is a single billboard.
+    f.Add(260, 512);
+    set.RebuildCells();
+    inject();
+    ASSERT_NE(nullptr, set.GetSingleBillboardMesh());
+    EXPECT_EQ(4u, set.GetSingleBillboardMesh()->GetVertexCount());
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    set.GetSingleBillboardMesh()->GetVertices(positions);
+    EXPECT_EQ(Vector3f(260, 0, 512), positions[0]);
+}
+
+namespace treerendersettests
+{
+// An LOD tree prototype (index 1) made by hand: a prefab whose LOD group holds a mesh level
+// (a MeshRenderer with a Tree naming a wind asset, its material's "_WindQuality" given) and,
+// when asked, a billboard level.
+struct LODTreeFixture : TreeSetFixture
+{
+    SpeedTreeWindAsset* wind = nullptr;
+    LODGroup* group = nullptr;
+
+    LODTreeFixture(bool meshLevel, bool billboardLevel, float windQuality)
+    {
+        wind = scope.Keep(Object::Produce<SpeedTreeWindAsset>());
+        GameObject* prefab = scope.MakeObject("LOD Tree");
+        group = static_cast<LODGroup*>(AddComponent(*prefab, LODGroup::GetTypeStatic()));
+        std::vector<LOD> lods;
+        if (meshLevel)
+        {
+            GameObject* go = scope.MakeObject("LOD0", Vector3f(0, 1, 0));
+            MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*go, MeshRenderer::GetTypeStatic()));
+            renderer->SetSharedMesh(mesh->GetInstanceID());
+            Material* material = scope.Keep(Material::CreateMaterial(nullptr, 0));
+            material->SetFloat(FastPropertyName("_WindQuality"), windQuality);
+            renderer->SetMaterial(material, 0);
+            static_cast<Tree*>(AddComponent(*go, Tree::GetTypeStatic()))->SetSpeedTreeWindAsset(wind);
+            lods.emplace_back();
+            lods.back().renderers.push_back(LODRendererEntry{ renderer->GetInstanceID() });
+        }
+        PreparedTreePrototype* prepared = ORVEX_NEW(PreparedTreePrototype, kMemTerrain)();
+        if (billboardLevel)
+        {
+            GameObject* go = scope.MakeObject("Billboard");
+            BillboardRenderer* board = static_cast<BillboardRenderer*>(AddComponent(*go, BillboardRenderer::GetTypeStatic()));
+            board->SetBillboard(scope.Keep(Object::Produce<BillboardAsset>()));
+            if (!meshLevel)
+                static_cast<Tree*>(AddComponent(*go, Tree::GetTypeStatic()))->SetSpeedTreeWindAsset(wind);
+            lods.emplace_back();
+            lods.back().renderers.push_back(LODRendererEntry{ board->GetInstanceID() });
+            prepared->billboardRenderer = board->GetInstanceID();
+        }
+        group->SetLODs(lods.data(), lods.size());
+        prepared->kind = kTreeKindLOD;
+        prepared->prefab = prefab->GetInstanceID();
+        prepared->lodGroup = group->GetInstanceID();
+        prepared->bounds = AABB(Vector3f(0, 1, 0), Vector3f(0.5f, 1, 0.5f));
+        Trees().GetPreparedPrototypes().push_back(prepared);
+        Trees().GetTreePrototypes().push_back(TreePrototype());
+    }
+};
+} // namespace treerendersettests
+
+// LOD trees: one renderer per mesh renderer of the group and one for its billboard, each node
+// in the set's own LOD group manager with the levels it belongs to; a wind instance per tree
+// with a sheet for the mesh levels and one for the billboard.
+TEST(TreeRenderSet, LODTreesJoinTheirOwnLODGroupsWithTheirWind)
+{
+    struct Case
+    {
+        const char* name;
+        bool meshLevel;
+        bool billboardLevel;
+        float windQuality;
+        size_t nodes;
+        bool meshSheet;
+        bool billboardSheet;
+    };
+    const Case cases[] = {
+        { "a mesh level and a billboard", true, true, 1.0f, 2, true, true },
+        { "a mesh level only", true, false, 1.0f, 1, true, false },
+        { "the billboard is the only level: no mesh wind sheet", false, true, 1.0f, 1, false, true },
+        { "wind quality 0: the mesh renderer's wind is off", true, false, 0.0f, 1, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LODTreeFixture f(c.meshLevel, c.billboardLevel, c.windQuality);
+        f.Add(100, 512, 1.0f, 1);
+        f.Add(120, 512, 0.0f, 1);
+        TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+        ASSERT_NE(nullptr, set.GetLODGroupManager());
+        EXPECT_EQ(3u, set.GetLODGroupManager()->GetRecordCount()) << "record 0 and one per tree";
+        ASSERT_EQ(2 * c.nodes, set.GetLODNodes().size());
+        EXPECT_EQ(int32_t(c.nodes), set.GetFirstLODNode(1));
+        EXPECT_EQ(nullptr, set.GetNode(0)) << "an LOD tree has no mesh-tree node";
+        for (size_t n = 0; n < c.nodes; ++n)
+        {
+            const SceneNode& node = set.GetLODNodes()[n];
+            EXPECT_EQ(1u, node.flags & kSceneNodeLODGroupMask);
+            EXPECT_EQ(uint32_t(set.GetLODGroupManager()->GetSourceIndex()), node.lodDataIndex);
+            EXPECT_EQ(1u << n, node.lodMask) << "level n";
+            EXPECT_EQ(0u, node.flags & (1u << 29));
+            EXPECT_NE(0u, set.GetLODNodes()[c.nodes + n].flags & (1u << 29)) << "width scale 0 disables its nodes";
+        }
+        EXPECT_NEAR(100.0f, set.GetLODBounds()[0].m_Center.x, 1.0f);
+        ASSERT_EQ(2u, set.GetWindInstances().size());
+        const TreeWindInstance& wind = set.GetWindInstances()[0];
+        EXPECT_EQ(f.wind, wind.asset);
+        EXPECT_EQ(c.meshSheet, wind.meshSheet != nullptr);
+        EXPECT_EQ(c.billboardSheet, wind.billboardSheet != nullptr);
+        if (wind.meshSheet != nullptr)
+        {
+            EXPECT_FALSE(wind.meshSheet->IsEmpty()) << "the default wind layout";
+        }
+
+        // The culling takes every LOD node; the visible ones take this frame's wind.
+        dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        set.CollectCullingNodes(nodes, bounds);
+        ASSERT_EQ(2 * c.nodes, nodes.size());
+        const uint32_t visible[2] = { 0, uint32_t(c.nodes - 1) };
+        dynamic_array<uint8_t> done(kMemTempAlloc);
+        UpdateVisibleTreeWind(nodes, visible, 2, done);
+        EXPECT_EQ(1, done[0]);
+        // Without wind quality (a billboard without material, a mesh level's quality 0) nothing asks.
+        EXPECT_EQ(c.meshLevel && c.windQuality != 0.0f, (set.GetWindInstances()[0].flags & TreeWindInstance::kUpdated) != 0);
+        const TreeIntermediateRenderer& first = *static_cast<const TreeIntermediateRenderer*>(nodes[0].renderer);
+        if (first.GetKind() == TreeIntermediateRenderer::kLOD)
+        {
+            const LODTreeInstanceRenderer& lod = static_cast<const LODTreeInstanceRenderer&>(first);
+            EXPECT_EQ(c.windQuality == 0.0f, lod.IsWindDisabled());
+            EXPECT_EQ(c.windQuality == 0.0f ? nullptr : wind.meshSheet, lod.GetRendererData().node.customProperties);
+            EXPECT_EQ((set.GetWindInstances()[0].flags & TreeWindInstance::kValid) != 0 && c.windQuality != 0.0f, lod.IsWindActive());
+
+            // Its render node may be instanced, and batched only while its wind is not active.
+            for (bool active : { false, true })
+            {
+                SCOPED_TRACE(active ? "wind active" : "no wind");
+                LODTreeInstanceRenderer& writable = const_cast<LODTreeInstanceRenderer&>(lod);
+                writable.SetWindActive(active);
+                RenderNodeQueue queue(kMemDefault);
+                BaseRenderer* renderers[1] = { &writable };
+                const float fades[1] = { 0.0f };
+                queue.AddVisibleRenderers(renderers, fades, 1);
+                ASSERT_EQ(1u, queue.GetNodeCount());
+                EXPECT_EQ(kRenderNodeMayInstance | (active ? 0u : uint32_t(kRenderNodeMayBatch)),
+                          queue.GetNode(0).drawFlags & (kRenderNodeMayBatch | kRenderNodeMayInstance));
+            }
+        }
+        // Made again, the renderers release their winds and sheets.
+        set.RebuildCells();
+        set.InjectTrees(*f.camera, dynamic_array<Light*>(kMemTempAlloc), 0, 4, 200.0f, 50.0f, 10.0f);
+        EXPECT_EQ(2u, set.GetWindInstances().size());
+        EXPECT_EQ(4, set.GetLODNodes()[0].layer);
+    }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -149,5 +150,15 @@ template<class Stored>
 Object* ReadStored(const char* className, Stored& stored)
 {
     return transfertest::ReadStoredObject(className, stored);
+}
+// The four values of a sheet's vector property (empty when the sheet has none of that name).
+inline std::vector<float> SheetVector(const ShaderPropertySheet& sheet, const char* name)
+{
+    const int index = sheet.FindPropertyIndex(FastPropertyName(name), kShaderPropVector);
+    if (index < 0)
+        return {};
+    float v[4];
+    sheet.GetVector(index, v);
+    return std::vector<float>(v, v + 4);
 }
 } // namespace terraintest
