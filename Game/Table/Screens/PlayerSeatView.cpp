@@ -108,6 +108,14 @@ void PlayerSeatView::ShowChips(double amount)
     SetChipsText(FormatNumber(amount));
 }
 
+ScriptRef<OrvexEngine::Transform> PlayerSeatView::GetChipAnchor()
+{
+    if (IsAlive(chipAnchor.Get()))
+        return chipAnchor;
+    playerseatview::Warn("PlayerSeatView: no chip anchor; the seat's own place serves.");
+    return get_transform();
+}
+
 void PlayerSeatView::RevealNextCard(CardEntry* card)
 {
     if (cardsLocked)
@@ -257,6 +265,8 @@ ScriptClass* PlayerSeatViewClass()
                    ScriptFieldOffset(&PlayerSeatView::nameLabel));
     ScriptAddField(klass, "chipsLabel", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>()), kScriptFieldPublic,
                    ScriptFieldOffset(&PlayerSeatView::chipsLabel));
+    ScriptAddField(klass, "chipAnchor", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::Transform>()), kScriptFieldPublic,
+                   ScriptFieldOffset(&PlayerSeatView::chipAnchor));
     return klass;
 }
 } // namespace Game

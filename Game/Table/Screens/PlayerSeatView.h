@@ -38,6 +38,10 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     bool cardsLocked = false;
     std::shared_ptr<GameKits::Tween> timerTween;
     bool timerWarned = false; // the timer's warning sound has played
+    ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
+
+    // chipAnchor, or (a warning) the view's own transform.
+    ScriptRef<OrvexEngine::Transform> GetChipAnchor();
 
     // ---- Texts ----
     std::string GetChipsText() const;
