@@ -12,6 +12,8 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Table/Screens/CardDealer.h"
+#include "Game/Table/Screens/CardRowView.h"
+#include "Game/Table/Screens/ExpandMenuPanel.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/Table/Screens/SitInDialog.h"
@@ -348,5 +350,7 @@ void RegisterTableScreenClasses()
     AmountChoicePanelClass();
     TableViewClass();
     CardDealerClass();
+    CardRowViewClass();
+    ExpandMenuPanelClass();
 }
 } // namespace Game
