@@ -1857,6 +1857,22 @@ inline constexpr const char kLocFold[] = "table_fold";
 inline constexpr const char kLocCallAny[] = "table_call_any";
 inline constexpr const char kLocCheckFold[] = "table_check_fold";
 inline constexpr const char kLocCallAmount[] = "table_call_amount";
+// The seat view's texts: the action words in rich-text colours, the result line, the pool of
+// the folded cards' flights, the zero amount a count-up starts from.
+inline constexpr const char kActionTextLiteral1[] = "<color=#9ad0ff>BLIND</color>";
+inline constexpr const char kActionTextLiteral2[] = "<color=#9ad0ff>STRADDLE</color>";
+inline constexpr const char kLabelStyleCall[] = "<color=#7fe07f>";
+inline constexpr const char kLabelStyleCheck[] = "<color=#ffffff>";
+inline constexpr const char kLabelStyleRaise[] = "<color=#ffd24d>";
+inline constexpr const char kLabelStyleAllIn[] = "<color=#ff7a4d>";
+inline constexpr const char kLabelStyleFold[] = "<color=#b0b0b0>";
+inline constexpr const char kLabelStyleEnd[] = "</color>";
+inline constexpr const char kLocActionType6[] = "table_action_type6";
+inline constexpr const char kLocSittingOut[] = "table_sitting_out";
+inline constexpr const char kWinTextMiddle[] = " / ";
+inline constexpr const char kWinTextEnd[] = "";
+inline constexpr const char kPoolFoldCards[] = "FoldCards";
+inline constexpr const char kTextZeroAmount[] = "0";
 } // namespace TableScreen
 
 // ==== Table A2, the older server's hold'em table (data-object replies) ==========================
