@@ -19,6 +19,7 @@
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableBanners.h"
 #include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/Table/Screens/TableSeatModel.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -343,6 +344,7 @@ void RegisterTableScreenClasses()
     TableNetViewClass();
     PlayerSeatViewClass();
     NamedToggleItemClass();
+    FadePanelClass();
     RaiseSliderPanelClass();
     SitInDialogClass();
     TickerTextClass();
@@ -351,6 +353,7 @@ void RegisterTableScreenClasses()
     TableViewClass();
     CardDealerClass();
     CardRowViewClass();
+    EmptySeatButtonClass();
     ExpandMenuPanelClass();
 }
 } // namespace Game

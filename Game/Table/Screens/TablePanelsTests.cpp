@@ -5,11 +5,13 @@
 #include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableBanners.h"
+#include "Game/UIFramework/Components/FadePanel.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
@@ -433,5 +435,21 @@ TEST(WinBanner, ShowsOnlyATextWithAnAmountAndHidesAfterTheShakeAndAPause)
     EXPECT_TRUE(banner->panel->get_gameObject()->get_activeSelf());
     screen.scope.Frames(30, 0.02);
     EXPECT_FALSE(banner->panel->get_gameObject()->get_activeSelf());
+}
+TEST(FadePanel, TheSequenceFadesThePanelInHoldsItAndHidesIt)
+{
+    TableScreen screen{ false };
+    auto* panel = screen.scope.AddScript<Game::FadePanel>(Game::FadePanelClass());
+    panel->target = screen.scope.MakeObject("Panel");
+    panel->target->SetActive(false);
+    panel->group = panel->target->AddComponent<api::CanvasGroup>();
+    panel->group->set_alpha(0.0f);
+    panel->PlaySequence();
+    EXPECT_TRUE(panel->target->get_activeSelf());
+    screen.scope.Frames(20, 0.02); // 0.4 s
+    EXPECT_FLOAT_EQ(panel->group->get_alpha(), 1.0f);
+    EXPECT_TRUE(panel->target->get_activeSelf());
+    screen.scope.Frames(75, 0.02); // 1.9 s: past the 0.3 s fade and the 1.5 s hold
+    EXPECT_FALSE(panel->target->get_activeSelf());
 }
 } // namespace tablepanelstests

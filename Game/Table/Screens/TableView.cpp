@@ -13,6 +13,7 @@
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableBanners.h"
 #include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Table/Cards.h"
@@ -428,6 +429,22 @@ void TableView::CloseSitInDialog()
 {
     if (IsAlive(sitInDialog.Get()))
         sitInDialog->Close();
+}
+
+void TableView::SetFadePanelShown(bool shown)
+{
+    if (!IsAlive(fadePanel.Get()))
+        return;
+    if (shown)
+        fadePanel->Show();
+    else
+        fadePanel->Hide();
+}
+
+void TableView::PlayFadePanelSequence()
+{
+    if (IsAlive(fadePanel.Get()))
+        fadePanel->PlaySequence();
 }
 
 void TableView::ShowWinBanner(const std::string& text, double amount)

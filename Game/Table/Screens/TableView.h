@@ -26,6 +26,7 @@ struct AmountChoices;
 struct CardEntry;
 struct CardView;
 struct ChipStack;
+struct FadePanel;
 struct NamedToggleItem;
 struct PlayerSeatView;
 struct RaiseSliderPanel;
@@ -53,6 +54,7 @@ struct TableView : MessagingBehaviour
     Ref<Text> noteLabel;
     Ref<Text> countingAmountLabel;
     Ref<SitInDialog> sitInDialog;
+    Ref<FadePanel> fadePanel;
     Ref<Component> messageNode;
     Ref<WinBanner> winBanner;
     Ref<TickerText> ticker;
@@ -152,6 +154,9 @@ struct TableView : MessagingBehaviour
     void ResetBoardCardColours();
     void ShowSitInDialog(const std::shared_ptr<SitInRequest>& request);
     void CloseSitInDialog();
+    // Fades the panel in, or out; its show-and-hide sequence.
+    void SetFadePanelShown(bool shown);
+    void PlayFadePanelSequence();
     void ShowWinBanner(const std::string& text, double amount);
     void HideWinBanner();
     void SetTickerText(const std::string& text);

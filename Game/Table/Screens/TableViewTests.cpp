@@ -155,6 +155,33 @@ TEST(TableView, SeatAndPotLookupsGiveNothingOutsideTheTable)
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 
+TEST(SeatPlayerState, TheSeatsObjectsAreTheViewsElementsAndOutsideThemTheIndexError)
+{
+    ViewFixture f(2);
+    for (int i = 0; i < 2; ++i)
+        f.view->emptySeatButtons.push_back(f.screen.scope.MakeObject("Empty")->get_transform());
+    Game::SeatPlayerState seat;
+    seat.seatNumber = 1;
+    EXPECT_EQ(seat.GetSeatView(f.screen.hub), f.view->seatViews[0].Get());
+    EXPECT_EQ(seat.GetEmptySeatButton(f.screen.hub), f.view->emptySeatButtons[0].Get());
+    seat.SetEmptySeatButtonShown(f.screen.hub, false);
+    EXPECT_FALSE(seat.IsEmptySeatButtonShown(f.screen.hub));
+    EXPECT_TRUE(seat.IsSeatViewShown(f.screen.hub));
+    struct Case
+    {
+        int32_t seatNumber;
+        bool withContext;
+        const char* error;
+    };
+    for (const Case& c : { Case{ 0, true, "System.IndexOutOfRangeException" }, Case{ 3, true, "System.IndexOutOfRangeException" },
+                           Case{ 1, false, "System.NullReferenceException" } })
+    {
+        SCOPED_TRACE(c.seatNumber);
+        seat.seatNumber = c.seatNumber;
+        EXPECT_EQ(bindingstest::Catch([&] { seat.GetSeatView(c.withContext ? f.screen.hub : nullptr); }).className, c.error);
+    }
+}
+
 TEST(TableView, PreActionsOfferAllInWhenTheCallTakesTheStack)
 {
     ViewFixture f(0);
