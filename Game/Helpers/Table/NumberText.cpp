@@ -3,7 +3,6 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,7 +41,6 @@ bool TryParseAmount(const std::string& text, double& value)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
             return false;
     char* end = nullptr;
-    errno = 0;
     const double parsed = std::strtod(plain.c_str(), &end);
     if (end != plain.c_str() + plain.size() || !std::isfinite(parsed))
         return false;

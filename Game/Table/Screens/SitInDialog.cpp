@@ -138,25 +138,25 @@ void SitInDialog::Open()
 
 void SitInDialog::Close()
 {
-    get_gameObject()->SetActive(false);
-    if (!IsAlive(backdrop.Get()) || !IsAlive(window.Get()))
-        return;
-    backdrop->get_gameObject()->SetActive(false);
-    tableparts::SetShown(countdownNode.Get(), false);
-    window->get_gameObject()->SetActive(false);
-    GameKits::KillTweensOf(window.Get(), false);
-    GameKits::TweenScale(window.Get(), OrvexEngine::Vector3(0.0f, 0.0f, 0.0f), 0.3f);
+    if (CloseAtOnceParts())
+        GameKits::TweenScale(window.Get(), OrvexEngine::Vector3(0.0f, 0.0f, 0.0f), 0.3f);
 }
 
 void SitInDialog::CloseAtOnce()
 {
+    CloseAtOnceParts();
+}
+
+bool SitInDialog::CloseAtOnceParts()
+{
     get_gameObject()->SetActive(false);
     if (!IsAlive(backdrop.Get()) || !IsAlive(window.Get()))
-        return;
+        return false;
     backdrop->get_gameObject()->SetActive(false);
     tableparts::SetShown(countdownNode.Get(), false);
     window->get_gameObject()->SetActive(false);
     GameKits::KillTweensOf(window.Get(), false);
+    return true;
 }
 
 void SitInDialog::StartCountdown(int32_t seconds)

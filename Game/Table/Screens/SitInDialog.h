@@ -99,6 +99,11 @@ struct SitInDialog : MessagingBehaviour
     void StartCountdown(int32_t seconds);
     // The typed amount within the range, and the slider moved to it.
     double ApplyTypedAmount(ScriptString* text);
+
+private:
+    // The dialog, its backdrop, countdown and window hidden, the window's tweens ended; false
+    // without a backdrop or window.
+    bool CloseAtOnceParts();
 };
 
 ScriptClass* SitInDialogClass();
