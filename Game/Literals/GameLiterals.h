@@ -1842,6 +1842,55 @@ inline constexpr const char kHandNumberPrefix[] = "#";
 inline constexpr int32_t kMaxTableSeats = 10;
 inline constexpr const char kTickerLineBreak[] = "<br>";
 inline constexpr const char kSeatStateFormat[] = "{0} seat {1}: {2} ({3}) chips {4} bet {5} won {6}";
+// The panels' notification suffixes (after the scene's prefix) and the raise presets.
+inline constexpr const char kEvtSuffixSubmit[] = ".submit";
+inline constexpr const char kCmdSuffixRaiseCancel[] = ".cancel";
+inline constexpr const char kPresetMin[] = "min";
+inline constexpr const char kPresetMax[] = "max";
+inline constexpr const char kPresetHalfPot[] = "halfPot";
+inline constexpr const char kPresetPot[] = "pot";
+inline constexpr const char kPresetThreeQuarterPot[] = "threeQuarterPot";
+// The sit-in dialog's texts.
+inline constexpr const char kRangeFormat[] = "{0} {1} - {2}";
+inline constexpr const char kInputAmountFormat[] = "{0}";
+inline constexpr const char kLocRangeFirst[] = "table_range_first";
+inline constexpr const char kLocRangeSecond[] = "table_range_second";
+inline constexpr const char kTextSeparator[] = " ";
+inline constexpr const char kSitInRequestFormat[] = "sit-in {0}-{1} balance {2} amount {3} confirm {4}";
+inline constexpr const char kTextConfirmYes[] = "yes";
+inline constexpr const char kTextConfirmNo[] = "no";
+// The win banner hides itself by this name.
+inline constexpr const char kInvokeHideBanner[] = "HideBanner";
+// The table view's labels.
+inline constexpr const char kChildButtonLabel[] = "Label";
+inline constexpr const char kCallAmountFormat[] = "{0} {1}";
+inline constexpr const char kPreActNameSuffix[] = ".preAction";
+inline constexpr const char kNumberPrefix[] = "#";
+inline constexpr const char kLocCheck[] = "table_check";
+inline constexpr const char kLocCall[] = "table_call";
+inline constexpr const char kLocRaise[] = "table_raise";
+inline constexpr const char kLocBet[] = "table_bet";
+inline constexpr const char kLocAllIn[] = "table_all_in";
+inline constexpr const char kLocFold[] = "table_fold";
+inline constexpr const char kLocCallAny[] = "table_call_any";
+inline constexpr const char kLocCheckFold[] = "table_check_fold";
+inline constexpr const char kLocCallAmount[] = "table_call_amount";
+// The seat view's texts: the action words in rich-text colours, the result line, the pool of
+// the folded cards' flights, the zero amount a count-up starts from.
+inline constexpr const char kActionTextLiteral1[] = "<color=#9ad0ff>BLIND</color>";
+inline constexpr const char kActionTextLiteral2[] = "<color=#9ad0ff>STRADDLE</color>";
+inline constexpr const char kLabelStyleCall[] = "<color=#7fe07f>";
+inline constexpr const char kLabelStyleCheck[] = "<color=#ffffff>";
+inline constexpr const char kLabelStyleRaise[] = "<color=#ffd24d>";
+inline constexpr const char kLabelStyleAllIn[] = "<color=#ff7a4d>";
+inline constexpr const char kLabelStyleFold[] = "<color=#b0b0b0>";
+inline constexpr const char kLabelStyleEnd[] = "</color>";
+inline constexpr const char kLocActionType6[] = "table_action_type6";
+inline constexpr const char kLocSittingOut[] = "table_sitting_out";
+inline constexpr const char kWinTextMiddle[] = " / ";
+inline constexpr const char kWinTextEnd[] = "";
+inline constexpr const char kPoolFoldCards[] = "FoldCards";
+inline constexpr const char kTextZeroAmount[] = "0";
 } // namespace TableScreen
 
 // ==== Table A2, the older server's hold'em table (data-object replies) ==========================

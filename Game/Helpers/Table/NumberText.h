@@ -12,4 +12,9 @@ namespace Game::NumberText
 std::string Abbreviate(double value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);
 // The table's short amount with the screen's unit formats.
 std::string Abbreviate(double value);
+// The table screens' amount text (FormatNumber's: whole, thousands grouped).
+std::string FormatAmountText(double value);
+// A typed amount in any number style: blanks around it, a sign, group separators, a decimal
+// point and an exponent; false (and value untouched) for anything else or an empty text.
+bool TryParseAmount(const std::string& text, double& value);
 } // namespace Game::NumberText

@@ -1,5 +1,7 @@
 // PlayerSeatView: one seat of the first table screen: the player's name and chips, the seat's
-// card slots and the turn timer ring with its warning sound. It decides nothing: the screen's
+// card slots and the fold flight, the turn timer ring with its warning sound, the floating
+// action texts, the chat bubble, the amount won, the chip flights and the sticker. It decides
+// nothing: the screen's
 // controller and table view call it with the values the reply handlers read. While the fold
 // owns the cards (cardsLocked, from FoldCards to ClearCards or HideResult) the card operations
 // do nothing, so a late card cannot reappear on a folded seat. Main thread.
@@ -9,20 +11,31 @@
 #include "Game/UIFramework/Table/Cards.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace GameKits
 {
 class Tween;
-}
-namespace OrvexEngine::UI
+struct SpawnPool;
+} // namespace GameKits
+namespace OrvexEngine
 {
+struct Animator;
+struct Coroutine;
+struct RuntimeAnimatorController;
+namespace UI
+{
+struct Graphic;
 struct Text;
-}
+} // namespace UI
+} // namespace OrvexEngine
 
 namespace Game
 {
+struct ChipStack;
 struct FillBar;
 
 struct PlayerSeatView : OrvexEngine::MonoBehaviour
@@ -38,6 +51,66 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     bool cardsLocked = false;
     std::shared_ptr<GameKits::Tween> timerTween;
     bool timerWarned = false; // the timer's warning sound has played
+    ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
+    ScriptRef<OrvexEngine::Component> avatarImage;
+    ScriptRef<OrvexEngine::Component> avatarFrame;
+    ScriptRef<OrvexEngine::UI::Text> resultLabel;
+    ScriptRef<OrvexEngine::Component> resultRoot;
+    ScriptRef<OrvexEngine::Component> infoRoot; // its text: the first among its children
+    ScriptRef<OrvexEngine::Transform> foldTarget;
+    ScriptRef<OrvexEngine::GameObject> foldCardPrefab;
+    ScriptRef<ScriptString> poolName; // the pool of the folded cards' flights
+    ScriptRef<OrvexEngine::UI::Graphic> bubble;
+    ScriptRef<OrvexEngine::UI::Text> bubbleLabel;
+    ScriptRef<OrvexEngine::Transform> floatingText; // its text: the first among its children
+    ScriptRef<OrvexEngine::Transform> betFrom;
+    ScriptRef<OrvexEngine::Transform> betTo;
+    ScriptRef<ChipStack> betStack;
+    ScriptRef<OrvexEngine::Component> stickerObject; // an animator and an image on its object
+    ScriptRef<OrvexEngine::Transform> dealerAnchor;
+    ScriptRef<OrvexEngine::Coroutine> stickerRoutine;
+
+    void Construct();
+
+    // chipAnchor, or (a warning) the view's own transform.
+    ScriptRef<OrvexEngine::Transform> GetChipAnchor();
+    OrvexEngine::Vector3 GetDealerAnchorPosition() const;
+    const std::vector<ScriptRef<CardView>>& GetCardViews() const { return cardViews; }
+    ChipStack* GetBetStack() const { return betStack.Get(); }
+    // Raises key-not-found for an unknown pool name.
+    GameKits::SpawnPool* GetPool();
+
+    // ---- Floating texts, info, result, chat ----
+    // From scale 2.3 down to 1 in 1 s; gone 1 s after it settles.
+    void ShowFloatingText(const std::string& text);
+    void HideFloatingText();
+    // The action text of a seat status (4-12); nothing for another status.
+    void ShowActionText(int32_t status);
+    // Dims the seat's active graphics and keeps the sitting-out text up, or restores them.
+    void SetSittingOut(bool sittingOut);
+    void ShowInfo(const std::string& text);
+    void HideInfo();
+    void SetResultVisible(bool visible);
+    void ShowResult(const std::vector<ScriptRef<CardEntry>>& cards, double won, double total);
+    void HideResult();
+    // Up for 4.15 s.
+    void ShowChat(const std::string& text);
+    void HideChat();
+    // Scales the seat up (1.3) or back (1) in 0.2 s.
+    static void Highlight(OrvexEngine::Component* seat, bool highlighted);
+
+    // ---- Chips ----
+    // The chips label, counted to the amount in 0.3 s when animated; an empty formatter: the
+    // table's amount text.
+    void ShowChips(bool animate, const std::function<std::string(double)>& formatter, double amount);
+    void FlyBet(double amount);
+    void ReturnBet();
+    void FlyBetTo(OrvexEngine::Transform* target);
+    void FlyChipsTo(OrvexEngine::Transform* target, double amount);
+
+    // ---- Sticker ----
+    void PlaySticker(OrvexEngine::RuntimeAnimatorController* controller);
+    ScriptCoroutine SeatStickerSequence(ScriptRef<OrvexEngine::Animator> animator);
 
     // ---- Texts ----
     std::string GetChipsText() const;
@@ -46,7 +119,7 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     void SetNameText(const std::string& text);
     // Name, then chips; a missing label warns and stops there.
     void SetTexts(const std::string& name, const std::string& chips);
-    // The chips label with the table's amount text (the count-up is not built yet).
+    // The chips label with the table's amount text, at once.
     void ShowChips(double amount);
 
     // ---- Cards ----
@@ -59,9 +132,10 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     void ShowCards(const std::vector<ScriptRef<CardView>>& views, const std::vector<ScriptRef<CardEntry>>& cards, bool highlight);
     void ClearCards();
     void HideCards(const std::vector<ScriptRef<CardView>>& views);
-    // Locks the cards; the local player's stay in place, dimmed; an opponent's are turned down
-    // and taken away.
+    // Locks the cards; the local player's stay in place, dimmed; an opponent's fly to the fold
+    // target one after another, 0.1 s apart.
     void FoldCards(bool isLocalPlayer);
+    ScriptCoroutine SeatFoldSequence(bool isLocalPlayer);
 
     // ---- Turn timer ----
     // The ring from 0.75 down to 0 over the seconds; on the local player's turn the warning

@@ -1,13 +1,19 @@
 // The first table's seat view: the card slots' guards (an index past the slots, the fold's
-// lock until the cards are cleared), the cards shown over fewer or more slots, and the turn
-// timer's warning sound, once per timer and only on the local player's turn.
+// lock until the cards are cleared), the cards shown over fewer or more slots, the fold flight,
+// the action texts, the chips count-up, the chat bubble's time, and the turn timer's warning
+// sound, once per timer and only on the local player's turn.
 #include "Game/Table/Screens/PlayerSeatView.h"
 
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +26,18 @@ struct SeatFixture
 {
     TableScreen screen{ false };
     Game::PlayerSeatView* seat = nullptr;
+    GameKits::SpawnPool* pool = nullptr;
 
     explicit SeatFixture(int slots = 2)
     {
         seat = screen.scope.AddScript<Game::PlayerSeatView>(Game::PlayerSeatViewClass());
         seat->context = ScriptRef<Game::MessageHub>(screen.hub);
+        // Folded cards fly to the fold target from the seat's pool.
+        pool = GameKits::PoolRegistry::Create(screen.scope.MakeObject("FoldPool").Get(), GameLiterals::TableScreen::kPoolFoldCards);
+        seat->foldTarget = screen.scope.MakeObject("FoldTarget")->get_transform();
+        seat->foldTarget->set_position(api::Vector3(0.0f, 300.0f, 0.0f));
+        seat->foldCardPrefab = screen.scope.MakeObject("FoldCard");
+        seat->foldCardPrefab->SetActive(false);
         for (int i = 0; i < slots; ++i)
         {
             ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
@@ -38,6 +51,7 @@ struct SeatFixture
     // The slots' objects are not the scope's: they go before it.
     ~SeatFixture()
     {
+        GameKits::PoolRegistry::Remove(pool);
         for (const auto& view : seat->cardViews)
             if (Game::IsAlive(view.Get()))
                 api::Object::DestroyImmediate(view->get_gameObject().Get());
@@ -77,6 +91,7 @@ TEST(PlayerSeatView, AfterAFoldNoCardOperationChangesTheSlotsUntilTheyAreCleared
     f.seat->RevealNextCard(nullptr);
     EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "down", "down" }));
     f.seat->FoldCards(false);
+    f.screen.scope.Frames(10, 0.02);
     EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "off", "off" }));
     f.seat->RevealNextCard(Card(2, 5).Get());
     f.seat->SetCardAt(0, Card(2, 5).Get());
@@ -153,5 +168,94 @@ TEST(PlayerSeatView, TheTimersWarningSoundsOncePerTimerAndOnlyOnTheLocalTurn)
         f.seat->timerRing = nullptr;
         api::Object::DestroyImmediate(ring.Get());
     }
+}
+TEST(PlayerSeatView, AFoldGreysTheLocalPlayersCardsAndFliesAnOpponentsOneAfterAnother)
+{
+    for (const bool local : { true, false })
+    {
+        SCOPED_TRACE(local ? "the local player" : "an opponent");
+        SeatFixture f;
+        for (const auto& view : f.seat->cardViews)
+        {
+            view->get_gameObject()->SetActive(true);
+            view->SetHidden(false);
+        }
+        f.seat->FoldCards(local);
+        if (local)
+        {
+            EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "up", "up" }));
+            for (const auto& view : f.seat->cardViews)
+                EXPECT_EQ(view->image->get_color(), Game::GlobalSettings::dimColour);
+            EXPECT_EQ(f.pool->instances.size(), 0u);
+            continue;
+        }
+        // The first card flies at once, the second 0.1 s later.
+        EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "off", "up" }));
+        EXPECT_EQ(f.pool->SpawnedCount(), 1u);
+        f.screen.scope.Frames(3, 0.02);
+        EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "off", "up" }));
+        f.screen.scope.Frames(4, 0.02);
+        EXPECT_EQ(f.Slots(), (std::vector<std::string>{ "off", "off" }));
+        EXPECT_EQ(f.pool->instances.size(), 2u);
+        f.screen.scope.Frames(40, 0.02);
+        EXPECT_EQ(f.pool->SpawnedCount(), 0u); // both flights landed and went back to the pool
+    }
+}
+
+TEST(PlayerSeatView, ActionTextsFloatUpOnlyForSeatStatusesAndRestartOnANewOne)
+{
+    SeatFixture f;
+    ScriptRef<api::GameObject> floating = f.screen.scope.MakeObject("Floating");
+    floating->AddComponent<api::UI::Text>();
+    floating->SetActive(false);
+    f.seat->floatingText = floating->get_transform();
+    for (int32_t status : { 3, 13, 0 })
+    {
+        f.seat->ShowActionText(status);
+        EXPECT_FALSE(floating->get_activeSelf());
+    }
+    f.seat->ShowActionText(12);
+    EXPECT_TRUE(floating->get_activeSelf());
+    EXPECT_NE(scriptapitest::Utf8(floating->GetComponent<api::UI::Text>()->get_text()).find(GameLiterals::TableScreen::kLabelStyleFold), std::string::npos);
+    f.screen.scope.Frames(40, 0.02);
+    EXPECT_LT(floating->get_transform()->get_localScale().x, 2.0f);
+    f.seat->ShowActionText(9);
+    EXPECT_FLOAT_EQ(floating->get_transform()->get_localScale().x, 2.3f);
+    f.screen.scope.Frames(110, 0.02); // settled after 1 s, gone 1 s later
+    EXPECT_FLOAT_EQ(floating->get_transform()->get_localScale().x, 0.0f);
+}
+
+TEST(PlayerSeatView, AnimatedChipsStartFromZeroOnAnUnreadableLabelAndCountToTheAmount)
+{
+    SeatFixture f;
+    f.seat->chipsLabel = f.screen.scope.MakeObject("Chips")->AddComponent<api::UI::Text>();
+    f.seat->SetChipsText("sitting");
+    f.seat->ShowChips(true, nullptr, 500);
+    EXPECT_EQ(f.seat->GetChipsText(), GameLiterals::TableScreen::kTextZeroAmount);
+    f.screen.scope.Frames(3, 0.02);
+    const double midway = Game::ParseNumber(f.seat->GetChipsText());
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 500.0);
+    f.screen.scope.Frames(20, 0.02);
+    EXPECT_EQ(f.seat->GetChipsText(), "500");
+    f.seat->ShowChips(false, [](double v) { return "$" + std::to_string(int(v)); }, 1200);
+    EXPECT_EQ(f.seat->GetChipsText(), "$1200");
+}
+
+TEST(PlayerSeatView, TheChatBubbleStaysUpForItsFourSeconds)
+{
+    SeatFixture f;
+    ScriptRef<api::GameObject> bubble = f.screen.scope.MakeObject("Bubble");
+    f.seat->bubble = bubble->AddComponent<api::UI::Image>();
+    f.seat->bubbleLabel = f.screen.scope.MakeObject("Said")->AddComponent<api::UI::Text>();
+    bubble->SetActive(false);
+    f.seat->ShowChat("hello");
+    EXPECT_TRUE(bubble->get_activeSelf());
+    EXPECT_EQ(scriptapitest::Utf8(f.seat->bubbleLabel->get_text()), "hello");
+    f.screen.scope.Frames(200, 0.02); // 4 s
+    EXPECT_TRUE(bubble->get_activeSelf());
+    f.screen.scope.Frames(15, 0.02);
+    EXPECT_FALSE(bubble->get_activeSelf());
+    EXPECT_EQ(scriptapitest::Utf8(f.seat->bubbleLabel->get_text()), "");
 }
 } // namespace playerseatviewtests

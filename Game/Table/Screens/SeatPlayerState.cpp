@@ -1,8 +1,16 @@
 #include "Game/Table/Screens/SeatPlayerState.h"
 
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/TableScreenElements.h"
+#include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/Table/ChipStack.h"
 
 namespace Game
 {
@@ -35,5 +43,67 @@ std::string SeatPlayerState::ToString() const
     return FormatComposite(GameLiterals::TableScreen::kSeatStateFormat,
                            { "SeatPlayerState", std::to_string(seatNumber), playerName.value_or(""), displayName.value_or(""),
                              FormatNumber(chips), FormatNumber(bet), FormatNumber(won) });
+}
+namespace seatplayerstate
+{
+TableView& ViewOf(MessageHub* context)
+{
+    if (!IsAlive(context))
+        RaiseNullReferenceError();
+    ScriptRef<TableView> view = ContextView<TableView>(context);
+    if (!view)
+        RaiseNullReferenceError();
+    return *view;
+}
+
+template<class T>
+T* Element(const std::vector<ScriptRef<T>>& items, int32_t seatNumber)
+{
+    const uint32_t index = uint32_t(seatNumber) - 1u;
+    if (index >= items.size())
+        RaiseIndexError();
+    return items[index].Get();
+}
+} // namespace seatplayerstate
+
+OrvexEngine::Component* SeatPlayerState::GetEmptySeatButton(MessageHub* context) const
+{
+    return seatplayerstate::Element(seatplayerstate::ViewOf(context).GetEmptySeatButtons(), seatNumber);
+}
+
+PlayerSeatView* SeatPlayerState::GetSeatView(MessageHub* context) const
+{
+    return seatplayerstate::Element(seatplayerstate::ViewOf(context).GetSeatViews(), seatNumber);
+}
+
+bool SeatPlayerState::IsEmptySeatButtonShown(MessageHub* context) const
+{
+    return tableparts::IsShown(GetEmptySeatButton(context));
+}
+
+void SeatPlayerState::SetEmptySeatButtonShown(MessageHub* context, bool shown) const
+{
+    tableparts::SetShown(GetEmptySeatButton(context), shown);
+}
+
+bool SeatPlayerState::IsSeatViewShown(MessageHub* context) const
+{
+    return tableparts::IsShown(GetSeatView(context));
+}
+
+void SeatPlayerState::SetSeatViewShown(MessageHub* context, bool shown) const
+{
+    tableparts::SetShown(GetSeatView(context), shown);
+}
+
+ScriptClass* EmptySeatButtonClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "EmptySeatButton"))
+        return existing;
+    ScriptClass* klass = api::RegisterScriptClassOf<EmptySeatButton>(image, "", "EmptySeatButton", MessagingBehaviourClass());
+    ScriptAddField(klass, "seatNumber", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, ScriptFieldOffset(&EmptySeatButton::seatNumber));
+    return klass;
 }
 } // namespace Game

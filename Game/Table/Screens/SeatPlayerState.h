@@ -1,9 +1,12 @@
 // SeatPlayerState: one seat of the first table screen: who sits there, the amounts the screen
-// shows for that player and the player's cards. The table model keeps one per seat, in seat
-// order; the screen's controller reads and writes the fields directly. Plain C++ (nothing finds
-// it by name). Main thread.
+// shows for that player and the player's cards, and the seat's two objects in the table view
+// (its empty-seat button and its seat view), reached through the screen's context. The table
+// model keeps one per seat, in seat order; the screen's controller reads and writes the fields
+// directly. Plain C++ (nothing finds it by name). EmptySeatButton: the seat number an empty-seat
+// button stands for. Main thread.
 #pragma once
 
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Table/Cards.h"
 
 #include <cstdint>
@@ -13,6 +16,8 @@
 
 namespace Game
 {
+struct PlayerSeatView;
+
 struct SeatPlayerState
 {
     int32_t seatNumber = 0; // 1-based: element seatNumber - 1 of the table view's seat arrays
@@ -33,7 +38,27 @@ struct SeatPlayerState
     void AddCard(const ScriptRef<CardEntry>& card);
     void ClearCards();
     std::string ToString() const;
+
+    // Element seatNumber - 1 of the context's table view's arrays: the index error outside them,
+    // the null-reference error without a context or view, the invalid-cast error for a view of
+    // another type.
+    OrvexEngine::Component* GetEmptySeatButton(MessageHub* context) const;
+    PlayerSeatView* GetSeatView(MessageHub* context) const;
+    // The object's own active flag (false when dead) / its activation when alive.
+    bool IsEmptySeatButtonShown(MessageHub* context) const;
+    void SetEmptySeatButtonShown(MessageHub* context, bool shown) const;
+    bool IsSeatViewShown(MessageHub* context) const;
+    void SetSeatViewShown(MessageHub* context, bool shown) const;
 };
+
+struct EmptySeatButton : MessagingBehaviour
+{
+    int32_t seatNumber = 0; // set in the scene
+
+    int32_t GetSeatNumber() const { return seatNumber; }
+};
+
+ScriptClass* EmptySeatButtonClass();
 
 // The signed-in player's name, the one a seat record is compared with.
 std::string SignedInPlayerName();

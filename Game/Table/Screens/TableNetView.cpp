@@ -10,7 +10,17 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Table/Screens/AmountChoicePanel.h"
+#include "Game/Table/Screens/CardDealer.h"
+#include "Game/Table/Screens/CardRowView.h"
+#include "Game/Table/Screens/ExpandMenuPanel.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/RaiseSliderPanel.h"
+#include "Game/Table/Screens/SitInDialog.h"
+#include "Game/Table/Screens/TableBanners.h"
+#include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Components/FadePanel.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/Table/Screens/TableSeatModel.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -86,7 +96,7 @@ void TableNetView::Awake()
 {
     namespace tv = tablenetview;
     ExpectedKind = kConnectionKindServerClient;
-    ScriptRef<api::Object> manager = api::Object::FindObjectOfType(ScriptClassGetTypeObject(ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "ConnectionManager")));
+    ScriptRef<OrvexEngine::Object> manager = OrvexEngine::Object::FindObjectOfType(ScriptClassGetTypeObject(ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "ConnectionManager")));
     SetManager(static_cast<ConnectionManager*>(manager.Get()));
     if (!ManagerAlive())
     {
@@ -95,7 +105,7 @@ void TableNetView::Awake()
         return;
     }
     if (!IsAlive(context.Get()))
-        context = api::Object::FindObjectOfType<MessageHub>();
+        context = OrvexEngine::Object::FindObjectOfType<MessageHub>();
     if (!IsAlive(context.Get()))
     {
         tv::Warn(FormatComposite(tv::lit::kMissingObjectFormat, { "TableNetView", "UiContext" }));
@@ -179,7 +189,7 @@ void TableNetView::LeaveTable()
 
 ScriptCoroutine TableNetView::TableLeaveTimeout()
 {
-    leaveDeadline = api::Time::get_fixedTime() + GameLiterals::TableScreen::kLeaveTimeoutSeconds;
+    leaveDeadline = OrvexEngine::Time::get_fixedTime() + GameLiterals::TableScreen::kLeaveTimeoutSeconds;
     while (true)
     {
         TablePresenter& controller = GetController();
@@ -188,7 +198,7 @@ ScriptCoroutine TableNetView::TableLeaveTimeout()
             co_yield NewWaitForEndOfFrame();
             co_return;
         }
-        if (api::Time::get_fixedTime() > leaveDeadline)
+        if (OrvexEngine::Time::get_fixedTime() > leaveDeadline)
         {
             leaveDeadline = 0.0f;
             controller.SetLeaving(false);
@@ -312,7 +322,7 @@ ScriptClass* TableNetViewClass()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClass* existing = ScriptClassFromName(image, "", "TableNetView"))
         return existing;
-    ScriptClass* klass = api::RegisterScriptClassOf<TableNetView>(image, "", "TableNetView", ConnectedBehaviourClass());
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<TableNetView>(image, "", "TableNetView", ConnectedBehaviourClass());
     ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&TableNetView::context));
     ScriptAddField(klass, "leaveDeadline", ScriptTypeOf(ScriptGetCorlibClasses().single), kScriptFieldPrivate | kScriptFieldNotSerialized,
                    ScriptFieldOffset(&TableNetView::leaveDeadline));
@@ -333,5 +343,17 @@ void RegisterTableScreenClasses()
     TablePresenterClass();
     TableNetViewClass();
     PlayerSeatViewClass();
+    NamedToggleItemClass();
+    FadePanelClass();
+    RaiseSliderPanelClass();
+    SitInDialogClass();
+    TickerTextClass();
+    WinBannerClass();
+    AmountChoicePanelClass();
+    TableViewClass();
+    CardDealerClass();
+    CardRowViewClass();
+    EmptySeatButtonClass();
+    ExpandMenuPanelClass();
 }
 } // namespace Game

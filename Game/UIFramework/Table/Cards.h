@@ -98,6 +98,9 @@ struct CardView : OrvexEngine::MonoBehaviour
     bool GetHidden() const { return hidden; }
     // ShowBack for true, ShowFace for false, when the value differs; then stores it.
     void SetHidden(bool value);
+    // The table screens' names for the hidden flag: face down shows the back.
+    void SetFaceDown(bool value) { SetHidden(value); }
+    bool IsFaceDown() const { return hidden; }
 
     void ShowBack();
     void ShowFace();

@@ -168,6 +168,21 @@ TweenHandle ShakeScale(Transform* transform, float duration, Vector3 strength, i
     return tween;
 }
 
+TweenHandle TweenColor(OrvexEngine::UI::Graphic* graphic, OrvexEngine::Color end, float duration)
+{
+    ScriptRef<OrvexEngine::UI::Graphic> held(graphic);
+    auto start = std::make_shared<OrvexEngine::Color>();
+    TweenHandle tween = StartTween(
+        duration, [held, start]() { *start = held->get_color(); },
+        [held, start, end](float p) {
+            const OrvexEngine::Color& from = *start;
+            held->set_color(OrvexEngine::Color(from.r + (end.r - from.r) * p, from.g + (end.g - from.g) * p, from.b + (end.b - from.b) * p,
+                                               from.a + (end.a - from.a) * p));
+        });
+    tween->SetTarget(graphic);
+    return tween;
+}
+
 TweenHandle TweenAlpha(OrvexEngine::UI::Graphic* graphic, float end, float duration)
 {
     ScriptRef<OrvexEngine::UI::Graphic> held(graphic);

@@ -50,6 +50,8 @@ TweenHandle TweenScaleAxis(OrvexEngine::Transform* transform, int32_t axis, floa
 // strength an axis, fading out; it ends at the start value.
 TweenHandle ShakeScale(OrvexEngine::Transform* transform, float duration, OrvexEngine::Vector3 strength, int32_t vibrato = 10);
 
+// The graphic's whole colour, each channel from its value at the start.
+TweenHandle TweenColor(OrvexEngine::UI::Graphic* graphic, OrvexEngine::Color end, float duration);
 // The graphic's colour alpha; the canvas group's opacity.
 TweenHandle TweenAlpha(OrvexEngine::UI::Graphic* graphic, float end, float duration);
 TweenHandle TweenAlpha(OrvexEngine::CanvasGroup* group, float end, float duration);

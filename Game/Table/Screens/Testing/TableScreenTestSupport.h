@@ -22,6 +22,41 @@
 
 namespace tablescreentest
 {
+// A notification the screen's elements sent: its name and its boxed double arguments.
+struct Notice
+{
+    std::string name;
+    std::vector<double> amounts;
+};
+inline std::vector<Notice>& Notices()
+{
+    static std::vector<Notice> notices;
+    return notices;
+}
+
+// Keeps every notification the hub delivers to it.
+struct NoticeRecorder : Game::MessageReceiver
+{
+    void ReceiveMessage(ScriptString* name, ScriptObject*, ScriptArray* args)
+    {
+        Notice notice{ ScriptStringToUtf8(name), {} };
+        for (size_t i = 0; args != nullptr && i < ScriptArrayLength(args); ++i)
+            if (ScriptObject* value = args->At<ScriptObject*>(uint32_t(i)))
+                notice.amounts.push_back(*static_cast<double*>(ScriptObjectUnbox(value)));
+        Notices().push_back(notice);
+    }
+};
+
+inline ScriptClass* NoticeRecorderClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "TableNoticeRecorder"))
+        return existing;
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<NoticeRecorder>(image, "", "TableNoticeRecorder", Game::MessageReceiverClass());
+    Game::AddMessageReceiverMembers<NoticeRecorder, &NoticeRecorder::ReceiveMessage>(klass);
+    return klass;
+}
+
 // Keeps the requests and the room ids of the leave requests.
 class RequestRecorder : public gametest::FakeClient
 {
@@ -99,6 +134,9 @@ struct TableScreen
         context->AddComponent<Game::LazyComponentsBehaviour>();
         model = context->AddComponent<Game::TableSeatModel>().Get();
         presenter = context->AddComponent<Game::TablePresenter>().Get();
+        Notices().clear();
+        NoticeRecorderClass();
+        context->AddComponent<NoticeRecorder>();
         view = scope.AddScript<Game::TableNetView>(Game::TableNetViewClass(), false, &viewObject);
         if (start)
             Start();

@@ -1,0 +1,62 @@
+// Small helpers the first table screen's views share: liveness-tested text and activation
+// writes, the boxed argument arrays of their notifications, the amount rounding step and the
+// registration of their reference fields. Main thread.
+#pragma once
+
+#include "Game/UIFramework/Core/Messaging.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "UI/Graphics/Text.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+namespace Game::tableparts
+{
+inline std::string TextOf(const ScriptString* text)
+{
+    return text != nullptr ? ScriptStringToUtf8(text) : std::string();
+}
+
+inline std::string LabelText(OrvexEngine::UI::Text* label)
+{
+    return IsAlive(label) && label->get_text() ? ScriptStringToUtf8(label->get_text().Get()) : std::string();
+}
+
+inline void SetLabel(OrvexEngine::UI::Text* label, const std::string& text)
+{
+    if (IsAlive(label))
+        label->set_text(ScriptStringNew(text.c_str()).Get());
+}
+
+inline void SetShown(OrvexEngine::Component* component, bool shown)
+{
+    if (IsAlive(component))
+        component->get_gameObject()->SetActive(shown);
+}
+
+// The component's object's own active flag; false when the component is dead.
+inline bool IsShown(OrvexEngine::Component* component)
+{
+    return IsAlive(component) && component->get_gameObject()->get_activeSelf();
+}
+
+// An object array of the amounts, each a boxed double.
+ScriptRef<ScriptArray> BoxedArguments(std::initializer_list<double> amounts);
+
+// The rounding step of an amount slider: base times the power of ten one below the reference's
+// (at least base): a reference below 10 gives base, 100..999 ten times base.
+double RoundingStep(double base, double reference);
+
+// A public reference field of the engine's or the game's class.
+inline void AddReferenceField(ScriptClass* klass, const char* name, ScriptClass* type, int32_t offset)
+{
+    ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPublic, offset);
+}
+template<class T>
+void AddReferenceField(ScriptClass* klass, const char* name, int32_t offset)
+{
+    AddReferenceField(klass, name, OrvexEngine::ScriptClassOf<T>(), offset);
+}
+} // namespace Game::tableparts
