@@ -1,5 +1,6 @@
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/StringUtilities.h"
 
@@ -109,15 +110,23 @@ bool CheckMixerConstant(const AudioMixerConstant& constant, core::string& fault)
         if (group.pitchIndex >= parameters)
             return Fail(fault, "the pitch of group", i, group.pitchIndex);
     }
-    // Every parent chain reaches the master: no loops.
+    // Every parent chain reaches the master: no loops. Each group is walked once (1 on the
+    // chain being walked, 2 known to reach the master).
+    dynamic_array<uint8_t> reaches(kMemTempAlloc);
+    reaches.resize_initialized(groups, 0);
+    reaches[0] = 2;
     for (uint32_t i = 1; i < groups; ++i)
     {
         uint32_t at = i;
-        uint32_t steps = 0;
-        while (at != 0 && steps++ <= groups)
+        while (reaches[at] == 0)
+        {
+            reaches[at] = 1;
             at = static_cast<uint32_t>(constant.groups[at].parentConstantIndex);
-        if (at != 0)
+        }
+        if (reaches[at] == 1)
             return Fail(fault, "the parent chain of group", i, static_cast<uint32_t>(constant.groups[i].parentConstantIndex));
+        for (at = i; reaches[at] == 1; at = static_cast<uint32_t>(constant.groups[at].parentConstantIndex))
+            reaches[at] = 2;
     }
     const uint32_t pluginNames = audiomixerconstant_detail::CountStrings(constant.pluginEffectNameBuffer.Get(), constant.pluginEffectNameBufferSize);
     for (uint32_t i = 0; i < effects; ++i)

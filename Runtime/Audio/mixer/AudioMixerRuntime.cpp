@@ -152,24 +152,28 @@ AudioMixerRuntime* BuildMixerRuntime(const AudioMixerConstant& constant, FMOD::S
     }
 
     // Side-chain slices, in effect order; a target past the constant's buffer count gets none
-    // (and so no unit).
+    // (and so no unit). Only as many slices as there are targets are allocated, whatever count
+    // the constant names.
     int32_t factoryCount = 0;
     AudioPluginFactoryRef** factories = GetAudioPluginFactories(&factoryCount);
     const uint64_t slice = static_cast<uint64_t>(std::max(outputChannels, 0)) * bufferLength;
-    runtime->sideChainMemory = NewZeroed<float>(allocator, slice * constant.numSideChainBuffers);
     dynamic_array<AudioPluginFactoryRef*> pluginOf(kMemTempAlloc);
     dynamic_array<uint8_t> wantsSlice(kMemTempAlloc);
     pluginOf.resize_initialized(effects, nullptr);
     wantsSlice.resize_initialized(effects, 0);
+    uint32_t targets = 0;
+    for (uint32_t i = 0; i < effects; ++i)
+        if (IsSideChainTarget(constant, constant.effects[i], factories, factoryCount, &pluginOf[i]))
+        {
+            wantsSlice[i] = 1;
+            ++targets;
+        }
+    const uint32_t slices = std::min(targets, constant.numSideChainBuffers);
+    runtime->sideChainMemory = NewZeroed<float>(allocator, slice * slices);
     uint32_t slicesGiven = 0;
     for (uint32_t i = 0; i < effects; ++i)
-    {
-        if (!IsSideChainTarget(constant, constant.effects[i], factories, factoryCount, &pluginOf[i]))
-            continue;
-        wantsSlice[i] = 1;
-        if (slicesGiven < constant.numSideChainBuffers && runtime->sideChainMemory != nullptr)
+        if (wantsSlice[i] != 0 && slicesGiven < slices && runtime->sideChainMemory != nullptr)
             runtime->effectUnits[i].sideChainBuffer = runtime->sideChainMemory + slice * slicesGiven++;
-    }
 
     for (uint32_t i = 0; i < effects; ++i)
     {

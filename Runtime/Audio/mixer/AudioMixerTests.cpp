@@ -544,3 +544,43 @@ TEST(AudioMixer, ASourceIsHeardThroughItsGroup)
     const size_t half = mixed.size() / 2;
     EXPECT_NEAR(0.125, RMS(mixed, half, mixed.size()), 0.006);
 }
+
+// The fuzz target's mixer seed, its bytes laid out by hand from the stored format: it reads into
+// a sound constant, builds every unit it names and writes back to the same bytes.
+TEST(AudioMixerConstant, TheStoredLayoutReadsAndWritesBackByteForByte)
+{
+    MixerScene scene;
+    const std::string path = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../Testing/AudioObjectCorpus/AudioMixer-streamed";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file) << path;
+    std::vector<uint8_t> bytes;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    ASSERT_GT(bytes.size(), 2u);
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    stored.assign(bytes.begin() + 2, bytes.end()); // the fuzz target's class and reader bytes
+    AudioMixer* mixer = scene.MakeMixer("Seed", { { { -1, "Master" } } });
+    ASSERT_TRUE(ReadObjectFromVector(*mixer, stored, 0));
+    const AudioMixerConstant& c = *mixer->GetConstant();
+    EXPECT_STREQ("Mixer", mixer->GetName());
+    EXPECT_EQ(3u, c.GetGroupCount());
+    EXPECT_EQ(5u, c.GetEffectCount());
+    EXPECT_EQ(2u, c.GetSnapshotCount());
+    EXPECT_EQ(16u, c.GetParameterCount());
+    EXPECT_EQ(GetGroupName(c, 2), "Duck");
+    EXPECT_EQ(1, FindSnapshotByName(c, "Quiet"));
+    EXPECT_EQ(0, FindExposedParameterByName(c, "MusicVolume"));
+    core::string fault;
+    EXPECT_TRUE(CheckMixerConstant(c, fault)) << fault.c_str();
+    ASSERT_TRUE(mixer->EnsureRuntime());
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NE(nullptr, mixer->GetRuntime()->effectUnits[i].unit);
+    }
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*mixer, written, 0));
+    ASSERT_EQ(stored.size(), written.size());
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), written.begin()));
+}
