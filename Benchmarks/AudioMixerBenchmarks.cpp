@@ -29,6 +29,16 @@ FMOD::System* MakeSystem()
     return system;
 }
 
+// Values inside each chorus parameter's range (mixes 0..1, delay 0.1..100 ms, rate 0..20 Hz).
+float ChorusFrom(uint32_t k)
+{
+    return k == 4 ? 10.0f : k == 5 ? 0.5f : 0.0f;
+}
+float ChorusTo(uint32_t k)
+{
+    return k == 4 ? 40.0f : k == 5 ? 1.0f : 0.5f;
+}
+
 // Group 0 is the master; groups 1-32 carry the chorus units. Parameters 0-65 are the groups'
 // volumes and pitches, 66 on the chorus parameters of groups 1-32.
 audiomixerfixture::ConstantSpec MakeSpec()
@@ -47,6 +57,11 @@ audiomixerfixture::ConstantSpec MakeSpec()
     const uint32_t parameters = firstEffectParameter + kGroups * kChorusParameters;
     SnapshotSpec from{ "From", std::vector<float>(parameters, 0.0f) };
     SnapshotSpec to{ "To", std::vector<float>(parameters, 0.5f) };
+    for (uint32_t p = firstEffectParameter; p < parameters; ++p)
+    {
+        from.values[p] = ChorusFrom((p - firstEffectParameter) % kChorusParameters);
+        to.values[p] = ChorusTo((p - firstEffectParameter) % kChorusParameters);
+    }
     for (uint32_t g = 0; g <= kGroups; ++g)
     {
         from.values[2 * g] = -20.0f;
@@ -96,7 +111,12 @@ void PlainUpdate(benchmark::State& state)
     for (FMOD::DSP*& unit : units)
         system->createDSPByType(FMOD_DSP_TYPE_CHORUS, &unit);
     const size_t values = kGroups * kPerGroup;
-    std::vector<float> start(values, 0.0f), target(values, 0.5f), current(values, 0.0f);
+    std::vector<float> start(values), target(values), current(values, 0.0f);
+    for (size_t i = 0; i < values; ++i)
+    {
+        start[i] = ChorusFrom(static_cast<uint32_t>(i % kChorusParameters));
+        target[i] = ChorusTo(static_cast<uint32_t>(i % kChorusParameters));
+    }
     float progress = 0.0f;
     for (auto _ : state)
     {
