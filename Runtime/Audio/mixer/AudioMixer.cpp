@@ -93,8 +93,11 @@ AudioMixer::AudioMixer(MemLabelIdentifier label, ObjectCreationMode mode)
 
 AudioMixer::~AudioMixer()
 {
-    // Destroyed without CleanupBeforeDestroy (a failed load): the runtime and constant still go.
-    Unload();
+    // Destroyed without CleanupBeforeDestroy (a failed load): the runtime and constant still go
+    // (the mixers that feed this one were unloaded, if at all, by CleanupBeforeDestroy).
+    ReleaseRuntime();
+    audiomixer::DestroyMixerConstant(m_Constant, m_Allocator);
+    m_Constant = nullptr;
 }
 
 void AudioMixer::CleanupBeforeDestroy()
