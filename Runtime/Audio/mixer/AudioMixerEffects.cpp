@@ -10,7 +10,11 @@ namespace audiomixer
 {
 float FastPow2(float y)
 {
-    y = std::max(y, -127.0f);
+    // Below -127 (and NaN) the result is 0; above 128 the largest power (values from data may
+    // be anything, and the integer part must fit).
+    if (!(y > -127.0f))
+        y = -127.0f;
+    y = std::min(y, 128.0f);
     const float whole = std::floor(y);
     const float f = y - whole;
     const int32_t exponent = static_cast<int32_t>(whole) + 127;

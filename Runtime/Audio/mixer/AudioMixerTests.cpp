@@ -417,6 +417,9 @@ TEST(AudioMixerEffects, DuckVolumeFaderAndDecibels)
     EXPECT_FLOAT_EQ(1.0f, DecibelToGain(0.0f));
     EXPECT_NEAR(0.5f, DecibelToGain(-6.02f), 1e-3f);
     EXPECT_EQ(1.0f, SmoothingCoefficient(0.5f, 0.0f));
+    // Levels read from data may be anything: no overflow on the way to a gain.
+    EXPECT_EQ(0.0f, FastPow10(std::nanf("")));
+    EXPECT_GT(FastPow10(1e30f), 1e30f);
     EXPECT_NEAR(1.0 - std::pow(0.01, 1.0 / (0.3 * 48000)), SmoothingCoefficient(0.99f, 0.3f * 48000), 2e-5);
 
     struct Case
