@@ -8,7 +8,8 @@ clear colour where it started; one with nothing below fell out of view, the clea
 it started; each sprite (a sprite line) shows the centre pixel of its PNG at its position, or,
 for a sprite on a dynamic body (body=dynamic) over a static edge (an edge2d line), where it
 rests on the highest such edge under it, with the clear colour where it started; each line
-shows its colour in the middle of its first segment; each trail (its object carried 2 units
+shows its colour in the middle of its first segment; each legacy-animated quad (a legacyanimation
+line) shows its colour where its clip's last key clamps it and the clear colour where it started; each trail (its object carried 2 units
 along +x over the scene's first 2 seconds) shows its colour in the middle of that path; each
 particles line whose still burst (speed=0, burst=) lives a minute or more shows its colour at its
 position, and each legacyparticles line (a still burst that never ages) white at its position; each
@@ -336,6 +337,23 @@ def animated_meshes(description):
             colour, start = meshes[m.group(1)]
             rest = [float(v) for v in keys[0][-1].split(":", 1)[1].split(",")]
             result.append((m.group(1), colour, rest, start))
+    return result
+
+
+def legacy_animated_quads(description):
+    """(name, colour, where its default clip clamps it, its start) of each legacyanimation line (a
+    quad whose legacy clip moves the object itself and clamps at its last key)."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*legacyanimation\s+"([^"]*)".*\bclip=(\S+)', line)
+        if not m:
+            continue
+        clip = animation_source(description, "clip", m.group(2))
+        keys = [w[2:] for w in animation_words(clip) if w[0] == "position" and w[1] == "."] if clip else []
+        if keys:
+            colour = [int(round(v * 255)) for v in floats(line, "colour", [1.0, 1.0, 1.0])[:3]]
+            rest = [float(v) for v in keys[0][-1].split(":", 1)[1].split(",")]
+            result.append((m.group(1), colour, rest, floats(line, "position", [0.0, 0.0, 0.0])))
     return result
 
 
@@ -690,6 +708,9 @@ def main():
         points.append(("animated " + name, *project(rest, camera, width, height), colour))
         if rest != start:
             points.append(("animated " + name + "'s start", *project(start, camera, width, height), clear))
+    for name, colour, rest, start in legacy_animated_quads(description):
+        points.append(("legacy-animated " + name, *project(rest, camera, width, height), colour))
+        points.append(("legacy-animated " + name + "'s start", *project(start, camera, width, height), clear))
     animated = len(points)
     canvas = canvas_rectangles(description, clear)
     covered = [(l + width / 2 - 3, t + height / 2 - 3, r + width / 2 + 3, b + height / 2 + 3) for _, _, (l, t, r, b), *_ in canvas]

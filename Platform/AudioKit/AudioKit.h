@@ -571,7 +571,7 @@ public:
     FMOD_RESULT getDSPHead(DSP** dsp);
     FMOD_RESULT setVolume(float volume);
     FMOD_RESULT getVolume(float* volume);
-    FMOD_RESULT setAudibilityFactor(float factor); // scales the volume like setVolume, separately
+    FMOD_RESULT setAudibilityFactor(float factor); // counts toward the voices' audibility (virtual-voice order), not the mix
     FMOD_RESULT setMute(bool mute);
     FMOD_RESULT getMute(bool* mute);
     FMOD_RESULT setPitch(float pitch); // multiplies the frequency of every channel below

@@ -394,13 +394,22 @@ struct ChannelGroupImpl : public FMOD::ChannelGroup
     float volume = 1.0f, audibilityFactor = 1.0f, pitch = 1.0f;
     bool mute = false;
     void* userData = nullptr;
-    float Gain() const { return mute ? 0.0f : volume * audibilityFactor; }
+    // The audibility factor tells the voice ordering how loud the group is made elsewhere (by
+    // a unit in its chain): it counts toward audibility only, never toward the mix.
+    float Gain() const { return mute ? 0.0f : volume; }
     // This group's gain times every group's above it.
     float ChainGain() const
     {
         float gain = 1.0f;
         for (const ChannelGroupImpl* group = this; group; group = group->parent)
             gain *= group->Gain();
+        return gain;
+    }
+    float ChainAudibility() const
+    {
+        float gain = 1.0f;
+        for (const ChannelGroupImpl* group = this; group; group = group->parent)
+            gain *= group->Gain() * group->audibilityFactor;
         return gain;
     }
 };

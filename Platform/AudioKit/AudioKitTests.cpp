@@ -132,13 +132,13 @@ TEST_F(AudioKitChannels, ParametersShapeTheMix)
               c->setChannelGroup(g);
           },
           0, 0, 0 },
-        { "group audibility",
+        { "group audibility factor leaves the mix",
           [&](FMOD::System* s, FMOD::Channel* c) {
               FMOD::ChannelGroup* g = group(s, "g");
               g->setAudibilityFactor(0.5f);
               c->setChannelGroup(g);
           },
-          0.5, 0.5, 1 },
+          1, 1, 1 },
         { "nested group volumes multiply",
           [&](FMOD::System* s, FMOD::Channel* c) {
               FMOD::ChannelGroup* outer = group(s, "outer");

@@ -873,7 +873,7 @@ FMOD_RESULT System::update()
             float gain = v.mute ? 0.0f : v.volume;
             if (v.mode & FMOD_3D)
                 gain *= 1.0f + (v.rolloffGain - 1.0f) * std::clamp(v.panLevel, 0.0f, 1.0f);
-            v.audibility = v.group ? gain * v.group->ChainGain() : gain;
+            v.audibility = v.group ? gain * v.group->ChainAudibility() : gain;
             candidates.push_back(&v);
         }
         std::sort(candidates.begin(), candidates.end(), akit::VirtualOrder);

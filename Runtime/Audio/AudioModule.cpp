@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/EngineCallbacks.h"
@@ -168,6 +169,9 @@ void RegisterAudioClasses()
     RegisterObjectClass<AudioDistortionFilter>("AudioDistortionFilter", AudioDistortionFilter::kClassID);
     RegisterObjectClass<AudioReverbFilter>("AudioReverbFilter", AudioReverbFilter::kClassID);
     RegisterObjectClass<AudioReverbZone>("AudioReverbZone", AudioReverbZone::kClassID);
+    RegisterObjectClass<AudioMixer>("AudioMixer", AudioMixer::kClassID);
+    RegisterObjectClass<AudioMixerGroup>("AudioMixerGroup", AudioMixerGroup::kClassID);
+    RegisterObjectClass<AudioMixerSnapshot>("AudioMixerSnapshot", AudioMixerSnapshot::kClassID);
 }
 
 void SetVideoTextureWalks(const VideoTextureWalks& walks) { s_VideoTextureWalks = walks; }

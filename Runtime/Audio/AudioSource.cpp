@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioPluginHost.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -490,8 +491,17 @@ void AudioSource::ApplyOutputRouting()
     AudioManager* manager = FindAudioManager();
     if (manager == nullptr)
         return;
-    // Mixer groups route here once mixers exist; until then the manager's groups receive.
     FMOD::ChannelGroup* target = m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+    AudioMixer* mixer = nullptr;
+    if (AudioMixerGroup* group = dynamic_pptr_cast<AudioMixerGroup>(static_cast<Object*>(m_OutputAudioMixerGroup)))
+    {
+        mixer = group->m_AudioMixer;
+        FMOD::ChannelGroup* mixerGroup = mixer != nullptr ? mixer->GetGroupChannelGroup(group->m_GroupID) : nullptr;
+        if (mixerGroup != nullptr)
+            target = mixerGroup;
+        else
+            mixer = nullptr;
+    }
     if (target == nullptr)
         return;
     FMOD::ChannelGroup* parent = nullptr;
@@ -513,6 +523,8 @@ void AudioSource::ApplyOutputRouting()
         ORVEX_FMOD_REPORT(kSourcePath, target->addGroup(m_WetGroup), "newParentGroup->addGroup(m_wetGroup)");
     AssignDSPs();
     UpdateEffectActivity(false);
+    if (mixer != nullptr)
+        mixer->WakeUp();
 }
 
 void AudioSource::CollectFilterDSPs(dynamic_array<FMOD::DSP*>& out, bool create)

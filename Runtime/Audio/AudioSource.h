@@ -133,7 +133,10 @@ public:
     void UpdateAllChannels3D();
     void UpdateChannel3D(SoundChannel& channel);
     void UpdateEffectActivity(bool force);
+    // Into the output mixer group when one resolves (waking its mixer), else the manager's group.
     void ApplyOutputRouting();
+    const PPtr<Object>& GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
+    void SetOutputAudioMixerGroup(const PPtr<Object>& group) { m_OutputAudioMixerGroup = group; }
     void RemoveChannel(const SoundChannel& channel);
     void SetupGroups();
     void ReleaseGroups();

@@ -4,11 +4,14 @@
 #include "Tools/ContentBuilder/ContentCanvasGraphics.h"
 #include "Tools/ContentBuilder/ContentText.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClasses.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "ScriptApi/ScriptApi.h"
 #include "UI/EventSystem/UIClassRegistration.h"
@@ -457,6 +460,11 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     if (key == "position" && ParseFloats(value, object.position, 3))
         return true;
+    if (!object.legacyClip.empty() && key == "clip" && !value.empty())
+    {
+        object.legacyClip = value;
+        return true;
+    }
     if (object.kind == SceneObjectDescription::kMesh && key == "source" && !value.empty())
     {
         object.meshName = value;
@@ -849,6 +857,8 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
                     return true;
                 else if ((key == "loop" || key == "awake") && (value == "on" || value == "off"))
                     (key == "loop" ? audio.loop : audio.playOnAwake) = value == "on";
+                else if (key == "output" && !value.empty())
+                    audio.output = value;
                 else
                 {
                     reason = "bad property \"" + key + "=" + value + "\"";
@@ -861,6 +871,20 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             if (audio.sound.empty())
                 return Fail(error, where + "an audio line needs sound=<name>");
             out.audio.push_back(audio);
+            continue;
+        }
+        if (words[0] == "mixer")
+        {
+            if (words.size() < 2 || words[1].empty())
+                return Fail(error, where + "missing name");
+            MixerDescription mixer;
+            mixer.name = words[1];
+            auto property = [&](const std::string& key, const std::string& value, std::string& reason) {
+                return ParseMixerProperty(mixer, key, value, reason);
+            };
+            if (!ParseProperties(words, property, why))
+                return Fail(error, where + why);
+            out.mixers.push_back(mixer);
             continue;
         }
         if (words[0] == "quality")
@@ -926,6 +950,12 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             object.kind = SceneObjectDescription::kEdge2D;
         else if (words[0] == "mesh")
             object.kind = SceneObjectDescription::kMesh;
+        else if (words[0] == "legacyanimation")
+        {
+            object.kind = SceneObjectDescription::kMesh;
+            object.meshName = "Quad.fbx";
+            object.legacyClip = "?"; // until clip= names it
+        }
         else if (words[0] == "box3d")
             object.kind = SceneObjectDescription::kBox3D;
         else if (words[0] == "sprite")
@@ -1619,6 +1649,28 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         for (size_t i = 0; i < scriptAssets.size(); ++i)
             writer.MapExternalObject(scriptAssets[i]->GetInstanceID(), 1, kFirstScriptLocal + static_cast<int64_t>(i));
         int64_t local = 1;
+        // The mixers, their groups and snapshots: written with the first scene, before the
+        // sources that send into their groups.
+        std::vector<ContentMixer> mixers;
+        if (sceneIndex == 0)
+            for (const MixerDescription& mixerDescription : description.mixers)
+            {
+                mixers.push_back(MakeContentMixer(mixerDescription, [&](int32_t classID) -> Object* {
+                    if (classID == AudioMixer::kClassID)
+                        return made.Asset<AudioMixer>();
+                    if (classID == AudioMixerGroup::kClassID)
+                        return made.Asset<AudioMixerGroup>();
+                    return made.Asset<AudioMixerSnapshot>();
+                }));
+                for (Object* mixerObject : mixers.back().objects)
+                    writer.AddObject(*mixerObject, local++);
+            }
+        auto groupOfOutput = [&](const std::string& name) -> AudioMixerGroup* {
+            for (const ContentMixer& mixer : mixers)
+                if (AudioMixerGroup* group = mixer.FindGroup(name))
+                    return group;
+            return nullptr;
+        };
         const size_t firstOfScene = made.gameObjects.size();
         for (const SceneObjectDescription& object : description.objects)
         {
@@ -1978,6 +2030,23 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             }
             if (!ok)
                 break;
+            if (!object.legacyClip.empty())
+            {
+                AnimationClip* clip = nullptr;
+                for (Object* asset : animations)
+                    if (AnimationClip* c = dynamic_pptr_cast<AnimationClip>(asset); c != nullptr && object.legacyClip == c->GetName())
+                        clip = c;
+                Animation* animation = clip != nullptr ? static_cast<Animation*>(AddComponent(*go, Animation::GetTypeStatic())) : nullptr;
+                if (animation == nullptr)
+                {
+                    ok = Fail(error, "no clip " + object.legacyClip + " for the legacy animation of " + object.name);
+                    break;
+                }
+                animation->SetClip(clip);
+                animation->GetClips().push_back(PPtr<AnimationClip>(clip));
+                animation->SetPlayAutomatically(true);
+                writer.AddObject(*animation, local++);
+            }
             for (const AudioDescription& audio : description.audio)
             {
                 if (audio.object != object.name)
@@ -1999,6 +2068,16 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 source->m_PlayOnAwake = audio.playOnAwake;
                 source->m_Loop = audio.loop;
                 source->m_Volume = audio.volume;
+                if (!audio.output.empty())
+                {
+                    AudioMixerGroup* group = groupOfOutput(audio.output);
+                    if (group == nullptr)
+                    {
+                        ok = Fail(error, "no mixer group " + audio.output + " for the audio of " + audio.object);
+                        break;
+                    }
+                    source->SetOutputAudioMixerGroup(PPtr<Object>(group));
+                }
                 writer.AddObject(*listener, local++);
                 writer.AddObject(*source, local++);
             }

@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Math/Color.h"
+#include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentResources.h"
 #include "Tools/ContentBuilder/ContentSounds.h"
 
@@ -69,6 +70,8 @@ struct SceneObjectDescription
     // Mesh, and a box drawn with the built-in cube (box3d with colour=): the built-in mesh's
     // name (empty: nothing drawn) and the material's colour.
     std::string meshName;
+    // A legacyanimation line: a quad (kMesh) whose Animation plays this clip line's clip by default.
+    std::string legacyClip;
     ColorRGBA colour{ 1.0f, 1.0f, 1.0f, 1.0f };
     // Meshes: the "Standard" material (lit per pixel, casting and receiving shadows, lit by the
     // ambient rather than the light probes) instead of the unlit one, and the object's scale
@@ -196,6 +199,7 @@ struct AudioDescription
     float volume = 1.0f;
     bool loop = false;
     bool playOnAwake = true;
+    std::string output; // output=<group>: a group of a "mixer" line the source sends into
 };
 
 // An "animator" line: an Animator on a scene object playing a controller line's controller.
@@ -230,6 +234,7 @@ struct ContentDescription
     // own default).
     int32_t qualityLevel = -1;
     std::vector<AudioDescription> audio;
+    std::vector<MixerDescription> mixers; // "mixer" lines, written with the first scene
     std::vector<AnimatorDescription> animators;
     std::vector<SoundDescription> sounds; // written to "sharedassets0.resource"
     std::vector<AnimationAssetDescription> animations;

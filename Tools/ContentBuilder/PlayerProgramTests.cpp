@@ -339,8 +339,9 @@ std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate, uint16_
 }
 } // namespace playerprogramtests
 
-// The content's camera plays a looping 440 Hz tone of amplitude 0.5 at volume 0.5: the kit's WAV
-// output hears a sine of RMS 0.25 / sqrt(2) with 88 zero crossings in every 0.1 s.
+// The content's camera plays a looping 440 Hz tone of amplitude 0.5 at volume 0.5 through the
+// mixer group "Tone" at -6.02 dB: the kit's WAV output hears a sine of RMS 0.125 / sqrt(2) with 88
+// zero crossings in every 0.1 s.
 TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
 {
     const Paths paths;
@@ -388,7 +389,7 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
                 ++crossings;
         }
         SCOPED_TRACE(testing::Message() << "window at " << static_cast<double>(start) / rate << " s");
-        EXPECT_NEAR(0.177, std::sqrt(energy / static_cast<double>(window)), 0.02);
+        EXPECT_NEAR(0.125 / std::sqrt(2.0), std::sqrt(energy / static_cast<double>(window)), 0.006);
         EXPECT_NEAR(88, crossings, 2);
         ++windows;
     }
