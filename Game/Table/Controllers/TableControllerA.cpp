@@ -414,7 +414,7 @@ void TableControllerA::Awake()
 
     if (!m_Listening)
     {
-        tableaparts::ListenToClient(this, m_ReplyToken, m_MessageToken);
+        tablebsteps::AddTableListeners<TableControllerA, &TableControllerA::OnRoomMessage>(this, m_ReplyToken, m_MessageToken);
         m_Listening = true;
     }
 

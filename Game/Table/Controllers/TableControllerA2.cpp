@@ -169,7 +169,7 @@ void TableControllerA2::Setup()
 
     if (!m_Listening)
     {
-        tableaparts::ListenToClient(this, m_ReplyToken, m_MessageToken);
+        tablebsteps::AddTableListeners<TableControllerA2, &TableControllerA2::OnRoomMessage>(this, m_ReplyToken, m_MessageToken);
         m_Listening = true;
     }
     if (IsAlive(manager->headerView.Get()))

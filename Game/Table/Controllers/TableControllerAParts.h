@@ -58,23 +58,6 @@ inline void SendJson(const char* command, const LegacyTable& params)
 }
 
 inline void Put(LegacyTable& params, const char* key, LegacyValue value) { params.emplace_back(LegacyKey(std::string(key)), std::move(value)); }
-// The table's two listeners on the session's older client (its extension replies and room
-// messages), each run inside the tables' guard and only while the table lives.
-template<class Table>
-void ListenToClient(Table* table, int32_t& replyToken, int32_t& messageToken)
-{
-    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-    ScriptRef<Table> self(table);
-    replyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnExtensionResponse(data, format); });
-    });
-    messageToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
-        if (IsAlive(self.Get()))
-            tablebsteps::RunLoggingFailure([&] { self->OnRoomMessage(text, sender, roomId); });
-    });
-}
-
 // Without keyboard navigation: the named event system's input module stops forcing itself active
 // and every active control under the table gets no navigation.
 void TurnNavigationOff(OrvexEngine::MonoBehaviour& table, const char* eventSystemName);
