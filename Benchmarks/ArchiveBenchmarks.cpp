@@ -30,8 +30,8 @@ const Source& GetSource(uint32_t kind)
     if (!sources[slot])
     {
         sources[slot] = std::make_unique<Source>();
-        std::vector<archivetest::BlockSpec> specs(kTotal / kBlockSize, archivetest::BlockSpec{ kind, false, kBlockSize });
-        sources[slot]->built = archivetest::BuildArchive(specs, { { "CAB-bench", 0, kTotal, 4 } });
+        std::vector<archivetest::BlockLayout> layouts(kTotal / kBlockSize, archivetest::BlockLayout{ kind, false, kBlockSize });
+        sources[slot]->built = archivetest::BuildArchive(layouts, { { "CAB-bench", 0, kTotal, 4 } });
         // The blocks follow the header and block info: walk them by their stored sizes.
         MemoryArchiveInput input(sources[slot]->built.archive.data(), sources[slot]->built.archive.size());
         ArchiveDirectory directory;

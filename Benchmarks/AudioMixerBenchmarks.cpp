@@ -41,22 +41,22 @@ float ChorusTo(uint32_t k)
 
 // Group 0 is the master; groups 1-32 carry the chorus units. Parameters 0-65 are the groups'
 // volumes and pitches, 66 on the chorus parameters of groups 1-32.
-audiomixerfixture::ConstantSpec MakeSpec()
+audiomixerfixture::ConstantPlan MakePlan()
 {
     using namespace audiomixerfixture;
-    ConstantSpec spec{ { { -1, "Master" } } };
+    ConstantPlan plan{ { { -1, "Master" } } };
     const uint32_t firstEffectParameter = 2 * (kGroups + 1);
     for (uint32_t g = 1; g <= kGroups; ++g)
     {
-        spec.groups.push_back({ 0, "Group" });
-        EffectSpec chorus{ FMOD_DSP_TYPE_CHORUS, g };
+        plan.groups.push_back({ 0, "Group" });
+        EffectPlan chorus{ FMOD_DSP_TYPE_CHORUS, g };
         for (uint32_t k = 0; k < kChorusParameters; ++k)
             chorus.parameters.push_back(firstEffectParameter + (g - 1) * kChorusParameters + k);
-        spec.effects.push_back(chorus);
+        plan.effects.push_back(chorus);
     }
     const uint32_t parameters = firstEffectParameter + kGroups * kChorusParameters;
-    SnapshotSpec from{ "From", std::vector<float>(parameters, 0.0f) };
-    SnapshotSpec to{ "To", std::vector<float>(parameters, 0.5f) };
+    SnapshotPlan from{ "From", std::vector<float>(parameters, 0.0f) };
+    SnapshotPlan to{ "To", std::vector<float>(parameters, 0.5f) };
     for (uint32_t p = firstEffectParameter; p < parameters; ++p)
     {
         from.values[p] = ChorusFrom((p - firstEffectParameter) % kChorusParameters);
@@ -69,8 +69,8 @@ audiomixerfixture::ConstantSpec MakeSpec()
         from.values[2 * g + 1] = 1.0f;
         to.values[2 * g + 1] = 1.5f;
     }
-    spec.snapshots = { from, to };
-    return spec;
+    plan.snapshots = { from, to };
+    return plan;
 }
 
 void MixerUpdate(benchmark::State& state)
@@ -82,7 +82,7 @@ void MixerUpdate(benchmark::State& state)
         return;
     }
     vudarav::memory::VudaravAllocator allocator(kMemAudio);
-    audiomixer::AudioMixerConstant* constant = audiomixerfixture::MakeConstant(MakeSpec(), allocator);
+    audiomixer::AudioMixerConstant* constant = audiomixerfixture::MakeConstant(MakePlan(), allocator);
     audiomixer::AudioMixerRuntime* runtime = audiomixer::BuildMixerRuntime(*constant, system, allocator, 0, false);
     // A transition of 1000 s in steps of 1 ms: every value moves at every update (a finished
     // transition turns back to the other snapshot).

@@ -203,7 +203,7 @@ void SetUp()
     const int fd = mkstemp(name);
     s_LevelPath = name;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    WriteSceneHierarchy(SceneHierarchySpec{ kNodes, 4, false }, bytes);
+    WriteSceneHierarchy(SceneHierarchyShape{ kNodes, 4, false }, bytes);
     if (fd >= 0)
     {
         const ssize_t written = write(fd, bytes.data(), bytes.size());

@@ -35,7 +35,7 @@ struct ViewportList
     Viewport items[2];
 };
 
-struct Spec
+struct BufferDesc
 {
     VRViewerSize size{ 0, 0 };
     int32_t samples = 1;
@@ -68,11 +68,11 @@ struct SwapChain
 
 bool GLCurrent() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
 
-Buffer MakeBuffer(const Spec& spec)
+Buffer MakeBuffer(const BufferDesc& bufferDesc)
 {
     Buffer buffer;
-    buffer.size = spec.size;
-    if (!GLCurrent() || spec.size.width <= 0 || spec.size.height <= 0)
+    buffer.size = bufferDesc.size;
+    if (!GLCurrent() || bufferDesc.size.width <= 0 || bufferDesc.size.height <= 0)
         return buffer;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -80,21 +80,21 @@ Buffer MakeBuffer(const Spec& spec)
     glBindTexture(GL_TEXTURE_2D, buffer.color);
     // The eye buffers are sampled by the submit's blit and the engine's mirror, so they stay
     // single-sampled textures; the sample count asks nothing of them here.
-    if (spec.colorFormat == 1)
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGB565, spec.size.width, spec.size.height);
+    if (bufferDesc.colorFormat == 1)
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGB565, bufferDesc.size.width, bufferDesc.size.height);
     else
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, spec.size.width, spec.size.height);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, bufferDesc.size.width, bufferDesc.size.height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &buffer.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, buffer.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, buffer.color, 0);
-    if (spec.depthStencil != 255)
+    if (bufferDesc.depthStencil != 255)
     {
         glGenRenderbuffers(1, &buffer.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, buffer.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, spec.size.width, spec.size.height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, bufferDesc.size.width, bufferDesc.size.height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffer.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
     }
@@ -184,25 +184,25 @@ void ListSetItem(void* list, size_t index, const void* viewport)
     if (index < 2)
         static_cast<ViewportList*>(list)->items[index] = *static_cast<const Viewport*>(viewport);
 }
-void* SpecCreate(void*) { return new Spec(); }
-void SpecDestroy(void** spec)
+void* BufferDescCreate(void*) { return new BufferDesc(); }
+void BufferDescDestroy(void** bufferDesc)
 {
-    if (spec != nullptr)
+    if (bufferDesc != nullptr)
     {
-        delete static_cast<Spec*>(*spec);
-        *spec = nullptr;
+        delete static_cast<BufferDesc*>(*bufferDesc);
+        *bufferDesc = nullptr;
     }
 }
-void SpecSetSize(void* spec, VRViewerSize size) { static_cast<Spec*>(spec)->size = size; }
-void SpecSetSamples(void* spec, int32_t samples) { static_cast<Spec*>(spec)->samples = samples; }
-void SpecSetColorFormat(void* spec, int32_t format) { static_cast<Spec*>(spec)->colorFormat = format; }
-void SpecSetDepthStencilFormat(void* spec, int32_t format) { static_cast<Spec*>(spec)->depthStencil = format; }
-void SpecSetLayers(void* spec, int32_t layers) { static_cast<Spec*>(spec)->layers = layers; }
-void* SwapChainCreate(void*, const void** specs, int32_t count)
+void BufferDescSetSize(void* bufferDesc, VRViewerSize size) { static_cast<BufferDesc*>(bufferDesc)->size = size; }
+void BufferDescSetSamples(void* bufferDesc, int32_t samples) { static_cast<BufferDesc*>(bufferDesc)->samples = samples; }
+void BufferDescSetColorFormat(void* bufferDesc, int32_t format) { static_cast<BufferDesc*>(bufferDesc)->colorFormat = format; }
+void BufferDescSetDepthStencilFormat(void* bufferDesc, int32_t format) { static_cast<BufferDesc*>(bufferDesc)->depthStencil = format; }
+void BufferDescSetLayers(void* bufferDesc, int32_t layers) { static_cast<BufferDesc*>(bufferDesc)->layers = layers; }
+void* SwapChainCreate(void*, const void** bufferDescs, int32_t count)
 {
     SwapChain* chain = new SwapChain();
     for (int32_t i = 0; i < count; ++i)
-        chain->buffers.push_back(MakeBuffer(*static_cast<const Spec*>(specs[i])));
+        chain->buffers.push_back(MakeBuffer(*static_cast<const BufferDesc*>(bufferDescs[i])));
     chain->frame.chain = chain;
     ++GetVRViewerStats().swapChains;
     return chain;
@@ -444,13 +444,13 @@ bool VRViewerFillTable(void* table)
     Put(table, kVRViewerListDestroy, &ListDestroy);
     Put(table, kVRViewerListGetItem, &ListGetItem);
     Put(table, kVRViewerListSetItem, &ListSetItem);
-    Put(table, kVRViewerSpecCreate, &SpecCreate);
-    Put(table, kVRViewerSpecDestroy, &SpecDestroy);
-    Put(table, kVRViewerSpecSetSize, &SpecSetSize);
-    Put(table, kVRViewerSpecSetSamples, &SpecSetSamples);
-    Put(table, kVRViewerSpecSetColorFormat, &SpecSetColorFormat);
-    Put(table, kVRViewerSpecSetDepthStencilFormat, &SpecSetDepthStencilFormat);
-    Put(table, kVRViewerSpecSetLayers, &SpecSetLayers);
+    Put(table, kVRViewerBufferDescCreate, &BufferDescCreate);
+    Put(table, kVRViewerBufferDescDestroy, &BufferDescDestroy);
+    Put(table, kVRViewerBufferDescSetSize, &BufferDescSetSize);
+    Put(table, kVRViewerBufferDescSetSamples, &BufferDescSetSamples);
+    Put(table, kVRViewerBufferDescSetColorFormat, &BufferDescSetColorFormat);
+    Put(table, kVRViewerBufferDescSetDepthStencilFormat, &BufferDescSetDepthStencilFormat);
+    Put(table, kVRViewerBufferDescSetLayers, &BufferDescSetLayers);
     Put(table, kVRViewerSwapChainCreate, &SwapChainCreate);
     Put(table, kVRViewerSwapChainDestroy, &SwapChainDestroy);
     Put(table, kVRViewerSwapChainAcquire, &SwapChainAcquire);

@@ -80,13 +80,13 @@ TEST(VRViewerRendering, SubmitDrawsTheEyesSideBySide)
     alignas(8) unsigned char table[kVRViewerTableSize] = {};
     ASSERT_TRUE(VRViewerFillTable(table));
     void* viewer = VRViewerEntryAt<void* (*)(void*)>(table, kVRViewerCreateContext)(nullptr);
-    void* specs[2];
-    for (void*& spec : specs)
+    void* bufferDescs[2];
+    for (void*& bufferDesc : bufferDescs)
     {
-        spec = VRViewerEntryAt<void* (*)(void*)>(table, kVRViewerSpecCreate)(viewer);
-        VRViewerEntryAt<void (*)(void*, VRViewerSize)>(table, kVRViewerSpecSetSize)(spec, VRViewerSize{ 4, 4 });
+        bufferDesc = VRViewerEntryAt<void* (*)(void*)>(table, kVRViewerBufferDescCreate)(viewer);
+        VRViewerEntryAt<void (*)(void*, VRViewerSize)>(table, kVRViewerBufferDescSetSize)(bufferDesc, VRViewerSize{ 4, 4 });
     }
-    void* chain = VRViewerEntryAt<void* (*)(void*, const void**, int32_t)>(table, kVRViewerSwapChainCreate)(viewer, const_cast<const void**>(specs), 2);
+    void* chain = VRViewerEntryAt<void* (*)(void*, const void**, int32_t)>(table, kVRViewerSwapChainCreate)(viewer, const_cast<const void**>(bufferDescs), 2);
     void* frame = VRViewerEntryAt<void* (*)(void*)>(table, kVRViewerSwapChainAcquire)(chain);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(VRViewerEntryAt<void* (*)(void*)>(table, kVRViewerSwapChainAcquire)(chain), nullptr) << "one frame, held until submitted";
@@ -119,8 +119,8 @@ TEST(VRViewerRendering, SubmitDrawsTheEyesSideBySide)
 
     VRViewerEntryAt<void (*)(void**)>(table, kVRViewerListDestroy)(&list);
     VRViewerEntryAt<void (*)(void**)>(table, kVRViewerSwapChainDestroy)(&chain);
-    for (void*& spec : specs)
-        VRViewerEntryAt<void (*)(void**)>(table, kVRViewerSpecDestroy)(&spec);
+    for (void*& bufferDesc : bufferDescs)
+        VRViewerEntryAt<void (*)(void**)>(table, kVRViewerBufferDescDestroy)(&bufferDesc);
     VRViewerEntryAt<void (*)(void**)>(table, kVRViewerDestroyContext)(&viewer);
     GetVRViewerSettings() = saved;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -73,7 +73,7 @@ protected:
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         {
             LogCapture quiet;
-            WriteSceneHierarchy(SceneHierarchySpec{ count, fanout }, bytes);
+            WriteSceneHierarchy(SceneHierarchyShape{ count, fanout }, bytes);
         }
         return m_Folder.Write(name, bytes);
     }
@@ -283,7 +283,7 @@ LoadedHierarchy Describe(const std::vector<SceneTestAwake>& awakened)
 // placements and awake order, every component waking after its game object and transform.
 TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePreloadThread)
 {
-    const SceneHierarchySpec shape{ 1000, 4 };
+    const SceneHierarchyShape shape{ 1000, 4 };
     const std::string level = WriteLevel("thousand", shape.count, shape.fanout);
 
     struct Run
@@ -320,10 +320,10 @@ TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePrelo
         for (int32_t i = 0; i < shape.count; ++i)
         {
             ASSERT_EQ(shape.Parent(i), h.parent.at(i)) << "node " << i;
-            EXPECT_EQ(SceneHierarchySpec::Position(i), h.position.at(i)) << "node " << i;
+            EXPECT_EQ(SceneHierarchyShape::Position(i), h.position.at(i)) << "node " << i;
             Vector3f world(0, 0, 0);
             for (int32_t n = i; n >= 0; n = shape.Parent(n))
-                world = world + SceneHierarchySpec::Position(n);
+                world = world + SceneHierarchyShape::Position(n);
             EXPECT_EQ(world, h.world.at(i)) << "node " << i << ": the storage holds the whole tree";
         }
         ASSERT_EQ(static_cast<size_t>(shape.count), awakened.size());

@@ -278,21 +278,21 @@ void CreateSwapChain(RenderState& render, int32_t width, int32_t height, int32_t
     if (render.swapChain != nullptr)
         Entry<void (*)(void**)>(shared, kVRViewerSwapChainDestroy)(&render.swapChain);
     const int32_t count = render.multiview ? 1 : 2;
-    void* specs[2] = { nullptr, nullptr };
+    void* bufferDescs[2] = { nullptr, nullptr };
     for (int32_t i = 0; i < count; ++i)
     {
-        specs[i] = Entry<void* (*)(void*)>(shared, kVRViewerSpecCreate)(shared.context);
-        Entry<void (*)(void*, VRViewerSize)>(shared, kVRViewerSpecSetSize)(specs[i], VRViewerSize{ width, height });
-        Entry<void (*)(void*, int32_t)>(shared, kVRViewerSpecSetSamples)(specs[i], samples);
-        Entry<void (*)(void*, int32_t)>(shared, kVRViewerSpecSetColorFormat)(specs[i], shared.use32BitDisplayBuffer ? 0 : 1);
-        Entry<void (*)(void*, int32_t)>(shared, kVRViewerSpecSetDepthStencilFormat)(specs[i], 255);
+        bufferDescs[i] = Entry<void* (*)(void*)>(shared, kVRViewerBufferDescCreate)(shared.context);
+        Entry<void (*)(void*, VRViewerSize)>(shared, kVRViewerBufferDescSetSize)(bufferDescs[i], VRViewerSize{ width, height });
+        Entry<void (*)(void*, int32_t)>(shared, kVRViewerBufferDescSetSamples)(bufferDescs[i], samples);
+        Entry<void (*)(void*, int32_t)>(shared, kVRViewerBufferDescSetColorFormat)(bufferDescs[i], shared.use32BitDisplayBuffer ? 0 : 1);
+        Entry<void (*)(void*, int32_t)>(shared, kVRViewerBufferDescSetDepthStencilFormat)(bufferDescs[i], 255);
         if (render.multiview)
-            Entry<void (*)(void*, int32_t)>(shared, kVRViewerSpecSetLayers)(specs[i], 2);
+            Entry<void (*)(void*, int32_t)>(shared, kVRViewerBufferDescSetLayers)(bufferDescs[i], 2);
     }
-    render.swapChain = Entry<void* (*)(void*, const void**, int32_t)>(shared, kVRViewerSwapChainCreate)(shared.context, const_cast<const void**>(specs), count);
+    render.swapChain = Entry<void* (*)(void*, const void**, int32_t)>(shared, kVRViewerSwapChainCreate)(shared.context, const_cast<const void**>(bufferDescs), count);
     render.swapChainSamples = samples;
     for (int32_t i = 0; i < count; ++i)
-        Entry<void (*)(void**)>(shared, kVRViewerSpecDestroy)(&specs[i]);
+        Entry<void (*)(void**)>(shared, kVRViewerBufferDescDestroy)(&bufferDescs[i]);
     EnsureViewports(render);
     ReadRecommendedViewports(render, false);
     ApplyViewportScale(render);

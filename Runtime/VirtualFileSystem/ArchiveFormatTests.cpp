@@ -56,7 +56,7 @@ TEST(ArchiveFormat, DecodedBlocksInfoSizeFollowsTheLayout)
     struct Case
     {
         size_t blocks;
-        std::vector<NodeSpec> nodes;
+        std::vector<NodeLayout> nodes;
         bool directory;
     };
     const Case cases[] = {
@@ -68,7 +68,7 @@ TEST(ArchiveFormat, DecodedBlocksInfoSizeFollowsTheLayout)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.blocks);
-        std::vector<BlockSpec> blocks(c.blocks, BlockSpec{ 0, false, 10 });
+        std::vector<BlockLayout> blocks(c.blocks, BlockLayout{ 0, false, 10 });
         const BuiltArchive built = BuildArchive(blocks, c.nodes, 0, false, c.directory);
         ArchiveDirectory directory;
         ASSERT_EQ(Parse(built.archive, directory), 0);
@@ -76,12 +76,12 @@ TEST(ArchiveFormat, DecodedBlocksInfoSizeFollowsTheLayout)
         if (c.directory)
         {
             expected += 4;
-            for (const NodeSpec& n : c.nodes)
+            for (const NodeLayout& n : c.nodes)
                 expected += 21 + n.path.size();
         }
         EXPECT_EQ(directory.header.m_UncompressedBlocksInfoSize, expected);
         std::vector<StorageNode> nodes;
-        for (const NodeSpec& n : c.nodes)
+        for (const NodeLayout& n : c.nodes)
         {
             StorageNode node;
             node.m_Path = n.path.c_str();
@@ -99,7 +99,7 @@ TEST(ArchiveFormat, DecodedBlocksInfoSizeFollowsTheLayout)
 TEST(ArchiveFormat, CompressedAndTrailingBlocksInfoGiveTheSameModel)
 {
     // Enough nodes for a block info of more than 2000 bytes (decoded through heap buffers).
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeLayout> nodes;
     for (int i = 0; i < 100; ++i)
         nodes.push_back({ "folder/node-with-a-long-name-" + std::to_string(i), uint64_t(i), 1, uint32_t(i % 5) });
     struct Case

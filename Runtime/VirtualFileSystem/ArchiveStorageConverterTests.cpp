@@ -115,7 +115,7 @@ bool Convert(const Bytes& archive, const std::string& path, uint32_t compression
     return ok && crc == 0 && listener.headerCalls == 1 && listener.directoryCalls == 1;
 }
 
-std::vector<NodeSpec> BundleNodes(uint64_t total)
+std::vector<NodeLayout> BundleNodes(uint64_t total)
 {
     return { { "CAB-1234", 0, total / 2, 4 }, { "CAB-1234.resS", total / 2, total - total / 2, 0 } };
 }

@@ -77,7 +77,7 @@ ContentShaderSource ProjectedColourSource()
 }
 
 // A renderer that shows its first reflection probe's cubemap (top level) in one direction.
-ContentShaderSource SpecCubeSource()
+ContentShaderSource ProbeCubeSource()
 {
     ContentShaderSource source;
     source.name = "Test/Reflection Probe Sample";
@@ -400,7 +400,7 @@ TEST_F(ProbesAndProjectorsGLES3, RealtimeProbesRenderTheSceneThatRenderersInThei
     for (const char* name : { "Hidden/BlitCopy", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy" })
         content.AddShader(FindContentMappedShaderSource(name));
     const size_t unlit = content.AddShader(FindContentMappedShaderSource("Orvex/Unlit Colour"));
-    const size_t sampler = content.AddShader(SpecCubeSource());
+    const size_t sampler = content.AddShader(ProbeCubeSource());
     const size_t blue = content.AddMaterial(unlit, { { "_Color", ColorRGBA(0, 0, 1, 1) } });
     const size_t towardsWall = content.AddMaterial(sampler, { { "_Direction", ColorRGBA(0, 0, 1, 0) } });
     const size_t awayFromWall = content.AddMaterial(sampler, { { "_Direction", ColorRGBA(0, 0, -1, 0) } });

@@ -34,13 +34,13 @@ public:
             if (Object* object = Object::IDToPointer(*it))
                 Object::DestroyAndFree(object);
     }
-    AudioMixer* MakeMixer(const char* name, const ConstantSpec& spec)
+    AudioMixer* MakeMixer(const char* name, const ConstantPlan& plan)
     {
         AudioMixer* mixer = Object::Produce<AudioMixer>();
         m_Assets.push_back(mixer->GetInstanceID());
         mixer->ResetToDefaults();
         mixer->SetName(name);
-        mixer->SetConstant(MakeConstant(spec, mixer->GetAllocator()));
+        mixer->SetConstant(MakeConstant(plan, mixer->GetAllocator()));
         mixer->AwakeAfterLoad(kDefaultAwakeFromLoad);
         return mixer;
     }
@@ -171,27 +171,27 @@ TEST(AudioMixerConstant, EveryIndexIsCheckedBeforeARuntimeIsBuilt)
         { "a transition", [](AudioMixerConstant& c) { c.snapshots[0].transitionIndices[0] = 6; } },
         { "an exposed parameter", [](AudioMixerConstant& c) { c.exposedParameterIndices[0] = 6; } },
     };
-    const ConstantSpec spec{ { { -1, "Master" }, { 0, "A" }, { 1, "B" } },
+    const ConstantPlan plan{ { { -1, "Master" }, { 0, "A" }, { 1, "B" } },
                              { { 1000, 1, kNoIndex, kNoIndex, { 0 } }, { kMixerEffectSend, 2, 0, 4 } },
                              { { "One", { 0, 1, 0, 1, 0, 1 }, { { 0, kTransitionSquared } } }, { "Two", { 0, 1, 0, 1, 0, 1 } } },
                              { { "Exposed", 0 } },
                              { "Plug" } };
     {
-        AudioMixer* sound = scene.MakeMixer("Sound", spec);
+        AudioMixer* sound = scene.MakeMixer("Sound", plan);
         core::string fault;
         EXPECT_TRUE(CheckMixerConstant(*sound->GetConstant(), fault)) << fault.c_str();
     }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        AudioMixer* source = scene.MakeMixer("Source", spec);
+        AudioMixer* source = scene.MakeMixer("Source", plan);
         c.damage(*source->GetConstant());
         core::string fault;
         EXPECT_FALSE(CheckMixerConstant(*source->GetConstant(), fault));
         // Loaded from a file, the damage is named once and the mixer builds no runtime.
         dynamic_array<uint8_t> data(kMemTempAlloc);
         ASSERT_TRUE(WriteObjectToVector(*source, data, 0));
-        AudioMixer* loaded = scene.MakeMixer("Damaged", spec);
+        AudioMixer* loaded = scene.MakeMixer("Damaged", plan);
         LogCapture log;
         ASSERT_TRUE(ReadObjectFromVector(*loaded, data, 0));
         EXPECT_EQ(1u, log.Count("The mixer data of AudioMixer 'Source' is damaged"));
@@ -206,7 +206,7 @@ TEST(AudioMixerConstant, NoSnapshotsMeansNoParameters)
 {
     MixerScene scene;
     AudioMixer* mixer = scene.MakeMixer("Bare", { { { -1, "Master" } } });
-    ConstantSpec bare{ { { -1, "Master" } } };
+    ConstantPlan bare{ { { -1, "Master" } } };
     bare.withoutSnapshots = true;
     AudioMixerConstant* c = MakeConstant(bare, mixer->GetAllocator());
     EXPECT_EQ(0u, c->GetParameterCount());
@@ -271,17 +271,17 @@ TEST(AudioMixerRuntime, TransitionCurvesAcrossATimedTransition)
 TEST(AudioMixer, StartSnapshotExposedParametersAndMessages)
 {
     MixerScene scene;
-    ConstantSpec spec{ { { -1, "Master" } }, {}, { { "Default", { 0, 1, 5 } }, { "Other", { 0, 1, 7 } } }, { { "Level", 2 } } };
+    ConstantPlan plan{ { { -1, "Master" } }, {}, { { "Default", { 0, 1, 5 } }, { "Other", { 0, 1, 7 } } }, { { "Level", 2 } } };
     {
         // A start snapshot whose name the constant lacks: snapshot 0, with the message.
-        AudioMixer* mixer = scene.MakeMixer("Missing", spec);
+        AudioMixer* mixer = scene.MakeMixer("Missing", plan);
         mixer->m_StartSnapshot = scene.MakeSnapshot(mixer, "Gone");
         LogCapture log;
         ASSERT_TRUE(mixer->EnsureRuntime());
         EXPECT_EQ(0, mixer->GetRuntime()->targetSnapshot);
         EXPECT_EQ(1u, log.Count("Snapshot name does not exist: Gone"));
     }
-    AudioMixer* mixer = scene.MakeMixer("Exposed", spec);
+    AudioMixer* mixer = scene.MakeMixer("Exposed", plan);
     mixer->m_StartSnapshot = scene.MakeSnapshot(mixer, "Other");
     ASSERT_TRUE(mixer->EnsureRuntime());
     AudioMixerRuntime& runtime = *mixer->GetRuntime();
@@ -316,7 +316,7 @@ TEST(AudioMixer, SoloOverridesMuteAndMutedGroupsGiveTheMuteGroup)
     struct Case
     {
         const char* name;
-        std::vector<GroupSpec> groups;
+        std::vector<GroupPlan> groups;
         std::vector<bool> muted;
     };
     const Case cases[] = {

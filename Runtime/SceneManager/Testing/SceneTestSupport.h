@@ -73,7 +73,7 @@ inline void InstallSceneTestHooks()
 // Node i ("Node<i>"): game object at local identifier k*i+1, transform at k*i+2 and, with
 // recorders, the recorder at k*i+3 (k = 2 or 3); the parent of node i (i > 0) is node
 // (i-1)/fanout, so the hierarchy has one root. Node i lies at (i, i % 7, -1) in its father.
-struct SceneHierarchySpec
+struct SceneHierarchyShape
 {
     int32_t count;
     int32_t fanout;
@@ -85,7 +85,7 @@ struct SceneHierarchySpec
     static Vector3f Position(int32_t i) { return Vector3f(static_cast<float>(i), static_cast<float>(i % 7), -1.0f); }
 };
 
-inline void WriteSceneHierarchy(const SceneHierarchySpec& shape, dynamic_array<uint8_t>& out)
+inline void WriteSceneHierarchy(const SceneHierarchyShape& shape, dynamic_array<uint8_t>& out)
 {
     std::vector<GameObject*> nodes;
     for (int32_t i = 0; i < shape.count; ++i)
@@ -96,7 +96,7 @@ inline void WriteSceneHierarchy(const SceneHierarchySpec& shape, dynamic_array<u
                                          : CreateGameObject(name, "Transform", nullptr);
         if (i > 0)
             go->FindTransform()->SetParent(nodes[shape.Parent(i)]->FindTransform(), kSetParentKeepLocal);
-        go->FindTransform()->SetLocalPosition(SceneHierarchySpec::Position(i));
+        go->FindTransform()->SetLocalPosition(SceneHierarchyShape::Position(i));
         nodes.push_back(go);
     }
     ObjectFileWriter writer;

@@ -76,14 +76,14 @@ inline Bytes MakeData(size_t size, uint32_t seed)
     return data;
 }
 
-struct BlockSpec
+struct BlockLayout
 {
     uint32_t kind; // CompressionType
     bool streamed;
     size_t size; // uncompressed bytes
 };
 
-struct NodeSpec
+struct NodeLayout
 {
     std::string path;
     uint64_t offset;
@@ -123,7 +123,7 @@ inline Bytes EncodeBlock(uint32_t kind, const uint8_t* data, size_t size)
 
 // An "OrvexFS" archive. blocksInfoKind compresses the block info (0 stored, 2 LZ4, 1 LZMA);
 // atEnd places it after the data.
-inline BuiltArchive BuildArchive(const std::vector<BlockSpec>& blocks, const std::vector<NodeSpec>& nodeSpecs, uint32_t blocksInfoKind = 0,
+inline BuiltArchive BuildArchive(const std::vector<BlockLayout>& blocks, const std::vector<NodeLayout>& nodeLayouts, uint32_t blocksInfoKind = 0,
                                  bool atEnd = false, bool withDirectory = true, uint32_t version = 6, uint32_t seed = 1)
 {
     BuiltArchive built;
@@ -142,7 +142,7 @@ inline BuiltArchive BuildArchive(const std::vector<BlockSpec>& blocks, const std
         info.m_Blocks.push_back(block);
     }
     std::vector<StorageNode> nodes;
-    for (const NodeSpec& wanted : nodeSpecs)
+    for (const NodeLayout& wanted : nodeLayouts)
     {
         StorageNode node;
         node.m_Offset = wanted.offset;

@@ -14,14 +14,14 @@ namespace audiomixerfixture
 {
 using namespace audiomixer;
 
-struct GroupSpec
+struct GroupPlan
 {
     int32_t parent;
     const char* name;
     bool mute = false;
     bool solo = false;
 };
-struct EffectSpec
+struct EffectPlan
 {
     int32_t type;
     uint32_t group;
@@ -29,18 +29,18 @@ struct EffectSpec
     uint32_t wet = kNoIndex;
     std::vector<uint32_t> parameters = {};
 };
-struct SnapshotSpec
+struct SnapshotPlan
 {
     const char* name;
     std::vector<float> values;
     std::vector<std::pair<uint32_t, uint32_t>> transitions = {}; // parameter, type
 };
-struct ConstantSpec
+struct ConstantPlan
 {
-    std::vector<GroupSpec> groups;
-    std::vector<EffectSpec> effects = {};
+    std::vector<GroupPlan> groups;
+    std::vector<EffectPlan> effects = {};
     // Empty: one snapshot "Snapshot" with every volume 0 dB and pitch 1.
-    std::vector<SnapshotSpec> snapshots = {};
+    std::vector<SnapshotPlan> snapshots = {};
     std::vector<std::pair<const char*, uint32_t>> exposed = {};
     std::vector<std::string> plugins = {};
     uint32_t sideChainBuffers = 0;
@@ -74,44 +74,44 @@ inline void FillNames(uint32_t& size, vudarav::OffsetPtr<uint8_t>& buffer, const
 }
 
 // Group i's volume is parameter 2i (dB), its pitch 2i + 1; extra parameters follow.
-inline AudioMixerConstant* MakeConstant(const ConstantSpec& spec, vudarav::memory::Allocator& allocator)
+inline AudioMixerConstant* MakeConstant(const ConstantPlan& plan, vudarav::memory::Allocator& allocator)
 {
     AudioMixerConstant* c = CreateMixerConstant(allocator);
-    const size_t groups = spec.groups.size();
+    const size_t groups = plan.groups.size();
     GroupConstant* g = Array(c->groupCount, c->groups, groups, allocator);
     MixerGUID* guids = Array(c->groupGUIDCount, c->groupGUIDs, groups, allocator);
     std::vector<std::string> names;
     for (size_t i = 0; i < groups; ++i)
     {
-        g[i].parentConstantIndex = spec.groups[i].parent;
+        g[i].parentConstantIndex = plan.groups[i].parent;
         g[i].volumeIndex = static_cast<uint32_t>(2 * i);
         g[i].pitchIndex = static_cast<uint32_t>(2 * i + 1);
-        g[i].mute = spec.groups[i].mute;
-        g[i].solo = spec.groups[i].solo;
+        g[i].mute = plan.groups[i].mute;
+        g[i].solo = plan.groups[i].solo;
         guids[i] = GroupGUID(static_cast<uint32_t>(i));
-        names.push_back(spec.groups[i].name);
+        names.push_back(plan.groups[i].name);
     }
     FillNames(c->groupNameBufferSize, c->groupNameBuffer, names, allocator);
-    FillNames(c->pluginEffectNameBufferSize, c->pluginEffectNameBuffer, spec.plugins, allocator);
-    EffectConstant* e = Array(c->effectCount, c->effects, spec.effects.size(), allocator);
-    Array(c->effectGUIDCount, c->effectGUIDs, spec.effects.size(), allocator);
-    for (size_t i = 0; i < spec.effects.size(); ++i)
+    FillNames(c->pluginEffectNameBufferSize, c->pluginEffectNameBuffer, plan.plugins, allocator);
+    EffectConstant* e = Array(c->effectCount, c->effects, plan.effects.size(), allocator);
+    Array(c->effectGUIDCount, c->effectGUIDs, plan.effects.size(), allocator);
+    for (size_t i = 0; i < plan.effects.size(); ++i)
     {
-        e[i].type = spec.effects[i].type;
-        e[i].groupConstantIndex = spec.effects[i].group;
-        e[i].sendTargetEffectIndex = spec.effects[i].sendTarget;
-        e[i].wetMixLevelIndex = spec.effects[i].wet;
-        uint32_t* parameters = Array(e[i].parameterCount, e[i].parameterIndices, spec.effects[i].parameters.size(), allocator);
-        for (size_t k = 0; k < spec.effects[i].parameters.size(); ++k)
-            parameters[k] = spec.effects[i].parameters[k];
+        e[i].type = plan.effects[i].type;
+        e[i].groupConstantIndex = plan.effects[i].group;
+        e[i].sendTargetEffectIndex = plan.effects[i].sendTarget;
+        e[i].wetMixLevelIndex = plan.effects[i].wet;
+        uint32_t* parameters = Array(e[i].parameterCount, e[i].parameterIndices, plan.effects[i].parameters.size(), allocator);
+        for (size_t k = 0; k < plan.effects[i].parameters.size(); ++k)
+            parameters[k] = plan.effects[i].parameters[k];
     }
-    std::vector<SnapshotSpec> snapshots = spec.snapshots;
-    if (snapshots.empty() && !spec.withoutSnapshots)
+    std::vector<SnapshotPlan> snapshots = plan.snapshots;
+    if (snapshots.empty() && !plan.withoutSnapshots)
     {
-        SnapshotSpec plain{ "Snapshot", {} };
+        SnapshotPlan plain{ "Snapshot", {} };
         for (size_t i = 0; i < groups; ++i)
             plain.values.insert(plain.values.end(), { 0.0f, 1.0f });
-        plain.values.resize(plain.values.size() + spec.extraParameters, 0.0f);
+        plain.values.resize(plain.values.size() + plan.extraParameters, 0.0f);
         snapshots.push_back(plain);
     }
     SnapshotConstant* s = Array(c->snapshotCount, c->snapshots, snapshots.size(), allocator);
@@ -133,14 +133,14 @@ inline AudioMixerConstant* MakeConstant(const ConstantSpec& spec, vudarav::memor
         }
     }
     FillNames(c->snapshotNameBufferSize, c->snapshotNameBuffer, snapshotNames, allocator);
-    uint32_t* exposedNames = Array(c->exposedNameCount, c->exposedParameterNames, spec.exposed.size(), allocator);
-    uint32_t* exposedIndices = Array(c->exposedIndexCount, c->exposedParameterIndices, spec.exposed.size(), allocator);
-    for (size_t i = 0; i < spec.exposed.size(); ++i)
+    uint32_t* exposedNames = Array(c->exposedNameCount, c->exposedParameterNames, plan.exposed.size(), allocator);
+    uint32_t* exposedIndices = Array(c->exposedIndexCount, c->exposedParameterIndices, plan.exposed.size(), allocator);
+    for (size_t i = 0; i < plan.exposed.size(); ++i)
     {
-        exposedNames[i] = MixerNameHash(spec.exposed[i].first);
-        exposedIndices[i] = spec.exposed[i].second;
+        exposedNames[i] = MixerNameHash(plan.exposed[i].first);
+        exposedIndices[i] = plan.exposed[i].second;
     }
-    c->numSideChainBuffers = spec.sideChainBuffers;
+    c->numSideChainBuffers = plan.sideChainBuffers;
     return c;
 }
 
