@@ -182,8 +182,12 @@ TEST(SmallBlockHeap, ADestroyedHeapKeepsItsRangeOnlyWhileABlockIsLive)
             std::memset(blocks.back(), 0x6B, size);
         }
         for (size_t i = 0; i < blocks.size(); ++i)
+        {
             if (!(c.leaveOneLive && i == 2))
+            {
                 EXPECT_TRUE(heap->TryFree(blocks[i]));
+            }
+        }
         const SmallBlockHeap::Totals totals = heap->GetTotals();
         EXPECT_EQ(c.counts && c.leaveOneLive ? 300 : 0, totals.bytes);
         EXPECT_EQ(c.counts && c.leaveOneLive ? 1 : 0, totals.count);
@@ -192,7 +196,9 @@ TEST(SmallBlockHeap, ADestroyedHeapKeepsItsRangeOnlyWhileABlockIsLive)
         void* pageStart = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(blocks[2]) & ~(page - 1));
         EXPECT_EQ(c.leaveOneLive, mincore(pageStart, page, &resident) == 0);
         if (c.leaveOneLive)
+        {
             EXPECT_EQ(0x6B, blocks[2][299]);
+        }
     }
 }
 
