@@ -2,11 +2,14 @@
 // and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
 // headless (surfaceless OpenGL ES).
 //
-//   Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>[@<when>]]...
-//          [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>]
-//          [--web-servers <address,...>] [--open-url <address>] [engine options]
+//   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S]
+//          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
+//          [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]
 //
-// --frames N runs N frames and quits with status 0; --frame-time S advances the game clock S
+// --frames N runs N frames and quits with status 0; --seconds S ends the run with the first frame
+// that begins S seconds of real time after the first one; --quit-on TEXT ends it with the frame
+// after a logged message holds TEXT (it may be repeated; whichever limit comes first ends the
+// run); --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine);
 // --screenshot writes what the window shows after the last frame, with @N after frame N, or with
 // @SCENE+N N frames after the scene of that name loaded (it may be repeated); --tap touches the
@@ -55,6 +58,8 @@ struct Options
     bool openUrlGiven = false;
     long pauseAfterFrame = 0;
     double pauseSeconds = 0.0;
+    double seconds = 0.0;
+    std::vector<std::string> quitOnTexts;
     std::vector<const char*> engineArguments;
 };
 
@@ -78,6 +83,25 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 std::fprintf(stderr, "Player: --frames takes a count of frames, not '%s'\n", argv[i]);
                 return false;
             }
+        }
+        else if (std::strcmp(a, "--seconds") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            options.seconds = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(options.seconds > 0.0 && options.seconds <= 3600.0))
+            {
+                std::fprintf(stderr, "Player: --seconds takes seconds above 0, at most 3600, not '%s'\n", argv[i]);
+                return false;
+            }
+        }
+        else if (std::strcmp(a, "--quit-on") == 0 && hasValue)
+        {
+            if (argv[++i][0] == '\0')
+            {
+                std::fprintf(stderr, "Player: --quit-on takes a text that is not empty\n");
+                return false;
+            }
+            options.quitOnTexts.push_back(argv[i]);
         }
         else if (std::strcmp(a, "--frame-time") == 0 && hasValue)
         {
@@ -136,7 +160,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
         }
-        else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--frame-time") == 0 ||
+        else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
+                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0)
         {
@@ -148,7 +173,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
         return false;
     }
     return true;
@@ -182,6 +207,8 @@ int main(int argc, char** argv)
     wiring.taps = options.taps;
     wiring.pauseAfterFrame = options.pauseAfterFrame;
     wiring.pauseSeconds = options.pauseSeconds;
+    wiring.seconds = options.seconds;
+    wiring.quitOnTexts = options.quitOnTexts;
     PlayerBundle bundle;
     if (!MakePlayerBundle(options.data, bundle))
         return 1;

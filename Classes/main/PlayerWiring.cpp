@@ -29,6 +29,7 @@
 #include "Platform/UIKit/TextInput.h"
 #include "Runtime/Connect/OnlineServices.h"
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -52,7 +53,10 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -67,6 +71,31 @@ long s_FramesRun = 0;
 bool s_InFrame = false;
 bool s_EngineEndedRun = false;
 std::vector<uint8_t> s_ReadBack;
+std::chrono::steady_clock::time_point s_FirstFrameStart;
+// Set from any thread that logs: one of the texts was seen.
+std::atomic<bool> s_QuitTextSeen{ false };
+
+bool WatchForQuitTexts(const LogEntry& entry, void*)
+{
+    if (entry.message != nullptr && !s_QuitTextSeen.load(std::memory_order_relaxed))
+        for (const std::string& text : s_Options.quitOnTexts)
+            if (std::strstr(entry.message, text.c_str()) != nullptr)
+                s_QuitTextSeen.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+// The budget's last frame: the frame count, the real time, or a quit text seen in a frame before.
+bool IsLastFrame()
+{
+    if (s_Options.frames > 0 && s_FramesRun + 1 >= s_Options.frames)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (s_FramesRun == 0)
+        s_FirstFrameStart = now;
+    else if (s_Options.seconds > 0.0 && std::chrono::duration<double>(now - s_FirstFrameStart).count() >= s_Options.seconds)
+        return true;
+    return s_QuitTextSeen.load(std::memory_order_relaxed);
+}
 
 // The main thread's CPU time of each frame: what the frame itself cost, without the waits of a
 // paced window.
@@ -178,7 +207,7 @@ void RunEngineFrame()
 {
     // The last frame of the budget asks the engine to quit as a script's quit does: the engine
     // ends its run itself once that frame is done (cleanup, then the shell's quit).
-    const bool lastFrame = s_Options.frames > 0 && s_FramesRun + 1 >= s_Options.frames;
+    const bool lastFrame = IsLastFrame();
     if (lastFrame)
         if (InputManager* input = GetInputManagerIfExists())
             input->RequestQuit();
@@ -381,6 +410,8 @@ bool MakePlayerBundle(const std::string& dataFolder, PlayerBundle& bundle)
 void WirePlayer(const PlayerWiringOptions& options)
 {
     s_Options = options;
+    if (!options.quitOnTexts.empty())
+        AddLogListener(&WatchForQuitTexts, nullptr);
     if (options.frameTime > 0.0)
         SetElapsedSecondsFunction(&FrameClock);
     InstallOnlineServices();

@@ -60,6 +60,13 @@ struct PlayerWiringOptions
     // focus (the engine pauses), and regains it pauseSeconds later.
     long pauseAfterFrame = 0;
     double pauseSeconds = 0.0;
+    // > 0: the run also ends with the first frame that begins this many seconds of real time
+    // after the first frame began (what a real-time output, such as the WAV mix, needs).
+    double seconds = 0.0;
+    // Not empty: the run also ends with the frame after the one in which a logged message
+    // holding one of these texts was dispatched (a run that waits on a peer ends once it is done,
+    // the frame budget staying the limit).
+    std::vector<std::string> quitOnTexts;
 };
 
 // The engine derives its data folder as <bundle>/Data; a folder given under another name is

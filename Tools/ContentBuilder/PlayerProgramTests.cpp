@@ -350,13 +350,10 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
     const int fd = mkstemp(wav);
     ASSERT_GE(fd, 0);
     close(fd);
-    // Headless frames are not paced to the display's rate, while the WAV output mixes in real
-    // time: enough frames for well over half a second of sound even on an idle machine (a frame
-    // of the content's shadowed scene takes milliseconds on Mesa's software rasteriser), and few
-    // enough to end within the run's time limit on a loaded one (2000 took over 120 s at load 17).
-    // That limit is doubled here: under the sanitizers, with every other test running beside
-    // it, the 800 frames took 38-40 s alone and over 120 s in the full run.
-    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "800", "--audio-wav", wav }, 240);
+    // The WAV output mixes in real time: the run lasts four seconds of it, however many frames
+    // that is (a count of frames took 38-40 s under the sanitizers on an idle machine and over
+    // 120 s on a loaded one, for the same half second of sound).
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--seconds", "4", "--audio-wav", wav });
     uint32_t rate = 0;
     uint16_t channels = 0;
     const std::vector<float> samples = ReadFloatWav(wav, rate, channels);
@@ -704,8 +701,10 @@ std::unique_ptr<gameserver::GameServer> SceneServer(const std::string& room, con
     return server;
 }
 
-// The Player on a scene's data folder, with the settings file the variable names written first.
-ProgramRun RunScene(const std::string& scene, const char* variable, const std::string& settingsFile, const std::string& settings, int frames)
+// The Player on a scene's data folder, with the settings file the variable names written first;
+// the run ends once a logged message holds quitOn (the frames are its limit).
+ProgramRun RunScene(const std::string& scene, const char* variable, const std::string& settingsFile, const std::string& settings, int frames,
+                    const std::string& quitOn)
 {
     {
         std::ofstream out(settingsFile);
@@ -713,7 +712,7 @@ ProgramRun RunScene(const std::string& scene, const char* variable, const std::s
     }
     setenv(variable, settingsFile.c_str(), 1);
     const ProgramRun run = Spawn({ Paths().player, "--data", BuildFolder() + "/Content/" + scene, "--headless", "--frames", std::to_string(frames),
-                                   "--frame-time", "0.0166667" });
+                                   "--frame-time", "0.0166667", "--quit-on", quitOn });
     unsetenv(variable);
     return run;
 }
@@ -743,7 +742,7 @@ TEST(PlayerProgram, TheViewerSceneSignsInJoinsItsRoomAndDecodesTheClip)
     const ProgramRun run = RunScene("Viewer", GameLiterals::Viewer::kConfigVariable, folder.File("viewer.txt"),
                                     "user=viewer\npassword=v-secret-42\nhost=127.0.0.1\nport=" + std::to_string(server->LegacyPort()) +
                                         "\nroom=Live\nmedia=" + clip + "\n",
-                                    1200);
+                                    1200, std::string(GameLiterals::Viewer::kVideoSizeLog) + "16x8");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Exception"), 0u) << run.output;
     EXPECT_EQ(ServerSteps(*server, "viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
@@ -771,7 +770,7 @@ TEST(PlayerProgram, TheFixedAccountSceneSignsInTwiceJoinsItsRoomAndMovesOn)
     const ProgramRun run = RunScene("FixedAccount", GameLiterals::FixedAccount::kConfigVariable, folder.File("fixed.txt"),
                                     "user=fixed\nwebPassword=w-secret-42\nserverPassword=s-secret-42\ncode=482913\nhost=127.0.0.1\nport=" +
                                         std::to_string(server->LegacyPort()) + "\nroom=Fixed\nscene=FixedTable\nweb=" + web.BaseUrl() + "\n",
-                                    1200);
+                                    1200, "FixedTable");
     web.Stop();
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + GameLiterals::FixedAccount::kWebPath;
