@@ -15,6 +15,7 @@
 #include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentResources.h"
 #include "Tools/ContentBuilder/ContentSounds.h"
+#include "Tools/ContentBuilder/ContentTerrain.h"
 
 #include <string>
 #include <utility>
@@ -172,6 +173,8 @@ struct SceneObjectDescription
     // Terrains: the size along x, y (the height of the samples' full range) and z from the
     // position, its lower corner (the colour is its layer's).
     float terrainSize[3] = { 4.0f, 1.0f, 4.0f };
+    // Terrains: their grass, trees, billboard distance and whether the ground is drawn.
+    ContentTerrainDetails terrainDetails;
     // The scene the object is in: 0 the first, n the n-th of ContentDescription::sceneNames.
     int32_t scene = 0;
 };
