@@ -904,6 +904,23 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             out.qualityLevel = int32_t(level - std::begin(kLevels));
             continue;
         }
+        if (words[0] == "vr")
+        {
+            // vr devices=<name>,...: the build's enabled VR devices.
+            const std::string prefix = "devices=";
+            if (words.size() != 2 || words[1].rfind(prefix, 0) != 0 || words[1].size() == prefix.size())
+                return Fail(error, where + "a vr line is vr devices=<name>,...");
+            out.vrDevices.clear();
+            for (size_t from = prefix.size(); from <= words[1].size();)
+            {
+                const size_t comma = std::min(words[1].find(',', from), words[1].size());
+                if (comma == from)
+                    return Fail(error, where + "a vr line is vr devices=<name>,...");
+                out.vrDevices.push_back(words[1].substr(from, comma - from));
+                from = comma + 1;
+            }
+            continue;
+        }
         if (words[0] == "animator")
         {
             if (words.size() != 3 || words[1].empty() || words[2].rfind("controller=", 0) != 0 || words[2].size() == 11)
@@ -1209,6 +1226,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     build->isDebugBuild = false;
+    for (const std::string& device : description.vrDevices)
+        build->enabledVRDevices.push_back(core::string(device.c_str()));
     // No start-up splash: the first frames show the content at once.
     PlayerSettings* player = made.Asset<PlayerSettings>();
     player->GetSplashScreenSettings().m_ShowOrvexSplashScreen = false;

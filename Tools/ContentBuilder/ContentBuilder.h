@@ -236,6 +236,9 @@ struct ContentDescription
     // A "quality level=<name>" line: the quality level the player starts in (-1: the settings'
     // own default).
     int32_t qualityLevel = -1;
+    // A "vr devices=<name>,..." line: the VR devices the build enables, in order (none: every
+    // camera renders single-view, the game's case).
+    std::vector<std::string> vrDevices;
     std::vector<AudioDescription> audio;
     std::vector<MixerDescription> mixers; // "mixer" lines, written with the first scene
     std::vector<AnimatorDescription> animators;
