@@ -13,8 +13,6 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentText.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace contentterrain_detail
