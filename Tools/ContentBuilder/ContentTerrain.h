@@ -27,9 +27,9 @@ constexpr int kContentTerrainSamples = 33;
 constexpr int kContentGrassPatches = 4;
 constexpr int kContentGrassPatchSamples = 16;
 // Grass quads in each cell of the patch, and their width and height.
-constexpr int kContentGrassPerCell = 4;
-constexpr float kContentGrassWidth = 0.12f;
-constexpr float kContentGrassHeight = 0.12f;
+constexpr int kContentGrassPerCell = 1;
+constexpr float kContentGrassWidth = 0.2f;
+constexpr float kContentGrassHeight = 0.16f;
 
 // What a terrain line adds to its ground.
 struct ContentTerrainDetails
