@@ -10,7 +10,7 @@ for a sprite on a dynamic body (body=dynamic) over a static edge (an edge2d line
 rests on the highest such edge under it, with the clear colour where it started; each line
 shows its colour in the middle of its first segment; each legacy-animated quad (a legacyanimation
 line) shows its colour where its clip's last key clamps it and the clear colour where it started; each trail (its object carried 2 units
-along +x over the scene's first 2 seconds) shows its colour in the middle of that path; each
+along +x over the scene's first 2 seconds) shows its colour in the middle of the path drawn by then; each
 particles line whose still burst (speed=0, burst=) lives a minute or more shows its colour at its
 position, and each legacyparticles line (a still burst that never ages) white at its position; each
 flare (when the camera line has flares=on) and each halo adds its colour onto the clear colour at
@@ -55,7 +55,12 @@ of the line's colour, decoded from YCbCr) its colour at its projected centre, wi
 tolerance; and each procedural quad (a procedural line: the built-in quad drawn with its generated
 texture) shows its colour in its middle; and each terrain (a terrain line: flat, its top at its position's height, reaching the size
 along x and z from the position) shows its layer's colour at the point of a grid over its top
-nearest its middle that lies on the screen, clear of the overlay canvas, the video quads and the game's screens.
+nearest its middle that lies on the screen, clear of the overlay canvas, the video quads, its grass and the game's screens
+(a terrain with ground=off shows no top); each terrain's grass (grass=, its quads of grasscolour= standing on its
+top) shows its colour over at least half of the pixels of the rectangle's projection that the canvas, the video quads and
+the game's screens leave free; and each tree of a terrain (trees=, cubes of treecolour= centred at their points) shows its
+colour at its centre: as a mesh within the terrain's billboard distance (billboard=, 50 without it), as a billboard cut
+from the trees' imposter atlas within 8 beyond that distance and its 5-unit cross-fade.
 
 The game's screens (script lines of the content's stage classes, their layout read from
 Content/Scripts/ContentScripts.h beside the description): the panel stage (PanelStage, moved by
@@ -234,17 +239,19 @@ def lines(description):
 
 
 TRAIL_TRAVEL = 2.0  # the content's trail mover: 1 unit a second for 2 seconds, along +x
+TRAIL_SECONDS = 2.0
 
 
-def trails(description):
-    """(name, colour, midpoint) of each trail: the middle of the path its mover draws."""
+def trails(description, seconds):
+    """(name, colour, midpoint) of each trail: the middle of the path its mover has drawn by then."""
     result = []
     for line in open(description):
         m = re.match(r'\s*trail\s+"([^"]*)"', line)
         if m:
             p = floats(line, "position", [0.0, 0.0, 0.0])
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
-            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], [p[0] + TRAIL_TRAVEL / 2, p[1], p[2]]))
+            travelled = TRAIL_TRAVEL * min(seconds / TRAIL_SECONDS, 1.0)
+            result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], [p[0] + travelled / 2, p[1], p[2]]))
     return result
 
 
@@ -555,16 +562,65 @@ def procedural_quads(description):
 
 
 def terrains(description):
-    """(name, colour, position, size) of each terrain line: its flat top lies at the position's
-    height, from the position along x and z by the size."""
+    """(name, colour, position, size) of each terrain line that draws its ground: its flat top lies
+    at the position's height, from the position along x and z by the size."""
     result = []
     for line in open(description):
         m = re.match(r'\s*terrain\s+"([^"]*)"', line)
-        if m:
+        if m and not re.search(r'\bground=off\b', line):
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
             result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0]),
                            floats(line, "size", [4.0, 1.0, 4.0])))
     return result
+
+
+TREE_BILLBOARD_DISTANCE = 50.0  # a terrain's default billboard distance
+TREE_CROSS_FADE = 5.0  # and its cross-fade length: billboards only from their sum on
+BILLBOARD_TOLERANCE = 8  # a billboard is the atlas's picture of the tree, filtered
+
+
+def terrain_trees(description, camera):
+    """(name, colour, centre, tolerance) of each tree of a terrain line that is wholly a mesh tree
+    (nearer the camera, across the ground, than the billboard distance) or wholly a billboard."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*terrain\s+"([^"]*)"', line)
+        trees = floats(line, "trees", []) if m else []
+        if not trees:
+            continue
+        colour = [int(round(v * 255)) for v in floats(line, "treecolour", [1.0, 1.0, 1.0])[:3]]
+        billboard = floats(line, "billboard", [TREE_BILLBOARD_DISTANCE])[0]
+        for i in range(0, len(trees) - 3, 4):
+            centre = trees[i:i + 3]
+            distance = math.hypot(centre[0] - camera[0], centre[2] - camera[2])
+            if distance <= billboard:
+                result.append((f"terrain {m.group(1)}'s mesh tree {i // 4 + 1}", colour, centre, None))
+            elif distance >= billboard + TREE_CROSS_FADE:
+                result.append((f"terrain {m.group(1)}'s billboard tree {i // 4 + 1}", colour, centre, BILLBOARD_TOLERANCE))
+    return result
+
+
+def grass_patches(description):
+    """(name, colour, the rectangle's corners on the ground) of each terrain line's grass."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*terrain\s+"([^"]*)"', line)
+        rect = floats(line, "grass", None) if m else None
+        if rect and len(rect) == 4:
+            y = floats(line, "position", [0.0, 0.0, 0.0])[1]
+            colour = [int(round(v * 255)) for v in floats(line, "grasscolour", [1.0, 1.0, 1.0])[:3]]
+            result.append((m.group(1), colour, [[rect[0], y, rect[1]], [rect[2], y, rect[1]], [rect[2], y, rect[3]], [rect[0], y, rect[3]]]))
+    return result
+
+
+def inside_polygon(x, y, polygon):
+    """Whether the point lies inside the convex or concave polygon (even-odd rule)."""
+    inside = False
+    for k in range(len(polygon)):
+        (x0, y0), (x1, y1) = polygon[k], polygon[(k + 1) % len(polygon)]
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
 
 
 def stage_constants(description):
@@ -692,7 +748,7 @@ def main():
     for name, colour, middle in lines(description):
         points.append((name + "'s middle", *project(middle, camera, width, height), colour))
     ribbons = len(points)
-    for name, colour, middle in trails(description):
+    for name, colour, middle in trails(description, seconds):
         points.append(("trail " + name + "'s middle", *project(middle, camera, width, height), colour))
     trailed = len(points)
     for name, colour, position in particles(description):
@@ -732,6 +788,17 @@ def main():
         videos_covered.append((left - 3, top - 3, right + 3, bottom + 3))
     videos = len(points)
     stage_rects, stage_points = stages(description, clear, seconds, width, height)
+    # The grass patches' pixels on the screen (their rectangles projected), and their bounds,
+    # which no terrain point is read under.
+    grasses, grass_covered = [], []
+    for name, colour, corners in grass_patches(description):
+        polygon = [project(c, camera, width, height) for c in corners]
+        xs, ys = [p[0] for p in polygon], [p[1] for p in polygon]
+        grass_covered.append((min(xs) - 3, min(ys) - 3, max(xs) + 3, max(ys) + 3))
+        free = [(x, y) for y in range(min(ys), max(ys) + 1) for x in range(min(xs), max(xs) + 1)
+                if inside_polygon(x + 0.5, y + 0.5, polygon) and not any(l <= x <= r and t <= y <= b for l, t, r, b in covered + videos_covered)
+                and not any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects)]
+        grasses.append((name, colour, free))
     unseen = []  # terrains with no point to read: the description put them out of sight
     for name, colour, corner, size in terrains(description):
         grid = sorted(((u / 10.0, v / 10.0) for v in range(1, 10) for u in range(1, 10)), key=lambda p: (p[0] - 0.5) ** 2 + (p[1] - 0.5) ** 2)
@@ -742,12 +809,14 @@ def main():
             if depth <= 0 or abs(point[0] - camera[0]) >= half_height * width / height or abs(point[1] - camera[1]) >= half_height:
                 continue  # off the screen
             x, y = project(point, camera, width, height)
-            if any(l <= x <= r and t <= y <= b for l, t, r, b in covered + videos_covered) or any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects):
+            if any(l <= x <= r and t <= y <= b for l, t, r, b in covered + videos_covered + grass_covered) or any(l - 3 <= x <= r + 3 and t - 3 <= y <= b + 3 for l, t, r, b in stage_rects):
                 continue
             points.append(("terrain " + name, x, y, colour))
             break
         else:
             unseen.append(name)
+    for name, colour, tree, within in terrain_trees(description, camera):
+        points.append((name, *project(tree, camera, width, height), colour, *([within] if within else [])))
     terrained = len(points)
     outlined = []
     corners = lambda l, t, r, b: ((l + 2, t + 2, "top left"), (r - 3, t + 2, "top right"), (l + 2, b - 3, "bottom left"), (r - 3, b - 3, "bottom right"))
@@ -828,6 +897,15 @@ def main():
             print("window check: under a game screen, not read:", p[0])
     outlined = [o for o in outlined if not any(under(x, y, stage_rects) for x, y in ((o[1][0], o[1][1]), (o[1][2], o[1][3])))]
     failed = False
+    for name, colour, free in grasses:
+        if len(free) < 20:
+            print(f"window check: {shot}: the grass of terrain {name} has {len(free)} pixels on the screen clear of the canvas and the game's screens")
+            failed = True
+            continue
+        matching = sum(1 for x, y in free if max(abs(rows[y][x * channels + c] - colour[c]) for c in range(3)) <= tolerance)
+        if matching * 2 < len(free):
+            print(f"window check: {shot} ({width} x {height}): the grass of terrain {name} shows {colour} at {matching} of its {len(free)} pixels")
+            failed = True
     for name in unseen:
         print(f"window check: {shot}: terrain {name} has no point on the screen clear of the canvas and the game's screens")
         failed = True
@@ -867,7 +945,7 @@ def main():
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {sparked - trailed} of the particles, {glowed - sparked} of the flares and halos, {shaded - glowed} of the shadowed quads"
           f", {animated - shaded} of the animated meshes, {gi - animated} of the GI and procedural quads, {videos - gi} of the video quads"
-          f", {terrained - videos} of the terrains, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
+          f", {terrained - videos} of the terrains and their trees, {len(grasses)} grass patches, {screened - terrained} of the overlay canvas and {len(points) - screened} of the game's screens"
           f" ({seconds} s into the scene; {len(hidden)} points under the game's screens not read)")
     return 0
 

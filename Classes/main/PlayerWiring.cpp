@@ -2,6 +2,7 @@
 
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/iPhone_Sensors.h"
@@ -25,6 +26,7 @@
 #include "Classes/UI/KeyEvents.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/EAGL/EAGL.h"
+#include "Platform/VRViewer/VRViewer.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/TextInput.h"
 #include "Runtime/Connect/OnlineServices.h"
@@ -203,6 +205,20 @@ void TakeDueScreenshots()
     }
 }
 
+// The stand-in headset viewer draws both eyes into the framebuffer the main display's frame is
+// rendered into (the shell presents it from there); its size the viewer's display size.
+void ShowViewerOnMainDisplay()
+{
+    DisplayConnection* display = DisplayManager::Instance().MainDisplay();
+    const OrvexDisplaySurfaceGLES* surface = display != nullptr ? display->SurfaceGLES() : nullptr;
+    if (surface == nullptr)
+        return;
+    VRViewerSettings& viewer = GetVRViewerSettings();
+    viewer.displayFramebuffer = FrameFramebufferGLES(*surface);
+    viewer.displayWidth = static_cast<int32_t>(surface->targetWidth);
+    viewer.displayHeight = static_cast<int32_t>(surface->targetHeight);
+}
+
 void RunEngineFrame()
 {
     // The last frame of the budget asks the engine to quit as a script's quit does: the engine
@@ -212,6 +228,7 @@ void RunEngineFrame()
         if (InputManager* input = GetInputManagerIfExists())
             input->RequestQuit();
     SendDueTaps();
+    ShowViewerOnMainDisplay();
     // "-batchmode" on the command line keeps the engine's batch mode; otherwise every frame
     // renders, with a window or without.
     const double cpuBefore = ThreadCpuSeconds();

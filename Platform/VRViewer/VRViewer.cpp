@@ -115,6 +115,124 @@ void FreeBuffer(Buffer& buffer)
     buffer = Buffer();
 }
 
+// The submit's program: a quad over the viewport showing a rectangle of one eye's texture. Drawn
+// rather than blitted, so that a multisampled display framebuffer takes it too. Made once per GL
+// context (the last one it was made in).
+struct SubmitProgram
+{
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint program = 0;
+    GLint source = -1;
+};
+SubmitProgram& GetSubmitProgram()
+{
+    static SubmitProgram program;
+    return program;
+}
+
+GLuint CompileStage(GLenum stage, const char* text)
+{
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == 0)
+    {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+const SubmitProgram& CurrentSubmitProgram()
+{
+    SubmitProgram& made = GetSubmitProgram();
+    if (made.context == eglGetCurrentContext() && made.program != 0)
+        return made;
+    made = SubmitProgram();
+    made.context = eglGetCurrentContext();
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, "#version 300 es\n"
+                                                         "uniform highp vec4 u_Source;\n"
+                                                         "out highp vec2 v_UV;\n"
+                                                         "void main()\n{\n"
+                                                         "    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                                                         "    v_UV = vec2(mix(u_Source.x, u_Source.y, corner.x), mix(u_Source.z, u_Source.w, corner.y));\n"
+                                                         "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n}\n");
+    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, "#version 300 es\n"
+                                                             "uniform lowp sampler2D u_Eye;\n"
+                                                             "in highp vec2 v_UV;\n"
+                                                             "layout(location = 0) out lowp vec4 o_Colour;\n"
+                                                             "void main()\n{\n    o_Colour = texture(u_Eye, v_UV);\n}\n");
+    if (vertex != 0 && fragment != 0)
+    {
+        made.program = glCreateProgram();
+        glAttachShader(made.program, vertex);
+        glAttachShader(made.program, fragment);
+        glLinkProgram(made.program);
+        GLint linked = 0;
+        glGetProgramiv(made.program, GL_LINK_STATUS, &linked);
+        if (linked == 0)
+        {
+            glDeleteProgram(made.program);
+            made.program = 0;
+        }
+        else
+        {
+            made.source = glGetUniformLocation(made.program, "u_Source");
+            glUseProgram(made.program);
+            glUniform1i(glGetUniformLocation(made.program, "u_Eye"), 0);
+        }
+    }
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return made;
+}
+
+// The GL state the submit's draws change, put back after them.
+struct SavedDrawState
+{
+    GLint program = 0, vertexArray = 0, activeTexture = 0, texture = 0, readFramebuffer = 0, drawFramebuffer = 0;
+    GLint viewport[4] = { 0, 0, 0, 0 };
+    GLboolean colourMask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+    GLboolean depthTest = GL_FALSE, blend = GL_FALSE, scissor = GL_FALSE, cull = GL_FALSE, stencil = GL_FALSE;
+
+    SavedDrawState()
+    {
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+        depthTest = glIsEnabled(GL_DEPTH_TEST);
+        blend = glIsEnabled(GL_BLEND);
+        scissor = glIsEnabled(GL_SCISSOR_TEST);
+        cull = glIsEnabled(GL_CULL_FACE);
+        stencil = glIsEnabled(GL_STENCIL_TEST);
+    }
+    ~SavedDrawState()
+    {
+        const auto restore = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+        restore(GL_DEPTH_TEST, depthTest);
+        restore(GL_BLEND, blend);
+        restore(GL_SCISSOR_TEST, scissor);
+        restore(GL_CULL_FACE, cull);
+        restore(GL_STENCIL_TEST, stencil);
+        glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glActiveTexture(static_cast<GLenum>(activeTexture));
+        glBindVertexArray(static_cast<GLuint>(vertexArray));
+        glUseProgram(static_cast<GLuint>(program));
+    }
+};
+
 VRViewerMat4 Identity()
 {
     VRViewerMat4 m{};
@@ -236,8 +354,8 @@ int32_t FrameGetFramebuffer(void* frame, int32_t index)
     const SwapChain* chain = static_cast<Frame*>(frame)->chain;
     return index >= 0 && static_cast<size_t>(index) < chain->buffers.size() ? static_cast<int32_t>(chain->buffers[static_cast<size_t>(index)].framebuffer) : 0;
 }
-// The two eyes side by side on the display: each viewport's source rectangle of its buffer into
-// its half.
+// The two eyes side by side on the display: each viewport's source rectangle of its buffer drawn
+// over its half.
 void FrameSubmit(void** frame, const void* list, VRViewerMat4)
 {
     if (frame == nullptr || *frame == nullptr)
@@ -249,27 +367,33 @@ void FrameSubmit(void** frame, const void* list, VRViewerMat4)
     {
         const int32_t width = settings.displayWidth > 0 ? settings.displayWidth : settings.recommendedSize.width;
         const int32_t height = settings.displayHeight > 0 ? settings.displayHeight : settings.recommendedSize.height;
-        GLint previousRead = 0, previousDraw = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, settings.displayFramebuffer);
-        for (int32_t eye = 0; eye < 2; ++eye)
+        const SavedDrawState saved;
+        const SubmitProgram& program = CurrentSubmitProgram();
+        if (program.program != 0)
         {
-            const Viewport& v = static_cast<const ViewportList*>(list)->items[eye];
-            if (v.targetBuffer < 0 || static_cast<size_t>(v.targetBuffer) >= chain->buffers.size())
-                continue;
-            const Buffer& buffer = chain->buffers[static_cast<size_t>(v.targetBuffer)];
-            if (buffer.framebuffer == 0)
-                continue;
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, buffer.framebuffer);
-            const GLint x0 = static_cast<GLint>(v.uv.left * static_cast<float>(buffer.size.width));
-            const GLint x1 = static_cast<GLint>(v.uv.right * static_cast<float>(buffer.size.width));
-            const GLint y0 = static_cast<GLint>(v.uv.bottom * static_cast<float>(buffer.size.height));
-            const GLint y1 = static_cast<GLint>(v.uv.top * static_cast<float>(buffer.size.height));
-            glBlitFramebuffer(x0, y0, x1, y1, eye * width / 2, 0, (eye + 1) * width / 2, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, settings.displayFramebuffer);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_STENCIL_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glUseProgram(program.program);
+            glBindVertexArray(0);
+            for (int32_t eye = 0; eye < 2; ++eye)
+            {
+                const Viewport& v = static_cast<const ViewportList*>(list)->items[eye];
+                if (v.targetBuffer < 0 || static_cast<size_t>(v.targetBuffer) >= chain->buffers.size())
+                    continue;
+                const Buffer& buffer = chain->buffers[static_cast<size_t>(v.targetBuffer)];
+                if (buffer.color == 0)
+                    continue;
+                glViewport(eye * width / 2, 0, (eye + 1) * width / 2 - eye * width / 2, height);
+                glBindTexture(GL_TEXTURE_2D, buffer.color);
+                glUniform4f(program.source, v.uv.left, v.uv.right, v.uv.bottom, v.uv.top);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            }
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
     }
     chain->held = false;
     *frame = nullptr;

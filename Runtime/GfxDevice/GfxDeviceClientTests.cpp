@@ -3,6 +3,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -233,6 +234,11 @@ TEST(GfxDeviceClientCreation, CoresAndOptionsChooseTheThreadingModeOnMetal)
     };
     mtl::SetMetalEnabled(true);
     RegisterMetalDeviceCreation();
+    // The engine's list for a created main device runs once per device (the VR device manager
+    // loads its device from it).
+    static int s_Created = 0;
+    void (*const created)() = [] { ++s_Created; };
+    GetGlobalCallbacks().didCreateGfxDevice.Register(created);
     static int s_Cores = 1;
     GetGfxDeviceSetupServices().processorCount = [] { return s_Cores; };
     GetGfxDeviceSetupServices().selectedRenderingAPI = [] { return 4; };
@@ -246,8 +252,10 @@ TEST(GfxDeviceClientCreation, CoresAndOptionsChooseTheThreadingModeOnMetal)
         ReadGfxThreadingOptions();
         EXPECT_EQ(GetGfxThreadingOption(), c.option);
         ConsoleCapture console;
+        s_Created = 0;
         GfxDevice* device = CreateMainGfxDevice(0);
         ASSERT_NE(device, nullptr);
+        EXPECT_EQ(s_Created, 1);
         EXPECT_NE(console.Text().find(c.line), std::string::npos) << console.Text();
         EXPECT_EQ(GetGfxThreadingMode(), c.mode);
         GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
@@ -268,6 +276,7 @@ TEST(GfxDeviceClientCreation, CoresAndOptionsChooseTheThreadingModeOnMetal)
     SetGfxThreadingMode(0);
     GetGfxDeviceSetupServices() = GfxDeviceSetupServices();
     mtl::SetMetalEnabled(false);
+    GetGlobalCallbacks().didCreateGfxDevice.Unregister(created);
 }
 
 TEST(GfxDeviceClientCreation, AFailedRealDeviceGivesNoClient)

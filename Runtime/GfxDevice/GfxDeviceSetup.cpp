@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
@@ -158,7 +159,11 @@ GfxDevice* CreateMainGfxDevice(uint32_t flags)
         services.notifyGfxInited();
     // What keeps device content (font glyph textures) makes it now that a device can hold it.
     if (!secondary)
+    {
         g_GfxDeviceCreatedCallbacks.Invoke();
+        // The engine's global list for the main device (the VR device manager loads its device now).
+        GetGlobalCallbacks().didCreateGfxDevice.Invoke();
+    }
     return device;
 }
 

@@ -128,6 +128,7 @@ public:
     float GetTreeDistance() const { return m_TreeDistance; }
     void SetTreeDistance(float value) { m_TreeDistance = value; }
     float GetTreeBillboardDistance() const { return m_TreeBillboardDistance; }
+    void SetTreeBillboardDistance(float value) { m_TreeBillboardDistance = value; }
     float GetTreeCrossFadeLength() const { return m_TreeCrossFadeLength; }
     int32_t GetTreeMaximumFullLODCount() const { return m_TreeMaximumFullLODCount; }
     float GetDetailObjectDistance() const { return m_DetailObjectDistance; }

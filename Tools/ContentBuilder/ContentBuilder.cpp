@@ -496,6 +496,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         return true;
     if (object.kind == SceneObjectDescription::kTerrain && key == "colour" && ParseColor(value, object.colour))
         return true;
+    if (object.kind == SceneObjectDescription::kTerrain && ParseContentTerrainProperty(object.terrainDetails, key, value))
+        return true;
     const bool drawnFlat = object.kind == SceneObjectDescription::kMesh || object.kind == SceneObjectDescription::kLine ||
                            object.kind == SceneObjectDescription::kTrail || object.kind == SceneObjectDescription::kFlare ||
                            object.kind == SceneObjectDescription::kHalo || object.kind == SceneObjectDescription::kGIQuad ||
@@ -597,10 +599,14 @@ struct BuildObjects
 {
     std::vector<Object*> assets;
     std::vector<GameObject*> gameObjects;
+    // Game objects stored as assets (the terrains' tree prefabs), destroyed with their components.
+    std::vector<GameObject*> prefabs;
 
     ~BuildObjects()
     {
         DestroyGameObjects();
+        for (auto it = prefabs.rbegin(); it != prefabs.rend(); ++it)
+            DestroyObjectHighLevel(*it, true);
         for (auto it = assets.rbegin(); it != assets.rend(); ++it)
             Object::DestroyAndFree(*it);
     }
@@ -898,6 +904,23 @@ bool ParseContentDescription(const std::string& text, ContentDescription& out, s
             out.qualityLevel = int32_t(level - std::begin(kLevels));
             continue;
         }
+        if (words[0] == "vr")
+        {
+            // vr devices=<name>,...: the build's enabled VR devices.
+            const std::string prefix = "devices=";
+            if (words.size() != 2 || words[1].rfind(prefix, 0) != 0 || words[1].size() == prefix.size())
+                return Fail(error, where + "a vr line is vr devices=<name>,...");
+            out.vrDevices.clear();
+            for (size_t from = prefix.size(); from <= words[1].size();)
+            {
+                const size_t comma = std::min(words[1].find(',', from), words[1].size());
+                if (comma == from)
+                    return Fail(error, where + "a vr line is vr devices=<name>,...");
+                out.vrDevices.push_back(words[1].substr(from, comma - from));
+                from = comma + 1;
+            }
+            continue;
+        }
         if (words[0] == "animator")
         {
             if (words.size() != 3 || words[1].empty() || words[2].rfind("controller=", 0) != 0 || words[2].size() == 11)
@@ -1165,6 +1188,12 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         mapper->AddShader(shader, core::string(source.name.c_str()));
         shaders.push_back(shader);
     }
+    // A stored shader is baked: the shaders it names for a purpose are found in its own list.
+    for (size_t i = 0; i < shaders.size(); ++i)
+        for (const auto& dependency : GetContentMappedShaderSources()[i].dependencies)
+            for (size_t j = 0; j < shaders.size(); ++j)
+                if (GetContentMappedShaderSources()[j].name == dependency.second)
+                    shaders[i]->GetDependencies().push_back(shaders[j]->GetInstanceID());
     const int64_t firstShaderLocal = kFirstScriptLocal + static_cast<int64_t>(scriptAssets.size());
     // The behaviours below are bound through the script manager, as at run time.
     Object* previousScripts = GetGameManager(kMonoManagerSlot);
@@ -1197,6 +1226,8 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
     build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     build->isDebugBuild = false;
+    for (const std::string& device : description.vrDevices)
+        build->enabledVRDevices.push_back(core::string(device.c_str()));
     // No start-up splash: the first frames show the content at once.
     PlayerSettings* player = made.Asset<PlayerSettings>();
     player->GetSplashScreenSettings().m_ShowOrvexSplashScreen = false;
@@ -1567,16 +1598,26 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
 
     // The terrains' assets, stored after the navigation data and the procedural materials' assets:
     // each its splat texture, its alphamap and its data.
+    // A terrain's grass texture, trees' material and prefab come before its data.
+    ContentTerrainInputs terrainInputs;
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (GetContentMappedShaderSources()[i].name == kContentTreeShaderName)
+            terrainInputs.treeShader = shaders[i];
+    if (const ContentBuiltinMesh* cube = FindContentBuiltinMesh("Cube.fbx"))
+        terrainInputs.cube = builtinMeshes[static_cast<size_t>(cube - GetContentBuiltinMeshes().data())];
     std::vector<Object*> terrainAssets;
     std::vector<TerrainData*> terrains; // one per terrain object, in order
     for (const SceneObjectDescription& object : description.objects)
         if (ok && object.kind == SceneObjectDescription::kTerrain)
         {
-            const size_t before = terrainAssets.size();
-            terrains.push_back(MakeContentTerrainAssets(object, terrainAssets));
-            made.assets.insert(made.assets.end(), terrainAssets.begin() + static_cast<std::ptrdiff_t>(before), terrainAssets.end());
+            ContentTerrainAssets madeForTerrain;
+            std::string why;
+            terrains.push_back(MakeContentTerrainAssets(object, terrainInputs, madeForTerrain, &why));
+            terrainAssets.insert(terrainAssets.end(), madeForTerrain.stored.begin(), madeForTerrain.stored.end());
+            made.assets.insert(made.assets.end(), madeForTerrain.owned.begin(), madeForTerrain.owned.end());
+            made.prefabs.insert(made.prefabs.end(), madeForTerrain.prefabs.begin(), madeForTerrain.prefabs.end());
             if (terrains.back() == nullptr)
-                ok = Fail(error, "cannot make the terrain data of " + object.name);
+                ok = Fail(error, why.empty() ? "cannot make the terrain data of " + object.name : why);
         }
     const int64_t firstTerrainLocal = firstProceduralLocal + static_cast<int64_t>(proceduralAssets.size());
 
@@ -1928,7 +1969,7 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 components.push_back(halo);
             }
             else if (object.kind == SceneObjectDescription::kTerrain)
-                components.push_back(AddContentTerrain(*go, terrains[nextTerrain++]));
+                components.push_back(AddContentTerrain(*go, terrains[nextTerrain++], object.terrainDetails));
             else if (object.kind == SceneObjectDescription::kLegacyParticles)
             {
                 // One burst at the emitter's place that never ages (no animator), drawn with the
@@ -2149,6 +2190,13 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
         writer.AddExternal("globalgamemanagers.assets");
         for (size_t i = 0; i < shaders.size(); ++i)
             writer.MapExternalObject(shaders[i]->GetInstanceID(), 1, firstShaderLocal + static_cast<int64_t>(i));
+        // The terrains' tree prefabs draw the built-in cube.
+        if (!made.prefabs.empty())
+        {
+            writer.AddExternal("orvex default resources");
+            for (size_t i = 0; i < builtinMeshes.size(); ++i)
+                writer.MapExternalObject(builtinMeshes[i]->GetInstanceID(), 2, GetContentBuiltinMeshes()[i].localIdentifier);
+        }
         writer.AddObject(*shared, kPreloadDataLocal);
         for (size_t i = 0; i < materials.size(); ++i)
         {
@@ -2198,8 +2246,13 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
             shared->m_Assets.push_back(PPtr<Object>(terrainAssets[i]));
             writer.AddObject(*terrainAssets[i], firstTerrainLocal + static_cast<int64_t>(i));
         }
+        // The prefabs are stored active (only the flag: activating would run their renderers).
+        for (GameObject* prefab : made.prefabs)
+            prefab->SetSelfActiveInternal(true);
         if (ok)
             ok = WriteFile(writer, folder, "sharedassets0.assets", error);
+        for (GameObject* prefab : made.prefabs)
+            prefab->SetSelfActiveInternal(false);
     }
     // The further scenes' shared assets: their preload data only (their objects use the first
     // scene's shared assets, which stay loaded), so that each level has the file beside it.

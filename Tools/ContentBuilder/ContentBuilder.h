@@ -15,6 +15,7 @@
 #include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentResources.h"
 #include "Tools/ContentBuilder/ContentSounds.h"
+#include "Tools/ContentBuilder/ContentTerrain.h"
 
 #include <string>
 #include <utility>
@@ -172,6 +173,8 @@ struct SceneObjectDescription
     // Terrains: the size along x, y (the height of the samples' full range) and z from the
     // position, its lower corner (the colour is its layer's).
     float terrainSize[3] = { 4.0f, 1.0f, 4.0f };
+    // Terrains: their grass, trees, billboard distance and whether the ground is drawn.
+    ContentTerrainDetails terrainDetails;
     // The scene the object is in: 0 the first, n the n-th of ContentDescription::sceneNames.
     int32_t scene = 0;
 };
@@ -233,6 +236,9 @@ struct ContentDescription
     // A "quality level=<name>" line: the quality level the player starts in (-1: the settings'
     // own default).
     int32_t qualityLevel = -1;
+    // A "vr devices=<name>,..." line: the VR devices the build enables, in order (none: every
+    // camera renders single-view, the game's case).
+    std::vector<std::string> vrDevices;
     std::vector<AudioDescription> audio;
     std::vector<MixerDescription> mixers; // "mixer" lines, written with the first scene
     std::vector<AnimatorDescription> animators;

@@ -659,11 +659,12 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Vector3f shadowPixel = camera.WorldToScreenPoint(Vector3f(-0.699f, 3.247f, 7.421f));
     const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(2.359f, 3.247f, 8.535f));
     const Vector3f giPixel = camera.WorldToScreenPoint(Vector3f(-0.69f, -1.3f, 0.0f));
-    // The ground's terrain, in the lower right below the scene's objects, is the terrain manager's
-    // one terrain and shows its layer's colour (0, 160, 0) unlit, half-way across its top.
+    // The ground's terrain, in the lower right below the scene's objects, is one of the terrain
+    // manager's two terrains (the grove's, with the trees, is the other) and shows its layer's
+    // colour (0, 160, 0) unlit, half-way across its top.
     ASSERT_NE(GetTerrainManager(), nullptr);
     ASSERT_NE(GetTerrainManager()->GetActiveTerrains(), nullptr);
-    EXPECT_EQ(GetTerrainManager()->GetActiveTerrains()->size(), 1u);
+    EXPECT_EQ(GetTerrainManager()->GetActiveTerrains()->size(), 2u);
     const Vector3f terrainPixel = camera.WorldToScreenPoint(Vector3f(2.1f, -2.5f, 1.5f));
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
     EXPECT_EQ(log.Count(kFrameCounterFirstLine), 1u) << "the counter logs its first frame, and no frame after";
@@ -753,6 +754,49 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         {
             EXPECT_EQ(pixel[3], e.alpha);
         }
+    }
+
+    // The grove's trees, its ground not drawn: the mesh tree 12 units away shows its material's
+    // (255, 128, 0) unlit at its centre; the one 42 units away, past the billboard distance of 20
+    // and its 5-unit cross-fade, is a billboard cut from the trees' imposter atlas, within 8.
+    const struct
+    {
+        const char* where;
+        Vector3f centre;
+        int tolerance;
+    } trees[] = { { "mesh tree", Vector3f(7.1f, 2.0f, 7.0f), 2 }, { "billboard tree", Vector3f(-13.0f, 12.5f, 37.0f), 8 } };
+    for (const auto& tree : trees)
+    {
+        SCOPED_TRACE(tree.where);
+        const Vector3f at = camera.WorldToScreenPoint(tree.centre);
+        ASSERT_TRUE(at.x >= 0 && at.x < width && at.y >= 0 && at.y < height);
+        const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        const uint8_t orange[3] = { 255, 128, 0 };
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], orange[c], tree.tolerance) << "channel " << c;
+    }
+    // The ground's grass, upright quads of the solid (255, 0, 255) texture over x 2.5-2.95 and z
+    // 1.5-2.2, covers at least half of the pixels of that rectangle's projection (the red "I" of
+    // the canvas crosses it).
+    {
+        const Vector3f nearLeft = camera.WorldToScreenPoint(Vector3f(2.5f, -2.5f, 1.5f));
+        const Vector3f nearRight = camera.WorldToScreenPoint(Vector3f(2.95f, -2.5f, 1.5f));
+        const Vector3f farLeft = camera.WorldToScreenPoint(Vector3f(2.5f, -2.5f, 2.2f));
+        const Vector3f farRight = camera.WorldToScreenPoint(Vector3f(2.95f, -2.5f, 2.2f));
+        int inside = 0, grass = 0;
+        for (int y = std::max(0, static_cast<int>(std::ceil(nearLeft.y))); y <= static_cast<int>(farLeft.y) && y < height; ++y)
+        {
+            const float t = (static_cast<float>(y) - nearLeft.y) / (farLeft.y - nearLeft.y);
+            const float left = nearLeft.x + (farLeft.x - nearLeft.x) * t, rightEdge = nearRight.x + (farRight.x - nearRight.x) * t;
+            for (int x = std::max(0, static_cast<int>(std::ceil(left))); x <= static_cast<int>(rightEdge) && x < width; ++x)
+            {
+                const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(x, y);
+                ++inside;
+                grass += std::abs(pixel[0] - 255) <= 2 && pixel[1] <= 2 && std::abs(pixel[2] - 255) <= 2;
+            }
+        }
+        EXPECT_GT(inside, 500);
+        EXPECT_GE(grass * 2, inside) << grass << " of " << inside << " pixels show the grass";
     }
 
     // The video quad's player plays its clip (a WebM region of the shared resource file) into the

@@ -23,6 +23,8 @@ const char* const kContentSixSidedSkyShaderName = "Skybox/6 Sided";
 const char* const kContentGradientSkyShaderName = "Skybox/Gradient";
 const char* const kContentScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
 const char* const kContentRealtimeGIShaderName = "Orvex/Realtime GI Lit";
+const char* const kContentTreeShaderName = "Orvex/Tree Unlit";
+const char* const kContentTreeBillboardShaderName = "Hidden/Orvex/Tree Unlit Billboard";
 
 namespace contentshaders_detail
 {
@@ -1067,6 +1069,71 @@ std::vector<ContentShaderSource> SkyShaderSources()
     return list;
 }
 
+// The trees' shaders (ContentShaders.h): OpenGL ES 3 programs of their own, since the mesh is
+// scaled and the billboards spread in the vertex stage; ES 2 and Metal draw the plain colour.
+std::vector<ContentShaderSource> TreeShaderSources()
+{
+    const char* const objectVertex = "#ifdef VERTEX\nuniform highp mat4 orvex_ObjectToWorld;\nuniform highp mat4 orvex_MatrixVP;\n";
+    std::vector<ContentShaderSource> list;
+    ContentShaderSource tree;
+    tree.name = kContentTreeShaderName;
+    tree.properties = { Colour("_Color", "Main Color", 1, 1, 1, 1) };
+    tree.tags = { { "RenderType", "Opaque" } };
+    tree.dependencies = { { "BillboardShader", kContentTreeBillboardShaderName } };
+    ContentShaderVariant scaled;
+    scaled.colour = "_Color";
+    scaled.glsl = std::string(objectVertex) +
+                  "uniform highp vec4 _TreeInstanceScale;\nin highp vec4 in_POSITION0;\nvoid main()\n{\n"
+                  "    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz * _TreeInstanceScale.xyz, 1.0));\n}\n#endif\n"
+                  "#ifdef FRAGMENT\nprecision highp float;\nuniform highp vec4 _TreeInstanceColor;\nlayout(location = 0) out highp vec4 orvex_FragColor;\n"
+                  "void main()\n{\n    orvex_FragColor = vec4(_Color.rgb * _TreeInstanceColor.rgb, 1.0);\n}\n#endif\n";
+    ContentShaderPass treePass = Pass("", "", { scaled });
+    treePass.cull = 0;
+    tree.passes.push_back(treePass);
+    list.push_back(tree);
+
+    ContentShaderSource imposter;
+    imposter.name = kContentTreeBillboardShaderName;
+    imposter.properties = { Colour("_Color", "Main Color", 1, 1, 1, 1), Float("_HalfOverCutoff", 1.0f) };
+    imposter.tags = { { "RenderType", "Opaque" } };
+    ContentShaderPass imposterPass = Pass("", "", { { "", "vec4(_Color.rgb, 1.0)" } });
+    imposterPass.cull = 0;
+    imposter.passes.push_back(imposterPass);
+    list.push_back(imposter);
+
+    ContentShaderSource billboard;
+    billboard.name = "Hidden/TerrainEngine/BillboardTree";
+    billboard.properties = { contentshaders_detail::Texture("_MainTex", "Base (RGB) Alpha (A)", "white") };
+    billboard.tags = { { "RenderType", "Opaque" }, { "Queue", "Geometry+200" } };
+    billboard.vertexColours = true;
+    billboard.texCoord1 = true;
+    ContentShaderVariant spread;
+    spread.colour = "TEX2D(_MainTex, uv) * vcolour";
+    spread.alphaClip = true;
+    // The atlas camera's world-to-camera matrix comes as its first three columns: its right axis
+    // in the world is the columns' x components, its up axis their y components.
+    spread.glsl = std::string(objectVertex) +
+                  "uniform highp vec4 _TreeBillboardCameraRight;\nuniform highp vec4 _TreeBillboardCameraUp;\nuniform highp vec4 _TreeBillboardCameraFront;\n"
+                  "in highp vec4 in_POSITION0;\nin highp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\nin highp vec2 in_TEXCOORD1;\n"
+                  "out highp vec2 vs_TEXCOORD0;\nout highp vec4 vs_COLOR0;\nvoid main()\n{\n"
+                  "    vec3 right = vec3(_TreeBillboardCameraRight.x, _TreeBillboardCameraUp.x, _TreeBillboardCameraFront.x);\n"
+                  "    vec3 up = vec3(_TreeBillboardCameraRight.y, _TreeBillboardCameraUp.y, _TreeBillboardCameraFront.y);\n"
+                  "    vec3 world = (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)).xyz + right * in_TEXCOORD1.x + up * in_TEXCOORD1.y;\n"
+                  "    gl_Position = orvex_MatrixVP * vec4(world, 1.0);\n"
+                  // The top vertices carry a positive half height: the atlas column's top.
+                  "    vs_TEXCOORD0 = vec2(in_TEXCOORD0.x, in_TEXCOORD0.y > 0.0 ? 1.0 : 0.0);\n"
+                  "    vs_COLOR0 = in_COLOR0;\n}\n#endif\n"
+                  "#ifdef FRAGMENT\nprecision highp float;\nin highp vec2 vs_TEXCOORD0;\nin highp vec4 vs_COLOR0;\n"
+                  "layout(location = 0) out highp vec4 orvex_FragColor;\nvoid main()\n{\n"
+                  "    vec4 c = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0;\n    if (c.a < 0.5)\n        discard;\n"
+                  "    orvex_FragColor = vec4(c.rgb, 1.0);\n}\n#endif\n";
+    ContentShaderPass billboardPass = Pass("", "", { spread });
+    billboardPass.cull = 0;
+    billboard.passes.push_back(billboardPass);
+    list.push_back(billboard);
+    return list;
+}
+
 // The terrain's shaders, unlit so that the splat colours show as they are: every name of the
 // terrain's shader tables. The first passes and add passes weigh layers 0-3 by the control
 // texture's channels (the add passes adding onto what the passes before them drew), the base
@@ -1119,6 +1186,8 @@ std::vector<ContentShaderSource> TerrainShaderSources()
         detail.passes.push_back(pass);
         list.push_back(detail);
     }
+    for (const ContentShaderSource& tree : TreeShaderSources())
+        list.push_back(tree);
     return list;
 }
 } // namespace contentshaders_detail
@@ -1459,6 +1528,13 @@ Shader* MakeContentShader(const ContentShaderSource& source)
         ShaderLab::AddCompressedPlatformBlob(blobs, platform.first, blob);
     }
 
+    for (const auto& dependency : source.dependencies)
+    {
+        SerializedShaderDependency named;
+        named.from = dependency.first.c_str();
+        named.to = dependency.second.c_str();
+        parsed.m_Dependencies.push_back(named);
+    }
     Shader* shader = Object::Produce<Shader>();
     *shader->GetParsedForm() = parsed;
     shader->SetCompressedProgramBlobs(blobs);

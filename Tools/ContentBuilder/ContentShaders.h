@@ -119,6 +119,8 @@ struct ContentShaderSource
     // position times "orvex_Projector" (u, v, -, w before the division), and "projectorClip",
     // the depth between the projector's planes (0 near, 1 far).
     bool projectorCoordinates = false;
+    // The shaders this one names for a purpose ("BillboardShader", ...): (purpose, shader name).
+    std::vector<std::pair<std::string, std::string>> dependencies;
 };
 
 // The shader sources of the content: the error shader first, then the shaders of the name map.
@@ -159,6 +161,15 @@ extern const char* const kContentScreenSpaceShadowsShaderName;
 // pushed away by "orvex_LightShadowBias".x; under SHADOWS_CUBE the distance to the light over its
 // range ("_LightPositionRange") into the colour, as point lights' cube maps keep it.
 ContentShaderPass MakeContentShadowCasterPass();
+// The content's trees: an unlit shader of the material's "_Color" times the tree's tint
+// ("_TreeInstanceColor"), the mesh scaled by the tree ("_TreeInstanceScale"), whose
+// "BillboardShader" (the second name) draws the material's colour unscaled and opaque into the
+// trees' imposter atlas. The terrain engine's "Hidden/TerrainEngine/BillboardTree" spreads each
+// billboard vertex from its tree's position along the atlas camera's right and up axes by its
+// second texture coordinate and shows the atlas times the vertex colour, its transparent
+// background dropped.
+extern const char* const kContentTreeShaderName;
+extern const char* const kContentTreeBillboardShaderName;
 // The realtime-GI lit surface: its albedo times the realtime lightmap the renderer samples
 // ("orvex_DynamicLightmap" at "orvex_DynamicLightmapST"), and its albedo in the "META" pass.
 extern const char* const kContentRealtimeGIShaderName;

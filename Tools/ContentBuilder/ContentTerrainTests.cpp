@@ -3,6 +3,9 @@
 #include "Tools/ContentBuilder/ContentTerrain.h"
 
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Serialize/ObjectFileWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -10,12 +13,14 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,11 +73,14 @@ TEST(ContentTerrain, TheAssetsLoadBackAsAFlatMapOfOneLayerOfTheColour)
     object.terrainSize[1] = 0.5f;
     object.terrainSize[2] = 3.2f;
     object.colour = ColorRGBA(0.0f, 0.6275f, 0.0f, 1.0f);
-    std::vector<Object*> made;
-    TerrainData* data = MakeContentTerrainAssets(object, made);
+    ContentTerrainAssets assets;
+    TerrainData* data = MakeContentTerrainAssets(object, ContentTerrainInputs(), assets);
     ASSERT_NE(data, nullptr);
+    const std::vector<Object*>& made = assets.stored;
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(made.back(), data);
+    EXPECT_EQ(assets.owned, made);
+    EXPECT_TRUE(assets.prefabs.empty());
 
     ObjectFileWriter writer;
     for (size_t i = 0; i < made.size(); ++i)
@@ -132,4 +140,123 @@ TEST(ContentTerrain, TheAssetsLoadBackAsAFlatMapOfOneLayerOfTheColour)
 
     for (Object* o : { static_cast<Object*>(loaded), static_cast<Object*>(alphamap), static_cast<Object*>(splat) })
         DestroyObjectHighLevel(o, true);
+}
+
+// The keys a terrain line adds: grass, trees, the billboard distance and the ground's drawing.
+TEST(ContentTerrain, TerrainLinesCarryGrassTreesABillboardDistanceAndTheGround)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "terrain Grove size=30,12,40 grass=1,2,3,4 grasscolour=1,0,1,1 trees=7,2,7,1,-3,5,30,2 treecolour=1,0.5,0,1 billboard=20 ground=off\n", true, "" },
+        { "terrain Grove trees=7,2,7\n", false, "line 1: bad property \"trees=7,2,7\"" },
+        { "terrain Grove trees=7,2,7,0\n", false, "line 1: bad property \"trees=7,2,7,0\"" },
+        { "terrain Grove grass=1,2,3\n", false, "line 1: bad property \"grass=1,2,3\"" },
+        { "terrain Grove billboard=-1\n", false, "line 1: bad property \"billboard=-1\"" },
+        { "terrain Grove ground=maybe\n", false, "line 1: bad property \"ground=maybe\"" },
+        { "mesh Cube source=Cube.fbx trees=1,1,1,1\n", false, "line 1: bad property \"trees=1,1,1,1\"" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ContentDescription description;
+        std::string error;
+        EXPECT_EQ(ParseContentDescription(c.text, description, &error), c.ok);
+        EXPECT_EQ(error, c.error);
+        if (!c.ok)
+            continue;
+        const ContentTerrainDetails& details = description.objects.at(0).terrainDetails;
+        EXPECT_TRUE(details.grass);
+        EXPECT_EQ(details.grassRect[3], 4.0f);
+        EXPECT_EQ(details.grassColour.g, 0.0f);
+        EXPECT_EQ(details.trees, (std::vector<float>{ 7, 2, 7, 1, -3, 5, 30, 2 }));
+        EXPECT_EQ(details.treeColour.g, 0.5f);
+        EXPECT_EQ(details.billboardDistance, 20.0f);
+        EXPECT_FALSE(details.drawGround);
+    }
+}
+
+// Grass and trees in the data: one detail prototype of the grass texture over the cells whose
+// centres lie in the rectangle, preloaded into the atlas; one tree prototype of the cube prefab
+// drawn with the trees' material, and an instance per point as its share of the terrain's box.
+// Details that leave the terrain make no data.
+TEST(ContentTerrain, GrassAndTreesGoIntoTheDataAsSharesOfTheTerrain)
+{
+    StartContentBuilderEngine();
+    Shader* treeShader = MakeContentShader(FindContentMappedShaderSource(kContentTreeShaderName));
+    Mesh* cube = Object::Produce<Mesh>();
+    ContentTerrainInputs inputs;
+    inputs.treeShader = treeShader;
+    inputs.cube = cube;
+    struct Case
+    {
+        const char* where;
+        std::vector<float> trees;
+        float grass[4];
+        const char* error; // empty: made
+    };
+    const Case cases[] = {
+        { "two trees, grass in a corner", { 5, 2, 10, 1, -10, 11, 30, 2 }, { -20, 0, -18, 2 }, "" },
+        { "a tree above the box", { 5, 14, 10, 1 }, { -20, 0, -18, 2 }, "a tree of Grove leaves its terrain" },
+        { "grass past the side", {}, { -21, 0, -18, 2 }, "the grass of Grove leaves its terrain" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        SceneObjectDescription object;
+        object.kind = SceneObjectDescription::kTerrain;
+        object.name = "Grove";
+        object.position[0] = -20.0f;
+        object.position[1] = 1.0f;
+        object.terrainSize[0] = 40.0f;
+        object.terrainSize[1] = 12.0f;
+        object.terrainSize[2] = 40.0f;
+        object.terrainDetails.trees = c.trees;
+        object.terrainDetails.grass = true;
+        std::copy(std::begin(c.grass), std::end(c.grass), object.terrainDetails.grassRect);
+        object.terrainDetails.grassColour = ColorRGBA(1, 0, 1, 1);
+        ContentTerrainAssets assets;
+        std::string error;
+        TerrainData* data = MakeContentTerrainAssets(object, inputs, assets, &error);
+        EXPECT_EQ(error, c.error);
+        if (data != nullptr)
+        {
+            // Splat, alphamap, grass texture, tree material, prefab and its three parts, data.
+            ASSERT_EQ(assets.stored.size(), 9u);
+            ASSERT_EQ(assets.prefabs.size(), 1u);
+            EXPECT_EQ(assets.stored[4], assets.prefabs[0]);
+            const DetailDatabase& detail = data->GetDetailDatabase();
+            ASSERT_EQ(detail.GetDetailPrototypes().size(), 1u);
+            EXPECT_EQ(detail.GetDetailPrototypes()[0].prototypeTexture, PPtr<Texture2D>(static_cast<Texture2D*>(assets.stored[2])));
+            EXPECT_EQ(detail.GetPreloadTextureAtlasData().size(), 1u);
+            ASSERT_EQ(detail.GetPatchCount(), kContentGrassPatches);
+            // A 2 x 2 corner of a 40-unit side: 64 cells of 0.625 a side, 3 x 3 of whose centres lie in it.
+            int filled = 0;
+            for (const DetailPatch& patch : const_cast<DetailDatabase&>(detail).GetPatches())
+                for (uint8_t count : patch.numberOfObjects)
+                    filled += count == kContentGrassPerCell;
+            EXPECT_EQ(filled, 9);
+            const TreeCollection& trees = data->GetTreeDatabase();
+            ASSERT_EQ(trees.GetTreePrototypes().size(), 1u);
+            EXPECT_EQ(trees.GetTreePrototypes()[0].prefab, PPtr<GameObject>(assets.prefabs[0]));
+            ASSERT_EQ(trees.GetTreeInstances().size(), 2u);
+            const TreeInstance& far = trees.GetTreeInstances()[1];
+            EXPECT_FLOAT_EQ(far.position.x, 0.25f);
+            EXPECT_FLOAT_EQ(far.position.y, 10.0f / 12.0f);
+            EXPECT_FLOAT_EQ(far.position.z, 0.75f);
+            EXPECT_EQ(far.widthScale, 2.0f);
+            EXPECT_EQ(far.heightScale, 2.0f);
+            EXPECT_EQ(far.color, Color32(255, 255, 255, 255));
+        }
+        for (auto it = assets.prefabs.rbegin(); it != assets.prefabs.rend(); ++it)
+            DestroyObjectHighLevel(*it, true);
+        for (auto it = assets.owned.rbegin(); it != assets.owned.rend(); ++it)
+            Object::DestroyAndFree(*it);
+    }
+    Object::DestroyAndFree(cube);
+    Object::DestroyAndFree(treeShader);
 }
