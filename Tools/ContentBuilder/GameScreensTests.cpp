@@ -261,6 +261,29 @@ TEST(GameScreens, TheLobbyReachedFromTheHomeTileMatchesItsReferenceImage)
     EXPECT_TRUE(check.passed) << check.message;
 }
 
+// The home screen's play button launches the game at the centre of the carousel's wheel, the
+// first game (kind 0): through the loading scene into its lobby, which asks for the kind's room
+// list once and shows the same screen as the first tile's way in.
+TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    std::vector<gamewebservice::WebRequest> requests;
+    // The play button's centre on the 640 x 480 screen.
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 140, { screens::kLobbyMoment }, { "--tap", std::string("320,358") + screens::kHomeMoment }, &requests);
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << "the lobby was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const std::string listPath = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/Banker/all/list.txt";
+    const size_t listRequests = size_t(std::count_if(requests.begin(), requests.end(), [&](const gamewebservice::WebRequest& r) { return r.path == listPath; }));
+    EXPECT_EQ(listRequests, 1u) << road.run.output;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "Lobby", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+}
+
 // The two table scenes, each opened directly: the hold'em table (six seats round the felt, each
 // free seat's button, the empty board, the room's lines and the jackpot) and the banker table
 // (eight seats, the banker's mark at the fourth), laid out from the kit, match their references.
