@@ -30,15 +30,7 @@ namespace tablecontrollerascenes
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
-{
-    Kit::TextStyle style;
-    style.size = size;
-    style.colour = colour;
-    style.bold = bold;
-    style.alignment = alignment;
-    return style;
-}
+Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4) { return Kit::TextStyle{ size, colour, bold, alignment }; }
 
 // A seat's plate and the table's parts are this size (canvas pixels).
 constexpr float kSeatWidth = 112.0f;
