@@ -139,30 +139,30 @@ TEST(GameCarouselConnect, TheJoinReplyRegistersTheRoomsPlayersAndTheDefaultRoom)
 
 TEST(GameCarouselConnect, NoticesSessionFlagLobbyListAndTableStart)
 {
-    UIManager* manager = UIManager::GetInstance();
     struct Case
     {
         const char* name;
         std::string notice;
-        std::string shown;  // the popup's text
-        bool flagSet;       // the session flag under the reply-to key was handled
+        std::string shownKey; // the popup's text is this key's
+        bool flagSet;         // the session flag under the reply-to key was handled
     };
     const Case cases[] = {
-        { "both marks: the first wins and the reply ends", std::string(CC::LitErrorMarkB) + CC::LitErrorMarkA, Localization::Get(CC::TextErrorA), false },
-        { "the second mark shows the notice itself", std::string(CC::LitErrorMarkB) + "full", Localization::Get(std::string(CC::LitErrorMarkB) + "full"), false },
-        { "no mark: the popup, then the command", "table_closing", Localization::Get("table_closing"), true },
+        { "both marks: the first wins and the reply ends", std::string(CC::LitErrorMarkB) + CC::LitErrorMarkA, CC::TextErrorA, false },
+        { "the second mark shows the notice itself", std::string(CC::LitErrorMarkB) + "full", std::string(CC::LitErrorMarkB) + "full", false },
+        { "no mark: the popup, then the command", "table_closing", "table_closing", true },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ConnectFixture f;
+        UIManager* manager = UIManager::GetInstance();
         f.session->commandFlag = false;
         auto data = ReplyTo(CC::CmdReplySessionFlag, CC::CmdNotice);
         data->Put(std::string(CC::Key2), c.notice);
         const size_t before = manager->messages.size();
         f.Reply(data);
         ASSERT_EQ(manager->messages.size(), before + 1);
-        EXPECT_EQ(manager->messages.back(), c.shown);
+        EXPECT_EQ(manager->messages.back(), Localization::Get(c.shownKey));
         EXPECT_EQ(f.session->commandFlag, c.flagSet);
     }
     {
@@ -179,6 +179,7 @@ TEST(GameCarouselConnect, NoticesSessionFlagLobbyListAndTableStart)
     {
         SCOPED_TRACE("the table start loads the table only while an entry is pending");
         ConnectFixture f;
+        UIManager* manager = UIManager::GetInstance();
         std::vector<std::string>& loaded = LoadedScenes();
         loaded.clear();
         SetSceneLoadCall([](const std::string& scene) { LoadedScenes().push_back(scene); });
