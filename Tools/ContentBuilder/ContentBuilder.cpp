@@ -543,8 +543,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         object.cameraMSAA = value == "on";
         return true;
     }
-    if (camera && key == "ortho")
-        return ParseFloat(value, object.cameraOrthographicSize) && object.cameraOrthographicSize > 0.0f;
+    if (camera && key == "ortho" && ParseFloat(value, object.cameraOrthographicSize) && object.cameraOrthographicSize > 0.0f)
+        return true;
     if (camera && key == "clear" && ParseClearFlags(value, object.clearFlags))
         return true;
     if (camera && key == "background" && ParseColor(value, object.background))
