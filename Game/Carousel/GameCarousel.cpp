@@ -21,6 +21,7 @@
 #include "ScriptApi/Rendering/Canvas.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace Game
@@ -391,6 +392,32 @@ float GameCarousel::NearestOffset() const
             best = d;
     }
     return best;
+}
+
+GameCarousel* BuildGameCarousel(OrvexEngine::GameObject* parent)
+{
+    namespace api = OrvexEngine;
+    namespace gc = gamecarousel;
+    RegisterGameCarouselClasses();
+    ScriptRef<api::GameObject> root = api::GameObject::New(ScriptStringNew("Carousel").Get());
+    root->get_transform()->SetParent(parent->get_transform().Get(), false);
+    // The items are listed before anything wakes: the controller's intro and the items' layout
+    // read the list.
+    const bool wasActive = root->get_activeSelf();
+    root->SetActive(false);
+    ScriptRef<GameCarousel> wheel = root->AddComponent<GameCarousel>();
+    const int32_t count = int32_t(std::size(gc::kGames));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ScriptRef<api::GameObject> node = api::GameObject::New(ScriptStringNew(gc::kGames[i].name).Get());
+        node->get_transform()->SetParent(root->get_transform().Get(), false);
+        ScriptRef<GameCarouselItem> item = node->AddComponent<GameCarouselItem>();
+        item->gameName = gc::kGames[i].name;
+        item->slotIndex = i <= count / 2 ? i : i - count;
+        wheel->items.push_back(item);
+    }
+    root->SetActive(wasActive);
+    return wheel.Get();
 }
 
 void RegisterGameCarouselClasses()

@@ -9,6 +9,7 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Vector.h"
 
+#include <any>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +65,20 @@ struct GameCarouselItem : OrvexEngine::MonoBehaviour
     void Launch();
     ScriptCoroutine LoadLobby();
 
+    // ---- Direct connect (GameCarouselConnect.cpp; nothing in the game starts it) ----
+    // Connects the older client to host:port, signs in, joins the lobby room and the second
+    // room, and sends the two table-join requests; each wait re-checks once a frame, without a
+    // time-out (the loading overlay's own is the limit the player sees).
+    static ScriptCoroutine ConnectAndJoin(std::string host, int32_t port);
+    // The older client's extension replies the direct connect waits for: the sign-in's session
+    // flag, the lobby list, the join reply (the room's players registered) and the table start.
+    void OnExtensionReply(const std::any& data, const std::string& format);
+    // Adds OnExtensionReply to the client's reply handlers once; DetachReplyHandler removes it.
+    void AttachReplyHandler();
+    void DetachReplyHandler();
+    int32_t replyToken = 0;
+    bool replyHandlerAttached = false;
+
     // The layout steps after a placement or move.
     void ApplyArc();
     void ApplyScale();
@@ -106,6 +121,12 @@ struct GameCarousel : OrvexEngine::MonoBehaviour
     // One drag sample at a world point: every active item follows its change along y.
     void DragTo(OrvexEngine::Vector3 point);
 };
+
+// The home scene's wheel: a controller and one item per game of the carousel's game table (in the
+// table's order, the first game at the centre slot, the others round it both ways), world-space
+// objects under a new "Carousel" child of parent (which should sit at the world's origin). The
+// home screen's tiles are what the player sees; the play button launches the item at the centre.
+GameCarousel* BuildGameCarousel(OrvexEngine::GameObject* parent);
 
 void RegisterGameCarouselClasses();
 } // namespace Game

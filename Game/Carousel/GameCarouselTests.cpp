@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 namespace gamecarouseltests
 {
 using namespace Game;
@@ -268,5 +271,44 @@ TEST(GameCarousel, ALockedItemDoesNothing)
     f.items[0]->Unlock();
     f.items[0]->Launch();
     EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+}
+
+// The home scene's wheel: an item per game, the first game alone at the centre; laid out over
+// the home camera's world (the screen's corner at (7/3, 7/4): one game 0.875 apart), every
+// arrow's step leaves exactly one game within the play button's reach, and the nine steps of a
+// round centre every game once.
+TEST(GameCarousel, TheHomeWheelCentresOneGameAtATime)
+{
+    GameScope scope;
+    MainCameraFake camera{ scope.MakeObject("Main Camera")->AddComponent<api::Camera>().Get() };
+    ScriptRef<api::GameObject> home = scope.MakeObject("Home");
+    GameCarousel* wheel = BuildGameCarousel(home.Get());
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_EQ(wheel->items.size(), 9u);
+    EXPECT_EQ(wheel->items[0]->gameName, CL::LitChipPool);
+    for (const ScriptRef<GameCarouselItem>& item : wheel->items)
+        item->LayOut(7.0f / 3.0f, 1.75f);
+    const auto centred = [&] {
+        std::vector<std::string> names;
+        for (const ScriptRef<GameCarouselItem>& item : wheel->items)
+        {
+            const api::Vector3 p = item->get_transform()->get_position();
+            if (std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) <= GameLiterals::Home::kCarouselCentreReach)
+                names.push_back(item->gameName);
+        }
+        return names;
+    };
+    EXPECT_EQ(centred(), std::vector<std::string>{ CL::LitChipPool });
+    std::set<std::string> seen;
+    for (int step = 0; step < 9; ++step)
+    {
+        SCOPED_TRACE(step);
+        for (const ScriptRef<GameCarouselItem>& item : wheel->items)
+            item->MoveBy(0.0f, GameLiterals::Home::kCarouselStep, 0.0f);
+        const std::vector<std::string> names = centred();
+        ASSERT_EQ(names.size(), 1u);
+        seen.insert(names[0]);
+    }
+    EXPECT_EQ(seen.size(), 9u);
 }
 } // namespace gamecarouseltests

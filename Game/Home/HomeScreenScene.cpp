@@ -1,6 +1,7 @@
 #include "Game/Home/HomeScreenScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Carousel/GameCarousel.h"
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextRowList.h"
 #include "Game/GameScripts.h"
@@ -17,6 +18,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Input/Time.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
@@ -292,6 +294,10 @@ void HomeScreenScene::Start()
     ScriptRef<api::GameObject> top = Kit::PrepareCanvas(kHomeTopCanvasName);
     api::GameObject* self = get_gameObject().Get();
     screen = BuildHomeScreen(self, canvas ? canvas.Get() : self, top ? top.Get() : canvas ? canvas.Get() : self);
+    // The games' wheel the play button launches from, laid out from the scene's main camera (a
+    // screen built without one has no wheel).
+    if (IsAlive(api::Camera::get_main().Get()))
+        BuildGameCarousel(self);
     // The header the sign-in screen hid (the bar with the name, the balance), and the sign-in's
     // loading overlay taken down, as the scene's own start bindings do.
     if (UIManager::HasInstance())

@@ -2241,4 +2241,50 @@ inline constexpr int32_t kBetPanel = 9;
 inline constexpr int32_t kBetSound = 10;
 inline constexpr int32_t kClickSound = 1;
 } // namespace TableC
+
+// The carousel item's direct connect (Game/Carousel/GameCarouselConnect.cpp): its log lines, the
+// second room, its JSON replies, the notice marks and the default room record; the replies'
+// keys and commands are the lobby's texts of the same older server.
+namespace CarouselConnect
+{
+inline constexpr const char LitHostLog[] = "GameCarouselItem: connecting to ";
+inline constexpr const char LitSessionHostLog[] = "GameCarouselItem: session host ";
+inline constexpr const char LitPortLog[] = "GameCarouselItem: session port ";
+inline constexpr const char LitSettingsLog[] = "GameCarouselItem: settings value ";
+inline constexpr const char LitReconnectedLog[] = "GameCarouselItem: connected";
+inline constexpr const char LitSignedInLog[] = "GameCarouselItem: signed in";
+inline constexpr const char LitJoinReplyLog[] = "GameCarouselItem: join reply";
+inline constexpr const char LitReplyLogPrefix[] = "GameCarouselItem: reply ";
+inline constexpr const char LitReplyToLogPrefix[] = "GameCarouselItem: reply to ";
+inline constexpr const char LitRoomSecond[] = "Tables";
+inline constexpr const char* LitFormatJson = TableA::LitFormatJson;
+inline constexpr const char CmdJsonLobbyList[] = "lobbyList";
+inline constexpr const char CmdJsonLogged[] = "logged";
+// A notice holding the first mark shows the fixed text; one holding the second shows itself.
+inline constexpr const char LitErrorMarkA[] = "account_blocked";
+inline constexpr const char LitErrorMarkB[] = "error_";
+inline constexpr const char TextErrorA[] = "carousel_account_blocked";
+inline constexpr const char* LitEmptyAmount = Server::kReplyCommandKey;
+inline constexpr const char* KeyReplyTo = Lobby::kReplyToKey;
+inline constexpr const char* CmdNotice = Lobby::kNoticeCommand;
+inline constexpr const char* CmdReplySessionFlag = Lobby::kReplySessionFlag;
+inline constexpr const char* CmdLobbyList = Lobby::kLobbyListCommand;
+inline constexpr const char* CmdJoinReply = Lobby::kJoinReply;
+inline constexpr const char* CmdRoomPlayers = Lobby::kRoomPlayersCommand;
+inline constexpr const char* CmdReplyIgnoredA = Lobby::kReplyIgnoredA;
+inline constexpr const char* LitRankAliasTarget = Lobby::kRankAliasTarget;
+inline constexpr int32_t kPlayerFields = Lobby::kPlayerGroupSize;
+inline constexpr const char* Key2 = Lobby::kKey2;
+inline constexpr const char Key5[] = "5";
+inline constexpr const char KeyExtraText1[] = "x1";
+inline constexpr const char KeyExtraText2[] = "x2";
+inline constexpr const char* CmdTableJoinSession = Lobby::kTableJoinSessionCommand;
+inline constexpr const char* KeySessionValue = Lobby::kSessionValueKey;
+inline constexpr const char* CmdTableJoinPlayer = Lobby::kTableJoinPlayerCommand;
+inline constexpr const char* KeyJoinPlayerName = Lobby::kJoinPlayerNameKey;
+// The table start of a direct join opens the hold'em table.
+inline constexpr const char* SceneJoinTarget = Lobby::kTable0Scene;
+inline constexpr const char LitDefaultRoomName[] = "Quick table";
+inline constexpr const char LitDefaultRoomHost[] = "127.0.0.1";
+} // namespace CarouselConnect
 } // namespace GameLiterals

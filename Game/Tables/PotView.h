@@ -3,8 +3,8 @@
 // pooled chips. Its move flies the holder with the pot's chips to a point once at a time: a
 // second move while one runs changes nothing until the move ends or is stopped. Main thread.
 //
-// The script class is "PotView". Its C++ name is PotViewBehaviour while table A2 still keeps its
-// plain pot record under the name PotView (docs/game-tables.md).
+// The script class is "PotView". Its C++ name is PotViewBehaviour while the fifth room still keeps
+// its plain pot record under the name PotView (docs/game-tables.md).
 #pragma once
 
 #include "ScriptApi/Core/GameObject.h"

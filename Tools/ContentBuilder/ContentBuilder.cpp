@@ -545,6 +545,8 @@ bool ParseProperty(SceneObjectDescription& object, const std::string& key, const
         object.cameraMSAA = value == "on";
         return true;
     }
+    if (camera && key == "ortho" && ParseFloat(value, object.cameraOrthographicSize) && object.cameraOrthographicSize > 0.0f)
+        return true;
     if (camera && key == "clear" && ParseClearFlags(value, object.clearFlags))
         return true;
     if (camera && key == "background" && ParseColor(value, object.background))
@@ -1946,6 +1948,11 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                 camera->SetDepth(object.depth);
                 camera->SetHDR(object.cameraHDR);
                 camera->SetAllowMSAA(object.cameraMSAA);
+                if (object.cameraOrthographicSize > 0.0f)
+                {
+                    camera->SetOrthographic(true);
+                    camera->SetOrthographicSize(object.cameraOrthographicSize);
+                }
                 components.push_back(camera);
                 if (object.flareLayer)
                     components.push_back(AddComponent(*go, FlareLayer::GetTypeStatic()));

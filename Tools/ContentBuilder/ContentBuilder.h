@@ -64,6 +64,7 @@ struct SceneObjectDescription
     // overlays over one clear colour needs neither).
     bool cameraHDR = true;
     bool cameraMSAA = true;
+    float cameraOrthographicSize = 0.0f; // > 0: an orthographic camera of that half height
     // Script: the class, and the public number fields (single or int32) the line sets on the
     // behaviour, in the line's order.
     std::string scriptClass;

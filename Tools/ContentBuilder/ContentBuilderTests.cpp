@@ -129,6 +129,8 @@ TEST(ContentDescription, ParsesObjectsAndReportsTheFirstBadLine)
         { "trail Comet points=0,0,0,1,0,0\n", false, "line 1: bad property \"points=0,0,0,1,0,0\"", 0 },
         { "camera Cam flares=on\nflare Sun position=1,1,5 size=5 colour=1,0,1,1\n", true, "", 2 },
         { "camera Cam flares=maybe\n", false, "line 1: bad property \"flares=maybe\"", 0 },
+        { "camera Cam ortho=1.75\n", true, "", 1 },
+        { "camera Cam ortho=0\n", false, "line 1: bad property \"ortho=0\"", 0 },
         { "flare Sun size=0\n", false, "line 1: bad property \"size=0\"", 0 },
         { "halo Glow position=1,1,0 size=0.25 colour=0,1,0,1\n", true, "", 1 },
         { "halo Glow size=-1\n", false, "line 1: bad property \"size=-1\"", 0 },

@@ -101,6 +101,54 @@ void CopyRoadSources(const std::string& to)
     for (const char* folder : { "Art", "Text" })
         std::filesystem::copy(from + "/" + folder, to + "/" + folder, std::filesystem::copy_options::recursive);
 }
+
+// A copy of the game road's content whose first scene is the one named (its lines as the road's
+// content has them), with the road's resources: the Player opens that scene directly. Built into
+// <folder>/Data; empty when the build failed (its output in why).
+std::string SceneFirstContent(const std::string& folder, const std::string& scene, std::string& why)
+{
+    std::filesystem::remove_all(folder);
+    CopyRoadSources(folder);
+    const std::string text = programrun::ReadWholeFile(folder + "/GameRoadContent.txt");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    // The scenes come first, each from its scene line to the next; a blank line ends them.
+    std::string chosen;
+    std::string rest;
+    bool inScenes = false;
+    bool inChosen = false;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("scene ", 0) == 0)
+        {
+            inScenes = true;
+            inChosen = line == "scene " + scene;
+        }
+        else if (inScenes && line.empty())
+        {
+            inScenes = false;
+            inChosen = false;
+        }
+        if (inChosen)
+            chosen += line + "\n";
+        else if (!inScenes)
+            rest += line + "\n";
+    }
+    std::ofstream(folder + "/GameRoadContent.txt", std::ios::binary) << chosen << rest;
+    const programrun::ProgramRun build =
+        programrun::Spawn({ BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
+    if (chosen.empty() || build.status != 0)
+    {
+        why = chosen.empty() ? "the content has no scene " + scene : build.output;
+        return std::string();
+    }
+    return folder + "/Data";
+}
 } // namespace gamescreenstests
 
 
@@ -211,4 +259,59 @@ TEST(GameScreens, TheLobbyReachedFromTheHomeTileMatchesItsReferenceImage)
     EXPECT_FALSE(near(at(served), striped));
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "Lobby", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
+}
+
+// The home screen's play button launches the game at the centre of the carousel's wheel, the
+// first game (kind 0): through the loading scene into its lobby, which asks for the kind's room
+// list once and shows the same screen as the first tile's way in.
+TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    std::vector<gamewebservice::WebRequest> requests;
+    // The play button's centre on the 640 x 480 screen.
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 140, { screens::kLobbyMoment }, { "--tap", std::string("320,358") + screens::kHomeMoment }, &requests);
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << "the lobby was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const std::string listPath = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/Banker/all/list.txt";
+    const size_t listRequests = size_t(std::count_if(requests.begin(), requests.end(), [&](const gamewebservice::WebRequest& r) { return r.path == listPath; }));
+    EXPECT_EQ(listRequests, 1u) << road.run.output;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "Lobby", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+}
+
+// The two table scenes, each opened directly: the hold'em table (six seats round the felt, each
+// free seat's button, the empty board, the room's lines and the jackpot) and the banker table
+// (eight seats, the banker's mark at the fourth), laid out from the kit, match their references.
+// Entered without the lobby there is no current room: the hold'em table's start-up logs that
+// one failure after it laid out the seats, as a table left by its room would.
+TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
+{
+    namespace screens = gamescreenstests;
+    struct Case
+    {
+        const char* scene;
+        const char* reference;
+    };
+    for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" } })
+    {
+        SCOPED_TRACE(c.scene);
+        const std::string folder = screens::OutputFolder() + "/scene-" + c.scene + "-" + std::to_string(::getpid());
+        std::string why;
+        const std::string data = screens::SceneFirstContent(folder, c.scene, why);
+        ASSERT_FALSE(data.empty()) << why;
+        const screens::RoadRun road = screens::RunRoad(data, 12, { std::string("@") + c.scene + "+8" });
+        if (!road.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(road.run.status, 0) << road.run.output;
+        ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+        EXPECT_EQ(road.run.output.find("ArtKit: no "), std::string::npos) << road.run.output;
+        const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], c.reference, screens::OutputFolder(), imagecheck::Tolerance());
+        EXPECT_TRUE(check.passed) << check.message;
+        std::filesystem::remove_all(folder);
+    }
 }

@@ -13,7 +13,9 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/AvatarAddresses.h"
+#include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerAParts.h"
+#include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/MediaPlayer/MediaPlayer.h"
 #include "ScriptApi/Core/Logging.h"
@@ -446,17 +448,7 @@ void TableControllerA::Start()
             api::EventCallback<>::Create(this, api::FindOwnMethod(api::ScriptClassOf<TableControllerA>(), "OnMediaFrame", 0)).Get());
     }
 
-    potViews.clear();
-    ScriptRef<api::Transform> area = ta::Need(potArea.Get())->get_transform();
-    for (int32_t i = 0; i < area->get_childCount(); ++i)
-    {
-        ScriptRef<api::Transform> child = area->GetChild(i);
-        PotView view;
-        view.object = child->get_gameObject();
-        view.amountText = child->GetComponentInChildren<ui::Text>();
-        view.chipContainer = child->get_gameObject();
-        potViews.push_back(view);
-    }
+    tablea2::CollectTablePotViews(ta::Need(potArea.Get()), AL::LitTablePool, potViews);
     inHand.assign(seatViews.size(), false);
 
     if (NetworkEvents::GetInstance()->GroupE.Selection)
@@ -587,6 +579,7 @@ void RegisterTableControllerAClasses()
         return;
     namespace AL = GameLiterals::TableA;
     RegisterSeatViewClasses();
+    RegisterTableSceneClasses();
     tablecontrollera::RegisterPayloads();
     ScriptClass* controller = api::RegisterScriptClassOf<TableControllerA>(image, "", "TableControllerA", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<TableControllerA>(controller);

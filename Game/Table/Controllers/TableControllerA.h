@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Game/Tables/BetPanel.h"
+#include "Game/Tables/PotView.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Core/Singletons.h"
@@ -92,7 +93,7 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     bool soundOn = false;
     bool musicOn = false;
     bool mediaOn = true;
-    std::vector<PotView> potViews; // one per child of potArea, in child order
+    std::vector<ScriptRef<PotViewBehaviour>> potViews; // one per child of potArea, in child order
     bool autoOptionSet = false;
     int32_t localSeatIndex = -1;
     int32_t countdownSeconds = 0;

@@ -128,18 +128,34 @@ void ReturnPooledChips(api::GameObject* holder)
 
 // The pot view that shows pot p: the one holding it, else the free view at list index p (which
 // takes it); none when that view holds another pot.
-PotView* PotFor(std::vector<PotView>& views, int32_t pot)
+PotViewBehaviour* PotFor(std::vector<ScriptRef<PotViewBehaviour>>& views, int32_t pot)
 {
-    for (PotView& view : views)
-        if (view.index == pot)
-            return &view;
+    for (const ScriptRef<PotViewBehaviour>& view : views)
+        if (IsAlive(view.Get()) && view->potIndex == pot)
+            return view.Get();
     if (pot < 0 || size_t(pot) >= views.size())
         tablea2::RaiseIndexFailure();
-    PotView& atIndex = views[size_t(pot)];
-    if (atIndex.index != -1)
+    PotViewBehaviour* atIndex = views[size_t(pot)].Get();
+    if (!IsAlive(atIndex))
+        RaiseNullReferenceError();
+    if (atIndex->potIndex != -1)
         return nullptr;
-    atIndex.index = pot;
-    return &atIndex;
+    atIndex->potIndex = pot;
+    return atIndex;
+}
+
+void CollectTablePotViews(api::GameObject* area, const char* chipPool, std::vector<ScriptRef<PotViewBehaviour>>& views)
+{
+    namespace TCL = GameLiterals::TableControllers;
+    CollectPotViews(area, TCL::ChildPotAmount, TCL::ChildPotChips, views);
+    for (const ScriptRef<PotViewBehaviour>& view : views)
+    {
+        if (!IsAlive(view->amountText.Get()))
+            view->amountText = view->get_gameObject()->GetComponentInChildren<ui::Text>();
+        if (!IsAlive(view->chipHolder.Get()))
+            view->chipHolder = view->get_gameObject();
+        view->chipPoolName = chipPool;
+    }
 }
 
 bool Has(const LegacyDataObject& data, const std::string& key) { return !data.Get(key).IsNull(); }
@@ -223,19 +239,7 @@ void TableControllerA2::PopulateTable()
         tablecontrollera2::StartAvatarDownload(*this, number, player->GetText1());
     }
 
-    potViews.clear();
-    if (!IsAlive(potArea.Get()))
-        RaiseNullReferenceError();
-    ScriptRef<api::Transform> area = potArea->get_transform();
-    for (int32_t i = 0; i < area->get_childCount(); ++i)
-    {
-        ScriptRef<api::Transform> child = area->GetChild(i);
-        PotView view;
-        view.object = child->get_gameObject();
-        view.amountText = child->GetComponentInChildren<ui::Text>();
-        view.chipContainer = child->get_gameObject();
-        potViews.push_back(view);
-    }
+    tablea2::CollectTablePotViews(potArea.Get(), A2L::LitChipPool, potViews);
 
     TableRecord1* room = tablecontrollera2::CurrentRoom();
     if (room != nullptr)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Game/Tables/BetPanel.h"
+#include "Game/Tables/PotView.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Core/Singletons.h"
@@ -97,7 +98,7 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     bool handEnded = false;
     bool mediaOn = true;
     bool cardsShown = false;
-    std::vector<PotView> potViews; // one per child of potArea, in child order
+    std::vector<ScriptRef<PotViewBehaviour>> potViews; // one per child of potArea, in child order
     float roundEndTime = 0.0f;
     int32_t topUpChoice = 0;
     int32_t winnerSeat = 0;
@@ -205,7 +206,7 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     void OnRoundEnd(const LegacyDataObject& data);
     // The bets into the pots: each pot's view counts to its amount after the seats' chips flew.
     void OnPots(const LegacyDataObject& data);
-    ScriptCoroutine AnimatePot(PotView pot, double amount);
+    ScriptCoroutine AnimatePot(ScriptRef<PotViewBehaviour> pot, double amount);
     void OnWinner(const LegacyDataObject& data);
     void OnNotice(const LegacyDataObject& data);
     bool OnTopUpPromptConfirmed();

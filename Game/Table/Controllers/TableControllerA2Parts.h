@@ -3,6 +3,8 @@
 // object is the null-reference failure). Main thread.
 #pragma once
 
+#include "Game/Tables/PotView.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,6 @@ class LegacyDataObject;
 
 namespace Game
 {
-struct PotView;
 struct SeatView;
 struct TableControllerA2;
 
@@ -42,7 +43,11 @@ void DownloadAvatar(TableControllerA2& table, int32_t seat, const std::string& a
 void ReturnPooledChips(OrvexEngine::GameObject* holder);
 // The pot view that shows pot p: the one holding it, else the free view at list index p (which
 // takes it); none when that view holds another pot. Past the views is the index failure.
-PotView* PotFor(std::vector<PotView>& views, int32_t pot);
+PotViewBehaviour* PotFor(std::vector<ScriptRef<PotViewBehaviour>>& views, int32_t pot);
+// The pot views of tables A and A2: one per child of the pot area, in child order, each with its
+// "Amount" text and "Chips" holder (else the child's first text, and the child itself), whose
+// chips come from the pool named.
+void CollectTablePotViews(OrvexEngine::GameObject* area, const char* chipPool, std::vector<ScriptRef<PotViewBehaviour>>& views);
 // Whether the reply holds a value under the key.
 bool Has(const LegacyDataObject& data, const std::string& key);
 } // namespace tablea2

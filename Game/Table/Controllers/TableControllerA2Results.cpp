@@ -17,6 +17,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
@@ -112,6 +113,27 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     tablea2::ShowObject(actionPanel.Get(), false);
     tablea2::ShowObject(preActionPanel.Get(), false);
     tablea2::ShowObject(seatedPanel.Get(), false);
+
+    // The pots go whole to the collecting seat; without a pot on show the collect effect flies.
+    const api::Vector3 at = seat->get_transform()->get_localPosition();
+    bool moved = false;
+    for (const ScriptRef<PotViewBehaviour>& view : potViews)
+    {
+        if (!IsAlive(view.Get()))
+            RaiseNullReferenceError();
+        if (!view->get_gameObject()->get_activeSelf())
+            continue;
+        view->MoveToOnce(PotViewBehaviour::kMoveWhole, at.x, at.y, at.z);
+        moved = true;
+    }
+    if (!moved)
+    {
+        if (!IsAlive(collectEffect.Get()))
+            RaiseNullReferenceError();
+        collectEffect->SetActive(true);
+        if (GameKits::TweenHandle move = GameKits::TweenLocalMove(collectEffect->get_transform().Get(), at, kTableDefaultSeconds))
+            move->SetEase(TableEase(kTableDefaultEase));
+    }
 }
 
 void TableControllerA2::OnPots(const LegacyDataObject& data)
@@ -120,11 +142,11 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     potTotal = 0.0;
     for (int32_t pot = count - 1; pot >= 0; --pot)
     {
-        PotView* view = tablea2::PotFor(potViews, pot);
+        PotViewBehaviour* view = tablea2::PotFor(potViews, pot);
         if (view == nullptr)
             continue;
         const double amount = data.GetNumber(std::to_string(pot + 3));
-        StartCoroutine(AnimatePot(*view, amount));
+        StartCoroutine(AnimatePot(ScriptRef<PotViewBehaviour>(view), amount));
         potTotal += amount;
     }
     if (!IsAlive(betPanel.Get()))
@@ -139,7 +161,7 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     }
 }
 
-ScriptCoroutine TableControllerA2::AnimatePot(PotView pot, double amount)
+ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotViewBehaviour> pot, double amount)
 {
     ScriptRef<TableControllerA2> self(this);
     co_yield NewWaitForSeconds(0.25f);
@@ -165,11 +187,10 @@ ScriptCoroutine TableControllerA2::AnimatePot(PotView pot, double amount)
         GameKits::TableTweenMoveTo(seat->chipStack.Get(), args);
     }
     co_yield NewWaitForSeconds(1.0f);
-    if (!IsAlive(self.Get()) || !IsAlive(pot.amountText.Get()))
+    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))
         co_return;
-    TweenNumber(pot.amountText.Get(), tablea2::ShownAmount(pot.amountText.Get()), amount);
-    if (IsAlive(pot.object.Get()))
-        pot.object->SetActive(true);
+    TweenNumber(pot->amountText.Get(), tablea2::ShownAmount(pot->amountText.Get()), amount);
+    pot->get_gameObject()->SetActive(true);
 }
 
 void TableControllerA2::OnWinner(const LegacyDataObject& data)
@@ -307,15 +328,20 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(chipsAfter));
     tablea2::WriteText(seat->thirdText.Get(), FormatNumber(chipsAfter - shown));
 
-    PotView* paidPot = nullptr;
-    for (PotView& view : potViews)
-        if (view.index == pot && IsAlive(view.object.Get()) && view.object->get_activeSelf())
-            paidPot = &view;
+    // The pot's payout: what this reply adds to what earlier replies for the pot paid. All of
+    // what the pot shows goes as the whole pot; less flies as a share and comes back.
+    PotViewBehaviour* paidPot = nullptr;
+    for (const ScriptRef<PotViewBehaviour>& view : potViews)
+        if (IsAlive(view.Get()) && view->potIndex == pot && view->get_gameObject()->get_activeSelf())
+            paidPot = view.Get();
     if (paidPot != nullptr)
     {
         const auto previous = potPayouts.find(pot);
         const double paid = chipsAfter + won - (previous != potPayouts.end() ? previous->second : 0.0);
         potPayouts[pot] = paid;
+        const bool whole = paid >= tablea2::ShownAmount(paidPot->amountText.Get());
+        const api::Vector3 at = seat->get_transform()->get_localPosition();
+        paidPot->MoveToOnce(whole ? PotViewBehaviour::kMoveWhole : PotViewBehaviour::kMoveShare, at.x, at.y, at.z);
     }
     else
         api::Debug::LogError(ScriptStringNew((std::string(A2L::LitPotMissingLog) + std::to_string(pot)).c_str()).Get());

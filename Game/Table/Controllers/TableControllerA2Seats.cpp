@@ -337,10 +337,10 @@ void TableControllerA2::OnTableStateReply(const LegacyDataObject& data)
         const int32_t count = ReplyInteger(data, A2L::Key2);
         for (int32_t pot = count - 1; pot >= 0; --pot)
         {
-            PotView* view = tablea2::PotFor(potViews, pot);
+            PotViewBehaviour* view = tablea2::PotFor(potViews, pot);
             if (view == nullptr)
                 continue;
-            StartCoroutine(AnimatePot(*view, data.GetNumber(std::to_string(pot + 3))));
+            StartCoroutine(AnimatePot(ScriptRef<PotViewBehaviour>(view), data.GetNumber(std::to_string(pot + 3))));
         }
     }
     else if (*command == A2L::CmdNewHand)
@@ -427,12 +427,11 @@ void TableControllerA2::ResetHand()
         firstActionPending = true;
     }
 
-    for (PotView& view : potViews)
+    for (const ScriptRef<PotViewBehaviour>& view : potViews)
     {
-        view.index = -1;
-        tablea2::WriteText(view.amountText.Get(), A2L::LitEmptyAmount);
-        tablea2::ReturnPooledChips(view.chipContainer.Get());
-        tablea2::ShowObject(view.object.Get(), false);
+        if (!IsAlive(view.Get()))
+            RaiseNullReferenceError();
+        view->Clear(A2L::LitEmptyAmount);
     }
     tablea2::ShowComponent(resultText.Get(), false);
     potPayouts.clear();

@@ -13,6 +13,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -122,7 +123,14 @@ struct A2Fixture
             }
         table->potArea = scope.MakeObject("Pots");
         for (int p = 0; p < 3; ++p)
-            Child(Child(table->potArea.Get(), "Pot").Get(), "Amount")->AddComponent<ui::Text>();
+        {
+            ScriptRef<api::GameObject> pot = Child(table->potArea.Get(), "Pot");
+            Child(pot.Get(), "Amount")->AddComponent<ui::Text>();
+            Child(pot.Get(), "Chips");
+            pot->SetActive(false);
+        }
+        table->collectEffect = scope.MakeObject("Collect");
+        table->collectEffect->SetActive(false);
         table->resultText = NewText("Result");
         table->roundText = NewText("Round");
         table->jackpotText = NewText("Jackpot");
@@ -156,15 +164,7 @@ struct A2Fixture
         table->buyInOption1Toggle = NewToggle("BuyIn1");
         table->buyInOption2Toggle = NewToggle("BuyIn2");
         table->buyInOption3Toggle = NewToggle("BuyIn3");
-        ScriptRef<api::Transform> area = table->potArea->get_transform();
-        for (int p = 0; p < area->get_childCount(); ++p)
-        {
-            PotView view;
-            view.object = area->GetChild(p)->get_gameObject();
-            view.amountText = area->GetChild(p)->GetComponentInChildren<ui::Text>();
-            view.chipContainer = view.object;
-            table->potViews.push_back(view);
-        }
+        tablea2::CollectTablePotViews(table->potArea.Get(), A2L::LitChipPool, table->potViews);
         PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
         NetworkEvents::GetInstance()->NameSelection = std::make_shared<TableRecord1>();
@@ -708,15 +708,15 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         pots->Put(std::string(A2L::Key4), 40.0);
         f.Reply(pots);
         EXPECT_EQ(f.table->potTotal, 140.0);
-        EXPECT_EQ(f.table->potViews[0].index, 0);
-        EXPECT_EQ(f.table->potViews[1].index, 1);
-        f.table->potViews[1].index = 0;
-        f.table->potViews[0].index = -1;
+        EXPECT_EQ(f.table->potViews[0]->potIndex, 0);
+        EXPECT_EQ(f.table->potViews[1]->potIndex, 1);
+        f.table->potViews[1]->potIndex = 0;
+        f.table->potViews[0]->potIndex = -1;
         f.Reply(pots);
         EXPECT_EQ(f.table->potTotal, 100.0) << "pot 1 finds view 1 holding pot 0";
         f.scope.Frames(20, 0.1);
-        EXPECT_TRUE(f.table->potViews[1].object->get_activeSelf());
-        EXPECT_EQ(TextOf(f.table->potViews[1].amountText.Get()), FormatNumber(100.0));
+        EXPECT_TRUE(f.table->potViews[1]->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(TextOf(f.table->potViews[1]->amountText.Get()), FormatNumber(100.0));
     }
     struct Case
     {
@@ -727,8 +727,8 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
     {
         SCOPED_TRACE(c.seat);
         A2Fixture f;
-        f.table->potViews[0].index = 0;
-        f.table->potViews[0].object->SetActive(true);
+        f.table->potViews[0]->potIndex = 0;
+        f.table->potViews[0]->get_gameObject()->SetActive(true);
         WriteAmount(f.Seat(c.seat)->amountLabel.Get(), "300");
         LogCapture log;
         f.Reply(Winner(c.seat, 0, 500.0, 200.0));
@@ -772,6 +772,69 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
     }
 }
+// The pots fly to the seat that takes them: a round end sends every pot on show whole (or, with
+// none on show, the collect effect); a winner's pot goes whole when he is paid all it shows, and
+// a share (its chips come back for the other winners) when less.
+TEST(TableControllerA2, PotsMoveToTheirWinner)
+{
+    struct Case
+    {
+        const char* name;
+        bool roundEnd;     // a round end, else a winner reply for pot 0
+        bool potShown;     // pot 0 on show with two chips
+        const char* shown; // pot 0's amount text
+        bool chipsBack;    // pot 0's chips back in the pool after the move
+    };
+    const Case cases[] = {
+        { "a round end takes the pot on show whole", true, true, "700", true },
+        { "a round end without a pot on show flies the collect effect", true, false, "0", false },
+        { "a winner paid all the pot shows takes it whole", false, true, "700", true },
+        { "a winner paid less takes a share: the chips come back", false, true, "900", false },
+    };
+    const api::Vector3 seatAt{ 200.0f, -100.0f, 0.0f };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        f.Seat(3)->get_transform()->set_localPosition(seatAt);
+        PotViewBehaviour* pot = f.table->potViews[0].Get();
+        pot->potIndex = 0;
+        WriteAmount(pot->amountText.Get(), c.shown);
+        pot->get_gameObject()->SetActive(c.potShown);
+        ScriptRef<api::Transform> holder = pot->chipHolder->get_transform();
+        std::vector<ScriptRef<api::Transform>> chips;
+        for (int chip = 0; chip < 2; ++chip)
+            chips.push_back(f.chipPool->Spawn(f.chipPrefab->get_transform().Get(), holder.Get()));
+        if (c.roundEnd)
+        {
+            auto roundEnd = SeatReply(A2L::CmdRoundEnd, 3, 900.0, 100.0);
+            roundEnd->Put(std::string(A2L::Key5), 40.0);
+            f.Reply(roundEnd);
+        }
+        else
+            f.Reply(Winner(3, 0, 500.0, 200.0)); // paid 700
+        EXPECT_EQ(bool(pot->moveRoutine), c.potShown) << "the pot view's move runs";
+        EXPECT_EQ(f.table->collectEffect->get_activeSelf(), !c.potShown);
+        f.scope.Frames(5, 0.1);
+        if (c.potShown)
+        {
+            EXPECT_GT(holder->get_position().x, 50.0f) << "the chips are on their way to the seat";
+            EXPECT_LT(holder->get_position().y, -25.0f);
+        }
+        f.scope.Frames(10, 0.1);
+        EXPECT_FALSE(pot->moveRoutine) << "the move has ended";
+        EXPECT_FLOAT_EQ(holder->get_localPosition().x, 0.0f) << "the holder is back at rest";
+        for (const ScriptRef<api::Transform>& chip : chips)
+            EXPECT_EQ(f.chipPool->IsDespawned(chip.Get()), c.chipsBack) << "the whole pot's chips went back to the pool";
+        if (!c.potShown)
+        {
+            const api::Vector3 effect = f.table->collectEffect->get_transform()->get_localPosition();
+            EXPECT_FLOAT_EQ(effect.x, seatAt.x);
+            EXPECT_FLOAT_EQ(effect.y, seatAt.y);
+        }
+    }
+}
+
 // Random data objects on the table: every command with random values (numbers, texts, nested
 // objects) under the short keys. The runtime's failures end a reply with its error line; nothing
 // else may happen (the sanitizer build runs this too).

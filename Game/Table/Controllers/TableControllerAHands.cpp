@@ -140,13 +140,8 @@ void TableControllerA::ResetTable()
     }
     for (auto& entry : registry->GetPlayers())
         entry.second->SetOption1(false);
-    for (PotView& pot : potViews)
-    {
-        pot.index = -1;
-        tp::SetText(pot.amountText.Get(), tp::AL::LitEmptyAmount);
-        ClearChips(pot.chipContainer.Get());
-        tp::Show(pot.object.Get(), false);
-    }
+    for (const ScriptRef<PotViewBehaviour>& pot : potViews)
+        tp::Need(pot.Get())->Clear(tp::AL::LitEmptyAmount);
     tableaparts::ShowComponentObject(resultText.Get(), false);
     tableaparts::ShowComponentObject(dealEffect.Get(), false);
     tp::Log(tp::AL::LitResetLog);

@@ -1,0 +1,50 @@
+// The scenes of tables A and A2, made in code and laid out from the art kit for scenes that have
+// nothing else (the built player's content names one behaviour a line): the background and the
+// felt, the seats round it (each a SeatView with its player plate, free-seat button, cards, bet,
+// chips and marks), the room texts, the board and the pots, the answer panels, and the hidden
+// parts the controllers copy from (the card library, the chip looks); then the table's
+// controller wired to them. A2's scene is "Table" (six seats), A's "Table2" (eight seats, the
+// banker at seat 4). Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace Game
+{
+struct TableControllerA;
+struct TableControllerA2;
+
+// The scenes' canvases, as their content names them; without one the screen is built under the
+// behaviour's own object.
+inline constexpr const char kTableA2CanvasName[] = "Table Canvas";
+inline constexpr const char kTableACanvasName[] = "Table2 Canvas";
+// The parts of the built screens tests and the road look for.
+inline constexpr const char kTableSeatPrefix[] = "Seat"; // "Seat0" ...
+inline constexpr const char kTableBoardName[] = "Board";  // A2's five board cards
+inline constexpr const char kTablePotsName[] = "Pots";
+// A2's board cards: centred at (kTableBoardX[i], kTableBoardY) from the canvas's centre.
+inline constexpr float kTableBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
+inline constexpr float kTableBoardY = 18.0f;
+inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };
+
+// Builds the objects on the canvas (it may be root itself), makes the table's chip pools under
+// root, and adds the controller wired to them on root (it starts with the next frame while root
+// is active).
+TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// The scenes' behaviours: each builds its screen on its content's canvas at Start.
+struct TableA2Scene : OrvexEngine::MonoBehaviour
+{
+    TableControllerA2* table;
+    void Start();
+};
+
+struct TableAScene : OrvexEngine::MonoBehaviour
+{
+    TableControllerA* table;
+    void Start();
+};
+
+void RegisterTableSceneClasses();
+} // namespace Game
