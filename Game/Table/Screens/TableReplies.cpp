@@ -550,7 +550,9 @@ ScriptRef<CardEntry> TableNetView::ParseCard(int32_t code)
     }
     if (!valid)
         return nullptr;
-    return CardEntry::New(suit, rank);
+    // The protocol counts the ace as 1 and the others by their pips (2 ... 13 the king); the
+    // card records count from the two (1) to the ace (13), as the card sets' faces are ordered.
+    return CardEntry::New(suit, rank == 1 ? int32_t(CardRank::Ace) : rank - 1);
 }
 
 std::vector<ScriptRef<CardEntry>> TableNetView::ParseCards(const std::vector<int32_t>& codes)
