@@ -111,7 +111,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     return seat;
 }
 
-// A pre-action toggle: the box, its check mark and its caption.
+// A pre-action toggle: the box, its check mark and its caption; the item is named as its object.
 ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, const char* key, float x)
 {
     ScriptRef<api::GameObject> node = Kit::Node(name, parent, Kit::Place{ 0.0f, 0.5f, x, 0.0f, 118.0f, 24.0f });
@@ -125,6 +125,8 @@ ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, 
     toggle->graphic = check;
     toggle->set_isOn(false);
     ScriptRef<NamedToggleItem> item = node->AddComponent<NamedToggleItem>();
+    item->itemName = ScriptStringNew(name);
+    item->toggle = toggle;
     return item;
 }
 } // namespace tablescreenscene
@@ -200,8 +202,8 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     second->get_gameObject()->SetActive(false);
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
     view->preActionPanel = preActions->get_transform();
-    view->preActionCheck = ts::PreAction(preActions.Get(), lit::kLocCheckFold, lit::kLocCheckFold, 0.0f);
-    view->preActionCall = ts::PreAction(preActions.Get(), lit::kLocCallAny, lit::kLocCallAny, 124.0f);
+    view->preActionCheck = ts::PreAction(preActions.Get(), "CheckFold", lit::kLocCheckFold, 0.0f);
+    view->preActionCall = ts::PreAction(preActions.Get(), "CallAny", lit::kLocCallAny, 124.0f);
     view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
     preActions->SetActive(false);
 

@@ -12,9 +12,11 @@
 #include "Game/Table/Screens/TableSeatModel.h"
 #include "Game/Table/Screens/TableView.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Data/TypedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,19 @@ TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
     presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
     EXPECT_EQ(presenter->Seat(2).playerName.value_or(""), "ann");
     EXPECT_EQ(presenter->Seat(2).GetSeatView(screen.hub), screen.view->GetSeatView(2));
+
+    // Collected pots clear the player's pre-selected action on the view.
+    screen.view->preActionCheck->SetOn(true);
+    ASSERT_TRUE(screen.view->HasSelectedPreAction());
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 400 });
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    net->OnExtensionReply(lit::kCmdCollectPots, reply);
+    EXPECT_FALSE(screen.view->HasSelectedPreAction());
 }
 
 TEST(TableScreenScene, WithoutAConnectionTheNetworkViewWarnsAndTheScreenStillBuilds)
