@@ -11,6 +11,7 @@
 #include "Game/UIFramework/Table/Cards.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Tools/ContentBuilder/Testing/DisplayImage.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
@@ -24,17 +25,6 @@ namespace tablescreenchecktests
 {
 constexpr int kWidth = 640, kHeight = 480;
 
-imagecheck::Image Shown()
-{
-    const headlessplayer::Display& display = headlessplayer::GetDisplay();
-    imagecheck::Image image;
-    image.width = display.width;
-    image.height = display.height;
-    image.rgba.resize(size_t(display.width) * size_t(display.height) * 4);
-    for (int y = 0; y < display.height; ++y)
-        std::copy(display.Pixel(0, display.height - 1 - y), display.Pixel(0, display.height - 1 - y) + size_t(display.width) * 4, image.Pixel(0, y));
-    return image;
-}
 
 // The canvas point (from the centre, y up) as image pixel coordinates (from the top left).
 const uint8_t* At(const imagecheck::Image& image, float x, float y)
@@ -78,7 +68,7 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     ASSERT_TRUE(screen);
     ScriptRef<Game::TableView> view = screen->GetComponent<Game::TableView>();
     ASSERT_TRUE(view);
-    const imagecheck::Image before = check::Shown();
+    const imagecheck::Image before = headlessplayer::LastFrameImage();
 
     // Two players seated, the snapshot's title, and a flop.
     const int32_t seated[2] = { 2, 5 };
@@ -101,7 +91,7 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
         card->SetHidden(false);
     }
     headlessplayer::Frames(40); // the cards' flips: two halves of 0.2 s
-    const imagecheck::Image shot = check::Shown();
+    const imagecheck::Image shot = headlessplayer::LastFrameImage();
 
     // A taken seat shows its plate where its button showed; a free seat still shows its button.
     for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)

@@ -69,9 +69,9 @@ public:
     std::map<std::string, std::string> SignInReply(const std::string& user, bool success, const std::string& error) const;
 
     // A command of the newer protocol (parameters: the texts of its integer and text values;
-    // values: all of its values in put order): recorded. The answer is the error flag the echoed reply gains: the server switch with a
-    // positive number is accepted (false); any other switch number and every other command are
-    // echoed as they came (nothing).
+    // values: all of its values in put order): recorded. The answer is the error flag the
+    // echoed reply gains: the server switch with a positive number is accepted (false); any
+    // other switch number and every other command are echoed as they came (nothing).
     std::optional<bool> HandleNewerCommand(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params,
                                            std::vector<RequestValue> values = {});
 

@@ -96,7 +96,9 @@ TEST(LayoutPresetSwitcher, APresetPlacesAndShowsItsTargetsAndHidesTheRest)
         EXPECT_EQ(f.State(), c.state);
         EXPECT_EQ(f.switcher->GetCurrentPreset(), c.name);
         if (c.state[0] != "0@off")
+        {
             EXPECT_FLOAT_EQ(f.targets[0]->get_localScale().x, 2.0f) << "the scale goes with the position";
+        }
     }
 }
 
