@@ -1891,6 +1891,8 @@ inline constexpr const char kWinTextMiddle[] = " / ";
 inline constexpr const char kWinTextEnd[] = "";
 inline constexpr const char kPoolFoldCards[] = "FoldCards";
 inline constexpr const char kTextZeroAmount[] = "0";
+// The layout switchers' warning for a preset name they do not hold.
+inline constexpr const char kPresetMissingFormat[] = "LayoutPresetSwitcher: no preset {0}.";
 } // namespace TableScreen
 
 // ==== Table A2, the older server's hold'em table (data-object replies) ==========================

@@ -13,6 +13,7 @@
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Rendering/TextGenerator.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "Tools/ContentBuilder/Testing/DisplayImage.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "UI/Graphics/Image.h"
@@ -28,19 +29,6 @@ constexpr int kWidth = 1024, kHeight = 528;
 // The camera's clear colour, which the cards' rounded corners show.
 constexpr uint8_t kClear[3] = { 51, 89, 64 };
 constexpr float kCellX = 76.0f, kCellY = 104.0f, kMargin = 4.0f;
-
-// The last frame as an image, rows from the top.
-imagecheck::Image Shown()
-{
-    const headlessplayer::Display& display = headlessplayer::GetDisplay();
-    imagecheck::Image image;
-    image.width = display.width;
-    image.height = display.height;
-    image.rgba.resize(size_t(display.width) * size_t(display.height) * 4);
-    for (int y = 0; y < display.height; ++y)
-        std::copy(display.Pixel(0, display.height - 1 - y), display.Pixel(0, display.height - 1 - y) + size_t(display.width) * 4, image.Pixel(0, y));
-    return image;
-}
 } // namespace contentdecktests
 
 
@@ -131,7 +119,7 @@ TEST(HeadlessPlayerDeck, TheKitsCardsDrawAsTheBuilderRasterisesThemAndTheResourc
     for (int32_t i = 0; i < 52; ++i)
         views[size_t(i)]->SetHidden(false);
     headlessplayer::Frames(40); // the flips' two halves of 0.2 s
-    const imagecheck::Image shown = deck::Shown();
+    const imagecheck::Image shown = headlessplayer::LastFrameImage();
     ContentArtKit kit;
     ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &error)) << error;
     const imagecheck::Tolerance tolerance;

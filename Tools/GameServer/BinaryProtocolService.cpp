@@ -11,6 +11,7 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "Runtime/Core/Logging.h"
+#include "Tools/GameServer/RequestValues.h"
 
 
 #include <algorithm>
@@ -218,6 +219,16 @@ void BinaryProtocolService::SendSystem(ConnectionId id, int32_t action, const Ob
     SendPacket(id, Packet::kSystemControllerId, action, content);
 }
 
+BinaryProtocolService::ObjectPtr BinaryProtocolService::ExtensionMessage(const std::string& command, const ObjectPtr& params, int32_t roomId)
+{
+    auto message = TypedObject::NewInstance();
+    message->PutText(Key::kExtensionCommandKey, command);
+    message->PutObject(Key::kExtensionParametersKey, params);
+    if (roomId >= 0)
+        message->PutInt(Key::kExtensionRoomIdKey, roomId);
+    return message;
+}
+
 void BinaryProtocolService::SendExtension(ConnectionId id, const ObjectPtr& content)
 {
     SendPacket(id, Packet::kExtensionControllerId, Action::kExtension, content);
@@ -318,19 +329,18 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     if (!params)
         params = TypedObject::NewInstance();
     const int32_t roomId = content->ContainsKey(Key::kExtensionRoomIdKey) ? content->GetInt(Key::kExtensionRoomIdKey) : -1;
-    std::map<std::string, std::string> texts;
-    for (const auto& [key, value] : params->Entries())
-        if (value.Kind() == int32_t(TypedValueKind::Int))
-            texts[key] = std::to_string(params->GetInt(key));
-        else if (value.Kind() == int32_t(TypedValueKind::Text))
-            texts[key] = params->GetText(key).value_or(std::string());
-    if (const std::optional<bool> errorFlag = m_Game.HandleNewerCommand(user->name, command, texts))
+    const std::vector<RequestValue> values = RequestValuesOf(*params);
+    const std::map<std::string, std::string> texts = IntAndTextValues(values);
+    if (const std::optional<bool> errorFlag = m_Game.HandleNewerCommand(user->name, command, texts, values))
         params->PutBool(GameLiterals::UIFramework::kSwitchErrorFlagKey, *errorFlag);
-    auto reply = TypedObject::NewInstance();
-    reply->PutText(Key::kExtensionCommandKey, command);
-    reply->PutObject(Key::kExtensionParametersKey, params);
-    if (roomId >= 0)
-        reply->PutInt(Key::kExtensionRoomIdKey, roomId);
+    // The first table screen's requests get its replies and no echo.
+    if (TableScreenScript::Handles(command))
+    {
+        for (const TableScreenReply& answer : m_TableScreen.Answer(user->name, command, values))
+            SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
+        return;
+    }
+    const ObjectPtr reply = ExtensionMessage(command, params, roomId);
     // "broadcast" goes to everyone in the named room; every other command is echoed back.
     if (command == "broadcast")
     {
@@ -351,13 +361,19 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
             answerParams->PutText(key, text);
         for (const auto& [key, value] : answer.longs)
             answerParams->PutLong(key, value);
-        auto message = TypedObject::NewInstance();
-        message->PutText(Key::kExtensionCommandKey, answer.command);
-        message->PutObject(Key::kExtensionParametersKey, answerParams);
-        if (roomId >= 0)
-            message->PutInt(Key::kExtensionRoomIdKey, roomId);
-        SendExtension(id, message);
+        SendExtension(id, ExtensionMessage(answer.command, answerParams, roomId));
     }
+}
+
+bool BinaryProtocolService::PushExtension(const std::string& userName, const std::string& command, const ObjectPtr& params)
+{
+    for (const auto& [userId, user] : m_Users)
+        if (user.name == userName && user.connection)
+        {
+            SendExtension(user.connection, ExtensionMessage(command, params, user.rooms.empty() ? -1 : user.rooms.back()));
+            return true;
+        }
+    return false;
 }
 
 // ---- Session and sign-in ---------------------------------------------------------------------

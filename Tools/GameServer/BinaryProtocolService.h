@@ -6,6 +6,7 @@
 
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServerLoop.h"
+#include "Tools/GameServer/TableScreenScript.h"
 
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,9 @@ public:
     void CloseExternal(ConnectionId id);
 
     bool Kick(const std::string& userName, uint8_t reasonIndex);
+    // Sends the named user an extension message the user did not ask for (a scripted push), in
+    // the user's last joined room; false when the user is not connected.
+    bool PushExtension(const std::string& userName, const std::string& command, const std::shared_ptr<TypedObject>& params);
     // Closes every connection while keeping sessions that may be resumed.
     void DropAll();
     GameServerStats Stats() const;
@@ -103,6 +107,8 @@ private:
 
     void SendSystem(ConnectionId id, int32_t action, const ObjectPtr& content);
     void SendExtension(ConnectionId id, const ObjectPtr& content);
+    // An extension message: its command, its parameters and, when not negative, its room.
+    static ObjectPtr ExtensionMessage(const std::string& command, const ObjectPtr& params, int32_t roomId);
     void SendPacket(ConnectionId id, int32_t controller, int32_t action, const ObjectPtr& content);
     // Closes a socket or an external link; flushed: after the output already queued.
     void CloseLink(ConnectionId id, bool flushed);
@@ -131,6 +137,7 @@ private:
     uint64_t m_TokenCounter = 0;
     GameServerStats m_Stats;
     GameExtension m_Game;
+    TableScreenScript m_TableScreen;
     std::unordered_map<ConnectionId, ExternalLink> m_External;
     // Far above the loop's own ids, which count up from 1.
     ConnectionId m_NextExternal = ConnectionId(1) << 48;

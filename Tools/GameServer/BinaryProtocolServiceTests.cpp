@@ -1,5 +1,6 @@
 // The game server spoken to over a raw socket with the codec alone: framing, the handshake,
-// sign-in checks and the treatment of broken streams.
+// sign-in checks, the treatment of broken streams, the record of each extension request's
+// values, the table screen's replies in place of the echo and the scripted push.
 #include "Tools/GameServer/BinaryProtocolService.h"
 
 #include "ServerClient/Data/TypedArray.h"
@@ -8,7 +9,9 @@
 #include "ServerClient/Transport/PacketFlags.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
+#include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/RequestValues.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -240,5 +243,85 @@ TEST(GameServerProtocol, CompressedRequestsAndRepliesAboveTheThresholdRoundTrip)
     auto [action, reply] = client.Receive();
     ASSERT_EQ(action, Action::kExtension);
     EXPECT_EQ(reply->GetObject(Key::kExtensionParametersKey)->GetText("blob"), std::optional<std::string>(std::string(2000, 'q')));
+}
+void SignIn(RawClient& client, const char* name)
+{
+    OpenSession(client);
+    auto signIn = TypedObject::NewInstance();
+    signIn->PutText(Key::kSignInRealmKey, "Poker");
+    signIn->PutText(Key::kSignInUserNameKey, name);
+    signIn->PutText(Key::kSignInPasswordKey, "");
+    client.Send(Packet::kSystemControllerId, Action::kSignIn, signIn);
+    ASSERT_EQ(client.Receive().first, Action::kSignIn);
+}
+
+void SendCommand(RawClient& client, const std::string& name, const TypedObjectRef& params)
+{
+    auto command = TypedObject::NewInstance();
+    command->PutText(Key::kExtensionCommandKey, name);
+    command->PutObject(Key::kExtensionParametersKey, params);
+    client.Send(Packet::kExtensionControllerId, Action::kExtension, command);
+}
+
+// The next extension message's command and parameters (empty command when none came).
+std::pair<std::string, TypedObjectRef> ReceiveCommand(RawClient& client)
+{
+    auto [action, content] = client.Receive();
+    if (action != Action::kExtension || !content)
+        return { std::string(), nullptr };
+    return { content->GetText(Key::kExtensionCommandKey).value_or(""), content->GetObject(Key::kExtensionParametersKey) };
+}
+
+TEST(GameServerProtocol, ExtensionRequestsAreRecordedWithEveryKeyAndKindInPutOrder)
+{
+    auto server = Start();
+    RawClient client(server->Port());
+    SignIn(client, "kim");
+    auto params = TypedObject::NewInstance();
+    params->PutBool("on", false);
+    params->PutDouble("rate", 2.5);
+    params->PutInt("seat", 3);
+    params->PutText("name", std::string("kim"));
+    params->PutLong("big", 5000000000);
+    params->PutIntArray("list", std::vector<int32_t>{ 1, 2 });
+    SendCommand(client, "note", params);
+    ASSERT_EQ(ReceiveCommand(client).first, "note"); // an unknown command is still echoed
+    const auto records = gameserver::CommandRecords(server->GameRecords("kim"), "note");
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<std::string> expected = { "on:1=false", "rate:7=2.5", "seat:4=3", "name:8=kim", "big:5=5000000000", "list:12=" };
+    EXPECT_EQ(gameserver::ValueTexts(records[0].values), expected);
+    const std::map<std::string, std::string> texts = { { "name", "kim" }, { "seat", "3" } };
+    EXPECT_EQ(records[0].params, texts) << "the texts by key keep the integers and texts only";
+}
+
+TEST(GameServerProtocol, TableScreenRequestsGetItsRepliesAndNoEchoAndAPushReachesTheUser)
+{
+    namespace lit = GameLiterals::TableScreen;
+    auto server = Start();
+    RawClient client(server->Port());
+    SignIn(client, "lea");
+    SendCommand(client, lit::kCmdKeepAlive, TypedObject::NewInstance());
+    SendCommand(client, lit::kCmdTableState, TypedObject::NewInstance());
+    // The keep-alive gets nothing: the snapshot is the first message back.
+    auto [snapshot, envelope] = ReceiveCommand(client);
+    EXPECT_EQ(snapshot, lit::kCmdTableState);
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(envelope->GetInt(lit::kKeyStatus), 0);
+    ASSERT_TRUE(envelope->GetObject(lit::kKeyData));
+    EXPECT_EQ(envelope->GetObject(lit::kKeyData)->GetArray(lit::kKeyPlayers)->Size(), 2);
+    auto [board, boardEnvelope] = ReceiveCommand(client);
+    EXPECT_EQ(board, lit::kCmdBoardCards);
+    ASSERT_TRUE(boardEnvelope);
+    EXPECT_EQ(*boardEnvelope->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyBoardCards), gameserver::TableScreenScript::BoardCodes());
+    EXPECT_EQ(gameserver::CommandNames(server->GameRecords("lea")), (std::vector<std::string>{ lit::kCmdKeepAlive, lit::kCmdTableState }));
+
+    auto ticker = TypedObject::NewInstance();
+    ticker->PutText(lit::kKeyTickerText, std::string("news"));
+    EXPECT_TRUE(server->PushExtension("lea", lit::kCmdTickerText, gameserver::TableScreenScript::Envelope(0, {}, ticker)));
+    auto [pushed, pushedEnvelope] = ReceiveCommand(client);
+    EXPECT_EQ(pushed, lit::kCmdTickerText);
+    ASSERT_TRUE(pushedEnvelope);
+    EXPECT_EQ(pushedEnvelope->GetObject(lit::kKeyData)->GetText(lit::kKeyTickerText), std::optional<std::string>("news"));
+    EXPECT_FALSE(server->PushExtension("nobody", lit::kCmdTickerText, ticker));
 }
 } // namespace binaryservicetests_detail

@@ -14,12 +14,12 @@ namespace Literals = GameLiterals::Network;
 
 void GameExtension::NoteSignIn(const std::string& user)
 {
-    m_Records[user].push_back(GameCommandRecord{ "signIn", user, {} });
+    m_Records[user].push_back(GameCommandRecord{ "signIn", user, {}, {} });
 }
 
 void GameExtension::NoteRoomJoin(const std::string& user, const std::string& room)
 {
-    m_Records[user].push_back(GameCommandRecord{ "join", room, {} });
+    m_Records[user].push_back(GameCommandRecord{ "join", room, {}, {} });
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -31,7 +31,7 @@ std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std:
         m_KeepAlives[user].push_back(command + " " + (token == params.end() ? std::string() : token->second));
         return {};
     }
-    m_Records[user].push_back(GameCommandRecord{ "command", command, params });
+    m_Records[user].push_back(GameCommandRecord{ "command", command, params, {} });
     std::map<std::string, std::string> extra;
     if (command == Literals::kSessionStartCommand)
         extra[Literals::kKeySessionKey] = "session-" + std::to_string(m_NextSessionKey++);
@@ -91,9 +91,9 @@ void GameExtension::SetLegacyBalance(const std::string& user, int64_t balance)
 }
 
 std::optional<bool> GameExtension::HandleNewerCommand(const std::string& user, const std::string& command,
-                                                     const std::map<std::string, std::string>& params)
+                                                     const std::map<std::string, std::string>& params, std::vector<RequestValue> values)
 {
-    m_Records[user].push_back(GameCommandRecord{ "command", command, params });
+    m_Records[user].push_back(GameCommandRecord{ "command", command, params, std::move(values) });
     if (command != GameLiterals::UIFramework::kSwitchCommand)
         return std::nullopt;
     auto number = params.find(GameLiterals::UIFramework::kSwitchNumberKey);

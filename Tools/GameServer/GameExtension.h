@@ -7,7 +7,8 @@
 // home screen's replies (its sign-in reply, the server list, the balance update and the amount
 // levels). Newer protocol: the
 // table commands are answered, besides their echo, by the chat line (a chat command) and the
-// balance update (the sit-down and bet commands); typed requests are left to the echo.
+// balance update (the sit-down and bet commands); typed requests are left to the echo, but for
+// the first table screen's, which TableScreenScript answers.
 // Runs on the server's event-loop thread only.
 #pragma once
 
@@ -20,13 +21,26 @@
 
 namespace gameserver
 {
+// One value of a newer-protocol request as it came: its key, its value kind (the codec's kind
+// number: 1 bool, 4 int32, 7 double, 8 text, ...) and its text ("true"/"false", the number, the
+// text itself; empty for a null, an array or an object).
+struct RequestValue
+{
+    std::string key;
+    int32_t kind = 0;
+    std::string text;
+    bool operator==(const RequestValue&) const = default;
+};
+
 // One recorded step of a user: "signIn", "join" (detail: the room name) or an extension command
-// (detail: the command name) with its parameters' texts by key.
+// (detail: the command name) with its parameters' texts by key; a newer-protocol command also
+// keeps every value with its kind, in put order.
 struct GameCommandRecord
 {
     std::string kind;   // "signIn", "join" or "command"
     std::string detail;
     std::map<std::string, std::string> params;
+    std::vector<RequestValue> values;
 };
 
 // The extension commands among records, in order: all of them, or only those named name.
@@ -54,11 +68,12 @@ public:
     // The extension's sign-in reply, sent after the system answer: its command and fields.
     std::map<std::string, std::string> SignInReply(const std::string& user, bool success, const std::string& error) const;
 
-    // A command of the newer protocol (parameters: the texts of its integer and text values):
-    // recorded. The answer is the error flag the echoed reply gains: the server switch with a
-    // positive number is accepted (false); any other switch number and every other command are
-    // echoed as they came (nothing).
-    std::optional<bool> HandleNewerCommand(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
+    // A command of the newer protocol (parameters: the texts of its integer and text values;
+    // values: all of its values in put order): recorded. The answer is the error flag the
+    // echoed reply gains: the server switch with a positive number is accepted (false); any
+    // other switch number and every other command are echoed as they came (nothing).
+    std::optional<bool> HandleNewerCommand(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params,
+                                           std::vector<RequestValue> values = {});
 
     // The replies a table command of the newer protocol gets after its echo: the chat line back
     // to the sender, or the user's balance after a sit-down (the buy-in is the table balance) or a

@@ -105,6 +105,13 @@ bool GameServer::Kick(const std::string& userName, uint8_t reasonIndex)
     return done;
 }
 
+bool GameServer::PushExtension(const std::string& userName, const std::string& command, const std::shared_ptr<TypedObject>& params)
+{
+    bool done = false;
+    m_Loop->Call([&] { done = m_Service->PushExtension(userName, command, params); });
+    return done;
+}
+
 std::vector<std::string> GameServer::KeepAlives(const std::string& userName) const
 {
     std::vector<std::string> keepAlives;

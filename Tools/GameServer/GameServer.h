@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class TypedObject;
+
 namespace gameserver
 {
 class BinaryProtocolService;
@@ -91,6 +93,9 @@ public:
 
     // Sends a disconnection notice (reason index 0..2) to the named user and closes its link.
     bool Kick(const std::string& userName, uint8_t reasonIndex);
+    // Sends the named user a newer-protocol extension message it did not ask for (a scripted
+    // push: command and parameter object); false when the user is not connected.
+    bool PushExtension(const std::string& userName, const std::string& command, const std::shared_ptr<TypedObject>& params);
 
     GameServerStats Stats() const;
 

@@ -129,7 +129,7 @@ ScriptCoroutine CardDealer::DealPhase(std::shared_ptr<const PhaseTable> table, D
             co_yield ScriptRef<ScriptObject>();
             if (!IsAlive(view.Get()))
                 RaiseNullReferenceError();
-            const std::vector<ScriptRef<PlayerSeatView>>& views = view->GetSeatViews();
+            const SceneArray<PlayerSeatView>& views = view->GetSeatViews();
             const uint32_t index = uint32_t(seat) - 1u;
             if (index >= views.size())
                 RaiseIndexError();
@@ -193,7 +193,7 @@ ScriptCoroutine CardDealer::DealRounds(std::shared_ptr<const RoundTable> table, 
                 RaiseIndexError();
             if (!IsAlive(view.Get()))
                 RaiseNullReferenceError();
-            const std::vector<ScriptRef<PlayerSeatView>>& views = view->GetSeatViews();
+            const SceneArray<PlayerSeatView>& views = view->GetSeatViews();
             if (size_t(seat) > views.size() || !cards)
                 continue;
             ScriptRef<PlayerSeatView> seatView = views[size_t(seat) - 1];

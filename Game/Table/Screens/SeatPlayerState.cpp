@@ -57,7 +57,7 @@ TableView& ViewOf(MessageHub* context)
 }
 
 template<class T>
-T* Element(const std::vector<ScriptRef<T>>& items, int32_t seatNumber)
+T* Element(const SceneArray<T>& items, int32_t seatNumber)
 {
     const uint32_t index = uint32_t(seatNumber) - 1u;
     if (index >= items.size())

@@ -18,6 +18,7 @@
 #include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableBanners.h"
+#include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/TableView.h"
 #include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
@@ -355,5 +356,6 @@ void RegisterTableScreenClasses()
     CardRowViewClass();
     EmptySeatButtonClass();
     ExpandMenuPanelClass();
+    RegisterTableScreenSceneClass();
 }
 } // namespace Game

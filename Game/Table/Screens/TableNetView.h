@@ -77,7 +77,8 @@ struct TableNetView : ConnectedView<TableNetView>
     // Pot amounts a[0..n-1]: pots set from the last to the first, so pot k ends with a[k - 1].
     void ApplyPots(const std::vector<int32_t>& amounts);
     // suit x 100000 + rank; 0 no card; ranks 1 and 14 the ace; a bad rank or suit logs a
-    // warning and gives no card.
+    // warning and gives no card. The card's rank is the card records' (CardRank: 1 the two ...
+    // 13 the ace), so a card set shows its face.
     static ScriptRef<CardEntry> ParseCard(int32_t code);
     static std::vector<ScriptRef<CardEntry>> ParseCards(const std::vector<int32_t>& codes);
     // Player action 1-9 to seat status 6, 4, 5, 7, 8, 9, 10, 11, 12; else 0.

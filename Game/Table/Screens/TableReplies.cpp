@@ -12,6 +12,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Screens/TableSeatModel.h"
+#include "Game/Table/Screens/TableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -318,7 +319,8 @@ void CollectPots(TableNetView& view, const TypedObject* reply)
     view.ApplyPots(Ints(e.data.get(), lit::kKeyPots));
     if (TableSeatModel* model = view.GetModel())
         model->currentBet = 0.0;
-    // The pre-action toggles belong to the table view, which is not in the scene yet.
+    if (ScriptRef<TableView> table = ContextView<TableView>(view.context.Get()))
+        table->DeselectAllPreActions();
 }
 
 void BoardCards(TableNetView& view, const TypedObject* reply)
@@ -550,7 +552,9 @@ ScriptRef<CardEntry> TableNetView::ParseCard(int32_t code)
     }
     if (!valid)
         return nullptr;
-    return CardEntry::New(suit, rank);
+    // The protocol counts the ace as 1 and the others by their pips (2 ... 13 the king); the
+    // card records count from the two (1) to the ace (13), as the card sets' faces are ordered.
+    return CardEntry::New(suit, rank == 1 ? int32_t(CardRank::Ace) : rank - 1);
 }
 
 std::vector<ScriptRef<CardEntry>> TableNetView::ParseCards(const std::vector<int32_t>& codes)

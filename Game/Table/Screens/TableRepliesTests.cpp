@@ -45,7 +45,7 @@ TypedArrayRef List(std::vector<TypedObjectRef> objects)
 
 std::string CardText(const ScriptRef<Game::CardEntry>& card)
 {
-    return card ? std::to_string(card->suit) + "/" + std::to_string(card->rank) : "none";
+    return card ? std::to_string(card->suit) + "/" + Game::CardRankName(card->rank) : "none";
 }
 
 
@@ -58,7 +58,8 @@ TEST(TableScreenReplies, CardCodesAreSuitTimesOneHundredThousandPlusRank)
         bool warns;
     };
     const Case cases[] = {
-        { 300012, "3/12", false }, { 100001, "1/1", false }, { 100014, "1/1", false }, { 400002, "4/2", false },
+        { 300012, "3/Queen", false }, { 100001, "1/Ace", false }, { 100014, "1/Ace", false }, { 400002, "4/Two", false },
+        { 200013, "2/King", false },
         { 500005, "none", true },  { 100015, "none", true }, { 0, "none", false },     { 200000, "none", true },
         { -100001, "none", true },
     };
@@ -73,7 +74,7 @@ TEST(TableScreenReplies, CardCodesAreSuitTimesOneHundredThousandPlusRank)
     const auto cards = Game::TableNetView::ParseCards({ 100002, 0, 200013 });
     ASSERT_EQ(cards.size(), 3u);
     EXPECT_EQ(CardText(cards[1]), "none");
-    EXPECT_EQ(CardText(cards[2]), "2/13");
+    EXPECT_EQ(CardText(cards[2]), "2/King");
 }
 
 TEST(TableScreenReplies, ActionCodesAndOptionCodesMapToSeatStatuses)
@@ -158,7 +159,7 @@ TEST(TableScreenReplies, EachReplyEndsInItsControllerCalls)
           [] { return Reply(5, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyBoardCards, std::vector<int32_t>{ 100002, 200003, 300004 }); })); },
           [](TableScreen& s) {
               ASSERT_EQ(s.presenter->boardCards.size(), 3u);
-              EXPECT_EQ(CardText(s.presenter->boardCards[2]), "3/4");
+              EXPECT_EQ(CardText(s.presenter->boardCards[2]), "3/Four");
           } },
         { "an auto-rebuy state failure turns it off", lit::kCmdAutoRebuyState, [] { return Reply(1, Data([](TypedObject& d) { d.PutInt(lit::kKeyAmount, 50); })); },
           [](TableScreen& s) { EXPECT_EQ(s.model->autoRebuyAmount, 0.0); } },

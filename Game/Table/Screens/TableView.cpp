@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/Table/LayoutPresetSwitcher.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
@@ -37,11 +38,17 @@ const api::Color kWhite{ 1.0f, 1.0f, 1.0f, 1.0f };
 const api::Color kUnmatched{ 1.0f, 1.0f, 1.0f, 0.6f };
 
 template<class T>
-T* At(const std::vector<ScriptRef<T>>& items, int32_t number)
+T* At(const SceneArray<T>& items, int32_t number)
 {
     // Unsigned, so 0 and negative numbers are outside too.
     const uint32_t index = uint32_t(number) - 1u;
     return index < items.size() ? items[index].Get() : nullptr;
+}
+
+template<class T>
+void AddArrayField(ScriptClass* klass, const char* name, int32_t offset)
+{
+    ScriptAddField(klass, name, ScriptTypeOf(SceneArray<T>::ArrayClass()), kScriptFieldPublic, offset);
 }
 
 std::string Label(const char* key)
@@ -125,8 +132,10 @@ void TableView::SetSeatCountUnchecked(int32_t count)
 
 void TableView::ApplySeatLayout()
 {
-    // The seat layouts are the scene's own switchers; the screen built so far lays its seats out
-    // once, so the count only selects which seats exist.
+    const std::string preset = std::to_string(seatCount);
+    for (LayoutPresetSwitcher* layout : { seatLayoutB.Get(), seatLayoutA.Get(), seatLayoutC.Get() })
+        if (IsAlive(layout))
+            ScriptRef<LayoutPresetSwitcher>(layout)->Apply(preset);
 }
 
 bool TableView::IsDealerMarkerShown() const { return tableparts::IsShown(dealerMarker.Get()); }
@@ -496,6 +505,19 @@ ScriptClass* TableViewClass()
     tableparts::AddReferenceField(klass, "raisePanel", RaiseSliderPanelClass(), ScriptFieldOffset(&TableView::raisePanel));
     tableparts::AddReferenceField(klass, "amountChoicePanel", AmountChoicePanelClass(), ScriptFieldOffset(&TableView::amountChoicePanel));
     ScriptAddField(klass, "seatCount", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, ScriptFieldOffset(&TableView::seatCount));
+    // The arrays the scene fills, one element a seat, pot or item.
+    PlayerSeatViewClass();
+    NamedToggleItemClass();
+    tableview::AddArrayField<CardView>(klass, "boardCards", ScriptFieldOffset(&TableView::boardCards));
+    tableview::AddArrayField<NamedToggleItem>(klass, "preActionItems", ScriptFieldOffset(&TableView::preActionItems));
+    tableview::AddArrayField<api::Component>(klass, "emptySeatButtons", ScriptFieldOffset(&TableView::emptySeatButtons));
+    tableview::AddArrayField<ChipStack>(klass, "potNodes", ScriptFieldOffset(&TableView::potNodes));
+    tableview::AddArrayField<PlayerSeatView>(klass, "seatViews", ScriptFieldOffset(&TableView::seatViews));
+    tableview::AddArrayField<api::UI::Toggle>(klass, "autoRebuyToggles", ScriptFieldOffset(&TableView::autoRebuyToggles));
+    ScriptClass* layout = LayoutPresetSwitcherClass();
+    tableparts::AddReferenceField(klass, "seatLayoutA", layout, ScriptFieldOffset(&TableView::seatLayoutA));
+    tableparts::AddReferenceField(klass, "seatLayoutB", layout, ScriptFieldOffset(&TableView::seatLayoutB));
+    tableparts::AddReferenceField(klass, "seatLayoutC", layout, ScriptFieldOffset(&TableView::seatLayoutC));
     ScriptAddVoidMethod<TableView, &TableView::ApplySeatLayout>(klass, "Refresh");
     return klass;
 }

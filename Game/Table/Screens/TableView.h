@@ -5,6 +5,7 @@
 // n element n - 1 of the pots. An operation on a dead element does nothing. Main thread.
 #pragma once
 
+#include "Game/Table/Screens/SceneArray.h"
 #include "Game/UIFramework/Core/Messaging.h"
 
 #include <functional>
@@ -27,6 +28,7 @@ struct CardEntry;
 struct CardView;
 struct ChipStack;
 struct FadePanel;
+struct LayoutPresetSwitcher;
 struct NamedToggleItem;
 struct PlayerSeatView;
 struct RaiseSliderPanel;
@@ -59,7 +61,7 @@ struct TableView : MessagingBehaviour
     Ref<WinBanner> winBanner;
     Ref<TickerText> ticker;
     Ref<OrvexEngine::Transform> dealerMarker;
-    std::vector<Ref<CardView>> boardCards;
+    SceneArray<CardView> boardCards;
     Ref<Component> seatedNodeA;
     Ref<Component> myTurnNode;
     Ref<Component> preActionPanel;
@@ -67,7 +69,7 @@ struct TableView : MessagingBehaviour
     Ref<NamedToggleItem> preActionCall;
     Ref<Component> preActionFold;
     Ref<Component> preActionAny;
-    std::vector<Ref<NamedToggleItem>> preActionItems;
+    SceneArray<NamedToggleItem> preActionItems;
     Ref<Component> spareNode;
     Ref<Component> firstActionButton;
     Ref<Component> secondActionButton;
@@ -76,21 +78,27 @@ struct TableView : MessagingBehaviour
     Ref<RaiseSliderPanel> raisePanel;
     Ref<AmountChoicePanel> amountChoicePanel;
     Ref<OrvexEngine::UI::Toggle> soundToggle;
-    std::vector<Ref<Component>> emptySeatButtons;
-    std::vector<Ref<ChipStack>> potNodes;
+    SceneArray<Component> emptySeatButtons;
+    SceneArray<ChipStack> potNodes;
     Ref<Text> autoRebuyLabel;
     int32_t seatCount = 0;
-    std::vector<Ref<PlayerSeatView>> seatViews;
-    std::vector<Ref<OrvexEngine::UI::Toggle>> autoRebuyToggles;
+    SceneArray<PlayerSeatView> seatViews;
+    Ref<LayoutPresetSwitcher> seatLayoutA;
+    Ref<LayoutPresetSwitcher> seatLayoutB;
+    Ref<LayoutPresetSwitcher> seatLayoutC;
+    SceneArray<OrvexEngine::UI::Toggle> autoRebuyToggles;
     Ref<Component> seatedNodeB;
     Ref<Component> seatedInfoNode;
 
     // ---- Getters ----
-    const std::vector<Ref<CardView>>& GetBoardCards() const { return boardCards; }
-    const std::vector<Ref<Component>>& GetEmptySeatButtons() const { return emptySeatButtons; }
-    const std::vector<Ref<ChipStack>>& GetPotNodes() const { return potNodes; }
-    const std::vector<Ref<PlayerSeatView>>& GetSeatViews() const { return seatViews; }
+    const SceneArray<CardView>& GetBoardCards() const { return boardCards; }
+    const SceneArray<Component>& GetEmptySeatButtons() const { return emptySeatButtons; }
+    const SceneArray<ChipStack>& GetPotNodes() const { return potNodes; }
+    const SceneArray<PlayerSeatView>& GetSeatViews() const { return seatViews; }
     int32_t GetSeatCount() const { return seatCount; }
+    LayoutPresetSwitcher* GetSeatLayoutA() const { return seatLayoutA.Get(); }
+    LayoutPresetSwitcher* GetSeatLayoutB() const { return seatLayoutB.Get(); }
+    LayoutPresetSwitcher* GetSeatLayoutC() const { return seatLayoutC.Get(); }
     // Null outside 1..length.
     PlayerSeatView* GetSeatView(int32_t seat) const;
     Component* GetEmptySeatButton(int32_t seat) const;
@@ -98,7 +106,8 @@ struct TableView : MessagingBehaviour
     // n > 0 stores the count and refreshes the layout; otherwise a warning and no change.
     void SetSeatCount(int32_t count);
     void SetSeatCountUnchecked(int32_t count);
-    // The seat layout refresh (the element's refresh operation).
+    // The seat layout refresh (the element's refresh operation): each live seat layout switcher
+    // (B, then A, then C) applies the preset named by the seat count's decimal text.
     void ApplySeatLayout();
 
     // ---- Visibility (a getter: the object's own active flag, false when dead) ----

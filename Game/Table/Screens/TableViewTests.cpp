@@ -4,6 +4,7 @@
 #include "Game/Table/Screens/CardDealer.h"
 #include "Game/Table/Screens/TableView.h"
 
+#include "Game/Helpers/Table/LayoutPresetSwitcher.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
@@ -153,6 +154,63 @@ TEST(TableView, SeatAndPotLookupsGiveNothingOutsideTheTable)
     f.view->SetSeatCount(0);
     EXPECT_EQ(f.view->GetSeatCount(), 6);
     EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST(TableView, TheSeatCountAppliesItsPresetOnEachLiveSeatLayout)
+{
+    ViewFixture f(0);
+    // A switcher whose presets have the given names, each placing one target.
+    const auto layout = [&f](std::vector<const char*> names) {
+        auto* switcher = f.screen.scope.AddScript<Game::LayoutPresetSwitcher>(Game::LayoutPresetSwitcherClass());
+        switcher->presets = ScriptArrayNew(Game::LayoutSwitchPresetClass(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            ScriptRef<Game::LayoutSwitchPreset> preset = api::NewScriptObject<Game::LayoutSwitchPreset>();
+            preset->name = ScriptStringNew(names[i]);
+            switcher->presets->At<ScriptObject*>(i) = preset.Detach();
+        }
+        return ScriptRef<Game::LayoutPresetSwitcher>(switcher);
+    };
+    f.view->seatLayoutA = layout({ "6", "2" });
+    f.view->seatLayoutC = layout({ "6" });
+    // B is not set: it is skipped.
+    f.view->SetSeatCount(6);
+    EXPECT_EQ(f.view->GetSeatLayoutA()->GetCurrentPreset(), "6");
+    EXPECT_EQ(f.view->GetSeatLayoutC()->GetCurrentPreset(), "6");
+    LogCapture log;
+    f.view->SetSeatCount(2);
+    EXPECT_EQ(f.view->GetSeatLayoutA()->GetCurrentPreset(), "2");
+    EXPECT_EQ(f.view->GetSeatLayoutC()->GetCurrentPreset(), "6") << "C has no preset 2";
+    EXPECT_EQ(log.Count("no preset 2"), 1u);
+    f.view->SetSeatCount(0);
+    EXPECT_EQ(f.view->GetSeatLayoutA()->GetCurrentPreset(), "2");
+    EXPECT_EQ(f.view->GetSeatCount(), 2);
+}
+
+// The seat arrays are script fields: a copy of the view's object carries them, a reference to a
+// child of the copied object going to the copy's child.
+TEST(TableView, TheSeatArraysGoWithACopyOfTheViewsObject)
+{
+    ViewFixture f(2);
+    ::GameObject* go = nullptr;
+    auto* view = f.screen.scope.AddScript<Game::TableView>(Game::TableViewClass(), true, &go);
+    ScriptRef<api::GameObject> root = view->get_gameObject();
+    view->seatViews = f.view->seatViews.ToVector();
+    for (int i = 0; i < 2; ++i)
+    {
+        ScriptRef<api::GameObject> button = f.screen.scope.MakeObject("Empty");
+        button->get_transform()->SetParent(root->get_transform().Get(), false);
+        view->emptySeatButtons.push_back(button->get_transform());
+    }
+    ScriptRef<api::GameObject> copy(static_cast<api::GameObject*>(api::Object::Instantiate(root.Get()).Get()));
+    ASSERT_TRUE(copy);
+    Game::TableView* copied = copy->GetComponent<Game::TableView>().Get();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->GetSeatViews().size(), 2u);
+    EXPECT_EQ(copied->GetSeatView(2), f.view->GetSeatView(2)) << "outside the copied object: the same view";
+    ASSERT_EQ(copied->GetEmptySeatButtons().size(), 2u);
+    EXPECT_EQ(copied->GetEmptySeatButton(1)->get_transform()->get_parent().Get(), copy->get_transform().Get());
+    api::Object::DestroyImmediate(copy.Get());
 }
 
 TEST(SeatPlayerState, TheSeatsObjectsAreTheViewsElementsAndOutsideThemTheIndexError)

@@ -1,6 +1,7 @@
 // The first table screen built in code for its tests: a connection manager over a client that
-// keeps every request it is handed, the screen's context (hub, component holder, model and
-// controller on one object) and the network view, awake and started.
+// keeps every request it is handed (or, live, signed in to a local game server on 127.0.0.1 and
+// in its first table room), the screen's context (hub, component holder, model and controller on
+// one object) and the network view, awake and started.
 #pragma once
 
 #include "Game/Helpers/Table/TablePresenter.h"
@@ -13,9 +14,11 @@
 #include "Game/Table/Screens/TableNetView.h"
 #include "Game/Table/Screens/TableSeatModel.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/GameObject.h"
 
+#include <any>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,8 +119,10 @@ struct TableScreen
     Game::TableNetView* view = nullptr;
     ::GameObject* viewObject = nullptr;
     Game::UIManager* ui = nullptr;
+    bool signedIn = false; // live: signed in and in the table room
 
-    explicit TableScreen(bool start = true)
+    // livePort: the game server's port to sign in to as "dana"; 0 keeps the recording client.
+    explicit TableScreen(bool start = true, int32_t livePort = 0)
     {
         ui = Game::UIManager::GetInstance();
         ui->messages.clear();
@@ -125,10 +130,15 @@ struct TableScreen
         ui->HideLoading(true);
         Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
         manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
-        auto recorder = std::make_unique<RequestRecorder>();
-        client = recorder.get();
-        manager->client = std::move(recorder);
         manager->SetConnectionKind(Game::kConnectionKindServerClient);
+        if (livePort != 0)
+            SignInAndJoin(livePort);
+        else
+        {
+            auto recorder = std::make_unique<RequestRecorder>();
+            client = recorder.get();
+            manager->client = std::move(recorder);
+        }
         hub = scope.AddScript<Game::MessageHub>(Game::MessageHubClass());
         ScriptRef<OrvexEngine::GameObject> context = hub->get_gameObject();
         context->AddComponent<Game::LazyComponentsBehaviour>();
@@ -140,6 +150,22 @@ struct TableScreen
         view = scope.AddScript<Game::TableNetView>(Game::TableNetViewClass(), false, &viewObject);
         if (start)
             Start();
+    }
+    // Frames with a little real time between them, for the network, until done or the bound.
+    template<class Done>
+    bool FramesUntil(Done done)
+    {
+        return gametest::FramesUntil(scope, done, 0.002);
+    }
+    void SignInAndJoin(int32_t port)
+    {
+        manager->StartCoroutine(manager->ConnectAndLogin(Game::kConnectionKindServerClient, std::string("127.0.0.1"), port, std::string("Poker"), "dana",
+                                                         "pw", std::any()));
+        signedIn = FramesUntil([&] { return !manager->IsBusy(); }) && manager->IsLoggedIn();
+        if (!signedIn)
+            return;
+        manager->JoinRoom("Table 1");
+        signedIn = FramesUntil([&] { return manager->GetRoomId() >= 0; });
     }
     void Start()
     {

@@ -1,0 +1,250 @@
+#include "Game/Table/Screens/TableScreenScene.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Table/Screens/CardDealer.h"
+#include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/SeatPlayerState.h"
+#include "Game/Table/Screens/TableBanners.h"
+#include "Game/Table/Screens/TableNetView.h"
+#include "Game/Table/Screens/TableSeatModel.h"
+#include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/Table/ChipStack.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game
+{
+namespace tablescreenscene
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace lit = GameLiterals::TableScreen;
+
+constexpr float kSeatWidth = 104.0f;
+constexpr float kSeatHeight = 46.0f;
+constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
+constexpr float kBoardScale = 0.6f;
+
+Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
+{
+    Kit::TextStyle style;
+    style.size = size;
+    style.colour = colour;
+    style.bold = bold;
+    style.alignment = alignment;
+    return style;
+}
+
+// A card slot showing the deck's faces, face down; hidden until the table deals into it.
+ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, const Kit::Place& place, CardSet* deck)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name.c_str(), parent, place);
+    ScriptRef<ui::Image> image = Kit::AddImage(node.Get(), Kit::kCardBack);
+    ScriptRef<CardView> view = node->AddComponent<CardView>();
+    view->cardSet = ScriptRef<CardSet>(deck);
+    view->image = image;
+    // The flip turns the slot over when its card changes or shows (it finds the view as it is enabled).
+    node->AddComponent<CardFlip>();
+    node->SetActive(false);
+    return view;
+}
+
+// One seat: the seat view (hidden while the seat is free) and the empty-seat button over it.
+struct Seat
+{
+    ScriptRef<PlayerSeatView> view;
+    ScriptRef<api::Component> emptyButton;
+};
+
+Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, api::Transform* dealPoint)
+{
+    const float x = kTableScreenSeatPositions[number - 1][0];
+    const float y = kTableScreenSeatPositions[number - 1][1];
+    Seat seat;
+    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, kSeatWidth, kSeatHeight));
+    // The cards sit behind the plate, their upper halves showing above it.
+    std::vector<ScriptRef<CardView>> slots;
+    const float cardWidth = Kit::kCardSize[0] * kSlotScale, cardHeight = Kit::kCardSize[1] * kSlotScale;
+    for (int slot = 0; slot < 2; ++slot)
+        slots.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
+                                 Kit::Centre(-8.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
+    Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
+    ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", node.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 38.0f, 38.0f });
+    Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
+    ScriptRef<api::GameObject> ring = Kit::FillNode("Ring", avatar.Get());
+    Kit::AddImage(ring.Get(), Kit::kAvatarRing, Kit::kGold);
+    ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
+    ScriptRef<ui::Text> chips = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
+    // Bets land between the seat and the middle of the table.
+    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));
+    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 10.0f, 0.0f, 1.0f, 1.0f));
+
+    node->SetActive(false);
+    seat.view = node->AddComponent<PlayerSeatView>();
+    seat.view->context = ScriptRef<MessageHub>(hub);
+    seat.view->nameLabel = name;
+    seat.view->chipsLabel = chips;
+    seat.view->cardViews = slots;
+    seat.view->chipAnchor = anchor->get_transform();
+    seat.view->dealerAnchor = dealer->get_transform();
+    seat.view->avatarImage = avatar->get_transform();
+    seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
+
+    // The free seat: a round plus button where the seat view shows.
+    ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, ("EmptySeat" + std::to_string(number)).c_str(), Kit::Centre(x, y, 40.0f, 40.0f), Kit::kIconPlus);
+    ScriptRef<EmptySeatButton> empty = button->get_gameObject()->AddComponent<EmptySeatButton>();
+    empty->seatNumber = number;
+    seat.emptyButton = button->get_transform();
+    return seat;
+}
+
+// A pre-action toggle: the box, its check mark and its caption; the item is named as its object.
+ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, const char* key, float x)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, Kit::Place{ 0.0f, 0.5f, x, 0.0f, 118.0f, 24.0f });
+    ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 22.0f, 22.0f });
+    ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
+    frame->set_raycastTarget(true);
+    ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 3.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
+    Kit::AddLabel(Kit::Node("Label", node.Get(), Kit::Place{ 0.0f, 0.5f, 28.0f, 0.0f, 90.0f, 20.0f }).Get(), key, Style(12, Kit::kText, false, 3));
+    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(frame.Get());
+    toggle->graphic = check;
+    toggle->set_isOn(false);
+    ScriptRef<NamedToggleItem> item = node->AddComponent<NamedToggleItem>();
+    item->itemName = ScriptStringNew(name);
+    item->toggle = toggle;
+    return item;
+}
+} // namespace tablescreenscene
+
+TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace ts = tablescreenscene;
+    namespace lit = GameLiterals::TableScreen;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    const bool wasActive = root->get_activeSelf();
+    // The screen's parts find each other through the context as they start: all are wired first.
+    root->SetActive(false);
+    ScriptRef<MessageHub> hub = root->AddComponent<MessageHub>();
+    root->AddComponent<LazyComponentsBehaviour>();
+    root->AddComponent<TableSeatModel>();
+    ScriptRef<TableView> view = root->AddComponent<TableView>();
+    ScriptRef<TablePresenter> presenter = root->AddComponent<TablePresenter>();
+    presenter->context = hub;
+    ScriptRef<CardSet> deck = Kit::AddCardSet(root);
+
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -8.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
+    const float top = -kContentHeaderHeight - 4.0f;
+    view->titleLabel = Kit::AddText(Kit::Node("Title", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 20.0f }).Get(), "", ts::Style(14, Kit::kGold, true));
+    view->handNumberLabel = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kTextMuted, false, 3));
+    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 5));
+
+    // The deal point in the middle of the table, where dealt and folded cards fly from and to.
+    ScriptRef<api::GameObject> dealPoint = Kit::Node("DealPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));
+    std::vector<ScriptRef<CardView>> board;
+    const float boardWidth = Kit::kCardSize[0] * ts::kBoardScale, boardHeight = Kit::kCardSize[1] * ts::kBoardScale;
+    ScriptRef<api::GameObject> boardNode = Kit::Node("Board", canvas, Kit::Centre(0.0f, 6.0f, 5.0f * (boardWidth + 6.0f), boardHeight));
+    for (int32_t i = 0; i < kTableScreenBoardSlots; ++i)
+        board.push_back(ts::CardSlot(boardNode.Get(), "Board" + std::to_string(i + 1),
+                                     Kit::Centre((float(i) - 2.0f) * (boardWidth + 6.0f), 0.0f, boardWidth, boardHeight), deck.Get()));
+    view->boardCards = board;
+    std::vector<ScriptRef<ChipStack>> pots;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), canvas, Kit::Centre(-40.0f + float(i) * 80.0f, -50.0f, 40.0f, 24.0f));
+        ScriptRef<ChipStack> stack = pot->AddComponent<ChipStack>();
+        stack->container = pot->get_transform();
+        pots.push_back(stack);
+    }
+    view->potNodes = pots;
+
+    std::vector<ScriptRef<PlayerSeatView>> seatViews;
+    std::vector<ScriptRef<api::Component>> emptyButtons;
+    for (int32_t number = 1; number <= kTableScreenSeats; ++number)
+    {
+        const ts::Seat seat = ts::MakeSeat(canvas, hub.Get(), number, deck.Get(), dealPoint->get_transform().Get());
+        seatViews.push_back(seat.view);
+        emptyButtons.push_back(seat.emptyButton);
+    }
+    view->seatViews = seatViews;
+    view->emptySeatButtons = emptyButtons;
+
+    ScriptRef<api::GameObject> marker = Kit::Node("DealerMarker", canvas, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(marker.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Label", marker.Get()).Get(), "D", ts::Style(11, Kit::kTextOnGold, true));
+    marker->SetActive(false);
+    view->dealerMarker = marker->get_transform();
+
+    // The action bar: the two buttons the options label, hidden until the player's turn.
+    ScriptRef<ui::Button> first = Kit::AddButton(canvas, "FirstAction", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
+                                                 lit::kLocCheck, ts::Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> second = Kit::AddButton(canvas, "SecondAction", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
+                                                  lit::kLocRaise, ts::Style(14, Kit::kTextOnGold, true));
+    view->firstActionButton = first->get_transform();
+    view->secondActionButton = second->get_transform();
+    first->get_gameObject()->SetActive(false);
+    second->get_gameObject()->SetActive(false);
+    ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
+    view->preActionPanel = preActions->get_transform();
+    view->preActionCheck = ts::PreAction(preActions.Get(), "CheckFold", lit::kLocCheckFold, 0.0f);
+    view->preActionCall = ts::PreAction(preActions.Get(), "CallAny", lit::kLocCallAny, 124.0f);
+    view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
+    preActions->SetActive(false);
+
+    // The hand's winner and the scrolling line.
+    ScriptRef<api::GameObject> banner = Kit::Node("WinBanner", canvas, Kit::Centre(0.0f, 70.0f, 260.0f, 44.0f));
+    ScriptRef<WinBanner> win = banner->AddComponent<WinBanner>();
+    ScriptRef<api::GameObject> bannerPanel = Kit::FillNode("Panel", banner.Get());
+    Kit::AddImage(bannerPanel.Get(), Kit::kPanel);
+    win->panel = bannerPanel->get_transform();
+    win->label = Kit::AddText(Kit::Node("Text", bannerPanel.Get(), Kit::Centre(0.0f, 8.0f, 240.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kText, true));
+    win->amountLabel = Kit::AddText(Kit::Node("Amount", bannerPanel.Get(), Kit::Centre(0.0f, -10.0f, 240.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
+    bannerPanel->SetActive(false);
+    view->winBanner = win;
+
+    ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();
+    dealer->dealPoint = dealPoint->get_transform();
+
+    // The network view finds the scene's connection and the context as it wakes.
+    ScriptRef<api::GameObject> network = Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<TableNetView> net = network->AddComponent<TableNetView>();
+    net->context = hub;
+    presenter->network = net;
+    root->SetActive(wasActive);
+    return view.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together.
+void TableScreenScene::Start()
+{
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kTableScreenCanvasName);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    view = BuildTableScreen(self, canvas ? canvas.Get() : self);
+}
+
+void RegisterTableScreenSceneClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableScreenScene") != nullptr)
+        return;
+    ScriptClass* scene = OrvexEngine::RegisterScriptClassOf<TableScreenScene>(image, "", "TableScreenScene", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<TableScreenScene, &TableScreenScene::Start>(scene, "Start");
+}
+} // namespace Game

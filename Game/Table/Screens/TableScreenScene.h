@@ -1,0 +1,42 @@
+// The first table screen's scene, made in code and laid out from the art kit (the built player's
+// content names one behaviour a line): the background and the felt table, the title, hand number
+// and balance labels, nine seats round the table (a seat view with its avatar, name and chips
+// plates, two card slots, chip and dealer anchors, and an empty-seat button over it), the five
+// board slots, the pot stacks, the dealer marker, the action bar (two buttons over the raise
+// panel), the pre-action toggles, the win banner, the ticker, and the card dealer with its deal
+// point; then the screen's context (the hub with its model, view and controller) and the network
+// view wired to them. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <cstdint>
+
+namespace Game
+{
+struct TableView;
+
+// The scene's canvas, as its content names it; without it the screen is built under the
+// behaviour's own object.
+inline constexpr const char kTableScreenCanvasName[] = "Table Canvas";
+inline constexpr int32_t kTableScreenSeats = 9;
+inline constexpr int32_t kTableScreenBoardSlots = 5;
+// Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
+inline constexpr float kTableScreenSeatPositions[kTableScreenSeats][2] = {
+    { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -272.0f, -32.0f }, { -236.0f, 84.0f }, { -92.0f, 126.0f },
+    { 92.0f, 126.0f },  { 236.0f, 84.0f },    { 272.0f, -32.0f },  { 178.0f, -132.0f },
+};
+
+// Builds the screen on the canvas (it may be root itself); the context, with the table view,
+// goes on root, which is left inactive while it is wired and then as it was.
+TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+struct TableScreenScene : OrvexEngine::MonoBehaviour
+{
+    TableView* view; // on the same object, made by Start
+
+    void Start();
+};
+
+void RegisterTableScreenSceneClass();
+} // namespace Game

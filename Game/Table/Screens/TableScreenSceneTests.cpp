@@ -1,0 +1,121 @@
+// The first table screen's scene as the art kit lays it out: the context and its three parts
+// found through the hub, nine seats each with its view and empty-seat button, the board, the
+// pots and the action bar in the view's fields, and the network view awake on a scene's
+// connection (or warning without one).
+#include "Game/Table/Screens/TableScreenScene.h"
+
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/SeatPlayerState.h"
+#include "Game/Table/Screens/TableNetView.h"
+#include "Game/Table/Screens/TableSeatModel.h"
+#include "Game/Table/Screens/TableView.h"
+#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Data/TypedObject.h"
+
+#include <gtest/gtest.h>
+
+namespace tablescreenscenetests
+{
+namespace api = OrvexEngine;
+namespace lit = GameLiterals::TableScreen;
+
+struct BuiltScreen
+{
+    tablescreentest::SceneLoadRecorder loads;
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root;
+    Game::TableView* view = nullptr;
+    Game::MessageHub* hub = nullptr;
+
+    explicit BuiltScreen(bool withConnection)
+    {
+        Game::UIManager::GetInstance()->HideLoading(true);
+        if (withConnection)
+        {
+            manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+            auto recorder = std::make_unique<tablescreentest::RequestRecorder>();
+            client = recorder.get();
+            manager->client = std::move(recorder);
+            manager->SetConnectionKind(Game::kConnectionKindServerClient);
+        }
+        root = scope.MakeObject("Table Screen");
+        view = Game::BuildTableScreen(root.Get(), root.Get());
+        hub = root->GetComponent<Game::MessageHub>().Get();
+        scope.Frame(0.02); // the parts start
+    }
+    Game::ConnectionManager* manager = nullptr;
+    tablescreentest::RequestRecorder* client = nullptr;
+};
+
+TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
+{
+    BuiltScreen screen(true);
+    ASSERT_NE(screen.view, nullptr);
+    ASSERT_NE(screen.hub, nullptr);
+    EXPECT_EQ(Game::ContextView<Game::TableView>(screen.hub).Get(), screen.view);
+    EXPECT_TRUE(Game::ContextModel<Game::TableSeatModel>(screen.hub));
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+
+    ASSERT_EQ(screen.view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    ASSERT_EQ(screen.view->GetEmptySeatButtons().size(), size_t(Game::kTableScreenSeats));
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        Game::PlayerSeatView* seatView = screen.view->GetSeatView(seat);
+        ASSERT_NE(seatView, nullptr);
+        EXPECT_FALSE(seatView->get_gameObject()->get_activeSelf()) << "a free seat shows its button, not its view";
+        EXPECT_EQ(seatView->GetCardViews().size(), 2u);
+        EXPECT_TRUE(seatView->nameLabel && seatView->chipsLabel);
+        api::Component* button = screen.view->GetEmptySeatButton(seat);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->get_gameObject()->get_activeSelf());
+        ScriptRef<Game::EmptySeatButton> empty = button->get_gameObject()->GetComponent<Game::EmptySeatButton>();
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->GetSeatNumber(), seat);
+    }
+    EXPECT_EQ(screen.view->GetBoardCards().size(), size_t(Game::kTableScreenBoardSlots));
+    for (const auto& slot : screen.view->GetBoardCards())
+        EXPECT_TRUE(slot->cardSet) << "every slot shows the deck's faces";
+    EXPECT_NE(screen.view->GetPotNode(1), nullptr);
+    EXPECT_TRUE(screen.view->firstActionButton && screen.view->secondActionButton);
+    EXPECT_FALSE(screen.view->firstActionButton->get_gameObject()->get_activeSelf());
+
+    // The network view found the scene's connection and asked for the table's state.
+    ASSERT_NE(screen.client, nullptr);
+    EXPECT_EQ(screen.client->Of(lit::kCmdTableState).size(), 1u);
+    // A snapshot's seat count lays the nine seats out and seats the players in the records.
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
+    EXPECT_EQ(presenter->Seat(2).playerName.value_or(""), "ann");
+    EXPECT_EQ(presenter->Seat(2).GetSeatView(screen.hub), screen.view->GetSeatView(2));
+
+    // Collected pots clear the player's pre-selected action on the view.
+    screen.view->preActionCheck->SetOn(true);
+    ASSERT_TRUE(screen.view->HasSelectedPreAction());
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 400 });
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    net->OnExtensionReply(lit::kCmdCollectPots, reply);
+    EXPECT_FALSE(screen.view->HasSelectedPreAction());
+}
+
+TEST(TableScreenScene, WithoutAConnectionTheNetworkViewWarnsAndTheScreenStillBuilds)
+{
+    LogCapture log;
+    BuiltScreen screen(false);
+    ASSERT_NE(screen.view, nullptr);
+    EXPECT_TRUE(log.Contains("ConnectionManager"));
+    EXPECT_EQ(screen.view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+}
+} // namespace tablescreenscenetests

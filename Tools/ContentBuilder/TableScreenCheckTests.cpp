@@ -1,0 +1,116 @@
+// The first table screen laid out from the art kit, through the whole player run in-process at
+// 640 x 480: the felt table, the nine seats (two of them taken: their views show, the other seven
+// show their empty-seat buttons), three board cards face up and the title, against its reference
+// image (Content/Reference/Table.png). The seats and cards are shown through the table view's own
+// operations, as a snapshot's handling ends in them; the screen is still when the shot is taken.
+#include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/TableScreenScene.h"
+#include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Tools/ContentBuilder/Testing/DisplayImage.h"
+#include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Tools/ContentBuilder/Testing/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace tablescreenchecktests
+{
+constexpr int kWidth = 640, kHeight = 480;
+
+
+// The canvas point (from the centre, y up) as image pixel coordinates (from the top left).
+const uint8_t* At(const imagecheck::Image& image, float x, float y)
+{
+    return image.Pixel(int(float(kWidth) / 2.0f + x), int(float(kHeight) / 2.0f - y));
+}
+
+bool Near(const uint8_t* a, const uint8_t* b, int tolerance = 8)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a[c]) - int(b[c])) > tolerance)
+            return false;
+    return true;
+}
+} // namespace tablescreenchecktests
+
+TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceImage)
+{
+    namespace api = OrvexEngine;
+    namespace check = tablescreenchecktests;
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    headlessplayer::Bundle bundle;
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(bundle.Build("camera \"Table Camera\" clear=solid background=0.03,0.04,0.07,1 depth=-1 position=0,0,-3 tag=MainCamera hdr=off msaa=off\n"
+                                 "canvas \"Table Canvas\" mode=overlay\n"
+                                 "script \"Table Screen\" class=TableScreenScene\n"
+                                 "kit source=Art/Kit.txt\n"
+                                 "textasset \"Text/Localization\" source=Text/Localization.csv\n"
+                                 "font \"Fonts/Bold\" weight=bold\n",
+                                 &error))
+            << error;
+    }
+    LogCapture log;
+    SetElapsedSecondsFunction(&headlessplayer::SteppedClock);
+    headlessplayer::Launch(bundle.Path(), check::kWidth, check::kHeight);
+    headlessplayer::Frames(3);
+    EXPECT_FALSE(log.Contains("ArtKit: no ")) << "every sprite the screen names is in the kit";
+    ScriptRef<api::GameObject> screen = api::GameObject::Find(ScriptStringNew("Table Screen").Get());
+    ASSERT_TRUE(screen);
+    ScriptRef<Game::TableView> view = screen->GetComponent<Game::TableView>();
+    ASSERT_TRUE(view);
+    const imagecheck::Image before = headlessplayer::LastFrameImage();
+
+    // Two players seated, the snapshot's title, and a flop.
+    const int32_t seated[2] = { 2, 5 };
+    const char* names[2] = { "Ann", "Ben" };
+    for (int i = 0; i < 2; ++i)
+    {
+        Game::PlayerSeatView* seat = view->GetSeatView(seated[i]);
+        ASSERT_NE(seat, nullptr);
+        seat->get_gameObject()->SetActive(true);
+        seat->SetTexts(names[i], i == 0 ? "3,200" : "4,100");
+        view->GetEmptySeatButton(seated[i])->get_gameObject()->SetActive(false);
+    }
+    view->SetTitleText("TABLE 1  1K/2.5K/50  500-5K");
+    const int32_t flop[3][2] = { { 1, 13 }, { 3, 11 }, { 4, 6 } };
+    for (int i = 0; i < 3; ++i)
+    {
+        Game::CardView* card = view->GetBoardCards()[size_t(i)].Get();
+        card->get_gameObject()->SetActive(true);
+        card->SetCard(flop[i][0], flop[i][1]);
+        card->SetHidden(false);
+    }
+    headlessplayer::Frames(40); // the cards' flips: two halves of 0.2 s
+    const imagecheck::Image shot = headlessplayer::LastFrameImage();
+
+    // A taken seat shows its plate where its button showed; a free seat still shows its button.
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const float x = Game::kTableScreenSeatPositions[seat - 1][0], y = Game::kTableScreenSeatPositions[seat - 1][1];
+        const bool taken = seat == seated[0] || seat == seated[1];
+        EXPECT_EQ(check::Near(check::At(before, x + 42.0f, y), check::At(shot, x + 42.0f, y)), !taken) << "beside the button";
+        EXPECT_EQ(check::Near(check::At(before, x, y), check::At(shot, x, y)), !taken) << "the button's middle";
+    }
+    const uint8_t* felt = check::At(shot, 0.0f, -90.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const uint8_t* face = check::At(shot, (float(i) - 2.0f) * (Game::Kit::kCardSize[0] * 0.6f + 6.0f), -20.0f);
+        EXPECT_GT(int(face[0]) + int(face[1]) + int(face[2]), int(felt[0]) + int(felt[1]) + int(felt[2]) + 120) << "the face is not shown";
+    }
+    const std::string folder = programrun::BuildFolder() + "/screen-checks";
+    std::filesystem::create_directories(folder);
+    const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(shot, "Table", folder, imagecheck::Tolerance());
+    EXPECT_TRUE(result.passed) << result.message;
+}

@@ -1,0 +1,20 @@
+// The values of a newer-protocol request as the server records them: every entry of its
+// parameter object with its key, kind and text, in put order.
+#pragma once
+
+#include "Tools/GameServer/GameExtension.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class TypedObject;
+
+namespace gameserver
+{
+std::vector<RequestValue> RequestValuesOf(const TypedObject& params);
+// The texts of the integer and text values by key (what the older command handlers read).
+std::map<std::string, std::string> IntAndTextValues(const std::vector<RequestValue>& values);
+// "key:kind=text" for each value, in order (for the tests' messages).
+std::vector<std::string> ValueTexts(const std::vector<RequestValue>& values);
+} // namespace gameserver

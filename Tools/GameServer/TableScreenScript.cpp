@@ -1,0 +1,251 @@
+#include "Tools/GameServer/TableScreenScript.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/GameExtension.h"
+
+#include <charconv>
+
+namespace gameserver
+{
+namespace tablescreenscript_detail
+{
+namespace lit = GameLiterals::TableScreen;
+using ObjectPtr = std::shared_ptr<TypedObject>;
+
+// Seat status codes of the sit-down and stand-up replies the screen tells apart.
+constexpr int32_t kStatusBadAmount = 4;
+constexpr int32_t kStatusBadRequest = 400;
+constexpr int32_t kStatusNotSeated = 500;
+constexpr int32_t kStatusSeatTaken = 501;
+constexpr int32_t kStatusAlreadySeated = 502;
+// The player-action codes the screen maps to seat statuses (check, call, raise, fold).
+constexpr int32_t kActionCheck = 4;
+constexpr int32_t kActionCall = 5;
+constexpr int32_t kActionRaise = 6;
+constexpr int32_t kActionFold = 9;
+
+const RequestValue* Find(const std::vector<RequestValue>& values, const char* key)
+{
+    for (const RequestValue& value : values)
+        if (value.key == key)
+            return &value;
+    return nullptr;
+}
+
+std::string TextOf(const std::vector<RequestValue>& values, const char* key)
+{
+    const RequestValue* value = Find(values, key);
+    return value ? value->text : std::string();
+}
+
+// The request's whole number under key; 0 when missing or not a number.
+int64_t NumberOf(const std::vector<RequestValue>& values, const char* key)
+{
+    const std::string text = TextOf(values, key);
+    int64_t number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
+
+ObjectPtr SeatData(int32_t seat, const std::string& user)
+{
+    ObjectPtr data = TypedObject::NewInstance();
+    data->PutInt(lit::kKeySeat, seat);
+    data->PutText(lit::kKeyPlayerName, user);
+    return data;
+}
+
+ObjectPtr PlayerEntry(const std::string& name, const std::string& displayName, int32_t seat, double chips, double bet)
+{
+    ObjectPtr player = TypedObject::NewInstance();
+    player->PutText(lit::kKeyUserName, name);
+    player->PutText(lit::kKeyDisplayName, displayName);
+    player->PutText(lit::kKeyAvatar, std::string());
+    player->PutInt(lit::kKeySeat, seat);
+    player->PutDouble(lit::kKeyChips, chips);
+    player->PutDouble(lit::kKeyBet, bet);
+    player->PutIntArray(lit::kKeyCards, std::vector<int32_t>{});
+    return player;
+}
+} // namespace tablescreenscript_detail
+
+namespace tss = tablescreenscript_detail;
+
+bool TableScreenScript::Handles(const std::string& command)
+{
+    namespace lit = tss::lit;
+    // The requests the screen sends.
+    static const char* const requests[] = { lit::kCmdTableState, lit::kCmdKeepAlive, lit::kCmdGetBalance, lit::kCmdSitDown,
+                                            lit::kCmdStandUp,    lit::kCmdPlayerAction, lit::kCmdAutoRebuy, lit::kCmdRebuy,
+                                            lit::kCmdChat,       lit::kCmdSitBack,    lit::kCmdSticker,    lit::kCmdTopUp };
+    for (const char* request : requests)
+        if (command == request)
+            return true;
+    return false;
+}
+
+const std::vector<int32_t>& TableScreenScript::BoardCodes()
+{
+    // Ace of suit 1, queen of suit 3, seven of suit 4.
+    static const std::vector<int32_t> codes = { CardCode(1, 14), CardCode(3, 12), CardCode(4, 7) };
+    return codes;
+}
+
+std::shared_ptr<TypedObject> TableScreenScript::Envelope(int32_t status, const std::string& message, std::shared_ptr<TypedObject> data)
+{
+    auto envelope = TypedObject::NewInstance();
+    envelope->PutInt(tss::lit::kKeyStatus, status);
+    envelope->PutText(tss::lit::kKeyMessage, message);
+    envelope->PutObject(tss::lit::kKeyData, data ? std::move(data) : TypedObject::NewInstance());
+    return envelope;
+}
+
+bool TableScreenScript::SeatTaken(int32_t seat) const
+{
+    for (int32_t scripted : kScriptedSeats)
+        if (scripted == seat)
+            return true;
+    for (const auto& [name, player] : m_Players)
+        if (player.seat == seat)
+            return true;
+    return false;
+}
+
+std::shared_ptr<TypedObject> TableScreenScript::Snapshot() const
+{
+    namespace lit = tss::lit;
+    auto data = TypedObject::NewInstance();
+    data->PutText(lit::kKeyTableName, std::string("Table 1"));
+    data->PutInt(lit::kKeyTurnSeconds, 15);
+    data->PutInt(lit::kKeySeatCount, kSeatCount);
+    data->PutInt(lit::kKeyHandNumber, 42);
+    data->PutDouble(lit::kKeyMinBuyIn, 500.0);
+    data->PutDouble(lit::kKeyMaxBuyIn, 5000.0);
+    data->PutDouble(lit::kKeyTitleValueA, 1000.0);
+    data->PutDouble(lit::kKeyTitleValueB, 2500.0);
+    data->PutDouble(lit::kKeyTitleValueC, 50.0);
+    data->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);
+    data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{});
+    auto players = TypedArray::NewInstance();
+    players->AddObject(tss::PlayerEntry("ann", "Ann", kScriptedSeats[0], 3200.0, 0.0));
+    players->AddObject(tss::PlayerEntry("ben", "Ben", kScriptedSeats[1], 4100.0, 0.0));
+    for (const auto& [name, player] : m_Players)
+        if (player.seat > 0)
+            players->AddObject(tss::PlayerEntry(name, name, player.seat, player.chips, 0.0));
+    data->PutArray(lit::kKeyPlayers, players);
+    data->PutObject(lit::kKeyLimits, TypedObject::NewInstance());
+    data->PutObject(lit::kKeyBlinds, TypedObject::NewInstance());
+    return Envelope(0, {}, data);
+}
+
+std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user, const std::string& command, const std::vector<RequestValue>& values)
+{
+    namespace lit = tss::lit;
+    Player& me = Of(user);
+    if (command == lit::kCmdTableState)
+    {
+        auto board = TypedObject::NewInstance();
+        board->PutIntArray(lit::kKeyBoardCards, BoardCodes());
+        return { { lit::kCmdTableState, Snapshot() }, { lit::kCmdBoardCards, Envelope(0, {}, board) } };
+    }
+    if (command == lit::kCmdGetBalance)
+    {
+        auto data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyBalance, me.balance);
+        return { { command, Envelope(0, {}, data) } };
+    }
+    if (command == lit::kCmdSitDown)
+    {
+        const int64_t seat = tss::NumberOf(values, lit::kKeySeat);
+        const int64_t chips = tss::NumberOf(values, lit::kKeyChips);
+        if (me.seat > 0)
+            return { { command, Envelope(tss::kStatusAlreadySeated, "already seated") } };
+        if (seat < 1 || seat > kSeatCount || SeatTaken(int32_t(seat)))
+            return { { command, Envelope(tss::kStatusSeatTaken, "seat taken") } };
+        if (chips <= 0 || double(chips) > me.balance)
+            return { { command, Envelope(tss::kStatusBadAmount, "amount out of range") } };
+        me.seat = int32_t(seat);
+        me.chips = double(chips);
+        me.balance -= double(chips);
+        auto data = TypedObject::NewInstance();
+        data->PutText(lit::kKeyUserName, user);
+        data->PutText(lit::kKeyDisplayName, user);
+        data->PutText(lit::kKeyAvatar, std::string());
+        data->PutInt(lit::kKeySeat, me.seat);
+        data->PutDouble(lit::kKeyChips, me.chips);
+        return { { command, Envelope(0, {}, data) } };
+    }
+    if (command == lit::kCmdStandUp)
+    {
+        if (me.seat == 0)
+            return { { command, Envelope(tss::kStatusNotSeated, "not seated") } };
+        const int32_t seat = me.seat;
+        me.balance += me.chips;
+        me.seat = 0;
+        me.chips = 0.0;
+        return { { command, Envelope(0, {}, tss::SeatData(seat, user)) } };
+    }
+    if (command == lit::kCmdPlayerAction)
+    {
+        const std::string action = tss::TextOf(values, lit::kKeyAction);
+        const int64_t amount = tss::NumberOf(values, lit::kKeyActionAmount);
+        int32_t code = 0;
+        if (action == lit::kActionFold)
+            code = tss::kActionFold;
+        else if (action == lit::kActionCall)
+            code = amount == 0 ? tss::kActionCheck : tss::kActionCall;
+        else if (action == lit::kActionRaise)
+            code = tss::kActionRaise;
+        if (code == 0 || me.seat == 0)
+            return { { command, Envelope(tss::kStatusBadRequest, "no such action") } };
+        auto data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeyAction, code);
+        data->PutInt(lit::kKeySeat, me.seat);
+        data->PutDouble(lit::kKeyAmount, double(amount));
+        return { { command, Envelope(0, {}, data) } };
+    }
+    if (command == lit::kCmdAutoRebuy)
+    {
+        const bool enabled = tss::TextOf(values, lit::kKeyEnabled) == "true";
+        auto state = TypedObject::NewInstance();
+        state->PutDouble(lit::kKeyAmount, double(tss::NumberOf(values, lit::kKeyAmount)));
+        return { { command, Envelope(0) }, { lit::kCmdAutoRebuyState, enabled ? Envelope(0, {}, state) : Envelope(1) } };
+    }
+    if (command == lit::kCmdRebuy)
+        return { { command, Envelope(0) } };
+    if (command == lit::kCmdChat)
+    {
+        auto data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeySeat, me.seat);
+        data->PutText(lit::kKeyChatText, tss::TextOf(values, lit::kKeyChatText));
+        return { { command, Envelope(0, {}, data) } };
+    }
+    // The replies below name the user's seat: nothing comes back while the user has none.
+    if (me.seat == 0)
+        return {};
+    if (command == lit::kCmdSitBack)
+        return { { command, Envelope(0, {}, tss::SeatData(me.seat, user)) } };
+    if (command == lit::kCmdSticker)
+    {
+        auto data = TypedObject::NewInstance();
+        data->PutText(lit::kKeySticker, tss::TextOf(values, lit::kKeySticker));
+        data->PutInt(lit::kKeySeat, me.seat);
+        return { { command, Envelope(0, {}, data) } };
+    }
+    if (command == lit::kCmdTopUp)
+    {
+        const int64_t amount = tss::NumberOf(values, lit::kKeyChips);
+        if (amount <= 0 || double(amount) > me.balance)
+            return { { lit::kCmdPlayerChips, Envelope(tss::kStatusBadAmount, "amount out of range") } };
+        me.balance -= double(amount);
+        me.chips += double(amount);
+        auto data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeySeat, me.seat);
+        data->PutDouble(lit::kKeyChips, me.chips);
+        return { { lit::kCmdPlayerChips, Envelope(0, {}, data) } };
+    }
+    return {}; // the keep-alive and commands the table does not answer
+}
+} // namespace gameserver

@@ -1,0 +1,61 @@
+// The first table screen's side of the newer protocol on the local game server: its table
+// requests answered, in place of the echo, with the replies the screen
+// reads, each in the reply envelope (status, message, data). The table is scripted: nine seats,
+// two players already seated (seats 2 and 5), the dealer at seat 2; the state request is
+// answered with the snapshot and then three board cards. Each user has a balance to buy in from
+// and at most one seat. Runs on the server's event-loop thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TypedObject;
+
+namespace gameserver
+{
+struct RequestValue;
+
+// One reply to send: its command and its parameter object (the envelope).
+struct TableScreenReply
+{
+    std::string command;
+    std::shared_ptr<TypedObject> params;
+};
+
+class TableScreenScript
+{
+public:
+    // Whether the command is one of the screen's requests (answered here, never echoed).
+    static bool Handles(const std::string& command);
+
+    // The replies to one request of the user, in send order (none for the keep-alive).
+    std::vector<TableScreenReply> Answer(const std::string& user, const std::string& command, const std::vector<RequestValue>& values);
+
+    // The envelope: status, then the message and the data object when given.
+    static std::shared_ptr<TypedObject> Envelope(int32_t status, const std::string& message = {}, std::shared_ptr<TypedObject> data = nullptr);
+    // The card code of the protocol: suit × 100000 + rank.
+    static int32_t CardCode(int32_t suit, int32_t rank) { return suit * 100000 + rank; }
+
+    static constexpr double kStartBalance = 10000.0;
+    static constexpr int32_t kSeatCount = 9;
+    // The scripted players' seats and the three board cards sent after the snapshot.
+    static constexpr int32_t kScriptedSeats[2] = { 2, 5 };
+    static const std::vector<int32_t>& BoardCodes();
+
+private:
+    struct Player
+    {
+        double balance = kStartBalance;
+        int32_t seat = 0; // 0: not seated
+        double chips = 0.0;
+    };
+    std::shared_ptr<TypedObject> Snapshot() const;
+    bool SeatTaken(int32_t seat) const;
+    Player& Of(const std::string& user) { return m_Players[user]; }
+
+    std::map<std::string, Player> m_Players;
+};
+} // namespace gameserver
