@@ -371,6 +371,8 @@ void ParticleSystemUpdater::PrepareModulesMainThread(ParticleSystem& system, Par
         m.externalForces.GatherForceSources(job);
     if (m.collision.enabled)
         m.collision.PrepareUpdate(job);
+    if (m.trigger.enabled)
+        m.trigger.PrepareUpdate(job);
     if (m.shape.enabled)
         m.shape.PrepareMeshSource(system.GetState().inverseEmitterMatrix);
     if (m.lights.enabled)
