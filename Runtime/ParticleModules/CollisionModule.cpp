@@ -166,7 +166,7 @@ size_t ParticleCollisionCache::GetPlaneCount() const { return m_Map->planes.size
 
 // ---- Settings ----------------------------------------------------------------------------------
 
-CollisionModule::CollisionModule() : cache(nullptr), planeCount(0), queryCursor(0)
+CollisionModule::CollisionModule() : cache(nullptr), planeCount(0), queryCursor(0), queryBudget(0)
 {
     random.SeedEqualLanes(0);
     Reset();
@@ -174,7 +174,7 @@ CollisionModule::CollisionModule() : cache(nullptr), planeCount(0), queryCursor(
 
 CollisionModule::~CollisionModule() { delete cache; }
 
-CollisionModule::CollisionModule(const CollisionModule& other) : ParticleSystemModule(other), cache(nullptr), planeCount(0), queryCursor(0)
+CollisionModule::CollisionModule(const CollisionModule& other) : ParticleSystemModule(other), cache(nullptr), planeCount(0), queryCursor(0), queryBudget(0)
 {
     *this = other;
 }
@@ -320,6 +320,7 @@ void CollisionModule::PrepareUpdate(ParticleUpdateJob&)
 void CollisionModule::TransformPlanes(ParticleUpdateJob& job)
 {
     using namespace collisionmodule_detail;
+    queryBudget = uint64_t(std::max(job.state->rayBudget, int32_t(0)));
     if (type != kTypePlanes || job.settings->SimulatesInWorldSpace())
         return;
     const Matrix4x4f& toLocal = job.state->inverseEmitterMatrix;
@@ -379,7 +380,7 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
     ParticleSystemRuntimeState& state = *job.state;
     const size_t count = storage.GetCount();
     const bool local = !job.settings->SimulatesInWorldSpace();
-    const uint64_t budget = uint64_t(std::max(state.rayBudget, int32_t(0)));
+    const uint64_t budget = queryBudget;
     const uint64_t window = queryCursor < count ? std::max<uint64_t>(queryCursor, first) : first;
 
     size_t begin = first, end = count;
@@ -390,7 +391,8 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
     }
     queryCursor = window + budget;
     const uint64_t queried = end > begin ? end - begin : 0;
-    state.rayBudget = budget > queried ? int32_t((budget - queried + 3) & ~uint64_t(3)) : 0;
+    // What is left goes to the update's later steps.
+    queryBudget = budget > queried ? (budget - queried + 3) & ~uint64_t(3) : 0;
 
     if (queried > 0)
     {

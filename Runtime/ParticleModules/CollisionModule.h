@@ -86,7 +86,8 @@ public:
     // Main thread, before the update job: the cache when the world queries need one, and the
     // planes of the live plane transforms in world space.
     void PrepareUpdate(ParticleUpdateJob& job);
-    // In the update, before the first step: the planes into the simulation space.
+    // In the update, before the first step: the planes into the simulation space, and the
+    // update's ray budget.
     void TransformPlanes(ParticleUpdateJob& job);
     // After integration: collides [from, count), responds, fills the collision events, spends
     // the job's rays.
@@ -137,6 +138,8 @@ private:
     // This update's planes.
     CollisionPlane planes[kMaxPlanes];
     int32_t planeCount;
-    // Where the next window of world queries starts.
+    // Where the next window of world queries starts, and the rays left of this update's
+    // budget (the runtime state's grant, taken when the update starts).
     uint64_t queryCursor;
+    uint64_t queryBudget;
 };

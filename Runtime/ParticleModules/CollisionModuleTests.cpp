@@ -211,6 +211,7 @@ TEST(CollisionModule, ValidationAndOlderData)
     source.interiorCollisions = false;
     TypeTree tree;
     transfertest::GenerateTree(source, tree);
+    tree.Nodes()[0].m_Version = CollisionModule::kSerializeVersion;
     EXPECT_STREQ(tree.Root().FindByPath("plane5").Type(), "PPtr<Transform>");
     const std::vector<uint8_t> bytes = transfertest::WriteStreamed(source);
     CollisionModule loaded;
@@ -311,6 +312,7 @@ TEST(SubModule, StoredFormAndOlderFixedReferences)
     source.subEmitters.push_back(SubEmitterData{ PPtr<ParticleSystem>(78), kSubEmitterDeath, 0 });
     TypeTree tree;
     transfertest::GenerateTree(source, tree);
+    tree.Nodes()[0].m_Version = SubModule::kSerializeVersion;
     const std::vector<uint8_t> bytes = transfertest::WriteStreamed(source);
     for (int pass = 0; pass < 2; ++pass)
     {

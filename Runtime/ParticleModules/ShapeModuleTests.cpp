@@ -2,6 +2,10 @@
 // aligned cases, the shape scale, the running phases and the mesh shapes without a mesh.
 #include "Runtime/ParticleModules/ShapeModule.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -13,6 +17,10 @@
 
 #include <cmath>
 #include <vector>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshRendererClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterSkinnedMeshRendererClass);
 
 namespace shapemodule_tests
 {
@@ -264,6 +272,7 @@ TEST(ShapeModule, StoredFormOlderVersionsAndValidation)
     source.sphericalDirectionAmount = 0.75f;
     TypeTree tree;
     transfertest::GenerateTree(source, tree);
+    tree.Nodes()[0].m_Version = ShapeModule::kSerializeVersion;
     EXPECT_STREQ(tree.Root().FindByPath("m_SkinnedMeshRenderer").Type(), "PPtr<SkinnedMeshRenderer>");
     EXPECT_STREQ(tree.Root().FindByPath("radius").Type(), "MultiModeParameter");
     const std::vector<uint8_t> bytes = transfertest::WriteStreamed(source);
