@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterTerrainClasses);
 
@@ -313,4 +314,102 @@ TEST(CustomDataModule, CountsComponentsAndColours)
     EXPECT_EQ(loaded.vectorComponentCount[0], 2);
     EXPECT_EQ(loaded.vector[0][2].GetScalar(), 9.0f);
     EXPECT_FALSE(tree.Root().FindByPath("vector1_3").IsNull());
+}
+
+TEST(LightsModule, ChoiceOfParticlesAtBirth)
+{
+    struct Case
+    {
+        const char* name;
+        bool random;
+        float ratio;
+        const char* expected; // one mark per newborn
+    };
+    const Case cases[] = {
+        { "every n-th, 0.4", false, 0.4f, "..x.x..x.x" },
+        { "random, ratio 0", true, 0.0f, ".........." },
+        { "random, ratio 1", true, 1.0f, "xxxxxxxxxx" },
+        { "every n-th, 0", false, 0.0f, ".........." },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FieldJob f(10);
+        f.storage.SetLightBits(true);
+        LightsModule& lights = f.modules.lights;
+        lights.randomDistribution = c.random;
+        lights.ratio = c.ratio;
+        lights.Reseed(f.settings);
+        // Two birth batches: the every-n-th choice carries across them.
+        lights.SelectNewParticles(f.storage, 0, 10);
+        std::string marks;
+        for (size_t i = 0; i < 10; ++i)
+            marks += f.storage.lightBits.Test(i) ? 'x' : '.';
+        EXPECT_EQ(marks, c.expected);
+    }
+
+    LightsModule v;
+    v.ratio = 3.0f;
+    v.rangeCurve.SetScalar(-1.0f);
+    v.maxLights = -5;
+    v.Validate();
+    EXPECT_EQ(v.ratio, 1.0f);
+    EXPECT_EQ(v.rangeCurve.GetScalar(), 0.0f);
+    EXPECT_EQ(v.maxLights, 0);
+
+    LightsModule source;
+    source.ratio = 0.5f;
+    source.useParticleColor = false;
+    source.maxLights = 7;
+    TypeTree tree;
+    transfertest::GenerateTree(source, tree);
+    EXPECT_FALSE(tree.Root().FindByPath("color").IsNull());
+    LightsModule loaded;
+    transfertest::ReadSafe(tree, transfertest::WriteStreamed(source), loaded);
+    EXPECT_EQ(loaded.ratio, 0.5f);
+    EXPECT_FALSE(loaded.useParticleColor);
+    EXPECT_EQ(loaded.maxLights, 7);
+}
+
+TEST(TriggerModule, WithoutShapesOnlyThoseThatWereInsideLeave)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t inside, outside, exit;
+        float expectedAge1;
+        size_t expectedExits;
+    };
+    const Case cases[] = {
+        { "defaults: nothing happens", TriggerModule::kKill, TriggerModule::kIgnore, TriggerModule::kIgnore, 10.0f, 0 },
+        { "outside kill kills nothing", TriggerModule::kIgnore, TriggerModule::kKill, TriggerModule::kIgnore, 10.0f, 0 },
+        { "exit kill: the one inside dies", TriggerModule::kIgnore, TriggerModule::kIgnore, TriggerModule::kKill, 100.0f, 0 },
+        { "exit callback lists it", TriggerModule::kIgnore, TriggerModule::kIgnore, TriggerModule::kCallback, 10.0f, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FieldJob f(4);
+        for (size_t i = 0; i < 4; ++i)
+            f.storage.age[i] = 10.0f;
+        TriggerModule& trigger = f.modules.trigger;
+        trigger.enabled = true;
+        trigger.inside = c.inside;
+        trigger.outside = c.outside;
+        trigger.exit = c.exit;
+        trigger.PrepareUpdate(f.job);
+        EXPECT_EQ(trigger.GetColliderCount(), 0);
+        // Particle 1 was inside at the last test.
+        f.storage.SetTriggerBits(c.exit != TriggerModule::kIgnore);
+        if (f.storage.HasTriggerBits())
+            f.storage.triggerBits.Set(1, true);
+        trigger.Update(f.job, f.storage, 0, 0.02f);
+        EXPECT_EQ(f.storage.age[1], c.expectedAge1);
+        EXPECT_EQ(f.storage.age[0], 10.0f);
+        EXPECT_EQ(f.storage.triggerLists[ParticleStorage::kTriggerExit].size(), c.expectedExits);
+        if (f.storage.HasTriggerBits())
+        {
+            EXPECT_FALSE(f.storage.triggerBits.Test(1)) << "the bits are cleared";
+        }
+    }
 }
