@@ -8,6 +8,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleModules/SubModule.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
@@ -637,4 +639,53 @@ void CollisionModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, s
     if (collisionMessages)
         std::stable_sort(storage.collisionEvents.begin(), storage.collisionEvents.end(),
                          [](const ParticleCollisionEvent& x, const ParticleCollisionEvent& y) { return x.colliderInstanceID < y.colliderInstanceID; });
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace collisionmodule_bindings
+{
+const char* const kNames[] = {
+    "CollisionModule.enabled",
+    "CollisionModule.m_Dampen.scalar",
+    "CollisionModule.m_Bounce.scalar",
+    "CollisionModule.m_EnergyLossOnCollision.scalar",
+    "CollisionModule.minKillSpeed",
+    "CollisionModule.maxKillSpeed",
+    "CollisionModule.collidesWithDynamic",
+    "CollisionModule.interiorCollisions",
+    "CollisionModule.radiusScale",
+};
+} // namespace collisionmodule_bindings
+
+int32_t CollisionModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof collisionmodule_bindings::kNames / sizeof collisionmodule_bindings::kNames[0]); }
+
+core::string CollisionModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(collisionmodule_bindings::kNames[index]); }
+
+ParticlePropertyField CollisionModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.m_Dampen, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.m_Bounce, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.m_EnergyLossOnCollision, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.minKillSpeed, kParticlePropertyFloat);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.maxKillSpeed, kParticlePropertyFloat);
+        case 6:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.collidesWithDynamic, kParticlePropertyBool);
+        case 7:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.interiorCollisions, kParticlePropertyBool);
+        case 8:
+            return ORVEX_PARTICLE_FIELD(m, m->collision.radiusScale, kParticlePropertyFloat);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
 }

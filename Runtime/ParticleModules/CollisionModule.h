@@ -10,6 +10,7 @@
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 
@@ -143,3 +144,6 @@ private:
     uint64_t queryCursor;
     uint64_t queryBudget;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(CollisionModulePropertyBindings)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 
@@ -168,5 +170,102 @@ void CustomDataModule::Update(ParticleUpdateJob&, ParticleStorage& storage, size
                 }
             }
         }
+    }
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace customdatamodule_bindings
+{
+const char* const kNames[] = {
+    "CustomDataModule.enabled",
+    "CustomDataModule.vector0_0.scalar",
+    "CustomDataModule.vector0_1.scalar",
+    "CustomDataModule.vector0_2.scalar",
+    "CustomDataModule.vector0_3.scalar",
+    "CustomDataModule.vector1_0.scalar",
+    "CustomDataModule.vector1_1.scalar",
+    "CustomDataModule.vector1_2.scalar",
+    "CustomDataModule.vector1_3.scalar",
+    "CustomDataModule.color0.minColor.r",
+    "CustomDataModule.color0.minColor.g",
+    "CustomDataModule.color0.minColor.b",
+    "CustomDataModule.color0.minColor.a",
+    "CustomDataModule.color0.maxColor.r",
+    "CustomDataModule.color0.maxColor.g",
+    "CustomDataModule.color0.maxColor.b",
+    "CustomDataModule.color0.maxColor.a",
+    "CustomDataModule.color1.minColor.r",
+    "CustomDataModule.color1.minColor.g",
+    "CustomDataModule.color1.minColor.b",
+    "CustomDataModule.color1.minColor.a",
+    "CustomDataModule.color1.maxColor.r",
+    "CustomDataModule.color1.maxColor.g",
+    "CustomDataModule.color1.maxColor.b",
+    "CustomDataModule.color1.maxColor.a",
+};
+} // namespace customdatamodule_bindings
+
+int32_t CustomDataModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof customdatamodule_bindings::kNames / sizeof customdatamodule_bindings::kNames[0]); }
+
+core::string CustomDataModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(customdatamodule_bindings::kNames[index]); }
+
+ParticlePropertyField CustomDataModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[0][0], kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[0][1], kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[0][2], kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[0][3], kParticlePropertyCurveScalar);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[1][0], kParticlePropertyCurveScalar);
+        case 6:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[1][1], kParticlePropertyCurveScalar);
+        case 7:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[1][2], kParticlePropertyCurveScalar);
+        case 8:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.vector[1][3], kParticlePropertyCurveScalar);
+        case 9:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].minColor.r, kParticlePropertyFloat);
+        case 10:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].minColor.g, kParticlePropertyFloat);
+        case 11:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].minColor.b, kParticlePropertyFloat);
+        case 12:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].minColor.a, kParticlePropertyFloat);
+        case 13:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].maxColor.r, kParticlePropertyFloat);
+        case 14:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].maxColor.g, kParticlePropertyFloat);
+        case 15:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].maxColor.b, kParticlePropertyFloat);
+        case 16:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[0].maxColor.a, kParticlePropertyFloat);
+        case 17:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].minColor.r, kParticlePropertyFloat);
+        case 18:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].minColor.g, kParticlePropertyFloat);
+        case 19:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].minColor.b, kParticlePropertyFloat);
+        case 20:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].minColor.a, kParticlePropertyFloat);
+        case 21:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].maxColor.r, kParticlePropertyFloat);
+        case 22:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].maxColor.g, kParticlePropertyFloat);
+        case 23:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].maxColor.b, kParticlePropertyFloat);
+        case 24:
+            return ORVEX_PARTICLE_FIELD(m, m->customData.color[1].maxColor.a, kParticlePropertyFloat);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 
@@ -31,3 +32,6 @@ public:
     MinMaxCurve vector[kStreams][4];
     MinMaxGradient color[kStreams];
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(CustomDataModulePropertyBindings)

@@ -5,6 +5,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -109,5 +111,33 @@ void ExternalForcesModule::Update(ParticleUpdateJob& job, ParticleStorage& stora
                         storage.velocity[axis][n] += unit[axis] * a;
                 }
         }
+    }
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace externalforcesmodule_bindings
+{
+const char* const kNames[] = {
+    "ExternalForcesModule.enabled",
+    "ExternalForcesModule.multiplier",
+};
+} // namespace externalforcesmodule_bindings
+
+int32_t ExternalForcesModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof externalforcesmodule_bindings::kNames / sizeof externalforcesmodule_bindings::kNames[0]); }
+
+core::string ExternalForcesModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(externalforcesmodule_bindings::kNames[index]); }
+
+ParticlePropertyField ExternalForcesModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->externalForces.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->externalForces.multiplier, kParticlePropertyFloat);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
     }
 }

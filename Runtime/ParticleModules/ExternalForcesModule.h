@@ -7,6 +7,7 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 
 // One wind zone of the snapshot, in world space.
 struct ParticleForceSource
@@ -45,3 +46,6 @@ public:
 private:
     dynamic_array<ParticleForceSource> forceSources;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ExternalForcesModulePropertyBindings)

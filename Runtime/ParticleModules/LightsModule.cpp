@@ -2,6 +2,8 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
@@ -96,3 +98,49 @@ void LightsModule::Reseed(const ParticleSystemSettings& settings)
     ratioAccumulator = 0.0f;
 }
 float LightsModule::GetLightRange() const { return 1.0f; }
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace lightsmodule_bindings
+{
+const char* const kNames[] = {
+    "LightsModule.enabled",
+    "LightsModule.ratio",
+    "LightsModule.randomDistribution",
+    "LightsModule.useParticleColor",
+    "LightsModule.sizeAffectsRange",
+    "LightsModule.alphaAffectsIntensity",
+    "LightsModule.rangeCurve.scalar",
+    "LightsModule.intensityCurve.scalar",
+};
+} // namespace lightsmodule_bindings
+
+int32_t LightsModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof lightsmodule_bindings::kNames / sizeof lightsmodule_bindings::kNames[0]); }
+
+core::string LightsModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(lightsmodule_bindings::kNames[index]); }
+
+ParticlePropertyField LightsModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.ratio, kParticlePropertyFloat);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.randomDistribution, kParticlePropertyBool);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.useParticleColor, kParticlePropertyBool);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.sizeAffectsRange, kParticlePropertyBool);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.alphaAffectsIntensity, kParticlePropertyBool);
+        case 6:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.rangeCurve, kParticlePropertyCurveScalar);
+        case 7:
+            return ORVEX_PARTICLE_FIELD(m, m->lights.intensityCurve, kParticlePropertyCurveScalar);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
+}

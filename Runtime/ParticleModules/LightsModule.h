@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Objects/Object.h"
@@ -51,3 +52,6 @@ public:
     float ratioAccumulator;
     int32_t nodeCount; // light nodes in use
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(LightsModulePropertyBindings)

@@ -7,6 +7,8 @@
 #include "Runtime/Math/Random.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -417,3 +419,61 @@ void NoiseModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size_
 }
 
 void NoiseModule::ResetState() { scrollOffset = 0.0f; }
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace noisemodule_bindings
+{
+const char* const kNames[] = {
+    "NoiseModule.enabled",
+    "NoiseModule.strength.scalar",
+    "NoiseModule.strengthY.scalar",
+    "NoiseModule.strengthZ.scalar",
+    "NoiseModule.frequency",
+    "NoiseModule.damping",
+    "NoiseModule.octaveMultiplier",
+    "NoiseModule.octaveScale",
+    "NoiseModule.scrollSpeed.scalar",
+    "NoiseModule.remap.scalar",
+    "NoiseModule.remapY.scalar",
+    "NoiseModule.remapZ.scalar",
+};
+} // namespace noisemodule_bindings
+
+int32_t NoiseModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof noisemodule_bindings::kNames / sizeof noisemodule_bindings::kNames[0]); }
+
+core::string NoiseModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(noisemodule_bindings::kNames[index]); }
+
+ParticlePropertyField NoiseModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.strength, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.strengthY, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.strengthZ, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.frequency, kParticlePropertyFloat);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.damping, kParticlePropertyNonZeroBool);
+        case 6:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.octaveMultiplier, kParticlePropertyFloat);
+        case 7:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.octaveScale, kParticlePropertyFloat);
+        case 8:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.scrollSpeed, kParticlePropertyCurveScalar);
+        case 9:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.remap, kParticlePropertyCurveScalar);
+        case 10:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.remapY, kParticlePropertyCurveScalar);
+        case 11:
+            return ORVEX_PARTICLE_FIELD(m, m->noise.remapZ, kParticlePropertyCurveScalar);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
 class NoiseModule : public ParticleSystemModule
@@ -51,3 +52,6 @@ public:
     bool remapEnabled;
     float scrollOffset; // run time only: the distance scrolled so far
 };
+
+// Its animatable properties ("NoiseModule.damping" is true for anything but 0).
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(NoiseModulePropertyBindings)
