@@ -126,19 +126,50 @@ struct ParticleSystemPropertyBinding::Bindings
 {
     ClampVelocityModulePropertyBindings clampVelocity;
     CollisionModulePropertyBindings collision;
+    ColorBySpeedModulePropertyBindings colorBySpeed;
+    ColorModulePropertyBindings color;
     CustomDataModulePropertyBindings customData;
     EmissionModulePropertyBindings emission;
     ExternalForcesModulePropertyBindings externalForces;
+    ForceModulePropertyBindings force;
+    InheritVelocityModulePropertyBindings inheritVelocity;
     InitialModulePropertyBindings initial;
     LightsModulePropertyBindings lights;
     NoiseModulePropertyBindings noise;
+    RotationBySpeedModulePropertyBindings rotationBySpeed;
+    RotationModulePropertyBindings rotation;
+    ShapeModulePropertyBindings shape;
+    SizeBySpeedModulePropertyBindings sizeBySpeed;
+    SizeModulePropertyBindings size;
+    TriggerModulePropertyBindings trigger;
+    UVModulePropertyBindings uv;
+    VelocityModulePropertyBindings velocity;
 };
 
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Bindings(new Bindings), m_Entries(kMemAnimation)
 {
-    IParticleSystemModulePropertyBindings* const all[] = { &m_Bindings->clampVelocity, &m_Bindings->collision, &m_Bindings->customData,
-                                                           &m_Bindings->emission,      &m_Bindings->externalForces, &m_Bindings->initial,
-                                                           &m_Bindings->lights,        &m_Bindings->noise };
+    IParticleSystemModulePropertyBindings* const all[] = {
+        &m_Bindings->clampVelocity,
+        &m_Bindings->collision,
+        &m_Bindings->colorBySpeed,
+        &m_Bindings->color,
+        &m_Bindings->customData,
+        &m_Bindings->emission,
+        &m_Bindings->externalForces,
+        &m_Bindings->force,
+        &m_Bindings->inheritVelocity,
+        &m_Bindings->initial,
+        &m_Bindings->lights,
+        &m_Bindings->noise,
+        &m_Bindings->rotationBySpeed,
+        &m_Bindings->rotation,
+        &m_Bindings->shape,
+        &m_Bindings->sizeBySpeed,
+        &m_Bindings->size,
+        &m_Bindings->trigger,
+        &m_Bindings->uv,
+        &m_Bindings->velocity,
+    };
     for (IParticleSystemModulePropertyBindings* bindings : all)
         bindings->RegisterProperties(m_Entries);
     std::sort(m_Entries.begin(), m_Entries.end(),

@@ -38,7 +38,7 @@ TEST(ParticleSystemPropertyBinding, IdentifiersKindsAndLimits)
 
     const ParticleSystemPropertyBinding binding;
     const dynamic_array<PropertyBindingEntry>& entries = binding.GetEntries();
-    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.size(), 203u) << "every module's animatable settings but the trail module's";
     for (size_t i = 1; i < entries.size(); ++i)
         ASSERT_LT(int32_t(entries[i - 1].propertyHash), int32_t(entries[i].propertyHash)) << "sorted, no two alike";
 
@@ -76,6 +76,9 @@ TEST(ParticleSystemPropertyBinding, IdentifiersKindsAndLimits)
         { "simulationSpeed", 2.5f, 2.5f },
         { "looping", 0.0f, 0.0f },
         { "startDelay", 1.5f, 1.5f },
+        { "ShapeModule.m_MeshMaterialIndex", -7.9f, -7.0f },
+        { "ShapeModule.arc.speed.scalar", 4.0f, 4.0f },
+        { "ColorBySpeedModule.range.y", 9.0f, 9.0f },
     };
     for (const Case& c : cases)
     {

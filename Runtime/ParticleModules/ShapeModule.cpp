@@ -7,6 +7,8 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -858,4 +860,86 @@ void ShapeModule::Reseed(const ParticleSystemSettings& settings)
 {
     random.Seed(settings.randomSeed);
     radiusPhase = radiusPhasePrev = arcPhase = arcPhasePrev = 0.0f;
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace shapemodule_bindings
+{
+const char* const kNames[] = {
+    "ShapeModule.enabled",
+    "ShapeModule.radius.value",
+    "ShapeModule.radius.spread",
+    "ShapeModule.radius.speed.scalar",
+    "ShapeModule.angle",
+    "ShapeModule.length",
+    "ShapeModule.boxX",
+    "ShapeModule.boxY",
+    "ShapeModule.boxZ",
+    "ShapeModule.arc.value",
+    "ShapeModule.arc.spread",
+    "ShapeModule.arc.speed.scalar",
+    "ShapeModule.m_MeshMaterialIndex",
+    "ShapeModule.m_MeshNormalOffset",
+    "ShapeModule.m_MeshScale",
+    "ShapeModule.alignToDirection",
+    "ShapeModule.randomDirectionAmount",
+    "ShapeModule.sphericalDirectionAmount",
+    "ShapeModule.m_UseMeshMaterialIndex",
+    "ShapeModule.m_UseMeshColors",
+};
+} // namespace shapemodule_bindings
+
+int32_t ShapeModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof shapemodule_bindings::kNames / sizeof shapemodule_bindings::kNames[0]); }
+
+core::string ShapeModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(shapemodule_bindings::kNames[index]); }
+
+ParticlePropertyField ShapeModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.radius.value, kParticlePropertyFloat);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.radius.spread, kParticlePropertyFloat);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.radius.speed, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.angle, kParticlePropertyFloat);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.length, kParticlePropertyFloat);
+        case 6:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.boxX, kParticlePropertyFloat);
+        case 7:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.boxY, kParticlePropertyFloat);
+        case 8:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.boxZ, kParticlePropertyFloat);
+        case 9:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.arc.value, kParticlePropertyFloat);
+        case 10:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.arc.spread, kParticlePropertyFloat);
+        case 11:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.arc.speed, kParticlePropertyCurveScalar);
+        case 12:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.meshMaterialIndex, kParticlePropertySigned);
+        case 13:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.meshNormalOffset, kParticlePropertyFloat);
+        case 14:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.meshScale, kParticlePropertyFloat);
+        case 15:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.alignToDirection, kParticlePropertyBool);
+        case 16:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.randomDirectionAmount, kParticlePropertyFloat);
+        case 17:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.sphericalDirectionAmount, kParticlePropertyFloat);
+        case 18:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.useMeshMaterialIndex, kParticlePropertyBool);
+        case 19:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.useMeshColors, kParticlePropertyBool);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector.h"
@@ -116,3 +117,6 @@ public:
     Vector3f resolvedMeshExtent;
     Xorshift128x4 random;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ShapeModulePropertyBindings)

@@ -6,6 +6,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -235,4 +237,32 @@ void TriggerModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, siz
         for (size_t i = from; i < count; ++i)
             if (!isInside(i))
                 storage.age[i] = kKilledAge;
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace triggermodule_bindings
+{
+const char* const kNames[] = {
+    "TriggerModule.enabled",
+    "TriggerModule.radiusScale",
+};
+} // namespace triggermodule_bindings
+
+int32_t TriggerModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof triggermodule_bindings::kNames / sizeof triggermodule_bindings::kNames[0]); }
+
+core::string TriggerModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(triggermodule_bindings::kNames[index]); }
+
+ParticlePropertyField TriggerModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->trigger.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->trigger.radiusScale, kParticlePropertyFloat);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
 }

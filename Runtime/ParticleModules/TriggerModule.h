@@ -8,6 +8,7 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 
 class Collider;
 class Collider2D;
@@ -55,3 +56,6 @@ private:
     int32_t colliderCount;
     int32_t collider2DCount;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(TriggerModulePropertyBindings)
