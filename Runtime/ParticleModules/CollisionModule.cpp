@@ -8,6 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/ParticlePaths.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleModules/SubModule.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace collisionmodule_detail
@@ -47,15 +49,6 @@ Vector3f Velocity(const ParticleStorage& storage, size_t i)
 {
     return Vector3f(storage.velocity[0][i] + storage.animatedVelocity[0][i], storage.velocity[1][i] + storage.animatedVelocity[1][i],
                     storage.velocity[2][i] + storage.animatedVelocity[2][i]);
-}
-
-// The particle's size: the largest of the three with three-axis sizes.
-float SizeOf(const ParticleStorage& storage, size_t i)
-{
-    float s = storage.size[0][i];
-    if (storage.Has3DSize())
-        s = std::max({ s, storage.size[1][i], storage.size[2][i] });
-    return s;
 }
 
 // A plane made unit: the normal robustly normalised, the distance scaled by the same factor.
@@ -101,15 +94,7 @@ Vector3f Rotate(const Matrix3x3f& r, const Vector3f& v)
 // Below lo (or not a number) lo, above hi hi.
 float ClampFloat(float v, float lo, float hi) { return !(v >= lo) ? lo : (v > hi ? hi : v); }
 
-// One path of the world queries, four lanes a group (the 3D and 2D blocks share the layout).
-struct PathBlock
-{
-    int32_t index[4];
-    float startX[4], startY[4], startZ[4];
-    float endX[4], endY[4], endZ[4];
-    float radius[4];
-};
-static_assert(sizeof(PathBlock) == sizeof(ParticleSweepBlock) && sizeof(PathBlock) == sizeof(ParticleBlock2D), "one path layout");
+static_assert(sizeof(ParticleSweepBlock) == sizeof(ParticleBlock2D), "the 3D and 2D queries share the path layout");
 } // namespace collisionmodule_detail
 
 // ---- The cache -------------------------------------------------------------------------------
@@ -347,7 +332,7 @@ void CollisionModule::CollidePlanes(dynamic_array<ParticleCollisionRecord>& reco
     {
         const Vector3f p = At(storage.position, i);
         const Vector3f v = Velocity(storage, i);
-        const float r = SizeOf(storage, i) * radiusScale * 0.5f;
+        const float r = ParticleCollisionSize(storage, i) * radiusScale * 0.5f;
         for (int k = 0; k < planeCount; ++k)
         {
             const CollisionPlane& plane = planes[k];
@@ -399,52 +384,11 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
     if (queried > 0)
     {
         const size_t groups = (queried + 3) / 4;
-        dynamic_array<PathBlock> blocks(kMemTempAlloc);
+        dynamic_array<ParticleSweepBlock> blocks(kMemTempAlloc);
         blocks.resize_uninitialized(groups);
-        const float radiusFactor = radiusScale * 0.5f;
-        const float lookAhead = std::max(voxelSize, 4.0f * voxelSize);
-        for (size_t g = 0; g < groups; ++g)
-        {
-            PathBlock& block = blocks[g];
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const size_t i = begin + g * 4 + size_t(lane);
-                if (i >= end)
-                {
-                    block.index[lane] = int32_t(end);
-                    block.startX[lane] = block.startX[0];
-                    block.startY[lane] = block.startY[0];
-                    block.startZ[lane] = block.startZ[0];
-                    block.endX[lane] = block.endX[0];
-                    block.endY[lane] = block.endY[0];
-                    block.endZ[lane] = block.endZ[0];
-                    block.radius[lane] = block.radius[0];
-                    continue;
-                }
-                const Vector3f position = At(storage.position, i);
-                Vector3f start = position - Velocity(storage, i) * dt;
-                Vector3f stop = position;
-                if (cache != nullptr)
-                {
-                    const Vector3f along = position - start;
-                    const float lengthSq = Dot3(along, along);
-                    stop = lengthSq > 1e-5f ? start + along * (lookAhead / std::sqrt(lengthSq)) : start;
-                }
-                if (local)
-                {
-                    start = state.emitterMatrix.MultiplyPoint3(start);
-                    stop = state.emitterMatrix.MultiplyPoint3(stop);
-                }
-                block.index[lane] = int32_t(i);
-                block.startX[lane] = start.x;
-                block.startY[lane] = start.y;
-                block.startZ[lane] = start.z;
-                block.endX[lane] = stop.x;
-                block.endY[lane] = stop.y;
-                block.endZ[lane] = stop.z;
-                block.radius[lane] = SizeOf(storage, i) * radiusFactor;
-            }
-        }
+        // With the cache a fixed look-ahead of four cells, so that its hits serve later steps.
+        const float lookAhead = cache != nullptr ? std::max(voxelSize, 4.0f * voxelSize) : 0.0f;
+        FillParticlePaths(storage, begin, end, dt, radiusScale * 0.5f, lookAhead, local ? &state.emitterMatrix : nullptr, blocks.data());
 
         const size_t firstNew = records.size();
         if (query3D != nullptr)
@@ -457,16 +401,19 @@ void CollisionModule::CollideWorld(dynamic_array<ParticleCollisionRecord>& recor
             query.includeDynamic = quality == 0 && collidesWithDynamic;
             query.hitsStartingInside = interiorCollisions;
             dynamic_array<ParticleCollisionHit> hits(kMemTempAlloc);
-            query3D->SweepParticleSpheres(reinterpret_cast<const ParticleSweepBlock*>(blocks.data()), int32_t(groups), query, hits);
+            query3D->SweepParticleSpheres(blocks.data(), int32_t(groups), query, hits);
             for (const ParticleCollisionHit& hit : hits)
                 records.push_back(ParticleCollisionRecord{ uint32_t(hit.particleIndex), hit.start, hit.direction, hit.normal, hit.contact,
                                                            hit.colliderInstanceID, hit.bodyOrColliderInstanceID });
         }
         else
         {
+            // The same lane layout in the 2D query's own record.
+            dynamic_array<ParticleBlock2D> blocks2D(kMemTempAlloc);
+            blocks2D.resize_uninitialized(groups);
+            std::memcpy(blocks2D.data(), blocks.data(), groups * sizeof(ParticleBlock2D));
             ParticleIntersectionList2D hits;
-            query2D->QueryParticleIntersections(reinterpret_cast<const ParticleBlock2D*>(blocks.data()), groups, int32_t(end), int32_t(collidesWith.m_Bits),
-                                                maxCollisionShapes, hits);
+            query2D->QueryParticleIntersections(blocks2D.data(), groups, int32_t(end), int32_t(collidesWith.m_Bits), maxCollisionShapes, hits);
             for (const ParticleIntersection2D& hit : hits.records)
                 records.push_back(ParticleCollisionRecord{ uint32_t(hit.particleIndex), Vector3f(hit.startX, hit.startY, hit.startZ),
                                                            Vector3f(hit.directionX, hit.directionY, hit.directionZ),

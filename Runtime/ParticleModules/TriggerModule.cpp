@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/ParticlePaths.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
@@ -135,47 +136,7 @@ void TriggerModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, siz
     dynamic_array<ParticleSweepBlock> blocks(kMemTempAlloc);
     blocks.resize_uninitialized(groups);
     const bool local = !job.settings->SimulatesInWorldSpace();
-    const Matrix4x4f& toWorld = job.state->emitterMatrix;
-    for (size_t g = 0; g < groups; ++g)
-    {
-        ParticleSweepBlock& block = blocks[g];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const size_t i = from + g * 4 + size_t(lane);
-            if (i >= count)
-            {
-                block.index[lane] = int32_t(count);
-                block.startX[lane] = block.startX[0];
-                block.startY[lane] = block.startY[0];
-                block.startZ[lane] = block.startZ[0];
-                block.endX[lane] = block.endX[0];
-                block.endY[lane] = block.endY[0];
-                block.endZ[lane] = block.endZ[0];
-                block.radius[lane] = block.radius[0];
-                continue;
-            }
-            Vector3f current(storage.position[0][i], storage.position[1][i], storage.position[2][i]);
-            const Vector3f velocity(storage.velocity[0][i] + storage.animatedVelocity[0][i], storage.velocity[1][i] + storage.animatedVelocity[1][i],
-                                    storage.velocity[2][i] + storage.animatedVelocity[2][i]);
-            Vector3f previous = current - velocity * dt;
-            if (local)
-            {
-                previous = toWorld.MultiplyPoint3(previous);
-                current = toWorld.MultiplyPoint3(current);
-            }
-            float size = storage.size[0][i];
-            if (storage.Has3DSize())
-                size = std::max({ size, storage.size[1][i], storage.size[2][i] });
-            block.index[lane] = int32_t(i);
-            block.startX[lane] = previous.x;
-            block.startY[lane] = previous.y;
-            block.startZ[lane] = previous.z;
-            block.endX[lane] = current.x;
-            block.endY[lane] = current.y;
-            block.endZ[lane] = current.z;
-            block.radius[lane] = size * radiusScale * 0.5f;
-        }
-    }
+    FillParticlePaths(storage, from, count, dt, radiusScale * 0.5f, 0.0f, local ? &job.state->emitterMatrix : nullptr, blocks.data());
 
     dynamic_array<int32_t> results(kMemTempAlloc);
     results.resize_initialized(groups * 4, 0);
