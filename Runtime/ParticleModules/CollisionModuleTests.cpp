@@ -164,6 +164,7 @@ TEST(CollisionModule, PlaneContactEdgesAndTheFirstPlaneWins)
 
 TEST(CollisionModule, ValidationAndOlderData)
 {
+    particletest::Systems scope; // the object model, for the reference type names
     CollisionModule v;
     v.m_Bounce.SetScalar(3.0f);
     v.minKillSpeed = 50.0f;

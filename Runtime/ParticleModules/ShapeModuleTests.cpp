@@ -232,6 +232,7 @@ TEST(ShapeModule, AlignmentPhasesAndMeshShapesWithoutAMesh)
 
 TEST(ShapeModule, StoredFormOlderVersionsAndValidation)
 {
+    EnsureObjectModel(); // the mesh classes, for the reference type names
     // Version 3: plain numbers become parameters of the random mode at constant speed.
     OldShape v3;
     const ShapeModule three = ReadOld(v3, 3, 0.5f);
