@@ -89,8 +89,10 @@ void TriggerModule::PrepareUpdate(ParticleUpdateJob&)
         const GameObject* go = component->GetGameObjectPtr();
         if (go == nullptr || colliderType == nullptr)
             continue;
+        // The particle library does not link the 3D physics: the collider goes to its queries
+        // as the component it is (Collider derives from Component alone, at its start).
         if (Component* collider = go->FindComponentOfType(colliderType))
-            colliders[colliderCount++] = static_cast<Collider*>(collider);
+            colliders[colliderCount++] = reinterpret_cast<Collider*>(collider);
     }
     if (IPhysics2D* physics2D = GetPhysics2DManager(); physics2D != nullptr && idCount > 0)
         collider2DCount = std::min(physics2D->GetCollidersFromInstanceIDs(ids, idCount, colliders2D), int32_t(kMaxShapes));
