@@ -2,6 +2,7 @@
 
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -144,5 +145,45 @@ void ClampVelocityModule::Update(ParticleUpdateJob& job, ParticleStorage& storag
             for (int a = 0; a < 3; ++a)
                 storage.velocity[a][i + k] = result[a];
         }
+    }
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace clampvelocitymodule_bindings
+{
+const char* const kNames[] = {
+    "ClampVelocityModule.enabled",
+    "ClampVelocityModule.x.scalar",
+    "ClampVelocityModule.y.scalar",
+    "ClampVelocityModule.z.scalar",
+    "ClampVelocityModule.magnitude",
+    "ClampVelocityModule.dampen",
+};
+} // namespace clampvelocitymodule_bindings
+
+int32_t ClampVelocityModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof clampvelocitymodule_bindings::kNames / sizeof clampvelocitymodule_bindings::kNames[0]); }
+
+core::string ClampVelocityModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(clampvelocitymodule_bindings::kNames[index]); }
+
+ParticlePropertyField ClampVelocityModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->clampVelocity.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->clampVelocity.x, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->clampVelocity.y, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->clampVelocity.z, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->clampVelocity.magnitude, kParticlePropertyCurveScalar);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->clampVelocity.dampen, kParticlePropertyFloat);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
 class ClampVelocityModule : public ParticleSystemModule
@@ -30,3 +31,6 @@ public:
     bool separateAxis;
     float dampen;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ClampVelocityModulePropertyBindings)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/Math/Vector.h"
@@ -28,3 +29,6 @@ public:
     MinMaxGradient gradient;
     Vector2f range; // speeds mapped to times 0 and 1
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ColorBySpeedModulePropertyBindings)

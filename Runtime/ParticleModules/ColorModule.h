@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 
@@ -26,3 +27,6 @@ public:
 
     MinMaxGradient gradient;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ColorModulePropertyBindings)

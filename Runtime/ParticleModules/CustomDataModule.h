@@ -1,9 +1,10 @@
 // CustomDataModule: two streams of per-particle custom data (vectors or colours) over the particles' lifetime.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// Stored as "mode0", "vectorComponentCount0", "color0", "vector0_0".."vector0_3", then stream 1.
+// The values are recomputed from each particle's age and seed on every pass: they never drift.
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 
@@ -21,6 +22,8 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // Vector streams write their components for [from, to); colour streams rewrite every live
+    // particle (the pass's range does not matter to them).
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
 
     static constexpr int kStreams = 2;
@@ -29,3 +32,6 @@ public:
     MinMaxCurve vector[kStreams][4];
     MinMaxGradient color[kStreams];
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(CustomDataModulePropertyBindings)

@@ -1,6 +1,9 @@
 #include "Runtime/ParticleModules/EmissionModule.h"
 
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 
 #include <algorithm>
@@ -220,4 +223,74 @@ uint64_t EmissionModule::CountOverDistance(EmissionState& emission, const Vector
     emission.accumulator = sum - count;
     emission.interval = v < 0.0001f ? 1.0f : 1.0f / v;
     return count > 0.0f ? uint64_t(count) : 0;
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace emissionmodule_bindings
+{
+constexpr int32_t kFirstBurstField = 3;
+constexpr int32_t kBurstCountIndex = kFirstBurstField + 5 * EmissionModule::kMaxBursts;
+const char* const kBurstFields[5] = { "minCount", "maxCount", "time", "cycleCount", "repeatInterval" };
+} // namespace emissionmodule_bindings
+
+int32_t EmissionModulePropertyBindings::GetPropertyCount() const { return emissionmodule_bindings::kBurstCountIndex + 1; }
+
+core::string EmissionModulePropertyBindings::GetPropertyName(int32_t index) const
+{
+    using namespace emissionmodule_bindings;
+    switch (index)
+    {
+        case 0:
+            return core::string("EmissionModule.enabled");
+        case 1:
+            return core::string("EmissionModule.rateOverTime.scalar");
+        case 2:
+            return core::string("EmissionModule.rateOverDistance.scalar");
+        case kBurstCountIndex:
+            return core::string("EmissionModule.m_BurstCount");
+        default:
+        {
+            const int32_t k = index - kFirstBurstField;
+            return FormatString("EmissionModule.m_Bursts.Array.data[%d].%s", int(k % EmissionModule::kMaxBursts), kBurstFields[k / EmissionModule::kMaxBursts]);
+        }
+    }
+}
+
+ParticlePropertyField EmissionModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    using namespace emissionmodule_bindings;
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    if (index == 0)
+        return ORVEX_PARTICLE_FIELD(m, m->emission.enabled, kParticlePropertyBool);
+    if (index == 1)
+        return ORVEX_PARTICLE_FIELD(m, m->emission.rateOverTime, kParticlePropertyCurveScalar);
+    if (index == 2)
+        return ORVEX_PARTICLE_FIELD(m, m->emission.rateOverDistance, kParticlePropertyCurveScalar);
+    if (index == kBurstCountIndex)
+        return ORVEX_PARTICLE_FIELD(m, m->emission.burstCount, kParticlePropertySigned);
+    if (index < kFirstBurstField || index > kBurstCountIndex)
+        return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    const int32_t k = index - kFirstBurstField;
+    const int32_t slot = k % EmissionModule::kMaxBursts;
+    switch (k / EmissionModule::kMaxBursts)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->emission.bursts[slot].minCount, kParticlePropertyUnsigned);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->emission.bursts[slot].maxCount, kParticlePropertyUnsigned);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->emission.bursts[slot].time, kParticlePropertyFloat);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->emission.bursts[slot].cycleCount, kParticlePropertyUnsigned);
+        default:
+            return ORVEX_PARTICLE_FIELD(m, m->emission.bursts[slot].repeatInterval, kParticlePropertyFloat);
+    }
+}
+
+void EmissionModulePropertyBindings::AfterWrite(ParticleSystem& system, int32_t index) const
+{
+    // The count indexes the eight slots: a count written outside them is kept within.
+    if (index == emissionmodule_bindings::kBurstCountIndex)
+        system.GetModules().emission.SetBurstCount(system.GetModules().emission.burstCount);
 }

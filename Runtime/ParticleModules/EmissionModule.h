@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Vector.h"
 
@@ -54,4 +55,15 @@ public:
     MinMaxCurve rateOverDistance;
     int32_t burstCount; // used slots, 0..8
     Burst bursts[kMaxBursts];
+};
+
+// Its animatable properties: enabled, the two rates, the five fields of all eight burst slots
+// (grouped by field) and "m_BurstCount", which a write keeps within the slots.
+class EmissionModulePropertyBindings : public ParticleModuleTableBindings
+{
+public:
+    int32_t GetPropertyCount() const override;
+    core::string GetPropertyName(int32_t index) const override;
+    ParticlePropertyField GetField(ParticleSystem* system, int32_t index) const override;
+    void AfterWrite(ParticleSystem& system, int32_t index) const override;
 };

@@ -1,9 +1,23 @@
-// ExternalForcesModule: the wind zones' forces on the particles.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// ExternalForcesModule: the scene's wind zones push the particles. Before an update the module
+// snapshots every enabled zone on the main thread (position, forward axis with the transform's
+// scale, mode, radius, pulsed strength); the update adds each zone's directional push or
+// spherical pull to the particles' velocity, scaled by the multiplier.
 #pragma once
 
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Vector.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
+
+// One wind zone of the snapshot, in world space.
+struct ParticleForceSource
+{
+    Vector3f position;
+    Vector3f direction; // the zone's forward axis scaled by its transform, not normalised
+    int32_t mode;       // 0 directional, 1 spherical; other modes push nothing
+    float radius;
+    float strength; // the pulsed main strength
+};
 
 class ExternalForcesModule : public ParticleSystemModule
 {
@@ -14,15 +28,24 @@ public:
 
     // The defaults.
     void Reset();
-    // After each transfer: ranges and the curves' fast forms.
     void Validate();
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4]);
-    // Main thread, before a step: the force sources for this update, and their release.
+    // Main thread, before a step: the snapshot of the enabled wind zones, and its release.
     void GatherForceSources(ParticleUpdateJob& job);
     void ReleaseForceSources(ParticleUpdateJob& job);
+    // The snapshot of a zone at the time (the pulse's time base).
+    static ParticleForceSource MakeForceSource(const class WindZone& zone, float time);
+
+    const dynamic_array<ParticleForceSource>& GetForceSources() const { return forceSources; }
 
     float multiplier;
+
+private:
+    dynamic_array<ParticleForceSource> forceSources;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ExternalForcesModulePropertyBindings)

@@ -3,6 +3,7 @@
 #include "Runtime/ParticleModules/CurveIntegrals.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
@@ -129,3 +130,40 @@ void ForceModule::GetDisplacementBounds(const Matrix4x4f& matrix, float lifetime
 }
 
 void ForceModule::Reseed(const ParticleSystemSettings& settings) { random.Seed(settings.randomSeed); }
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace forcemodule_bindings
+{
+const char* const kNames[] = {
+    "ForceModule.enabled",
+    "ForceModule.x.scalar",
+    "ForceModule.y.scalar",
+    "ForceModule.z.scalar",
+    "ForceModule.randomizePerFrame",
+};
+} // namespace forcemodule_bindings
+
+int32_t ForceModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof forcemodule_bindings::kNames / sizeof forcemodule_bindings::kNames[0]); }
+
+core::string ForceModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(forcemodule_bindings::kNames[index]); }
+
+ParticlePropertyField ForceModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->force.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->force.x, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->force.y, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->force.z, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->force.randomizePerFrame, kParticlePropertyBool);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
+}

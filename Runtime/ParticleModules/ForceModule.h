@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Math/Random.h"
@@ -36,3 +37,6 @@ public:
     bool randomizePerFrame;
     Xorshift128x4 random;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ForceModulePropertyBindings)

@@ -1,6 +1,8 @@
 #include "Runtime/ParticleModules/InheritVelocityModule.h"
 
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
@@ -61,5 +63,33 @@ void InheritVelocityModule::Update(ParticleUpdateJob& job, ParticleStorage& stor
                 const float source = atBirth ? storage.emitterVelocity[a][i + k] : current[a];
                 storage.animatedVelocity[a][i + k] += source * k4[k];
             }
+    }
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace inheritvelocitymodule_bindings
+{
+const char* const kNames[] = {
+    "InheritVelocityModule.enabled",
+    "InheritVelocityModule.m_Curve.scalar",
+};
+} // namespace inheritvelocitymodule_bindings
+
+int32_t InheritVelocityModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof inheritvelocitymodule_bindings::kNames / sizeof inheritvelocitymodule_bindings::kNames[0]); }
+
+core::string InheritVelocityModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(inheritvelocitymodule_bindings::kNames[index]); }
+
+ParticlePropertyField InheritVelocityModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->inheritVelocity.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->inheritVelocity.m_Curve, kParticlePropertyCurveScalar);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
 class InheritVelocityModule : public ParticleSystemModule
@@ -25,3 +26,6 @@ public:
     int32_t m_Mode; // 0 the emitter velocity at birth, 1 its current velocity
     MinMaxCurve m_Curve;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(InheritVelocityModulePropertyBindings)

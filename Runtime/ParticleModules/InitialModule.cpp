@@ -3,6 +3,8 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
@@ -435,3 +437,89 @@ Vector3f InitialModule::GetGravity(const ParticleSystemSettings&, const Particle
 }
 
 void InitialModule::Reseed(const ParticleSystemSettings& settings) { random.Seed(settings.randomSeed); }
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace initialmodule_bindings
+{
+const char* const kNames[] = {
+    "looping",
+    "simulationSpeed",
+    "startDelay",
+    "InitialModule.startLifetime.scalar",
+    "InitialModule.startSpeed.scalar",
+    "InitialModule.startSize.scalar",
+    "InitialModule.startSizeY.scalar",
+    "InitialModule.startSizeZ.scalar",
+    "InitialModule.startRotationX.scalar",
+    "InitialModule.startRotationY.scalar",
+    "InitialModule.startRotation.scalar",
+    "InitialModule.startColor.minColor.r",
+    "InitialModule.startColor.minColor.g",
+    "InitialModule.startColor.minColor.b",
+    "InitialModule.startColor.minColor.a",
+    "InitialModule.startColor.maxColor.r",
+    "InitialModule.startColor.maxColor.g",
+    "InitialModule.startColor.maxColor.b",
+    "InitialModule.startColor.maxColor.a",
+    "InitialModule.randomizeRotationDirection",
+    "InitialModule.gravityModifier.scalar",
+};
+constexpr int32_t kMainSettings = 3;
+} // namespace initialmodule_bindings
+
+int32_t InitialModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof initialmodule_bindings::kNames / sizeof initialmodule_bindings::kNames[0]); }
+
+core::string InitialModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(initialmodule_bindings::kNames[index]); }
+
+ParticlePropertyField InitialModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    ParticleSystemSettings* s = system != nullptr ? &system->GetSettings() : nullptr;
+    MinMaxCurve* const curves[8] = { m ? &m->initial.startLifetime : nullptr, m ? &m->initial.startSpeed : nullptr, m ? &m->initial.startSize : nullptr,
+                                     m ? &m->initial.startSizeY : nullptr,    m ? &m->initial.startSizeZ : nullptr, m ? &m->initial.startRotationX : nullptr,
+                                     m ? &m->initial.startRotationY : nullptr, m ? &m->initial.startRotation : nullptr };
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(s, s->looping, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(s, s->simulationSpeed, kParticlePropertyFloat);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(s, s->startDelay, kParticlePropertyCurveScalar);
+        case 19:
+            return ORVEX_PARTICLE_FIELD(m, m->initial.randomizeRotationDirection, kParticlePropertyFloat);
+        case 20:
+            return ORVEX_PARTICLE_FIELD(m, m->initial.gravityModifier, kParticlePropertyCurveScalar);
+        default:
+            break;
+    }
+    if (index >= 3 && index < 11)
+        return ParticlePropertyField{ curves[index - 3], kParticlePropertyCurveScalar };
+    if (index >= 11 && index < 19)
+    {
+        const int32_t c = index - 11;
+        ColorRGBA* color = m ? (c < 4 ? &m->initial.startColor.minColor : &m->initial.startColor.maxColor) : nullptr;
+        return ParticlePropertyField{ color != nullptr ? static_cast<void*>(&(&color->r)[c % 4]) : nullptr, kParticlePropertyFloat };
+    }
+    return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+}
+
+void InitialModulePropertyBindings::WriteProperty(ParticleSystem& system, int32_t index, float value)
+{
+    ParticleSystemSettings& settings = system.GetSettings();
+    switch (index)
+    {
+        case 0:
+            // Read by a running job only as a whole value: stored at once.
+            std::atomic_ref<bool>(settings.looping).store(ParticlePropertyToBool(value, kParticlePropertyBool), std::memory_order_relaxed);
+            return;
+        case 1:
+            std::atomic_ref<float>(settings.simulationSpeed).store(value, std::memory_order_relaxed);
+            return;
+        default:
+            // The start delay's curve is rebuilt: after the jobs, as every module setting.
+            ParticleModuleTableBindings::WriteProperty(system, index, value);
+            return;
+    }
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/Math/Random.h"
@@ -68,4 +69,16 @@ public:
 private:
     void DrawSizes(ParticleStorage& storage, size_t i, float t, const Vector3f& scale);
     void DrawRotations(ParticleStorage& storage, size_t i, float t, const float sign[4], const Vector3f& offset);
+};
+
+// Its animatable properties: three of the system's main settings ("looping", "simulationSpeed",
+// "startDelay"; the first two stored at once, the start delay after the system's jobs complete,
+// since a running job may evaluate its curve), then the start values.
+class InitialModulePropertyBindings : public ParticleModuleTableBindings
+{
+public:
+    int32_t GetPropertyCount() const override;
+    core::string GetPropertyName(int32_t index) const override;
+    ParticlePropertyField GetField(ParticleSystem* system, int32_t index) const override;
+    void WriteProperty(ParticleSystem& system, int32_t index, float value) override;
 };

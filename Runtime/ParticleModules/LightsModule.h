@@ -1,9 +1,10 @@
 // LightsModule: lights that follow a share of the particles, made from a template light.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// The settings, their stored form and the choice of particles at birth are built; the light
+// nodes and their hand-over to light culling are not yet (no particle lights the scene).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Objects/Object.h"
@@ -22,7 +23,8 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // Marks which of the count new particles from firstIndex get a light.
+    // Marks which of the count new particles from firstIndex get a light: every n-th by the
+    // carried ratio, or each at random with the ratio's chance.
     void SelectNewParticles(ParticleStorage& storage, size_t firstIndex, size_t count);
     // Once per update, before the step: the template light's data.
     void PrepareUpdate();
@@ -39,10 +41,10 @@ public:
 
     float ratio;
     bool randomDistribution;
-    PPtr<Object> light; // the template light
-    bool useParticleColor;
-    bool sizeAffectsRange;
-    bool alphaAffectsIntensity;
+    PPtr<Object> light; // the template light, stored as "PPtr<Light>"
+    bool useParticleColor;      // stored as "color"
+    bool sizeAffectsRange;      // "range"
+    bool alphaAffectsIntensity; // "intensity"
     MinMaxCurve rangeCurve;
     MinMaxCurve intensityCurve;
     int32_t maxLights;
@@ -50,3 +52,6 @@ public:
     float ratioAccumulator;
     int32_t nodeCount; // light nodes in use
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(LightsModulePropertyBindings)

@@ -1,9 +1,11 @@
-// NoiseModule: a turbulent noise field that moves the particles.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// NoiseModule: a turbulent, divergence-free velocity field (the curl of gradient noise) that
+// moves the particles, scaled by strength curves over their lifetime, optionally remapped, and
+// scrolled through over time. Its update splits large ranges into a nested batch of jobs of at
+// most 500 particles and waits for them (running other jobs meanwhile).
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
 class NoiseModule : public ParticleSystemModule
@@ -20,9 +22,18 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4], float playbackTime);
+    // Adds the field's velocity to animatedVelocity of [from, to). fullStep: the regular step
+    // over the live particles (it also advances the scroll), not a part step of new particles.
+    void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t to, const float dt[4], float cycleTime, bool fullStep);
     // What a new play or a load starts from.
     void ResetState();
+
+    // The job split of n particles: the number of jobs and the particles per job but the last
+    // (a multiple of 4).
+    static void SplitJobs(size_t n, size_t& jobs, size_t& step);
+    // The curl of the field at four points (simulation space), per lane: out[axis][lane].
+    // dimension 1, 2 or 3; offsets the per-system offsets in [0, 1].
+    void Curl4(const float position[3][4], const float offsets[3], int dimension, float out[3][4]) const;
 
     MinMaxCurve strength;
     MinMaxCurve strengthY;
@@ -37,7 +48,10 @@ public:
     int32_t octaves;
     float octaveMultiplier;
     float octaveScale;
-    int32_t quality;
+    int32_t quality; // 0 one-, 1 two-, 2 three-dimensional noise
     bool remapEnabled;
-    float scrollOffset;
+    float scrollOffset; // run time only: the distance scrolled so far
 };
+
+// Its animatable properties ("NoiseModule.damping" is true for anything but 0).
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(NoiseModulePropertyBindings)

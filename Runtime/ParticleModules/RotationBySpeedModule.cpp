@@ -2,6 +2,7 @@
 
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleModules/RenderModuleKernels.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
@@ -53,4 +54,44 @@ void RotationBySpeedModule::Update(ParticleUpdateJob& job, ParticleStorage& stor
             particlerender::SpeedTimes(s, i, *static_cast<const particlekernels::SpeedMapping*>(context), t);
         },
         &map);
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace rotationbyspeedmodule_bindings
+{
+const char* const kNames[] = {
+    "RotationBySpeedModule.enabled",
+    "RotationBySpeedModule.x.scalar",
+    "RotationBySpeedModule.y.scalar",
+    "RotationBySpeedModule.curve.scalar",
+    "RotationBySpeedModule.range.x",
+    "RotationBySpeedModule.range.y",
+};
+} // namespace rotationbyspeedmodule_bindings
+
+int32_t RotationBySpeedModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof rotationbyspeedmodule_bindings::kNames / sizeof rotationbyspeedmodule_bindings::kNames[0]); }
+
+core::string RotationBySpeedModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(rotationbyspeedmodule_bindings::kNames[index]); }
+
+ParticlePropertyField RotationBySpeedModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->rotationBySpeed.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->rotationBySpeed.x, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->rotationBySpeed.y, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->rotationBySpeed.curve, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->rotationBySpeed.range.x, kParticlePropertyFloat);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->rotationBySpeed.range.y, kParticlePropertyFloat);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
 }

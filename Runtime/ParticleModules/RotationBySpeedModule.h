@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleModules/RotationModule.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Vector.h"
@@ -29,3 +30,6 @@ public:
     bool separateAxes;
     Vector2f range; // speeds mapped to times 0 and 1
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(RotationBySpeedModulePropertyBindings)

@@ -3,6 +3,7 @@
 #include "Runtime/ParticleModules/CurveIntegrals.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
@@ -108,5 +109,39 @@ void RotationModule::UpdateClosedForm(ParticleUpdateJob& job, ParticleStorage& s
             for (int k = 0; k < 4; ++k)
                 storage.rotation[a][i + k] += sign[k] * angle[0][k] / storage.invStartLifetime[i + k];
         }
+    }
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace rotationmodule_bindings
+{
+const char* const kNames[] = {
+    "RotationModule.enabled",
+    "RotationModule.x.scalar",
+    "RotationModule.y.scalar",
+    "RotationModule.curve.scalar",
+};
+} // namespace rotationmodule_bindings
+
+int32_t RotationModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof rotationmodule_bindings::kNames / sizeof rotationmodule_bindings::kNames[0]); }
+
+core::string RotationModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(rotationmodule_bindings::kNames[index]); }
+
+ParticlePropertyField RotationModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->rotation.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->rotation.x, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->rotation.y, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->rotation.curve, kParticlePropertyCurveScalar);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Vector.h"
 
@@ -39,3 +40,6 @@ void RotationSigns(const ParticleStorage& storage, size_t i, float probability, 
 void AddAngularVelocity(const MinMaxCurve* const curves[3], bool separateAxes, ParticleStorage& storage, size_t from, size_t to, float probability,
                         uint32_t salt, void (*times)(const ParticleStorage&, size_t, const void*, float[4]), const void* context);
 } // namespace particlerotation
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(RotationModulePropertyBindings)

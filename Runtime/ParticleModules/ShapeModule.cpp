@@ -2,8 +2,13 @@
 #include "Runtime/ParticleModules/ShapeModule.h"
 
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
@@ -12,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace shapemodule_detail
 {
@@ -522,10 +528,10 @@ float EvenScale(size_t batchCount, bool fullCircle)
     return 1.0f / divisor;
 }
 
-void ClampParameter(ShapeModule::MultiModeParameter& parameter)
-{
-    parameter.spread = std::clamp(parameter.spread, 0.0f, 1.0f);
-}
+// Below lo (or not a number) lo, otherwise at most hi.
+float ClampRange(float v, float lo, float hi) { return !(v >= lo) ? lo : std::min(v, hi); }
+
+void ClampParameter(ShapeModule::MultiModeParameter& parameter) { parameter.spread = ClampRange(parameter.spread, 0.0f, 1.0f); }
 } // namespace shapemodule_detail
 
 ShapeModule::ShapeModule()
@@ -553,6 +559,13 @@ void ShapeModule::Reset()
     randomDirectionAmount = 0.0f;
     sphericalDirectionAmount = 0.0f;
     alignToDirection = false;
+    mesh = meshRenderer = skinnedMeshRenderer = PPtr<Object>();
+    meshMaterialIndex = 0;
+    meshNormalOffset = 0.0f;
+    meshScale = 1.0f;
+    useMeshMaterialIndex = false;
+    useMeshColors = true;
+    resolvedMeshCenter = resolvedMeshExtent = Vector3f(0.0f, 0.0f, 0.0f);
     radiusPhase = radiusPhasePrev = arcPhase = arcPhasePrev = 0.0f;
 }
 
@@ -560,23 +573,95 @@ void ShapeModule::Validate()
 {
     using namespace shapemodule_detail;
     type = std::clamp(type, int32_t(0), int32_t(kBoxEdges));
-    if (!(radius.value >= 0.01f))
+    placementMode = std::clamp(placementMode, int32_t(0), int32_t(2));
+    angle = ClampRange(angle, 0.0f, 90.0f);
+    if (!(radius.value > 0.01f))
         radius.value = 0.01f;
     ClampParameter(radius);
-    arc.value = std::clamp(arc.value, 0.0f, 360.0f);
-    ClampParameter(arc);
-    angle = std::clamp(angle, 0.0f, 90.0f);
     for (float* positive : { &length, &boxX, &boxY, &boxZ })
         *positive = *positive > 0.0f ? *positive : 0.0f;
-    placementMode = std::clamp(placementMode, int32_t(0), int32_t(2));
-    randomDirectionAmount = std::clamp(randomDirectionAmount, 0.0f, 1.0f);
-    sphericalDirectionAmount = std::clamp(sphericalDirectionAmount, 0.0f, 1.0f);
+    arc.value = ClampRange(arc.value, 0.0f, 360.0f);
+    ClampParameter(arc);
+    randomDirectionAmount = ClampRange(randomDirectionAmount, 0.0f, 1.0f);
+    sphericalDirectionAmount = ClampRange(sphericalDirectionAmount, 0.0f, 1.0f);
 }
+
+template<class TransferFunction>
+void ShapeModule::MultiModeParameter::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(value, "value");
+    transfer.Transfer(mode, "mode");
+    transfer.Transfer(spread, "spread");
+    transfer.Transfer(speed, "speed");
+}
+ORVEX_INSTANTIATE_VALUE_TRANSFERS(ShapeModule::MultiModeParameter)
 
 template<class TransferFunction>
 void ShapeModule::Transfer(TransferFunction& transfer)
 {
+    using namespace shapemodule_detail;
+    constexpr bool kSafeRead = std::is_same_v<TransferFunction, transfer::SafeRead>;
     ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(type, "type");
+    transfer.Transfer(angle, "angle");
+    transfer.Transfer(length, "length");
+    transfer.Transfer(boxX, "boxX");
+    transfer.Transfer(boxY, "boxY");
+    transfer.Transfer(boxZ, "boxZ");
+    bool parametersRead = false;
+    if constexpr (kSafeRead)
+    {
+        if (transfer.StoredVersionAtMost(3))
+        {
+            // Plain numbers then: each becomes a parameter of the random mode at constant speed.
+            float radiusValue = 1.0f, arcValue = 360.0f;
+            transfer.Transfer(radiusValue, "radius");
+            transfer.Transfer(arcValue, "arc");
+            for (MultiModeParameter* p : { &radius, &arc })
+            {
+                p->mode = kModeRandom;
+                p->spread = 0.0f;
+                p->speed.Reset(kMinMaxCurveScalar, 1.0f);
+            }
+            radius.value = radiusValue;
+            arc.value = arcValue;
+            parametersRead = true;
+        }
+    }
+    if (!parametersRead)
+    {
+        transfer.Transfer(radius, "radius");
+        transfer.Transfer(arc, "arc");
+    }
+    transfer.Transfer(placementMode, "placementMode");
+    // In memory the references stay plain objects; their stored type names are the sources'.
+    PPtr<Mesh> storedMesh(mesh.GetInstanceID());
+    PPtr<MeshRenderer> storedMeshRenderer(meshRenderer.GetInstanceID());
+    PPtr<SkinnedMeshRenderer> storedSkinnedMeshRenderer(skinnedMeshRenderer.GetInstanceID());
+    transfer.Transfer(storedMesh, "m_Mesh");
+    transfer.Transfer(storedMeshRenderer, "m_MeshRenderer");
+    transfer.Transfer(storedSkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+    mesh.SetInstanceID(storedMesh.GetInstanceID());
+    meshRenderer.SetInstanceID(storedMeshRenderer.GetInstanceID());
+    skinnedMeshRenderer.SetInstanceID(storedSkinnedMeshRenderer.GetInstanceID());
+    transfer.Transfer(meshMaterialIndex, "m_MeshMaterialIndex");
+    transfer.Transfer(meshNormalOffset, "m_MeshNormalOffset");
+    transfer.Transfer(meshScale, "m_MeshScale");
+    transfer.Transfer(useMeshMaterialIndex, "m_UseMeshMaterialIndex");
+    transfer.Transfer(useMeshColors, "m_UseMeshColors");
+    transfer.Transfer(alignToDirection, "alignToDirection");
+    transfer.Align();
+    transfer.Transfer(randomDirectionAmount, "randomDirectionAmount");
+    transfer.Transfer(sphericalDirectionAmount, "sphericalDirectionAmount");
+    if constexpr (kSafeRead)
+    {
+        if (transfer.StoredVersionAtMost(2))
+        {
+            bool randomDirection = false;
+            transfer.Transfer(randomDirection, "randomDirection");
+            randomDirectionAmount = randomDirection ? 1.0f : 0.0f;
+        }
+    }
 }
 ORVEX_INSTANTIATE_MODULE_TRANSFERS(ShapeModule)
 
@@ -660,7 +745,113 @@ void ShapeModule::AdvancePhases(ParticleUpdateJob& job, float dt)
 
 void ShapeModule::PrepareMeshSource(const Matrix4x4f&) {}
 void ShapeModule::ReleaseMeshSource() {}
-void ShapeModule::ComputeBounds(Vector3f&, Vector3f&) const {}
+void ShapeModule::ComputeBounds(Vector3f& boxMin, Vector3f& boxMax, const Vector3f& scale, const float travel[2]) const
+{
+    using namespace shapemodule_detail;
+    const float r = radius.value;
+    const float A = DegreesToRadians(angle);
+    const float s = std::sin(A);
+    Vector3f lo = boxMin, hi = boxMax;
+    switch (type)
+    {
+        case kSolidSphere:
+        case kSphereSurface:
+            lo = Vector3f(-r, -r, -r);
+            hi = Vector3f(r, r, r);
+            break;
+        case kSolidHalfSphere:
+        case kHalfSphereSurface:
+            lo = Vector3f(-r, -r, 0.0f);
+            hi = Vector3f(r, r, r);
+            break;
+        case kConeBase:
+        case kConeBaseRim:
+            lo = Vector3f(-r, -r, 0.0f);
+            hi = Vector3f(r, r, 0.0f);
+            break;
+        case kConeBody:
+        case kConeBodyRim:
+        {
+            const float R = r + length * s;
+            lo = Vector3f(-R, -R, 0.0f);
+            hi = Vector3f(R, R, length * std::cos(A));
+            break;
+        }
+        case kDisc:
+        case kDiscRim:
+            lo = Vector3f(-r, -r, -0.1f);
+            hi = Vector3f(r, r, 0.1f);
+            break;
+        case kLine:
+            lo = Vector3f(-r, -0.1f, -0.1f);
+            hi = Vector3f(r, 0.1f, 0.1f);
+            break;
+        case kSolidBox:
+        case kBoxSurface:
+        case kBoxEdges:
+            hi = Vector3f(0.5f * boxX, 0.5f * boxY, 0.5f * boxZ);
+            lo = -hi;
+            break;
+        case kMeshAsset:
+        case kMeshRendererSource:
+        case kSkinnedMeshRendererSource:
+            lo = resolvedMeshCenter - resolvedMeshExtent;
+            hi = resolvedMeshCenter + resolvedMeshExtent;
+            break;
+        default:
+            break;
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        lo[a] *= scale[a];
+        hi[a] *= scale[a];
+    }
+
+    Vector3f dMin(-1.0f, -1.0f, -1.0f), dMax(1.0f, 1.0f, 1.0f);
+    float nearTravel = travel[0], farTravel = travel[1];
+    const bool cone = type == kConeBase || type == kConeBaseRim || type == kConeBody || type == kConeBodyRim;
+    if (randomDirectionAmount > 0.0f)
+    {
+        if (type == kConeBase || type == kConeBaseRim)
+        {
+            dMin = Vector3f(-s, -s, 0.0f);
+            dMax = Vector3f(s, s, 1.0f);
+        }
+        else
+        {
+            nearTravel = std::fabs(nearTravel);
+            farTravel = std::fabs(farTravel);
+        }
+    }
+    else if (type == kSolidHalfSphere || type == kHalfSphereSurface)
+        dMin.z = 0.0f;
+    else if (cone)
+    {
+        dMin = Vector3f(-s, -s, 0.0f);
+        dMax = Vector3f(s, s, 1.0f);
+    }
+    else if (type == kSolidBox || type == kBoxSurface || type == kBoxEdges)
+    {
+        dMin = Vector3f(0.0f, 0.0f, 0.0f);
+        dMax = Vector3f(0.0f, 0.0f, 1.0f);
+    }
+    else if (type == kLine)
+    {
+        dMin = Vector3f(0.0f, 0.0f, 0.0f);
+        dMax = Vector3f(0.0f, 1.0f, 0.0f);
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        lo[a] = std::min(lo[a], lo[a] + dMin[a] * farTravel);
+        hi[a] = std::max(hi[a], hi[a] + dMax[a] * farTravel);
+        // The near travel is taken around the shape's origin.
+        const float n0 = dMin[a] * nearTravel, n1 = dMax[a] * nearTravel;
+        lo[a] = std::min(lo[a], std::min(n0, n1));
+        hi[a] = std::max(hi[a], std::max(n0, n1));
+    }
+    boxMin = lo;
+    boxMax = hi;
+}
 void ShapeModule::ForgetMesh() {}
 void ShapeModule::RebuildTriangleTable() {}
 void ShapeModule::UnlinkFromMesh() {}
@@ -669,4 +860,86 @@ void ShapeModule::Reseed(const ParticleSystemSettings& settings)
 {
     random.Seed(settings.randomSeed);
     radiusPhase = radiusPhasePrev = arcPhase = arcPhasePrev = 0.0f;
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace shapemodule_bindings
+{
+const char* const kNames[] = {
+    "ShapeModule.enabled",
+    "ShapeModule.radius.value",
+    "ShapeModule.radius.spread",
+    "ShapeModule.radius.speed.scalar",
+    "ShapeModule.angle",
+    "ShapeModule.length",
+    "ShapeModule.boxX",
+    "ShapeModule.boxY",
+    "ShapeModule.boxZ",
+    "ShapeModule.arc.value",
+    "ShapeModule.arc.spread",
+    "ShapeModule.arc.speed.scalar",
+    "ShapeModule.m_MeshMaterialIndex",
+    "ShapeModule.m_MeshNormalOffset",
+    "ShapeModule.m_MeshScale",
+    "ShapeModule.alignToDirection",
+    "ShapeModule.randomDirectionAmount",
+    "ShapeModule.sphericalDirectionAmount",
+    "ShapeModule.m_UseMeshMaterialIndex",
+    "ShapeModule.m_UseMeshColors",
+};
+} // namespace shapemodule_bindings
+
+int32_t ShapeModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof shapemodule_bindings::kNames / sizeof shapemodule_bindings::kNames[0]); }
+
+core::string ShapeModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(shapemodule_bindings::kNames[index]); }
+
+ParticlePropertyField ShapeModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.radius.value, kParticlePropertyFloat);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.radius.spread, kParticlePropertyFloat);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.radius.speed, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.angle, kParticlePropertyFloat);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.length, kParticlePropertyFloat);
+        case 6:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.boxX, kParticlePropertyFloat);
+        case 7:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.boxY, kParticlePropertyFloat);
+        case 8:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.boxZ, kParticlePropertyFloat);
+        case 9:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.arc.value, kParticlePropertyFloat);
+        case 10:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.arc.spread, kParticlePropertyFloat);
+        case 11:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.arc.speed, kParticlePropertyCurveScalar);
+        case 12:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.meshMaterialIndex, kParticlePropertySigned);
+        case 13:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.meshNormalOffset, kParticlePropertyFloat);
+        case 14:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.meshScale, kParticlePropertyFloat);
+        case 15:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.alignToDirection, kParticlePropertyBool);
+        case 16:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.randomDirectionAmount, kParticlePropertyFloat);
+        case 17:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.sphericalDirectionAmount, kParticlePropertyFloat);
+        case 18:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.useMeshMaterialIndex, kParticlePropertyBool);
+        case 19:
+            return ORVEX_PARTICLE_FIELD(m, m->shape.useMeshColors, kParticlePropertyBool);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
 }

@@ -1,13 +1,16 @@
 // ShapeModule: where new particles start and in which direction: the emission shape, its radius and arc parameters and the mesh sources.
-// Sphere, box, cone, disc and line shapes place new particles; the mesh shapes and the stored
-// form beyond "enabled" are not built yet (their particles keep the initial module's start).
+// Sphere, box, cone, disc and line shapes place new particles; the mesh shapes keep their
+// settings and references but place nothing yet (their particles keep the initial module's
+// start, and their bounds are the unresolved source's empty box).
 // Every random number of the placement comes from the module's four-lane generator, in a fixed
 // number and order of draws per group of four particles.
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/Object.h"
 
 class ShapeModule : public ParticleSystemModule
@@ -34,8 +37,10 @@ public:
     void PrepareMeshSource(const Matrix4x4f& worldToLocal);
     // The end of an update: what the mesh source held for it goes.
     void ReleaseMeshSource();
-    // Widens a procedural box (min, max corners) by the shape's extent.
-    void ComputeBounds(Vector3f& boxMin, Vector3f& boxMax) const;
+    // The box (in the system's local space) that covers the shape scaled by scale and what a
+    // particle covers along its start direction: travel holds the signed near and far distances.
+    // The incoming box is kept only for a type outside the shapes.
+    void ComputeBounds(Vector3f& boxMin, Vector3f& boxMax, const Vector3f& scale, const float travel[2]) const;
     // The system's clean-up, and the hooks of a changed or deleted mesh.
     void ForgetMesh();
     void RebuildTriangleTable();
@@ -45,6 +50,11 @@ public:
     // A parameter of the shape ("radius", "arc") and how each particle picks its value.
     struct MultiModeParameter
     {
+        static const char* GetTypeString() { return "MultiModeParameter"; }
+        // "value", "mode", "spread", "speed"; no alignment inside.
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer);
+
         float value;
         int32_t mode; // 0 random, 1 wrap, 2 bounce, 3 even
         float spread;
@@ -92,8 +102,21 @@ public:
     // in turns. Never wrapped; back to 0 only by a reseed or reset.
     float radiusPhase, radiusPhasePrev;
     float arcPhase, arcPhasePrev;
-    // The renderers the mesh shapes read (their transform is then the emitter's).
+    // The mesh sources: a mesh, or the renderers whose mesh the shape reads (their transform is
+    // then the emitter's). Stored as "PPtr<Mesh>", "PPtr<MeshRenderer>", "PPtr<SkinnedMeshRenderer>".
+    PPtr<Object> mesh;
     PPtr<Object> meshRenderer;
     PPtr<Object> skinnedMeshRenderer;
+    int32_t meshMaterialIndex;
+    float meshNormalOffset;
+    float meshScale;
+    bool useMeshMaterialIndex;
+    bool useMeshColors;
+    // The resolved source's bounds in its own space (centre, extent); zero while unresolved.
+    Vector3f resolvedMeshCenter;
+    Vector3f resolvedMeshExtent;
     Xorshift128x4 random;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(ShapeModulePropertyBindings)

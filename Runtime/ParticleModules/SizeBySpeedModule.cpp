@@ -1,6 +1,8 @@
 #include "Runtime/ParticleModules/SizeBySpeedModule.h"
 
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleModules/RenderModuleKernels.h"
 
 namespace sizebyspeedmodule_detail
@@ -53,4 +55,44 @@ void SizeBySpeedModule::UpdateSingle(const ParticleSnapshot& particle, bool thre
     const particlekernels::SpeedMapping map = particlekernels::RangeToScaleOffset(range.x, range.y);
     particlerender::MultiplySizesSingle(curves, separateAxes, particlerender::SnapshotSpeedTime(particle, map),
                                         ParticleRandom01(particle.randomSeed, sizebyspeedmodule_detail::kSizeBySpeedSalt), threeAxes, sizes);
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace sizebyspeedmodule_bindings
+{
+const char* const kNames[] = {
+    "SizeBySpeedModule.enabled",
+    "SizeBySpeedModule.curve.scalar",
+    "SizeBySpeedModule.y.scalar",
+    "SizeBySpeedModule.z.scalar",
+    "SizeBySpeedModule.range.x",
+    "SizeBySpeedModule.range.y",
+};
+} // namespace sizebyspeedmodule_bindings
+
+int32_t SizeBySpeedModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof sizebyspeedmodule_bindings::kNames / sizeof sizebyspeedmodule_bindings::kNames[0]); }
+
+core::string SizeBySpeedModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(sizebyspeedmodule_bindings::kNames[index]); }
+
+ParticlePropertyField SizeBySpeedModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->sizeBySpeed.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->sizeBySpeed.curve, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->sizeBySpeed.y, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->sizeBySpeed.z, kParticlePropertyCurveScalar);
+        case 4:
+            return ORVEX_PARTICLE_FIELD(m, m->sizeBySpeed.range.x, kParticlePropertyFloat);
+        case 5:
+            return ORVEX_PARTICLE_FIELD(m, m->sizeBySpeed.range.y, kParticlePropertyFloat);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
 }

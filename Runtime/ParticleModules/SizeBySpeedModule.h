@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Vector.h"
 
@@ -30,3 +31,6 @@ public:
     Vector2f range; // speeds mapped to times 0 and 1
     bool separateAxes;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(SizeBySpeedModulePropertyBindings)

@@ -2,9 +2,16 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 SubModule::SubModule() : subEmitters(kMemDynamicArray) { Reset(); }
 
@@ -15,9 +22,37 @@ void SubModule::Reset()
 }
 
 template<class TransferFunction>
+void SubEmitterData::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(emitter, "emitter");
+    transfer.Transfer(type, "type");
+    transfer.Transfer(properties, "properties");
+}
+ORVEX_INSTANTIATE_VALUE_TRANSFERS(SubEmitterData)
+
+template<class TransferFunction>
 void SubModule::Transfer(TransferFunction& transfer)
 {
     ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(subEmitters, "subEmitters");
+    if constexpr (std::is_same_v<TransferFunction, transfer::SafeRead>)
+    {
+        if (transfer.StoredVersionAtMost(1))
+        {
+            static const char* const kLegacy[6] = { "subEmitterBirth",     "subEmitterBirth1", "subEmitterCollision",
+                                                    "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1" };
+            subEmitters.clear();
+            for (int i = 0; i < 6; ++i)
+            {
+                PPtr<ParticleSystem> emitter;
+                transfer.Transfer(emitter, kLegacy[i]);
+                if (!emitter.IsNull())
+                    subEmitters.push_back(SubEmitterData{ emitter, int32_t(i / 2), 0 });
+            }
+            if (subEmitters.empty())
+                subEmitters.push_back(SubEmitterData{ PPtr<ParticleSystem>(), kSubEmitterBirth, 0 });
+        }
+    }
 }
 ORVEX_INSTANTIATE_MODULE_TRANSFERS(SubModule)
 
@@ -71,4 +106,34 @@ int SubModule::GetSubEmitters(ParticleSystem** systems, int32_t* properties, int
     return written;
 }
 
-void SubModule::Update(ParticleUpdateJob&, ParticleStorage&, size_t, size_t, const float*) {}
+void SubModule::Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t count, const float dt[4])
+{
+    if (from >= count || job.birthCount <= 0)
+        return;
+    const uint32_t seed = job.state->emission.random.x;
+    for (int i = 0; i < job.birthCount; ++i)
+    {
+        const SubEmitterEntry& entry = job.subEmitters[i];
+        const EmissionModule& childEmission = entry.child->GetModules().emission;
+        const float rate = childEmission.rateOverTime.GetScalar() + childEmission.rateOverDistance.GetScalar();
+        const bool carried = i < 2 && i < storage.GetEmitAccumulatorCount();
+        for (size_t block = from; block < count; block += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const size_t p = block + size_t(lane);
+                if (p >= count)
+                    break;
+                const float age = storage.age[p] * 0.01f / storage.invStartLifetime[p];
+                const float h = age - entry.startDelay;
+                if (!(h >= 0.0f && h < entry.duration))
+                    continue;
+                EmissionState emission;
+                emission.Reset(seed);
+                const float scaled = h * rate;
+                emission.accumulator = carried ? storage.emitAccumulator[i][p] : scaled - std::floor(scaled);
+                FireSubEmitter(job, storage, kSubEmitterBirth, i, p, h, dt[lane], entry.duration, emission);
+                if (carried)
+                    storage.emitAccumulator[i][p] = emission.accumulator;
+            }
+    }
+}

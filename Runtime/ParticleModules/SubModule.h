@@ -2,8 +2,7 @@
 // particle's birth (continuously, from every live particle), collision or death, each with what
 // the new particles take from the parent particle. Its listing turns the entries into the live
 // systems of each kind.
-// Stored form so far: "enabled"; the entries keep what the code puts in, and the birth step is
-// the call site of the particle step (it emits nothing yet).
+// Stored as "subEmitters" (version 2); version-1 data held six fixed references, two per kind.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -27,6 +26,11 @@ enum SubEmitterInheritFlags : int32_t
 
 struct SubEmitterData
 {
+    static const char* GetTypeString() { return "SubEmitterData"; }
+    // "emitter", "type", "properties".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     PPtr<ParticleSystem> emitter;
     int32_t type;       // SubEmitterKind
     int32_t properties; // SubEmitterInheritFlags
@@ -54,7 +58,9 @@ public:
     int GetSubEmitters(ParticleSystem** systems, int32_t* properties, int& birthCount, int& collisionCount, int& deathCount) const;
 
     // After integration (and for each block of new particles, with the part of the step they
-    // lived): the birth sub-emitters' emission from particles [from, count).
+    // lived): the birth sub-emitters' emission from particles [from, count), each particle a
+    // moving emitter while its age less the child's start delay lies within the child's
+    // duration. The first two birth sub-emitters carry each particle's emission fraction.
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, size_t count, const float dt[4]);
 
     dynamic_array<SubEmitterData> subEmitters;

@@ -1,6 +1,8 @@
 #include "Runtime/ParticleModules/UVModule.h"
 
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 
@@ -109,5 +111,36 @@ void UVModule::Update(const ParticleStorage& storage, float* sheetPositions) con
             const float start = row * rowHeight;
             sheetPositions[i + k] = start + phase * ((start + rowHeight) - start);
         }
+    }
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace uvmodule_bindings
+{
+const char* const kNames[] = {
+    "UVModule.enabled",
+    "UVModule.frameOverTime.scalar",
+    "UVModule.startFrame.scalar",
+};
+} // namespace uvmodule_bindings
+
+int32_t UVModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof uvmodule_bindings::kNames / sizeof uvmodule_bindings::kNames[0]); }
+
+core::string UVModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(uvmodule_bindings::kNames[index]); }
+
+ParticlePropertyField UVModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->uv.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->uv.frameOverTime, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->uv.startFrame, kParticlePropertyCurveScalar);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
 class UVModule : public ParticleSystemModule
@@ -32,3 +33,6 @@ public:
     float flipU;
     float flipV;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(UVModulePropertyBindings)

@@ -4,6 +4,7 @@
 #include "Runtime/ParticleModules/CurveIntegrals.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
@@ -157,4 +158,38 @@ void VelocityModule::GetDisplacementBounds(const Matrix4x4f& matrix, float lifet
     }
     if (inWorldSpace)
         particlecurves::TransformBox(matrix, displacementMin, displacementMax);
+}
+
+// ---- Animatable properties -------------------------------------------------------------------
+
+namespace velocitymodule_bindings
+{
+const char* const kNames[] = {
+    "VelocityModule.enabled",
+    "VelocityModule.x.scalar",
+    "VelocityModule.y.scalar",
+    "VelocityModule.z.scalar",
+};
+} // namespace velocitymodule_bindings
+
+int32_t VelocityModulePropertyBindings::GetPropertyCount() const { return int32_t(sizeof velocitymodule_bindings::kNames / sizeof velocitymodule_bindings::kNames[0]); }
+
+core::string VelocityModulePropertyBindings::GetPropertyName(int32_t index) const { return core::string(velocitymodule_bindings::kNames[index]); }
+
+ParticlePropertyField VelocityModulePropertyBindings::GetField(ParticleSystem* system, int32_t index) const
+{
+    ParticleModuleSet* m = system != nullptr ? &system->GetModules() : nullptr;
+    switch (index)
+    {
+        case 0:
+            return ORVEX_PARTICLE_FIELD(m, m->velocity.enabled, kParticlePropertyBool);
+        case 1:
+            return ORVEX_PARTICLE_FIELD(m, m->velocity.x, kParticlePropertyCurveScalar);
+        case 2:
+            return ORVEX_PARTICLE_FIELD(m, m->velocity.y, kParticlePropertyCurveScalar);
+        case 3:
+            return ORVEX_PARTICLE_FIELD(m, m->velocity.z, kParticlePropertyCurveScalar);
+        default:
+            return ParticlePropertyField{ nullptr, kParticlePropertyFloat };
+    }
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -294,9 +295,15 @@ void ParticleSystem::InitializeClass()
     messages.RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChangedMessage, &BuiltinTypes::Int);
     messages.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMeshDelete, &OnMeshDeletedMessage, Messages::kDidModifyMeshDelete.parameterType);
     messages.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyMesh, &OnMeshModifiedMessage, nullptr);
+    // The module settings' animation binding, once the animation module starts.
+    AddAnimationBindingRegistration(&InitializeParticleSystemPropertyBinding);
 }
 
-void ParticleSystem::CleanupClass() { DestroyParticleSystemUpdater(); }
+void ParticleSystem::CleanupClass()
+{
+    CleanupParticleSystemPropertyBinding();
+    DestroyParticleSystemUpdater();
+}
 
 // ---- Messages ----------------------------------------------------------------------------------
 

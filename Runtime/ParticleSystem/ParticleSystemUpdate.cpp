@@ -62,7 +62,7 @@ void UpdateModules(ParticleUpdateJob& job, ParticleStorage& storage, size_t from
     if (m.velocity.enabled)
         m.velocity.Update(job, storage, from, to, dt);
     if (m.noise.enabled)
-        m.noise.Update(job, storage, from, to, dt, job.state->playbackTime);
+        m.noise.Update(job, storage, from, to, dt, job.state->playbackTime, withShape);
     if (m.inheritVelocity.enabled)
         m.inheritVelocity.Update(job, storage, from, to, dt);
     if (m.force.enabled)
@@ -308,6 +308,12 @@ float MaxOfCurves(const MinMaxCurve& a, const MinMaxCurve& b, const MinMaxCurve&
 }
 } // namespace particleupdate_detail
 
+void FireSubEmitter(ParticleUpdateJob& job, ParticleStorage& storage, int32_t kind, int32_t entryIndex, size_t particle, float time, float length,
+                    float cycle, EmissionState& emission)
+{
+    particleupdate_detail::TriggerSubEmitter(job, storage, kind, entryIndex, particle, time, length, cycle, emission);
+}
+
 using namespace particleupdate_detail;
 
 // ---- Sub-steps and the step loop -------------------------------------------------------------
@@ -365,7 +371,7 @@ int UpdateParticleSystemStep(ParticleUpdateJob& job, uint32_t flags, int32_t ray
     storage.collisionEvents.clear();
     EnsureOptionalArrays(system, job.renderer);
     if (m.collision.enabled)
-        m.collision.PrepareUpdate(job);
+        m.collision.TransformPlanes(job);
 
     const float scaledTime = std::max(settings.simulationSpeed, 0.0f) * dt;
     float step;
@@ -636,7 +642,10 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
         lo = Vector3f(0.0f, 0.0f, std::min({ 0.0f, z0, z1 }));
         hi = Vector3f(0.0f, 0.0f, std::max({ 0.0f, z0, z1 }));
         if (m.shape.enabled)
-            m.shape.ComputeBounds(lo, hi);
+        {
+            const float travel[2] = { z0, z1 };
+            m.shape.ComputeBounds(lo, hi, state.shapeScale, travel);
+        }
         const Vector3f fall = ScaledGravity(settings, state, m) * (0.5f * lifetime * lifetime);
         for (int axis = 0; axis < 3; ++axis)
             (fall[axis] > 0.0f ? hi[axis] : lo[axis]) += fall[axis];

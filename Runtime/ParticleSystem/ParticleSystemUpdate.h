@@ -17,6 +17,7 @@ struct ParticleUpdateJob;
 struct ParticleRendererSettings;
 struct SubEmitterEntry;
 struct SubEmitterEmitParams;
+struct EmissionState;
 
 enum ParticleUpdateFlags : uint32_t
 {
@@ -50,6 +51,10 @@ void DeferredEmission(ParticleUpdateJob& job, ParticleStorage& storage);
 // shape's direction): batch b of the state's recorded emissions holds the particles up to
 // batchEnds[b], each aged by its place in its batch.
 void MoveDeferredParticles(ParticleUpdateJob& job, ParticleStorage& storage, const size_t* batchEnds);
+// Fires the sub-emitter entry entryIndex of the job (of the kind SubEmitterKind) from one parent
+// particle, with its own emission state: the collision module's collision sub-emitters.
+void FireSubEmitter(ParticleUpdateJob& job, ParticleStorage& storage, int32_t kind, int32_t entryIndex, size_t particle, float time, float length,
+                    float cycle, EmissionState& emission);
 // A sub-emitter's particles from one parent particle.
 void EmitWithParams(const ParticleUpdateJob& parent, ParticleSystem& child, SubEmitterEmitParams& params);
 // Switches the storage's optional attributes on and off for the enabled modules.

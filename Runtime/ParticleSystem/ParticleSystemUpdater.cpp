@@ -370,7 +370,9 @@ void ParticleSystemUpdater::PrepareModulesMainThread(ParticleSystem& system, Par
     if (m.externalForces.enabled)
         m.externalForces.GatherForceSources(job);
     if (m.collision.enabled)
-        m.collision.TransformPlanes(job);
+        m.collision.PrepareUpdate(job);
+    if (m.trigger.enabled)
+        m.trigger.PrepareUpdate(job);
     if (m.shape.enabled)
         m.shape.PrepareMeshSource(system.GetState().inverseEmitterMatrix);
     if (m.lights.enabled)

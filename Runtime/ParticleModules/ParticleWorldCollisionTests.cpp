@@ -1,0 +1,84 @@
+// Particles colliding with the 3D physics world: a particle falling onto a static box bounces
+// off its top and records one collision event with the box's collider.
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleSystem/ParticleStorage.h"
+#include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/ParticleUpdateJob.h"
+#include "Runtime/Physics3D/BoxCollider.h"
+#include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
+
+#include <gtest/gtest.h>
+
+namespace particleworldcollision_tests
+{
+using physicstestscene::RegisterPhysicsTestClasses;
+ORVEX_TEST_CLASS_REGISTRATION(RegisterPhysicsTestClasses);
+} // namespace particleworldcollision_tests
+
+TEST(ParticleWorldCollision, AFallingParticleBouncesOffABoxAndRecordsTheCollider)
+{
+    physicstestscene::PhysicsTestScene scene;
+    BoxCollider* box = scene.StaticBox("Ground", Vector3f(0, 0, 0), Vector3f(10, 1, 10));
+    scene.Step();
+    ASSERT_NE(GetPhysXRaycast(), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        int32_t quality;
+        bool messages;
+    };
+    for (const Case& c : { Case{ "every particle queried", 0, true }, Case{ "budgeted, with the cache", 1, true }, Case{ "no messages", 0, false } })
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystemSettings settings;
+        settings.moveWithTransform = kParticleSimulationWorld;
+        ParticleSystemRuntimeState state;
+        state.rayBudget = 8;
+        ParticleModuleSet modules;
+        ParticleStorage storage(nullptr);
+        ParticleUpdateJob job{};
+        job.settings = &settings;
+        job.state = &state;
+        job.modules = &modules;
+        job.storage = &storage;
+        storage.Reserve(1);
+        storage.Resize(1);
+        for (size_t i = 0; i < storage.GetPaddedCount(); ++i)
+        {
+            // After this step's integration: 0.1 into the box's top, falling at 10.
+            storage.position[0][i] = 0.0f;
+            storage.position[1][i] = 0.4f;
+            storage.position[2][i] = 0.0f;
+            for (int a = 0; a < 3; ++a)
+                storage.velocity[a][i] = storage.animatedVelocity[a][i] = 0.0f;
+            storage.velocity[1][i] = -10.0f;
+            storage.size[0][i] = 1.0f;
+            storage.age[i] = 10.0f;
+            storage.invStartLifetime[i] = 1.0f;
+        }
+        CollisionModule& collision = modules.collision;
+        collision.enabled = true;
+        collision.type = CollisionModule::kTypeWorld;
+        collision.quality = c.quality;
+        collision.radiusScale = 0.1f;
+        collision.collisionMessages = c.messages;
+        collision.PrepareUpdate(job);
+        collision.TransformPlanes(job);
+        EXPECT_EQ(collision.GetCache() != nullptr, c.quality >= 1);
+        collision.Update(job, storage, 0, 0.05f);
+        EXPECT_NEAR(storage.velocity[1][0], 10.0f, 1e-3f) << "bounced";
+        EXPECT_GT(storage.position[1][0], 0.5f) << "back above the top";
+        ASSERT_EQ(storage.collisionEvents.size(), c.messages ? 1u : 0u);
+        if (c.messages)
+        {
+            EXPECT_EQ(storage.collisionEvents[0].colliderInstanceID, box->GetInstanceID());
+            EXPECT_NEAR(storage.collisionEvents[0].normal.y, 1.0f, 1e-4f);
+        }
+        if (c.quality >= 1)
+        {
+            EXPECT_EQ(collision.GetCache()->GetPlaneCount(), 1u) << "the hit is learnt";
+        }
+    }
+}
