@@ -72,6 +72,9 @@ public:
     std::string AmountLevelsJson(const std::string& user) const;
     // The JSON replies a JSON command gets after its echo (the banker table's scripted hand).
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params) const;
+    // The data-object replies a data-object command gets after its echo (the lobby's).
+    std::vector<LegacyDataObject> ObjectReplies(const std::string& user, const std::string& command,
+                                                const std::map<std::string, std::string>& params) const;
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
     // The session's keep-alive pair is counted apart from the records (it arrives every minute,
