@@ -231,3 +231,20 @@ TEST(LobbyRoad, TheGameServerAddressNeedsAHostAndAPortOfOneTo65535)
         EXPECT_EQ(address.port, c.read ? c.port : 7);
     }
 }
+
+// A game server that refuses the connection leaves the way in to the lobby's web lists: the lobby
+// is still asked for, not signed in.
+TEST(LobbyRoad, ARefusedConnectionStillOpensTheLobby)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    t::LobbyRoadFixture f("localhost", false);
+    f.session->Port = 1; // nothing listens there
+    auto* entry = f.scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
+    entry->EnterLobby(ScriptStringNew("0").Get());
+    ASSERT_TRUE(f.RunUntil([&] { return !webpaneltest::Scenes().empty(); }));
+    EXPECT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+    EXPECT_FALSE(f.session->LoggedIn);
+    EXPECT_FALSE(f.session->Connected);
+    EXPECT_TRUE(f.log.Contains(GameLiterals::Services::kConnectFailedLine));
+}
