@@ -10,7 +10,12 @@
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/LoginFlow.h"
+#include "Game/SignIn/HttpSignIn.h"
 #include "Game/SignIn/SignInConfiguration.h"
+#include "Game/Tables/TableCommand.h"
+#include "Game/Tables/TablePayloads.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Transform.h"
@@ -247,4 +252,28 @@ TEST(LobbyRoad, ARefusedConnectionStillOpensTheLobby)
     EXPECT_FALSE(f.session->LoggedIn);
     EXPECT_FALSE(f.session->Connected);
     EXPECT_TRUE(f.log.Contains(GameLiterals::Services::kConnectFailedLine));
+}
+
+// The login flow's reply kinds 1 and 3 get the network layer's chat-line and balance types while
+// the lobby registers them (an entry already there is replaced), and lose both again; a scene
+// without a login flow fails both calls.
+TEST(LobbyRoad, TheLoginFlowsChatAndBalanceKindsComeAndGoWithTheLobby)
+{
+    gametest::GameScope scope;
+    LogCapture log;
+    EXPECT_THROW(Game::LobbyController::RegisterLoginHandlers(), ScriptExceptionError);
+    EXPECT_THROW(Game::LobbyController::UnregisterLoginHandlers(), ScriptExceptionError);
+    Game::LoginFlow* flow = scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
+    const std::string chat = Game::ReplyKindName(Game::ReplyKind::Chat);
+    const std::string balance = Game::ReplyKindName(Game::ReplyKind::Balance);
+    const std::string signIn = Game::ReplyKindName(Game::ReplyKind::WebSignIn);
+    flow->GetReplyTypes()[chat] = Game::ReplyType::Of<Game::WebSignInReply>();
+    flow->GetReplyTypes()[signIn] = Game::ReplyType::Of<Game::WebSignInReply>();
+    Game::LobbyController::RegisterLoginHandlers();
+    EXPECT_EQ(flow->GetReplyTypes().at(chat).typeHash, Game::ReplyType::Of<Game::ChatReply>().typeHash);
+    EXPECT_EQ(flow->GetReplyTypes().at(balance).typeHash, Game::ReplyType::Of<Game::BalanceReply>().typeHash);
+    Game::LobbyController::UnregisterLoginHandlers();
+    EXPECT_EQ(flow->GetReplyTypes().count(chat), 0u);
+    EXPECT_EQ(flow->GetReplyTypes().count(balance), 0u);
+    EXPECT_EQ(flow->GetReplyTypes().count(signIn), 1u) << "the web sign-in's kind stays";
 }
