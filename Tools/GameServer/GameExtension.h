@@ -7,7 +7,8 @@
 // home screen's replies (its sign-in reply, the server list, the balance update and the amount
 // levels). Newer protocol: the
 // table commands are answered, besides their echo, by the chat line (a chat command) and the
-// balance update (the sit-down and bet commands); typed requests are left to the echo.
+// balance update (the sit-down and bet commands); typed requests are left to the echo. The
+// lobby's replies of both formats are LobbyServerReplies.h's.
 // Runs on the server's event-loop thread only.
 #pragma once
 
