@@ -4,7 +4,8 @@
 //
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
-//          [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]
+//          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
+//          [engine options]
 //
 // --frames N runs N frames and quits with status 0; --seconds S ends the run with the first frame
 // that begins S seconds of real time after the first one; --quit-on TEXT ends it with the frame
@@ -19,7 +20,8 @@
 // any output; --pause N,S takes the application's activity away after frame N for S seconds, as its
 // window losing the focus does (the engine pauses, then resumes); --picture-folder is where the
 // photo picker takes its picture from (without it, the game's fallback answers); --web-servers
-// is the game web servers' list the sign-in asks (base addresses, comma-separated);
+// is the game web servers' list the sign-in asks (base addresses, comma-separated); --game-server
+// the older game server the way into the lobby signs in to (the session's own without it);
 // --open-url is the address the application was opened with, as the shell's URL hand-over
 // reports it (the sign-in screen takes the user name and password from it). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
@@ -54,6 +56,7 @@ struct Options
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
+    std::string gameServer;
     std::string openUrl;
     bool openUrlGiven = false;
     long pauseAfterFrame = 0;
@@ -141,6 +144,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.pictureFolder = argv[++i];
         else if (std::strcmp(a, "--web-servers") == 0 && hasValue)
             options.webServers = argv[++i];
+        else if (std::strcmp(a, "--game-server") == 0 && hasValue)
+        {
+            options.gameServer = argv[++i];
+            Game::SignInRunConfiguration::GameServerAddress address;
+            if (!Game::SignInRunConfiguration::ParseGameServer(options.gameServer, address))
+            {
+                std::fprintf(stderr, "Player: --game-server takes <host>:<port of 1 to 65535>, not '%s'\n", options.gameServer.c_str());
+                return false;
+            }
+        }
         else if (std::strcmp(a, "--open-url") == 0 && hasValue)
         {
             options.openUrl = argv[++i];
@@ -163,7 +176,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
-                 std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0)
+                 std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
+                 std::strcmp(a, "--game-server") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -173,7 +187,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--open-url <address>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [engine options]\n");
         return false;
     }
     return true;
@@ -199,6 +213,8 @@ int main(int argc, char** argv)
         AudioKit::SetWavOutputPath(options.audioWav.c_str());
     imagepicker::SetPickerFolder(options.pictureFolder);
     Game::SignInRunConfiguration::WebServers() = Game::SignInRunConfiguration::ParseWebServers(options.webServers);
+    if (!options.gameServer.empty())
+        Game::SignInRunConfiguration::ParseGameServer(options.gameServer, Game::SignInRunConfiguration::GameServer());
     if (options.openUrlGiven)
         QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, options.openUrl.c_str(), nullptr);
     wiring.frames = options.frames;

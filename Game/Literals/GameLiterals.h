@@ -1717,6 +1717,9 @@ inline constexpr const char kLoginScene[] = "Start";
 inline constexpr float kLeaveLobbySeconds = 0.7f;
 // A seat entry of a text room row holding this mark is no player.
 inline constexpr const char kSeatSkipMark[] = "empty";
+// The way in from home: how long (scaled seconds) the connection to the older game server, and
+// then its sign-in, may take before the lobby opens without it.
+inline constexpr float kEntrySignInSeconds = 3.0f;
 } // namespace Lobby
 
 // ---- The first table screen (newer game server): commands, keys, texts ------------------------

@@ -13,6 +13,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
@@ -231,6 +232,10 @@ void LobbyController::Start()
     LobbyNeed(LobbyNeed(label)->GetComponent<ui::Text>())->set_color(api::Color(1.0f, 1.0f, 1.0f, 1.0f));
 
     manager->HideLoading(true);
+    // The newer client's chat line and balance update are handled while the lobby shows, when the
+    // scene has a login flow (OnDestroy takes them back).
+    if (LoginFlow::FindInstance() != nullptr)
+        RegisterLoginHandlers();
 }
 
 void LobbyController::Unsubscribe()
@@ -245,7 +250,12 @@ void LobbyController::Unsubscribe()
     m_Subscribed = false;
 }
 
-void LobbyController::OnDestroy() { Unsubscribe(); }
+void LobbyController::OnDestroy()
+{
+    Unsubscribe();
+    if (LoginFlow::FindInstance() != nullptr)
+        UnregisterLoginHandlers();
+}
 
 void LobbyController::LocalizeFilterLabels()
 {

@@ -292,6 +292,11 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     static ScriptCoroutine ShowLoadingForRoutine(float seconds);
     static void LogMessage(const std::string& message);
     static void ClearPendingEntry();
+    // The scene's login flow answers its chat-line and balance-update kinds with the network
+    // layer's reply types while the lobby shows (a scene without a login flow: the null-reference
+    // failure); Unregister takes both names out again.
+    static void RegisterLoginHandlers();
+    static void UnregisterLoginHandlers();
     static bool IsCurrentKind(const LobbyTitleEntry& entry);
     void OnRoomListReply(WebDownload& reply) { OnRoomListLoaded(reply); }
 

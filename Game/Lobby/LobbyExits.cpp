@@ -9,6 +9,8 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Tables/TableCommand.h"
+#include "Game/Tables/TablePayloads.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -68,6 +70,24 @@ ScriptCoroutine LobbyController::ShowLoadingForRoutine(float seconds)
 void LobbyController::LogMessage(const std::string& message) { api::Debug::Log(ScriptStringNew(message.c_str()).Get()); }
 
 void LobbyController::ClearPendingEntry() { NetworkEvents::GetInstance()->SelectedId = -1; }
+
+void LobbyController::RegisterLoginHandlers()
+{
+    LoginFlow* flow = LoginFlow::GetInstance();
+    if (flow == nullptr)
+        RaiseNullReferenceError();
+    flow->GetReplyTypes()[ReplyKindName(ReplyKind::Chat)] = ReplyType::Of<ChatReply>();
+    flow->GetReplyTypes()[ReplyKindName(ReplyKind::Balance)] = ReplyType::Of<BalanceReply>();
+}
+
+void LobbyController::UnregisterLoginHandlers()
+{
+    LoginFlow* flow = LoginFlow::GetInstance();
+    if (flow == nullptr)
+        RaiseNullReferenceError();
+    flow->GetReplyTypes().erase(ReplyKindName(ReplyKind::Chat));
+    flow->GetReplyTypes().erase(ReplyKindName(ReplyKind::Balance));
+}
 
 bool LobbyController::IsCurrentKind(const LobbyTitleEntry& entry) { return entry.kind == currentGameKind; }
 } // namespace Game

@@ -5,8 +5,12 @@
 #include "Game/GameScripts.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/RoomRows.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
+#include "Game/SignIn/SignInConfiguration.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
@@ -15,6 +19,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
 #include "ScriptApi/Rendering/Canvas.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
@@ -22,6 +27,7 @@
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -383,6 +389,9 @@ void LobbyScreenScene::Update()
     if (listed || listAfter <= 0.0f || lobby == nullptr || api::Time::get_timeSinceLevelLoad() < listAfter)
         return;
     listed = true;
+    // Signed in to the older server, the lobby room's lobby-list reply asks for the list.
+    if (SessionManager::HasInstance() && SessionManager::GetInstance()->LoggedIn)
+        return;
     LobbyController* controller = lobby;
     controller->RequestRoomList([controller](WebDownload& request) { controller->OnRoomListLoaded(request); });
 }
@@ -441,6 +450,49 @@ void LobbyEntry::EnterLobby(ScriptString* kindText)
     LobbyController::currentGameKind = *kind;
     if (UIManager::HasInstance())
         UIManager::GetInstance()->ShowLoading(false, true);
+    StartCoroutine(SignInAndEnter());
+}
+
+ScriptCoroutine LobbyEntry::SignInAndEnter()
+{
+    // The lobby stands on the older game server: its room, its replies and the table joins. The
+    // session signs in there first; a server that does not answer within the wait leaves the
+    // lobby to its web lists alone.
+    if (SessionManager::HasInstance())
+    {
+        SessionManager* session = SessionManager::GetInstance();
+        LegacyEventHandlers& handlers = session->GetClient().Handlers();
+        auto refused = std::make_shared<bool>(false);
+        const int32_t token = handlers.ConnectionResult().Add([refused](bool success, const std::string&) { *refused = !success; });
+        if (!session->Connected)
+        {
+            const SignInRunConfiguration::GameServerAddress& server = SignInRunConfiguration::GameServer();
+            if (!server.host.empty())
+            {
+                session->SetHost(server.host);
+                session->Port = server.port;
+            }
+            session->ConnectClient();
+        }
+        float waited = 0.0f;
+        while (!session->Connected && !*refused && waited < LobbyLit::kEntrySignInSeconds)
+        {
+            co_yield ScriptRef<ScriptObject>();
+            waited += api::Time::get_deltaTime();
+        }
+        handlers.ConnectionResult().Remove(token);
+        if (session->Connected && !session->LoggedIn)
+        {
+            session->GetClient().SendLogin(session->Zone, PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), session->GetLoginCredential());
+            while (!session->LoggedIn && session->Connected && waited < 2.0f * LobbyLit::kEntrySignInSeconds)
+            {
+                co_yield ScriptRef<ScriptObject>();
+                waited += api::Time::get_deltaTime();
+            }
+        }
+    }
+    if (SessionManager::HasInstance() && SessionManager::GetInstance()->LoggedIn)
+        NetworkEvents::GetInstance()->Attach(); // the lobby's joins are told to the network layer
     LoadSceneAsync(LobbyLit::kLobbyScene);
 }
 

@@ -7,6 +7,7 @@
 // Also the loading scene's behaviour and the home screen's way into the lobby. Main thread.
 #pragma once
 
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
@@ -55,13 +56,17 @@ struct LoadingScreenScene : OrvexEngine::MonoBehaviour
 };
 
 // The home scene's way into the lobby: once the home screen's game tiles exist, each tile that
-// has no button of its own gets one that makes its game kind current and loads the lobby.
+// has no button of its own gets one that makes its game kind current, signs in to the older game
+// server and loads the lobby.
 struct LobbyEntry : OrvexEngine::MonoBehaviour
 {
     bool wired;
 
     void Update();
+    // Makes the kind current, then signs the session in to the older game server (when it is not
+    // yet) and loads the lobby.
     void EnterLobby(ScriptString* kindText);
+    ScriptCoroutine SignInAndEnter();
 };
 
 void RegisterLobbyScreenClasses();

@@ -127,7 +127,12 @@ TEST(LobbyScreenScene, AHomeTileLeadsToItsKindsLobby)
     f.scope.Frames(2);
     ScriptRef<ui::Button> button = tiles->get_transform()->GetChild(1)->GetComponent<ui::Button>();
     ASSERT_NE(button.Get(), nullptr);
+    // Already signed in to the game server: the lobby is asked for at once.
+    f.session->Connected = true;
+    f.session->LoggedIn = true;
     button->get_onClick()->Invoke();
+    f.session->Connected = false;
+    f.session->LoggedIn = false;
     EXPECT_EQ(Game::LobbyController::currentGameKind, 3);
     ASSERT_FALSE(webpaneltest::Scenes().empty());
     EXPECT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);

@@ -26,4 +26,29 @@ std::vector<std::string> SignInRunConfiguration::ParseWebServers(const std::stri
     }
     return servers;
 }
+
+SignInRunConfiguration::GameServerAddress& SignInRunConfiguration::GameServer()
+{
+    static GameServerAddress address;
+    return address;
+}
+
+bool SignInRunConfiguration::ParseGameServer(const std::string& text, GameServerAddress& address)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || text.size() - colon - 1 > 5)
+        return false;
+    int32_t port = 0;
+    for (size_t i = colon + 1; i < text.size(); ++i)
+    {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        port = port * 10 + (text[i] - '0');
+    }
+    if (port < 1 || port > 65535)
+        return false;
+    address.host = text.substr(0, colon);
+    address.port = port;
+    return true;
+}
 } // namespace Game

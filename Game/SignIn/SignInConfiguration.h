@@ -1,8 +1,10 @@
 // What the program was started with for the sign-in: the game web servers' base addresses
-// (the Player's --web-servers option), run-time configuration rather than scene values or
+// (the Player's --web-servers option) and the older game server the way into the lobby signs in
+// to (--game-server), run-time configuration rather than scene values or
 // literals, so that a run can point the game at any service. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,5 +15,15 @@ struct SignInRunConfiguration
     static std::vector<std::string>& WebServers();
     // The addresses of a comma-separated list, blanks around each removed, empty ones left out.
     static std::vector<std::string> ParseWebServers(const std::string& list);
+
+    // An empty host: the session keeps its own.
+    struct GameServerAddress
+    {
+        std::string host;
+        int32_t port = 0;
+    };
+    static GameServerAddress& GameServer();
+    // "host:port", a port of 1 to 65535 in decimal digits; false (the address unchanged) otherwise.
+    static bool ParseGameServer(const std::string& text, GameServerAddress& address);
 };
 } // namespace Game

@@ -8,6 +8,7 @@
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -51,10 +52,10 @@ struct RoadRun
 // Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment
 // (the extra arguments go to the Player; the service's requests are kept when asked for).
 RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
-                std::vector<gamewebservice::WebRequest>* requests = nullptr)
+                std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {})
 {
     RoadRun road;
-    gamewebservice::GameWebService service;
+    gamewebservice::GameWebService service(serviceOptions);
     std::string why;
     if (!service.Start(&why))
     {
@@ -314,4 +315,45 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
         EXPECT_TRUE(check.passed) << check.message;
         std::filesystem::remove_all(folder);
     }
+}
+
+// The road past the lobby: signed in to the local game server on the way in (its lobby room's
+// lobby-list reply asks for the room list, once), a tap on quick join finds a room on the same
+// server and joins it by id; the room's players and the table start lead to the loading scene.
+// No output line holds the account text of the refresh's address or its password.
+TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingScene)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = 0;
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.roomPort = server.LegacyPort();
+    std::vector<gamewebservice::WebRequest> requests;
+    const std::string gameServer = "127.0.0.1:" + std::to_string(server.LegacyPort());
+    // The first tile's centre, then quick join's in the lobby's bottom bar (640 x 480).
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 140, { "@Loading+2" },
+                         { "--game-server", gameServer, "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20" }, &requests,
+                         webOptions);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_EQ(road.shots.size(), 1u) << "the loading scene was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const std::string listPath = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/Banker/all/list.txt";
+    EXPECT_EQ(size_t(std::count_if(requests.begin(), requests.end(), [&](const gamewebservice::WebRequest& r) { return r.path == listPath; })), 1u)
+        << road.run.output;
+    std::vector<std::string> steps;
+    for (const auto& record : server.GameRecords("ANN"))
+        steps.push_back(record.kind + " " + record.detail);
+    const std::vector<std::string> expected = { "signIn ANN", "join Lobby", "command joinReply" };
+    EXPECT_EQ(steps, expected) << road.run.output;
+    for (const char* secret : { "password=demo", "account/ANN" })
+        EXPECT_EQ(road.run.output.find(secret), std::string::npos) << secret << "\n" << road.run.output;
 }

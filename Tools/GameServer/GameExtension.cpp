@@ -4,6 +4,7 @@
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -181,7 +182,16 @@ std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user
 std::vector<std::string> GameExtension::JsonReplies(const std::string& user, const std::string& command,
                                                    const std::map<std::string, std::string>& params) const
 {
-    return BankerTableReplies(user, command, params);
+    std::vector<std::string> replies = BankerTableReplies(user, command, params);
+    for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))
+        replies.push_back(std::move(reply));
+    return replies;
+}
+
+std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& user, const std::string& command,
+                                                           const std::map<std::string, std::string>& params) const
+{
+    return LobbyObjectReplies(user, LegacyBalance(user), command, params);
 }
 
 std::string GameExtension::AmountLevelsJson(const std::string& user) const

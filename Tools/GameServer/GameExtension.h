@@ -8,7 +8,8 @@
 // levels). Newer protocol: the
 // table commands are answered, besides their echo, by the chat line (a chat command) and the
 // balance update (the sit-down and bet commands); typed requests are left to the echo, but for
-// the first table screen's, which TableScreenScript answers.
+// the first table screen's, which TableScreenScript answers. The lobby's replies of both formats
+// are LobbyServerReplies.h's.
 // Runs on the server's event-loop thread only.
 #pragma once
 
@@ -87,6 +88,9 @@ public:
     std::string AmountLevelsJson(const std::string& user) const;
     // The JSON replies a JSON command gets after its echo (the banker table's scripted hand).
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params) const;
+    // The data-object replies a data-object command gets after its echo (the lobby's).
+    std::vector<LegacyDataObject> ObjectReplies(const std::string& user, const std::string& command,
+                                                const std::map<std::string, std::string>& params) const;
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
     // The session's keep-alive pair is counted apart from the records (it arrives every minute,

@@ -1,5 +1,6 @@
 // Sections: framing (TCP and HTTP); dispatch; system actions; extensions; world helpers.
 #include "Tools/GameServer/LegacyProtocolService.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyMessageReader.h"
@@ -316,12 +317,14 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
         m_Game.NoteSignIn(name);
         SendGameReply(peerId, m_Game.SignInReply(name, true, std::string()));
         SendHomeReplies(peerId, name);
+        peer.sessionFlagDue = true;
     }
     else if (action == Request::kLogout)
     {
         LeaveRoom(peerId, false);
         peer.userId = -1;
         peer.name.clear();
+        peer.sessionFlagDue = false;
         SendSystem(peerId, names[4], -1, std::string());
     }
     else if (action == Request::kToken)
@@ -352,6 +355,10 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
         }
         rooms += Close(ElementOf(Path::kRoomEntry));
         SendSystem(peerId, names[5], -1, rooms);
+        // The client joins no room before its list is in: the lobby's session flag comes after it.
+        if (peer.sessionFlagDue)
+            SendGameObject(peerId, -1, LobbySessionFlagReply());
+        peer.sessionFlagDue = false;
     }
     else if (action == Request::kJoin)
         OnJoin(peerId, body);
@@ -429,6 +436,8 @@ void LegacyProtocolService::OnJoin(PeerId peerId, const pugi::xml_node& body)
     users += Close(Path::kUserList);
     SendSystem(peerId, names[7], roomId, users, Attr(AttributeOf(Path::kBodyPlayerId), peer.playerId));
     m_Game.NoteRoomJoin(peer.name, room.name);
+    if (!room.game)
+        SendGameObject(peerId, roomId, LobbyListReply()); // the lobby asks for its room list then
     ToRoom(room, names[9], UserEntry(peer), std::string(), peerId);
 }
 
@@ -515,6 +524,8 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
     for (const auto& [key, value] : m_Game.HandleLegacyCommand(m_Peers[peer].name, command ? *command : std::string(), fields))
         answer.Put(key, value);
     SendGameObject(peer, roomId, answer);
+    for (const LegacyDataObject& reply : m_Game.ObjectReplies(m_Peers[peer].name, command ? *command : std::string(), fields))
+        SendGameObject(peer, roomId, reply);
 }
 
 void LegacyProtocolService::SendGameObject(PeerId peer, int32_t roomId, const LegacyDataObject& answer)

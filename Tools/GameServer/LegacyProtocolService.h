@@ -59,6 +59,7 @@ private:
         int32_t room = -1;
         int32_t playerId = -1;
         bool spectator = false;
+        bool sessionFlagDue = false; // signed in, the lobby's session flag follows the room list
     };
     struct Room
     {

@@ -1,0 +1,279 @@
+// The road from the home screen's way in through the lobby to a table's entry, against the game's
+// web service and local older-protocol game servers on 127.0.0.1 (port 0): the way in signs the
+// session in to the game server, the lobby scene built from the kit starts on it, the lobby room's
+// lobby-list reply asks for the kind's rooms, and quick join takes the player to the table's
+// loading scene: on the same server by the room's id (kind 0), or after moving to a second server
+// by the room's name (kind 2).
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/LobbyScreenScene.h"
+
+#include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/LoginFlow.h"
+#include "Game/SignIn/HttpSignIn.h"
+#include "Game/SignIn/SignInConfiguration.h"
+#include "Game/Tables/TableCommand.h"
+#include "Game/Tables/TablePayloads.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/Testing/PreferencesFolder.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include <gtest/gtest.h>
+
+namespace lobbyroadtests
+{
+namespace api = OrvexEngine;
+namespace L = GameLiterals::Lobby;
+
+std::unique_ptr<gameserver::GameServer> StartLegacyServer(const char* tableRoom)
+{
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    if (tableRoom != nullptr)
+        options.rooms.push_back({ tableRoom, "tables", 9, "" });
+    return clienttest::StartServer(options);
+}
+
+// Every captured log message, one a line (what a failed wait shows).
+std::string LogText(const LogCapture& log)
+{
+    std::string text;
+    for (const CapturedLog& entry : log.Entries())
+        text += entry.message + "\n";
+    return text;
+}
+
+std::vector<std::string> Steps(const gameserver::GameServer& server, const std::string& user)
+{
+    std::vector<std::string> steps;
+    for (const auto& record : server.GameRecords(user))
+        steps.push_back(record.kind + " " + record.detail);
+    return steps;
+}
+
+// The session starts on the first server (host "localhost"); the web service's rooms live on
+// roomHost at the second server's port (or the first's when there is no second).
+struct LobbyRoadFixture : webpaneltest::WebPanelFixture
+{
+    gametest::PreferencesFolder preferences;
+    std::unique_ptr<gameserver::GameServer> first;
+    std::unique_ptr<gameserver::GameServer> second;
+    Game::NetworkEvents* events = Game::NetworkEvents::GetInstance();
+    Game::LocalPlayerInfo* player = Game::PlayerRegistry::GetInstance()->GetLocalPlayer();
+    std::unique_ptr<gametest::ActiveSceneNamed> lobbyScene;
+    Game::LobbyScreenScene* scene = nullptr;
+
+    LobbyRoadFixture(const char* roomHost, bool moving)
+        : WebPanelFixture({ L::kQuickJoinFailedKey }), first(StartLegacyServer(nullptr)), second(moving ? StartLegacyServer("Royal Flush") : nullptr)
+    {
+        service->Stop();
+        gamewebservice::GameWebServiceOptions options;
+        options.roomHost = roomHost;
+        options.roomPort = (moving ? second : first)->LegacyPort();
+        service = std::make_unique<gamewebservice::GameWebService>(options);
+        std::string error;
+        EXPECT_TRUE(service->Start(&error)) << error;
+        gamewebservice::AddLobbyAnswerPaths(*service);
+        session->SetBaseUrl(service->BaseUrl());
+        session->SetHost("localhost");
+        session->Port = first->LegacyPort();
+        session->Reconnecting = false;
+        session->commandFlag = false;
+        session->SetServerToken("");
+        player->Name = "alice";
+        player->SessionKey = "ref-alice";
+        events->SelectedId = -1;
+        Game::LobbyController::currentCategory = L::kFilterAllA;
+        Game::GlobalSettings::nextScene.clear();
+    }
+    ~LobbyRoadFixture()
+    {
+        session->GetClient().Disconnect();
+        session->Reconnecting = false;
+        session->commandFlag = false;
+        events->Reset();
+        events->IdCatalogueA.reset();
+        events->GroupE.Catalogue.reset();
+        events->GroupE.Selection.reset();
+        Game::LobbyController::currentGameKind = 0;
+        Game::LobbyController::currentCategory = L::kFilterAllA;
+        Game::LobbyController::searchOpen = true;
+        Game::GlobalSettings::nextScene.clear();
+        Game::RoomJoinFlags::Flow2 = false;
+    }
+
+    // The home screen's way in for the kind: signed in to the first server, the lobby asked for.
+    void EnterFromHome(int32_t kind)
+    {
+        auto* entry = scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
+        entry->EnterLobby(ScriptStringNew(std::to_string(kind).c_str()).Get());
+        ASSERT_TRUE(RunUntil([&] { return !webpaneltest::Scenes().empty(); }));
+        ASSERT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+        EXPECT_TRUE(session->LoggedIn);
+    }
+    // The lobby scene as the content has it (no list of its own: the server's reply asks).
+    void OpenLobby()
+    {
+        lobbyScene = std::make_unique<gametest::ActiveSceneNamed>(L::kLobbyScene);
+        ::GameObject* object = nullptr;
+        scene = scope.AddScript<Game::LobbyScreenScene>(gametest::GameClass("LobbyScreenScene"), false, &object);
+        scene->listAfter = 0.01f;
+        object->SetActive(true);
+        scope.Frames(2);
+        ASSERT_NE(scene->lobby, nullptr);
+    }
+    int32_t Rows(int32_t list) const { return scene->lobby->listContents[size_t(list)]->get_childCount(); }
+};
+} // namespace lobbyroadtests
+
+// Kind 0: the way in signs in, the lobby room's lobby-list reply brings the room list (one list
+// request, the screen's own stays unasked while signed in), and quick join finds a room on the
+// same server: the join by id answers with the room's players and settings, then the table start
+// names the kind's table scene and loads the loading scene.
+TEST(LobbyRoad, KindZeroSignsInListsItsRoomsAndQuickJoinsOnTheSameServer)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    t::LobbyRoadFixture f("localhost", false);
+    f.EnterFromHome(0);
+    f.OpenLobby();
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "localhost", 0).size();
+    ASSERT_TRUE(f.RunUntil([&] { return f.Rows(0) == int32_t(served); }));
+    f.Settle();
+    EXPECT_EQ(f.service->RequestCount(f.Path("rooms/Banker/all/list.txt")), 1u);
+
+    f.scene->lobby->OnQuickJoinClicked();
+    ASSERT_TRUE(f.RunUntil([&] { return webpaneltest::Scenes().back() == L::kLoadingScene; })) << t::LogText(f.log);
+    EXPECT_EQ(Game::GlobalSettings::nextScene, L::kTable0Scene);
+    EXPECT_NE(f.scene->lobby->pendingRoomText.find(L::kRoomTextStart), std::string::npos);
+    EXPECT_EQ(f.events->SelectedId, 101);
+    const std::vector<std::string> steps = t::Steps(*f.first, "alice");
+    const std::vector<std::string> expected = { "signIn alice", "join Lobby", "command joinReply" };
+    EXPECT_EQ(steps, expected);
+    EXPECT_FALSE(f.log.Contains("Exception")) << t::LogText(f.log);
+}
+
+// Kind 2: quick join answers a room whose server's host differs from the session's only in
+// letter case: the lobby moves there (sign-in, lobby room, the table room by its name), the table
+// entry's two requests follow the join, and the room's details and jackpot lead to the loading
+// scene with the kind's table scene next. The first server sees nothing of the table.
+TEST(LobbyRoad, KindTwoQuickJoinMovesToTheRoomsServerAndEntersItsTable)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    t::LobbyRoadFixture f("LOCALHOST", true);
+    f.EnterFromHome(2);
+    f.OpenLobby();
+    ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(f.Path("rooms/Omaha/all/list.txt")) == 1u; }));
+    f.Settle();
+
+    f.scene->lobby->OnQuickJoinClicked();
+    ASSERT_TRUE(f.RunUntil([&] { return webpaneltest::Scenes().back() == L::kLoadingScene; })) << t::LogText(f.log);
+    EXPECT_EQ(Game::GlobalSettings::nextScene, L::kTableScenes[2]);
+    EXPECT_EQ(f.session->GetHost(), "LOCALHOST");
+    EXPECT_FALSE(f.session->Reconnecting);
+    EXPECT_EQ(f.events->GroupE.Key, "ROYAL FLUSH");
+    const std::vector<std::string> expected = { "signIn alice", "join Lobby", "join Royal Flush", "command tableJoinSession",
+                                                "command tableJoinPlayer" };
+    EXPECT_EQ(t::Steps(*f.second, "alice"), expected);
+    const std::vector<std::string> before = { "signIn alice", "join Lobby" };
+    EXPECT_EQ(t::Steps(*f.first, "alice"), before);
+    // The room list of the second server's lobby room is not asked for again.
+    EXPECT_EQ(f.service->RequestCount(f.Path("rooms/Omaha/all/list.txt")), 1u);
+}
+
+// The game server's session flag comes after the room list that follows a sign-in: the lobby
+// joins its room on the flag, and the client joins no room before its list is in.
+TEST(LobbyRoad, TheSessionFlagFollowsTheRoomListOfASignIn)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    t::LobbyRoadFixture f("localhost", false);
+    LegacyServerClient& client = f.session->GetClient();
+    std::vector<std::string> order;
+    const int32_t listToken = client.Handlers().RoomList().Add([&](const LegacyRoomTablePtr&) { order.push_back("list"); });
+    const int32_t replyToken = client.Handlers().ExtensionResponse().Add([&](const std::any& data, const std::string&) {
+        const auto* object = std::any_cast<LegacyDataObjectPtr>(&data);
+        if (object != nullptr && *object)
+            if (const std::string* replyTo = (*object)->GetString(std::string(L::kReplyToKey)); replyTo != nullptr && *replyTo == L::kReplySessionFlag)
+                order.push_back("flag");
+    });
+    f.session->ConnectClient();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.session->Connected; }));
+    client.SendLogin(f.session->Zone, "alice", "");
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return order.size() >= 2; }));
+    client.Handlers().RoomList().Remove(listToken);
+    client.Handlers().ExtensionResponse().Remove(replyToken);
+    const std::vector<std::string> expected = { "list", "flag" };
+    EXPECT_EQ(order, expected);
+}
+
+// The Player's game-server address: a host and a decimal port of 1 to 65535, or nothing changes.
+TEST(LobbyRoad, TheGameServerAddressNeedsAHostAndAPortOfOneTo65535)
+{
+    struct Case
+    {
+        const char* text;
+        bool read;
+        const char* host = "";
+        int32_t port = 0;
+    } cases[] = {
+        { "127.0.0.1:9339", true, "127.0.0.1", 9339 }, { "LOCALHOST:1", true, "LOCALHOST", 1 }, { "h:65535", true, "h", 65535 },
+        { "h:65536", false }, { "h:0", false },  { "h:", false }, { ":9339", false }, { "h", false }, { "h:93x9", false },
+        { "h:-1", false },    { "h:099999", false }, { "", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        Game::SignInRunConfiguration::GameServerAddress address{ "before", 7 };
+        EXPECT_EQ(Game::SignInRunConfiguration::ParseGameServer(c.text, address), c.read);
+        EXPECT_EQ(address.host, c.read ? c.host : "before");
+        EXPECT_EQ(address.port, c.read ? c.port : 7);
+    }
+}
+
+// A game server that refuses the connection leaves the way in to the lobby's web lists: the lobby
+// is still asked for, not signed in.
+TEST(LobbyRoad, ARefusedConnectionStillOpensTheLobby)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    t::LobbyRoadFixture f("localhost", false);
+    f.session->Port = 1; // nothing listens there
+    auto* entry = f.scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
+    entry->EnterLobby(ScriptStringNew("0").Get());
+    ASSERT_TRUE(f.RunUntil([&] { return !webpaneltest::Scenes().empty(); }));
+    EXPECT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+    EXPECT_FALSE(f.session->LoggedIn);
+    EXPECT_FALSE(f.session->Connected);
+    EXPECT_TRUE(f.log.Contains(GameLiterals::Services::kConnectFailedLine));
+}
+
+// The login flow's reply kinds 1 and 3 get the network layer's chat-line and balance types while
+// the lobby registers them (an entry already there is replaced), and lose both again; a scene
+// without a login flow fails both calls.
+TEST(LobbyRoad, TheLoginFlowsChatAndBalanceKindsComeAndGoWithTheLobby)
+{
+    gametest::GameScope scope;
+    LogCapture log;
+    EXPECT_THROW(Game::LobbyController::RegisterLoginHandlers(), ScriptExceptionError);
+    EXPECT_THROW(Game::LobbyController::UnregisterLoginHandlers(), ScriptExceptionError);
+    Game::LoginFlow* flow = scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
+    const std::string chat = Game::ReplyKindName(Game::ReplyKind::Chat);
+    const std::string balance = Game::ReplyKindName(Game::ReplyKind::Balance);
+    const std::string signIn = Game::ReplyKindName(Game::ReplyKind::WebSignIn);
+    flow->GetReplyTypes()[chat] = Game::ReplyType::Of<Game::WebSignInReply>();
+    flow->GetReplyTypes()[signIn] = Game::ReplyType::Of<Game::WebSignInReply>();
+    Game::LobbyController::RegisterLoginHandlers();
+    EXPECT_EQ(flow->GetReplyTypes().at(chat).typeHash, Game::ReplyType::Of<Game::ChatReply>().typeHash);
+    EXPECT_EQ(flow->GetReplyTypes().at(balance).typeHash, Game::ReplyType::Of<Game::BalanceReply>().typeHash);
+    Game::LobbyController::UnregisterLoginHandlers();
+    EXPECT_EQ(flow->GetReplyTypes().count(chat), 0u);
+    EXPECT_EQ(flow->GetReplyTypes().count(balance), 0u);
+    EXPECT_EQ(flow->GetReplyTypes().count(signIn), 1u) << "the web sign-in's kind stays";
+}

@@ -1,0 +1,31 @@
+// The game extension's answers to the lobby on the older protocol: the session flag after a
+// sign-in, the lobby-list reply on joining the lobby room (and to its request), the balance
+// update (data-object form, the player's reference text with it), a kind-0 room's players and
+// settings then the table start (the join by id), and in JSON form the room list, the balance
+// and, once a player joins a table room's session, the room details and the jackpot that take the
+// lobby to its table. Runs on the server's event-loop thread only.
+#pragma once
+
+#include "ServerClient/Legacy/LegacyDataObject.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+// The reply after a successful sign-in that tells the lobby the session is ready.
+LegacyDataObject LobbySessionFlagReply();
+// The lobby-list reply (also the room list of the game kind that reads it from the server).
+LegacyDataObject LobbyListReply();
+// The reference text the balance update gives a user (sent back with table requests).
+std::string LobbyPlayerReference(const std::string& user);
+
+// The data-object replies a lobby command of that format gets after its echo (none for others).
+std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_t balance, const std::string& command,
+                                                 const std::map<std::string, std::string>& params);
+// The JSON replies (object texts) a lobby command of the JSON format gets after its echo.
+std::vector<std::string> LobbyJsonReplies(const std::string& user, int64_t balance, const std::string& command,
+                                          const std::map<std::string, std::string>& params);
+} // namespace gameserver
