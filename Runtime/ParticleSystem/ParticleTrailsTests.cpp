@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/ParticleSystem/ParticleUpdateJob.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Renderers/LineBuilder.h"
@@ -244,4 +245,17 @@ TEST_F(Trails, ANoneRendererDrawsOnlyItsTrailsFromAStripChunk)
     ASSERT_EQ(vbo.draws[0].ranges.size(), 1u);
     EXPECT_EQ(vbo.draws[0].ranges[0].vertexCount, 14u);
     EXPECT_EQ(vbo.draws[0].channelsSupplied, 0x0Du);
+}
+
+TEST_F(Trails, TheBoundsReachTheOldestPoint)
+{
+    ParticleSystemRuntimeState& state = m_System->GetState();
+    state.needsFullSimulation = true;
+    m_System->GetSettings().moveWithTransform = kParticleSimulationLocal;
+    AddParticles(Storage(), 1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+    Record(0, { Vector3f(1, 0, 0), Vector3f(6, 0, 0) });
+    m_System->PrepareUpdateMainThread();
+    ComputeBounds(*m_System, Storage(), state, GetRendererSettings(*m_System));
+    EXPECT_GE(state.boundsMax.x, 6.0f);
+    EXPECT_LT(state.boundsMax.x, 7.0f);
 }
