@@ -134,12 +134,8 @@ void FillTrailJob(ParticleSystem& system, const Matrix4x4f& view, ParticleTrailJ
     const TrailModule& module = system.GetModules().trail;
     trail.localToWorld = state.emitterMatrix;
     trail.worldSpaceHead = module.worldSpace && !world;
-    if (trail.worldSpaceHead)
-        trail.pointsToView = view;
-    else if (world)
-        trail.pointsToView = view;
-    else
-        trail.pointsToView = view * state.emitterMatrix;
+    // World-space points (of either kind of system) go straight through the view.
+    trail.pointsToView = trail.worldSpaceHead || world ? view : view * state.emitterMatrix;
     Matrix4x4f::InvertAffine(view, trail.viewToWorld);
     trail.systemScale = state.emitterScale;
     trail.sizeAffectsWidth = module.sizeAffectsWidth;
