@@ -246,9 +246,6 @@ void ParticleEmitter::UpdateEmitter(float dt)
         animator->UpdateAnimator(m_Particles, m_Info, dt);
     if (WorldParticleCollider* collider = GetGameObject().QueryComponent<WorldParticleCollider>())
         collider->UpdateParticleCollider(m_Particles, m_Info, dt);
-    // A receiver of the collider's messages may have deactivated the game object.
-    if (GetGameObjectPtr() == nullptr)
-        return;
     if (ParticleRenderer* renderer = GetGameObject().QueryComponent<ParticleRenderer>())
         renderer->MarkBoundsDirty();
 }
