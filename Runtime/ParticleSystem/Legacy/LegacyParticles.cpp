@@ -670,7 +670,7 @@ ORVEX_DEFINE_BINARY_TRANSFERS(WorldParticleCollider)
 void WorldParticleCollider::UpdateParticleCollider(LegacyParticleArray& particles, LegacyParticleInfo& info, float dt)
 {
     PhysicsRaycast* raycast = GetPhysXRaycast();
-    if (raycast == nullptr)
+    if (raycast == nullptr || GetTransformPtr() == nullptr)
         return;
     const float minKill2 = m_MinKillVelocity * m_MinKillVelocity;
     const bool local = !info.useWorldSpace;
@@ -792,6 +792,9 @@ bool ParticleAnimator::ShouldAutodestruct(const LegacyParticleInfo& info) const
 
 void ParticleAnimator::UpdateAnimator(LegacyParticleArray& particles, LegacyParticleInfo& info, float dt)
 {
+    // An animator that a damaged file left without its game object acts on nothing.
+    if (GetTransformPtr() == nullptr)
+        return;
     if (particles.empty())
     {
         if (ShouldAutodestruct(info))

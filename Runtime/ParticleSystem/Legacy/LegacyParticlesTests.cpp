@@ -562,3 +562,23 @@ TEST(LegacyParticleBindings, TheCallsSwitchEmissionCountParticlesAndArmAutodestr
         EXPECT_EQ(caught.message, "");
     }
 }
+
+TEST(LegacyParticleAnimator, WithoutItsGameObjectItActsOnNothing)
+{
+    // As a damaged file leaves an animator or collider whose game object does not resolve.
+    LegacyEffects scope;
+    FloorRaycast floor;
+    ParticleAnimator* animator = Object::Produce<ParticleAnimator>();
+    WorldParticleCollider* collider = Object::Produce<WorldParticleCollider>();
+    LegacyParticleArray particles(kMemParticles);
+    particles.push_back(MovingParticle(Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
+    LegacyParticleInfo info;
+    animator->SetAutodestruct(true);
+    animator->UpdateAnimator(particles, info, 0.1f);
+    collider->UpdateParticleCollider(particles, info, 0.1f);
+    ASSERT_EQ(particles.size(), 1u);
+    EXPECT_EQ(particles[0].energy, 3.0f);
+    EXPECT_EQ(floor.rays, 0);
+    Object::DestroyAndFree(animator);
+    Object::DestroyAndFree(collider);
+}
