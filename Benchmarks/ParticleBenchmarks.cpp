@@ -3,10 +3,14 @@
 // box), against a plain scalar loop over the same arrays doing the same ageing, integration,
 // kill test and box (target within 1.5x); and `VelocityModule::Update` with three fast-form
 // curves over the same 100,000 particles, against a plain loop calling `AnimationCurve::Evaluate`
-// per particle and axis and adding into the same arrays (target at most 0.5x).
+// per particle and axis and adding into the same arrays (target at most 0.5x); and the billboard
+// quads of the same 100,000 particles (rotated, size-clamped, 36-byte vertices) through the
+// renderer's generator, against a plain scalar loop writing the same vertices (target within
+// 1.3x).
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleSystem/ParticleGeometry.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
@@ -17,7 +21,9 @@
 #include "Runtime/Shading/Shading.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace particlebench
@@ -90,9 +96,97 @@ void Setup()
         storage.size[0][i] = 1.0f;
         storage.age[i] = p.age[i];
         storage.invStartLifetime[i] = p.inverseLifetime[i];
+        storage.rotation[2][i] = p.age[i] * 0.1f;
+        storage.color[i] = Color32(uint8_t(i), uint8_t(i >> 8), 200, 255);
     }
 }
+
+// The billboard job of both quad benchmarks: a camera 20 units back, sizes clamped to a
+// quarter of the view depth at most.
+struct QuadJob
+{
+    ParticleGeometryJob job;
+    ParticleRenderArrays arrays;
+    std::vector<uint8_t> vertices;
+};
+QuadJob& Quads()
+{
+    static QuadJob* quads = [] {
+        QuadJob* q = new QuadJob();
+        ParticleStorage& storage = s_System->GetStorage();
+        q->job.storage = &storage;
+        q->job.modules = &s_System->GetModules();
+        q->job.settings.renderMode = kParticleRenderBillboard;
+        q->job.settings.vertexStride = 36;
+        const float depthRow[4] = { 0, 0, 1, -20 };
+        std::memcpy(q->job.depthRow, depthRow, sizeof depthRow);
+        const float clamp[4] = { 0, -0.05f, 0, 0 };
+        std::memcpy(q->job.clamp, clamp, sizeof clamp);
+        PrepareGeometryJobFrame(q->job, q->arrays);
+        q->vertices.resize(storage.GetPaddedCount() * 4 * 36);
+        return q;
+    }();
+    return *quads;
+}
 } // namespace particlebench
+
+static void BM_BillboardQuads(benchmark::State& state)
+{
+    using namespace particlebench;
+    QuadJob& q = Quads();
+    for (auto _ : state)
+    {
+        GenerateParticleQuads(q.job, q.arrays, q.vertices.data());
+        benchmark::DoNotOptimize(q.vertices.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["particles"] = double(s_System->GetParticleCount());
+}
+BENCHMARK(BM_BillboardQuads)->Name("BillboardQuads/ours")->Unit(benchmark::kMicrosecond);
+
+// The same vertices from a plain loop: centre, clamped half extents, the rotated frame, the
+// normal towards the camera, colour and the corner texture coordinates.
+static void BM_BillboardQuadsPeer(benchmark::State& state)
+{
+    using namespace particlebench;
+    QuadJob& q = Quads();
+    const ParticleStorage& st = *q.job.storage;
+    const size_t count = st.GetCount();
+    const float* sizes = q.arrays.data.sizes[0].data();
+    const Color32* colours = q.arrays.data.colors.data();
+    static const float kUV[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+    const float normal[3] = { 0, 0, 1 };
+    for (auto _ : state)
+    {
+        uint8_t* out = q.vertices.data();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float x = st.position[0][i], y = st.position[1][i], z = st.position[2][i];
+            const float depth = z - 20.0f;
+            const float hi = -0.05f * depth;
+            float half = std::max(sizes[i], 1e-6f) * 0.5f;
+            half = std::min(half, hi * 0.5f);
+            if (!(st.age[i] < 100.0f))
+                half = 0.0f;
+            const float s = std::sin(st.rotation[2][i]), c = std::cos(st.rotation[2][i]);
+            const float cx[4] = { -half, half, half, -half };
+            const float cy[4] = { half, half, -half, -half };
+            for (int k = 0; k < 4; ++k)
+            {
+                const float p[3] = { x + c * cx[k] + s * cy[k], y - s * cx[k] + c * cy[k], z };
+                std::memcpy(out, p, 12);
+                std::memcpy(out + 12, normal, 12);
+                std::memcpy(out + 24, &colours[i], 4);
+                std::memcpy(out + 28, kUV[k], 8);
+                out += 36;
+            }
+        }
+        benchmark::DoNotOptimize(q.vertices.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["particles"] = double(count);
+}
+BENCHMARK(BM_BillboardQuadsPeer)->Name("BillboardQuads/peer")->Unit(benchmark::kMicrosecond);
 
 static void BM_ParticleStep(benchmark::State& state)
 {
@@ -226,6 +320,11 @@ void PrintRatios(const RatioReporter& reporter)
         std::printf("\nthe velocity module's three curves over 100,000 particles, our time / plain curve loop's time (target at most 0.5): %.2f (%.1f against "
                     "%.1f us)\n",
                     velocityOurs / velocityPeer, velocityOurs, velocityPeer);
+    const double quadsOurs = reporter.Time("BillboardQuads/ours");
+    const double quadsPeer = reporter.Time("BillboardQuads/peer");
+    if (quadsOurs > 0 && quadsPeer > 0)
+        std::printf("\nbillboard quads of 100,000 particles, our time / plain loop's time (target at most 1.3): %.2f (%.1f against %.1f us)\n",
+                    quadsOurs / quadsPeer, quadsOurs, quadsPeer);
     const double ours = reporter.Time("ParticleStep/ours");
     const double peer = reporter.Time("ParticleStep/peer");
     if (ours > 0 && peer > 0)

@@ -293,8 +293,10 @@ TEST(EngineBindings, TheAnimationPlayableAndAudioCallsResolveToTheirOwnFunctions
         { "OrvexEngine.AudioSource::",
           { "get_volume", "set_volume", "get_pitch", "set_pitch", "get_clip", "set_clip", "Play", "PlayDelayed", "Stop", "INTERNAL_CALL_Pause", "get_isPlaying",
             "PlayOneShot", "set_loop", "set_playOnAwake", "get_mute", "set_mute" } },
+        { "OrvexEngine.ParticleEmitter::", { "set_emit", "get_particleCount" } },
+        { "OrvexEngine.ParticleAnimator::", { "set_autodestruct" } },
     };
-    const size_t counts[] = { 7, 4, 9, 41, 5, 16 };
+    const size_t counts[] = { 7, 4, 9, 41, 5, 16, 2, 1 };
     std::set<const void*> functions;
     size_t total = 0;
     for (size_t k = 0; k < std::size(classes); ++k)

@@ -70,6 +70,8 @@ const InternalCallRegistrationThunk kThunks[] = {
     &RegisterTerrainDataBindings,
     &RegisterTerrainBindings,
     &RegisterParticleSystemBindings,
+    &RegisterParticleEmitterBindings,
+    &RegisterParticleAnimatorBindings,
     &RegisterDownloadHandlerBindings,
     &RegisterDownloadHandlerBufferBindings,
     &RegisterUploadHandlerBindings,

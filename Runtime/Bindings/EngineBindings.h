@@ -74,6 +74,8 @@ void RegisterRectTransformUtilityBindings();
 void RegisterTerrainDataBindings();
 void RegisterTerrainBindings();
 void RegisterParticleSystemBindings();
+void RegisterParticleEmitterBindings();
+void RegisterParticleAnimatorBindings();
 void RegisterDownloadHandlerBindings();
 void RegisterDownloadHandlerBufferBindings();
 void RegisterUploadHandlerBindings();

@@ -1,6 +1,9 @@
 // TrailModule: trails behind the particles: their points, lifetime and the settings the renderer reads.
-// Stored form so far: "enabled"; the settings below keep their defaults, and the operations
-// are the call sites of the particle step (they change nothing yet).
+// Stored form so far: "enabled"; the settings below keep their defaults unless set in code.
+// The update records the points the trail geometry draws: a particle lays a point at birth
+// and then whenever it has moved minVertexDistance from its newest one; a point lives for
+// lifetime (a fraction of its particle's start lifetime). "ratio" picks the particles that
+// have trails. Runs on the system's update job.
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
@@ -21,7 +24,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // After integration: expires and adds trail points for [from, count).
+    // After integration: ages, expires and adds trail points for [from, count).
     void Update(ParticleUpdateJob& job, ParticleStorage& storage, size_t from, float dt);
     // The end of an update: the trail vertex count the renderer reserves.
     void CountVertices(const ParticleStorage& storage);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class ParticleStorage;
+struct BatchPair;
 struct BatchRun;
 struct BatchRunContext;
 struct ParticleModuleSet;
@@ -122,7 +123,38 @@ void GenerateMeshParticles(ParticleGeometryJob& job, const ParticleRenderArrays&
 // the job's hold on the storage.
 void GenerateParticleGeometry(void* job);
 
-// The draw callbacks of particle nodes (quads).
+// The trail job record of one renderer with trails (24-byte strip vertices in world space).
+struct ParticleTrailJob
+{
+    void* vertexDestination = nullptr;
+    void* indexDestination = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    uint32_t vertexStride = 24;
+
+    Matrix4x4f pointsToView; // view, or simulation to view when the points are in simulation space
+    Matrix4x4f viewToWorld;
+    Matrix4x4f localToWorld;
+    Vector3f systemScale = Vector3f(1, 1, 1);
+    bool sizeAffectsWidth = true;
+    bool inheritParticleColor = true;
+    bool meshMode = false;
+    bool worldSpaceHead = false; // world-space points of a locally simulated system
+    ParticleStorage* storage = nullptr; // one reference while the job is pending
+    ParticleModuleSet* modules = nullptr;
+
+    ParticleTrailJob();
+};
+
+// One camera-facing strip per particle with recorded points, joined by repeated end vertices;
+// writes exactly the trail module's vertex count. Returns the vertices written.
+uint32_t WriteParticleTrails(const ParticleTrailJob& job, struct LineVertex* out);
+// The job function: writes the strips, then releases the job's hold on the storage.
+void GenerateParticleTrails(void* job);
+
+// The trail parts (material index 1) of the listed nodes: one draw from the trail chunk.
+void DrawParticleTrailItems(const BatchRunContext& context, const BatchPair* pairs, int count, uint32_t channelFlags);
+// The draw callbacks of particle nodes (quads; their trail part, material index 1, too).
 void DrawParticleQuadNode(const BatchRunContext& context, int nodeIndex, uint32_t channelFlags, int subMesh);
 void DrawParticleQuadNodes(const BatchRunContext& context, const BatchRun& run, uint32_t channelFlags);
 // Mesh nodes: one draw per batch with the simulation-to-world matrix.

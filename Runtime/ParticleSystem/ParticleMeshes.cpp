@@ -369,6 +369,7 @@ namespace particlemeshes_detail
 {
 void DrawMeshItems(const BatchRunContext& context, const BatchPair* pairs, int count, uint32_t channelFlags)
 {
+    DrawParticleTrailItems(context, pairs, count, channelFlags);
     GfxDevice& device = *context.device;
     DynamicVBO* vbo = device.TryGetDynamicVBO();
     if (vbo == nullptr)

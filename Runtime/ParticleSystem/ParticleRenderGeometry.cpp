@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Renderers/LineRendererDrawCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
@@ -123,6 +124,24 @@ void FillGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system, c
     job.flags = tilesX | (tilesY << kParticleJobTilesYShift);
     if (!world)
         job.flags |= kParticleJobLocalSimulation;
+}
+// The trail record of a renderer whose system has the trail module on.
+void FillTrailJob(ParticleSystem& system, const Matrix4x4f& view, ParticleTrailJob& trail)
+{
+    ParticleSystemRuntimeState& state = system.GetState();
+    system.UpdateTransformState(state);
+    const bool world = system.GetSettings().SimulatesInWorldSpace();
+    const TrailModule& module = system.GetModules().trail;
+    trail.localToWorld = state.emitterMatrix;
+    trail.worldSpaceHead = module.worldSpace && !world;
+    // World-space points (of either kind of system) go straight through the view.
+    trail.pointsToView = trail.worldSpaceHead || world ? view : view * state.emitterMatrix;
+    Matrix4x4f::InvertAffine(view, trail.viewToWorld);
+    trail.systemScale = state.emitterScale;
+    trail.sizeAffectsWidth = module.sizeAffectsWidth;
+    trail.inheritParticleColor = module.inheritParticleColor;
+    trail.storage = &system.GetStorage();
+    trail.modules = &system.GetModules();
 }
 } // namespace particlegeometry_detail
 
@@ -304,6 +323,13 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
     std::vector<ParticleGeometryJob*> preparedJobs;
     prepared.reserve(count);
     preparedJobs.reserve(count);
+    // The trail block: one record per renderer at most.
+    uint8_t* trailBlock = static_cast<uint8_t*>(AllocateMemory(pointerBytes + sizeof(ParticleTrailJob) * count, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    void** trailPointers = reinterpret_cast<void**>(trailBlock);
+    ParticleTrailJob* trailJobs = reinterpret_cast<ParticleTrailJob*>(trailBlock + pointerBytes);
+    std::vector<ParticleSystemRenderer*> withTrails;
+    uint32_t trailsUsed = 0;
+    uint64_t trailBytes = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         ParticleSystemRenderer& renderer = static_cast<ParticleSystemRenderer&>(*static_cast<Renderer*>(renderers[i]));
@@ -328,10 +354,27 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
             const Vector3f s = system->GetState().emitterScale;
             node.oddNegativeScale = ((s.x < 0) + (s.y < 0) + (s.z < 0)) % 2 == 1;
         }
-        // None has only trails, which are not drawn yet.
         const uint16_t mode = renderer.m_Settings.renderMode;
         const Mesh* firstMesh = renderer.GetAcceptedMesh(0);
-        if (particles == 0 || mode == kParticleRenderNone || (mode == kParticleRenderMesh && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0)))
+        if (particles == 0 || (mode == kParticleRenderMesh && (firstMesh == nullptr || firstMesh->GetVertexCount() == 0)))
+            continue;
+        // Trails: one strip job per renderer with a non-zero trail vertex count.
+        const TrailModule& trailModule = system->GetModules().trail;
+        if (trailModule.enabled && trailModule.trailVertexCount != 0 && trailModule.trailVertexCount <= 0xFFFFFFFFu / 24u)
+        {
+            ParticleTrailJob& trail = *new (&trailJobs[trailsUsed]) ParticleTrailJob();
+            FillTrailJob(*system, worldToCamera, trail);
+            trail.meshMode = mode == kParticleRenderMesh;
+            trail.vertexCount = static_cast<uint32_t>(trailModule.trailVertexCount);
+            node.trailVertexOffset = static_cast<uint32_t>(trailBytes);
+            node.trailVertexCount = trail.vertexCount;
+            trailBytes += 24ull * trail.vertexCount;
+            trail.storage->Retain();
+            trailPointers[trailsUsed++] = &trail;
+            withTrails.push_back(&renderer);
+        }
+        // None draws only its trails.
+        if (mode == kParticleRenderNone)
             continue;
         ParticleGeometryJob& job = *new (&jobs[used]) ParticleGeometryJob();
         job.storage = &system->GetStorage();
@@ -388,6 +431,23 @@ void ParticleSystemRenderer::PrepareParticleRenderers(BaseRenderer* const* rende
             if (r->m_Settings.renderMode != kParticleRenderMesh)
                 r->m_Node.firstIndex = meshIndices;
     }
+    // The trails, in a strip chunk of their own.
+    if (trailsUsed != 0 && device != nullptr && trailBytes <= 0xFFFFFFFFu)
+    {
+        trailPointers[trailsUsed] = trailBlock;
+        DynamicVBOChunkHandle trailChunk;
+        device->StartChunkGeometryJobs(&GenerateParticleTrails, nullptr, nullptr, trailPointers, trailsUsed, kPrimitiveTriangleStrip, &trailChunk);
+        for (ParticleSystemRenderer* r : withTrails)
+            r->m_Node.trailChunk = trailChunk;
+    }
+    else
+    {
+        for (uint32_t k = 0; k < trailsUsed; ++k)
+            ParticleStorage::Release(trailJobs[k].storage);
+        for (ParticleSystemRenderer* r : withTrails)
+            r->m_Node.trailVertexCount = 0;
+    }
+    FreeMemory(trailBlock, kMemTempJobAlloc);
     if (used == 0 || device == nullptr)
     {
         for (uint32_t k = 0; k < used; ++k)
@@ -439,6 +499,43 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNode* nodes, const Visible
     return index;
 }
 
+void DrawParticleTrailItems(const BatchRunContext& context, const BatchPair* pairs, int count, uint32_t channelFlags)
+{
+    GfxDevice& device = *context.device;
+    DynamicVBO* vbo = device.TryGetDynamicVBO();
+    if (vbo == nullptr)
+        return;
+    std::vector<DynamicVBODrawRange> ranges;
+    const ParticleRenderNodeData* first = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        if (pairs[i].subMeshIndex != 1)
+            continue;
+        const RenderNode& node = context.nodes[pairs[i].nodeIndex];
+        const ParticleRenderNodeData* d = static_cast<const ParticleRenderNodeData*>(node.customData);
+        if (d == nullptr || d->trailVertexCount == 0)
+            continue;
+        if (first == nullptr)
+            first = d;
+        else if (d->trailChunk.identity != first->trailChunk.identity)
+            continue;
+        if (node.data.customProperties != nullptr)
+            device.SetShaderValuesShared(*node.data.customProperties);
+        DynamicVBODrawRange r;
+        r.stride = kDynamicGeometryVertexStride;
+        r.firstVertex = d->trailVertexOffset / kDynamicGeometryVertexStride;
+        r.vertexCount = d->trailVertexCount;
+        ranges.push_back(r);
+    }
+    if (first == nullptr)
+        return;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrixAndType(identity, 0);
+    VertexDeclaration* declaration = GetDynamicGeometryVertexFormat()->GetVertexDeclaration(device, channelFlags);
+    vbo->DrawChunkRanges(first->trailChunk, channelFlags, kDynamicGeometryChannels, declaration, ranges.data(), static_cast<int>(ranges.size()));
+}
+
 namespace particlegeometry_detail
 {
 const ParticleRenderNodeData* DataOf(const RenderNode& node) { return static_cast<const ParticleRenderNodeData*>(node.customData); }
@@ -464,6 +561,7 @@ void AddQuadRanges(const ParticleRenderNodeData& d, std::vector<DynamicVBODrawRa
 
 void DrawQuadItems(const BatchRunContext& context, const BatchPair* pairs, int count, uint32_t channelFlags)
 {
+    DrawParticleTrailItems(context, pairs, count, channelFlags);
     GfxDevice& device = *context.device;
     DynamicVBO* vbo = device.TryGetDynamicVBO();
     if (vbo == nullptr)

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
-ParticleTrailData::ParticleTrailData() : index{ dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles) } {}
+ParticleTrailData::ParticleTrailData()
+    : index{ dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles) }, points(kMemParticles),
+      pointAges(kMemParticles)
+{
+}
 
 namespace particlestorage_detail
 {
@@ -124,8 +128,17 @@ void ParticleStorage::Resize(size_t count)
     const size_t padded = GetPaddedCount();
     ForEachPresentArray([padded](auto& array) { SizeTo(array, padded, typename std::decay_t<decltype(array)>::value_type{}); });
     if (m_HasTrails)
+    {
         for (size_t i = before; i < padded; ++i)
+        {
             trails.index[0][i] = trails.stride - 1;
+            trails.index[1][i] = 0;
+            trails.index[2][i] = 0;
+        }
+        const size_t slots = padded * static_cast<size_t>(trails.stride);
+        trails.points.resize_initialized(slots, Vector3f(0, 0, 0));
+        trails.pointAges.resize_initialized(slots, 0.0f);
+    }
     if (m_HasLightBits)
         lightBits.Resize(padded);
     if (m_HasTriggerBits)
@@ -144,6 +157,11 @@ void ParticleStorage::Reserve(size_t count)
 void ParticleStorage::CopyParticle(size_t from, size_t to)
 {
     ForEachPresentArray([from, to](auto& array) { array[to] = array[from]; });
+    if (m_HasTrails && from != to)
+    {
+        std::copy_n(trails.points.begin() + trails.Slot(from, 0), trails.stride, trails.points.begin() + trails.Slot(to, 0));
+        std::copy_n(trails.pointAges.begin() + trails.Slot(from, 0), trails.stride, trails.pointAges.begin() + trails.Slot(to, 0));
+    }
     if (m_HasLightBits)
         lightBits.Set(to, lightBits.Test(from));
     if (m_HasTriggerBits)
@@ -254,13 +272,19 @@ void ParticleStorage::SetTrails(bool on)
     m_HasTrails = on;
     for (dynamic_array<int32_t>& index : trails.index)
         index.clear();
+    trails.points.clear();
+    trails.pointAges.clear();
     if (on)
     {
+        trails.stride = ParticleTrailData::kPointsPerParticle;
         for (dynamic_array<int32_t>& index : trails.index)
         {
             index.reserve(m_Capacity);
             index.resize_initialized(GetPaddedCount(), 0);
         }
+        const size_t slots = GetPaddedCount() * static_cast<size_t>(trails.stride);
+        trails.points.resize_initialized(slots, Vector3f(0, 0, 0));
+        trails.pointAges.resize_initialized(slots, 0.0f);
         ResetTrails();
     }
 }

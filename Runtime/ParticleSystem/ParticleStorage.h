@@ -46,14 +46,23 @@ struct ParticleCollisionEvent
     int32_t colliderInstanceID; // the events are kept sorted by it
 };
 
-// The trail module's per-particle record: three indices (a new particle gets stride - 1, 0, 0).
+// The trail module's per-particle record: three indices (a new particle gets stride - 1, 0, 0):
+// index[0] the ring slot of the newest recorded point, index[1] the slot of the oldest, index[2]
+// the number of points held. Each particle owns stride ring slots of points (simulation space,
+// or world space for a world-space trail of a local system) and of their ages in seconds.
 struct ParticleTrailData
 {
+    static constexpr int32_t kPointsPerParticle = 40;
+
     dynamic_array<int32_t> index[3];
+    dynamic_array<Vector3f> points;
+    dynamic_array<float> pointAges;
     int32_t pointCount = 0;
     int32_t stride = 1;
 
     ParticleTrailData();
+    // Particle i's slot s.
+    size_t Slot(size_t i, int32_t s) const { return i * static_cast<size_t>(stride) + static_cast<size_t>(s); }
 };
 
 class ParticleStorage

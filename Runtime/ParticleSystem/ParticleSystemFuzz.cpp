@@ -1,9 +1,11 @@
 // Fuzz target: the first byte picks the reader (bits 0-1: streamed, byte-swapped streamed,
-// name-checked, byte-swapped name-checked) and what is read (bits 2-3: a ParticleSystem on a game
-// object, a MinMaxCurve, a MinMaxGradient, the system's ParticleSystemRenderer); the rest is the
-// stored form. What was read is then used as a system would use it: a played system is simulated
-// for a moment, a curve evaluated and its ranges found, a gradient evaluated and optimized, a
-// renderer prepared for a camera with a few particles and its node drawn.
+// name-checked, byte-swapped name-checked) and what is read (bits 2-5, modulo 9: a ParticleSystem
+// on a game object, a MinMaxCurve, a MinMaxGradient, the system's ParticleSystemRenderer, then the
+// legacy ellipsoid emitter, mesh emitter, animator, world collider and renderer of a legacy
+// effect); the rest is the stored form. What was read is then used as a system would use it: a
+// played system is simulated for a moment, a curve evaluated and its ranges found, a gradient
+// evaluated and optimized, a renderer prepared for a camera with a few particles and its node
+// drawn, a legacy effect stepped for a few frames.
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include "Runtime/Objects/AddComponent.h"
@@ -14,6 +16,8 @@
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/ParticleSystem/ParticleGeometry.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
@@ -117,6 +121,29 @@ void UseRenderer(ParticleSystem& system, dynamic_array<uint8_t>& bytes, const Ty
     }
     system.Clear();
 }
+// A legacy effect (an emitter of the kind, an animator, a world collider and a renderer) with
+// one of its components read from the bytes, then stepped for three frames.
+void UseLegacyEffect(int which, dynamic_array<uint8_t>& bytes, int reader)
+{
+    GameObject* go = CreateGameObject("legacy", "Transform", nullptr);
+    const RuntimeTypeInfo* emitterType = which == 1 ? MeshParticleEmitter::GetTypeStatic() : EllipsoidParticleEmitter::GetTypeStatic();
+    ParticleEmitter* emitter = static_cast<ParticleEmitter*>(AddComponent(*go, emitterType));
+    Object* parts[5] = { emitter, emitter, AddComponent(*go, ParticleAnimator::GetTypeStatic()), AddComponent(*go, WorldParticleCollider::GetTypeStatic()),
+                         AddComponent(*go, ParticleRenderer::GetTypeStatic()) };
+    Object& read = *parts[which];
+    static TypeTree* s_Trees[5] = {};
+    if (s_Trees[which] == nullptr)
+    {
+        s_Trees[which] = new TypeTree();
+        GenerateTypeTree(read, *s_Trees[which], 0);
+    }
+    ReadObjectWithFuzzedReaderOf4(read, *s_Trees[which], bytes, reader);
+    read.CheckConsistency();
+    read.AwakeAfterLoad(kActivateAwakeFromLoad);
+    for (int frame = 0; frame < 3; ++frame)
+        emitter->UpdateEmitter(0.05f);
+    DestroyObjectHighLevel(go, true);
+}
 } // namespace particlesystemfuzz
 
 using namespace particlesystemfuzz;
@@ -127,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int reader = data[0] & 3;
-    const int target = (data[0] >> 2) & 3;
+    const int target = ((data[0] >> 2) & 15) % 9;
     if (target == 1 || target == 2)
     {
         const std::vector<uint8_t> bytes(data + 1, data + size);
@@ -147,6 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data + 1, data + size);
+    if (target >= 4)
+    {
+        UseLegacyEffect(target - 4, bytes, reader);
+        return 0;
+    }
     GameObject* go = CreateGameObject("particles", "Transform", nullptr);
     ParticleSystem* system = static_cast<ParticleSystem*>(AddComponent(*go, ParticleSystem::GetTypeStatic()));
     if (target == 3)

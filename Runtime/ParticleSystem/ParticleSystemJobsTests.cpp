@@ -1,13 +1,18 @@
 // The frame update on worker threads (run under ThreadSanitizer): many systems, a third of
 // them in sub-emitter chains fed by their parents' dying particles, give the same particles
-// with four workers as with one.
+// with four workers as with one; systems with trails drawn by two cameras each frame, one of
+// them destroyed while a geometry job still reads it.
 #include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
+
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/ParticleSystem/ParticleGeometry.h"
 
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -159,4 +164,102 @@ TEST(ParticleSystemJobs, WorkerThreadsGiveTheParticlesOfASingleWorker)
     EXPECT_GT(particles, 0u);
     EXPECT_GT(single.fed, 0u) << "the chains' children received particles from their parents";
     EXPECT_EQ(single.fed, four.fed);
+}
+
+namespace particlejobs_tests
+{
+// A geometry job that starts, waits until the main thread has destroyed its system, then
+// writes the quads and gives back its hold on the storage.
+struct HeldGeometryJob
+{
+    ParticleGeometryJob job;
+    std::vector<uint8_t> vertices;
+    std::atomic<bool> destroyed{ false };
+    std::atomic<bool> started{ false };
+
+    static void Run(void* data)
+    {
+        HeldGeometryJob& held = *static_cast<HeldGeometryJob*>(data);
+        held.started.store(true, std::memory_order_release);
+        while (!held.destroyed.load(std::memory_order_acquire))
+        {
+        }
+        GenerateParticleGeometry(&held.job);
+    }
+};
+} // namespace particlejobs_tests
+
+TEST(ParticleSystemJobs, SystemsWithTrailsDrawnByTwoCamerasAndOneDestroyedUnderItsJob)
+{
+    jobtest::JobQueueScope queue(4);
+    gfxtest::MainDeviceScope<> device;
+    ParticleClock clock;
+    Systems scope;
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 50; ++i)
+    {
+        ParticleSystem* system = scope.Make("drawn", true);
+        ParticleModuleSet& m = system->GetModules();
+        m.emission.enabled = true;
+        m.emission.rateOverTime.SetScalar(20.0f);
+        m.shape.enabled = true;
+        m.initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+        m.size.enabled = m.color.enabled = i % 3 == 0;
+        m.trail.enabled = i % 2 == 0;
+        m.trail.minVertexDistance = 0.05f;
+        system->GetRenderer()->m_Settings.sortMode = static_cast<uint16_t>(i % 4);
+        systems.push_back(system);
+    }
+    Matrix4x4f views[2];
+    views[0].SetIdentity();
+    views[1].SetTranslate(Vector3f(0, 0, -10));
+    std::vector<BaseRenderer*> renderers;
+    size_t trailVertices = 0;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        clock.Frame(1.0 / 60.0);
+        GetParticleSystemUpdater()->BeginUpdate();
+        GetParticleSystemUpdater()->EndUpdate();
+        if (frame == 150)
+        {
+            // A job holds the system's storage while the system goes.
+            ParticleSystem* doomed = systems.back();
+            systems.pop_back();
+            doomed->SyncJob(false);
+            HeldGeometryJob held;
+            ParticleStorage& storage = doomed->GetStorage();
+            ParticleSystemRenderer* renderer = doomed->GetRenderer();
+            renderer->UpdateVertexLayout();
+            held.job.storage = &storage;
+            held.job.modules = &doomed->GetModules();
+            held.job.settings = renderer->m_Settings;
+            held.job.vertexStride = renderer->m_Settings.vertexStride;
+            held.job.vertexCount = static_cast<uint32_t>(4 * storage.GetPaddedCount());
+            held.vertices.resize(static_cast<size_t>(held.job.vertexCount) * held.job.vertexStride + 16);
+            held.job.vertexDestination = held.job.vertexCount != 0 ? held.vertices.data() : nullptr;
+            storage.Retain();
+            ASSERT_EQ(storage.GetRefCount(), 2);
+            JobFence fence;
+            ScheduleJob(fence, &HeldGeometryJob::Run, &held);
+            while (!held.started.load(std::memory_order_acquire))
+            {
+            }
+            DestroyObjectHighLevel(&doomed->GetGameObject(), true);
+            held.destroyed.store(true, std::memory_order_release);
+            CompleteJobFence(fence);
+            EXPECT_EQ(held.job.storage, nullptr) << "the job gave back the last hold (the storage went with it)";
+        }
+        renderers.clear();
+        for (ParticleSystem* system : systems)
+            renderers.push_back(system->GetRenderer());
+        for (const Matrix4x4f& view : views)
+        {
+            ParticleSystemRenderer::PrepareParticleRenderers(renderers.data(), static_cast<uint32_t>(renderers.size()), nullptr, view);
+            for (ParticleSystem* system : systems)
+                trailVertices += system->GetRenderer()->GetNodeData().trailVertexCount;
+        }
+    }
+    EXPECT_GT(trailVertices, 0u) << "the trails were drawn";
+    for (ParticleSystem* system : systems)
+        EXPECT_EQ(system->GetStorage().GetRefCount(), 1) << "every job gave its hold back";
 }

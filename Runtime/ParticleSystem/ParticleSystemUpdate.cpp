@@ -629,6 +629,19 @@ void ComputeBounds(ParticleSystem& system, ParticleStorage& storage, ParticleSys
                     const Vector3f p(storage.position[0][i], storage.position[1][i], storage.position[2][i]);
                     Widen(lo, hi, p - v * (renderer.velocityScale + storage.size[0][i] * renderer.lengthScale * inverse));
                 }
+            // Trails reach back to their oldest point (world-space points of a local system are
+            // taken back into simulation space).
+            if (m.trail.enabled && storage.HasTrails())
+            {
+                const bool worldPoints = m.trail.worldSpace && !settings.SimulatesInWorldSpace();
+                const ParticleTrailData& trails = storage.trails;
+                for (size_t i = 0; i < count; ++i)
+                    if (trails.index[2][i] > 0)
+                    {
+                        const Vector3f point = trails.points[trails.Slot(i, trails.index[1][i])];
+                        Widen(lo, hi, worldPoints ? state.inverseEmitterMatrix.MultiplyPoint3(point) : point);
+                    }
+            }
         }
         else
             lo = hi = settings.SimulatesInWorldSpace() ? state.emitterPosition : Vector3f(0.0f, 0.0f, 0.0f);

@@ -1,26 +1,34 @@
 #include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
 ORVEX_DEFINE_OBJECT_CLASS(ParticleEmitter)
 ORVEX_DEFINE_OBJECT_CLASS(EllipsoidParticleEmitter)
 ORVEX_DEFINE_OBJECT_CLASS(ParticleAnimator)
+ORVEX_DEFINE_OBJECT_CLASS(MeshParticleEmitter)
+ORVEX_DEFINE_OBJECT_CLASS(WorldParticleCollider)
 
 namespace legacyparticles_detail
 {
@@ -236,6 +244,8 @@ void ParticleEmitter::UpdateEmitter(float dt)
         Emit(dt);
     if (animator != nullptr)
         animator->UpdateAnimator(m_Particles, m_Info, dt);
+    if (WorldParticleCollider* collider = GetGameObject().QueryComponent<WorldParticleCollider>())
+        collider->UpdateParticleCollider(m_Particles, m_Info, dt);
     if (ParticleRenderer* renderer = GetGameObject().QueryComponent<ParticleRenderer>())
         renderer->MarkBoundsDirty();
 }
@@ -296,11 +306,12 @@ void ParticleEmitter::EmitParticles(uint32_t count, float invDt)
 }
 
 template<class Shape>
-void ParticleEmitter::StartParticle(LegacyParticle& p, Xorshift128& random, float dt, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation, Shape shape)
+void ParticleEmitter::StartParticle(LegacyParticle& p, Xorshift128& random, float dt, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation, Shape& shape)
 {
     p.startEnergy = std::clamp(Between(m_MinEnergy, m_MaxEnergy, random.NextFloat()), 0.0f, 1e20f);
     // The animator takes dt off again in the same frame.
     p.energy = p.startEnergy + dt + 0.001f;
+    shape.Pick();
     p.position = m_PreviousEmitterPosition + baseVelocity * ((1.0f - random.NextFloat()) * dt);
     p.position += (m_EmitterPosition - m_PreviousEmitterPosition) * random.NextFloat();
     const Vector3f offset = shape(p);
@@ -340,6 +351,7 @@ struct EllipsoidShape
     const Vector3f& tangent;
     const Matrix3x3f& rotation;
 
+    void Pick() const {}
     Vector3f operator()(LegacyParticle& p) const
     {
         const float z = 1.0f - 2.0f * random.NextFloat();
@@ -373,9 +385,361 @@ void EllipsoidParticleEmitter::SetupParticles(LegacyParticleArray& particles, si
     const TimeManager* time = GetTimeManagerIfExists();
     const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     Xorshift128& random = GetLegacyRandom(kLegacyRandomEllipsoid);
-    const EllipsoidShape shape{ random, m_Ellipsoid, m_MinEmitterRange, baseVelocity, m_TangentVelocity, emissionRotation };
+    EllipsoidShape shape{ random, m_Ellipsoid, m_MinEmitterRange, baseVelocity, m_TangentVelocity, emissionRotation };
     for (size_t i = firstIndex; i < particles.size(); ++i)
         StartParticle(particles[i], random, dt, baseVelocity, emissionRotation, shape);
+}
+
+// ---- Mesh ---------------------------------------------------------------------------------------
+
+MeshParticleEmitter::MeshParticleEmitter(MemLabelIdentifier label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
+MeshParticleEmitter::~MeshParticleEmitter() = default;
+
+void MeshParticleEmitter::ResetToDefaults()
+{
+    m_InterpolateTriangles = false;
+    m_Systematic = false;
+    m_MinNormalVelocity = 0.0f;
+    m_MaxNormalVelocity = 0.0f;
+}
+
+template<class TransferFunction>
+void MeshParticleEmitter::Transfer(TransferFunction& transfer)
+{
+    ParticleEmitter::Transfer(transfer);
+    transfer.Transfer(m_InterpolateTriangles, "m_InterpolateTriangles");
+    transfer.Transfer(m_Systematic, "m_Systematic");
+    transfer.Align();
+    transfer.Transfer(m_MinNormalVelocity, "m_MinNormalVelocity");
+    transfer.Transfer(m_MaxNormalVelocity, "m_MaxNormalVelocity");
+    transfer.Transfer(m_Mesh, "m_Mesh");
+}
+
+ORVEX_DEFINE_BINARY_TRANSFERS(MeshParticleEmitter)
+
+namespace legacyparticles_detail
+{
+// A mesh's float positions, normals (may be absent) and sub-mesh 0's 16-bit indices.
+struct MeshSource
+{
+    const uint8_t* positions = nullptr;
+    uint32_t positionStride = 0;
+    const uint8_t* normals = nullptr;
+    uint32_t normalStride = 0;
+    uint32_t vertexCount = 0;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    int32_t topology = 0;
+
+    Vector3f Position(uint32_t v) const
+    {
+        Vector3f r;
+        std::memcpy(&r, positions + static_cast<size_t>(v) * positionStride, sizeof(r));
+        return r;
+    }
+    Vector3f Normal(uint32_t v) const
+    {
+        if (normals == nullptr)
+            return Vector3f(0, 0, 0);
+        Vector3f r;
+        std::memcpy(&r, normals + static_cast<size_t>(v) * normalStride, sizeof(r));
+        return r;
+    }
+    bool Degenerate(uint32_t e) const { return indices[e - 2] == indices[e - 1] || indices[e - 1] == indices[e] || indices[e - 2] == indices[e]; }
+};
+
+const uint8_t* FloatChannel(const VertexData& data, int channel, uint32_t* stride)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.dimension < 3 || info.format != kChannelFormatFloat)
+        return nullptr;
+    return data.GetChannelPointer(channel, 0, stride);
+}
+
+// Whether the mesh is usable: a sub-mesh with indices and vertex data with float positions.
+bool ReadMeshSource(const Mesh* mesh, MeshSource& out)
+{
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetSubMesh(0).indexCount == 0 || mesh->GetVertexCount() == 0)
+        return false;
+    const VertexData& data = mesh->GetMeshData().m_VertexData;
+    out.positions = FloatChannel(data, kShaderChannelVertex, &out.positionStride);
+    if (out.positions == nullptr)
+        return false;
+    out.normals = FloatChannel(data, kShaderChannelNormal, &out.normalStride);
+    out.vertexCount = mesh->GetVertexCount();
+    out.indices = mesh->GetSubMeshIndexPointer(0);
+    out.indexCount = mesh->GetSubMesh(0).indexCount;
+    out.topology = mesh->GetSubMesh(0).topology;
+    return out.indices != nullptr;
+}
+
+// Picks the mesh point of each new particle, then places it and gives it its normal speed.
+struct MeshShape
+{
+    enum Mode
+    {
+        kSingleVertex,
+        kTriangles,
+        kRandomVertex,
+        kSystematic,
+    };
+    Xorshift128& random;
+    const MeshSource& source;
+    Mode mode;
+    int32_t& systematicIndex;
+    const Matrix3x3f& scale;
+    const Matrix3x3f& normalMatrix;
+    const Matrix3x3f& rotation;
+    const Vector3f& baseVelocity;
+    float minNormalSpeed, maxNormalSpeed;
+    Vector3f point = Vector3f(0, 0, 0);
+    Vector3f normal = Vector3f(0, 0, 0);
+
+    // A strip window e (its last index) that is not degenerate: a random one, else walking
+    // forward from fresh random starts; a strip of degenerate windows only ends the search.
+    uint32_t PickStripWindow()
+    {
+        const uint32_t windows = source.indexCount - 2;
+        uint32_t e = random.NextUInt32() % windows + 2;
+        for (int attempt = 0; attempt < 16 && source.Degenerate(e); ++attempt)
+            for (e = random.NextUInt32() % windows + 2; e < source.indexCount && source.Degenerate(e); ++e)
+            {
+            }
+        if (e >= source.indexCount || source.Degenerate(e))
+            for (e = 2; e < source.indexCount && source.Degenerate(e); ++e)
+            {
+            }
+        return e;
+    }
+
+    void Pick()
+    {
+        point = normal = Vector3f(0, 0, 0);
+        if (mode == kTriangles)
+        {
+            uint32_t a, b, c;
+            if (source.topology == kPrimitiveTriangleStrip)
+            {
+                const uint32_t e = PickStripWindow();
+                a = source.indices[e - 2], b = source.indices[e - 1], c = source.indices[e];
+            }
+            else
+            {
+                const uint32_t t = random.NextUInt32() % (source.indexCount / 3);
+                a = source.indices[3 * t], b = source.indices[3 * t + 1], c = source.indices[3 * t + 2];
+            }
+            float r1 = random.NextFloat(), r2 = random.NextFloat();
+            if (r1 + r2 > 1.0f)
+            {
+                r1 = 1.0f - r1;
+                r2 = 1.0f - r2;
+            }
+            const float r3 = 1.0f - r1 - r2;
+            // Indices past the vertex data (a damaged mesh) read as the origin.
+            const uint32_t n = source.vertexCount;
+            if (a < n && b < n && c < n)
+            {
+                point = source.Position(a) * r1 + source.Position(b) * r2 + source.Position(c) * r3;
+                normal = source.Normal(a) * r1 + source.Normal(b) * r2 + source.Normal(c) * r3;
+            }
+        }
+        else if (mode == kRandomVertex)
+        {
+            const uint32_t v = random.NextUInt32() % source.vertexCount;
+            point = source.Position(v);
+            normal = source.Normal(v);
+        }
+        else if (mode == kSystematic)
+        {
+            if (systematicIndex < 0 || static_cast<uint32_t>(systematicIndex) >= source.vertexCount)
+                systematicIndex = 0;
+            const uint32_t v = static_cast<uint32_t>(systematicIndex);
+            point = source.Position(v);
+            normal = source.Normal(v);
+            systematicIndex = static_cast<int32_t>((v + 1) % source.vertexCount);
+        }
+    }
+    Vector3f operator()(LegacyParticle& p) const
+    {
+        const Vector3f offset = rotation.MultiplyVector3(scale.MultiplyVector3(point));
+        p.position += offset;
+        Vector3f n = normalMatrix.MultiplyVector3(normal);
+        const float l = Magnitude(n);
+        n = l > 0.0f && std::isfinite(l) ? n * (1.0f / l) : Vector3f(0, 0, 0);
+        p.velocity = baseVelocity + n * Between(minNormalSpeed, maxNormalSpeed, random.NextFloat());
+        return offset;
+    }
+    void AfterRandomVelocity(LegacyParticle&, const Vector3f&) const {}
+};
+
+// Whether the sub-mesh has a triangle to emit from (a list of at least one, a strip with a
+// window that is not degenerate).
+bool HasTriangle(const MeshSource& source)
+{
+    if (source.topology == kPrimitiveTriangles)
+        return source.indexCount >= 3;
+    if (source.topology != kPrimitiveTriangleStrip || source.indexCount < 3)
+        return false;
+    for (uint32_t e = 2; e < source.indexCount; ++e)
+        if (!source.Degenerate(e))
+            return true;
+    return false;
+}
+} // namespace legacyparticles_detail
+
+void MeshParticleEmitter::SetupParticles(LegacyParticleArray& particles, size_t firstIndex, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation)
+{
+    const TimeManager* time = GetTimeManagerIfExists();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    Xorshift128& random = GetLegacyRandom(kLegacyRandomMesh);
+    const Matrix3x3f scale = GetTransformPtr()->GetWorldScaleMatrix();
+    Matrix3x3f normalMatrix = emissionRotation;
+    normalMatrix *= scale;
+    normalMatrix.InvertTranspose();
+    MeshSource source;
+    MeshShape::Mode mode = MeshShape::kSingleVertex;
+    if (ReadMeshSource(m_Mesh, source))
+    {
+        if (m_Systematic)
+            mode = MeshShape::kSystematic;
+        else if (m_InterpolateTriangles)
+        {
+            // No triangle to emit from: the new particles stay as the array made them (zero),
+            // and the animator removes them in this frame.
+            if (!HasTriangle(source))
+                return;
+            mode = MeshShape::kTriangles;
+        }
+        else
+            mode = MeshShape::kRandomVertex;
+    }
+    MeshShape shape{ random, source, mode, m_VertexIndex, scale, normalMatrix, emissionRotation, baseVelocity, m_MinNormalVelocity, m_MaxNormalVelocity };
+    for (size_t i = firstIndex; i < particles.size(); ++i)
+        StartParticle(particles[i], random, dt, baseVelocity, emissionRotation, shape);
+}
+
+void MeshParticleEmitter::OnMeshFilterChanged()
+{
+    const MeshFilter* filter = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<MeshFilter>() : nullptr;
+    if (filter != nullptr && filter->GetSharedMeshID() != m_Mesh.GetInstanceID())
+        m_Mesh = filter->GetSharedMesh();
+}
+
+namespace legacyparticles_detail
+{
+void OnMeshFilterChangedMessage(void* receiver, int32_t, MessageData&) { static_cast<MeshParticleEmitter*>(receiver)->OnMeshFilterChanged(); }
+} // namespace legacyparticles_detail
+
+void MeshParticleEmitter::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kMeshFilterChanged, &OnMeshFilterChangedMessage, nullptr);
+}
+
+void MeshParticleEmitter::CleanupClass() {}
+
+// ---- World collider -----------------------------------------------------------------------------
+
+WorldParticleCollider::WorldParticleCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+WorldParticleCollider::~WorldParticleCollider() = default;
+
+void WorldParticleCollider::ResetToDefaults()
+{
+    m_BounceFactor = 0.5f;
+    m_CollisionEnergyLoss = 0.0f;
+    m_CollidesWith = 0xFFFFFFFFu;
+    m_SendCollisionMessage = false;
+    m_MinKillVelocity = 0.0f;
+}
+
+template<class TransferFunction>
+void WorldParticleCollider::Transfer(TransferFunction& transfer)
+{
+    gameobjecttransfer_detail::TransferComponentFields(*this, transfer);
+    transfer.Transfer(m_BounceFactor, "m_BounceFactor");
+    transfer.Transfer(m_CollisionEnergyLoss, "m_CollisionEnergyLoss");
+    BitField mask{ m_CollidesWith };
+    transfer.Transfer(mask, "m_CollidesWith");
+    m_CollidesWith = mask.m_Bits;
+    transfer.Transfer(m_SendCollisionMessage, "m_SendCollisionMessage");
+    transfer.Align();
+    transfer.Transfer(m_MinKillVelocity, "m_MinKillVelocity");
+}
+
+ORVEX_DEFINE_BINARY_TRANSFERS(WorldParticleCollider)
+
+void WorldParticleCollider::UpdateParticleCollider(LegacyParticleArray& particles, LegacyParticleInfo& info, float dt)
+{
+    PhysicsRaycast* raycast = GetPhysXRaycast();
+    if (raycast == nullptr || GetTransformPtr() == nullptr)
+        return;
+    const float minKill2 = m_MinKillVelocity * m_MinKillVelocity;
+    const bool local = !info.useWorldSpace;
+    Matrix4x4f toWorld;
+    toWorld.SetIdentity();
+    if (local)
+        toWorld = GetTransformPtr()->GetLocalToWorldMatrix();
+    const int32_t selfID = GetInstanceID();
+    // Receivers run inside the walk: they may destroy objects only later.
+    const uint32_t forbidden = SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | 1u);
+    for (size_t i = 0; i < particles.size();)
+    {
+        LegacyParticle& p = particles[i];
+        Vector3f position = p.position, step = p.velocity * dt, velocity = p.velocity;
+        if (local)
+        {
+            position = toWorld.MultiplyPoint3(position);
+            step = toWorld.MultiplyVector3(step);
+            velocity = toWorld.MultiplyVector3(velocity);
+        }
+        const float length = Magnitude(step);
+        RaycastHit hit{};
+        if (!(length >= 0.00001f) || !raycast->Raycast(position - step, step * (1.0f / length), p.size * 0.5f + length, m_CollidesWith, 0, hit))
+        {
+            ++i;
+            continue;
+        }
+        const Vector3f n = hit.normal;
+        velocity = (velocity - n * (2.0f * Dot(velocity, n))) * m_BounceFactor;
+        position = hit.point + n * (p.size * 0.51f);
+        if (local)
+        {
+            // Back by the transpose of the rotation-and-scale part, as the older scenes expect.
+            Matrix3x3f back(toWorld);
+            back.Transpose();
+            velocity = back.MultiplyVector3(velocity);
+            position = back.MultiplyVector3(position - toWorld.GetPosition());
+        }
+        p.velocity = velocity;
+        p.position = position;
+        if (m_SendCollisionMessage)
+        {
+            GameObject* other = raycast->GetHitGameObject(hit);
+            if (GameObject* self = GetGameObjectPtr())
+            {
+                MessageData toSelf(GameObject::GetTypeStatic(), reinterpret_cast<intptr_t>(other));
+                self->SendMessage(Messages::kParticleCollision, toSelf);
+            }
+            if (other != nullptr && Object::IDToPointer(selfID) == this)
+            {
+                MessageData toOther(GameObject::GetTypeStatic(), reinterpret_cast<intptr_t>(GetGameObjectPtr()));
+                other->SendMessage(Messages::kParticleCollision, toOther);
+            }
+            // The receivers may have cleared or changed the array: read it again.
+            if (i >= particles.size())
+                break;
+        }
+        LegacyParticle& q = particles[i];
+        q.energy -= m_CollisionEnergyLoss;
+        if (q.energy <= 0.0f || SqrMagnitude(q.velocity) < minKill2)
+        {
+            q = particles.back();
+            particles.pop_back();
+            continue;
+        }
+        info.Include(q.position);
+        ++i;
+    }
+    SetImmediateDestroyForbidden(forbidden);
 }
 
 // ---- Animator -----------------------------------------------------------------------------------
@@ -428,6 +792,9 @@ bool ParticleAnimator::ShouldAutodestruct(const LegacyParticleInfo& info) const
 
 void ParticleAnimator::UpdateAnimator(LegacyParticleArray& particles, LegacyParticleInfo& info, float dt)
 {
+    // An animator that a damaged file left without its game object acts on nothing.
+    if (GetTransformPtr() == nullptr)
+        return;
     if (particles.empty())
     {
         if (ShouldAutodestruct(info))
@@ -520,6 +887,9 @@ void RegisterLegacyParticleClasses()
                                          ObjectClassOptions{ .isAbstract = true, .initializeClass = &ParticleEmitter::InitializeClass,
                                                              .cleanupClass = &ParticleEmitter::CleanupClass });
     RegisterObjectClass<EllipsoidParticleEmitter>("EllipsoidParticleEmitter", EllipsoidParticleEmitter::kClassID);
+    RegisterObjectClass<MeshParticleEmitter>("MeshParticleEmitter", MeshParticleEmitter::kClassID,
+                                             ObjectClassOptions{ .initializeClass = &MeshParticleEmitter::InitializeClass });
     RegisterObjectClass<ParticleAnimator>("ParticleAnimator", ParticleAnimator::kClassID);
+    RegisterObjectClass<WorldParticleCollider>("WorldParticleCollider", WorldParticleCollider::kClassID);
     RegisterLegacyParticleRendererClass();
 }

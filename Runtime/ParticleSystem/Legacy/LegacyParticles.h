@@ -5,9 +5,7 @@
 // emitter: it emits, then lets the animator act on its particles, then marks the renderer's
 // bounds. Main thread.
 //
-// Done here: the particle record and info block, the emitter base with its emission, the
-// ellipsoid shape, the animator, the frame step and the registration.
-// Not done here: the mesh emission shape and the world collider.
+// Then the world collider bounces them off the 3D physics scene.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -19,6 +17,7 @@
 
 #include <cstdint>
 
+class Mesh;
 class ParticleAnimator;
 
 struct LegacyParticle
@@ -121,10 +120,11 @@ public:
     bool m_OneShot = false;
 
 protected:
-    // Position, velocity, energy, rotation, colour and size of a new particle; shapeOffset
-    // places it (emission rotation applied by the caller) before the random velocity.
+    // Position, velocity, energy, rotation, colour and size of a new particle: the shape picks
+    // its source after the energy (Pick), places the particle and sets its velocity after the
+    // position draws (call operator), and adds its own terms after the random velocity.
     template<class Shape>
-    void StartParticle(LegacyParticle& p, Xorshift128& random, float dt, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation, Shape shape);
+    void StartParticle(LegacyParticle& p, Xorshift128& random, float dt, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation, Shape& shape);
 
     Vector3f m_EmitterPosition = Vector3f(0, 0, 0);
     Vector3f m_PreviousEmitterPosition = Vector3f(0, 0, 0);
@@ -166,6 +166,69 @@ public:
 
     Vector3f m_Ellipsoid = Vector3f(1, 1, 1);
     float m_MinEmitterRange = 0.0f;
+};
+
+// Emits from the vertices or triangles of a mesh, optionally pushed along the normals.
+class MeshParticleEmitter : public ParticleEmitter
+{
+    ORVEX_DECLARE_OBJECT_CLASS(MeshParticleEmitter, ParticleEmitter)
+public:
+    static constexpr int32_t kClassID = 87;
+
+    explicit MeshParticleEmitter(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~MeshParticleEmitter() override;
+    void ResetToDefaults() override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+    void SetupParticles(LegacyParticleArray& particles, size_t firstIndex, const Vector3f& baseVelocity, const Matrix3x3f& emissionRotation) override;
+    // "OnMeshFilterChanged": takes the mesh filter's mesh when it differs.
+    void OnMeshFilterChanged();
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    bool m_InterpolateTriangles = false;
+    bool m_Systematic = false;
+    float m_MinNormalVelocity = 0.0f;
+    float m_MaxNormalVelocity = 0.0f;
+    PPtr<Mesh> m_Mesh;
+    int32_t m_VertexIndex = 0; // the systematic walk's next vertex (not stored)
+};
+
+// Bounces the particles of the emitter on its game object off the 3D physics scene, one ray a
+// particle a frame.
+class WorldParticleCollider : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(WorldParticleCollider, Component)
+public:
+    static constexpr int32_t kClassID = 76;
+
+    explicit WorldParticleCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~WorldParticleCollider() override;
+    void ResetToDefaults() override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void TransferSafeRead(transfer::SafeRead& t) override;
+    void TransferRemapPPtr(transfer::RemapPPtr& t) override;
+    void TransferStreamedWrite(transfer::StreamedWrite& t) override;
+    void TransferStreamedRead(transfer::StreamedRead& t) override;
+    void TransferTypeTree(transfer::TypeTree& t) override;
+    void TransferStreamedReadSwapped(transfer::StreamedReadSwapped& t) override;
+
+    // Receivers of "OnParticleCollision" run inside; they cannot destroy objects immediately.
+    void UpdateParticleCollider(LegacyParticleArray& particles, LegacyParticleInfo& info, float dt);
+
+    float m_BounceFactor = 0.5f;
+    float m_CollisionEnergyLoss = 0.0f;
+    uint32_t m_CollidesWith = 0xFFFFFFFFu;
+    bool m_SendCollisionMessage = false;
+    float m_MinKillVelocity = 0.0f;
 };
 
 class ParticleAnimator : public Component

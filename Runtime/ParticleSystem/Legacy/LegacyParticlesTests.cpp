@@ -2,7 +2,10 @@
 // clamps, colours and growth, the ellipsoid shell, and the renderer's frame table and quads.
 #include "Runtime/ParticleSystem/Legacy/LegacyParticleRenderer.h"
 
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -11,11 +14,71 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace legacyparticles_tests
 {
+// A floor at y = 0 for the collider's rays; records how many rays it answered.
+class FloorRaycast : public PhysicsRaycast
+{
+public:
+    FloorRaycast() : m_Previous(GetPhysXRaycast()) { SetPhysXRaycast(this); }
+    ~FloorRaycast() override { SetPhysXRaycast(m_Previous); }
+    FloorRaycast(const FloorRaycast&) = delete;
+    FloorRaycast& operator=(const FloorRaycast&) = delete;
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t, int32_t, RaycastHit& hit) override
+    {
+        ++rays;
+        if (!(direction.y < 0.0f) || origin.y < 0.0f)
+            return false;
+        const float t = origin.y / -direction.y;
+        if (t > maxDistance)
+            return false;
+        hit.point = origin + direction * t;
+        hit.normal = Vector3f(0, 1, 0);
+        hit.distance = t;
+        return true;
+    }
+    GameObject* GetHitGameObject(const RaycastHit&) override { return floor; }
+    int rays = 0;
+    GameObject* floor = nullptr;
+
+private:
+    PhysicsRaycast* m_Previous;
+};
+
+// Receives "OnParticleCollision" and runs what the test asks.
+class LegacyCollisionProbe : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(LegacyCollisionProbe, Component)
+public:
+    explicit LegacyCollisionProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    static void OnCollision(void* receiver, int32_t, MessageData&)
+    {
+        LegacyCollisionProbe& probe = *static_cast<LegacyCollisionProbe*>(receiver);
+        ++probe.received;
+        if (probe.onCollision)
+            probe.onCollision();
+    }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kParticleCollision, &OnCollision, GameObject::GetTypeStatic());
+    }
+    int received = 0;
+    std::function<void()> onCollision;
+};
+ORVEX_DEFINE_OBJECT_CLASS(LegacyCollisionProbe)
+
+void RegisterLegacyParticlesTestsClasses()
+{
+    RegisterObjectClass<LegacyCollisionProbe>("LegacyCollisionProbe", 94801,
+                                              ObjectClassOptions{ .initializeClass = &LegacyCollisionProbe::InitializeClass });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterLegacyParticlesTestsClasses);
+
 // Legacy effects made for a test, destroyed with it.
 class LegacyEffects
 {
@@ -30,6 +93,30 @@ public:
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             if (Object* o = Object::IDToPointer(*it))
                 DestroyObjectHighLevel(o, true);
+        for (int32_t id : m_Assets)
+            if (Object* o = Object::IDToPointer(id))
+                DestroyObjectHighLevel(o, true);
+    }
+    MeshParticleEmitter* MeshEmitter(Mesh* mesh)
+    {
+        GameObject* go = CreateGameObject("legacy mesh", "Transform", nullptr);
+        m_Made.push_back(go->GetInstanceID());
+        MeshParticleEmitter* e = static_cast<MeshParticleEmitter*>(AddComponent(*go, MeshParticleEmitter::GetTypeStatic()));
+        e->m_Mesh = mesh;
+        return e;
+    }
+    Mesh* MakeMesh(std::vector<Vector3f> vertices, std::vector<uint16_t> indices, int32_t topology, bool normals)
+    {
+        Mesh* mesh = Object::Produce<Mesh>();
+        m_Assets.push_back(mesh->GetInstanceID());
+        mesh->SetVertices(vertices.data(), static_cast<uint32_t>(vertices.size()));
+        if (normals)
+        {
+            std::vector<Vector3f> up(vertices.size(), Vector3f(0, 1, 0));
+            mesh->SetNormals(up.data(), static_cast<uint32_t>(up.size()));
+        }
+        mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), 0, topology, Mesh::kIndices16Bit);
+        return mesh;
     }
     EllipsoidParticleEmitter* Emitter(bool animator = false, bool renderer = false)
     {
@@ -45,7 +132,18 @@ public:
 
 private:
     std::vector<int32_t> m_Made;
+    std::vector<int32_t> m_Assets;
 };
+
+LegacyParticle MovingParticle(const Vector3f& position, const Vector3f& velocity)
+{
+    LegacyParticle p{};
+    p.position = position;
+    p.velocity = velocity;
+    p.size = 0.1f;
+    p.energy = p.startEnergy = 3.0f;
+    return p;
+}
 
 TypeTreeNode* FindLegacyField(TypeTree& tree, const char* name)
 {
@@ -261,4 +359,226 @@ TEST(LegacyParticleRenderer, QuadsFaceTheCameraAndSortedOnesComeFarthestFirst)
     std::vector<uint8_t> vertices(36 * 4);
     GenerateLegacyParticleQuads(vertices.data(), d);
     EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(vertices.data())[0], -0.1f);
+}
+
+TEST(LegacyWorldParticleCollider, BouncesMirroredAndKillsSlowParticles)
+{
+    struct Case
+    {
+        float bounce, minKill, energyLoss;
+        bool survives;
+    };
+    const Case cases[] = {
+        { 0.5f, 0.0f, 0.0f, true },
+        { 0.9f, 1.0f, 0.0f, false }, // bounced to 0.9 with a kill speed of 1
+        { 1.0f, 1.0f, 0.0f, true },
+        { 1.0f, 0.0f, 3.0f, false }, // the bounce took all its energy
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bounce);
+        LegacyEffects scope;
+        FloorRaycast floor;
+        EllipsoidParticleEmitter* e = scope.Emitter();
+        WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(AddComponent(e->GetGameObject(), WorldParticleCollider::GetTypeStatic()));
+        collider->m_BounceFactor = c.bounce;
+        collider->m_MinKillVelocity = c.minKill;
+        collider->m_CollisionEnergyLoss = c.energyLoss;
+        LegacyParticleArray& particles = e->GetParticles();
+        particles.push_back(MovingParticle(Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
+        collider->UpdateParticleCollider(particles, e->GetInfo(), 0.1f);
+        ASSERT_EQ(particles.size(), c.survives ? 1u : 0u);
+        if (!c.survives)
+            continue;
+        EXPECT_NEAR(particles[0].velocity.y, c.bounce, 1e-5f) << "mirrored at the bounce factor's speed";
+        EXPECT_NEAR(particles[0].position.y, 0.051f, 1e-5f) << "0.51 of the size above the hit";
+    }
+
+    // A floor hit at an angle leaves mirrored; a particle that barely moves casts no ray.
+    LegacyEffects scope;
+    FloorRaycast floor;
+    EllipsoidParticleEmitter* e = scope.Emitter();
+    WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(AddComponent(e->GetGameObject(), WorldParticleCollider::GetTypeStatic()));
+    LegacyParticleArray& particles = e->GetParticles();
+    particles.push_back(MovingParticle(Vector3f(0, 0, 0), Vector3f(1, -1, 0)));
+    particles.push_back(MovingParticle(Vector3f(0, 5, 0), Vector3f(0, -0.00005f, 0)));
+    collider->UpdateParticleCollider(particles, e->GetInfo(), 0.1f);
+    EXPECT_EQ(floor.rays, 1);
+    EXPECT_NEAR(particles[0].velocity.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(particles[0].velocity.y, 0.5f, 1e-5f);
+}
+
+TEST(LegacyWorldParticleCollider, ReceiversRunWithImmediateDestructionForbidden)
+{
+    LegacyEffects scope;
+    FloorRaycast floor;
+    EllipsoidParticleEmitter* e = scope.Emitter();
+    GameObject& go = e->GetGameObject();
+    WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(AddComponent(go, WorldParticleCollider::GetTypeStatic()));
+    collider->m_SendCollisionMessage = true;
+    GameObject* other = CreateGameObject("floor", "Transform", nullptr);
+    floor.floor = other;
+    LegacyCollisionProbe* self = static_cast<LegacyCollisionProbe*>(AddComponent(go, LegacyCollisionProbe::GetTypeStatic()));
+    LegacyCollisionProbe* hit = static_cast<LegacyCollisionProbe*>(AddComponent(*other, LegacyCollisionProbe::GetTypeStatic()));
+    const int32_t emitterObject = go.GetInstanceID();
+    // The emitter's own receiver destroys the emitter's game object, the other one clears the
+    // particles under the walk.
+    self->onCollision = [&] { DestroyObjectHighLevel(&go, false); };
+    hit->onCollision = [&] { e->GetParticles().clear(); };
+    for (int k = 0; k < 3; ++k)
+        e->GetParticles().push_back(MovingParticle(Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
+    LogCapture log;
+    collider->UpdateParticleCollider(e->GetParticles(), e->GetInfo(), 0.1f);
+    EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted"));
+    EXPECT_EQ(self->received, 1);
+    EXPECT_EQ(hit->received, 1);
+    EXPECT_TRUE(e->GetParticles().empty()) << "the walk stopped at the cleared array";
+    ASSERT_NE(Object::IDToPointer(emitterObject), nullptr) << "still there while the walk runs";
+    EXPECT_EQ(IsImmediateDestroyForbidden() & 1u, 0u) << "the guard is lifted after the walk";
+    DestroyObjectHighLevel(other, true);
+}
+
+TEST(LegacyMeshParticleEmitter, EmitsFromVerticesInOrderOrAtRandom)
+{
+    LegacyEffects scope;
+    Mesh* quad = scope.MakeMesh({ Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) }, { 0, 1, 2, 0, 2, 3 }, kPrimitiveTriangles, true);
+    MeshParticleEmitter* e = scope.MeshEmitter(quad);
+    e->m_Systematic = true;
+    e->m_MinNormalVelocity = e->m_MaxNormalVelocity = 2.0f;
+    LegacyParticleArray particles(kMemParticles);
+    particles.resize_initialized(6, LegacyParticle{});
+    Matrix3x3f identity;
+    identity.SetIdentity();
+    e->SetupParticles(particles, 0, Vector3f(0, 0, 0), identity);
+    const float xs[6] = { 0, 1, 1, 0, 0, 1 };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_NEAR(particles[i].position.x, xs[i], 1e-5f) << i;
+        EXPECT_NEAR(particles[i].velocity.y, 2.0f, 1e-5f) << "pushed along the normal";
+    }
+    EXPECT_EQ(e->m_VertexIndex, 2) << "the next frame goes on at vertex 2";
+
+    // Without a normal channel, no normal speed; triangles place particles inside the quad.
+    Mesh* bare = scope.MakeMesh({ Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) }, { 0, 1, 2, 0, 2, 3 }, kPrimitiveTriangles, false);
+    MeshParticleEmitter* t = scope.MeshEmitter(bare);
+    t->m_InterpolateTriangles = true;
+    t->m_MinNormalVelocity = t->m_MaxNormalVelocity = 2.0f;
+    t->SetupParticles(particles, 0, Vector3f(0, 0, 0), identity);
+    for (const LegacyParticle& p : particles)
+    {
+        EXPECT_EQ(p.velocity.y, 0.0f);
+        EXPECT_TRUE(p.position.x >= -1e-5f && p.position.x <= 1.0001f && p.position.y >= -1e-5f && p.position.y <= 1.0001f);
+        EXPECT_GT(p.energy, 0.0f);
+    }
+}
+
+TEST(LegacyMeshParticleEmitter, AStripWithoutATriangleLeavesTheParticlesZero)
+{
+    struct Case
+    {
+        std::vector<uint16_t> indices;
+        int32_t topology;
+        bool emits;
+    };
+    const Case cases[] = {
+        { { 0, 0, 1, 1, 2, 2 }, kPrimitiveTriangleStrip, false }, // every window degenerate
+        { { 0, 1 }, kPrimitiveTriangleStrip, false },
+        { { 0, 0, 1, 1, 1, 2, 3 }, kPrimitiveTriangleStrip, true }, // one good window at the end
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.indices.size());
+        LegacyEffects scope;
+        Mesh* mesh = scope.MakeMesh({ Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) }, c.indices, c.topology, true);
+        if (mesh->GetSubMeshCount() == 0 || mesh->GetSubMesh(0).indexCount != c.indices.size())
+            continue; // the mesh refused the indices: nothing to emit from either way
+        MeshParticleEmitter* e = scope.MeshEmitter(mesh);
+        e->m_InterpolateTriangles = true;
+        LegacyParticleArray particles(kMemParticles);
+        particles.resize_initialized(8, LegacyParticle{});
+        Matrix3x3f identity;
+        identity.SetIdentity();
+        e->SetupParticles(particles, 0, Vector3f(0, 0, 0), identity);
+        for (const LegacyParticle& p : particles)
+            EXPECT_EQ(p.energy > 0.0f, c.emits);
+    }
+}
+
+TEST(LegacyParticleBindings, TheCallsSwitchEmissionCountParticlesAndArmAutodestruct)
+{
+    using namespace bindingstest;
+    BindingsScope host;
+    ReseedLegacyRandom();
+    auto setEmit = Resolve<void(ScriptObject*, int32_t)>("OrvexEngine.ParticleEmitter::set_emit(System.Boolean)");
+    auto count = Resolve<int32_t(ScriptObject*)>("OrvexEngine.ParticleEmitter::get_particleCount()");
+    auto autodestruct = Resolve<void(ScriptObject*, int32_t)>("OrvexEngine.ParticleAnimator::set_autodestruct(System.Boolean)");
+    ASSERT_TRUE(setEmit && count && autodestruct);
+    GameObject* go = host.Make("legacy calls");
+    EllipsoidParticleEmitter* e = static_cast<EllipsoidParticleEmitter*>(AddComponent(*go, EllipsoidParticleEmitter::GetTypeStatic()));
+    ParticleAnimator* animator = static_cast<ParticleAnimator*>(AddComponent(*go, ParticleAnimator::GetTypeStatic()));
+    e->m_Ellipsoid = Vector3f(0, 0, 0);
+    ScriptRef<ScriptObject> emitter(Managed(e));
+    ScriptRef<ScriptObject> managedAnimator(Managed(animator));
+    ASSERT_TRUE(emitter && managedAnimator);
+
+    // The first emission at the origin, then the emitter jumps to x = 5.
+    e->UpdateEmitter(0.1f);
+    ASSERT_GT(count(emitter.Get()), 0);
+    EXPECT_EQ(static_cast<size_t>(count(emitter.Get())), e->GetParticles().size());
+    auto smallestX = [&] {
+        float x = 1e9f;
+        for (const LegacyParticle& p : e->GetParticles())
+            x = std::min(x, p.position.x);
+        return x;
+    };
+    go->FindTransform()->SetPosition(Vector3f(5, 0, 0));
+    setEmit(emitter.Get(), 1); // the current value: nothing changes
+    e->GetParticles().clear();
+    e->UpdateEmitter(0.1f);
+    EXPECT_LT(smallestX(), 4.9f) << "new particles spread along the path the emitter moved";
+    // Switching emission back on starts again where the emitter is.
+    setEmit(emitter.Get(), 0);
+    EXPECT_FALSE(e->GetEmit());
+    go->FindTransform()->SetPosition(Vector3f(10, 0, 0));
+    setEmit(emitter.Get(), 1);
+    EXPECT_TRUE(e->GetEmit());
+    e->GetParticles().clear();
+    e->UpdateEmitter(0.1f);
+    ASSERT_FALSE(e->GetParticles().empty());
+    EXPECT_NEAR(smallestX(), 10.0f, 1e-4f);
+
+    autodestruct(managedAnimator.Get(), 7);
+    EXPECT_EQ(animator->GetAutodestructState(), 1) << "any non-zero value is true";
+    autodestruct(managedAnimator.Get(), 0);
+    EXPECT_EQ(animator->GetAutodestructState(), 0);
+
+    DestroyObjectHighLevel(e, true);
+    DestroyObjectHighLevel(animator, true);
+    for (const auto& call : { std::function<void()>([&] { setEmit(emitter.Get(), 0); }), std::function<void()>([&] { count(emitter.Get()); }),
+                              std::function<void()>([&] { autodestruct(managedAnimator.Get(), 1); }), std::function<void()>([&] { count(nullptr); }) })
+    {
+        const Raised caught = Catch(call);
+        EXPECT_EQ(caught.className, "System.NullReferenceException");
+        EXPECT_EQ(caught.message, "");
+    }
+}
+
+TEST(LegacyParticleAnimator, WithoutItsGameObjectItActsOnNothing)
+{
+    // As a damaged file leaves an animator or collider whose game object does not resolve.
+    LegacyEffects scope;
+    FloorRaycast floor;
+    ParticleAnimator* animator = Object::Produce<ParticleAnimator>();
+    WorldParticleCollider* collider = Object::Produce<WorldParticleCollider>();
+    LegacyParticleArray particles(kMemParticles);
+    particles.push_back(MovingParticle(Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
+    LegacyParticleInfo info;
+    animator->SetAutodestruct(true);
+    animator->UpdateAnimator(particles, info, 0.1f);
+    collider->UpdateParticleCollider(particles, info, 0.1f);
+    ASSERT_EQ(particles.size(), 1u);
+    EXPECT_EQ(particles[0].energy, 3.0f);
+    EXPECT_EQ(floor.rays, 0);
+    Object::DestroyAndFree(animator);
+    Object::DestroyAndFree(collider);
 }
