@@ -1,0 +1,17 @@
+// The table lists of the game's web service: the list path answers, by the request's list kind,
+// the plain records ('#' between records, ',' between fields) the service was given; a kind
+// without a list answers an empty list. The signed-in form (a one-byte post) must carry the
+// session header.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace gamewebservice
+{
+class GameWebService;
+
+// The built-in lists: two tables of each table kind on the given game server.
+std::map<std::string, std::string> DefaultTableLists(const std::string& host, int port);
+void AddTableListAnswerPaths(GameWebService& service, std::map<std::string, std::string> listsByKind);
+} // namespace gamewebservice
