@@ -2354,3 +2354,24 @@ inline constexpr const char kNameMarkerB[] = "[+]";
 inline constexpr const char kNameStrip[] = "\"";
 } // namespace WebListTexts
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The web login page: its view's object, the login message's path and argument keys, the page's
+// language names (languages 0 to 7), the retry of a failed load and the screen-size log lines.
+namespace WebLoginTexts
+{
+inline constexpr const char kWebViewObjectName[] = "WebLoginView";
+inline constexpr const char kWebLoginPath[] = "login";
+inline constexpr const char kWebArgUser[] = "user";
+inline constexpr const char kWebArgPassword[] = "password";
+inline constexpr const char kWebArgLanguage[] = "language";
+inline constexpr const char kWebArgToken[] = "token";
+inline constexpr const char* const kLanguageNames[8] = { "english", "chinese-traditional", "portuguese-brazil", "portuguese",
+                                                         "chinese-simplified", "japanese", "korean", "thai" };
+inline constexpr const char kWebRetryMarker[] = "-1009";
+inline constexpr const char kWebRetryScene[] = "Login";
+inline constexpr const char kScreenHeightLog[] = "Screen height (points): ";
+inline constexpr const char kScreenWidthLog[] = "Screen width (points): ";
+} // namespace WebLoginTexts
+} // namespace GameLiterals

@@ -1,0 +1,17 @@
+#include "Game/Helpers/HelperClasses.h"
+
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Helpers/WebLoginPanel.h"
+
+namespace Game
+{
+void RegisterHelperClasses()
+{
+    RegisterWebLoginPanelClass();
+    HandRankViewClass();
+    StickerPanelClass();
+    TablePresenterClass();
+}
+} // namespace Game
