@@ -1,5 +1,6 @@
 #include "Game/Helpers/HelperClasses.h"
 
+#include "Game/Helpers/CodeSubmitForm.h"
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
@@ -13,5 +14,6 @@ void RegisterHelperClasses()
     HandRankViewClass();
     StickerPanelClass();
     TablePresenterClass();
+    RegisterCodeSubmitFormClass();
 }
 } // namespace Game

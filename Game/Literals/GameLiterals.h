@@ -2375,3 +2375,27 @@ inline constexpr const char kScreenHeightLog[] = "Screen height (points): ";
 inline constexpr const char kScreenWidthLog[] = "Screen width (points): ";
 } // namespace WebLoginTexts
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The text input overlay: its panel's name, the line when it is missing, a password's mask.
+namespace InputOverlay
+{
+inline constexpr const char kOverlayPanelName[] = "InputOverlayPanel";
+inline constexpr const char kOverlayPanelMissing[] = "TextInputOverlay: no panel named InputOverlayPanel.";
+inline constexpr const char kMaskCharacter[] = "*";
+} // namespace InputOverlay
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The code form: its two refusals, the address parts around its two values, its log line.
+namespace CodeForm
+{
+inline constexpr const char kFormMissingFirst[] = "Please enter the code.";
+inline constexpr const char kFormMissingSecond[] = "Please enter the account number.";
+inline constexpr const char kFormPathPart1[] = "code/";
+inline constexpr const char kFormPathPart2[] = "/";
+inline constexpr const char kFormSendLog[] = "CodeSubmitForm: sending to ";
+} // namespace CodeForm
+} // namespace GameLiterals

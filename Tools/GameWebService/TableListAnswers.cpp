@@ -27,4 +27,14 @@ void AddTableListAnswerPaths(GameWebService& service, std::map<std::string, std:
         return WebAnswer::Text(found != lists.end() ? found->second : std::string());
     });
 }
+
+void AddCodeFormAnswerPath(GameWebService& service)
+{
+    const std::string prefix = std::string(GameLiterals::Services::kWebRequestPath) + GameLiterals::CodeForm::kFormPathPart1;
+    service.AddPathPrefix(prefix, [](const WebRequest& request, ServiceState&) {
+        if (request.Header(GameLiterals::Services::kSessionHeaderName).empty())
+            return WebAnswer::Text("1#Please sign in again.#");
+        return WebAnswer::Text("0#Code accepted.#");
+    });
+}
 } // namespace gamewebservice
