@@ -2399,3 +2399,23 @@ inline constexpr const char kFormPathPart2[] = "/";
 inline constexpr const char kFormSendLog[] = "CodeSubmitForm: sending to ";
 } // namespace CodeForm
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The lobby's account page: the page bases and the path request's addresses under the service
+// (by game kind), the request's JSON keys and fixed value, its log lines.
+namespace AccountPage
+{
+inline constexpr const char kAccountPageBase17[] = "account/17/";
+inline constexpr const char kAccountPageBase21[] = "account/21/";
+inline constexpr const char kAccountPageBase24[] = "account/24/";
+inline constexpr const char kAccountRequestPath17[] = "account/page";
+inline constexpr const char kAccountRequestPath21[] = "account/page21";
+inline constexpr const char kAccountKeyA[] = "app";
+inline constexpr const char kAccountValueA[] = "orvex";
+inline constexpr const char kAccountKeyName[] = "name";
+inline constexpr const char kAccountOpenLog[] = "Account page: opening.";
+inline constexpr const char kAccountReplyLog[] = "Account page: path answer ";
+inline constexpr const char kAccountErrorLog[] = "Account page: no path: ";
+} // namespace AccountPage
+} // namespace GameLiterals

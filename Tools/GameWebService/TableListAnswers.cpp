@@ -37,4 +37,13 @@ void AddCodeFormAnswerPath(GameWebService& service)
         return WebAnswer::Text("0#Code accepted.#");
     });
 }
+
+void AddAccountPageAnswerPaths(GameWebService& service, std::string reply)
+{
+    namespace A = GameLiterals::AccountPage;
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    service.AddPath(api + A::kAccountRequestPath17, [reply](const WebRequest&, ServiceState&) { return WebAnswer::Json("{\"path\":\"" + reply + "\"}"); });
+    for (const char* base : { A::kAccountPageBase17, A::kAccountPageBase21, A::kAccountPageBase24 })
+        service.AddPathPrefix(api + base, [](const WebRequest&, ServiceState&) { return WebAnswer::Text("<html>account</html>"); });
+}
 } // namespace gamewebservice

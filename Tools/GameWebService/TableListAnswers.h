@@ -17,4 +17,7 @@ void AddTableListAnswerPaths(GameWebService& service, std::map<std::string, std:
 // The code form's path (<request path>code/<second>/<first>): "0#<accepted text>#" for a
 // signed-in post, "1#<refusal>#" without the session header.
 void AddCodeFormAnswerPath(GameWebService& service);
+// The account page's path request (a JSON post naming the player): {"path":"<reply>"}; the
+// pages under the account bases answer a small page.
+void AddAccountPageAnswerPaths(GameWebService& service, std::string reply);
 } // namespace gamewebservice
