@@ -1,6 +1,7 @@
 #include "Game/Helpers/HelperClasses.h"
 
 #include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
@@ -15,5 +16,6 @@ void RegisterHelperClasses()
     StickerPanelClass();
     TablePresenterClass();
     RegisterCodeSubmitFormClass();
+    RegisterSmallHelperClasses();
 }
 } // namespace Game

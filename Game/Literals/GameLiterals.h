@@ -2419,3 +2419,16 @@ inline constexpr const char kAccountReplyLog[] = "Account page: path answer ";
 inline constexpr const char kAccountErrorLog[] = "Account page: no path: ";
 } // namespace AccountPage
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// Small helpers: the text entry's event suffix and the ping indicator's texts.
+namespace SmallHelpers
+{
+inline constexpr const char kSubmitEventSuffix[] = ".submit";
+inline constexpr const char kPingPrefixGood[] = "<color=#7fe07f>";
+inline constexpr const char kPingPrefixFair[] = "<color=#ffd24d>";
+inline constexpr const char kPingPrefixPoor[] = "<color=#ff7a4d>";
+inline constexpr const char kPingSuffix[] = " ms</color>";
+} // namespace SmallHelpers
+} // namespace GameLiterals
