@@ -4,7 +4,9 @@
 #include "Game/Helpers/WebListClient.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "ScriptApi/Core/Logging.h"
+#include "Runtime/Core/Logging.h"
+
+#include <stdexcept>
 
 #include <charconv>
 #include <cmath>
@@ -15,14 +17,15 @@ namespace tablelistresponse
 {
 namespace lit = GameLiterals::WebListTexts;
 
+// Plain engine log lines: the lists are read without the script runtime too.
 void Warn(const std::string& text)
 {
-    OrvexEngine::Debug::LogWarning(ScriptStringNew(text.c_str()).Get());
+    WarningString(text.c_str());
 }
 
 void Error(const std::string& text)
 {
-    OrvexEngine::Debug::LogError(ScriptStringNew(text.c_str()).Get());
+    ErrorString(text.c_str());
 }
 
 bool ReadInt(const std::string& text, int32_t& value)
@@ -132,7 +135,7 @@ void TableRecordWithAmounts::Parse(const std::string& text)
         id = 0;
     }
     if (f.size() < 2)
-        RaiseIndexError();
+        throw std::out_of_range("Index was outside the bounds of the array.");
     marked = f[1].find(lit::kNameMarkerA) != std::string::npos || f[1].find(lit::kNameMarkerB) != std::string::npos;
     std::string shown = f[1];
     tl::RemoveAll(shown, lit::kNameMarkerA);
