@@ -1,6 +1,7 @@
 #include "Game/Helpers/HelperClasses.h"
 
 #include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/PrefabInstancePool.h"
 #include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/StickerPanel.h"
@@ -17,5 +18,6 @@ void RegisterHelperClasses()
     TablePresenterClass();
     RegisterCodeSubmitFormClass();
     RegisterSmallHelperClasses();
+    RegisterPrefabInstancePoolClass();
 }
 } // namespace Game

@@ -2432,3 +2432,16 @@ inline constexpr const char kPingPrefixPoor[] = "<color=#ff7a4d>";
 inline constexpr const char kPingSuffix[] = " ms</color>";
 } // namespace SmallHelpers
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The prefab instance pool's log texts.
+namespace PrefabPool
+{
+inline constexpr const char kPoolDuplicateWarning[] = "PrefabInstancePool: a second pool replaces the first.";
+inline constexpr const char kPoolMissingPrefix[] = "PrefabInstancePool: nothing preloaded for ";
+inline constexpr const char kPoolUnloadMissingPrefix[] = "PrefabInstancePool: nothing to unload for ";
+inline constexpr const char kPoolIdPrefix[] = " (id ";
+inline constexpr const char kPoolMissingSuffix[] = ").";
+} // namespace PrefabPool
+} // namespace GameLiterals
