@@ -1,5 +1,6 @@
 #include "Game/Helpers/TableListResponse.h"
 
+#include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/WebListClient.h"
 #include "Game/Literals/GameLiterals.h"
@@ -9,7 +10,6 @@
 #include <stdexcept>
 
 #include <charconv>
-#include <cmath>
 
 namespace Game::WebLists
 {
@@ -38,27 +38,11 @@ bool ReadInt(const std::string& text, int32_t& value)
     return !t.empty() && error == std::errc() && end == t.data() + t.size();
 }
 
-// A number in any style: blanks around, a sign, group separators, a decimal point, an exponent.
-bool ReadNumber(const std::string& text, double& value)
-{
-    std::string plain;
-    for (char c : TrimBlanks(text))
-        if (c != ',')
-            plain += c;
-    if (plain.empty())
-        return false;
-    for (char c : plain)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    const char* begin = plain.data() + (plain[0] == '+' ? 1 : 0);
-    const auto [end, error] = std::from_chars(begin, plain.data() + plain.size(), value);
-    return error == std::errc() && end == plain.data() + plain.size() && std::isfinite(value);
-}
-
 double Number(const std::string& text, const char* field)
 {
     double value = 0.0;
-    if (ReadNumber(text, value))
+    // Any number style: blanks around, a sign, group separators, a decimal point, an exponent.
+    if (NumberText::TryParseAmount(text, value))
         return value;
     Warn(std::string(lit::kRecordFieldWarning) + field + ": " + text);
     return 0.0;
