@@ -2417,6 +2417,7 @@ inline constexpr const char kAccountKeyName[] = "name";
 inline constexpr const char kAccountOpenLog[] = "Account page: opening.";
 inline constexpr const char kAccountReplyLog[] = "Account page: path answer ";
 inline constexpr const char kAccountErrorLog[] = "Account page: no path: ";
+inline constexpr const char kAccountNoService[] = "no service address";
 } // namespace AccountPage
 } // namespace GameLiterals
 

@@ -79,7 +79,7 @@ void StaticInstancePanel::Construct()
 
 webviewplugin::WebViewObject* StaticInstancePanel::View() const
 {
-    auto* view = static_cast<webviewplugin::WebViewObject*>(heldBehaviour.Get());
+    webviewplugin::WebViewObject* view = webView.Get();
     return api::Object::op_Implicit(view) ? view : nullptr;
 }
 
@@ -137,7 +137,14 @@ ScriptCoroutine StaticInstancePanel::PageRoutine()
         requestUrl = lit::kAccountRequestPath21;
     const std::string body = std::string("{\"") + lit::kAccountKeyA + "\":\"" + lit::kAccountValueA + "\",\"" + lit::kAccountKeyName + "\":\"" +
                              staticinstancepanel::JsonEscaped(name) + "\"}";
-    const std::string address = SessionManager::GetInstance()->GetUrl() + requestUrl;
+    const std::string base = SessionManager::GetInstance()->GetUrl();
+    // Without the service's address there is nothing to ask.
+    if (base.empty())
+    {
+        api::Debug::LogWarning(ScriptStringNew((std::string(lit::kAccountErrorLog) + lit::kAccountNoService).c_str()).Get());
+        co_return;
+    }
+    const std::string address = base + requestUrl;
     ScriptRef<api::WWW> request = api::WWW::New(ScriptStringNew(address.c_str()).Get(),
                                                 api::NewByteArray(reinterpret_cast<const uint8_t*>(body.data()), body.size()).Get(),
                                                 api::StringDictionary::New().Get());
@@ -175,6 +182,7 @@ void StaticInstancePanel::OpenPage(const std::string& path)
         ScriptRef<webviewplugin::WebViewObject> created = holder->AddComponent<webviewplugin::WebViewObject>();
         created->toolbarShown = false;
         view = created.Get();
+        webView = created;
         heldBehaviour = ScriptRef<api::Behaviour>(view);
         const int32_t kind = SessionManager::GetInstance()->GetGameKind();
         if (kind == 17)

@@ -21,7 +21,8 @@ namespace Game
 {
 struct StaticInstancePanel : OrvexEngine::MonoBehaviour
 {
-    ScriptRef<OrvexEngine::Behaviour> heldBehaviour; // the web view while it exists
+    ScriptRef<OrvexEngine::Behaviour> heldBehaviour; // a scene value; the page's web view once made
+    ScriptRef<webviewplugin::WebViewObject> webView; // the page's view, made on the first opening
     ScriptRef<OrvexEngine::GameObject> heldTarget;   // a scene value: hidden with the panel
     std::string pageBase;
     std::string requestUrl;
