@@ -38,6 +38,7 @@
 #include "Game/Home/RoomPasswordPrompt.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/SignIn/FixedAccountSignIn.h"
+#include "Game/Helpers/HelperClasses.h"
 #include "Game/Home/LiveRoomBootstrap.h"
 #include "Game/Helpers/TextPic.h"
 #include "Game/SignIn/HttpSignIn.h"
@@ -156,4 +157,5 @@ void RegisterGameScriptClasses()
     Game::RegisterSignInPanelClasses();
     Game::TextPicClass();
     Game::RegisterTableScreenClasses();
+    Game::RegisterHelperClasses();
 }

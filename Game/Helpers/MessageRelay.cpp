@@ -2,6 +2,13 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "UI/Graphics/Text.h"
 
 namespace Game
 {
@@ -41,6 +48,63 @@ void MessageRelay::RelayText(ScriptString* message)
     Relay(message != nullptr ? ScriptStringToUtf8(message) : std::string());
 }
 
+void MessageRelay::ShowText(const std::string& text)
+{
+    currentText = text;
+    if (OrvexEngine::Object::op_Implicit(textElement.Get()))
+        if (ScriptRef<OrvexEngine::UI::Text> label = textElement->GetComponent<OrvexEngine::UI::Text>())
+        {
+            std::string shown = text;
+            if (IsPasswordInput())
+            {
+                shown.clear();
+                // One mask a character: UTF-8 continuation bytes start no character.
+                for (unsigned char c : text)
+                    if ((c & 0xC0) != 0x80)
+                        shown += GameLiterals::InputOverlay::kMaskCharacter;
+            }
+            label->set_text(ScriptStringNew(shown.c_str()).Get());
+        }
+    Relay(text);
+}
+
+void TextInputOverlay::FindPanel()
+{
+    namespace lit = GameLiterals::InputOverlay;
+    trackedPanel = OrvexEngine::GameObject::Find(ScriptStringNew(lit::kOverlayPanelName).Get());
+    if (!OrvexEngine::Object::op_Implicit(trackedPanel.Get()))
+    {
+        trackedPanel = nullptr;
+        OrvexEngine::Debug::LogError(ScriptStringNew(lit::kOverlayPanelMissing).Get());
+        return;
+    }
+    trackedPanel->SetActive(false);
+}
+
+void TextInputOverlay::Close()
+{
+    get_gameObject()->SetActive(false);
+    if (OrvexEngine::Object::op_Implicit(trackedPanel.Get()))
+        trackedPanel->SetActive(false);
+}
+
+void TextInputOverlay::SetPanelHidden(const std::string& flagText)
+{
+    std::string word = TrimBlanks(flagText);
+    for (char& c : word)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (word != "true" && word != "false")
+        RaiseFormatError("String was not recognized as a valid Boolean.");
+    if (OrvexEngine::Object::op_Implicit(trackedPanel.Get()))
+        trackedPanel->SetActive(word == "false");
+}
+
+void TextInputOverlay::ShowText(const std::string& text)
+{
+    if (OrvexEngine::Object::op_Implicit(activeBridge.Get()))
+        activeBridge->ShowText(text);
+}
+
 ScriptClass* MessageRelayClass()
 {
     namespace api = OrvexEngine;
@@ -49,6 +113,10 @@ ScriptClass* MessageRelayClass()
         return existing;
     ScriptClass* klass = api::RegisterScriptClassOf<MessageRelay>(image, "", "MessageRelay", api::ScriptClassOf<api::MonoBehaviour>());
     api::AddScriptMethod<&MessageRelay::RelayText>(klass, "Relay");
+    ScriptAddField(klass, "inputKind", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, ScriptFieldOffset(&MessageRelay::inputKind));
+    ScriptClass* overlay = api::RegisterScriptClassOf<TextInputOverlay>(image, "", "TextInputOverlay", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<TextInputOverlay, &TextInputOverlay::FindPanel>(overlay, "FindPanel");
+    ScriptAddVoidMethod<TextInputOverlay, &TextInputOverlay::Close>(overlay, "Close");
     return klass;
 }
 } // namespace Game

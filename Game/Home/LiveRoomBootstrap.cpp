@@ -170,8 +170,10 @@ void MessageLogger::Start()
     if (!IsAlive(source))
         RaiseNullReferenceError();
     ScriptRef<MessageLogger> self(this);
-    source->AddMessageHandler([self](const std::string& message) {
-        if (IsAlive(self.Get()))
+    ScriptRef<MessageRelay> from(source);
+    source->AddMessageHandler([self, from](const std::string& message) {
+        // A password's text is never written to the log.
+        if (IsAlive(self.Get()) && !(IsAlive(from.Get()) && from->IsPasswordInput()))
             self->OnMessage(message);
     });
 }

@@ -2293,3 +2293,207 @@ inline constexpr const char LitDefaultRoomName[] = "Quick table";
 inline constexpr const char LitDefaultRoomHost[] = "127.0.0.1";
 } // namespace CarouselConnect
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The first table screen's presenter: the view events its widgets raise, its request literals
+// beside the network view's, the pre-action names, the hand texts and the hand-end method.
+namespace TablePresenterTexts
+{
+// The 17 view events, in the dispatcher's index order.
+inline constexpr const char kTableEventReset[] = "table.reset";
+inline constexpr const char kTableEventSeatClicked[] = "table.seatClicked";
+inline constexpr const char kTableEventStandUp[] = "table.standUp";
+inline constexpr const char kTableEventLeaveTable[] = "table.leave";
+inline constexpr const char kTableEventCheckCall[] = "table.checkCall";
+inline constexpr const char kTableEventOpenRaise[] = "table.openRaise";
+inline constexpr const char kTableEventRaise[] = "table.raise";
+inline constexpr const char kTableEventFold[] = "table.fold";
+inline constexpr const char kTableEventAutoTopUp[] = "table.autoTopUp";
+inline constexpr const char kTableEventSoundToggle[] = "table.sound";
+inline constexpr const char kTableEventOpenSidePanel[] = "table.openSidePanel";
+inline constexpr const char kTableEventSendChat[] = "table.sendChat";
+inline constexpr const char kTableEventTopUp[] = "table.topUpChosen";
+inline constexpr const char kTableEventOpenStream[] = "table.openStream";
+inline constexpr const char kTableEventCancelStandUp[] = "table.cancelStandUp";
+inline constexpr const char kTableEventSendSticker[] = "table.sendSticker";
+inline constexpr const char kTableEventOpenStickers[] = "table.openStickers";
+// The pre-action options' names (before the view's pre-action suffix).
+inline constexpr const char kAutoCheck[] = "autoCheck";
+inline constexpr const char kAutoCheckFold[] = "autoCheckFold";
+inline constexpr const char kAutoCallAny[] = "autoCallAny";
+inline constexpr const char kAutoCallExact[] = "autoCallExact";
+inline constexpr const char kAutoRaise[] = "autoRaise";
+// The presenter operation run 1 s after a showdown.
+inline constexpr const char kHandEndMethodName[] = "StartSeatedSidePanelSequence";
+inline constexpr const char kTableExitSceneName[] = "Home";
+inline constexpr const char kStreamAddressFormat[] = "{0}{1}{2}";
+inline constexpr const char kStreamAddressSuffix[] = "/live.m3u8";
+inline constexpr const char kInfoLineBreak[] = "\n";
+inline constexpr const char kWinningHandFormat[] = "{0} {1}";
+inline constexpr const char kAvatarAddressFormat[] = "{0}/{1}/{2}.png";
+// The hand rank names' localisation keys, ranks 0 to 10.
+inline constexpr const char kHandKey0[] = "hand_rank_0";
+inline constexpr const char kHandKey1[] = "hand_rank_1";
+inline constexpr const char kHandKey2[] = "hand_rank_2";
+inline constexpr const char kHandKey3[] = "hand_rank_3";
+inline constexpr const char kHandKey4[] = "hand_rank_4";
+inline constexpr const char kHandKey5[] = "hand_rank_5";
+inline constexpr const char kHandKey6[] = "hand_rank_6";
+inline constexpr const char kHandKey7[] = "hand_rank_7";
+inline constexpr const char kHandKey8[] = "hand_rank_8";
+inline constexpr const char kHandKey9[] = "hand_rank_9";
+inline constexpr const char kHandKey10[] = "hand_rank_10";
+// The hand detail texts: the card rank names and the pieces between them.
+inline constexpr const char kHandPiece1[] = "high";
+inline constexpr const char kHandPiece2[] = "s";
+inline constexpr const char kHandPiece3[] = " over ";
+inline constexpr const char kHandFormatOneRank[] = "{0} {1}";
+inline constexpr const char kHandFormatTwoRanks[] = "{0}{1} and {2}{3}";
+inline constexpr const char kHandFormatTwoRanksJoined[] = "{0}{1}{2}{3}{4}";
+inline constexpr const char kHandLogPrefix[] = "Hand rank: ";
+inline constexpr const char* const kRankNames[13] = { "Ace", "Two", "Three", "Four", "Five", "Six", "Seven",
+                                                      "Eight", "Nine", "Ten", "Jack", "Queen", "King" };
+} // namespace TablePresenterTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The table screens' amount texts: the short amount's unit formats, the text every short amount
+// loses, and the display characters a typed amount loses before it is read.
+namespace NumberTexts
+{
+inline constexpr const char kAbbrevThousandsFormat[] = "{0} K";
+inline constexpr const char kAbbrevMillionsFormat[] = "{0} M";
+inline constexpr const char kAbbrevThirdFormat[] = "{0} B";
+inline constexpr const char kAbbrevTrimText[] = " ";
+inline constexpr const char kNumberStripCharacters[] = ", $";
+} // namespace NumberTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The web service's list requests and their text records.
+namespace WebListTexts
+{
+inline constexpr const char kWebListPath[] = "lists?";
+inline constexpr const char kWebListRequestKey[] = "list";
+inline constexpr const char kParamKind[] = "kind";
+inline constexpr const char kParamName[] = "name";
+inline constexpr const char kParamCount[] = "count";
+inline constexpr const char kParamExtra[] = "extra";
+inline constexpr const char kParamAlt[] = "alt";
+inline constexpr const char* const kSessionHeaderName = Services::kSessionHeaderName;
+inline constexpr const char kQueryAssign[] = "=";
+inline constexpr const char kQueryJoin[] = "&";
+inline constexpr const char kRequestCancelledText[] = "Request cancelled";
+inline constexpr const char kListParseErrorPrefix[] = "Table list: cannot read ";
+inline constexpr const char kListParseErrorMid[] = ": ";
+inline constexpr const char kResponseFormat[] = "success {0} code {1} message {2}";
+inline constexpr const char kListResponseFormat[] = "code {0} message {1} kind {2} name {3} items [{4}]";
+inline constexpr const char kRecordFormat[] = "#{0} {1} {2}/{3} marked {4} at {5}";
+inline constexpr const char kRecordFormatFull[] = "{0} amounts {1}/{2} range {3}-{4} extra {5}";
+inline constexpr const char kEndpointFormat[] = "{0}:{1} {2} ({3})";
+inline constexpr const char kListJoin[] = "; ";
+inline constexpr const char kUnknownKindWarning[] = "Table list: no record type for kind ";
+inline constexpr const char kRecordFailurePrefix[] = "Table list: a record of kind ";
+inline constexpr const char kRecordFailureMid[] = " was dropped: ";
+inline constexpr const char kRecordIdWarning[] = "Table list: no id in record ";
+inline constexpr const char kRecordFieldWarning[] = "Table list: unreadable ";
+inline constexpr const char kNameMarkerA[] = "[*]";
+inline constexpr const char kNameMarkerB[] = "[+]";
+inline constexpr const char kNameStrip[] = "\"";
+} // namespace WebListTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The web login page: its view's object, the login message's path and argument keys, the page's
+// language names (languages 0 to 7), the retry of a failed load and the screen-size log lines.
+namespace WebLoginTexts
+{
+inline constexpr const char kWebViewObjectName[] = "WebLoginView";
+inline constexpr const char kWebLoginPath[] = "login";
+inline constexpr const char kWebArgUser[] = "user";
+inline constexpr const char kWebArgPassword[] = "password";
+inline constexpr const char kWebArgLanguage[] = "language";
+inline constexpr const char kWebArgToken[] = "token";
+inline constexpr const char* const kLanguageNames[8] = { "english", "chinese-traditional", "portuguese-brazil", "portuguese",
+                                                         "chinese-simplified", "japanese", "korean", "thai" };
+inline constexpr const char kWebRetryMarker[] = "-1009";
+inline constexpr const char kWebRetryScene[] = "Login";
+inline constexpr const char kScreenHeightLog[] = "Screen height (points): ";
+inline constexpr const char kScreenWidthLog[] = "Screen width (points): ";
+} // namespace WebLoginTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The text input overlay: its panel's name, the line when it is missing, a password's mask.
+namespace InputOverlay
+{
+inline constexpr const char kOverlayPanelName[] = "InputOverlayPanel";
+inline constexpr const char kOverlayPanelMissing[] = "TextInputOverlay: no panel named InputOverlayPanel.";
+inline constexpr const char kMaskCharacter[] = "*";
+} // namespace InputOverlay
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The code form: its two refusals, the address parts around its two values, its log line.
+namespace CodeForm
+{
+inline constexpr const char kFormMissingFirst[] = "Please enter the code.";
+inline constexpr const char kFormMissingSecond[] = "Please enter the account number.";
+inline constexpr const char kFormPathPart1[] = "code/";
+inline constexpr const char kFormPathPart2[] = "/";
+inline constexpr const char kFormSendLog[] = "CodeSubmitForm: sending to ";
+} // namespace CodeForm
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The lobby's account page: the page bases and the path request's addresses under the service
+// (by game kind), the request's JSON keys and fixed value, its log lines.
+namespace AccountPage
+{
+inline constexpr const char kAccountPageBase17[] = "account/17/";
+inline constexpr const char kAccountPageBase21[] = "account/21/";
+inline constexpr const char kAccountPageBase24[] = "account/24/";
+inline constexpr const char kAccountRequestPath17[] = "account/page";
+inline constexpr const char kAccountRequestPath21[] = "account/page21";
+inline constexpr const char kAccountKeyA[] = "app";
+inline constexpr const char kAccountValueA[] = "orvex";
+inline constexpr const char kAccountKeyName[] = "name";
+inline constexpr const char kAccountOpenLog[] = "Account page: opening.";
+inline constexpr const char kAccountReplyLog[] = "Account page: path answer ";
+inline constexpr const char kAccountErrorLog[] = "Account page: no path: ";
+inline constexpr const char kAccountNoService[] = "no service address";
+} // namespace AccountPage
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// Small helpers: the text entry's event suffix and the ping indicator's texts.
+namespace SmallHelpers
+{
+inline constexpr const char kSubmitEventSuffix[] = ".submit";
+inline constexpr const char kPingPrefixGood[] = "<color=#7fe07f>";
+inline constexpr const char kPingPrefixFair[] = "<color=#ffd24d>";
+inline constexpr const char kPingPrefixPoor[] = "<color=#ff7a4d>";
+inline constexpr const char kPingSuffix[] = " ms</color>";
+} // namespace SmallHelpers
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The prefab instance pool's log texts.
+namespace PrefabPool
+{
+inline constexpr const char kPoolDuplicateWarning[] = "PrefabInstancePool: a second pool replaces the first.";
+inline constexpr const char kPoolMissingPrefix[] = "PrefabInstancePool: nothing preloaded for ";
+inline constexpr const char kPoolUnloadMissingPrefix[] = "PrefabInstancePool: nothing to unload for ";
+inline constexpr const char kPoolIdPrefix[] = " (id ";
+inline constexpr const char kPoolMissingSuffix[] = ").";
+} // namespace PrefabPool
+} // namespace GameLiterals

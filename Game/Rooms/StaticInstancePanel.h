@@ -1,17 +1,34 @@
-// StaticInstancePanel: a panel of the animated screens with one class-wide instance, registered
-// when it wakes, that other screens ask whether the behaviour it holds is running and tell to
-// hide itself with the one more object it holds. Done here: the instance, the question and the
-// hiding. Not done here: the panel's own screen (the rooms' work). Main thread.
+// StaticInstancePanel: the lobby's account page panel, with one class-wide instance registered
+// when it wakes, that other screens ask whether its web view is running and tell to hide itself
+// with the one more object it holds. Enabled, it opens the player's account page in the web
+// view below a top margin of a quarter of the screen: the path the web login page handed over,
+// or one the web service answers to a small JSON request. The path goes into the address as one
+// percent-encoded segment, so it cannot leave the page base. Disabled, the view hides; the view
+// lives as long as the panel. Main thread.
 #pragma once
 
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <string>
+
+namespace webviewplugin
+{
+struct WebViewObject;
+}
 
 namespace Game
 {
 struct StaticInstancePanel : OrvexEngine::MonoBehaviour
 {
-    ScriptRef<OrvexEngine::Behaviour> heldBehaviour; // a scene value
+    ScriptRef<OrvexEngine::Behaviour> heldBehaviour; // a scene value; the page's web view once made
+    ScriptRef<webviewplugin::WebViewObject> webView; // the page's view, made on the first opening
     ScriptRef<OrvexEngine::GameObject> heldTarget;   // a scene value: hidden with the panel
+    std::string pageBase;
+    std::string requestUrl;
+    bool restoreHeader = false;
+
+    void Construct();
 
     // The panel that woke last; null when none has, or once it is destroyed.
     static StaticInstancePanel* Instance();
@@ -21,6 +38,18 @@ struct StaticInstancePanel : OrvexEngine::MonoBehaviour
     bool IsHeldBehaviourActive();
     // Deactivates the panel's own object and the held target (when it exists).
     void HideSelfAndTarget();
+
+    void OnEnable();
+    void OnDisable();
+    ScriptCoroutine PageRoutine();
+    void OpenPage(const std::string& path);
+    // The button: hides the panel and its target, clicks, ends the panel-open state.
+    void Close();
+    webviewplugin::WebViewObject* View() const;
+    // The value as one address segment: percent-encoded ('/' too), "." and ".." escaped whole.
+    static std::string PathSegment(const std::string& value);
+    // The path of a one-member JSON answer ({"k":"v"} gives v).
+    static std::string PathFromReply(const std::string& reply);
 };
 
 void RegisterStaticInstancePanelClass();

@@ -16,7 +16,8 @@
 #include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
-#include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/Helpers/WebLoginPanel.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "Runtime/Bindings/LegacyWebRequest.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -396,30 +397,35 @@ TEST(SessionStorePage, TheUpdateDialogOpensThisPlatformsStorePage)
     s_Platform = 8;
 }
 
-TEST(SessionVersionAnswer, TheInGamePageShowsOnlyWithAPageText)
+TEST(SessionVersionAnswer, TheWebLoginPageShowsOnlyWithAPageAddress)
 {
     AnswerFixture f;
-    ::GameObject* panelObject = nullptr;
-    auto* panel = f.scope.AddScript<WebPagePanel>(gametest::GameClass("WebPagePanel"), false, &panelObject);
-    panel->pageAddress = ScriptStringNew(("http://127.0.0.1:" + std::to_string(testing_http::ClosedPort()) + "/page.html").c_str());
-    panelObject->SetActive(true);
-    f.scope.Frame(0.02); // Start: it becomes the current page
-    ASSERT_EQ(WebPagePanel::GetCurrent(), panel);
+    const std::string savedPage = WebLoginPanel::pageUrl;
+    auto* panel = f.scope.AddScript<WebLoginPanel>(gametest::GameClass("WebLoginPanel"));
+    ASSERT_EQ(WebLoginPanel::Instance(), panel);
+    const std::string page = "http://127.0.0.1:" + std::to_string(testing_http::ClosedPort()) + "/page.html";
     const struct
     {
-        const char* answer;
+        std::string answer;
         bool enabled;
+        std::string pageUrl;
     } cases[] = {
-        {R"({"version":"1.0.0","pageText":""})", false},
-        {R"({"version":"1.0.0","pageText":"news"})", true},
-        {R"({"version":"1.0.0"})", false},
+        {R"({"version":"1.0.0","pageText":""})", false, ""},
+        {R"({"version":"1.0.0","pageText":")" + page + R"("})", true, page},
+        {R"({"version":"1.0.0"})", false, ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.answer);
-        panel->set_enabled(!c.enabled);
+        panel->set_enabled(false);
         f.session->OnVersionJson(c.answer, {});
         EXPECT_EQ(panel->get_enabled(), c.enabled);
+        EXPECT_EQ(WebLoginPanel::pageUrl, c.pageUrl);
     }
+    panel->Close();
+    WebLoginPanel::pageUrl = savedPage;
+    ScriptRef<OrvexEngine::GameObject> holder = OrvexEngine::GameObject::Find(ScriptStringNew(GameLiterals::WebLoginTexts::kWebViewObjectName).Get());
+    if (OrvexEngine::Object::op_Implicit(holder.Get()))
+        OrvexEngine::Object::DestroyImmediate(holder.Get());
 }
 } // namespace sessionroutinestests

@@ -10,7 +10,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/Helpers/WebLoginPanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "ScriptApi/Core/Application.h"
@@ -263,8 +263,9 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
         GlobalSettings::pageText = answer->pageText;
         Log(L::kPageTextLine + answer->pageText);
     }
-    // The in-game page shows only while the server has a page text for it.
-    if (WebPagePanel* panel = WebPagePanel::GetCurrent())
+    // The web login page shows only while the server names a page for it.
+    WebLoginPanel::pageUrl = answer->pageText;
+    if (WebLoginPanel* panel = WebLoginPanel::Instance())
         panel->set_enabled(!answer->pageText.empty());
 }
 

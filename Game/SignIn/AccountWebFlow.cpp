@@ -12,7 +12,7 @@
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/SignIn/SignInAnswers.h"
-#include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/Helpers/WebLoginPanel.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
@@ -41,7 +41,7 @@ ScriptRef<ScriptObject> FlowNextFrame() { return ScriptRef<ScriptObject>(); }
 
 void FlowCloseWebPage()
 {
-    if (WebPagePanel* page = WebPagePanel::GetCurrent())
+    if (WebLoginPanel* page = WebLoginPanel::Instance())
         page->Close();
 }
 

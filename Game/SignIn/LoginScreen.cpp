@@ -20,7 +20,7 @@
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/SignIn/SignInAnswers.h"
 #include "Game/UIFramework/Components/MediaComponents.h"
-#include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/Helpers/WebLoginPanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/UIPanel.h"
@@ -119,7 +119,7 @@ ScriptRef<ScriptObject> SignInNextFrame() { return ScriptRef<ScriptObject>(); }
 
 void CloseCurrentWebPage()
 {
-    if (WebPagePanel* page = WebPagePanel::GetCurrent())
+    if (WebLoginPanel* page = WebLoginPanel::Instance())
         page->Close();
 }
 

@@ -2,30 +2,115 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Game::NumberText
 {
+namespace numbertext
+{
+std::string Trimmed(std::string text)
+{
+    const std::string trim = GameLiterals::NumberTexts::kAbbrevTrimText;
+    if (trim.empty())
+        return text;
+    for (size_t at = text.find(trim); at != std::string::npos; at = text.find(trim, at))
+        text.erase(at, trim.size());
+    return text;
+}
+
+// The plain text before the decimal point grouped by thousands with ",".
+std::string Grouped(const std::string& plain)
+{
+    const size_t sign = !plain.empty() && plain[0] == '-' ? 1 : 0;
+    size_t end = plain.find('.');
+    if (end == std::string::npos)
+        end = plain.size();
+    std::string out = plain.substr(0, sign);
+    const std::string digits = plain.substr(sign, end - sign);
+    for (size_t i = 0; i < digits.size(); ++i)
+    {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out + plain.substr(end);
+}
+} // namespace numbertext
+
 std::string Abbreviate(double value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string&)
 {
     if (!(value >= 1000.0))
         return PlainNumberText(value);
     if (value < 1000000.0)
-        return FormatComposite(thousandsFormat, { PlainNumberText(value / 1000.0) });
-    return FormatComposite(millionsFormat, { PlainNumberText(value / 1000000.0) });
+        return numbertext::Trimmed(FormatComposite(thousandsFormat, { PlainNumberText(value / 1000.0) }));
+    return numbertext::Trimmed(FormatComposite(millionsFormat, { PlainNumberText(value / 1000000.0) }));
+}
+
+std::string Abbreviate(float value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat)
+{
+    // The float's own shortest digits, so 0.1f reads as 0.1 and not as the double nearest it.
+    return Abbreviate(std::strtod(PlainNumberText(value).c_str(), nullptr), thousandsFormat, millionsFormat, thirdFormat);
+}
+
+std::string Abbreviate(int32_t value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat)
+{
+    return Abbreviate(double(value), thousandsFormat, millionsFormat, thirdFormat);
+}
+
+std::string Abbreviate(int64_t value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat)
+{
+    if (value > -1000 && value < 1000)
+        return std::to_string(value);
+    return Abbreviate(double(value), thousandsFormat, millionsFormat, thirdFormat);
 }
 
 std::string Abbreviate(double value)
 {
-    namespace lit = GameLiterals::TableScreen;
-    return Abbreviate(value, std::string("{0}") + lit::kUnitThousand, std::string("{0}") + lit::kUnitMillion, std::string("{0}") + lit::kUnitMilliard);
+    namespace lit = GameLiterals::NumberTexts;
+    return Abbreviate(value, lit::kAbbrevThousandsFormat, lit::kAbbrevMillionsFormat, lit::kAbbrevThirdFormat);
+}
+
+std::string FormatNumber(double value)
+{
+    return Game::FormatNumber(value);
+}
+
+std::string FormatAmount(double value)
+{
+    if (!std::isfinite(value))
+        return Game::FormatNumber(value);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string plain = buffer;
+    while (!plain.empty() && plain.back() == '0')
+        plain.pop_back();
+    if (!plain.empty() && plain.back() == '.')
+        plain.pop_back();
+    if (plain == "-0")
+        plain = "0";
+    return numbertext::Grouped(plain);
 }
 
 std::string FormatAmountText(double value)
 {
     return FormatNumber(value);
+}
+
+double ParseNumber(const std::string& text)
+{
+    std::string kept;
+    const std::string strip = GameLiterals::NumberTexts::kNumberStripCharacters;
+    for (char c : text)
+        if (strip.find(c) == std::string::npos)
+            kept += c;
+    double value = 0.0;
+    if (!TryParseAmount(kept, value))
+        RaiseFormatError("Input string was not in a correct format.");
+    return value;
 }
 
 bool TryParseAmount(const std::string& text, double& value)

@@ -1,19 +1,33 @@
-// NumberText: the table screens' short amount text (thousands and millions abbreviated with
-// the given unit formats). Main thread.
+// NumberText: the table screens' amount texts: short amounts (thousands and millions
+// abbreviated with the given unit formats), full amounts, and typed amounts read back. Main
+// thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Game::NumberText
 {
-// Below 1000 the plain decimal text; below 1,000,000 the thousands format applied to
-// value / 1000; else the millions format applied to value / 1,000,000. Each format holds one
-// "{0}", which takes the quotient's shortest text.
+// Below 1000 (negatives included) the plain decimal text; below 1,000,000 the thousands format
+// applied to value / 1000; else the millions format applied to value / 1,000,000. Each format
+// holds one "{0}", which takes the quotient's shortest text; every occurrence of the trim text
+// leaves the result. The third format is taken and never reached.
 std::string Abbreviate(double value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);
+// A float is read at its own precision (1500.0f and 1500 give the same text).
+std::string Abbreviate(float value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);
+std::string Abbreviate(int32_t value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);
+std::string Abbreviate(int64_t value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);
 // The table's short amount with the screen's unit formats.
 std::string Abbreviate(double value);
-// The table screens' amount text (FormatNumber's: whole, thousands grouped).
+// Whole, thousands grouped ("1,234,568").
+std::string FormatNumber(double value);
+// Thousands grouped with up to two decimals ("1,234.5", "12").
+std::string FormatAmount(double value);
+// The table screens' amount text (FormatNumber's).
 std::string FormatAmountText(double value);
+// The display characters (group separators, blanks, currency marks) removed, the rest one
+// decimal number; anything else raises the format error.
+double ParseNumber(const std::string& text);
 // A typed amount in any number style: blanks around it, a sign, group separators, a decimal
 // point and an exponent; false (and value untouched) for anything else or an empty text.
 bool TryParseAmount(const std::string& text, double& value);

@@ -2,24 +2,198 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/NumberText.h"
+#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Table/Screens/AmountChoicePanel.h"
+#include "Game/Table/Screens/CardDealer.h"
+#include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableNetView.h"
+#include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/Table/ChipStack.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace Game
 {
+namespace tablepresenter
+{
+namespace lit = GameLiterals::TablePresenterTexts;
+namespace screen = GameLiterals::TableScreen;
+namespace api = OrvexEngine;
+
+enum Event
+{
+    kReset,
+    kSeatClicked,
+    kStandUp,
+    kLeaveTable,
+    kCheckCall,
+    kOpenRaise,
+    kRaise,
+    kFold,
+    kAutoTopUp,
+    kSoundToggle,
+    kOpenSidePanel,
+    kSendChat,
+    kTopUp,
+    kOpenStream,
+    kCancelStandUp,
+    kSendSticker,
+    kOpenStickers,
+};
+
+const std::unordered_map<std::string, int32_t>& EventIndex()
+{
+    static const std::unordered_map<std::string, int32_t> index = [] {
+        static const char* const kNames[] = {
+            lit::kTableEventReset,       lit::kTableEventSeatClicked,  lit::kTableEventStandUp,        lit::kTableEventLeaveTable,
+            lit::kTableEventCheckCall,   lit::kTableEventOpenRaise,    lit::kTableEventRaise,          lit::kTableEventFold,
+            lit::kTableEventAutoTopUp,   lit::kTableEventSoundToggle,  lit::kTableEventOpenSidePanel,  lit::kTableEventSendChat,
+            lit::kTableEventTopUp,       lit::kTableEventOpenStream,   lit::kTableEventCancelStandUp,  lit::kTableEventSendSticker,
+            lit::kTableEventOpenStickers,
+        };
+        std::unordered_map<std::string, int32_t> map(17);
+        for (int32_t i = 0; i < 17; ++i)
+            map.emplace(kNames[i], i);
+        return map;
+    }();
+    return index;
+}
+
+// Argument 0 as exactly the class given; anything else (a missing argument too) is the cast
+// error.
+ScriptObject* ArgumentOf(ScriptArray* args, ScriptClass* klass)
+{
+    ScriptObject* value = args != nullptr && ScriptArrayLength(args) > 0 ? args->At<ScriptObject*>(0u) : nullptr;
+    if (value == nullptr || value->m_Class != klass)
+        RaiseInvalidCastError("Specified cast is not valid.");
+    return value;
+}
+
+double DoubleArgument(ScriptArray* args)
+{
+    return *static_cast<const double*>(ScriptObjectUnbox(ArgumentOf(args, ScriptGetCorlibClasses().doubleClass)));
+}
+
+std::string TextArgument(ScriptArray* args)
+{
+    return ScriptStringToUtf8(static_cast<ScriptString*>(ArgumentOf(args, ScriptGetCorlibClasses().string)));
+}
+
+void ShowLoading()
+{
+    UIManager::GetInstance()->ShowLoading(false, true);
+}
+
+void HideLoading()
+{
+    UIManager::GetInstance()->HideLoading(true);
+}
+
+void PlaySound(int32_t sound)
+{
+    if (SoundController* sounds = SoundController::GetInstance())
+        sounds->PlaySound(sound, false, 0.0f);
+}
+
+std::string Amount(double value)
+{
+    return NumberText::FormatAmountText(value);
+}
+
+void SetStack(ChipStack* stack, bool force, double amount)
+{
+    if (IsAlive(stack))
+        stack->SetAmount(force, amount);
+}
+
+double StackAmount(ChipStack* stack)
+{
+    return IsAlive(stack) ? stack->amount : 0.0;
+}
+
+void SetActive(api::Component* component, bool shown)
+{
+    if (IsAlive(component))
+        component->get_gameObject()->SetActive(shown);
+}
+
+// Round half to even, in both signs.
+double RoundHalfEven(double value)
+{
+    return std::nearbyint(value);
+}
+
+bool IsPreAction(const std::string& selected, const char* name)
+{
+    return selected == std::string(name) + screen::kPreActNameSuffix;
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The reveal after the deal: waits for the deal's end, then 0.3 s, then shows the cards.
+ScriptCoroutine RevealAfterDeal(ScriptRef<TablePresenter> presenter, int32_t seat, CardList cards)
+{
+    while (IsAlive(presenter.Get()) && !presenter->cardsDealt)
+        co_yield nullptr;
+    co_yield NewWaitForSeconds(0.3f);
+    if (IsAlive(presenter.Get()))
+        presenter->RevealSeatCardsAt(seat, cards, false);
+}
+} // namespace tablepresenter
+
+void TablePresenter::Construct()
+{
+    seatPending = false;
+    pendingSeat = 0;
+    topUpOffered = false;
+    leaving = false;
+    awaitingRoomLeft = false;
+    cardsDealt = false;
+    handRank = -999;
+}
+
 ScriptRef<TableSeatModel> TablePresenter::Model()
 {
     if (!IsAlive(context.Get()))
         context = OrvexEngine::Object::FindObjectOfType<MessageHub>();
     return ContextModel<TableSeatModel>(context.Get());
+}
+
+ScriptRef<TableView> TablePresenter::View()
+{
+    if (!IsAlive(context.Get()))
+        context = OrvexEngine::Object::FindObjectOfType<MessageHub>();
+    ScriptRef<LazyComponentsBehaviour> holder = ContextComponents(context.Get());
+    if (!holder)
+        return nullptr;
+    // A screen without a table view (the network view's own tests) drives only the model.
+    if (!IsAlive(holder->componentB.Get()) && !holder->GetComponent<TableView>())
+        return nullptr;
+    return holder->ComponentB<TableView>();
 }
 
 TableNetView* TablePresenter::Network()
@@ -39,12 +213,186 @@ SeatPlayerState& TablePresenter::Seat(int32_t seat)
     return *model->seats[size_t(seat) - 1];
 }
 
+PlayerSeatView* TablePresenter::SeatView(int32_t seat)
+{
+    ScriptRef<TableView> view = View();
+    PlayerSeatView* seatView = view ? view->GetSeatView(seat) : nullptr;
+    return IsAlive(seatView) ? seatView : nullptr;
+}
+
+void TablePresenter::SetSeatMarkerShown(int32_t seat, bool shown)
+{
+    if (ScriptRef<TableView> view = View())
+        tablepresenter::SetActive(view->GetEmptySeatButton(seat), shown);
+}
+
+bool TablePresenter::IsSeatViewShown(int32_t seat)
+{
+    PlayerSeatView* seatView = SeatView(seat);
+    return seatView != nullptr && seatView->get_gameObject()->get_activeSelf();
+}
+
+void TablePresenter::SetSeatViewShown(int32_t seat, bool shown)
+{
+    tablepresenter::SetActive(SeatView(seat), shown);
+}
+
+// ---- View events ------------------------------------------------------------------------------
+
+void TablePresenter::ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args)
+{
+    OnViewEvent(name != nullptr ? ScriptStringToUtf8(name) : std::string(), sender, args);
+}
+
+void TablePresenter::OnViewEvent(const std::string& name, ScriptObject* sender, ScriptArray* args)
+{
+    namespace tp = tablepresenter;
+    const auto found = tp::EventIndex().find(name);
+    if (found == tp::EventIndex().end())
+        return;
+    TableNetView* net = nullptr;
+    auto requireNetwork = [&]() -> TableNetView& {
+        net = Network();
+        if (net == nullptr)
+            RaiseNullReferenceError();
+        return *net;
+    };
+    switch (found->second)
+    {
+    case tp::kReset: ResetTable(); break;
+    case tp::kSeatClicked:
+    {
+        ScriptRef<EmptySeatButton> button = OrvexEngine::CastResult<EmptySeatButton>(ScriptRef<ScriptObject>(sender));
+        if (!button)
+            RaiseNullReferenceError();
+        SelectSeat(button->GetSeatNumber());
+        break;
+    }
+    case tp::kStandUp:
+        tp::ShowLoading();
+        requireNetwork().StandUp();
+        break;
+    case tp::kLeaveTable: LeaveTable(); break;
+    case tp::kCheckCall:
+        tp::ShowLoading();
+        requireNetwork().ActCall(0.0);
+        break;
+    case tp::kOpenRaise:
+        if (ScriptRef<TableView> view = View())
+            view->SetRaisePanelShown(true);
+        break;
+    case tp::kRaise:
+    {
+        const double amount = tp::DoubleArgument(args);
+        tp::ShowLoading();
+        requireNetwork().ActRaise(amount);
+        break;
+    }
+    case tp::kFold:
+        tp::ShowLoading();
+        requireNetwork().ActFold();
+        break;
+    case tp::kAutoTopUp: ToggleAutoTopUp(); break;
+    case tp::kSoundToggle:
+    {
+        ScriptRef<TableView> view = View();
+        const bool on = view && view->IsSoundOn();
+        if (SoundController* sounds = SoundController::GetInstance())
+        {
+            sounds->SetEffectsMuted(on);
+            sounds->SetMusicMuted(on);
+        }
+        break;
+    }
+    case tp::kOpenSidePanel:
+        if (ScriptRef<TableView> view = View())
+            view->SetFadePanelShown(true);
+        break;
+    case tp::kSendChat: requireNetwork().SendChat(tp::TextArgument(args)); break;
+    case tp::kTopUp: requireNetwork().TopUp(tp::DoubleArgument(args)); break;
+    case tp::kOpenStream: OpenStream(); break;
+    case tp::kCancelStandUp: requireNetwork().SitBack(); break;
+    case tp::kSendSticker: requireNetwork().SendSticker(tp::TextArgument(args)); break;
+    case tp::kOpenStickers:
+        if (ScriptRef<StickerPanel> panel = FindInScreen<StickerPanel>())
+            panel->Show();
+        break;
+    default: break;
+    }
+}
+
+void TablePresenter::ResetTable()
+{
+    UIManager::GetInstance()->ShowLoading(true, true);
+    ShowTicker("");
+    RefreshSeatButtons();
+    ResetHand();
+    ResetSeatViews();
+    StopTurnTimer();
+    StopAllSeatTimers();
+    if (ScriptRef<TableView> view = View())
+    {
+        view->SetMyTurnNodeShown(false);
+        view->SetPreActionPanelShown(false);
+        view->SetSeatedNodeBShown(false);
+        view->SetPreActionPanelShown(false);
+        view->SetMessage("");
+        view->CloseSitInDialog();
+        view->SetFadePanelShown(false);
+        view->SetSeatedButtonEnabled(false);
+        view->HideWinBanner();
+        view->SetAllAutoRebuyToggles(false);
+        view->HideAmountChoices();
+    }
+    ShowBestHand(-999, {});
+    topUpOffered = false;
+}
+
+void TablePresenter::SelectSeat(int32_t seat)
+{
+    if (seatPending)
+        return;
+    seatPending = true;
+    pendingSeat = seat;
+    if (TableNetView* net = Network())
+        net->RequestBalanceIfSitPending();
+}
+
+void TablePresenter::ToggleAutoTopUp()
+{
+    TableNetView* net = Network();
+    if (net == nullptr)
+        RaiseNullReferenceError();
+    ScriptRef<TableView> view = View();
+    const bool on = view && view->HasCheckedAutoRebuy();
+    const int32_t choice = view ? view->GetCheckedAutoRebuyNumber() : 0;
+    if (!on)
+    {
+        net->ClearAutoRebuy();
+        return;
+    }
+    ScriptRef<TableSeatModel> model = Model();
+    if (model && choice >= 1 && model->autoRebuyAmounts.size() >= size_t(choice))
+        net->SetAutoRebuy(model->autoRebuyAmounts[size_t(choice) - 1]);
+    else
+        net->SetAutoRebuy(0.0);
+}
+
+void TablePresenter::OpenStream()
+{
+    namespace lit = GameLiterals::TablePresenterTexts;
+    const std::string address = FormatComposite(lit::kStreamAddressFormat, { streamBase, Localization::GetLanguageCode(), lit::kStreamAddressSuffix });
+    streamAddress = address;
+}
+
+// ---- Flags and flows --------------------------------------------------------------------------
+
 void TablePresenter::LeaveTable()
 {
     if (leaving)
         return;
     leaving = true;
-    left = true;
+    awaitingRoomLeft = true;
     TableNetView* net = Network();
     if (net == nullptr || !net->IsCurrentConnection())
     {
@@ -66,30 +414,146 @@ void TablePresenter::ExitToLobby()
     ui->HideLoading(true);
 }
 
+void TablePresenter::GoToExitScene()
+{
+    LoadSceneAsync(GameLiterals::TablePresenterTexts::kTableExitSceneName);
+    UIManager::GetInstance()->HideLoading(true);
+}
+
+std::shared_ptr<SitInRequest> TablePresenter::BuyInRequest(int32_t timeLimit)
+{
+    ScriptRef<TableSeatModel> model = Model();
+    if (!model)
+        RaiseNullReferenceError();
+    auto request = std::make_shared<SitInRequest>();
+    const double balance = model->balance;
+    const double minimum = model->minBuyIn;
+    request->SetSeat(pendingSeat)
+        .SetMinimum(minimum)
+        .SetMaximum(model->maxBuyIn)
+        .SetStepBase(model->titleValueC)
+        .SetBalance(balance)
+        .SetCountdown(timeLimit)
+        .SetAmount(std::isnan(balance) || std::isnan(minimum) ? std::nan("") : std::min(balance, minimum));
+    return request;
+}
+
 void TablePresenter::OpenSitInDialog()
 {
-    sitPending = false;
+    seatPending = false;
     sitInDialogSeat = pendingSeat;
+    std::shared_ptr<SitInRequest> request = BuyInRequest(0);
+    ScriptRef<TablePresenter> self(this);
+    request->SetOnConfirm([self](SitInRequest& r) {
+        if (IsAlive(self.Get()))
+            self->ConfirmSitDown(r);
+    });
+    request->SetOnCancel([self] {
+        if (IsAlive(self.Get()))
+            self->CancelSitDown();
+    });
+    if (ScriptRef<TableView> view = View())
+        view->ShowSitInDialog(request);
 }
 
 void TablePresenter::OpenRebuyDialog(int32_t seconds)
 {
     rebuyDialogSeconds = seconds;
+    std::shared_ptr<SitInRequest> request = BuyInRequest(seconds);
+    ScriptRef<TablePresenter> self(this);
+    request->SetOnConfirm([self](SitInRequest& r) {
+        if (IsAlive(self.Get()))
+            self->ConfirmBuyChips(r);
+    });
+    request->SetOnCancel([self] {
+        if (IsAlive(self.Get()))
+            self->DeclineBuyChips();
+    });
+    if (ScriptRef<TableView> view = View())
+        view->ShowSitInDialog(request);
+}
+
+void TablePresenter::ConfirmSitDown(SitInRequest& request)
+{
+    tablepresenter::ShowLoading();
+    const double amount = tablepresenter::RoundHalfEven(request.amount);
+    if (TableNetView* net = Network())
+        net->SitDown(request.seat, amount);
+    sitInDialogSeat = 0;
+    ClearPendingSeat();
+}
+
+void TablePresenter::CancelSitDown()
+{
+    sitInDialogSeat = 0;
+    ClearPendingSeat();
+}
+
+void TablePresenter::ConfirmBuyChips(SitInRequest& request)
+{
+    tablepresenter::ShowLoading();
+    if (TableNetView* net = Network())
+        net->Rebuy(std::floor(request.amount));
+    rebuyDialogSeconds = 0;
+    ClearPendingSeat();
+}
+
+void TablePresenter::DeclineBuyChips()
+{
+    tablepresenter::ShowLoading();
+    if (TableNetView* net = Network())
+        net->Rebuy(0.0);
+    rebuyDialogSeconds = 0;
+    ClearPendingSeat();
+}
+
+void TablePresenter::ClearPendingSeat()
+{
+    seatPending = false;
+    pendingSeat = -1;
 }
 
 void TablePresenter::OfferTopUpIfShort()
 {
     ScriptRef<TableSeatModel> model = Model();
-    if (!model || topUpOffered || !model->AnySeatIsLocal())
+    ScriptRef<TableView> view = View();
+    if (view && view->IsPreActionPanelShown())
+    {
+        view->DeselectAllPreActions();
+        view->SetPreActionPanelShown(false);
+    }
+    if (!model || !model->AnySeatIsLocal() || topUpOffered)
         return;
-    if (model->MyChips() < model->maxBuyIn)
-        topUpOffered = true;
+    topUpOffered = true;
+    if (model->MyChips() >= model->maxBuyIn)
+        return;
+    AmountChoices offer;
+    offer.low = model->minBuyIn;
+    offer.middle = (model->minBuyIn + model->maxBuyIn) * 0.5;
+    offer.high = model->maxBuyIn;
+    offer.balance = model->balance;
+    offer.chips = model->MyChips();
+    if (view)
+        view->ShowAmountChoices(&offer);
 }
+
+void TablePresenter::CloseTopUpOffer()
+{
+    if (!topUpOffered)
+        return;
+    topUpOffered = false;
+    if (ScriptRef<TableView> view = View())
+        view->HideAmountChoices();
+}
+
+// ---- Table figures ----------------------------------------------------------------------------
 
 void TablePresenter::SetBalance(double value)
 {
     if (ScriptRef<TableSeatModel> model = Model())
         model->balance = value;
+    if (ScriptRef<TableView> view = View())
+        view->SetBalanceText({}, value);
 }
 
 void TablePresenter::SetMinBuyIn(double value)
@@ -113,6 +577,29 @@ void TablePresenter::SetTitleValueC(double value)
 void TablePresenter::SetTitle(const std::string& text)
 {
     title = text;
+    if (ScriptRef<TableView> view = View())
+        view->SetTitleText(text);
+}
+
+void TablePresenter::SetExtraText(const std::string& text)
+{
+    if (ScriptRef<TableView> view = View())
+        view->SetExtraText(text);
+}
+
+void TablePresenter::SetCounterAmount(double value)
+{
+    if (ScriptRef<TableView> view = View())
+        view->AnimateAmountText({}, false, value);
+}
+
+void TablePresenter::SetTopUpAmounts(const std::vector<double>* amounts)
+{
+    const std::vector<double> list = amounts != nullptr ? *amounts : std::vector<double>();
+    if (ScriptRef<TableSeatModel> model = Model())
+        model->autoRebuyAmounts = list;
+    if (ScriptRef<TableView> view = View())
+        view->SetAutoRebuyAmounts(&list, {});
 }
 
 void TablePresenter::SetSeatCount(int32_t count)
@@ -121,9 +608,13 @@ void TablePresenter::SetSeatCount(int32_t count)
     if (!model)
         return;
     model->seatCount = count;
+    ScriptRef<TableView> view = View();
+    if (view)
+        view->SetSeatCount(count);
     if (count <= 0)
     {
-        OrvexEngine::Debug::LogWarning(ScriptStringNew("TablePresenter: a table needs at least one seat.").Get());
+        if (!view)
+            OrvexEngine::Debug::LogWarning(ScriptStringNew("TablePresenter: a table needs at least one seat.").Get());
         return;
     }
     // One record per seat: records already there keep their players. A table has at most
@@ -138,6 +629,8 @@ void TablePresenter::SetSeatCount(int32_t count)
         record->seatNumber = int32_t(model->seats.size()) + 1;
         model->seats.push_back(std::move(record));
     }
+    for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
+        SetSeatMarkerShown(record->seatNumber, !IsSeatViewShown(record->seatNumber));
 }
 
 void TablePresenter::SetTurnSeconds(int32_t seconds)
@@ -148,141 +641,435 @@ void TablePresenter::SetTurnSeconds(int32_t seconds)
 
 void TablePresenter::SetHandNumber(int32_t number)
 {
-    handNumberText = std::string(GameLiterals::TableScreen::kHandNumberPrefix) + std::to_string(number);
+    if (ScriptRef<TableView> view = View())
+        view->SetHandNumberText(number);
 }
 
 void TablePresenter::SetAutoRebuyAmount(bool enabled, double amount)
 {
+    const double value = enabled ? amount : 0.0;
     if (ScriptRef<TableSeatModel> model = Model())
-        model->autoRebuyAmount = enabled ? amount : 0.0;
+        model->autoRebuyAmount = value;
+    if (ScriptRef<TableView> view = View())
+        view->SetAutoRebuyText({}, value);
 }
 
+// ---- Seats ------------------------------------------------------------------------------------
+
 void TablePresenter::SeatPlayer(int32_t seat, const std::string& name, const std::string& displayName, const std::string& avatar, int32_t status,
-                                double chips, double bet, double)
+                                double chips, double bet, double won)
 {
     SeatPlayerState& record = Seat(seat);
     record.playerName = name;
+    record.chips = chips;
+    record.bet = bet;
+    record.won = won;
     record.displayName = displayName.empty() ? name : displayName;
     record.avatar = avatar;
     record.status = status;
-    record.chips = std::max(0.0, chips);
-    record.bet = bet;
-    record.won = 0.0;
-    record.sittingOut = false;
+    SetSeatMarkerShown(seat, false);
+    SetSeatViewShown(seat, true);
+    if (PlayerSeatView* seatView = SeatView(seat))
+    {
+        seatView->HideFloatingText();
+        tablepresenter::SetStack(seatView->GetBetStack(), true, bet);
+        seatView->SetNameText(name);
+        seatView->HideCards(seatView->GetCardViews());
+        seatView->ShowChips(false, {}, chips);
+    }
+    if (record.IsLocalPlayer())
+        tablepresenter::HideLoading();
+    RefreshSeatButtons();
+    RefreshActionControls();
 }
 
 void TablePresenter::VacateSeat(int32_t seat, const std::string& name)
 {
-    if (name.empty())
+    ScriptRef<TableSeatModel> model = Model();
+    if (!model || seat < 1 || size_t(seat) > model->seats.size() || !model->seats[size_t(seat) - 1] || name.empty())
         return;
-    SeatPlayerState& record = Seat(seat);
-    const int32_t number = record.seatNumber;
-    record = SeatPlayerState();
-    record.seatNumber = number;
+    SeatPlayerState& record = *model->seats[size_t(seat) - 1];
+    if (record.IsEmpty() || UpperCaseRoot(*record.playerName) != UpperCaseRoot(name))
+        return;
+    if (record.IsLocalPlayer())
+    {
+        tablepresenter::HideLoading();
+        if (ScriptRef<TableView> view = View())
+            view->SetAllAutoRebuyToggles(false);
+        CloseTopUpOffer();
+    }
+    record.playerName = std::string();
+    record.displayName = std::string();
+    record.bet = 0.0;
+    record.won = 0.0;
+    record.chips = 0.0;
+    record.status = 1;
+    SetSeatMarkerShown(seat, true);
+    if (PlayerSeatView* seatView = SeatView(seat))
+    {
+        tablepresenter::SetStack(seatView->GetBetStack(), false, 0.0);
+        if (IsAlive(seatView->GetBetStack()))
+            ChipStack::ClearChips(seatView->GetBetStack());
+    }
+    SetSeatViewShown(seat, false);
+    record.sittingOut = false;
+    RefreshSeatButtons();
+    RefreshActionControls();
 }
 
 void TablePresenter::RefreshSeatButtons()
 {
     ScriptRef<TableSeatModel> model = Model();
-    seatButtonsShown = model && !model->AnySeatIsLocal();
+    if (!model)
+        return;
+    const bool seated = model->AnySeatIsLocal();
+    seatButtonsShown = !seated;
+    for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
+    {
+        SetSeatViewShown(record->seatNumber, !record->IsEmpty());
+        SetSeatMarkerShown(record->seatNumber, record->IsEmpty() && !seated);
+    }
 }
 
 void TablePresenter::SetSittingOut(int32_t seat, const std::string&, bool flag)
 {
+    if (PlayerSeatView* seatView = SeatView(seat))
+        seatView->SetSittingOut(flag);
     Seat(seat).sittingOut = flag;
+    RefreshActionControls();
 }
 
-void TablePresenter::SetSeatChips(int32_t seat, bool, double chips)
+void TablePresenter::SetSeatChips(int32_t seat, bool animate, double chips)
 {
     Seat(seat).chips = std::max(0.0, chips);
+    if (PlayerSeatView* seatView = SeatView(seat))
+        seatView->ShowChips(animate, {}, Seat(seat).chips);
 }
 
 void TablePresenter::ResetHand()
 {
+    StopTurnTimer();
     ScriptRef<TableSeatModel> model = Model();
     if (!model)
         return;
+    ScriptRef<TableView> view = View();
     model->ResetPots();
-    model->currentBet = 0.0;
+    if (view)
+        for (const ScriptRef<ChipStack>& pot : view->GetPotNodes())
+            tablepresenter::SetStack(pot.Get(), false, 0.0);
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
     {
         record->bet = 0.0;
         record->won = 0.0;
+        record->status = record->IsEmpty() ? 0 : 2;
         record->ClearCards();
-        if (!record->IsEmpty())
-            record->status = 2;
+        if (PlayerSeatView* seatView = record->IsEmpty() ? nullptr : SeatView(record->seatNumber))
+        {
+            tablepresenter::SetStack(seatView->GetBetStack(), true, 0.0);
+            seatView->ClearCards();
+            seatView->HideFloatingText();
+        }
     }
+    if (view)
+    {
+        for (const ScriptRef<CardView>& card : view->GetBoardCards())
+            if (IsAlive(card.Get()))
+            {
+                card->SetFaceDown(true);
+                card->get_gameObject()->SetActive(false);
+            }
+        view->SetMessage("");
+        view->ResetBoardCardColours();
+        view->DeselectAllPreActions();
+    }
+    cardsDealt = false;
+    ShowBestHand(-999, {});
     boardCards.clear();
     shownCards.clear();
     highlightedSeats.clear();
-    handRank = -1;
+    CloseTopUpOffer();
 }
 
 void TablePresenter::StopTurnTimer()
 {
-    if (ScriptRef<TableSeatModel> model = Model())
-        for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
-            record->acting = false;
     timerSeat = 0;
     timerSeconds = 0.0f;
+    if (ScriptRef<TableSeatModel> model = Model())
+        for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
+            if (record->acting)
+            {
+                record->acting = false;
+                if (PlayerSeatView* seatView = SeatView(record->seatNumber))
+                {
+                    seatView->StopTimer();
+                    PlayerSeatView::Highlight(seatView, false);
+                }
+                break;
+            }
+    RefreshActionControls();
+}
+
+void TablePresenter::StopAllSeatTimers()
+{
+    if (ScriptRef<TableView> view = View())
+        for (const ScriptRef<PlayerSeatView>& seatView : view->GetSeatViews())
+            if (IsAlive(seatView.Get()))
+                seatView->StopTimer();
 }
 
 void TablePresenter::ResetSeatViews()
 {
-    chats.clear();
+    if (ScriptRef<TableView> view = View())
+        for (const ScriptRef<PlayerSeatView>& seatView : view->GetSeatViews())
+            if (IsAlive(seatView.Get()))
+                seatView->HideCards(seatView->GetCardViews());
 }
 
 void TablePresenter::StartTurnTimer(int32_t seat, float seconds)
 {
     ScriptRef<TableSeatModel> model = Model();
-    Seat(seat).acting = true;
-    timerSeat = seat;
-    timerSeconds = seconds > 0.0f ? seconds : (model ? model->turnSeconds : 0.0f);
+    if (!(seconds > 0.0f) && model)
+        seconds = model->turnSeconds;
+    if (model)
+        for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
+            if (!record->IsEmpty() && record->seatNumber == seat)
+            {
+                record->acting = true;
+                timerSeat = seat;
+                timerSeconds = seconds;
+                if (PlayerSeatView* seatView = SeatView(seat))
+                {
+                    seatView->StartTimer(seconds);
+                    PlayerSeatView::Highlight(seatView, true);
+                }
+                break;
+            }
+    RefreshActionControls();
 }
 
 void TablePresenter::MoveDealerMarker(int32_t seat)
 {
     dealerSeat = seat;
+    PlayerSeatView* seatView = SeatView(seat);
+    if (seatView == nullptr)
+        return;
+    const OrvexEngine::Vector3 at = seatView->GetDealerAnchorPosition();
+    if (ScriptRef<TableView> view = View())
+        view->MoveDealerMarker(at.x, at.y, at.z);
 }
 
 void TablePresenter::ShowChat(int32_t seat, const std::string& text)
 {
-    chats[seat] = text;
+    SeatPlayerState& record = Seat(seat);
+    if (PlayerSeatView* seatView = SeatView(record.seatNumber))
+        seatView->ShowChat(text);
 }
 
 void TablePresenter::ShowTicker(const std::string& text)
 {
-    // The server marks line breaks with a literal.
+    if (text.empty())
+    {
+        tickerText.clear();
+        if (ScriptRef<TableView> view = View())
+            view->SetTickerText("");
+        return;
+    }
+    // The server marks line breaks with a literal; a platform line break shows as the table's own.
     std::string shown = text;
-    const std::string mark = GameLiterals::TableScreen::kTickerLineBreak;
-    for (size_t at = shown.find(mark); at != std::string::npos; at = shown.find(mark, at + 1))
-        shown.replace(at, mark.size(), "\n");
+    tablepresenter::Replace(shown, GameLiterals::TableScreen::kTickerLineBreak, "\n");
+    tablepresenter::Replace(shown, "\r\n", GameLiterals::TablePresenterTexts::kInfoLineBreak);
     tickerText = shown;
+    if (ScriptRef<TableView> view = View())
+        view->SetTickerText(shown);
 }
+
+void TablePresenter::SetSeatHandText(int32_t seat, int32_t rank, const CardList& cards)
+{
+    PlayerSeatView* seatView = SeatView(seat);
+    if (seatView == nullptr)
+        return;
+    const HandDescription info = HandRankView::Describe(rank, cards);
+    std::string text = Localization::Get(info.nameKey);
+    if (info.handRank < 10)
+        text += std::string(GameLiterals::TablePresenterTexts::kInfoLineBreak) + std::to_string(info.handRank);
+    seatView->ShowInfo(text);
+}
+
+// ---- Betting ----------------------------------------------------------------------------------
 
 void TablePresenter::DealHoleCards()
 {
+    ScriptRef<TableSeatModel> model = Model();
+    if (!model)
+        return;
+    auto table = std::make_shared<RoundTable>();
+    for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
+        if (IsSeatViewShown(record->seatNumber) && record->chips > 0.0)
+            table->emplace_back(record->seatNumber, std::vector<ScriptRef<CardEntry>>(4));
+    ScriptRef<TablePresenter> self(this);
+    if (IsAlive(cardDealer.Get()))
+        cardDealer->StartDealRounds(table, [self] {
+            if (IsAlive(self.Get()))
+                self->OnDealFinished();
+        });
+    else
+        OnDealFinished();
+    tablepresenter::PlaySound(11);
 }
 
 void TablePresenter::ApplyAction(int32_t status, int32_t seat, double amount)
 {
+    namespace tp = tablepresenter;
+    ScriptRef<TableSeatModel> model = Model();
+    if (!model)
+        RaiseNullReferenceError();
     SeatPlayerState& record = Seat(seat);
     record.status = status;
     record.bet += amount;
     record.chips = std::max(0.0, record.chips - amount);
-    if (ScriptRef<TableSeatModel> model = Model())
-        model->currentBet = std::max(model->currentBet, record.bet);
+    PlayerSeatView* seatView = SeatView(seat);
+    bool raised = false;
+    auto showBet = [&] {
+        if (seatView != nullptr)
+            tp::SetStack(seatView->GetBetStack(), false, record.bet);
+    };
+    auto label = [&] {
+        if (seatView != nullptr)
+            seatView->ShowActionText(status);
+    };
+    switch (status)
+    {
+    case 4:
+    case 5:
+        label();
+        showBet();
+        model->currentBet = record.bet;
+        raised = true;
+        break;
+    case 6:
+    case 8:
+        label();
+        showBet();
+        tp::PlaySound(6);
+        break;
+    case 7:
+        label();
+        tp::PlaySound(6);
+        break;
+    case 9:
+    case 10:
+        label();
+        showBet();
+        tp::PlaySound(10);
+        model->currentBet = record.bet;
+        raised = true;
+        break;
+    case 11:
+        label();
+        showBet();
+        tp::PlaySound(10);
+        if (model->currentBet < record.bet)
+        {
+            model->currentBet = record.bet;
+            raised = true;
+        }
+        break;
+    case 12:
+        label();
+        if (seatView != nullptr)
+            seatView->FoldCards(record.IsLocalPlayer());
+        tp::PlaySound(8);
+        break;
+    default: break;
+    }
+    if (record.IsLocalPlayer())
+    {
+        tp::HideLoading();
+        model->currentBet = 0.0;
+        if (status == 12)
+            OfferTopUpIfShort();
+    }
+    if (seatView != nullptr)
+        seatView->ShowChips(true, {}, record.chips);
+    const double toCall = std::min(model->currentBet - model->MyBet(), model->MyChips());
+    const double shownToCall = std::isnan(model->currentBet) || std::isnan(model->MyChips()) ? std::nan("") : toCall;
+    if (ScriptRef<TableView> view = View())
+        view->ShowPreActions(raised, shownToCall, model->MyChips());
 }
 
-void TablePresenter::ShowActionOptions(int32_t status, double, double callAmount, double raiseMin, double raiseMax)
+void TablePresenter::ShowActionOptions(int32_t status, double ownChips, double callAmount, double raiseMin, double raiseMax)
 {
-    if (ScriptRef<TableSeatModel> model = Model())
-    {
-        model->callAmount = callAmount;
-        model->raiseMin = raiseMin;
-        model->raiseMax = raiseMax;
-    }
+    namespace lit = GameLiterals::TablePresenterTexts;
+    ScriptRef<TableSeatModel> model = Model();
+    if (!model)
+        RaiseNullReferenceError();
+    model->callAmount = callAmount;
+    model->raiseMin = raiseMin;
+    model->raiseMax = raiseMax;
     actionBarStatus = status;
+    ScriptRef<TableView> view = View();
+    if (view && view->HasSelectedPreAction())
+    {
+        const std::string selected = view->GetSelectedPreActionCommand();
+        TableNetView* net = Network();
+        const double toCallFloor = std::floor(double(float(callAmount)));
+        if (net != nullptr && !selected.empty())
+        {
+            if (tablepresenter::IsPreAction(selected, lit::kAutoCheck))
+            {
+                if (toCallFloor == 0.0)
+                    net->ActCall(0.0);
+            }
+            else if (tablepresenter::IsPreAction(selected, lit::kAutoCheckFold))
+            {
+                if (toCallFloor == 0.0)
+                    net->ActCall(0.0);
+                else
+                    net->ActFold();
+            }
+            else if (tablepresenter::IsPreAction(selected, lit::kAutoCallAny))
+                net->ActCall(callAmount);
+            else if (tablepresenter::IsPreAction(selected, lit::kAutoCallExact))
+            {
+                if (model->currentBet - model->MyBet() == toCallFloor)
+                    net->ActCall(callAmount);
+            }
+            else if (tablepresenter::IsPreAction(selected, lit::kAutoRaise))
+            {
+                if (raiseMax > 0.0)
+                    net->ActRaise(raiseMax);
+                else
+                    net->ActCall(callAmount);
+            }
+        }
+        view->DeselectAllPreActions();
+    }
+    RefreshActionControls();
+    const double pot = model->GetPot(std::max(1, int32_t(model->pots.size())));
+    if (view)
+        view->ShowActionOptions(status, ownChips, callAmount, raiseMin, raiseMax, pot);
+}
+
+void TablePresenter::RefreshActionControls()
+{
+    ScriptRef<TableSeatModel> model = Model();
+    ScriptRef<TableView> view = View();
+    if (!model || !view)
+        return;
+    const bool seated = model->AnySeatIsLocal();
+    const bool acting = model->MyActing();
+    const bool pending = model->MySittingOut();
+    const int32_t st = model->MyStatus();
+    if (!seated)
+        view->SetAutoRebuyText({}, 0.0);
+    view->SetSeatedNodeAShown(seated);
+    view->SetSeatedButtonEnabled(seated);
+    view->SetSeatedNodeBShown(seated && !pending);
+    view->SetSpareNodeShown(seated && pending);
+    view->SetMyTurnNodeShown(acting);
+    view->SetPreActionPanelShown(seated && !acting && st != 2 && st != 11 && st != 12);
+    view->SetRaisePanelShown(view->IsRaisePanelShown() && seated && acting && st != 2 && st != 12);
+    view->SetSeatedNodeShown(seated);
 }
 
 void TablePresenter::ResetActionStatuses()
@@ -290,7 +1077,11 @@ void TablePresenter::ResetActionStatuses()
     if (ScriptRef<TableSeatModel> model = Model())
         for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
             if (record->status >= 4 && record->status <= 10)
+            {
                 record->status = 3;
+                if (PlayerSeatView* seatView = SeatView(record->seatNumber))
+                    seatView->HideFloatingText();
+            }
 }
 
 void TablePresenter::ClearBets()
@@ -300,80 +1091,236 @@ void TablePresenter::ClearBets()
             record->bet = 0.0;
 }
 
+void TablePresenter::UpdateRaisePanelPot()
+{
+    ScriptRef<TableSeatModel> model = Model();
+    ScriptRef<TableView> view = View();
+    if (model && view)
+        view->UpdateRaisePot(model->GetPot(std::max(1, int32_t(model->pots.size()))));
+}
+
+void TablePresenter::StartSeatedSidePanelSequence()
+{
+    ScriptRef<TableSeatModel> model = Model();
+    ScriptRef<TableView> view = View();
+    if (model && view && model->AnySeatIsLocal())
+        view->PlayFadePanelSequence();
+}
+
+// ---- Cards, pots and results ------------------------------------------------------------------
+
 void TablePresenter::ShowBoardCards(const CardList& cards)
 {
+    if (cards.empty())
+        return;
     boardCards = cards;
+    ScriptRef<TableView> view = View();
+    if (!view)
+        return;
+    const std::vector<ScriptRef<CardView>>& views = view->GetBoardCards();
+    for (size_t i = 0; i < cards.size() && i < views.size(); ++i)
+    {
+        CardView* card = views[i].Get();
+        if (!IsAlive(card))
+            continue;
+        if (card->get_gameObject()->get_activeSelf() && !card->IsFaceDown())
+            continue;
+        card->get_gameObject()->SetActive(true);
+        card->SetFaceDown(true);
+        if (cards[i])
+            card->SetCard(cards[i]->suit, cards[i]->rank);
+        card->SetFaceDown(false);
+    }
+}
+
+void TablePresenter::AddSeatCards(int32_t seat, const CardList& cards)
+{
+    SeatPlayerState& record = Seat(seat);
+    for (const ScriptRef<CardEntry>& card : cards)
+        record.AddCard(card);
+    if (cards.size() >= 3)
+        if (PlayerSeatView* seatView = SeatView(seat))
+            seatView->SetCardAt(2, cards[2].Get());
 }
 
 void TablePresenter::RevealSeatCards(int32_t seat, const CardList& cards)
 {
-    RevealSeatCardsNow(seat, cards);
+    StartCoroutine(tablepresenter::RevealAfterDeal(ScriptRef<TablePresenter>(this), seat, cards));
+}
+
+void TablePresenter::RevealSeatCardsAt(int32_t seat, const CardList& cards, bool dimmed)
+{
+    SeatPlayerState& record = Seat(seat);
+    for (const ScriptRef<CardEntry>& card : cards)
+        record.AddCard(card);
+    shownCards[seat] = cards;
+    revealedSeats.push_back(seat);
+    if (PlayerSeatView* seatView = SeatView(seat))
+        seatView->ShowCards(seatView->GetCardViews(), cards, dimmed);
 }
 
 void TablePresenter::RevealSeatCardsNow(int32_t seat, const CardList& cards)
 {
-    shownCards[seat] = cards;
-    revealedSeats.push_back(seat);
+    RevealSeatCardsAt(seat, cards, true);
 }
 
 void TablePresenter::ShowSeatCardsNow(const std::map<int32_t, CardList>& cardsBySeat)
 {
+    tablepresenter::PlaySound(11);
+    auto table = std::make_shared<RoundTable>();
     for (const auto& [seat, cards] : cardsBySeat)
+    {
+        SeatPlayerState& record = Seat(seat);
+        for (const ScriptRef<CardEntry>& card : cards)
+            record.AddCard(card);
         shownCards[seat] = cards;
+        table->emplace_back(seat, cards);
+    }
+    if (ScriptRef<TableSeatModel> model = Model())
+        for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
+            if (IsSeatViewShown(record->seatNumber) && record->chips > 0.0 && cardsBySeat.count(record->seatNumber) == 0)
+                table->emplace_back(record->seatNumber, std::vector<ScriptRef<CardEntry>>(4));
+    if (!table->empty() && IsAlive(cardDealer.Get()))
+        cardDealer->StartDealRounds(table, nullptr);
 }
 
-void TablePresenter::ShowBestHand(int32_t rank, const CardList&)
+void TablePresenter::ShowBestHand(int32_t rank, const CardList& cards)
 {
     handRank = rank;
+    if (ScriptRef<HandRankView> meter = FindInScreen<HandRankView>())
+        meter->Show(rank, cards);
 }
 
-void TablePresenter::ShowHandName(int32_t rank, const CardList&)
+void TablePresenter::ShowHandName(int32_t rank, const CardList& cards)
 {
     handRank = rank;
+    const HandDescription info = HandRankView::Describe(rank, cards);
+    if (ScriptRef<TableView> view = View())
+        view->SetMessage(FormatComposite(GameLiterals::TablePresenterTexts::kWinningHandFormat, { Localization::Get(info.nameKey), info.detailText }));
 }
 
-void TablePresenter::HighlightBoardCards(const CardList&)
+void TablePresenter::ShowHandName(int32_t rank)
 {
+    ScriptRef<TableView> view = View();
+    if (!view)
+        return;
+    if (rank < 0 || rank > 9)
+    {
+        view->SetMessage("");
+        return;
+    }
+    view->SetMessage(UpperCaseRoot(Localization::Get(HandRankView::NameKey(rank))));
 }
 
-void TablePresenter::HighlightSeatCards(int32_t seat, const CardList&)
+void TablePresenter::HighlightBoardCards(const CardList& cards)
 {
+    if (ScriptRef<TableView> view = View())
+        view->HighlightBoardCards(cards);
+}
+
+void TablePresenter::HighlightSeatCards(int32_t seat, const CardList& cards)
+{
+    if (Seat(seat).IsEmpty())
+        return;
     highlightedSeats.push_back(seat);
+    PlayerSeatView* seatView = SeatView(seat);
+    if (ScriptRef<TableView> view = View(); view && seatView != nullptr)
+        view->HighlightCards(seatView->GetCardViews(), cards);
 }
 
-void TablePresenter::GatherBetsToPot(int32_t)
+void TablePresenter::GatherBetsToPot(int32_t pot)
 {
+    ScriptRef<TableView> view = View();
+    if (!view)
+        return;
+    ChipStack* target = view->GetPotNode(pot);
+    if (!IsAlive(target))
+        RaiseNullReferenceError();
+    for (const ScriptRef<PlayerSeatView>& seatView : view->GetSeatViews())
+    {
+        ChipStack* bet = IsAlive(seatView.Get()) ? seatView->GetBetStack() : nullptr;
+        if (!IsAlive(bet) || !(bet->amount > 0.0))
+            continue;
+        const double amount = bet->amount;
+        bet->SetAmount(true, 0.0);
+        ChipStack::FlyChips(bet, bet->get_transform().Get(), target->get_transform().Get(), 2, amount);
+        tablepresenter::PlaySound(7);
+    }
 }
 
 void TablePresenter::SetPot(int32_t pot, double amount)
 {
     if (ScriptRef<TableSeatModel> model = Model())
         model->SetPotsUpTo(pot, amount);
+    if (ScriptRef<TableView> view = View())
+        tablepresenter::SetStack(view->GetPotNode(pot), false, amount);
 }
 
-void TablePresenter::ReturnPot(int32_t seat, int32_t, double won)
+void TablePresenter::ReturnPot(int32_t seat, int32_t pot, double won)
 {
+    // The pot goes back uncontested: the chips return, no hand is named.
+    GatherBetsToPot(pot);
+    if (ScriptRef<TableSeatModel> model = Model())
+        model->AddToPots(pot, 0.0);
+    if (ScriptRef<TableView> view = View())
+        tablepresenter::SetStack(view->GetPotNode(pot), false, 0.0);
     SeatPlayerState& record = Seat(seat);
     record.chips += std::max(0.0, won);
+    if (PlayerSeatView* seatView = SeatView(seat))
+        seatView->ShowChips(true, {}, record.chips);
 }
 
-void TablePresenter::AwardUncontested(int32_t seat, double won, double chips)
+void TablePresenter::AwardUncontested(int32_t seat, double won, double total)
 {
+    GatherBetsToPot(1);
+    AwardPot(1, seat, {}, std::numeric_limits<double>::max(), won, total);
+    ScriptRef<TableSeatModel> model = Model();
+    ScriptRef<TableView> view = View();
+    if (!model)
+        return;
+    for (int32_t i = 2; i <= int32_t(model->pots.size()); ++i)
+    {
+        model->AddToPots(i, 0.0);
+        if (view)
+            tablepresenter::SetStack(view->GetPotNode(i), false, 0.0);
+    }
+}
+
+void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, double take, double won, double total)
+{
+    namespace tp = tablepresenter;
+    ScriptRef<TableView> view = View();
+    ChipStack* source = view ? view->GetPotNode(pot) : nullptr;
     SeatPlayerState& record = Seat(seat);
+    PlayerSeatView* seatView = SeatView(seat);
+    if (seatView != nullptr)
+        tp::SetStack(seatView->GetBetStack(), false, 0.0);
+    const double rest = std::max(0.0, tp::StackAmount(source) - take);
+    if (IsAlive(source))
+    {
+        source->SetAmount(false, rest);
+        if (seatView != nullptr)
+            ChipStack::FlyChips(source, source->get_transform().Get(), seatView->get_transform().Get(), 2, take);
+    }
     record.won += won;
-    record.chips = std::max(0.0, chips);
+    record.chips += won;
+    if (!cards.empty())
+        shownCards[seat] = cards;
+    if (ScriptRef<TableSeatModel> model = Model())
+        model->AddToPots(pot, rest);
+    if (seatView != nullptr)
+    {
+        seatView->ShowChips(true, {}, record.chips);
+        seatView->ShowResult(cards, won, total);
+    }
+    tp::PlaySound(7);
 }
 
-void TablePresenter::AwardPot(int32_t, int32_t seat, const CardList& cards, double, double won, double chips)
+void TablePresenter::ScheduleNextHandReset(float delay)
 {
-    SeatPlayerState& record = Seat(seat);
-    record.won += won;
-    record.chips = std::max(0.0, chips);
-    shownCards[seat] = cards;
-}
-
-void TablePresenter::ScheduleNextHandReset(float)
-{
+    if (ScriptRef<TableView> view = View())
+        view->SetFadePanelShown(false);
+    Invoke(ScriptStringNew(GameLiterals::TablePresenterTexts::kHandEndMethodName).Get(), delay);
 }
 
 ScriptClass* TablePresenterClass()
@@ -381,8 +1328,11 @@ ScriptClass* TablePresenterClass()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClass* existing = ScriptClassFromName(image, "", "TablePresenter"))
         return existing;
-    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<TablePresenter>(image, "", "TablePresenter", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<TablePresenter>(image, "", "TablePresenter", MessageReceiverClass());
+    AddMessageReceiverMembers<TablePresenter, &TablePresenter::ReceiveMessage>(klass);
     ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&TablePresenter::context));
+    ScriptAddField(klass, "cardDealer", ScriptTypeOf(CardDealerClass()), kScriptFieldPublic, ScriptFieldOffset(&TablePresenter::cardDealer));
+    ScriptAddVoidMethod<TablePresenter, &TablePresenter::StartSeatedSidePanelSequence>(klass, GameLiterals::TablePresenterTexts::kHandEndMethodName);
     return klass;
 }
 } // namespace Game

@@ -303,7 +303,7 @@ TEST(TableScreenReplies, ABalanceReplyOpensTheSitInDialogOnlyWhileASitIsPending)
 {
     TableScreen screen;
     screen.Seats(3);
-    screen.presenter->sitPending = true;
+    screen.presenter->seatPending = true;
     screen.presenter->pendingSeat = 2;
     screen.view->OnExtensionReply(lit::kCmdGetBalance, Reply(0, Data([](TypedObject& d) { d.PutDouble(lit::kKeyBalance, 7000); })));
     EXPECT_EQ(screen.model->balance, 7000.0);

@@ -17,12 +17,6 @@ namespace lit = GameLiterals::UIFramework;
 
 namespace
 {
-ScriptRef<WebPagePanel>& Current()
-{
-    static ScriptRef<WebPagePanel> current;
-    return current;
-}
-
 void DebugLine(const char* text)
 {
     api::Debug::Log(ScriptStringNew(text).Get());
@@ -69,15 +63,12 @@ std::string AddressOf(const WebPagePanel& panel)
 
 void WebPagePanel::Start()
 {
-    Current() = ScriptRef<WebPagePanel>(this);
     view = ScriptRef<webviewplugin::WebViewObject>(CreateView());
     view->Load(AddressOf(*this));
 }
 
 void WebPagePanel::OnDestroy()
 {
-    if (Current().Get() == this)
-        Current() = ScriptRef<WebPagePanel>();
     if (api::Object::op_Implicit(view.Get()))
     {
         view->loadComplete.clear();
@@ -135,23 +126,6 @@ bool WebPagePanel::OnCloseRequest()
     view->Hide(fade, edge, lit::kWebPageAnimationSeconds, [] { DebugLine(lit::kWebPageHiddenLine); });
     view->HideToolbar(true);
     return false;
-}
-
-WebPagePanel* WebPagePanel::GetCurrent()
-{
-    WebPagePanel* panel = Current().Get();
-    return api::Object::op_Implicit(panel) ? panel : nullptr;
-}
-
-std::string WebPagePanel::GetPageText() const
-{
-    return api::Object::op_Implicit(view.Get()) ? view->PageText() : std::string();
-}
-
-void WebPagePanel::Close()
-{
-    if (api::Object::op_Implicit(view.Get()))
-        OnCloseRequest();
 }
 
 void RegisterWebPagePanelClass()

@@ -1,8 +1,7 @@
 // WebPagePanel: shows one fixed web page through the web view plugin. It makes the web view on
 // a scene object of a fixed name when it starts (reusing an object of that name), loads the
 // page, shows it sliding and fading once it has loaded, hides it the same way when the view asks
-// to close, and applies margins typed into four text inputs. It is also the helpers' web page
-// (GetCurrent, the page text, Close). Main thread.
+// to close, and applies margins typed into four text inputs. Main thread.
 #pragma once
 
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
@@ -42,12 +41,6 @@ struct WebPagePanel : OrvexEngine::MonoBehaviour
     void Show();
     // An empty input is 0; a text that is no integer raises the format error.
     void ApplyInsets();
-
-    // The helpers' side: the panel that started last and is still alive, its page's text, and
-    // its close (the view hides as on the view's own close request).
-    static WebPagePanel* GetCurrent();
-    std::string GetPageText() const;
-    void Close();
 
     void OnLoadComplete(bool success, const std::string& error);
     bool OnCloseRequest();

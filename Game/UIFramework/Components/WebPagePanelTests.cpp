@@ -82,8 +82,7 @@ TEST(WebPagePanel, ALoadedPageShowsWithItsToolbarAndTheCloseRequestHidesIt)
     good.StartPanel();
     good.Settle();
     ASSERT_TRUE(good.panel->loaded);
-    EXPECT_EQ(Game::WebPagePanel::GetCurrent(), good.panel);
-    EXPECT_EQ(good.panel->GetPageText(), "the news");
+    EXPECT_EQ(good.panel->view->PageText(), "the news");
     good.panel->Show();
     EXPECT_TRUE(good.panel->view->IsShown());
     EXPECT_TRUE(good.panel->view->toolbarShown);

@@ -1,0 +1,23 @@
+#include "Game/Helpers/HelperClasses.h"
+
+#include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/PrefabInstancePool.h"
+#include "Game/Helpers/SmallHelpers.h"
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/StickerPanel.h"
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Helpers/WebLoginPanel.h"
+
+namespace Game
+{
+void RegisterHelperClasses()
+{
+    RegisterWebLoginPanelClass();
+    HandRankViewClass();
+    StickerPanelClass();
+    TablePresenterClass();
+    RegisterCodeSubmitFormClass();
+    RegisterSmallHelperClasses();
+    RegisterPrefabInstancePoolClass();
+}
+} // namespace Game

@@ -1,0 +1,152 @@
+#include "Game/Helpers/PrefabInstancePool.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+
+#include <string>
+
+namespace Game
+{
+namespace prefabinstancepool
+{
+namespace api = OrvexEngine;
+
+ScriptRef<PrefabInstancePool>& Registered()
+{
+    static ScriptRef<PrefabInstancePool> instance;
+    return instance;
+}
+
+PrefabInstancePool& Require()
+{
+    PrefabInstancePool* pool = PrefabInstancePool::Instance();
+    if (pool == nullptr)
+        RaiseNullReferenceError();
+    return *pool;
+}
+
+std::string Described(const char* prefix, api::GameObject* prefab, int32_t id)
+{
+    namespace lit = GameLiterals::PrefabPool;
+    return std::string(prefix) + ScriptStringToUtf8(prefab->get_name().Get()) + lit::kPoolIdPrefix + std::to_string(id) + lit::kPoolMissingSuffix;
+}
+} // namespace prefabinstancepool
+
+PrefabInstancePool* PrefabInstancePool::Instance()
+{
+    PrefabInstancePool* pool = prefabinstancepool::Registered().Get();
+    return OrvexEngine::Object::op_Implicit(pool) ? pool : nullptr;
+}
+
+void PrefabInstancePool::Awake()
+{
+    if (Instance() != nullptr)
+        OrvexEngine::Debug::LogWarning(ScriptStringNew(GameLiterals::PrefabPool::kPoolDuplicateWarning).Get());
+    prefabinstancepool::Registered() = ScriptRef<PrefabInstancePool>(this);
+}
+
+void PrefabInstancePool::OnDestroy()
+{
+    if (prefabinstancepool::Registered().Get() == this)
+        prefabinstancepool::Registered() = nullptr;
+}
+
+void PrefabInstancePool::Start()
+{
+    ready = false;
+    for (size_t i = 0; i < prefabs.size(); ++i)
+        Preload(prefabs[i].Get(), i < preloadCounts.size() ? preloadCounts[i] : 0);
+    ready = true;
+}
+
+bool PrefabInstancePool::IsReady()
+{
+    return prefabinstancepool::Require().ready;
+}
+
+void PrefabInstancePool::Preload(OrvexEngine::GameObject* prefab, int32_t count)
+{
+    namespace api = OrvexEngine;
+    PrefabInstancePool& pool = prefabinstancepool::Require();
+    if (prefab == nullptr)
+        RaiseNullReferenceError();
+    const int32_t id = prefab->GetInstanceID();
+    if (pool.pools.count(id) == 0)
+    {
+        pool.pools[id];
+        pool.nextIndex[id] = 0;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ScriptRef<api::GameObject> copy = api::CastResult<api::GameObject>(api::Object::Instantiate(prefab));
+        if (!copy)
+            RaiseNullReferenceError();
+        copy->SetActive(false);
+        if (pool.hideInstances)
+            copy->set_hideFlags(1);
+        pool.pools[id].push_back(copy);
+    }
+}
+
+OrvexEngine::GameObject* PrefabInstancePool::Take(OrvexEngine::GameObject* prefab, bool activate)
+{
+    PrefabInstancePool& pool = prefabinstancepool::Require();
+    if (prefab == nullptr)
+        RaiseNullReferenceError();
+    const int32_t id = prefab->GetInstanceID();
+    const auto found = pool.nextIndex.find(id);
+    if (found == pool.nextIndex.end())
+    {
+        OrvexEngine::Debug::LogError(ScriptStringNew(prefabinstancepool::Described(GameLiterals::PrefabPool::kPoolMissingPrefix, prefab, id).c_str()).Get());
+        return nullptr;
+    }
+    std::vector<ScriptRef<OrvexEngine::GameObject>>& copies = pool.pools[id];
+    if (copies.empty())
+        RaiseIndexError();
+    const int32_t i = found->second;
+    found->second = i + 1 >= int32_t(copies.size()) ? 0 : i + 1;
+    OrvexEngine::GameObject* copy = copies[size_t(i)].Get();
+    if (activate && OrvexEngine::Object::op_Implicit(copy))
+        copy->SetActive(true);
+    return copy;
+}
+
+void PrefabInstancePool::Unload(OrvexEngine::GameObject* prefab)
+{
+    PrefabInstancePool& pool = prefabinstancepool::Require();
+    if (prefab == nullptr)
+        RaiseNullReferenceError();
+    const int32_t id = prefab->GetInstanceID();
+    const auto found = pool.pools.find(id);
+    if (found == pool.pools.end())
+    {
+        OrvexEngine::Debug::LogWarning(
+            ScriptStringNew(prefabinstancepool::Described(GameLiterals::PrefabPool::kPoolUnloadMissingPrefix, prefab, id).c_str()).Get());
+        return;
+    }
+    while (!found->second.empty())
+    {
+        if (OrvexEngine::Object::op_Implicit(found->second.back().Get()))
+            OrvexEngine::Object::Destroy(found->second.back().Get());
+        found->second.pop_back();
+    }
+    pool.pools.erase(found);
+    pool.nextIndex.erase(id);
+}
+
+void RegisterPrefabInstancePoolClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "PrefabInstancePool") != nullptr)
+        return;
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PrefabInstancePool>(image, "", "PrefabInstancePool", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<PrefabInstancePool, &PrefabInstancePool::Awake>(klass, "Awake");
+    ScriptAddVoidMethod<PrefabInstancePool, &PrefabInstancePool::Start>(klass, "Start");
+    ScriptAddVoidMethod<PrefabInstancePool, &PrefabInstancePool::OnDestroy>(klass, "OnDestroy");
+}
+} // namespace Game

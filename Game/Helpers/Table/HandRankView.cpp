@@ -1,0 +1,141 @@
+#include "Game/Helpers/Table/HandRankView.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Platform/GameKits/Tween/SequenceKit.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+namespace Game
+{
+namespace handrankview
+{
+namespace lit = GameLiterals::TablePresenterTexts;
+using Cards = std::vector<ScriptRef<CardEntry>>;
+
+int32_t RankOf(const Cards& cards, size_t index)
+{
+    return cards[index] ? cards[index]->rank : 0;
+}
+
+std::string OneRank(const Cards& cards)
+{
+    if (cards.empty())
+        return std::string();
+    return FormatComposite(lit::kHandFormatOneRank, { HandRankView::RankName(RankOf(cards, 0)), lit::kHandPiece1 });
+}
+
+std::string TwoRanks(const Cards& cards)
+{
+    if (cards.size() < 5)
+        return std::string();
+    return FormatComposite(lit::kHandFormatTwoRanks,
+                           { HandRankView::RankName(RankOf(cards, 0)), lit::kHandPiece2, HandRankView::RankName(RankOf(cards, 2)), lit::kHandPiece2 });
+}
+
+std::string Joined(const Cards& cards)
+{
+    if (cards.size() < 5)
+        return std::string();
+    return FormatComposite(lit::kHandFormatTwoRanksJoined, { HandRankView::RankName(RankOf(cards, 0)), lit::kHandPiece2, lit::kHandPiece3,
+                                                             HandRankView::RankName(RankOf(cards, 3)), lit::kHandPiece2 });
+}
+} // namespace handrankview
+
+std::string HandRankView::RankName(int32_t cardRank)
+{
+    if (cardRank < 1 || cardRank > 13)
+        return std::string();
+    return GameLiterals::TablePresenterTexts::kRankNames[cardRank - 1];
+}
+
+std::string HandRankView::NameKey(int32_t rank)
+{
+    namespace lit = GameLiterals::TablePresenterTexts;
+    static const char* const kKeys[] = { lit::kHandKey0, lit::kHandKey1, lit::kHandKey2, lit::kHandKey3, lit::kHandKey4, lit::kHandKey5,
+                                         lit::kHandKey6, lit::kHandKey7, lit::kHandKey8, lit::kHandKey9, lit::kHandKey10 };
+    return rank >= 0 && rank <= 10 ? kKeys[rank] : std::string();
+}
+
+HandDescription HandRankView::Describe(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards)
+{
+    namespace hr = handrankview;
+    HandDescription d;
+    d.handRank = rank;
+    d.nameKey = NameKey(rank);
+    switch (rank)
+    {
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 7: d.detailText = hr::OneRank(cards); break;
+    case 2: d.detailText = hr::TwoRanks(cards); break;
+    case 6: d.detailText = hr::Joined(cards); break;
+    case 8:
+    case 9:
+    case 10: d.detailText = d.nameKey; break;
+    default: break;
+    }
+    return d;
+}
+
+void HandRankView::Show(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards)
+{
+    if (rank == -999)
+    {
+        if (IsAlive(bar.Get()))
+            bar->set_fillAmount(0.0f);
+        if (IsAlive(captionLabel.Get()))
+            captionLabel->set_text(ScriptStringNew("").Get());
+        return;
+    }
+    ShowBar(rank, cards);
+    ShowLabel(rank, cards);
+}
+
+void HandRankView::ShowBar(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards)
+{
+    const HandDescription d = Describe(rank, cards);
+    TweenBar(float(d.handRank) / 10.0f, 1.0f);
+    OrvexEngine::Debug::Log(ScriptStringNew((std::string(GameLiterals::TablePresenterTexts::kHandLogPrefix) + std::to_string(rank)).c_str()).Get());
+}
+
+void HandRankView::ShowLabel(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards)
+{
+    if (IsAlive(captionLabel.Get()))
+        captionLabel->set_text(ScriptStringNew(Localization::Get(Describe(rank, cards).nameKey).c_str()).Get());
+}
+
+void HandRankView::TweenBar(float end, float duration)
+{
+    if (!IsAlive(bar.Get()))
+        return;
+    bar->set_fillAmount(0.0f);
+    ScriptRef<OrvexEngine::UI::Image> image = bar;
+    barTween = GameKits::TweenFloat([image] { return IsAlive(image.Get()) ? image->get_fillAmount() : 0.0f; },
+                                    [image](float value) {
+                                        if (IsAlive(image.Get()))
+                                            image->set_fillAmount(value);
+                                    },
+                                    end, duration);
+}
+
+ScriptClass* HandRankViewClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClass* existing = ScriptClassFromName(image, "", "HandRankView"))
+        return existing;
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<HandRankView>(image, "", "HandRankView", MessagingBehaviourClass());
+    ScriptAddField(klass, "bar", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::UI::Image>()), kScriptFieldPublic, ScriptFieldOffset(&HandRankView::bar));
+    ScriptAddField(klass, "captionLabel", ScriptTypeOf(OrvexEngine::ScriptClassOf<OrvexEngine::UI::Text>()), kScriptFieldPublic,
+                   ScriptFieldOffset(&HandRankView::captionLabel));
+    return klass;
+}
+} // namespace Game

@@ -1,0 +1,107 @@
+// Short and full amount texts, typed amounts read back, and the hand rank view's descriptions,
+// bar and caption.
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/NumberText.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace numbertexttests
+{
+namespace lit = GameLiterals::TablePresenterTexts;
+using Game::CardEntry;
+
+TEST(NumberText, AbbreviateKeepsSmallAmountsAndShortensThousandsAndMillions)
+{
+    struct Case
+    {
+        double value;
+        std::string text;
+    };
+    const Case cases[] = {
+        { 999, "999" },       { 1000, "1K" },       { 999999, "999.999K" }, { 1000000, "1M" },
+        { 25000000, "25M" },  { -5000, "-5000" },   { 1500, "1.5K" },       { 0.5, "0.5" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Game::NumberText::Abbreviate(c.value), c.text) << c.value;
+    EXPECT_EQ(Game::NumberText::Abbreviate(int32_t(1500), "{0}K", "{0}M", "{0}B"), Game::NumberText::Abbreviate(1500.0f, "{0}K", "{0}M", "{0}B"));
+    EXPECT_EQ(Game::NumberText::Abbreviate(int64_t(-5000), "{0}K", "{0}M", "{0}B"), "-5000");
+    EXPECT_EQ(Game::NumberText::Abbreviate(2000.0, "{0} K ", "{0}M", ""), "2K") << "every trimmed text goes";
+}
+
+TEST(NumberText, FullAmountsAndTypedAmounts)
+{
+    EXPECT_EQ(Game::NumberText::FormatNumber(1234567.6), "1,234,568");
+    EXPECT_EQ(Game::NumberText::FormatAmount(1234.5), "1,234.5");
+    EXPECT_EQ(Game::NumberText::FormatAmount(-12), "-12");
+    EXPECT_EQ(Game::NumberText::ParseNumber(" $1,250.5 "), 1250.5);
+    const auto raised = bindingstest::Catch([] { Game::NumberText::ParseNumber("12abc"); });
+    EXPECT_EQ(raised.className, "System.FormatException");
+}
+
+TEST(HandRankView, DescriptionsNameTheDecidingRanks)
+{
+    gametest::GameScope scope;
+    const std::vector<ScriptRef<CardEntry>> five = { CardEntry::New(1, 1), CardEntry::New(2, 1), CardEntry::New(3, 13),
+                                                     CardEntry::New(1, 13), CardEntry::New(4, 5) };
+    struct Case
+    {
+        int32_t rank;
+        size_t cards;
+        std::string key;
+        std::string detail;
+    };
+    const Case cases[] = {
+        { 1, 5, lit::kHandKey1, "Ace high" },
+        { 2, 5, lit::kHandKey2, "Aces and Kings" },
+        { 2, 4, lit::kHandKey2, "" },
+        { 6, 5, lit::kHandKey6, "Aces over Kings" },
+        { 0, 0, lit::kHandKey0, "" },
+        { 9, 0, lit::kHandKey9, lit::kHandKey9 },
+        { 11, 5, "", "" },
+        { -1, 5, "", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rank);
+        const Game::HandDescription d = Game::HandRankView::Describe(c.rank, { five.begin(), five.begin() + long(c.cards) });
+        EXPECT_EQ(d.nameKey, c.key);
+        EXPECT_EQ(d.detailText, c.detail);
+        EXPECT_EQ(d.handRank, c.rank);
+    }
+    EXPECT_EQ(Game::HandRankView::RankName(0), "");
+    EXPECT_EQ(Game::HandRankView::RankName(14), "");
+    EXPECT_EQ(Game::HandRankView::RankName(12), "Queen");
+}
+
+TEST(HandRankView, RankFiveFillsTheBarToHalfInOneSecondAndNoHandClearsIt)
+{
+    gametest::GameScope scope;
+    GameKits::KillAllTweens();
+    auto* view = scope.AddScript<Game::HandRankView>(Game::HandRankViewClass());
+    view->bar = scope.MakeObject("Bar")->AddComponent<OrvexEngine::UI::Image>();
+    view->captionLabel = scope.MakeObject("Caption")->AddComponent<OrvexEngine::UI::Text>();
+    view->Show(5, {});
+    EXPECT_EQ(view->bar->get_fillAmount(), 0.0f);
+    EXPECT_EQ(gametest::Utf8(view->captionLabel->get_text().Get()), Game::Localization::Get(lit::kHandKey5));
+    for (int i = 0; i < 6; ++i)
+        scope.Frame(0.1);
+    EXPECT_GT(view->bar->get_fillAmount(), 0.0f);
+    EXPECT_LT(view->bar->get_fillAmount(), 0.5f);
+    for (int i = 0; i < 6; ++i)
+        scope.Frame(0.1);
+    EXPECT_FLOAT_EQ(view->bar->get_fillAmount(), 0.5f);
+    view->Show(-999, {});
+    view->Show(-999, {});
+    EXPECT_EQ(view->bar->get_fillAmount(), 0.0f);
+    EXPECT_EQ(gametest::Utf8(view->captionLabel->get_text().Get()), "");
+    GameKits::KillAllTweens();
+}
+} // namespace numbertexttests

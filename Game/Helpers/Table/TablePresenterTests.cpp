@@ -1,0 +1,509 @@
+// The first table's presenter on its screen (context, model, view, seat views, network view over
+// a recording client): view events become requests (seat clicks while a buy-in runs, leaving,
+// auto top-up, a wrongly typed raise), the buy-in answers' amounts, seats taken and left, board
+// cards, the reveal after the deal, the pre-selected actions, and pots paid out.
+#include "Game/Helpers/Table/TablePresenter.h"
+
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/SitInDialog.h"
+#include "Game/Table/Screens/TableView.h"
+#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/Table/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace tablepresentertests
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace lit = GameLiterals::TablePresenterTexts;
+namespace screenlit = GameLiterals::TableScreen;
+using tablescreentest::TableScreen;
+
+struct PresenterFixture
+{
+    TableScreen screen;
+    Game::TableView* view = nullptr;
+    Game::TablePresenter* presenter = nullptr;
+    std::vector<ScriptRef<api::GameObject>> loose;
+    std::vector<GameKits::SpawnPool*> pools;
+    ScriptRef<Game::CardSet> deck;
+
+    explicit PresenterFixture(int32_t seats = 4, int32_t boardCards = 5)
+    {
+        GameKits::KillAllTweens();
+        presenter = screen.presenter;
+        ScriptRef<api::GameObject> context = screen.hub->get_gameObject();
+        view = context->AddComponent<Game::TableView>().Get();
+        // A deck without pictures: the card views take each card's suit and rank from it.
+        deck = context->AddComponent<Game::CardSet>();
+        deck->Construct();
+        deck->entries = ScriptArrayNew(Game::CardEntryClass(), 52);
+        for (int32_t suit = 1; suit <= 4; ++suit)
+            for (int32_t rank = 1; rank <= 13; ++rank)
+                deck->entries->At<ScriptObject*>(size_t(suit * 13 + rank - 14)) = Game::CardEntry::New(suit, rank).Detach();
+        view->firstActionButton = Button("First");
+        view->secondActionButton = Button("Second");
+        for (int32_t i = 0; i < seats; ++i)
+        {
+            auto* seat = screen.scope.AddScript<Game::PlayerSeatView>(Game::PlayerSeatViewClass());
+            seat->context = ScriptRef<Game::MessageHub>(screen.hub);
+            seat->nameLabel = screen.scope.MakeObject("Name")->AddComponent<ui::Text>();
+            seat->chipsLabel = screen.scope.MakeObject("Chips")->AddComponent<ui::Text>();
+            for (int slot = 0; slot < 4; ++slot)
+                seat->cardViews.push_back(Card());
+            seat->get_gameObject()->SetActive(false);
+            view->seatViews.push_back(ScriptRef<Game::PlayerSeatView>(seat));
+            ScriptRef<api::GameObject> marker = screen.scope.MakeObject("SitHere");
+            view->emptySeatButtons.push_back(marker->get_transform());
+        }
+        for (int32_t i = 0; i < boardCards; ++i)
+            view->boardCards.push_back(Card());
+        screen.client->sent.clear();
+    }
+    ~PresenterFixture()
+    {
+        GameKits::KillAllTweens();
+        for (GameKits::SpawnPool* pool : pools)
+            GameKits::PoolRegistry::Remove(pool);
+        for (const auto& go : loose)
+            if (Game::IsAlive(go.Get()))
+                api::Object::DestroyImmediate(go.Get());
+    }
+    PresenterFixture(const PresenterFixture&) = delete;
+    PresenterFixture& operator=(const PresenterFixture&) = delete;
+
+    ScriptRef<Game::CardView> Card()
+    {
+        ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
+        loose.push_back(go);
+        go->AddComponent<ui::Image>();
+        ScriptRef<Game::CardView> card = go->AddComponent<Game::CardView>();
+        card->image = go->GetComponent<ui::Image>();
+        card->cardSet = deck;
+        go->SetActive(false);
+        return card;
+    }
+
+    // A button with the label child the action bar writes.
+    ScriptRef<api::Component> Button(const char* name)
+    {
+        ScriptRef<api::GameObject> button = screen.scope.MakeObject(name);
+        ScriptRef<api::GameObject> label = screen.scope.MakeObject(screenlit::kChildButtonLabel);
+        label->AddComponent<ui::Text>();
+        label->get_transform()->SetParent(button->get_transform().Get(), false);
+        return button->get_transform();
+    }
+
+    // A chip pile over its own pool, holding amount.
+    Game::ChipStack* Stack(const std::string& poolName, double amount)
+    {
+        ScriptRef<api::GameObject> pools = screen.scope.MakeObject("Pools");
+        this->pools.push_back(GameKits::PoolRegistry::Create(pools.Get(), poolName));
+        auto* stack = screen.scope.AddScript<Game::ChipStack>(gametest::GameClass("ChipStack"));
+        ScriptRef<api::GameObject> prefab = screen.scope.MakeObject("Chip");
+        prefab->AddComponent<ui::Image>();
+        prefab->SetActive(false);
+        stack->chipPrefab = ScriptRef<api::Component>(prefab->get_transform().Get());
+        stack->container = screen.scope.MakeObject("Container")->get_transform();
+        stack->poolName = ScriptStringNew(poolName.c_str());
+        ScriptRef<ScriptArray> denominations = ScriptArrayNew(ScriptGetCorlibClasses().single, 2);
+        denominations->At<float>(0) = 100.0f;
+        denominations->At<float>(1) = 10.0f;
+        stack->denominations = denominations;
+        stack->amount = amount;
+        return stack;
+    }
+
+    // The view event with its arguments.
+    void Raise(const char* name, ScriptObject* sender = nullptr, std::vector<ScriptRef<ScriptObject>> args = {})
+    {
+        ScriptRef<ScriptArray> array = ScriptArrayNew(ScriptGetCorlibClasses().object, args.size());
+        for (size_t i = 0; i < args.size(); ++i)
+            array->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(args[i]).Detach();
+        screen.hub->Broadcast(ScriptStringNew(name).Get(), sender, array.Get());
+    }
+    static ScriptRef<ScriptObject> Boxed(double value) { return ScriptValueBox(ScriptGetCorlibClasses().doubleClass, &value); }
+    static ScriptRef<ScriptObject> Boxed(int32_t value) { return ScriptValueBox(ScriptGetCorlibClasses().int32, &value); }
+
+    std::vector<std::string> Commands() const
+    {
+        std::vector<std::string> out;
+        for (const auto& request : screen.client->sent)
+            out.push_back(request->Command.value_or(""));
+        return out;
+    }
+    Game::PlayerSeatView* SeatView(int32_t seat) const { return view->seatViews[size_t(seat) - 1].Get(); }
+};
+
+std::string TextOf(ui::Text* label)
+{
+    return gametest::Utf8(label->get_text().Get());
+}
+
+TEST(TablePresenter, ASecondSeatTapBeforeTheBalanceReplySendsNothing)
+{
+    PresenterFixture f;
+    f.presenter->SetSeatCount(4);
+    ScriptRef<api::GameObject> button = f.screen.scope.MakeObject("Seat3");
+    ScriptRef<Game::EmptySeatButton> seat3 = button->AddComponent<Game::EmptySeatButton>();
+    seat3->seatNumber = 3;
+    f.Raise(lit::kTableEventSeatClicked, seat3.Get());
+    f.Raise(lit::kTableEventSeatClicked, seat3.Get());
+    EXPECT_EQ(f.Commands(), std::vector<std::string>{ screenlit::kCmdGetBalance });
+    EXPECT_TRUE(f.presenter->seatPending);
+    EXPECT_EQ(f.presenter->pendingSeat, 3);
+}
+
+TEST(TablePresenter, ASeatTapFromAnythingButASeatButtonIsTheCastError)
+{
+    PresenterFixture f;
+    const auto raised = bindingstest::Catch([&] { f.Raise(lit::kTableEventSeatClicked, f.view); });
+    EXPECT_EQ(raised.className, "System.InvalidCastException");
+    EXPECT_TRUE(f.Commands().empty());
+}
+
+TEST(TablePresenter, LeavingTwiceSendsOneStandUpAndOneRoomLeave)
+{
+    PresenterFixture f;
+    f.screen.Seats(4, { "erin", "dana" });
+    f.Raise(lit::kTableEventLeaveTable);
+    f.Raise(lit::kTableEventLeaveTable);
+    EXPECT_EQ(f.Commands(), std::vector<std::string>{ screenlit::kCmdStandUp });
+    EXPECT_EQ(f.screen.client->leftRooms.size(), 1u);
+    EXPECT_TRUE(f.presenter->leaving);
+    EXPECT_TRUE(f.presenter->awaitingRoomLeft);
+    EXPECT_TRUE(f.screen.ui->IsLoadingShown());
+}
+
+TEST(TablePresenter, LeavingOffTheCurrentConnectionLoadsTheLobbyAndSendsNothing)
+{
+    PresenterFixture f;
+    f.screen.Seats(4, { "dana" });
+    f.screen.manager->SetConnectionKind(Game::kConnectionKindLegacyClient);
+    f.Raise(lit::kTableEventLeaveTable);
+    EXPECT_TRUE(f.Commands().empty());
+    EXPECT_TRUE(f.screen.client->leftRooms.empty());
+    EXPECT_EQ(tablescreentest::LoadedScenes(), std::vector<std::string>{ GameLiterals::Network::kLobbySceneName });
+}
+
+TEST(TablePresenter, TheAutoTopUpSettingSendsTheChosenAmountOrZero)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> toggles;
+        std::vector<double> amounts;
+        bool enabled;
+        int32_t amount;
+    };
+    const Case cases[] = {
+        { "no toggle on: off with 0", { false, false }, { 100, 200 }, false, 0 },
+        { "the second toggle picks the second amount", { false, true }, { 100, 200 }, true, 200 },
+        { "a toggle on and no amounts: on with 0", { true, false }, {}, true, 0 },
+        { "a toggle past the amounts: on with 0", { false, true }, { 100 }, true, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PresenterFixture f(0, 0);
+        for (bool on : c.toggles)
+        {
+            ScriptRef<ui::Toggle> toggle = f.screen.scope.MakeObject("TopUp")->AddComponent<ui::Toggle>();
+            toggle->set_isOn(on);
+            f.view->autoRebuyToggles.push_back(toggle);
+        }
+        f.screen.model->autoRebuyAmounts = c.amounts;
+        f.Raise(lit::kTableEventAutoTopUp);
+        ASSERT_EQ(f.screen.client->sent.size(), 1u);
+        const auto& parameters = *f.screen.client->sent[0]->Parameters;
+        EXPECT_EQ(f.screen.client->sent[0]->Command, screenlit::kCmdAutoRebuy);
+        EXPECT_EQ(parameters.GetBool(screenlit::kKeyEnabled), c.enabled);
+        EXPECT_EQ(parameters.GetInt(screenlit::kKeyAmount), c.amount);
+    }
+}
+
+TEST(TablePresenter, ArgumentsOfTheWrongKindAreTheCastErrorAndSendNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* event;
+        std::vector<ScriptRef<ScriptObject>> args;
+    };
+    const std::vector<Case> cases = {
+        { "a raise of an int", lit::kTableEventRaise, { PresenterFixture::Boxed(int32_t(40)) } },
+        { "a raise without an amount", lit::kTableEventRaise, {} },
+        { "a chat of a number", lit::kTableEventSendChat, { PresenterFixture::Boxed(1.0) } },
+        { "a top-up of a text", lit::kTableEventTopUp, { ScriptRef<ScriptObject>(ScriptStringNew("5").Get()) } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PresenterFixture f(0, 0);
+        const auto raised = bindingstest::Catch([&] { f.Raise(c.event, nullptr, c.args); });
+        EXPECT_EQ(raised.className, "System.InvalidCastException");
+        EXPECT_TRUE(f.Commands().empty());
+        EXPECT_FALSE(f.screen.ui->IsLoadingShown());
+    }
+}
+
+TEST(TablePresenter, EventsBecomeTheirRequestsAndUnknownNamesDoNothing)
+{
+    struct Case
+    {
+        const char* event;
+        std::vector<ScriptRef<ScriptObject>> args;
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        { lit::kTableEventStandUp, {}, screenlit::kCmdStandUp },
+        { lit::kTableEventCheckCall, {}, screenlit::kCmdPlayerAction },
+        { lit::kTableEventRaise, { PresenterFixture::Boxed(80.0) }, screenlit::kCmdPlayerAction },
+        { lit::kTableEventFold, {}, screenlit::kCmdPlayerAction },
+        { lit::kTableEventSendChat, { ScriptRef<ScriptObject>(ScriptStringNew("gg").Get()) }, screenlit::kCmdChat },
+        { lit::kTableEventTopUp, { PresenterFixture::Boxed(500.0) }, screenlit::kCmdTopUp },
+        { lit::kTableEventCancelStandUp, {}, screenlit::kCmdSitBack },
+        { lit::kTableEventSendSticker, { ScriptRef<ScriptObject>(ScriptStringNew("stickers_wave").Get()) }, screenlit::kCmdSticker },
+        { "table.noSuchEvent", {}, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.event);
+        PresenterFixture f(0, 0);
+        f.Raise(c.event, nullptr, c.args);
+        EXPECT_EQ(f.Commands(), c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.command });
+    }
+}
+
+TEST(TablePresenter, BuyInAnswersSendTheirAmountsRoundedAndEndTheExchange)
+{
+    struct Case
+    {
+        const char* name;
+        bool sitDown;
+        double amount;
+        std::string command;
+        int32_t sent;
+    };
+    const Case cases[] = {
+        { "sit down 2.5 goes to the even 2", true, 2.5, screenlit::kCmdSitDown, 2 },
+        { "sit down 3.5 goes to the even 4", true, 3.5, screenlit::kCmdSitDown, 4 },
+        { "buy chips 2.9 is floored to 2", false, 2.9, screenlit::kCmdRebuy, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PresenterFixture f(0, 0);
+        f.presenter->pendingSeat = 5;
+        f.presenter->seatPending = true;
+        Game::SitInRequest request;
+        request.seat = 5;
+        request.amount = c.amount;
+        if (c.sitDown)
+            f.presenter->ConfirmSitDown(request);
+        else
+            f.presenter->ConfirmBuyChips(request);
+        ASSERT_EQ(f.Commands(), std::vector<std::string>{ c.command });
+        EXPECT_EQ(f.screen.client->sent[0]->Parameters->GetInt(screenlit::kKeyChips), c.sent);
+        EXPECT_FALSE(f.presenter->seatPending);
+        EXPECT_EQ(f.presenter->pendingSeat, -1);
+    }
+}
+
+TEST(TablePresenter, TheSitDownDialogKeepsTheSeatAndEndsThePendingTap)
+{
+    PresenterFixture f(0, 0);
+    f.screen.model->minBuyIn = 400;
+    f.screen.model->maxBuyIn = 2000;
+    f.screen.model->balance = 250;
+    f.presenter->seatPending = true;
+    f.presenter->pendingSeat = 2;
+    f.presenter->OpenSitInDialog();
+    EXPECT_EQ(f.presenter->sitInDialogSeat, 2);
+    EXPECT_FALSE(f.presenter->seatPending);
+    EXPECT_EQ(f.presenter->pendingSeat, 2);
+}
+
+TEST(TablePresenter, ASeatedPlayerShowsTheUserIdAndLeavesWhateverTheLetterCase)
+{
+    PresenterFixture f;
+    f.presenter->SetSeatCount(4);
+    f.presenter->SeatPlayer(2, "Erin", "", "", 2, 500, 0, 0);
+    const Game::SeatPlayerState& record = *f.screen.model->seats[1];
+    EXPECT_EQ(record.displayName, "Erin");
+    EXPECT_EQ(TextOf(f.SeatView(2)->nameLabel.Get()), "Erin");
+    EXPECT_TRUE(f.SeatView(2)->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(f.view->emptySeatButtons[1]->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(f.view->emptySeatButtons[0]->get_gameObject()->get_activeSelf());
+
+    f.presenter->VacateSeat(2, "someone");
+    EXPECT_EQ(record.playerName, "Erin") << "another id changes nothing";
+    f.presenter->VacateSeat(2, "eRIN");
+    EXPECT_TRUE(record.IsEmpty());
+    EXPECT_EQ(record.status, 1);
+    EXPECT_EQ(record.chips, 0.0);
+    EXPECT_FALSE(f.SeatView(2)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(f.view->emptySeatButtons[1]->get_gameObject()->get_activeSelf());
+}
+
+TEST(TablePresenter, TheLocalPlayersSeatHidesEveryMarker)
+{
+    PresenterFixture f;
+    f.presenter->SetSeatCount(4);
+    f.presenter->SeatPlayer(3, "dana", "Dana", "", 2, 500, 0, 0);
+    for (int32_t seat = 1; seat <= 4; ++seat)
+        EXPECT_FALSE(f.view->emptySeatButtons[size_t(seat) - 1]->get_gameObject()->get_activeSelf()) << seat;
+    EXPECT_FALSE(f.presenter->seatButtonsShown);
+}
+
+TEST(TablePresenter, BoardCardsAlreadyFaceUpStayAndTheFourthGoesToIndexThree)
+{
+    PresenterFixture f(0, 5);
+    using Game::CardEntry;
+    f.presenter->ShowBoardCards({ CardEntry::New(1, 2), CardEntry::New(2, 3), CardEntry::New(3, 4) });
+    // A face-up card is left alone even when the next street names it differently.
+    f.presenter->ShowBoardCards({ CardEntry::New(4, 13), CardEntry::New(2, 3), CardEntry::New(3, 4), CardEntry::New(4, 5) });
+    std::vector<std::string> shown;
+    for (const auto& card : f.view->boardCards)
+        shown.push_back(card->get_gameObject()->get_activeSelf() && !card->IsFaceDown() ? std::to_string(card->GetSuit()) + "/" + std::to_string(card->GetRank())
+                                                                                         : "-");
+    EXPECT_EQ(shown, (std::vector<std::string>{ "1/2", "2/3", "3/4", "4/5", "-" }));
+}
+
+TEST(TablePresenter, ARevealAskedDuringTheDealComesThreeTenthsAfterItEnds)
+{
+    PresenterFixture f;
+    f.presenter->SetSeatCount(4);
+    f.presenter->SeatPlayer(1, "erin", "Erin", "", 2, 500, 0, 0);
+    f.presenter->cardsDealt = false;
+    f.presenter->RevealSeatCards(1, { Game::CardEntry::New(1, 5), Game::CardEntry::New(2, 6) });
+    f.screen.scope.Frame(0.5);
+    EXPECT_TRUE(f.presenter->revealedSeats.empty()) << "still dealing";
+    f.presenter->OnDealFinished();
+    f.screen.scope.Frame(0.02);
+    f.screen.scope.Frame(0.2);
+    EXPECT_TRUE(f.presenter->revealedSeats.empty()) << "0.2 s after the deal";
+    f.screen.scope.Frame(0.15);
+    f.screen.scope.Frame(0.02);
+    EXPECT_EQ(f.presenter->revealedSeats, std::vector<int32_t>{ 1 });
+    EXPECT_FALSE(f.SeatView(1)->cardViews[0]->IsFaceDown());
+}
+
+TEST(TablePresenter, PreSelectedActionsSendWhatTheTurnAllows)
+{
+    struct Case
+    {
+        const char* name;
+        const char* option;
+        double toCall;
+        double raiseMax;
+        std::vector<std::string> actions;
+    };
+    const Case cases[] = {
+        { "check with 0.7 to call checks", lit::kAutoCheck, 0.7, 0, { screenlit::kActionCall } },
+        { "check with 1.0 to call sends nothing", lit::kAutoCheck, 1.0, 0, {} },
+        { "check-fold folds with something to call", lit::kAutoCheckFold, 20, 0, { screenlit::kActionFold } },
+        { "call any calls", lit::kAutoCallAny, 20, 0, { screenlit::kActionCall } },
+        { "raise goes to the maximum", lit::kAutoRaise, 20, 300, { screenlit::kActionRaise } },
+        { "raise without a maximum calls", lit::kAutoRaise, 20, 0, { screenlit::kActionCall } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PresenterFixture f(0, 0);
+        ScriptRef<Game::NamedToggleItem> item = f.screen.scope.MakeObject("PreAction")->AddComponent<Game::NamedToggleItem>();
+        item->itemName = ScriptStringNew(c.option);
+        item->toggle = item->get_gameObject()->AddComponent<ui::Toggle>();
+        item->toggle->set_isOn(true);
+        f.view->preActionItems.push_back(item);
+        f.presenter->ShowActionOptions(8, 1000, c.toCall, 10, c.raiseMax);
+        std::vector<std::string> actions;
+        for (const auto& request : f.screen.client->sent)
+            actions.push_back(request->Parameters->GetText(screenlit::kKeyAction).value_or(""));
+        EXPECT_EQ(actions, c.actions);
+        EXPECT_FALSE(item->IsOn()) << "the choice is used once";
+    }
+}
+
+TEST(TablePresenter, APotTakenPastItsAmountStopsAtZero)
+{
+    PresenterFixture f(2, 0);
+    f.presenter->SetSeatCount(2);
+    f.presenter->SeatPlayer(1, "erin", "Erin", "", 2, 100, 0, 0);
+    Game::ChipStack* pot = f.Stack("presenter-pot", 80);
+    f.view->potNodes.push_back(ScriptRef<Game::ChipStack>(pot));
+    f.screen.model->SetPotsUpTo(1, 80);
+    f.presenter->AwardPot(1, 1, {}, 120, 80, 180);
+    EXPECT_EQ(pot->amount, 0.0);
+    EXPECT_EQ(f.screen.model->GetPot(1), 80.0) << "the stored pot gains the rest, 0";
+    EXPECT_EQ(f.screen.model->seats[0]->chips, 180.0);
+    EXPECT_EQ(f.screen.model->seats[0]->won, 80.0);
+}
+
+TEST(TablePresenter, AnUncontestedWinEmptiesTheOtherPotsOnScreenOnly)
+{
+    PresenterFixture f(2, 0);
+    f.presenter->SetSeatCount(2);
+    f.presenter->SeatPlayer(2, "erin", "Erin", "", 2, 100, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        f.view->potNodes.push_back(ScriptRef<Game::ChipStack>(f.Stack("presenter-pot" + std::to_string(i), 50)));
+    f.screen.model->pots = { 50, 50, 50 };
+    f.presenter->AwardUncontested(2, 150, 250);
+    for (const auto& pot : f.view->potNodes)
+        EXPECT_EQ(pot->amount, 0.0);
+    EXPECT_EQ(f.screen.model->pots, (std::vector<double>{ 50, 50, 50 }));
+    EXPECT_EQ(f.screen.model->seats[1]->chips, 250.0);
+}
+
+TEST(TablePresenter, HandNamesShowForRanksZeroToNineOnly)
+{
+    PresenterFixture f(0, 0);
+    ScriptRef<api::GameObject> node = f.screen.scope.MakeObject("Status");
+    node->AddComponent<ui::Text>();
+    f.view->messageNode = node->get_transform();
+    f.presenter->ShowHandName(4);
+    EXPECT_TRUE(node->get_activeSelf());
+    EXPECT_EQ(TextOf(node->GetComponent<ui::Text>().Get()), Game::UpperCaseRoot(Game::Localization::Get(lit::kHandKey4)));
+    f.presenter->ShowHandName(10);
+    EXPECT_FALSE(node->get_activeSelf());
+}
+
+TEST(TablePresenter, AFoldOffersTheTopUpOnceAHandAndNotAtTheMaximum)
+{
+    struct Case
+    {
+        const char* name;
+        double chips;
+        bool offered;
+    };
+    const Case cases[] = { { "short of the maximum", 300, true }, { "at the maximum", 2000, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PresenterFixture f(2, 0);
+        f.screen.model->minBuyIn = 400;
+        f.screen.model->maxBuyIn = 2000;
+        f.presenter->SetSeatCount(2);
+        f.presenter->SeatPlayer(1, "dana", "Dana", "", 3, c.chips, 0, 0);
+        f.presenter->ApplyAction(12, 1, 0);
+        EXPECT_TRUE(f.presenter->topUpOffered) << "considered once a hand";
+        f.presenter->topUpOffered = false;
+        f.presenter->OfferTopUpIfShort();
+        EXPECT_TRUE(f.presenter->topUpOffered);
+    }
+}
+} // namespace tablepresentertests

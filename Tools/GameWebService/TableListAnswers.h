@@ -1,0 +1,23 @@
+// The table lists of the game's web service: the list path answers, by the request's list kind,
+// the plain records ('#' between records, ',' between fields) the service was given; a kind
+// without a list answers an empty list. The signed-in form (a one-byte post) must carry the
+// session header. The code form's answer beside them.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace gamewebservice
+{
+class GameWebService;
+
+// The built-in lists: two tables of each table kind on the given game server.
+std::map<std::string, std::string> DefaultTableLists(const std::string& host, int port);
+void AddTableListAnswerPaths(GameWebService& service, std::map<std::string, std::string> listsByKind);
+// The code form's path (<request path>code/<second>/<first>): "0#<accepted text>#" for a
+// signed-in post, "1#<refusal>#" without the session header.
+void AddCodeFormAnswerPath(GameWebService& service);
+// The account page's path request (a JSON post naming the player): {"path":"<reply>"}; the
+// pages under the account bases answer a small page.
+void AddAccountPageAnswerPaths(GameWebService& service, std::string reply);
+} // namespace gamewebservice
