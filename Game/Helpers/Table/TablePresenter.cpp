@@ -1117,7 +1117,7 @@ void TablePresenter::ShowBoardCards(const CardList& cards)
     ScriptRef<TableView> view = View();
     if (!view)
         return;
-    const std::vector<ScriptRef<CardView>>& views = view->GetBoardCards();
+    const SceneArray<CardView>& views = view->GetBoardCards();
     for (size_t i = 0; i < cards.size() && i < views.size(); ++i)
     {
         CardView* card = views[i].Get();

@@ -145,7 +145,7 @@ TEST(TableScreenServer, TakingASeatAsksForTheBalanceThenSitsDownAndTheRepliesSea
     ASSERT_TRUE(live.screen->FramesUntil([&] { return live.Shown(taken) == 1; }));
     EXPECT_EQ(presenter.Seat(2).playerName.value_or(""), "ann");
 
-    presenter.sitPending = true;
+    presenter.seatPending = true;
     presenter.pendingSeat = 4;
     live.screen->view->RequestBalanceIfSitPending();
     ASSERT_TRUE(live.screen->FramesUntil([&] { return presenter.sitInDialogSeat == 4; }));
