@@ -116,6 +116,21 @@ struct DealerTable
                 return Utf8(at->GetChild(i)->get_gameObject()->get_name().Get());
         return std::string();
     }
+    // A busted third card in flight to the seat: named with the count 3 (after the name a card
+    // the pool hands out again kept from its landing), landed by 0.35 s; the bust animation
+    // reaches for the seat's animator (the seats have none: its error) at 0.4 s, not before.
+    void LandThirdCardAndBust(SeatView* seat, api::MonoBehaviour* dealer)
+    {
+        const std::string flying = Flying(dealer);
+        ASSERT_GE(flying.size(), 6u);
+        EXPECT_EQ(flying.substr(flying.size() - 6), std::string(DE::NameCountSeparator) + "3");
+        LogCapture log;
+        Watch(0.35);
+        EXPECT_TRUE(SlotShown(seat, 3));
+        EXPECT_FALSE(log.Contains("NullReferenceException")) << "the bust animation not before 0.4 s";
+        Watch(0.1);
+        EXPECT_TRUE(log.Contains("NullReferenceException")) << "the bust animation reached for the seat's animator";
+    }
     static std::string Total(SeatView* seat, int32_t badge) { return Utf8(FirstChildText(seat->labelledMarkers[badge].Get())->get_text().Get()); }
 
     // The laid cards of every seat now: Watch reports the seats that gained one since.
@@ -249,17 +264,8 @@ TEST(Room1CardDealer, AFurtherCardLiesAfterTheActiveOnesAndABustShowsFourTenthsL
     EXPECT_TRUE(f.SlotShown(seat, 2));
     f.dealer->DealCard(12, 2, 25, true, true);
     EXPECT_FLOAT_EQ(f.LaidCard(seat, 3)->get_transform()->get_localPosition().x, 40.0f) << "3 * 40 - 80";
-    // A card the pool hands out again keeps the name its landing gave it, before the count.
-    const std::string flying = f.Flying(f.dealer);
-    ASSERT_GE(flying.size(), 6u);
-    EXPECT_EQ(flying.substr(flying.size() - 6), std::string(DE::NameCountSeparator) + "3");
-    LogCapture log;
-    f.Watch(0.35);
-    EXPECT_TRUE(f.SlotShown(seat, 3));
+    f.LandThirdCardAndBust(seat, f.dealer);
     EXPECT_EQ(f.Total(seat, 0), "25");
-    EXPECT_FALSE(log.Contains("NullReferenceException")) << "the bust animation not before 0.4 s";
-    f.Watch(0.1);
-    EXPECT_TRUE(log.Contains("NullReferenceException")) << "the bust animation reached for the seat's animator";
     // A card without a face deals nothing.
     f.dealer->DealCard(60, 2, 25, true, false);
     EXPECT_EQ(f.LaidCards(seat), 3);
@@ -407,15 +413,7 @@ TEST(Room3CardDealer, AFurtherCardIsTheRowsNextChildAndABustShowsFourTenthsLater
     ScriptRef<api::GameObject> laid(f.LaidCard(seat, 3));
     ASSERT_TRUE(laid);
     EXPECT_FLOAT_EQ(laid->get_transform()->get_localPosition().x, 100.0f);
-    const std::string flying = f.Flying(f.dealer);
-    ASSERT_GE(flying.size(), 6u);
-    EXPECT_EQ(flying.substr(flying.size() - 6), std::string(DE::NameCountSeparator) + "3");
-    LogCapture log;
-    f.Watch(0.35);
-    EXPECT_TRUE(f.SlotShown(seat, 3));
-    EXPECT_FALSE(log.Contains("NullReferenceException")) << "the bust animation not before 0.4 s";
-    f.Watch(0.1);
-    EXPECT_TRUE(log.Contains("NullReferenceException")) << "the bust animation reached for the seat's animator";
+    f.LandThirdCardAndBust(seat, f.dealer);
     f.dealer->DealCard(60, 2, 19, true, false);
     EXPECT_EQ(f.LaidCard(seat, 4), nullptr) << "no face, no card";
 }

@@ -81,6 +81,21 @@ void AppendToName(api::GameObject* object, const std::string& suffix)
 
 void Rename(api::GameObject* object, const char* name) { object->set_name(ScriptStringNew(name).Get()); }
 
+int32_t ValueAt(const std::vector<int32_t>& values, int32_t index)
+{
+    if (index < 0 || size_t(index) >= values.size())
+        RaiseIndexError();
+    return values[size_t(index)];
+}
+
+void PlayAnimator(api::Animator* animator)
+{
+    if (!IsAlive(animator))
+        RaiseNullReferenceError();
+    animator->get_gameObject()->SetActive(true);
+    animator->SetTrigger(ScriptStringNew(GameLiterals::DealEffects::TriggerPlay).Get());
+}
+
 std::string DealtFaceName(int32_t code)
 {
     // The enumerations count rank and suit from 1 (0 is their none); a code past the deck names

@@ -3,6 +3,7 @@
 // by the argument-table tween and the sequence kit, the flying card's fade. Main thread.
 #pragma once
 
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/Transform.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Game
 {
@@ -45,6 +47,11 @@ int32_t ActiveChildCount(OrvexEngine::Transform* parent);
 bool NameHas(OrvexEngine::GameObject* object, const char* part);
 void AppendToName(OrvexEngine::GameObject* object, const std::string& suffix);
 void Rename(OrvexEngine::GameObject* object, const char* name);
+
+// Entry index of a list given by the server (the index error past its end).
+int32_t ValueAt(const std::vector<int32_t>& values, int32_t index);
+// The seat's animator shown and its play trigger set (the null-reference error without one).
+void PlayAnimator(OrvexEngine::Animator* animator);
 
 // The face of a card code (rank code mod 13, suit code div 13, both counted from 0) under the
 // card library; null when it has none of that name.

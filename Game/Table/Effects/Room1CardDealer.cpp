@@ -36,13 +36,6 @@ RoomController1& Room()
     return *room;
 }
 
-int32_t ValueAt(const std::vector<int32_t>& values, int32_t index)
-{
-    if (index < 0 || size_t(index) >= values.size())
-        RaiseIndexError();
-    return values[size_t(index)];
-}
-
 api::GameObject* Row(SeatView& seat, bool rowA) { return Need((rowA ? seat.cardRowA : seat.cardRowB).Get()); }
 
 // The badge showing the hand total of the row (its text on its first child).
@@ -199,10 +192,9 @@ ScriptCoroutine Room1CardDealer::BustSequence(int32_t seatIndex, float delay)
     namespace D = room1carddealer;
     co_yield NewWaitForSeconds(delay);
     SeatView* seat = SeatAt(D::Room().seats, seatIndex);
-    if (!IsAlive(seat) || !IsAlive(seat->bustAnimator.Get()))
+    if (!IsAlive(seat))
         RaiseNullReferenceError();
-    seat->bustAnimator->get_gameObject()->SetActive(true);
-    seat->bustAnimator->SetTrigger(ScriptStringNew(D::DE::TriggerPlay).Get());
+    D::PlayAnimator(seat->bustAnimator.Get());
 }
 
 void Room1CardDealer::OnCardLanded(ScriptObject* parameters)
@@ -223,10 +215,7 @@ void Room1CardDealer::OnCardLanded(ScriptObject* parameters)
         badge->SetActive(true);
         if (landing.rowA && landing.handValue == D::kTwentyOne)
         {
-            if (!IsAlive(seat->total21Animator.Get()))
-                RaiseNullReferenceError();
-            seat->total21Animator->get_gameObject()->SetActive(true);
-            seat->total21Animator->SetTrigger(ScriptStringNew(D::DE::TriggerPlay).Get());
+            D::PlayAnimator(seat->total21Animator.Get());
             StartCoroutine(RoomController1::HideAnimatorAfter(seat->total21Animator, D::kCelebrationSeconds));
         }
     }

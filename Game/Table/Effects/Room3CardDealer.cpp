@@ -44,12 +44,6 @@ SeatView& SeatNumbered(int32_t index)
     return *seat;
 }
 
-int32_t ValueAt(const std::vector<int32_t>& values, int32_t index)
-{
-    if (index < 0 || size_t(index) >= values.size())
-        RaiseIndexError();
-    return values[size_t(index)];
-}
 } // namespace room3carddealer
 
 int32_t Room3OpeningSeat(int32_t index)
@@ -141,11 +135,7 @@ ScriptCoroutine Room3CardDealer::BustSequence(int32_t seatIndex, float delay)
 {
     namespace D = room3carddealer;
     co_yield NewWaitForSeconds(delay);
-    SeatView& seat = D::SeatNumbered(seatIndex);
-    if (!IsAlive(seat.bustAnimator.Get()))
-        RaiseNullReferenceError();
-    seat.bustAnimator->get_gameObject()->SetActive(true);
-    seat.bustAnimator->SetTrigger(ScriptStringNew(D::DE::TriggerPlay).Get());
+    D::PlayAnimator(D::SeatNumbered(seatIndex).bustAnimator.Get());
 }
 
 void Room3CardDealer::OnCardLanded(ScriptObject* parameters)
