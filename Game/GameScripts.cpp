@@ -24,6 +24,10 @@
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
 #include "Game/Table/Effects/TableBDealEffect.h"
+#include "Game/Table/Effects/Room1CardDealer.h"
+#include "Game/Table/Effects/Room3CardDealer.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Components/MusicPlayer.h"
@@ -113,6 +117,10 @@ void RegisterGameScriptClasses()
     Game::RegisterTableControllerAClasses();
     Game::RegisterGameCarouselClasses();
     Game::RegisterTableBDealEffectClass();
+    Game::RegisterRoomControllerClasses();
+    Game::RegisterRoom1CardDealerClass();
+    Game::RegisterRoom3CardDealerClass();
+    Game::RegisterPooledDealEffectClasses();
     Game::RegisterPayloadClasses();
     GameKits::RegisterTweenKitClasses();
     GameKits::RegisterPoolClasses();

@@ -1445,8 +1445,10 @@ inline constexpr const char ChildChip1k[] = "Chip1k";
 // ---- Table view B: the control the popup's close focuses when no seat takes the focus ----
 inline constexpr const char ChildFocusTargetB[] = "SeatInfoCloseB";
 // ---- Table B's hole-card deal: the flying cards' name suffixes by round, the landed card's name ----
-inline constexpr const char NameSuffixFirstCard[] = "_dealA";
-inline constexpr const char NameSuffixSecondCard[] = "_dealB";
+// (The dealers name a further card of a row by NameCountSeparator and its count: the first and
+// second cards' suffixes are that name of counts 1 and 2, so a dealt card's count is its slot.)
+inline constexpr const char NameSuffixFirstCard[] = "_deal1";
+inline constexpr const char NameSuffixSecondCard[] = "_deal2";
 inline constexpr const char NameIdleCardB[] = "IdleCard";
 // ---- The raise panel's modes (which quick-raise buttons show) ----
 inline constexpr const char PanelModeTurn[] = "turn";
@@ -1512,6 +1514,8 @@ inline constexpr char TopUpLevelSeparator = '*';
 inline constexpr const char KeyErrorCode[] = "error";
 inline constexpr const char KeyChips[] = "chips";
 inline constexpr const char LocSeatNotice[] = "seat_notice";
+inline constexpr const char LocTopUpNotice[] = "top_up_notice";
+inline constexpr const char LocActionNotice[] = "action_notice";
 inline constexpr const char LogTopUpResult[] = "Table B: top-up result";
 inline constexpr const char LogTopUpError[] = "Table B: top-up refused, code ";
 // ---- Table B's controls: the away answer, the focus target of a seat's popup, the way back,
@@ -2496,4 +2500,32 @@ inline constexpr const char kPoolUnloadMissingPrefix[] = "PrefabInstancePool: no
 inline constexpr const char kPoolIdPrefix[] = " (id ";
 inline constexpr const char kPoolMissingSuffix[] = ").";
 } // namespace PrefabPool
+// ---- The card dealers and deal effects of the tables and rooms ----
+namespace DealEffects
+{
+// A card of a row's count n is named NameCountSeparator + n: counts 1 and 2 are the first and
+// second cards' suffixes, 3 to 7 the markers below (each names one count, none holds another).
+inline constexpr const char NameCountSeparator[] = "_deal";
+inline constexpr const char NameMarkerCard3[] = "_deal3";
+inline constexpr const char NameMarkerCard4[] = "_deal4";
+inline constexpr const char NameMarkerCard5[] = "_deal5";
+inline constexpr const char NameMarkerCard6[] = "_deal6";
+inline constexpr const char NameMarkerCard7[] = "_deal7";
+inline constexpr const char NamePlacedCardPrefix[] = "Placed";
+inline constexpr const char NameIdleDealtCard[] = "IdleDealtCard";
+inline constexpr const char ChildHiddenCardFace[] = "HiddenFace";
+// A row's slot of count n is its laid card of that count (NamePlacedCardPrefix + n): a landing
+// shows the card laid for it.
+inline constexpr const char ChildFirstCardSlot[] = "Placed1";
+inline constexpr const char ChildSecondCardSlot[] = "Placed2";
+inline constexpr const char ChildCardSlot3[] = "Placed3";
+inline constexpr const char ChildCardSlot4[] = "Placed4";
+inline constexpr const char ChildCardSlot5[] = "Placed5";
+inline constexpr const char ChildCardSlot6[] = "Placed6";
+inline constexpr const char ChildCardSlot7[] = "Placed7";
+inline constexpr const char TriggerPlay[] = "Play";
+inline constexpr const char TriggerClose[] = "Close";
+// The landing message the dealers' flights send to their dealer.
+inline constexpr const char MethodCardLanded[] = "OnCardLanded";
+} // namespace DealEffects
 } // namespace GameLiterals

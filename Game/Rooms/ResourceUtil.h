@@ -24,6 +24,8 @@ struct ResourceUtil
     // A new instance of the prefab under parent at its origin with no local rotation (its scale
     // as the prefab's); null when the prefab is missing.
     static ScriptRef<OrvexEngine::GameObject> InstantiateUnder(OrvexEngine::Transform* parent, OrvexEngine::GameObject* prefab);
+    // The same with no parent: at the world origin with no rotation.
+    static ScriptRef<OrvexEngine::GameObject> InstantiateAtRoot(OrvexEngine::GameObject* prefab) { return InstantiateUnder(nullptr, prefab); }
     // A new instance of the prefab stored under the path, at the world origin with no rotation
     // and no parent; null when no game object is stored there.
     static ScriptRef<OrvexEngine::GameObject> InstantiateResource(const std::string& path);

@@ -12,6 +12,7 @@
 
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Tables/PotView.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -33,7 +34,8 @@ struct LegacyJsonObject;
 
 namespace Game
 {
-// A pot display: the pot's index on the server, its amount text, its chips' container.
+// The plain pot record tables A and A2 still hold (the fifth room shows its pots through the pot
+// behaviour, PotView.h).
 struct PotView
 {
     int32_t index = -1;
@@ -127,7 +129,7 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     ScriptRef<OrvexEngine::UI::InputField> desktopChatInput;
     ScriptRef<OrvexEngine::GameObject> soundOnIcon;
     ScriptRef<OrvexEngine::GameObject> soundOffIcon;
-    std::vector<PotView> potViews;
+    std::vector<ScriptRef<PotViewBehaviour>> potViews;
     ScriptRef<OrvexEngine::Component> roundObjectA;
     ScriptRef<OrvexEngine::Component> roundObjectB;
     ScriptRef<OrvexEngine::GameObject> roundObjectC;
@@ -180,7 +182,7 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void DownloadArrivingAvatar(int32_t seat, const std::string& name);
 
     // ---- Chips, cards and the banner ----
-    ScriptCoroutine CollectBets(float delay, PotView pot, double amount);
+    ScriptCoroutine CollectBets(float delay, ScriptRef<PotViewBehaviour> pot, double amount);
     ScriptCoroutine MuckCards(int32_t seat);
     static GameKits::TweenHandle SlideStack(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
     static GameKits::TweenHandle MoveAndReturn(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);

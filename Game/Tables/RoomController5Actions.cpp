@@ -355,13 +355,15 @@ ScriptCoroutine RoomController5::ResetRound()
         Local().roundValue = 0;
         c.firstDecision = true;
     }
-    for (PotView& pot : c.potViews)
+    for (const ScriptRef<PotViewBehaviour>& pot : c.potViews)
     {
-        pot.index = -1;
-        if (IsAlive(pot.amountText.Get()))
-            pot.amountText->set_text(ScriptStringNew(FR::kZeroAmount).Get());
-        ReturnChildren(pot.chipContainer.Get());
-        Rc5Show(pot.object.Get(), false);
+        if (!IsAlive(pot.Get()))
+            continue;
+        pot->potIndex = -1;
+        if (IsAlive(pot->amountText.Get()))
+            pot->amountText->set_text(ScriptStringNew(FR::kZeroAmount).Get());
+        ReturnChildren(pot->chipHolder.Get());
+        Rc5Show(pot->get_gameObject().Get(), false);
     }
     Rc5Show(ObjectOf(c.roundObjectA.Get()), false);
     c.roundMap.clear();

@@ -93,13 +93,13 @@ GameKits::TweenHandle RoomController5::MoveAndReturn(api::GameObject* object, ap
     return tween;
 }
 
-ScriptCoroutine RoomController5::CollectBets(float delay, PotView pot, double amount)
+ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotViewBehaviour> pot, double amount)
 {
     ScriptRef<RoomController5> self(this);
     co_yield NewWaitForSeconds(delay);
-    if (!IsAlive(self.Get()) || !IsAlive(pot.object.Get()))
+    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()))
         co_return;
-    const api::Vector3 w = pot.object->get_transform()->get_localPosition();
+    const api::Vector3 w = pot->get_transform()->get_localPosition();
     for (size_t i = 0; i < self->seats.size(); ++i)
     {
         SeatView* seat = self->seats[i].Get();
@@ -119,12 +119,11 @@ ScriptCoroutine RoomController5::CollectBets(float delay, PotView pot, double am
         SlideStack(seat->chipStack.Get(), api::Vector3(-p.x - o.x + w.x, -p.y - o.y + w.y, w.z));
     }
     co_yield NewWaitForSeconds(0.5f);
-    if (!IsAlive(self.Get()))
+    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()))
         co_return;
-    if (IsAlive(pot.amountText.Get()))
-        TweenNumber(pot.amountText.Get(), ShownAmount(pot.amountText.Get()), amount);
-    if (IsAlive(pot.object.Get()))
-        pot.object->SetActive(true);
+    if (IsAlive(pot->amountText.Get()))
+        TweenNumber(pot->amountText.Get(), ShownAmount(pot->amountText.Get()), amount);
+    pot->get_gameObject()->SetActive(true);
 }
 
 ScriptCoroutine RoomController5::MuckCards(int32_t seatIndex)

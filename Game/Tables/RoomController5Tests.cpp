@@ -370,22 +370,29 @@ TEST(RoomController5, TheRoundResetAndTheCollectionReturnChipsToThePool)
     EXPECT_EQ(f.table->seats[1]->chipStack->get_transform()->get_localPosition().x, 0.0f);
 
     // The collection: the stack slides to the pot, its chips go back on arrival, the pot shows.
-    PotView pot;
-    pot.object = f.scope.MakeObject("Pot");
-    pot.object->get_transform()->set_localPosition(api::Vector3(10, 20, 0));
-    pot.object->SetActive(false);
-    pot.amountText = f.scope.MakeObject("PotAmount")->AddComponent<ui::Text>();
-    pot.amountText->set_text(ScriptStringNew("0").Get());
+    ScriptRef<PotViewBehaviour> pot(f.scope.AddScript<PotViewBehaviour>(GameClass("PotView")));
+    pot->get_transform()->set_localPosition(api::Vector3(10, 20, 0));
+    pot->get_gameObject()->SetActive(false);
+    pot->amountText = f.scope.MakeObject("PotAmount")->AddComponent<ui::Text>();
+    pot->amountText->set_text(ScriptStringNew("0").Get());
     f.table->potViews.push_back(pot);
     chips = spawnChips(f.table->seats[1].Get(), 2);
     f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "0" }, { F::kKeyAmount, "250" } } });
     for (int i = 0; i < 100; ++i)
         f.scope.Frame(0.02);
     EXPECT_EQ(pool->SpawnedCount(), 0u);
-    EXPECT_TRUE(pot.object->get_activeSelf());
-    EXPECT_EQ(Utf8(pot.amountText->get_text()), "250");
+    EXPECT_TRUE(pot->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(pot->amountText->get_text()), "250");
     const api::Vector3 at = f.table->seats[1]->chipStack->get_transform()->get_localPosition();
     EXPECT_NE(at.x, 0.0f) << "the stack stays where it arrived";
+
+    // The round's reset frees the pot's view.
+    pot->potIndex = 0;
+    f.table->StartCoroutine(f.table->ResetRound());
+    f.scope.Frame(0.02);
+    EXPECT_EQ(pot->potIndex, -1);
+    EXPECT_FALSE(pot->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(pot->amountText->get_text()), F::kZeroAmount);
 
     // A pot index the table has no view for is ignored.
     f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "3" }, { F::kKeyAmount, "1" } } });

@@ -6,6 +6,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Table/Effects/DealSteps.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -29,15 +30,6 @@ constexpr float kChipRise = 6.0f;       // a placed chip's height above the last
 constexpr float kThrowSpread = 30.0f;   // a thrown chip starts this far around the stack at most
 constexpr float kThrowSeconds = 0.25f;
 constexpr float kLandingRise = 8.0f;    // a landed chip's height per chip on the stack
-
-int32_t ActiveChildren(api::Transform* parent)
-{
-    int32_t count = 0;
-    for (int32_t i = 0; i < parent->get_childCount(); ++i)
-        if (parent->GetChild(i)->get_gameObject()->get_activeSelf())
-            ++count;
-    return count;
-}
 
 // One of the first three chip looks on the chip's image.
 void TakeRandomLook(api::GameObject* chip, api::GameObject* sprites)
@@ -100,7 +92,7 @@ std::string SeatView::ChipPoolName()
 void SeatView::PlaceChip(int32_t, float x, float y, float z)
 {
     ScriptRef<api::Transform> stack = chipStack->get_transform();
-    const int32_t below = ActiveChildren(stack.Get());
+    const int32_t below = dealsteps::ActiveChildCount(stack.Get());
     ScriptRef<api::Transform> chip = GameKits::PoolRegistry::Get(TCL::PoolTableCards)->Spawn(chipPrefab->get_transform().Get());
     chip->SetParent(stack.Get(), true);
     chip->set_localPosition(api::Vector3(x, y + kChipRise * float(below), z));
@@ -350,7 +342,7 @@ ScriptCoroutine SeatView::BetChipsSequence(int32_t manyChips, api::Vector3 targe
 {
     ScriptRef<SeatView> self(this);
     const int32_t count = manyChips != 0 ? 5 : 2;
-    int32_t shown = ActiveChildren(chipStack->get_transform().Get());
+    int32_t shown = dealsteps::ActiveChildCount(chipStack->get_transform().Get());
     const std::string pool = PoolsOfScene().bet;
     for (int32_t i = 0; i < count; ++i)
     {

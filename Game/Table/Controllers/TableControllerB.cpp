@@ -226,8 +226,6 @@ ScriptRef<BuyInRequest> TableControllerB::BuyInArgsFor(double value) const
 }
 
 // The handlers are not built yet: until they are, each leaves the table as it is.
-void TableControllerB::OnPlayerLeft(const LegacyDataObject&) {}
-void TableControllerB::OnNotice(const LegacyDataObject&) {}
 
 void TableControllerB::AddServerListeners()
 {

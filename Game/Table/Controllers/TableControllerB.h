@@ -9,10 +9,10 @@
 // TableControllerBStartup.cpp (set-up, seat fitting, entry, the requests), TableControllerBBets.cpp
 // (the table reset, seat amounts, the betting commands and the own turn's pre-selections),
 // TableControllerBCards.cpp (hand start, own cards, board, pots and the bets' collection),
-// TableControllerBSeating.cpp (seating, the table snapshot, top-up results),
+// TableControllerBSeating.cpp (seating, a player leaving, the table snapshot, top-up results,
+// notices),
 // TableControllerBTurn.cpp (the turn prompt, the player's controls, the muck flight, the hand
-// snapshot), TableControllerBResults.cpp (a hand won, the showdown, the revealed hands). Not done
-// yet: the handlers of a player leaving and of notices.
+// snapshot), TableControllerBResults.cpp (a hand won, the showdown, the revealed hands).
 #pragma once
 
 #include "Game/Components/OrientationSwitcher.h"
@@ -279,6 +279,10 @@ public:
     void OnShowdown(const LegacyDataObject& data);
     void OnRevealHands(const LegacyDataObject& data);
     void OnNotice(const LegacyDataObject& data);
+    // The two notices' confirmations: the top-up notice's sends the armed top-up; the action
+    // notice's only closes the message.
+    void ConfirmTopUpNotice() { SendAutoTopUp(); }
+    void ConfirmActionNotice() {}
 };
 
 // Reading a reply's values: a text (empty when absent), a flexible number (a text is converted,

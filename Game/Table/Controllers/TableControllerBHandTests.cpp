@@ -3,6 +3,8 @@
 // seat fitting of the start-up.
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Components/OrientationSwitcher.h"
+#include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
@@ -31,7 +33,8 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace TCL = GameLiterals::TableControllers;
 
-// A table of nine seats with every reference the handlers reach, the local player "me" and a
+// A table of nine seats with every reference the handlers reach (the orientation switcher off:
+// no start-up of its own), the local player "me" and a
 // room of stakes 10/20 with a buy-in value of 400.
 struct HandFixture
 {
@@ -148,6 +151,8 @@ struct HandFixture
         table->bonusObject = Child("Bonus", nullptr);
         TextObject(TCL::ChildBonusText, table->bonusObject.Get());
         table->potChipsObject = Child("PotChips", nullptr);
+        table->orientationSwitcher = ScriptRef<OrientationSwitcher>(scope.AddScript<OrientationSwitcher>(GameClass("OrientationSwitcher")));
+        table->orientationSwitcher->set_enabled(false);
         table->awayToggle = ToggleWithLabel("Away");
         table->awayToggle->set_isOn(false);
         // The table scene's pool of chips and cards.
@@ -173,6 +178,7 @@ struct HandFixture
         Localization::CurrentLanguage = 0;
         Localization::CurrentTable.reset();
         UIManager::GetInstance()->HideLoading(true);
+        UIManager::GetInstance()->messages.clear();
         GlobalSettings::inputFlag = false;
     }
 
@@ -834,5 +840,142 @@ TEST(TableControllerBHand, TheRevealSkipsTheShownSeatAndALonePlayerResetsLater)
     EXPECT_TRUE(f.Seat(1)->winnerNode->get_activeSelf());
     EXPECT_EQ(HandFixture::TextOf(f.Seat(1)->amountLabel.Get()), "900");
     EXPECT_TRUE(f.table->potChipsObject->get_activeSelf()) << "no pot view showed: the table's pot chips go";
+}
+void PlayerLeft(HandFixture& f, const char* name)
+{
+    auto data = std::make_shared<LegacyDataObject>();
+    data->Put(std::string(TCL::KeyEvent), std::string(TCL::CmdSeatLeft));
+    data->Put(std::string(TCL::CardRank4), std::string(name));
+    f.table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
+}
+
+TEST(TableControllerBHand, TheLocalPlayerLeavingTakesTheSeatsChipsBackAndFreesTheSeats)
+{
+    struct Case
+    {
+        const char* stack;
+        double balance;
+    };
+    const Case cases[] = { { "500", 1500 }, { "0", 1000 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stack);
+        HandFixture f;
+        f.AddPlayer("bob", 1);
+        f.SeatLocal(4, 500);
+        f.Seat(4)->storedName = "me";
+        f.local->Amount = 1000;
+        f.Seat(4)->amountLabel->set_text(ScriptStringNew(c.stack).Get());
+        f.Seat(4)->betLabel->SetActive(false);
+        f.Seat(7)->storedName = "gone";
+        f.table->topUpToggle2->set_isOn(true);
+        PlayerLeft(f, "me");
+        EXPECT_FALSE(f.local->seated);
+        EXPECT_EQ(f.local->Number, -1);
+        EXPECT_EQ(f.table->mySeat, -1);
+        EXPECT_EQ(f.local->Amount, c.balance) << "the seat's chips go back to the balance";
+        EXPECT_EQ(f.Seat(4)->storedName, "") << "the seat is emptied";
+        EXPECT_EQ(f.Seat(7)->storedName, "") << "a seat nobody registered holds is emptied";
+        EXPECT_EQ(f.Seat(1)->storedName, "bob") << "another player's seat stays";
+        EXPECT_FALSE(f.table->topUpPanel->get_activeSelf());
+        EXPECT_FALSE(f.table->seatedControls->get_activeSelf());
+        EXPECT_FALSE(f.table->topUpToggle2->get_isOn());
+        EXPECT_EQ(PlayerRegistry::GetInstance()->GetPlayer("me"), static_cast<PlayerInfo*>(f.local)) << "the local entry stays";
+    }
+}
+
+TEST(TableControllerBHand, AnotherPlayerLeavingWithABetOnTheTableFoldsAndIsForgotten)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 2);
+    f.AddPlayer("carol", 5);
+    f.SeatLocal(4, 500);
+    f.Seat(2)->betLabel->SetActive(true);
+    f.Seat(2)->sitButton->SetActive(true);
+    f.Seat(2)->amountLabel->set_text(ScriptStringNew("300").Get());
+    f.Seat(5)->amountLabel->set_text(ScriptStringNew("200").Get());
+    f.Seat(5)->betLabel->SetActive(false);
+    PlayerLeft(f, "bob");
+    EXPECT_EQ(PlayerRegistry::GetInstance()->GetPlayer("bob"), nullptr);
+    EXPECT_TRUE(f.Seat(2)->hasFolded) << "the bet stays, the seat shows the fold";
+    EXPECT_EQ(f.Seat(2)->storedName, "bob");
+    EXPECT_FALSE(f.Seat(2)->sitButton->get_activeSelf()) << "the seated local player sees no sit button";
+    EXPECT_FALSE(f.table->IsInvoking(ScriptStringNew(TCL::MethodDelayedReset).Get())) << "three players are left";
+    // Without a bet the seat empties; two players left: the table resets later.
+    PlayerLeft(f, "carol");
+    EXPECT_EQ(f.Seat(5)->storedName, "");
+    EXPECT_TRUE(f.table->IsInvoking(ScriptStringNew(TCL::MethodDelayedReset).Get()));
+}
+
+TEST(TableControllerBHand, ALeaverWithoutASeatChangesNothingUnlessTheLocalPlayerAskedToLeave)
+{
+    struct Case
+    {
+        const char* name;
+        const char* leaver;
+        bool asked;
+        bool leaves;
+    };
+    const Case cases[] = {
+        { "an unknown name", "nobody", true, false },
+        { "another player without a seat", "bob", true, false },
+        { "the local player who did not ask", "me", false, false },
+        { "the local player who asked to leave", "me", true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        gamecomponenttest::OrientationRequests orientations;
+        f.AddPlayer("bob", 3);
+        PlayerRegistry::GetInstance()->GetPlayer("bob")->Number = -1;
+        NetworkEvents* session = NetworkEvents::GetInstance();
+        session->Leaving = false;
+        session->JoinedRoomId = 12;
+        GlobalSettings::leaveAfterStandUp = c.asked;
+        PlayerLeft(f, c.leaver);
+        EXPECT_EQ(session->Leaving, c.leaves);
+        EXPECT_EQ(session->JoinedRoomId, c.leaves ? -1 : 12);
+        EXPECT_EQ(GlobalSettings::leaveAfterStandUp, c.asked && !c.leaves);
+        EXPECT_EQ(gamecomponenttest::OrientationRequests::Asked().size(), c.leaves ? 1u : 0u) << "the way back turns the screen to landscape";
+        EXPECT_EQ(f.Seat(3)->storedName, "bob");
+        EXPECT_NE(PlayerRegistry::GetInstance()->GetPlayer("bob"), nullptr);
+        session->Leaving = false;
+        session->JoinedRoomId = -1;
+        GlobalSettings::leaveAfterStandUp = false;
+        GlobalSettings::nextScene.clear();
+    }
+}
+
+TEST(TableControllerBHand, NoticesShowTheirTextsAndTheTopUpNoticeNamesTheChosenAmount)
+{
+    HandFixture f;
+    f.texts->LoadText("key,a\ntop_up_notice,Top up to {0}?\naction_notice,Act now\nlate,Too late\n");
+    FirstChildText(f.table->topUpToggle1->get_gameObject().Get())->set_text(ScriptStringNew("100").Get());
+    FirstChildText(f.table->topUpToggle3->get_gameObject().Get())->set_text(ScriptStringNew("1,300").Get());
+    UIManager* manager = UIManager::GetInstance();
+    struct Case
+    {
+        const char* notice;
+        const char* shown;
+        bool confirms;
+    };
+    const Case cases[] = {
+        { TCL::CardRank2, "Top up to 1300?", true },
+        { TCL::LocActionNotice, "Act now", true },
+        { "late", "Too late", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.notice);
+        manager->messages.clear();
+        manager->messageCallback = nullptr;
+        manager->ShowLoading(false, false);
+        f.Reply(TCL::CmdNotice, { { TCL::CardRank2, LegacyValue(std::string(c.notice)) } });
+        ASSERT_FALSE(manager->messages.empty());
+        EXPECT_EQ(manager->messages.back(), c.shown);
+        EXPECT_EQ(bool(manager->messageCallback), c.confirms);
+        EXPECT_FALSE(manager->IsLoadingShown());
+    }
 }
 } // namespace tablecontrollerbhandtests

@@ -17,6 +17,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
+#include "Platform/GameKits/Tween/TableTween.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Time.h"
@@ -96,7 +97,8 @@ PotViewBehaviour* BoundPot(TableControllerB& table, int32_t pot)
     return nullptr;
 }
 
-// A flash panel shown, faded out after 4 s over 1 s with its text; hidden at 0.05 and below.
+// A flash panel (the hand's name, the bonus line) shown, faded out after 4 s over 1 s with its
+// text; at 0.05 and below the panel's table tweens stop (the fade's own too) and it is hidden.
 void FlashPanel(api::GameObject* panel, ui::Graphic* text)
 {
     ScriptRef<api::GameObject> held(panel);
@@ -109,6 +111,7 @@ void FlashPanel(api::GameObject* panel, ui::Graphic* text)
         SetAlpha(label.Get(), alpha);
         if (alpha <= 0.05f)
         {
+            GameKits::TableTweenStop(held.Get());
             GameKits::KillTweensOf(held.Get());
             held->SetActive(false);
         }

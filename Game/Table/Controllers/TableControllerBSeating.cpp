@@ -1,4 +1,5 @@
-// Table B's seating, table snapshot and top-up results.
+// Table B's seating, a player leaving (the local player's way back to the lobby among it), the
+// table snapshot, top-up results and the server's notices.
 #include "Game/Table/Controllers/TableControllerB.h"
 
 #include "Game/Table/Controllers/TableBSteps.h"
@@ -7,6 +8,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/UIManager.h"
@@ -72,6 +74,31 @@ double LevelAmount(const std::string& text)
     if (end == begin)
         RaiseFormatError("Input string was not in a correct format.");
     return value;
+}
+
+// The way back to the lobby after standing up: only while the local player asked for it, the
+// session leaves the table, the transit scene goes on to the lobby, and the screen turns to
+// landscape before the callback loads it.
+void LeaveAfterStandUp(TableControllerB& table, void (*callback)())
+{
+    if (!GlobalSettings::leaveAfterStandUp)
+        return;
+    NetworkEvents* session = NetworkEvents::GetInstance();
+    session->Leaving = true;
+    GlobalSettings::leaveAfterStandUp = false;
+    session->JoinedRoomId = -1;
+    GlobalSettings::nextScene = GameLiterals::Lobby::kLobbyScene;
+    Need(table.orientationSwitcher)->RotateToLandscape(callback);
+}
+
+// The top-up notice's amount: the label of the first top-up toggle that is on (the third when
+// none is).
+double SelectedTopUpAmount(TableControllerB& table)
+{
+    ui::Toggle* chosen = Need(table.topUpToggle1)->get_isOn() ? table.topUpToggle1.Get()
+                         : Need(table.topUpToggle2)->get_isOn() ? table.topUpToggle2.Get()
+                                                                 : table.topUpToggle3.Get();
+    return ParseNumber(TextOf(ToggleLabel(chosen)));
 }
 } // namespace tablecontrollerbseating
 
@@ -245,5 +272,96 @@ void TableControllerB::OnTableSnapshot(const LegacyDataObject& data)
         parsed->Put(std::string(T::TCL::CardRank2), dealer);
         MoveDealerButton(ReplyInteger(*parsed, T::TCL::CardRank2));
     }
+}
+
+void TableControllerB::OnPlayerLeft(const LegacyDataObject& data)
+{
+    namespace T = tablecontrollerbseating;
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    PlayerInfo* player = registry->GetPlayer(ReplyText(data, T::TCL::CardRank4));
+    if (player == nullptr)
+        return;
+    LocalPlayerInfo* local = registry->GetLocalPlayer();
+    const bool isLocal = player->Name == local->Name;
+    if (player->Number == -1)
+    {
+        if (isLocal)
+            T::LeaveAfterStandUp(*this, &TableControllerB::LeaveToLobby);
+        return;
+    }
+    const int32_t seatIndex = player->Number;
+    SeatView* seat = T::Need(SeatAt(seats, seatIndex));
+    const double chips = ParseNumber(T::TextOf(seat->amountLabel.Get()));
+    if (!T::Need(seat->betLabel)->get_activeSelf())
+        seat->ResetSeat();
+    else if (!player->Option1)
+        seat->ShowFolded();
+    if (isLocal)
+    {
+        UIManager::GetInstance()->HideLoading(true);
+        local->seated = false;
+        local->Option2 = false;
+        local->Number = -1;
+        if (chips > 0.0)
+            local->Amount += chips;
+        mySeat = -1;
+        T::Show(topUpPanel.Get(), false);
+        T::Show(T::Need(chargeText)->get_gameObject().Get(), false);
+        T::Show(seatedControls.Get(), false);
+        for (size_t i = 0; i < seats.size(); ++i)
+        {
+            bool held = false;
+            for (const auto& [name, other] : registry->GetPlayers())
+                if (other && other.get() != local && !other->GetFlag() && other->Number == int32_t(i))
+                    held = true;
+            if (!held)
+                T::Need(seats[i])->ResetSeat();
+        }
+        for (T::ui::Toggle* toggle : { topUpToggle1.Get(), topUpToggle2.Get(), topUpToggle3.Get() })
+        {
+            T::Need(toggle)->set_isOn(false);
+            T::ToggleLabel(toggle)->set_color(T::api::Color(115.0f / 255.0f, 101.0f / 255.0f, 173.0f / 255.0f, 1.0f));
+        }
+        T::Show(topUpPanel.Get(), false);
+        T::LeaveAfterStandUp(*this, &TableControllerB::LeaveToLobby2);
+    }
+    else
+    {
+        if (local->seated)
+            T::Show(seat->sitButton.Get(), false);
+        registry->RemovePlayer(player->Name);
+    }
+    const size_t players = registry->GetPlayers().size();
+    if (players < 2 || (!local->seated && players < 3))
+        ScheduleDelayedReset();
+}
+
+void TableControllerB::OnNotice(const LegacyDataObject& data)
+{
+    namespace T = tablecontrollerbseating;
+    const std::string notice = ReplyText(data, T::TCL::CardRank2);
+    UIManager* manager = UIManager::GetInstance();
+    if (notice == T::TCL::CardRank2)
+    {
+        const std::string message = FormatComposite(Localization::Get(T::TCL::LocTopUpNotice), { PlainNumberText(T::SelectedTopUpAmount(*this)) });
+        ScriptRef<TableControllerB> self(this);
+        manager->ShowMessageWithCallback(message, [self] {
+            if (IsAlive(self.Get()))
+                self->ConfirmTopUpNotice();
+            return true;
+        });
+    }
+    else if (notice == T::TCL::LocActionNotice)
+    {
+        ScriptRef<TableControllerB> self(this);
+        manager->ShowMessageWithCallback(Localization::Get(T::TCL::LocActionNotice), [self] {
+            if (IsAlive(self.Get()))
+                self->ConfirmActionNotice();
+            return true;
+        });
+    }
+    else
+        manager->ShowMessage(Localization::Get(notice));
+    manager->HideLoading(true);
 }
 } // namespace Game

@@ -16,6 +16,7 @@
 #include "Game/Table/Controllers/ChipOffset.h"
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -333,9 +334,9 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
                 seat->MoveChipsTo(0, offset.x, offset.y, offset.z, amount);
             }
         }
-        C::api::GameObject* deal = C::Need(dealEffect);
-        deal->SetActive(true);
-        deal->SendMessage(ScriptStringNew(C::TC::MethodDealOpeningCards).Get(), GameKits::BoxInt(0).Get(), C::api::DontRequireReceiver);
+        TableCDealEffect* deal = C::Need(dealEffect);
+        deal->get_gameObject()->SetActive(true);
+        deal->DealOpeningCards();
     }
     else if (command == TC::CmdNewRound)
     {

@@ -31,6 +31,7 @@ namespace Game
 {
 struct RoomDialog;
 struct AvatarDownload;
+struct TableCDealEffect;
 
 // A bet spot of the banker table: its chips' parent, its amount text and its number (-1 free).
 struct TableCBetSpot : OrvexEngine::MonoBehaviour
@@ -61,8 +62,8 @@ struct TableControllerC : PersistentSingleton<TableControllerC>
     ScriptRef<OrvexEngine::UI::Image> ownCardImage1;
     ScriptRef<OrvexEngine::UI::Image> ownCardImage2;
     ScriptRef<OrvexEngine::UI::Image> ownCardImage3;
-    // The deal effect's object: shown and sent DealOpeningCards (0) when the bets are placed.
-    ScriptRef<OrvexEngine::GameObject> dealEffect;
+    // The round's deal: shown and started when the bets are placed, hidden at the round's end.
+    ScriptRef<TableCDealEffect> dealEffect;
     ScriptRef<RoomDialog> roomDialog;
     double potTotal = 0.0;
     bool effectsOn = false;

@@ -16,6 +16,7 @@
 #include "Game/Table/Controllers/AvatarAddresses.h"
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -497,7 +498,7 @@ ScriptCoroutine TableControllerC::RoundOverSequence()
         bet->get_gameObject()->SetActive(false);
     }
     roundObjects.clear();
-    I::Show(dealEffect.Get(), false);
+    I::Show(I::Need(dealEffect)->get_gameObject().Get(), false);
     I::api::Debug::Log(ScriptStringNew(I::TC::LogRoundOver).Get());
     co_yield nullptr;
     (void)self;

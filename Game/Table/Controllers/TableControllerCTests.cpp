@@ -6,6 +6,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UIPanel.h"
@@ -97,7 +98,10 @@ struct TableCFixture
         table->ownCardBacksObject = Child("OwnBacks", nullptr);
         table->countdownText = TextObject("Countdown");
         table->countdownMirrorText = TextObject("Mirror");
-        table->dealEffect = Child("Deal", nullptr);
+        table->dealEffect = Child("Deal", nullptr)->AddComponent<TableCDealEffect>();
+        table->dealEffect->cardPrefab = Child("DealtCard", nullptr);
+        table->dealEffect->cardPrefab->AddComponent<ui::Image>();
+        table->dealEffect->cardPrefab->SetActive(false);
         table->betSpotContainer = Child("Spots", nullptr);
         for (int i = 0; i < 2; ++i)
         {
@@ -253,6 +257,22 @@ TEST(TableControllerC, TheRoundOverLeavesFreeSeatsEmptyAndTheBetSpotsCleared)
         EXPECT_FALSE(spot->get_gameObject()->get_activeSelf());
         EXPECT_EQ(TableCFixture::TextOf(spot->amountText.Get()), TCL::TextZeroAmount);
     }
-    EXPECT_FALSE(f.table->dealEffect->get_activeSelf());
+    EXPECT_FALSE(f.table->dealEffect->get_gameObject()->get_activeSelf());
+}
+TEST(TableControllerC, PlacedBetsShowTheDealWhichServesTheBankerWithoutABet)
+{
+    TableCFixture f;
+    SeatView* banker = f.Seat(3);
+    banker->storedName = "bank";
+    banker->seatIndex = TableControllerC::BankerSeat;
+    for (int c = 0; c < 3; ++c)
+        f.Child("Back", banker->cardBacks.Get());
+    banker->cardBacks->SetActive(true);
+    f.table->dealEffect->get_gameObject()->SetActive(false);
+    f.Command(TC::CmdBetsPlaced, R"({"names":["","","","","",""],"amounts":[0,0,0,0,0,0]})");
+    EXPECT_TRUE(f.table->dealEffect->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(banker->cardBacks->get_activeSelf()) << "the deal hides the seats' cards first";
+    f.scope.Frames(8, 0.05);
+    EXPECT_TRUE(banker->cardBacks->get_activeSelf()) << "the banker's first card landed";
 }
 } // namespace tablecontrollerctests

@@ -1,0 +1,33 @@
+#include "Game/Rooms/RoomControllers.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+
+namespace Game
+{
+ScriptCoroutine RoomController1::HideAnimatorAfter(ScriptRef<OrvexEngine::Animator> animator, float seconds)
+{
+    co_yield NewWaitForSeconds(seconds);
+    if (!OrvexEngine::Object::op_Implicit(animator.Get()))
+        ScriptRaiseNullReference();
+    animator->SetTrigger(ScriptStringNew(GameLiterals::DealEffects::TriggerClose).Get());
+    animator->get_gameObject()->SetActive(false);
+}
+
+void RegisterRoomControllerClasses()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "RoomController1") != nullptr)
+        return;
+    RegisterSeatViewClasses();
+    ScriptClass* behaviour = api::ScriptClassOf<api::MonoBehaviour>();
+    ScriptClass* room1 = api::RegisterScriptClassOf<RoomController1>(image, "", "RoomController1", behaviour);
+    ScriptAddVoidMethod<RoomController1, &RoomController1::Awake>(room1, "Awake");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::OnDestroy>(room1, "OnDestroy");
+    AddPersistentSingletonMessages<RoomController3>(api::RegisterScriptClassOf<RoomController3>(image, "", "RoomController3", behaviour));
+    AddPersistentSingletonMessages<RoomController4>(api::RegisterScriptClassOf<RoomController4>(image, "", "RoomController4", behaviour));
+}
+} // namespace Game
