@@ -93,7 +93,7 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     bool soundOn = false;
     bool musicOn = false;
     bool mediaOn = true;
-    std::vector<ScriptRef<PotViewBehaviour>> potViews; // one per child of potArea, in child order
+    std::vector<ScriptRef<PotView>> potViews; // one per child of potArea, in child order
     bool autoOptionSet = false;
     int32_t localSeatIndex = -1;
     int32_t countdownSeconds = 0;

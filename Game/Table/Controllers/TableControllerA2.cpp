@@ -128,14 +128,14 @@ void ReturnPooledChips(api::GameObject* holder)
 
 // The pot view that shows pot p: the one holding it, else the free view at list index p (which
 // takes it); none when that view holds another pot.
-PotViewBehaviour* PotFor(std::vector<ScriptRef<PotViewBehaviour>>& views, int32_t pot)
+PotView* PotFor(std::vector<ScriptRef<PotView>>& views, int32_t pot)
 {
-    for (const ScriptRef<PotViewBehaviour>& view : views)
+    for (const ScriptRef<PotView>& view : views)
         if (IsAlive(view.Get()) && view->potIndex == pot)
             return view.Get();
     if (pot < 0 || size_t(pot) >= views.size())
         tablea2::RaiseIndexFailure();
-    PotViewBehaviour* atIndex = views[size_t(pot)].Get();
+    PotView* atIndex = views[size_t(pot)].Get();
     if (!IsAlive(atIndex))
         RaiseNullReferenceError();
     if (atIndex->potIndex != -1)
@@ -144,11 +144,11 @@ PotViewBehaviour* PotFor(std::vector<ScriptRef<PotViewBehaviour>>& views, int32_
     return atIndex;
 }
 
-void CollectTablePotViews(api::GameObject* area, const char* chipPool, std::vector<ScriptRef<PotViewBehaviour>>& views)
+void CollectTablePotViews(api::GameObject* area, const char* chipPool, std::vector<ScriptRef<PotView>>& views)
 {
     namespace TCL = GameLiterals::TableControllers;
     CollectPotViews(area, TCL::ChildPotAmount, TCL::ChildPotChips, views);
-    for (const ScriptRef<PotViewBehaviour>& view : views)
+    for (const ScriptRef<PotView>& view : views)
     {
         if (!IsAlive(view->amountText.Get()))
             view->amountText = view->get_gameObject()->GetComponentInChildren<ui::Text>();

@@ -43,11 +43,11 @@ void DownloadAvatar(TableControllerA2& table, int32_t seat, const std::string& a
 void ReturnPooledChips(OrvexEngine::GameObject* holder);
 // The pot view that shows pot p: the one holding it, else the free view at list index p (which
 // takes it); none when that view holds another pot. Past the views is the index failure.
-PotViewBehaviour* PotFor(std::vector<ScriptRef<PotViewBehaviour>>& views, int32_t pot);
+PotView* PotFor(std::vector<ScriptRef<PotView>>& views, int32_t pot);
 // The pot views of tables A and A2: one per child of the pot area, in child order, each with its
 // "Amount" text and "Chips" holder (else the child's first text, and the child itself), whose
 // chips come from the pool named.
-void CollectTablePotViews(OrvexEngine::GameObject* area, const char* chipPool, std::vector<ScriptRef<PotViewBehaviour>>& views);
+void CollectTablePotViews(OrvexEngine::GameObject* area, const char* chipPool, std::vector<ScriptRef<PotView>>& views);
 // Whether the reply holds a value under the key.
 bool Has(const LegacyDataObject& data, const std::string& key);
 } // namespace tablea2

@@ -117,13 +117,13 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     // The pots go whole to the collecting seat; without a pot on show the collect effect flies.
     const api::Vector3 at = seat->get_transform()->get_localPosition();
     bool moved = false;
-    for (const ScriptRef<PotViewBehaviour>& view : potViews)
+    for (const ScriptRef<PotView>& view : potViews)
     {
         if (!IsAlive(view.Get()))
             RaiseNullReferenceError();
         if (!view->get_gameObject()->get_activeSelf())
             continue;
-        view->MoveToOnce(PotViewBehaviour::kMoveWhole, at.x, at.y, at.z);
+        view->MoveToOnce(PotView::kMoveWhole, at.x, at.y, at.z);
         moved = true;
     }
     if (!moved)
@@ -142,11 +142,11 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     potTotal = 0.0;
     for (int32_t pot = count - 1; pot >= 0; --pot)
     {
-        PotViewBehaviour* view = tablea2::PotFor(potViews, pot);
+        PotView* view = tablea2::PotFor(potViews, pot);
         if (view == nullptr)
             continue;
         const double amount = data.GetNumber(std::to_string(pot + 3));
-        StartCoroutine(AnimatePot(ScriptRef<PotViewBehaviour>(view), amount));
+        StartCoroutine(AnimatePot(ScriptRef<PotView>(view), amount));
         potTotal += amount;
     }
     if (!IsAlive(betPanel.Get()))
@@ -161,7 +161,7 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     }
 }
 
-ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotViewBehaviour> pot, double amount)
+ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amount)
 {
     ScriptRef<TableControllerA2> self(this);
     co_yield NewWaitForSeconds(0.25f);
@@ -330,8 +330,8 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
 
     // The pot's payout: what this reply adds to what earlier replies for the pot paid. All of
     // what the pot shows goes as the whole pot; less flies as a share and comes back.
-    PotViewBehaviour* paidPot = nullptr;
-    for (const ScriptRef<PotViewBehaviour>& view : potViews)
+    PotView* paidPot = nullptr;
+    for (const ScriptRef<PotView>& view : potViews)
         if (IsAlive(view.Get()) && view->potIndex == pot && view->get_gameObject()->get_activeSelf())
             paidPot = view.Get();
     if (paidPot != nullptr)
@@ -341,7 +341,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
         potPayouts[pot] = paid;
         const bool whole = paid >= tablea2::ShownAmount(paidPot->amountText.Get());
         const api::Vector3 at = seat->get_transform()->get_localPosition();
-        paidPot->MoveToOnce(whole ? PotViewBehaviour::kMoveWhole : PotViewBehaviour::kMoveShare, at.x, at.y, at.z);
+        paidPot->MoveToOnce(whole ? PotView::kMoveWhole : PotView::kMoveShare, at.x, at.y, at.z);
     }
     else
         api::Debug::LogError(ScriptStringNew((std::string(A2L::LitPotMissingLog) + std::to_string(pot)).c_str()).Get());

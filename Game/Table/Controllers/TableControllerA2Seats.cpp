@@ -337,10 +337,10 @@ void TableControllerA2::OnTableStateReply(const LegacyDataObject& data)
         const int32_t count = ReplyInteger(data, A2L::Key2);
         for (int32_t pot = count - 1; pot >= 0; --pot)
         {
-            PotViewBehaviour* view = tablea2::PotFor(potViews, pot);
+            PotView* view = tablea2::PotFor(potViews, pot);
             if (view == nullptr)
                 continue;
-            StartCoroutine(AnimatePot(ScriptRef<PotViewBehaviour>(view), data.GetNumber(std::to_string(pot + 3))));
+            StartCoroutine(AnimatePot(ScriptRef<PotView>(view), data.GetNumber(std::to_string(pot + 3))));
         }
     }
     else if (*command == A2L::CmdNewHand)
@@ -427,7 +427,7 @@ void TableControllerA2::ResetHand()
         firstActionPending = true;
     }
 
-    for (const ScriptRef<PotViewBehaviour>& view : potViews)
+    for (const ScriptRef<PotView>& view : potViews)
     {
         if (!IsAlive(view.Get()))
             RaiseNullReferenceError();

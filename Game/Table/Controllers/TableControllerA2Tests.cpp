@@ -797,7 +797,7 @@ TEST(TableControllerA2, PotsMoveToTheirWinner)
         SCOPED_TRACE(c.name);
         A2Fixture f;
         f.Seat(3)->get_transform()->set_localPosition(seatAt);
-        PotViewBehaviour* pot = f.table->potViews[0].Get();
+        PotView* pot = f.table->potViews[0].Get();
         pot->potIndex = 0;
         WriteAmount(pot->amountText.Get(), c.shown);
         pot->get_gameObject()->SetActive(c.potShown);

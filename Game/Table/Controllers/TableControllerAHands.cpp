@@ -140,7 +140,7 @@ void TableControllerA::ResetTable()
     }
     for (auto& entry : registry->GetPlayers())
         entry.second->SetOption1(false);
-    for (const ScriptRef<PotViewBehaviour>& pot : potViews)
+    for (const ScriptRef<PotView>& pot : potViews)
         tp::Need(pot.Get())->Clear(tp::AL::LitEmptyAmount);
     tableaparts::ShowComponentObject(resultText.Get(), false);
     tableaparts::ShowComponentObject(dealEffect.Get(), false);

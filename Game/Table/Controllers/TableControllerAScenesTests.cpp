@@ -140,7 +140,7 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     pots->Put(std::string(A2L::Key3), 300.0);
     table->OnExtensionResponse(std::any(pots), A2L::LitFormatDataObject);
     f.scope.Frames(20, 0.1);
-    PotViewBehaviour* pot = table->potViews[0].Get();
+    PotView* pot = table->potViews[0].Get();
     EXPECT_TRUE(pot->get_gameObject()->get_activeSelf());
     EXPECT_EQ(TextOf(pot->amountText.Get()), FormatNumber(300.0));
     auto roundEnd = Command(A2L::CmdRoundEnd);
