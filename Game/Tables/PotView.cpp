@@ -19,24 +19,24 @@ namespace potview
 namespace api = OrvexEngine;
 
 // The target in the world: a point of the view's parent's space.
-api::Vector3 WorldTarget(PotViewBehaviour& view, api::Vector3 target)
+api::Vector3 WorldTarget(PotView& view, api::Vector3 target)
 {
     ScriptRef<api::Transform> parent = view.get_transform()->get_parent();
     return IsAlive(parent.Get()) ? parent->TransformPoint(target) : target;
 }
 } // namespace potview
 
-void PotViewBehaviour::MoveToOnce(int32_t mode, float x, float y, float z)
+void PotView::MoveToOnce(int32_t mode, float x, float y, float z)
 {
     if (moveRoutine)
         return;
     moveRoutine = StartCoroutine(MoveSequence(mode, OrvexEngine::Vector3(x, y, z)));
 }
 
-ScriptCoroutine PotViewBehaviour::MoveSequence(int32_t mode, OrvexEngine::Vector3 target)
+ScriptCoroutine PotView::MoveSequence(int32_t mode, OrvexEngine::Vector3 target)
 {
     namespace api = OrvexEngine;
-    ScriptRef<PotViewBehaviour> self(this);
+    ScriptRef<PotView> self(this);
     if (IsAlive(self->chipHolder.Get()))
     {
         ScriptRef<api::Transform> holder = self->chipHolder->get_transform();
@@ -62,7 +62,7 @@ ScriptCoroutine PotViewBehaviour::MoveSequence(int32_t mode, OrvexEngine::Vector
     self->moveRoutine = ScriptRef<api::Coroutine>();
 }
 
-void PotViewBehaviour::StopMove()
+void PotView::StopMove()
 {
     if (moveRoutine)
         StopCoroutine(moveRoutine.Get());
@@ -71,7 +71,7 @@ void PotViewBehaviour::StopMove()
         GameKits::KillTweensOf(chipHolder->get_transform().Get());
 }
 
-void PotViewBehaviour::ReturnChips()
+void PotView::ReturnChips()
 {
     GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(chipPoolName);
     if (pool == nullptr || !IsAlive(chipHolder.Get()))
@@ -85,7 +85,7 @@ void PotViewBehaviour::ReturnChips()
     }
 }
 
-void PotViewBehaviour::Clear(const char* zeroAmount)
+void PotView::Clear(const char* zeroAmount)
 {
     potIndex = -1;
     if (!IsAlive(amountText.Get()))
@@ -98,7 +98,7 @@ void PotViewBehaviour::Clear(const char* zeroAmount)
 }
 
 void CollectPotViews(OrvexEngine::GameObject* parent, const char* amountChild, const char* chipsChild,
-                     std::vector<ScriptRef<PotViewBehaviour>>& views)
+                     std::vector<ScriptRef<PotView>>& views)
 {
     namespace api = OrvexEngine;
     views.clear();
@@ -109,10 +109,10 @@ void CollectPotViews(OrvexEngine::GameObject* parent, const char* amountChild, c
     for (int32_t i = 0; i < transform->get_childCount(); ++i)
     {
         ScriptRef<api::GameObject> child = transform->GetChild(i)->get_gameObject();
-        ScriptRef<PotViewBehaviour> view = child->GetComponent<PotViewBehaviour>();
+        ScriptRef<PotView> view = child->GetComponent<PotView>();
         if (!view)
         {
-            view = child->AddComponent<PotViewBehaviour>();
+            view = child->AddComponent<PotView>();
             if (ScriptRef<api::Transform> amount = child->get_transform()->Find(ScriptStringNew(amountChild).Get()))
                 view->amountText = amount->get_gameObject()->GetComponent<api::UI::Text>();
             if (ScriptRef<api::Transform> chips = child->get_transform()->Find(ScriptStringNew(chipsChild).Get()))
@@ -131,7 +131,7 @@ void RegisterPotViewClass()
     if (ScriptClassFromName(image, "", "PotView") != nullptr)
         return;
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
-    ScriptClass* view = api::RegisterScriptClassOf<PotViewBehaviour>(image, "", "PotView", api::ScriptClassOf<api::MonoBehaviour>());
-    ScriptAddField(view, "potIndex", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&PotViewBehaviour::potIndex));
+    ScriptClass* view = api::RegisterScriptClassOf<PotView>(image, "", "PotView", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(view, "potIndex", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&PotView::potIndex));
 }
 } // namespace Game

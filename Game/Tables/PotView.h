@@ -2,9 +2,6 @@
 // pot's index on the server (-1 while the view is free), its amount text and the holder of its
 // pooled chips. Its move flies the holder with the pot's chips to a point once at a time: a
 // second move while one runs changes nothing until the move ends or is stopped. Main thread.
-//
-// The script class is "PotView". Its C++ name is PotViewBehaviour while table A2 still keeps its
-// plain pot record under the name PotView (docs/game-tables.md).
 #pragma once
 
 #include "ScriptApi/Core/GameObject.h"
@@ -19,7 +16,7 @@
 
 namespace Game
 {
-struct PotViewBehaviour : OrvexEngine::MonoBehaviour
+struct PotView : OrvexEngine::MonoBehaviour
 {
     ScriptRef<OrvexEngine::GameObject> chipHolder; // its children are the pot's pooled chips
     ScriptRef<OrvexEngine::UI::Text> amountText;
@@ -54,7 +51,7 @@ struct PotViewBehaviour : OrvexEngine::MonoBehaviour
 // The pot views of a table: the behaviour on each child of parent, in child order (a child
 // without one gets it, its amount text and chip holder found by the child names given).
 void CollectPotViews(OrvexEngine::GameObject* parent, const char* amountChild, const char* chipsChild,
-                     std::vector<ScriptRef<PotViewBehaviour>>& views);
+                     std::vector<ScriptRef<PotView>>& views);
 
 void RegisterPotViewClass();
 } // namespace Game

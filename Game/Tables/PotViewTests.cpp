@@ -19,7 +19,7 @@ namespace TCL = GameLiterals::TableControllers;
 struct PotFixture
 {
     GameScope scope;
-    PotViewBehaviour* pot = nullptr;
+    PotView* pot = nullptr;
     GameKits::SpawnPool* pool = nullptr;
 
     PotFixture()
@@ -33,7 +33,7 @@ struct PotFixture
         ScriptRef<api::GameObject> chips = scope.MakeObject(TCL::ChildPotChips);
         chips->get_transform()->SetParent(view->get_transform().Get(), false);
         chips->get_transform()->set_localPosition(api::Vector3(5.0f, 6.0f, 0.0f));
-        std::vector<ScriptRef<PotViewBehaviour>> views;
+        std::vector<ScriptRef<PotView>> views;
         CollectPotViews(parent.Get(), TCL::ChildPotAmount, TCL::ChildPotChips, views);
         pot = views.at(0).Get();
         pool = GameKits::PoolRegistry::Create(scope.MakeObject("Pool").Get(), TCL::PoolTableCards);
@@ -53,10 +53,10 @@ TEST(PotView, ASecondMoveWaitsUntilTheFirstEndsOrIsStopped)
     ASSERT_TRUE(f.pot->amountText);
     ASSERT_TRUE(f.pot->chipHolder);
     f.SpawnChips(3);
-    f.pot->MoveToOnce(PotViewBehaviour::kMoveWhole, 100.0f, 0.0f, 0.0f);
+    f.pot->MoveToOnce(PotView::kMoveWhole, 100.0f, 0.0f, 0.0f);
     ScriptRef<api::Coroutine> first = f.pot->moveRoutine;
     ASSERT_TRUE(first);
-    f.pot->MoveToOnce(PotViewBehaviour::kMoveWhole, -100.0f, 0.0f, 0.0f);
+    f.pot->MoveToOnce(PotView::kMoveWhole, -100.0f, 0.0f, 0.0f);
     EXPECT_EQ(f.pot->moveRoutine.Get(), first.Get()) << "the running move stays";
     f.scope.Frames(10, 0.02);
     EXPECT_GT(f.pot->chipHolder->get_transform()->get_localPosition().x, 5.0f) << "towards the first target";
@@ -64,7 +64,7 @@ TEST(PotView, ASecondMoveWaitsUntilTheFirstEndsOrIsStopped)
     EXPECT_FALSE(f.pot->moveRoutine);
     EXPECT_EQ(f.pool->SpawnedCount(), 3u) << "a stopped move keeps the chips";
 
-    f.pot->MoveToOnce(PotViewBehaviour::kMoveWhole, -100.0f, 0.0f, 0.0f);
+    f.pot->MoveToOnce(PotView::kMoveWhole, -100.0f, 0.0f, 0.0f);
     EXPECT_TRUE(f.pot->moveRoutine) << "after the stop a new move starts";
     f.scope.Frames(60, 0.02);
     EXPECT_FALSE(f.pot->moveRoutine) << "the move ended";
@@ -75,7 +75,7 @@ TEST(PotView, ASecondMoveWaitsUntilTheFirstEndsOrIsStopped)
 
     // A share of the pot flies and comes back with its chips.
     f.SpawnChips(2);
-    f.pot->MoveToOnce(PotViewBehaviour::kMoveShare, 100.0f, 0.0f, 0.0f);
+    f.pot->MoveToOnce(PotView::kMoveShare, 100.0f, 0.0f, 0.0f);
     f.scope.Frames(60, 0.02);
     EXPECT_FALSE(f.pot->moveRoutine);
     EXPECT_EQ(f.pool->SpawnedCount(), 2u);

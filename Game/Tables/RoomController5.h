@@ -36,7 +36,7 @@ namespace Game
 {
 // The plain pot record tables A and A2 still hold (the fifth room shows its pots through the pot
 // behaviour, PotView.h).
-struct PotView
+struct PotRecord
 {
     int32_t index = -1;
     ScriptRef<OrvexEngine::UI::Text> amountText;
@@ -129,7 +129,7 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     ScriptRef<OrvexEngine::UI::InputField> desktopChatInput;
     ScriptRef<OrvexEngine::GameObject> soundOnIcon;
     ScriptRef<OrvexEngine::GameObject> soundOffIcon;
-    std::vector<ScriptRef<PotViewBehaviour>> potViews;
+    std::vector<ScriptRef<PotView>> potViews;
     ScriptRef<OrvexEngine::Component> roundObjectA;
     ScriptRef<OrvexEngine::Component> roundObjectB;
     ScriptRef<OrvexEngine::GameObject> roundObjectC;
@@ -182,7 +182,7 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void DownloadArrivingAvatar(int32_t seat, const std::string& name);
 
     // ---- Chips, cards and the banner ----
-    ScriptCoroutine CollectBets(float delay, ScriptRef<PotViewBehaviour> pot, double amount);
+    ScriptCoroutine CollectBets(float delay, ScriptRef<PotView> pot, double amount);
     ScriptCoroutine MuckCards(int32_t seat);
     static GameKits::TweenHandle SlideStack(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);
     static GameKits::TweenHandle MoveAndReturn(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);

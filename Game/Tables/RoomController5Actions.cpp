@@ -355,7 +355,7 @@ ScriptCoroutine RoomController5::ResetRound()
         Local().roundValue = 0;
         c.firstDecision = true;
     }
-    for (const ScriptRef<PotViewBehaviour>& pot : c.potViews)
+    for (const ScriptRef<PotView>& pot : c.potViews)
     {
         if (!IsAlive(pot.Get()))
             continue;

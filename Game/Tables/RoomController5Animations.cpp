@@ -93,7 +93,7 @@ GameKits::TweenHandle RoomController5::MoveAndReturn(api::GameObject* object, ap
     return tween;
 }
 
-ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotViewBehaviour> pot, double amount)
+ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot, double amount)
 {
     ScriptRef<RoomController5> self(this);
     co_yield NewWaitForSeconds(delay);

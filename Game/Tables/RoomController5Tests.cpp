@@ -370,7 +370,7 @@ TEST(RoomController5, TheRoundResetAndTheCollectionReturnChipsToThePool)
     EXPECT_EQ(f.table->seats[1]->chipStack->get_transform()->get_localPosition().x, 0.0f);
 
     // The collection: the stack slides to the pot, its chips go back on arrival, the pot shows.
-    ScriptRef<PotViewBehaviour> pot(f.scope.AddScript<PotViewBehaviour>(GameClass("PotView")));
+    ScriptRef<PotView> pot(f.scope.AddScript<PotView>(GameClass("PotView")));
     pot->get_transform()->set_localPosition(api::Vector3(10, 20, 0));
     pot->get_gameObject()->SetActive(false);
     pot->amountText = f.scope.MakeObject("PotAmount")->AddComponent<ui::Text>();

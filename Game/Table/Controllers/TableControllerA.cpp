@@ -451,7 +451,7 @@ void TableControllerA::Start()
     for (int32_t i = 0; i < area->get_childCount(); ++i)
     {
         ScriptRef<api::Transform> child = area->GetChild(i);
-        PotView view;
+        PotRecord view;
         view.object = child->get_gameObject();
         view.amountText = child->GetComponentInChildren<ui::Text>();
         view.chipContainer = child->get_gameObject();

@@ -92,7 +92,7 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     bool soundOn = false;
     bool musicOn = false;
     bool mediaOn = true;
-    std::vector<PotView> potViews; // one per child of potArea, in child order
+    std::vector<PotRecord> potViews; // one per child of potArea, in child order
     bool autoOptionSet = false;
     int32_t localSeatIndex = -1;
     int32_t countdownSeconds = 0;

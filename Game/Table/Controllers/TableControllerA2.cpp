@@ -128,14 +128,14 @@ void ReturnPooledChips(api::GameObject* holder)
 
 // The pot view that shows pot p: the one holding it, else the free view at list index p (which
 // takes it); none when that view holds another pot.
-PotView* PotFor(std::vector<PotView>& views, int32_t pot)
+PotRecord* PotFor(std::vector<PotRecord>& views, int32_t pot)
 {
-    for (PotView& view : views)
+    for (PotRecord& view : views)
         if (view.index == pot)
             return &view;
     if (pot < 0 || size_t(pot) >= views.size())
         tablea2::RaiseIndexFailure();
-    PotView& atIndex = views[size_t(pot)];
+    PotRecord& atIndex = views[size_t(pot)];
     if (atIndex.index != -1)
         return nullptr;
     atIndex.index = pot;
@@ -230,7 +230,7 @@ void TableControllerA2::PopulateTable()
     for (int32_t i = 0; i < area->get_childCount(); ++i)
     {
         ScriptRef<api::Transform> child = area->GetChild(i);
-        PotView view;
+        PotRecord view;
         view.object = child->get_gameObject();
         view.amountText = child->GetComponentInChildren<ui::Text>();
         view.chipContainer = child->get_gameObject();

@@ -97,7 +97,7 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     bool handEnded = false;
     bool mediaOn = true;
     bool cardsShown = false;
-    std::vector<PotView> potViews; // one per child of potArea, in child order
+    std::vector<PotRecord> potViews; // one per child of potArea, in child order
     float roundEndTime = 0.0f;
     int32_t topUpChoice = 0;
     int32_t winnerSeat = 0;
@@ -205,7 +205,7 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     void OnRoundEnd(const LegacyDataObject& data);
     // The bets into the pots: each pot's view counts to its amount after the seats' chips flew.
     void OnPots(const LegacyDataObject& data);
-    ScriptCoroutine AnimatePot(PotView pot, double amount);
+    ScriptCoroutine AnimatePot(PotRecord pot, double amount);
     void OnWinner(const LegacyDataObject& data);
     void OnNotice(const LegacyDataObject& data);
     bool OnTopUpPromptConfirmed();

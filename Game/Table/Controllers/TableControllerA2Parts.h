@@ -21,7 +21,7 @@ class LegacyDataObject;
 
 namespace Game
 {
-struct PotView;
+struct PotRecord;
 struct SeatView;
 struct TableControllerA2;
 
@@ -42,7 +42,7 @@ void DownloadAvatar(TableControllerA2& table, int32_t seat, const std::string& a
 void ReturnPooledChips(OrvexEngine::GameObject* holder);
 // The pot view that shows pot p: the one holding it, else the free view at list index p (which
 // takes it); none when that view holds another pot. Past the views is the index failure.
-PotView* PotFor(std::vector<PotView>& views, int32_t pot);
+PotRecord* PotFor(std::vector<PotRecord>& views, int32_t pot);
 // Whether the reply holds a value under the key.
 bool Has(const LegacyDataObject& data, const std::string& key);
 } // namespace tablea2

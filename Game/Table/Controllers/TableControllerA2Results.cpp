@@ -120,7 +120,7 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     potTotal = 0.0;
     for (int32_t pot = count - 1; pot >= 0; --pot)
     {
-        PotView* view = tablea2::PotFor(potViews, pot);
+        PotRecord* view = tablea2::PotFor(potViews, pot);
         if (view == nullptr)
             continue;
         const double amount = data.GetNumber(std::to_string(pot + 3));
@@ -139,7 +139,7 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     }
 }
 
-ScriptCoroutine TableControllerA2::AnimatePot(PotView pot, double amount)
+ScriptCoroutine TableControllerA2::AnimatePot(PotRecord pot, double amount)
 {
     ScriptRef<TableControllerA2> self(this);
     co_yield NewWaitForSeconds(0.25f);
@@ -307,8 +307,8 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(chipsAfter));
     tablea2::WriteText(seat->thirdText.Get(), FormatNumber(chipsAfter - shown));
 
-    PotView* paidPot = nullptr;
-    for (PotView& view : potViews)
+    PotRecord* paidPot = nullptr;
+    for (PotRecord& view : potViews)
         if (view.index == pot && IsAlive(view.object.Get()) && view.object->get_activeSelf())
             paidPot = &view;
     if (paidPot != nullptr)

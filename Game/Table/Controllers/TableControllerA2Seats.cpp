@@ -337,7 +337,7 @@ void TableControllerA2::OnTableStateReply(const LegacyDataObject& data)
         const int32_t count = ReplyInteger(data, A2L::Key2);
         for (int32_t pot = count - 1; pot >= 0; --pot)
         {
-            PotView* view = tablea2::PotFor(potViews, pot);
+            PotRecord* view = tablea2::PotFor(potViews, pot);
             if (view == nullptr)
                 continue;
             StartCoroutine(AnimatePot(*view, data.GetNumber(std::to_string(pot + 3))));
@@ -427,7 +427,7 @@ void TableControllerA2::ResetHand()
         firstActionPending = true;
     }
 
-    for (PotView& view : potViews)
+    for (PotRecord& view : potViews)
     {
         view.index = -1;
         tablea2::WriteText(view.amountText.Get(), A2L::LitEmptyAmount);

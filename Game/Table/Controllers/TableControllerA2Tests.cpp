@@ -159,7 +159,7 @@ struct A2Fixture
         ScriptRef<api::Transform> area = table->potArea->get_transform();
         for (int p = 0; p < area->get_childCount(); ++p)
         {
-            PotView view;
+            PotRecord view;
             view.object = area->GetChild(p)->get_gameObject();
             view.amountText = area->GetChild(p)->GetComponentInChildren<ui::Text>();
             view.chipContainer = view.object;

@@ -140,7 +140,7 @@ void TableControllerA::ResetTable()
     }
     for (auto& entry : registry->GetPlayers())
         entry.second->SetOption1(false);
-    for (PotView& pot : potViews)
+    for (PotRecord& pot : potViews)
     {
         pot.index = -1;
         tp::SetText(pot.amountText.Get(), tp::AL::LitEmptyAmount);

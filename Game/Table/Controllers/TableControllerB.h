@@ -100,7 +100,7 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     bool handOver = false;
     ScriptRef<BubbleView> bubbleView;
     bool ownCardsShown = false;
-    std::vector<ScriptRef<PotViewBehaviour>> potViews; // one per child of potViewsParent
+    std::vector<ScriptRef<PotView>> potViews; // one per child of potViewsParent
     float handOverTime = 0.0f;
     int32_t autoTopUpOn = 0;
     int32_t shownSeat = 0;
@@ -245,11 +245,11 @@ public:
     void MoveDealerButton(int32_t seatIndex);
     // The pot view bound to the pot, else the free view at the pot's own index (bound to it);
     // null when that view holds another pot. An index past the views is the index error.
-    PotViewBehaviour* BindPotView(int32_t pot);
+    PotView* BindPotView(int32_t pot);
     // The seats' bets collected into the pot, then its amount counted up.
-    void AnimatePot(PotViewBehaviour* pot, double amount);
-    void StartPotCollect(PotViewBehaviour* pot, double amount) { AnimatePot(pot, amount); }
-    ScriptCoroutine CollectBetsSequence(ScriptRef<PotViewBehaviour> pot, double amount);
+    void AnimatePot(PotView* pot, double amount);
+    void StartPotCollect(PotView* pot, double amount) { AnimatePot(pot, amount); }
+    ScriptCoroutine CollectBetsSequence(ScriptRef<PotView> pot, double amount);
     // The chip stack moved in its parent's space in 1 s; its pooled chips go back on arrival.
     static void MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target);
 

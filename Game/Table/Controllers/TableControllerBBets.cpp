@@ -196,7 +196,7 @@ void TableControllerB::ResetTable()
         firstBetPending = true;
     }
 
-    for (const ScriptRef<PotViewBehaviour>& pot : potViews)
+    for (const ScriptRef<PotView>& pot : potViews)
         B::Need(pot)->Clear(B::TCL::TextZeroAmount);
 
     B::Show(B::Need(chargeText)->get_gameObject().Get(), false);

@@ -183,7 +183,7 @@ void TableControllerB::OnPots(const LegacyDataObject& data)
     for (int32_t pot = count - 1; pot >= 0; --pot)
     {
         const double amount = data.GetNumber(std::to_string(pot + 3));
-        PotViewBehaviour* view = BindPotView(pot);
+        PotView* view = BindPotView(pot);
         if (view == nullptr)
             continue;
         StartPotCollect(view, amount);
@@ -198,15 +198,15 @@ void TableControllerB::OnPots(const LegacyDataObject& data)
     }
 }
 
-PotViewBehaviour* TableControllerB::BindPotView(int32_t pot)
+PotView* TableControllerB::BindPotView(int32_t pot)
 {
     namespace C = tablecontrollerbcards;
-    for (const ScriptRef<PotViewBehaviour>& view : potViews)
+    for (const ScriptRef<PotView>& view : potViews)
         if (C::Need(view)->potIndex == pot)
             return view.Get();
     if (pot < 0 || size_t(pot) >= potViews.size())
         RaiseIndexOutOfRange();
-    PotViewBehaviour* own = potViews[size_t(pot)].Get();
+    PotView* own = potViews[size_t(pot)].Get();
     if (own->potIndex != -1)
         return nullptr;
     own->potIndex = pot;
@@ -247,7 +247,7 @@ void TableControllerB::PlaceLaterBoardCard(const LegacyDataObject& data, int32_t
 
 // ---- The collection of the bets into a pot ----
 
-void TableControllerB::AnimatePot(PotViewBehaviour* pot, double amount) { StartCoroutine(CollectBetsSequence(ScriptRef<PotViewBehaviour>(pot), amount)); }
+void TableControllerB::AnimatePot(PotView* pot, double amount) { StartCoroutine(CollectBetsSequence(ScriptRef<PotView>(pot), amount)); }
 
 void TableControllerB::MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target)
 {
@@ -259,7 +259,7 @@ void TableControllerB::MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEn
     });
 }
 
-ScriptCoroutine TableControllerB::CollectBetsSequence(ScriptRef<PotViewBehaviour> pot, double amount)
+ScriptCoroutine TableControllerB::CollectBetsSequence(ScriptRef<PotView> pot, double amount)
 {
     namespace C = tablecontrollerbcards;
     ScriptRef<TableControllerB> self(this);

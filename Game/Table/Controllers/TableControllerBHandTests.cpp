@@ -211,7 +211,7 @@ struct HandFixture
         table->balanceText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
         for (const ScriptRef<SeatView>& seat : table->seats)
             seat->amountLabel->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
-        for (const ScriptRef<PotViewBehaviour>& pot : table->potViews)
+        for (const ScriptRef<PotView>& pot : table->potViews)
             pot->amountText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
     }
     static std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
@@ -756,7 +756,7 @@ TEST(TableControllerBHand, ASecondShowdownForAPotCreditsOnlyWhatTheFirstDidNot)
     f.AddPlayer("bob", 2);
     f.AddPlayer("carol", 6);
     f.ShowZeroAmounts();
-    PotViewBehaviour* pot = f.table->potViews[0].Get();
+    PotView* pot = f.table->potViews[0].Get();
     pot->get_gameObject()->SetActive(true);
     pot->amountText->set_text(ScriptStringNew("1000").Get());
     f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, 2, 700, 500)) }, { TCL::CardRank4, LegacyValue(2000.0) } });

@@ -89,9 +89,9 @@ void StartHistoryOnce(TableControllerB& table, float delay)
 }
 
 // The pot view bound to the pot index, or null.
-PotViewBehaviour* BoundPot(TableControllerB& table, int32_t pot)
+PotView* BoundPot(TableControllerB& table, int32_t pot)
 {
-    for (const ScriptRef<PotViewBehaviour>& view : table.potViews)
+    for (const ScriptRef<PotView>& view : table.potViews)
         if (Need(view)->potIndex == pot)
             return view.Get();
     return nullptr;
@@ -159,11 +159,11 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
     R::HideTurnControls(*this);
     const R::api::Vector3 at = seat->get_transform()->get_localPosition();
     bool sent = false;
-    for (const ScriptRef<PotViewBehaviour>& pot : potViews)
+    for (const ScriptRef<PotView>& pot : potViews)
     {
         if (!R::Need(pot)->get_gameObject()->get_activeSelf())
             continue;
-        pot->MoveToOnce(PotViewBehaviour::kMoveWhole, at.x, at.y, at.z);
+        pot->MoveToOnce(PotView::kMoveWhole, at.x, at.y, at.z);
         sent = true;
     }
     if (!sent)
@@ -299,7 +299,7 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
     R::SetText(seat->thirdText.Get(), FormatNumber(stack - before));
 
     // The pot's credit: what this reply adds beyond what earlier replies for the pot credited.
-    PotViewBehaviour* view = R::BoundPot(*this, pot);
+    PotView* view = R::BoundPot(*this, pot);
     if (view != nullptr && view->get_gameObject()->get_activeSelf())
     {
         const auto credited = potAmounts.find(pot);
@@ -308,7 +308,7 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
         potAmounts[pot] = amount;
         const R::api::Vector3 at = seat->get_transform()->get_localPosition();
         const bool whole = amount >= ParseNumber(R::TextOf(R::Need(view->amountText)));
-        view->MoveToOnce(whole ? PotViewBehaviour::kMoveWhole : PotViewBehaviour::kMoveShare, at.x, at.y, at.z);
+        view->MoveToOnce(whole ? PotView::kMoveWhole : PotView::kMoveShare, at.x, at.y, at.z);
     }
     else
         R::api::Debug::LogError(ScriptStringNew((std::string(R::TCL::LogPotNotShown) + std::to_string(pot)).c_str()).Get());

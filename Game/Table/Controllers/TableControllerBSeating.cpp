@@ -252,7 +252,7 @@ void TableControllerB::OnTableSnapshot(const LegacyDataObject& data)
         for (int32_t pot = count - 1; pot >= 0; --pot)
         {
             const double amount = data.GetNumber(std::to_string(pot + 3));
-            if (PotViewBehaviour* view = BindPotView(pot))
+            if (PotView* view = BindPotView(pot))
                 StartPotCollect(view, amount);
         }
     }
