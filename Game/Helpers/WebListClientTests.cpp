@@ -122,6 +122,8 @@ TEST(WebListClient, ANewerRequestCancelsTheOlderAndCancelAllRunsNoCallback)
     }
     {
         ListFixture f;
+        // Held, so that no answer can come back before CancelAll: all three are still pending.
+        f.web.holdAnswers = true;
         for (const char* key : { "a", "b", "c" })
         {
             Game::WebLists::WebRequestSpec spec;
@@ -131,6 +133,7 @@ TEST(WebListClient, ANewerRequestCancelsTheOlderAndCancelAllRunsNoCallback)
         EXPECT_EQ(WebListClient::PendingTasks().size(), 3u);
         WebListClient::CancelAll();
         EXPECT_TRUE(WebListClient::PendingTasks().empty());
+        f.web.connection.Release();
         for (int i = 0; i < 50; ++i)
         {
             webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(5));
