@@ -140,16 +140,16 @@ void WebListClient::BuildAndSend(OrvexEngine::MonoBehaviour* host, int32_t kind,
     // The pair's presence is the message; its value is always 1.
     if (extra != kNoExtra)
         parameters.emplace_back(lit::kParamExtra, "1");
-    WebRequestSpec spec;
-    spec.Set(lit::kWebListRequestKey, std::move(parameters));
+    WebRequestOptions options;
+    options.Set(lit::kWebListRequestKey, std::move(parameters));
     if (!token.empty())
     {
         // The token only selects the signed-in form; the session header carries the credential.
-        spec.postData = std::vector<uint8_t>{ 0 };
+        options.postData = std::vector<uint8_t>{ 0 };
         const SessionManager* session = SessionManager::GetInstance();
-        spec.headers = std::map<std::string, std::string>{ { GameLiterals::WebListTexts::kSessionHeaderName, session ? session->GetSessionHeader() : std::string() } };
+        options.headers = std::map<std::string, std::string>{ { GameLiterals::WebListTexts::kSessionHeaderName, session ? session->GetSessionHeader() : std::string() } };
     }
-    Send(host, url, &spec, [context](WebTask& task) { weblistclient::HandleListReply(context, task); });
+    Send(host, url, &options, [context](WebTask& task) { weblistclient::HandleListReply(context, task); });
 }
 
 std::string WebListClient::BaseUrl()
@@ -158,13 +158,13 @@ std::string WebListClient::BaseUrl()
     return session ? session->GetUrl() : std::string();
 }
 
-void WebListClient::Send(OrvexEngine::MonoBehaviour* host, const std::string& url, const WebRequestSpec* spec, WebTask::Done onDone)
+void WebListClient::Send(OrvexEngine::MonoBehaviour* host, const std::string& url, const WebRequestOptions* options, WebTask::Done onDone)
 {
-    if (spec == nullptr || url.empty())
+    if (options == nullptr || url.empty())
         return;
-    const std::string key = spec->key.value_or("");
+    const std::string key = options->key.value_or("");
     CancelPending(key);
-    std::shared_ptr<WebTask> task = BuildTask(host, key, url, spec->parameters, spec->postData, spec->headers, std::move(onDone));
+    std::shared_ptr<WebTask> task = BuildTask(host, key, url, options->parameters, options->postData, options->headers, std::move(onDone));
     PendingTasks().push_back(std::move(task));
 }
 

@@ -27,14 +27,16 @@ namespace Game::WebLists
 // A query value: an integer or a text, written in its text form.
 using QueryValue = std::string;
 
-struct WebRequestSpec
+// What one request of the list client carries: its key (a newer request of the same key
+// cancels the older), query parameters, and a body and headers when it posts.
+struct WebRequestOptions
 {
     std::optional<std::string> key;
     std::optional<std::vector<uint8_t>> postData;
     std::optional<std::map<std::string, std::string>> headers;
     std::optional<std::vector<std::pair<std::string, QueryValue>>> parameters; // in insertion order
 
-    WebRequestSpec& Set(std::string requestKey, std::vector<std::pair<std::string, QueryValue>> values)
+    WebRequestOptions& Set(std::string requestKey, std::vector<std::pair<std::string, QueryValue>> values)
     {
         key = std::move(requestKey);
         parameters = std::move(values);
@@ -83,7 +85,7 @@ struct WebListClient
                              const std::string& token, ListCallback callback);
     // Empty without a session manager, else its address.
     static std::string BaseUrl();
-    static void Send(OrvexEngine::MonoBehaviour* host, const std::string& url, const WebRequestSpec* spec, WebTask::Done onDone);
+    static void Send(OrvexEngine::MonoBehaviour* host, const std::string& url, const WebRequestOptions* options, WebTask::Done onDone);
     static void CancelPending(const std::string& key);
     static void CancelAll();
     static std::shared_ptr<WebTask> BuildTask(OrvexEngine::MonoBehaviour* host, const std::string& key, const std::string& url,

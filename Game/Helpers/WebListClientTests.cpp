@@ -126,9 +126,9 @@ TEST(WebListClient, ANewerRequestCancelsTheOlderAndCancelAllRunsNoCallback)
         f.web.holdAnswers = true;
         for (const char* key : { "a", "b", "c" })
         {
-            Game::WebLists::WebRequestSpec spec;
-            spec.Set(key, { { "kind", "TablesA" } });
-            WebListClient::Send(f.host, f.web.service.BaseUrl() + "/api/lists?", &spec, [&f](Game::WebLists::WebTask&) { f.replies.emplace_back(); });
+            Game::WebLists::WebRequestOptions options;
+            options.Set(key, { { "kind", "TablesA" } });
+            WebListClient::Send(f.host, f.web.service.BaseUrl() + "/api/lists?", &options, [&f](Game::WebLists::WebTask&) { f.replies.emplace_back(); });
         }
         EXPECT_EQ(WebListClient::PendingTasks().size(), 3u);
         WebListClient::CancelAll();
