@@ -6,6 +6,7 @@
 // table C the command on the first line and the JSON text after it. The runtime's failures on bad
 // replies are expected (each reply ends where its failure arises); a crash or a sanitizer report
 // is a finding. A frame runs after each reply, so the sequences the reply started go on.
+#include "Game/Testing/CanvasSceneClasses.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Controllers/TableControllerB.h"
@@ -13,18 +14,8 @@
 #include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Logging.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/PlayerLoop/CorePlayerLoop.h"
-#include "Runtime/Renderers/Sprites/Sprite.h"
-#include "Runtime/Settings/Settings.h"
-#include "Runtime/Shading/Shading.h"
-#include "Runtime/TextRendering/Font.h"
-#include "Runtime/Textures/Textures.h"
-#include "Runtime/UI/Canvas.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "UI/Graphics/Image.h"
@@ -153,16 +144,7 @@ Tables& Built()
     // Made once and kept: the tables stand for the whole run.
     static Tables* tables = [] {
         AddLogListener(&Silence, nullptr);
-        AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
-        RegisterMonoTypes();
-        RegisterSettingsClasses();
-        AddClassRegistrationFunction(&RegisterTextureClasses);
-        AddClassRegistrationFunction(&RegisterCameraClasses);
-        AddClassRegistrationFunction(&RegisterMeshClasses);
-        AddClassRegistrationFunction(&RegisterShadingClasses);
-        AddClassRegistrationFunction(&RegisterTextRenderingClasses);
-        AddClassRegistrationFunction(&RegisterUIClasses);
-        AddClassRegistrationFunction(&RegisterSpriteClasses);
+        gametest::RegisterCanvasSceneClasses();
         return new Tables();
     }();
     return *tables;

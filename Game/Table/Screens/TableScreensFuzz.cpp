@@ -7,18 +7,9 @@
 // failures on bad replies are expected; a crash is a finding. The target registers the native
 // classes the screen's objects need itself, as the player does at start-up, before the screen's
 // script host starts.
+#include "Game/Testing/CanvasSceneClasses.h"
 #include "Game/Literals/GameLiterals.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/ObjectModel.h"
-#include "Runtime/PlayerLoop/CorePlayerLoop.h"
-#include "Runtime/Renderers/Sprites/Sprite.h"
-#include "Runtime/Settings/Settings.h"
-#include "Runtime/Shading/Shading.h"
-#include "Runtime/TextRendering/Font.h"
-#include "Runtime/Textures/Textures.h"
-#include "Runtime/UI/Canvas.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Runtime/Core/Logging.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -52,18 +43,7 @@ tablescreentest::TableScreen& Screen()
     // Made once and kept: the screen stands for the whole run.
     static tablescreentest::TableScreen* screen = [] {
         AddLogListener(&Silence, nullptr);
-        // The classes the screen's objects are made of: behaviours, the player loop's managers,
-        // settings, and the canvas with what its images and texts stand on.
-        AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
-        RegisterMonoTypes();
-        RegisterSettingsClasses();
-        AddClassRegistrationFunction(&RegisterTextureClasses);
-        AddClassRegistrationFunction(&RegisterCameraClasses);
-        AddClassRegistrationFunction(&RegisterMeshClasses);
-        AddClassRegistrationFunction(&RegisterShadingClasses);
-        AddClassRegistrationFunction(&RegisterTextRenderingClasses);
-        AddClassRegistrationFunction(&RegisterUIClasses);
-        AddClassRegistrationFunction(&RegisterSpriteClasses);
+        gametest::RegisterCanvasSceneClasses();
         auto* made = new tablescreentest::TableScreen();
         made->Seats(9, { "erin", "dana" });
         return made;
