@@ -13,7 +13,7 @@
 
 namespace GameLiterals
 {
-// ==== Game UI framework (subsystem 21) ========================================================
+// ==== Game UI framework ========================================================
 namespace UIFramework
 {
 // The game object a persistent singleton creates is named prefix + type name + suffix.
@@ -327,7 +327,7 @@ inline constexpr const char kHistoryListTitleKey[] = "history_list_title";
 inline constexpr const char kHistoryListTitleText[] = "all";
 } // namespace UIFramework
 
-// ==== Game network layer (subsystem 20) =======================================================
+// ==== Game network layer =======================================================
 namespace Network
 {
 // ---- Connection manager defaults ----
@@ -475,7 +475,7 @@ inline constexpr const char kSignInSuccessCommand[] = "logOK";
 inline constexpr const char kSignInFailureWord[] = "logKO";
 } // namespace Server
 
-// ==== Game application flow (subsystem 19) =====================================================
+// ==== Game application flow =====================================================
 namespace Services
 {
 // Localization's answer for a key it does not know: the prefix and the key.
@@ -680,7 +680,7 @@ inline constexpr float kExtremeAspectWide = 2.0f;
 inline constexpr float kExtremeAspectTall = 0.5f;
 } // namespace Services
 
-// ==== Game rooms and shared utilities (subsystem 26) ===========================================
+// ==== Game rooms and shared utilities ===========================================
 namespace Rooms
 {
 // ResourceUtil.LoadTextAsset's error line: first text, path, second text, the error's message.
@@ -690,7 +690,7 @@ inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the localisation table";
 } // namespace Rooms
 
-// ==== Game application flow: shared components (subsystem 19) ================================
+// ==== Game application flow: shared components ================================
 namespace Components
 {
 // The covering panels' open and close commands (their buttons' texts in the scene).
@@ -846,7 +846,7 @@ inline constexpr const char kChipPileLabel[] = "Label";
 // ---- The local server's balance answer to a sit-down or a bet ----
 inline constexpr const char kServerBalanceNotice[] = "balance updated";
 } // namespace Tables
-// ==== Game UI framework: tween presets and named paths (subsystem 21) ============================
+// ==== Game UI framework: tween presets and named paths ============================
 namespace TweenPresets
 {
 // The type tags of the two polymorphic value types.
@@ -865,7 +865,7 @@ inline constexpr const char kReportError[] = "TweenPreset: the tween could not b
 inline constexpr const char kPathNotFound[] = "TweenPath: no path is registered under the name ";
 inline constexpr const char kDuplicatePath[] = "An item with the same key has already been added. Key: ";
 } // namespace TweenPresets
-// ==== Game UI framework: table pieces (subsystem 21) ============================================
+// ==== Game UI framework: table pieces ============================================
 namespace Table
 {
 // The identifier of a chip stack's amount sequence.
@@ -1348,7 +1348,7 @@ inline constexpr const char kProfileImageFailedLine[] = "ProfileLoginScreen: the
 inline constexpr const char kProfileReplyLine[] = "ProfileLoginScreen: reply ";
 inline constexpr const char kProfileReadyLine[] = "ProfileLoginScreen: the account is ready";
 } // namespace SignIn
-// ==== Poker table controller variants: the older-client tables B and C (subsystem 24) ==========
+// ==== Poker table controller variants: the older-client tables B and C ==========
 namespace TableControllers
 {
 // ---- Card names (CardNames.Build): rank texts, then suit texts. The rank texts 2 to 9 are also
@@ -1536,8 +1536,10 @@ inline constexpr const char KeyBonusAmount[] = "bonus";
 inline constexpr const char ChildBonusText[] = "BonusText";
 inline constexpr const char TextNameAmountSep[] = " +";
 inline constexpr const char LogPotNotShown[] = "Table B: no shown pot view for pot ";
+// The characters of a player's name a seat shows.
+inline constexpr size_t kSeatNameLength = 8;
 } // namespace TableControllers
-// ==== Lobby (subsystem 22) ======================================================================
+// ==== Lobby ======================================================================
 namespace Lobby
 {
 // Categories and filter values: "all" of each filter group, the seat-count default, the custom
@@ -2177,7 +2179,7 @@ inline constexpr float kDefaultSpacingDivisor = 2.0f;
 inline constexpr float kKind10SpacingDivisor = 1.2f;
 inline constexpr float kExtremeAspectScaleFactor = 0.03f;
 } // namespace Carousel
-// ==== Table C, the banker table (subsystem 24) ==================================================
+// ==== Table C, the banker table ==================================================
 namespace TableC
 {
 inline constexpr const char FormatJson[] = "json";

@@ -35,7 +35,6 @@ using tablebsteps::TextOf;
 
 constexpr int32_t kNameSize = 25;
 constexpr int32_t kLabelSize = 35;
-constexpr size_t kNameLength = 8;
 constexpr int32_t kChipsSound = 10;
 constexpr int32_t kFoldSound = 8;
 constexpr api::Color kWhite{ 1.0f, 1.0f, 1.0f, 1.0f };
@@ -56,7 +55,7 @@ void PlaySound(int32_t sound) { SoundController::GetInstance()->PlaySound(sound,
 // The seat's name text back to the player's name at the name size.
 void WriteName(SeatView* seat)
 {
-    SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, kNameLength));
+    SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, TCL::kSeatNameLength));
     seat->nameLabel->set_fontSize(kNameSize);
 }
 

@@ -37,7 +37,6 @@ using tablebsteps::Show;
 using tablebsteps::TextOf;
 
 constexpr int32_t kNameSize = 25;
-constexpr size_t kNameLength = 8;
 constexpr int32_t kShowdownSound = 7;
 constexpr float kFadeDelay = 4.0f;
 constexpr float kFadeSeconds = 1.0f;
@@ -133,7 +132,7 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
         SeatView* seat = R::Need(view);
         if (R::TextOf(seat->nameLabel.Get()) != foldLabel)
         {
-            R::SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, R::kNameLength));
+            R::SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, R::TCL::kSeatNameLength));
             seat->nameLabel->set_fontSize(R::kNameSize);
         }
         seat->ResetTimer();

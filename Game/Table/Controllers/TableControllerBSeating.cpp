@@ -38,7 +38,6 @@ using tablebsteps::TextOf;
 constexpr int32_t kBuyInPanel = 1;
 constexpr int32_t kTopUpPanel = 13;
 constexpr int32_t kNameSize = 25;
-constexpr size_t kNameLength = 8;
 
 // A reply number turned into int32 by truncation toward zero.
 int32_t Truncated(const LegacyDataObject& data, const char* key)
@@ -125,7 +124,7 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
     const double stack = ReplyFlexibleNumber(data, T::TCL::CardRank4);
     const int32_t seatIndex = T::SeatFromText(data, T::TCL::CardRank5);
     SeatView* seat = T::Need(SeatAt(seats, seatIndex));
-    T::SetText(seat->nameLabel.Get(), TruncateText(name, T::kNameLength));
+    T::SetText(seat->nameLabel.Get(), TruncateText(name, T::TCL::kSeatNameLength));
     seat->nameLabel->set_fontSize(T::kNameSize);
     T::SetText(seat->amountLabel.Get(), FormatNumber(stack));
     T::Show(seat->occupiedMarker.Get(), true);

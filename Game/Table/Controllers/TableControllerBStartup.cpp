@@ -38,7 +38,6 @@ constexpr int32_t kSmallTextLanguage = 5;
 constexpr int32_t kSmallSitTextSize = 24;
 constexpr int32_t kSmallTitleSize = 40;
 constexpr int32_t kFoldSound = 8;
-constexpr size_t kNameLength = 8;
 
 void ShowIfThere(api::GameObject* object, bool shown)
 {
@@ -192,7 +191,7 @@ void TableControllerB::EnterTable()
             continue;
         }
         SeatView* seat = S::Need(SeatAt(seats, player->Number));
-        S::SetText(seat->nameLabel.Get(), TruncateText(player->Name, S::kNameLength));
+        S::SetText(seat->nameLabel.Get(), TruncateText(player->Name, S::TCL::kSeatNameLength));
         S::SetText(seat->amountLabel.Get(), FormatNumber(player->Amount2));
         S::Show(seat->occupiedMarker.Get(), true);
         S::Show(seat->sitButton.Get(), false);
