@@ -223,8 +223,9 @@ std::string ReadJsonCommand(const std::string& text)
     document.Parse(text.c_str(), text.size());
     if (document.HasParseError() || !document.IsObject())
         return std::string();
-    const auto member = document.FindMember(GameLiterals::Viewer::kJsonCommandKey);
-    if (member == document.MemberEnd() || !member->value.IsString())
+    const rapidjson::Value& root = document;
+    const auto member = root.FindMember(GameLiterals::Viewer::kJsonCommandKey);
+    if (member == root.MemberEnd() || !member->value.IsString())
         return std::string();
     return std::string(member->value.GetString(), member->value.GetStringLength());
 }

@@ -5,6 +5,8 @@
 
 #include <rapidjson/document.h>
 
+#include <utility>
+
 namespace Game
 {
 namespace
@@ -44,8 +46,8 @@ std::optional<AmountLevels> ParseAmountLevelsReply(const std::string& json)
     result.amount = *amount;
     for (int i = 0; i < 3; ++i)
     {
-        const auto member = document.FindMember(H::kAmountLevelsLevelMembers[i]);
-        if (member != document.MemberEnd() && member->value.IsNumber())
+        const auto member = std::as_const(document).FindMember(H::kAmountLevelsLevelMembers[i]);
+        if (member != std::as_const(document).MemberEnd() && member->value.IsNumber())
             result.levels[i] = member->value.GetDouble();
     }
     return result;

@@ -105,8 +105,9 @@ std::optional<NoticeList> ParseNoticesAnswer(const std::string& text)
     document.Parse(text.data(), text.size());
     if (document.HasParseError() || !document.IsObject())
         return std::nullopt;
-    const auto notices = document.FindMember(H::kNoticesMember);
-    if (notices == document.MemberEnd() || !notices->value.IsObject())
+    const rapidjson::Value& root = document;
+    const auto notices = root.FindMember(H::kNoticesMember);
+    if (notices == root.MemberEnd() || !notices->value.IsObject())
         return std::nullopt;
     const rapidjson::Value& list = notices->value;
     NoticeList result;

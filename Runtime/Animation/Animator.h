@@ -239,8 +239,6 @@ private:
     // Avatar data.
     const vudarav::AvatarConstant* m_AvatarConstant = nullptr;
     vudarav::AvatarConstant* m_DefaultAvatarConstant = nullptr; // owned, for rigs without an avatar
-    vudarav::Skeleton* m_DefaultSkeleton = nullptr;
-    vudarav::SkeletonPose* m_DefaultPose = nullptr;
     vudarav::AvatarInput* m_AvatarInput = nullptr;
     vudarav::AvatarOutput* m_AvatarOutput = nullptr;
     vudarav::AvatarWorkspace* m_Workspace = nullptr;

@@ -8,7 +8,7 @@
 ORVEX_DEFINE_OBJECT_CLASS(TagManager)
 
 TagManager::TagManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_MapLabel(kMemResource), m_DefaultSortingLayerIndex(0)
+    : GlobalGameManager(label, mode), m_DefaultSortingLayerIndex(0)
 {
     ResetToDefaults();
 }

@@ -79,7 +79,6 @@ public:
 private:
     std::map<core::string, int32_t> m_StringToTag;
     std::map<int32_t, core::string> m_TagToString;
-    MemLabelIdentifier m_MapLabel;
     std::map<core::string, int32_t> m_LayerToIndex;
     core::string m_LayerNames[kLayerCount];
     std::vector<SortingLayerEntry> m_SortingLayers;
