@@ -92,6 +92,10 @@ TEST(WebPagePanel, ALoadedPageShowsWithItsToolbarAndTheCloseRequestHidesIt)
     EXPECT_FALSE(good.panel->view->closeRequest());
     EXPECT_FALSE(good.panel->view->IsShown());
     EXPECT_FALSE(good.panel->view->toolbarShown);
+    // The hide's animation ends with its line (and leaves nothing running for a later test).
+    LogCapture log;
+    good.scope.Frames(int(lit::kWebPageAnimationSeconds / 0.02f) + 2);
+    EXPECT_EQ(log.Count(lit::kWebPageHiddenLine), 1u);
 }
 
 TEST(WebPagePanel, TheViewJoinsAnExistingObjectOfItsName)

@@ -207,7 +207,7 @@ TEST(MessageHub, NoHubMeansNothingIsSentOrLogged)
     scope.Frames(2);
     EXPECT_EQ(sender->Hub().Get(), nullptr);
     EXPECT_TRUE(Deliveries().empty());
-    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().message;
 }
 
 TEST(MessageHub, LogWritesOnlyUpToTheHubsLevel)
