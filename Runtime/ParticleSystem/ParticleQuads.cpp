@@ -61,11 +61,17 @@ inline Vector3f Rotate3D(const Vector3f& v, float rx, float ry, float rz)
     return Vector3f(r.x * c + r.z * s, r.y, -r.x * s + r.z * c);
 }
 
+// One particle's corners and the two directions its normals bend along (corners 2 and 3 bend
+// along their mirror images); the normals, the tangent and the texture coordinates are made
+// from them only where the vertex holds them.
 struct Corners
 {
     Vector3f position[4];
-    Vector3f normal[4];
-    Vector3f tangent;
+    Vector3f axis0, axis1;
+};
+
+struct CornerUVs
+{
     float uv0[4][2];
     float uv1[4][2];
 };
@@ -114,7 +120,7 @@ inline void SheetCorners(const Context& x, float U, float out[4][2])
     std::memcpy(out, c, sizeof(c));
 }
 
-void TextureCoordinates(const Context& x, size_t i, Corners& q)
+void TextureCoordinates(const Context& x, size_t i, CornerUVs& q)
 {
     static const float kCorner[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
     float uv0[4][2], uv1[4][2];
@@ -147,18 +153,24 @@ void TextureCoordinates(const Context& x, size_t i, Corners& q)
     }
 }
 
-// Normals from the two corner directions (mirrored for corners 2 and 3) and the tangent.
-inline void NormalsAndTangent(const Context& x, const Vector3f& d0, const Vector3f& d1, Corners& q)
+// Normals from the two corner directions (mirrored for corners 2 and 3). The flat and billboard
+// modes bend along the corner directions, the stretched mode along its (world) side vector.
+template<int Kind>
+inline void BentNormals(const Context& x, const Corners& q, Vector3f normal[4])
 {
     const Vector3f zero(0, 0, 0);
-    const Vector3f u0 = NormalizeOr(d0, zero), u1 = NormalizeOr(d1, zero);
+    Vector3f u0 = q.axis0, u1 = q.axis1;
+    if constexpr (Kind != kQuadStretched)
+    {
+        u0 = NormalizeOr(u0, zero);
+        u1 = NormalizeOr(u1, zero);
+    }
     const float k = x.job.normalFactor;
     const Vector3f& b = x.job.normalBase;
-    q.normal[0] = b + u0 * k;
-    q.normal[1] = b + u1 * k;
-    q.normal[2] = b - u0 * k;
-    q.normal[3] = b - u1 * k;
-    q.tangent = NormalizeOr(q.position[1] - q.position[0], zero);
+    normal[0] = b + u0 * k;
+    normal[1] = b + u1 * k;
+    normal[2] = b - u0 * k;
+    normal[3] = b - u1 * k;
 }
 
 template<int Kind, bool Rot3D, bool Pivot>
@@ -203,7 +215,8 @@ void BuildCorners(const Context& x, size_t i, Corners& q)
             for (int k = 0; k < 4; ++k)
                 q.position[k] = centre + Xr * cx[k] + Yr * cy[k] + Z * c;
         }
-        NormalsAndTangent(x, q.position[0] - centre, q.position[1] - centre, q);
+        q.axis0 = q.position[0] - centre;
+        q.axis1 = q.position[1] - centre;
     }
     else if constexpr (Kind == kQuadHorizontal || Kind == kQuadVertical)
     {
@@ -232,7 +245,8 @@ void BuildCorners(const Context& x, size_t i, Corners& q)
         q.position[1] = base + o1;
         q.position[2] = base - o0;
         q.position[3] = base - o1;
-        NormalsAndTangent(x, o0, o1, q);
+        q.axis0 = o0;
+        q.axis1 = o1;
     }
     else // stretched, in camera space
     {
@@ -266,19 +280,51 @@ void BuildCorners(const Context& x, size_t i, Corners& q)
         q.position[1] = toWorld.MultiplyPoint3(tail + side);
         q.position[2] = toWorld.MultiplyPoint3(tail - side);
         q.position[3] = toWorld.MultiplyPoint3(head - side);
-        const Vector3f sw = toWorld.MultiplyVector3(sideUnit);
-        const float k = x.job.normalFactor;
-        q.normal[0] = q.normal[1] = x.job.normalBase + sw * k;
-        q.normal[2] = q.normal[3] = x.job.normalBase - sw * k;
-        q.tangent = NormalizeOr(q.position[1] - q.position[0], Vector3f(0, 0, 0));
+        q.axis0 = q.axis1 = toWorld.MultiplyVector3(sideUnit);
     }
-    TextureCoordinates(x, i, q);
 }
 
 inline uint8_t* Put(uint8_t* out, const void* data, size_t bytes)
 {
     std::memcpy(out, data, bytes);
     return out + bytes;
+}
+
+// The vertex without custom streams: position, normal, colour, texture coordinates.
+struct DefaultQuadVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    uint32_t colour;
+    float uv[2];
+};
+static_assert(sizeof(DefaultQuadVertex) == 36, "the default particle vertex is 36 bytes");
+
+const CornerUVs kPlainCornerUVs = { { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } }, { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } } };
+
+// Writes the custom-stream fields that stay the same for the particle's four corners into its
+// record.
+void WriteParticleRecordFields(const ParticleGeometryJob& job, const ParticleStorage& st, const ParticleStreamRecords& streams, size_t i)
+{
+    const ParticleStreamLocations& where = streams.where;
+    if (where.Has(kParticleStreamCenter))
+    {
+        const Vector3f c = job.simulationToWorld.MultiplyPoint3(Vector3f(st.position[0][i], st.position[1][i], st.position[2][i]));
+        std::memcpy(streams.Field(kParticleStreamCenter, i), &c, 12);
+    }
+    if (where.Has(kParticleStreamVelocity) || where.Has(kParticleStreamSpeed))
+    {
+        const Vector3f v = job.simulationToWorld.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i],
+                                                                          st.velocity[1][i] + st.animatedVelocity[1][i],
+                                                                          st.velocity[2][i] + st.animatedVelocity[2][i]));
+        if (where.Has(kParticleStreamVelocity))
+            std::memcpy(streams.Field(kParticleStreamVelocity, i), &v, 12);
+        if (where.Has(kParticleStreamSpeed))
+        {
+            const float speed = Magnitude(v);
+            std::memcpy(streams.Field(kParticleStreamSpeed, i), &speed, 4);
+        }
+    }
 }
 
 template<int Kind, bool Rot3D, bool Pivot>
@@ -300,81 +346,118 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
     x.tilesX = std::max(job.flags & kParticleJobTilesXMask, 1u);
     x.tilesY = std::max((job.flags >> kParticleJobTilesYShift) & kParticleJobTilesXMask, 1u);
 
-    const bool custom = job.settings.useCustomVertexStreams;
+    // Whole groups of four: the storage, the render arrays and the sort order hold the padded
+    // count, and the reservation is four vertices per padded particle. Never past the job's
+    // reservation when it has one (the count it was made for).
+    size_t quads = st.GetPaddedCount();
+    if (job.vertexCount != 0)
+        quads = std::min(quads, static_cast<size_t>(job.vertexCount / 4));
+    const bool sorted = !arrays.order.empty();
+    const bool animatedUVs = ((job.flags & kParticleJobHasFrames) && !rd.sheetPositions.empty()) || (job.flags & kParticleJobFlips);
+    // Normals bend only with a normal direction below 1; at 1 they are the base direction.
+    const bool bent = std::fabs(job.normalFactor) > 1e-6f;
+    const Vector3f zero(0, 0, 0);
+    const uint32_t* colours = reinterpret_cast<const uint32_t*>(rd.colors.data());
+    Corners q;
+    CornerUVs animated;
+    Vector3f normal[4] = { job.normalBase, job.normalBase, job.normalBase, job.normalBase };
+
+    if (!job.settings.useCustomVertexStreams)
+    {
+        DefaultQuadVertex v[4];
+        for (size_t slot = 0; slot < quads; ++slot)
+        {
+            const size_t i = sorted ? arrays.order[slot].index : slot;
+            BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+            if (bent)
+                BentNormals<Kind>(x, q, normal);
+            const CornerUVs* uv = &kPlainCornerUVs;
+            if (animatedUVs)
+            {
+                TextureCoordinates(x, i, animated);
+                uv = &animated;
+            }
+            const uint32_t colour = colours[i];
+            for (int k = 0; k < 4; ++k)
+            {
+                v[k].position = q.position[k];
+                v[k].normal = normal[k];
+                v[k].colour = colour;
+                v[k].uv[0] = uv->uv0[k][0];
+                v[k].uv[1] = uv->uv0[k][1];
+            }
+            std::memcpy(out, v, sizeof(v));
+            out += sizeof(v);
+        }
+        return;
+    }
+
     const ParticleStreamRecords streams(job, rd, Rot3D ? 1u : 0u);
     const ParticleStreamLocations& where = streams.where;
     uint8_t* records = streams.Data();
     const uint32_t recordSize = streams.Size();
-    const bool hasNormal = !custom || where.Has(kParticleStreamNormal);
-    const bool hasColor = !custom || where.Has(kParticleStreamColor);
-    const bool hasTangent = custom && where.Has(kParticleStreamTangent);
-    auto field = [&](int id, size_t i) { return streams.Field(id, i); };
-
-    Corners q;
-    for (size_t g = 0; g < count; g += 4)
-        for (size_t j = 0; j < 4; ++j)
+    const bool hasNormal = where.Has(kParticleStreamNormal);
+    const bool hasColor = where.Has(kParticleStreamColor);
+    const bool hasTangent = where.Has(kParticleStreamTangent);
+    bool hasUV = false;
+    for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+        hasUV = hasUV || where.Has(id);
+    for (size_t slot = 0; slot < quads; ++slot)
+    {
+        const size_t i = sorted ? arrays.order[slot].index : slot;
+        BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+        if (hasNormal && bent)
+            BentNormals<Kind>(x, q, normal);
+        const CornerUVs* uv = &kPlainCornerUVs;
+        if (hasUV && animatedUVs)
         {
-            const size_t slot = g + j;
-            const size_t i = arrays.order.empty() ? slot : arrays.order[slot].index;
-            BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
-            const uint32_t colour = *reinterpret_cast<const uint32_t*>(&rd.colors[i]);
-            uint8_t* record = nullptr;
-            if (custom && records != nullptr && i < count)
-            {
-                record = records + i * recordSize;
-                if (where.Has(kParticleStreamCenter))
-                {
-                    const Vector3f c = job.simulationToWorld.MultiplyPoint3(Vector3f(st.position[0][i], st.position[1][i], st.position[2][i]));
-                    std::memcpy(field(kParticleStreamCenter, i), &c, 12);
-                }
-                if (where.Has(kParticleStreamVelocity) || where.Has(kParticleStreamSpeed))
-                {
-                    const Vector3f v = job.simulationToWorld.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i],
-                                                                                      st.velocity[1][i] + st.animatedVelocity[1][i],
-                                                                                      st.velocity[2][i] + st.animatedVelocity[2][i]));
-                    if (where.Has(kParticleStreamVelocity))
-                        std::memcpy(field(kParticleStreamVelocity, i), &v, 12);
-                    if (where.Has(kParticleStreamSpeed))
-                    {
-                        const float speed = Magnitude(v);
-                        std::memcpy(field(kParticleStreamSpeed, i), &speed, 4);
-                    }
-                }
-            }
-            for (int k = 0; k < 4; ++k)
-            {
-                out = Put(out, &q.position[k], 12);
-                if (hasNormal)
-                    out = Put(out, &q.normal[k], 12);
-                if (hasColor)
-                    out = Put(out, &colour, 4);
-                if (!custom)
-                    out = Put(out, q.uv0[k], 8);
-                else if (record != nullptr)
-                {
-                    for (int uv = kParticleStreamUV0; uv <= kParticleStreamUV3; ++uv)
-                        if (where.Has(uv))
-                            std::memcpy(field(uv, i), uv == kParticleStreamUV1 ? q.uv1[k] : q.uv0[k], 8);
-                    if (where.Has(kParticleStreamCornerIndex))
-                    {
-                        const float corner = static_cast<float>(k);
-                        std::memcpy(field(kParticleStreamCornerIndex, i), &corner, 4);
-                    }
-                    out = Put(out, record, recordSize);
-                }
-                else if (recordSize != 0)
-                {
-                    // Padding particles past the count: defined bytes.
-                    std::memset(out, 0, recordSize);
-                    out += recordSize;
-                }
-                if (hasTangent)
-                {
-                    const float t[4] = { q.tangent.x, q.tangent.y, q.tangent.z, -1.0f };
-                    out = Put(out, t, 16);
-                }
-            }
+            TextureCoordinates(x, i, animated);
+            uv = &animated;
         }
+        const uint32_t colour = colours[i];
+        uint8_t* record = nullptr;
+        if (records != nullptr && i < count)
+        {
+            record = records + i * recordSize;
+            WriteParticleRecordFields(job, st, streams, i);
+        }
+        float tangent[4] = { 0, 0, 0, -1.0f };
+        if (hasTangent)
+        {
+            const Vector3f t = NormalizeOr(q.position[1] - q.position[0], zero);
+            tangent[0] = t.x;
+            tangent[1] = t.y;
+            tangent[2] = t.z;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            out = Put(out, &q.position[k], 12);
+            if (hasNormal)
+                out = Put(out, &normal[k], 12);
+            if (hasColor)
+                out = Put(out, &colour, 4);
+            if (record != nullptr)
+            {
+                for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+                    if (where.Has(id))
+                        std::memcpy(streams.Field(id, i), id == kParticleStreamUV1 ? uv->uv1[k] : uv->uv0[k], 8);
+                if (where.Has(kParticleStreamCornerIndex))
+                {
+                    const float corner = static_cast<float>(k);
+                    std::memcpy(streams.Field(kParticleStreamCornerIndex, i), &corner, 4);
+                }
+                out = Put(out, record, recordSize);
+            }
+            else if (recordSize != 0)
+            {
+                // Padding particles past the count: defined bytes.
+                std::memset(out, 0, recordSize);
+                out += recordSize;
+            }
+            if (hasTangent)
+                out = Put(out, tangent, 16);
+        }
+    }
 }
 
 typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);
