@@ -74,7 +74,7 @@ protected:
     size_t Cull(int32_t type, ActiveLights& out)
     {
         LightCullingData data(0);
-        data.camera = MakeBoxCamera();
+        data.camera = lighttest::MakeBoxCamera();
         FillLightCullingCameraParams(data.camera, data.params);
         int32_t counter = 0;
         Lights().AddLightsForCulling(data, out, counter, type);

@@ -70,7 +70,7 @@ TEST(TrailModule, ValidationClampsItsRanges)
         EXPECT_EQ(trail.lifetime.GetScalar(), c.expectedLifetime);
         EXPECT_EQ(trail.minVertexDistance, c.expectedDistance);
         EXPECT_EQ(trail.widthOverTrail.GetScalar(), c.expectedWidth);
-        EXPECT_TRUE(trail.lifetime.IsFastFormBuilt());
+        EXPECT_EQ(trail.lifetime.Evaluate(0.5f, 0.5f), c.expectedLifetime) << "what the update evaluates";
     }
 }
 
@@ -87,9 +87,9 @@ TEST(TrailModule, StoredFormKeepsEverySettingAndAChangedSpaceClearsTheTrails)
     source.sizeAffectsWidth = false;
     source.sizeAffectsLifetime = true;
     source.inheritParticleColor = false;
-    source.colorOverLifetime.maxColor = ColorRGBAf(1.0f, 0.0f, 0.5f, 1.0f);
+    source.colorOverLifetime.maxColor = ColorRGBA(1.0f, 0.0f, 0.5f, 1.0f);
     source.widthOverTrail.SetScalar(0.1f);
-    source.colorOverTrail.maxColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 0.5f);
+    source.colorOverTrail.maxColor = ColorRGBA(0.0f, 1.0f, 0.0f, 0.5f);
 
     TypeTree tree;
     transfertest::GenerateTree(source, tree);
@@ -289,5 +289,5 @@ TEST(TrailModule, AnimatableProperties)
     EXPECT_TRUE(trail.enabled);
     EXPECT_EQ(trail.colorOverLifetime.maxColor.g, 0.5f);
     EXPECT_EQ(trail.widthOverTrail.GetScalar(), 0.1f);
-    EXPECT_TRUE(trail.widthOverTrail.IsFastFormBuilt());
+    EXPECT_EQ(trail.widthOverTrail.Evaluate(0.5f, 0.5f), 0.1f) << "what the trail geometry evaluates";
 }

@@ -12,6 +12,13 @@
 #include <cmath>
 #include <cstring>
 
+// The per-particle steps are inlined into each generator's loop.
+#if defined(__GNUC__)
+#define ORVEX_PARTICLEQUADS_INLINE inline __attribute__((always_inline))
+#else
+#define ORVEX_PARTICLEQUADS_INLINE inline
+#endif
+
 namespace particlequads_detail
 {
 constexpr uint32_t kFlipUSalt = 693089735u;
@@ -27,17 +34,28 @@ enum QuadKind
 };
 
 // Sine and cosine of one odd polynomial over turns.
-inline float PolySin01(float t)
+ORVEX_PARTICLEQUADS_INLINE float PolySin01(float t)
 {
     const float t2 = t * t;
     return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
 }
-inline void SinCos(float angle, float& s, float& c)
+// The nearest whole number by truncation (no library call on any target); ties may go either
+// way, which the sine below does not see. From 2^23 on a float holds no fraction.
+ORVEX_PARTICLEQUADS_INLINE float NearestWhole(float a)
+{
+    if (!(std::fabs(a) < 8388608.0f))
+        return a;
+    const float t = static_cast<float>(static_cast<int32_t>(a));
+    const float d = a - t;
+    return d >= 0.5f ? t + 1.0f : (d <= -0.5f ? t - 1.0f : t);
+}
+
+ORVEX_PARTICLEQUADS_INLINE void SinCos(float angle, float& s, float& c)
 {
     const float a = angle * 0.15915494f;
-    c = PolySin01(0.25f - std::fabs(a - std::nearbyint(a)));
+    c = PolySin01(0.25f - std::fabs(a - NearestWhole(a)));
     const float b = a - 0.25f;
-    s = PolySin01(0.25f - std::fabs(b - std::nearbyint(b)));
+    s = PolySin01(0.25f - std::fabs(b - NearestWhole(b)));
     // sin(x) = cos(x - quarter turn)
 }
 
@@ -87,12 +105,13 @@ struct Context
     Vector3f camX, camY, camZ;         // scaled camera frame (flat modes)
     Vector3f cameraPosition, cameraUp;
     uint32_t tilesX, tilesY;
+    bool worldSimulation; // the simulation-to-world matrix is the identity
 };
 
 inline Vector3f ScaleXZY(const Vector3f& v, const Vector3f& s) { return Vector3f(v.x * s.x, v.y * s.z, v.z * s.y); }
 
 // Half extents of step "clamp": the larger size drives the clamp, the aspect ratio is kept.
-inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
+ORVEX_PARTICLEQUADS_INLINE void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
 {
     const float sizeX = x.sx[i], sizeY = x.sy[i];
     const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
@@ -156,7 +175,7 @@ void TextureCoordinates(const Context& x, size_t i, CornerUVs& q)
 // Normals from the two corner directions (mirrored for corners 2 and 3). The flat and billboard
 // modes bend along the corner directions, the stretched mode along its (world) side vector.
 template<int Kind>
-inline void BentNormals(const Context& x, const Corners& q, Vector3f normal[4])
+ORVEX_PARTICLEQUADS_INLINE void BentNormals(const Context& x, const Corners& q, Vector3f normal[4])
 {
     const Vector3f zero(0, 0, 0);
     Vector3f u0 = q.axis0, u1 = q.axis1;
@@ -174,11 +193,11 @@ inline void BentNormals(const Context& x, const Corners& q, Vector3f normal[4])
 }
 
 template<int Kind, bool Rot3D, bool Pivot>
-void BuildCorners(const Context& x, size_t i, Corners& q)
+ORVEX_PARTICLEQUADS_INLINE void BuildCorners(const Context& x, size_t i, Corners& q)
 {
     const ParticleStorage& st = x.st;
     const Vector3f p(st.position[0][i], st.position[1][i], st.position[2][i]);
-    const Vector3f centre = x.job.simulationToWorld.MultiplyPoint3(p);
+    const Vector3f centre = x.worldSimulation ? p : x.job.simulationToWorld.MultiplyPoint3(p);
     float hx, hy;
     HalfExtents(x, i, p, hx, hy);
     const float sizeX = x.sx[i], sizeY = x.sy[i];
@@ -333,7 +352,7 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
     const ParticleStorage& st = *job.storage;
     const size_t count = st.GetCount();
     const ParticleRenderData& rd = arrays.data;
-    Context x{ job, st, arrays, rd.sizes[0].data(), rd.sizes3D ? rd.sizes[1].data() : rd.sizes[0].data(), {}, {}, {}, {}, {}, {}, {}, {}, 1, 1 };
+    Context x{ job, st, arrays, rd.sizes[0].data(), rd.sizes3D ? rd.sizes[1].data() : rd.sizes[0].data(), {}, {}, {}, {}, {}, {}, {}, {}, 1, 1, false };
     const Vector3f& scale = job.systemScale;
     x.frameX = ScaleXZY(Column(job.alignment, 0), scale);
     x.frameY = ScaleXZY(Column(job.alignment, 1), scale);
@@ -345,6 +364,9 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
     x.cameraUp = Column(job.inverseView, 1);
     x.tilesX = std::max(job.flags & kParticleJobTilesXMask, 1u);
     x.tilesY = std::max((job.flags >> kParticleJobTilesYShift) & kParticleJobTilesXMask, 1u);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    x.worldSimulation = std::memcmp(&job.simulationToWorld, &identity, sizeof(identity)) == 0;
 
     // Whole groups of four: the storage, the render arrays and the sort order hold the padded
     // count, and the reservation is four vertices per padded particle. Never past the job's
@@ -459,6 +481,8 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
         }
     }
 }
+
+#undef ORVEX_PARTICLEQUADS_INLINE
 
 typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);
 } // namespace particlequads_detail

@@ -274,8 +274,12 @@ TEST(ParticleQuads, CountsNotAMultipleOfFourWriteWholeGroupsAndNothingPastThem)
         }
         const size_t drawn = std::min(c.count, written / 4);
         for (size_t i = 0; i < c.count; ++i)
+        {
             if (c.sortMode == kParticleSortNone && i < drawn)
+            {
                 EXPECT_EQ(seen[i], 1) << "particle " << i;
+            }
+        }
     }
 }
 
