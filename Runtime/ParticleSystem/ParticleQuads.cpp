@@ -12,13 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-// The per-particle steps are inlined into each generator's loop.
-#if defined(__GNUC__)
-#define ORVEX_PARTICLEQUADS_INLINE inline __attribute__((always_inline))
-#else
-#define ORVEX_PARTICLEQUADS_INLINE inline
-#endif
-
 namespace particlequads_detail
 {
 constexpr uint32_t kFlipUSalt = 693089735u;
@@ -34,23 +27,24 @@ enum QuadKind
 };
 
 // Sine and cosine of one odd polynomial over turns.
-ORVEX_PARTICLEQUADS_INLINE float PolySin01(float t)
+inline float PolySin01(float t)
 {
     const float t2 = t * t;
     return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
 }
 // The nearest whole number by truncation (no library call on any target); ties may go either
 // way, which the sine below does not see. From 2^23 on a float holds no fraction.
-ORVEX_PARTICLEQUADS_INLINE float NearestWhole(float a)
+inline float NearestWhole(float a)
 {
-    if (!(std::fabs(a) < 8388608.0f))
-        return a;
-    const float t = static_cast<float>(static_cast<int32_t>(a));
-    const float d = a - t;
-    return d >= 0.5f ? t + 1.0f : (d <= -0.5f ? t - 1.0f : t);
+    const bool small = std::fabs(a) < 8388608.0f;
+    const float clamped = small ? a : 0.0f;
+    const float t = static_cast<float>(static_cast<int32_t>(clamped));
+    const float d = clamped - t;
+    const float r = d >= 0.5f ? t + 1.0f : (d <= -0.5f ? t - 1.0f : t);
+    return small ? r : a;
 }
 
-ORVEX_PARTICLEQUADS_INLINE void SinCos(float angle, float& s, float& c)
+inline void SinCos(float angle, float& s, float& c)
 {
     const float a = angle * 0.15915494f;
     c = PolySin01(0.25f - std::fabs(a - NearestWhole(a)));
@@ -111,22 +105,36 @@ struct Context
 inline Vector3f ScaleXZY(const Vector3f& v, const Vector3f& s) { return Vector3f(v.x * s.x, v.y * s.z, v.z * s.y); }
 
 // Half extents of step "clamp": the larger size drives the clamp, the aspect ratio is kept.
-ORVEX_PARTICLEQUADS_INLINE void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
+inline void HalfExtentsOf(const ParticleGeometryJob& job, float px, float py, float pz, float sizeX, float sizeY, float age, float& hx,
+                                              float& hy)
 {
-    const float sizeX = x.sx[i], sizeY = x.sy[i];
     const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
-    const float* d = x.job.depthRow;
-    const float depth = d[0] * simPosition.x + d[1] * simPosition.y + d[2] * simPosition.z + d[3];
-    const float lo = x.job.clamp[0] * depth + x.job.clamp[2];
-    const float hi = x.job.clamp[1] * depth + x.job.clamp[3];
+    const float* d = job.depthRow;
+    const float depth = d[0] * px + d[1] * py + d[2] * pz + d[3];
+    const float lo = job.clamp[0] * depth + job.clamp[2];
+    const float hi = job.clamp[1] * depth + job.clamp[3];
     float half = lo < 0.0f ? 0.0f : std::max(m, lo) * 0.5f;
-    if (hi >= 0.0f)
-        half = std::min(half, hi * 0.5f);
+    half = hi >= 0.0f ? std::min(half, hi * 0.5f) : half;
     const float ratio = half / m;
-    const bool alive = x.st.age[i] < 100.0f;
+    const bool alive = age < 100.0f;
     hx = alive ? sizeX * ratio : 0.0f;
     hy = alive ? sizeY * ratio : 0.0f;
 }
+
+inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
+{
+    HalfExtentsOf(x.job, simPosition.x, simPosition.y, simPosition.z, x.sx[i], x.sy[i], x.st.age[i], hx, hy);
+}
+
+// Four particles' centres, half extents and the sine and cosine of their turn, each step a
+// straight loop over the four lanes that the compiler turns into four-lane code.
+struct QuadLanes
+{
+    size_t index[4];
+    float cx[4], cy[4], cz[4];
+    float hx[4], hy[4];
+    float s[4], c[4];
+};
 
 inline void SheetCorners(const Context& x, float U, float out[4][2])
 {
@@ -175,7 +183,7 @@ void TextureCoordinates(const Context& x, size_t i, CornerUVs& q)
 // Normals from the two corner directions (mirrored for corners 2 and 3). The flat and billboard
 // modes bend along the corner directions, the stretched mode along its (world) side vector.
 template<int Kind>
-ORVEX_PARTICLEQUADS_INLINE void BentNormals(const Context& x, const Corners& q, Vector3f normal[4])
+inline void BentNormals(const Context& x, const Corners& q, Vector3f normal[4])
 {
     const Vector3f zero(0, 0, 0);
     Vector3f u0 = q.axis0, u1 = q.axis1;
@@ -192,8 +200,63 @@ ORVEX_PARTICLEQUADS_INLINE void BentNormals(const Context& x, const Corners& q, 
     normal[3] = b - u1 * k;
 }
 
+// A billboard's corners turned in its frame (X, Y, Z: the scaled frame), the pivot offset
+// included.
+template<bool Pivot>
+inline void TurnedCorners(const Context& x, const Vector3f& X, const Vector3f& Y, const Vector3f& Z, const Vector3f& centre, float hx,
+                                              float hy, float sizeX, float sizeY, float s, float co, Corners& q)
+{
+    const Vector3f pv = Pivot ? x.job.settings.pivot : Vector3f(0, 0, 0);
+    const float a = pv.x * sizeX, b = pv.y * sizeY;
+    const Vector3f Xr = X * co - Y * s;
+    const Vector3f Yr = X * s + Y * co;
+    const Vector3f base = Pivot ? centre + Z * (pv.z * sizeX) : centre;
+    q.position[0] = base + Xr * (a - hx) + Yr * (b + hy);
+    q.position[1] = base + Xr * (a + hx) + Yr * (b + hy);
+    q.position[2] = base + Xr * (a + hx) + Yr * (b - hy);
+    q.position[3] = base + Xr * (a - hx) + Yr * (b - hy);
+    q.axis0 = q.position[0] - centre;
+    q.axis1 = q.position[1] - centre;
+}
+
+inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes& L)
+{
+    const ParticleStorage& st = x.st;
+    float px[4], py[4], pz[4], sx[4], sy[4], age[4], theta[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        const size_t i = sorted ? x.arrays.order[slot + size_t(l)].index : slot + size_t(l);
+        L.index[l] = i;
+        px[l] = st.position[0][i];
+        py[l] = st.position[1][i];
+        pz[l] = st.position[2][i];
+        sx[l] = x.sx[i];
+        sy[l] = x.sy[i];
+        age[l] = st.age[i];
+        theta[l] = st.rotation[2][i];
+    }
+    const Matrix4x4f& m = x.job.simulationToWorld;
+    if (x.worldSimulation)
+    {
+        std::memcpy(L.cx, px, sizeof(px));
+        std::memcpy(L.cy, py, sizeof(py));
+        std::memcpy(L.cz, pz, sizeof(pz));
+    }
+    else
+        for (int l = 0; l < 4; ++l)
+        {
+            L.cx[l] = m.Get(0, 0) * px[l] + m.Get(0, 1) * py[l] + m.Get(0, 2) * pz[l] + m.Get(0, 3);
+            L.cy[l] = m.Get(1, 0) * px[l] + m.Get(1, 1) * py[l] + m.Get(1, 2) * pz[l] + m.Get(1, 3);
+            L.cz[l] = m.Get(2, 0) * px[l] + m.Get(2, 1) * py[l] + m.Get(2, 2) * pz[l] + m.Get(2, 3);
+        }
+    for (int l = 0; l < 4; ++l)
+        HalfExtentsOf(x.job, px[l], py[l], pz[l], sx[l], sy[l], age[l], L.hx[l], L.hy[l]);
+    for (int l = 0; l < 4; ++l)
+        SinCos(theta[l], L.s[l], L.c[l]);
+}
+
 template<int Kind, bool Rot3D, bool Pivot>
-ORVEX_PARTICLEQUADS_INLINE void BuildCorners(const Context& x, size_t i, Corners& q)
+inline void BuildCorners(const Context& x, size_t i, Corners& q)
 {
     const ParticleStorage& st = x.st;
     const Vector3f p(st.position[0][i], st.position[1][i], st.position[2][i]);
@@ -212,11 +275,11 @@ ORVEX_PARTICLEQUADS_INLINE void BuildCorners(const Context& x, size_t i, Corners
             X = NormalizeOr(Cross(x.cameraUp, Z), Vector3f(1, 0, 0));
             Y = Cross(Z, X);
         }
-        const float a = pv.x * sizeX, b = pv.y * sizeY, c = pv.z * sizeX;
-        const float cx[4] = { a - hx, a + hx, a + hx, a - hx };
-        const float cy[4] = { b + hy, b + hy, b - hy, b - hy };
         if constexpr (Rot3D)
         {
+            const float a = pv.x * sizeX, b = pv.y * sizeY, c = pv.z * sizeX;
+            const float cx[4] = { a - hx, a + hx, a + hx, a - hx };
+            const float cy[4] = { b + hy, b + hy, b - hy, b - hy };
             const float rx = st.Has3DRotation() ? st.rotation[0][i] : 0.0f;
             const float ry = st.Has3DRotation() ? st.rotation[1][i] : 0.0f;
             for (int k = 0; k < 4; ++k)
@@ -224,18 +287,15 @@ ORVEX_PARTICLEQUADS_INLINE void BuildCorners(const Context& x, size_t i, Corners
                 const Vector3f r = Rotate3D(Vector3f(cx[k], cy[k], c), rx, ry, theta);
                 q.position[k] = centre + X * r.x + Y * r.y + Z * r.z;
             }
+            q.axis0 = q.position[0] - centre;
+            q.axis1 = q.position[1] - centre;
         }
         else
         {
             float s, co;
             SinCos(theta, s, co);
-            const Vector3f Xr = X * co - Y * s;
-            const Vector3f Yr = X * s + Y * co;
-            for (int k = 0; k < 4; ++k)
-                q.position[k] = centre + Xr * cx[k] + Yr * cy[k] + Z * c;
+            TurnedCorners<Pivot>(x, X, Y, Z, centre, hx, hy, sizeX, sizeY, s, co, q);
         }
-        q.axis0 = q.position[0] - centre;
-        q.axis1 = q.position[1] - centre;
     }
     else if constexpr (Kind == kQuadHorizontal || Kind == kQuadVertical)
     {
@@ -319,6 +379,13 @@ struct DefaultQuadVertex
 };
 static_assert(sizeof(DefaultQuadVertex) == 36, "the default particle vertex is 36 bytes");
 
+inline void PutFloats(uint8_t* out, float a, float b, float c)
+{
+    std::memcpy(out, &a, 4);
+    std::memcpy(out + 4, &b, 4);
+    std::memcpy(out + 8, &c, 4);
+}
+
 const CornerUVs kPlainCornerUVs = { { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } }, { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } } };
 
 // Writes the custom-stream fields that stay the same for the particle's four corners into its
@@ -386,11 +453,33 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
 
     if (!job.settings.useCustomVertexStreams)
     {
-        DefaultQuadVertex v[4];
+        QuadLanes lanes;
         for (size_t slot = 0; slot < quads; ++slot)
         {
-            const size_t i = sorted ? arrays.order[slot].index : slot;
-            BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+            size_t i;
+            if constexpr (Kind == kQuadBillboard && !Rot3D)
+            {
+                // Whole groups of four through the lanes, a shortened reservation's tail one by one.
+                const size_t lane = slot & 3u;
+                if (slot + 4 - lane <= quads)
+                {
+                    if (lane == 0)
+                        LoadQuadLanes(x, sorted, slot, lanes);
+                    i = lanes.index[lane];
+                    TurnedCorners<Pivot>(x, x.frameX, x.frameY, x.frameZ, Vector3f(lanes.cx[lane], lanes.cy[lane], lanes.cz[lane]), lanes.hx[lane],
+                                         lanes.hy[lane], x.sx[i], x.sy[i], lanes.s[lane], lanes.c[lane], q);
+                }
+                else
+                {
+                    i = sorted ? arrays.order[slot].index : slot;
+                    BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+                }
+            }
+            else
+            {
+                i = sorted ? arrays.order[slot].index : slot;
+                BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+            }
             if (bent)
                 BentNormals<Kind>(x, q, normal);
             const CornerUVs* uv = &kPlainCornerUVs;
@@ -400,16 +489,17 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 uv = &animated;
             }
             const uint32_t colour = colours[i];
+            // Straight to the destination, one value at a time: no vertex assembled in memory
+            // and read back whole.
             for (int k = 0; k < 4; ++k)
             {
-                v[k].position = q.position[k];
-                v[k].normal = normal[k];
-                v[k].colour = colour;
-                v[k].uv[0] = uv->uv0[k][0];
-                v[k].uv[1] = uv->uv0[k][1];
+                PutFloats(out, q.position[k].x, q.position[k].y, q.position[k].z);
+                PutFloats(out + 12, normal[k].x, normal[k].y, normal[k].z);
+                std::memcpy(out + 24, &colour, 4);
+                std::memcpy(out + 28, &uv->uv0[k][0], 4);
+                std::memcpy(out + 32, &uv->uv0[k][1], 4);
+                out += sizeof(DefaultQuadVertex);
             }
-            std::memcpy(out, v, sizeof(v));
-            out += sizeof(v);
         }
         return;
     }
@@ -481,8 +571,6 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
         }
     }
 }
-
-#undef ORVEX_PARTICLEQUADS_INLINE
 
 typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);
 } // namespace particlequads_detail
