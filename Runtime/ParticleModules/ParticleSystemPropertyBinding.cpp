@@ -141,6 +141,7 @@ struct ParticleSystemPropertyBinding::Bindings
     ShapeModulePropertyBindings shape;
     SizeBySpeedModulePropertyBindings sizeBySpeed;
     SizeModulePropertyBindings size;
+    TrailModulePropertyBindings trail;
     TriggerModulePropertyBindings trigger;
     UVModulePropertyBindings uv;
     VelocityModulePropertyBindings velocity;
@@ -166,6 +167,7 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Bindings(new 
         &m_Bindings->shape,
         &m_Bindings->sizeBySpeed,
         &m_Bindings->size,
+        &m_Bindings->trail,
         &m_Bindings->trigger,
         &m_Bindings->uv,
         &m_Bindings->velocity,

@@ -38,7 +38,7 @@ TEST(ParticleSystemPropertyBinding, IdentifiersKindsAndLimits)
 
     const ParticleSystemPropertyBinding binding;
     const dynamic_array<PropertyBindingEntry>& entries = binding.GetEntries();
-    EXPECT_EQ(entries.size(), 203u) << "every module's animatable settings but the trail module's";
+    EXPECT_EQ(entries.size(), 228u) << "every module's animatable settings";
     for (size_t i = 1; i < entries.size(); ++i)
         ASSERT_LT(int32_t(entries[i - 1].propertyHash), int32_t(entries[i].propertyHash)) << "sorted, no two alike";
 

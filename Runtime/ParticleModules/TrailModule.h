@@ -1,12 +1,13 @@
 // TrailModule: trails behind the particles: their points, lifetime and the settings the renderer reads.
-// Stored form so far: "enabled"; the settings below keep their defaults unless set in code.
 // The update records the points the trail geometry draws: a particle lays a point at birth
-// and then whenever it has moved minVertexDistance from its newest one; a point lives for
-// lifetime (a fraction of its particle's start lifetime). "ratio" picks the particles that
-// have trails. Runs on the system's update job.
+// and then whenever it has moved farther than minVertexDistance from its newest one; each point
+// carries the module's clock and lives for lifetime (a fraction of its particle's start
+// lifetime). "ratio" picks the particles that have trails. A particle's ring of points doubles
+// (for every particle) when one is full. Runs on the system's update job.
 #pragma once
 
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 
@@ -41,5 +42,11 @@ public:
     MinMaxGradient colorOverLifetime;
     MinMaxCurve widthOverTrail;
     MinMaxGradient colorOverTrail;
+    // Run time only.
+    bool clearRequested; // a transfer changed worldSpace: the next update clears every trail
+    float trailClock;    // the sum of the update steps, the points' time stamps
     uint64_t trailVertexCount;
 };
+
+// Its animatable properties.
+ORVEX_DECLARE_PARTICLE_MODULE_BINDINGS(TrailModulePropertyBindings)

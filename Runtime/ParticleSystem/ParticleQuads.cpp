@@ -32,12 +32,24 @@ inline float PolySin01(float t)
     const float t2 = t * t;
     return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
 }
+// The nearest whole number by truncation (no library call on any target); ties may go either
+// way, which the sine below does not see. From 2^23 on a float holds no fraction.
+inline float NearestWhole(float a)
+{
+    const bool small = std::fabs(a) < 8388608.0f;
+    const float clamped = small ? a : 0.0f;
+    const float t = static_cast<float>(static_cast<int32_t>(clamped));
+    const float d = clamped - t;
+    const float r = d >= 0.5f ? t + 1.0f : (d <= -0.5f ? t - 1.0f : t);
+    return small ? r : a;
+}
+
 inline void SinCos(float angle, float& s, float& c)
 {
     const float a = angle * 0.15915494f;
-    c = PolySin01(0.25f - std::fabs(a - std::nearbyint(a)));
+    c = PolySin01(0.25f - std::fabs(a - NearestWhole(a)));
     const float b = a - 0.25f;
-    s = PolySin01(0.25f - std::fabs(b - std::nearbyint(b)));
+    s = PolySin01(0.25f - std::fabs(b - NearestWhole(b)));
     // sin(x) = cos(x - quarter turn)
 }
 
@@ -61,11 +73,17 @@ inline Vector3f Rotate3D(const Vector3f& v, float rx, float ry, float rz)
     return Vector3f(r.x * c + r.z * s, r.y, -r.x * s + r.z * c);
 }
 
+// One particle's corners and the two directions its normals bend along (corners 2 and 3 bend
+// along their mirror images); the normals, the tangent and the texture coordinates are made
+// from them only where the vertex holds them.
 struct Corners
 {
     Vector3f position[4];
-    Vector3f normal[4];
-    Vector3f tangent;
+    Vector3f axis0, axis1;
+};
+
+struct CornerUVs
+{
     float uv0[4][2];
     float uv1[4][2];
 };
@@ -81,27 +99,42 @@ struct Context
     Vector3f camX, camY, camZ;         // scaled camera frame (flat modes)
     Vector3f cameraPosition, cameraUp;
     uint32_t tilesX, tilesY;
+    bool worldSimulation; // the simulation-to-world matrix is the identity
 };
 
 inline Vector3f ScaleXZY(const Vector3f& v, const Vector3f& s) { return Vector3f(v.x * s.x, v.y * s.z, v.z * s.y); }
 
 // Half extents of step "clamp": the larger size drives the clamp, the aspect ratio is kept.
-inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
+inline void HalfExtentsOf(const ParticleGeometryJob& job, float px, float py, float pz, float sizeX, float sizeY, float age, float& hx,
+                                              float& hy)
 {
-    const float sizeX = x.sx[i], sizeY = x.sy[i];
     const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
-    const float* d = x.job.depthRow;
-    const float depth = d[0] * simPosition.x + d[1] * simPosition.y + d[2] * simPosition.z + d[3];
-    const float lo = x.job.clamp[0] * depth + x.job.clamp[2];
-    const float hi = x.job.clamp[1] * depth + x.job.clamp[3];
+    const float* d = job.depthRow;
+    const float depth = d[0] * px + d[1] * py + d[2] * pz + d[3];
+    const float lo = job.clamp[0] * depth + job.clamp[2];
+    const float hi = job.clamp[1] * depth + job.clamp[3];
     float half = lo < 0.0f ? 0.0f : std::max(m, lo) * 0.5f;
-    if (hi >= 0.0f)
-        half = std::min(half, hi * 0.5f);
+    half = hi >= 0.0f ? std::min(half, hi * 0.5f) : half;
     const float ratio = half / m;
-    const bool alive = x.st.age[i] < 100.0f;
+    const bool alive = age < 100.0f;
     hx = alive ? sizeX * ratio : 0.0f;
     hy = alive ? sizeY * ratio : 0.0f;
 }
+
+inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
+{
+    HalfExtentsOf(x.job, simPosition.x, simPosition.y, simPosition.z, x.sx[i], x.sy[i], x.st.age[i], hx, hy);
+}
+
+// Four particles' centres, half extents and the sine and cosine of their turn, each step a
+// straight loop over the four lanes that the compiler turns into four-lane code.
+struct QuadLanes
+{
+    size_t index[4];
+    float cx[4], cy[4], cz[4];
+    float hx[4], hy[4];
+    float s[4], c[4];
+};
 
 inline void SheetCorners(const Context& x, float U, float out[4][2])
 {
@@ -114,7 +147,7 @@ inline void SheetCorners(const Context& x, float U, float out[4][2])
     std::memcpy(out, c, sizeof(c));
 }
 
-void TextureCoordinates(const Context& x, size_t i, Corners& q)
+void TextureCoordinates(const Context& x, size_t i, CornerUVs& q)
 {
     static const float kCorner[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
     float uv0[4][2], uv1[4][2];
@@ -147,26 +180,87 @@ void TextureCoordinates(const Context& x, size_t i, Corners& q)
     }
 }
 
-// Normals from the two corner directions (mirrored for corners 2 and 3) and the tangent.
-inline void NormalsAndTangent(const Context& x, const Vector3f& d0, const Vector3f& d1, Corners& q)
+// Normals from the two corner directions (mirrored for corners 2 and 3). The flat and billboard
+// modes bend along the corner directions, the stretched mode along its (world) side vector.
+template<int Kind>
+inline void BentNormals(const Context& x, const Corners& q, Vector3f normal[4])
 {
     const Vector3f zero(0, 0, 0);
-    const Vector3f u0 = NormalizeOr(d0, zero), u1 = NormalizeOr(d1, zero);
+    Vector3f u0 = q.axis0, u1 = q.axis1;
+    if constexpr (Kind != kQuadStretched)
+    {
+        u0 = NormalizeOr(u0, zero);
+        u1 = NormalizeOr(u1, zero);
+    }
     const float k = x.job.normalFactor;
     const Vector3f& b = x.job.normalBase;
-    q.normal[0] = b + u0 * k;
-    q.normal[1] = b + u1 * k;
-    q.normal[2] = b - u0 * k;
-    q.normal[3] = b - u1 * k;
-    q.tangent = NormalizeOr(q.position[1] - q.position[0], zero);
+    normal[0] = b + u0 * k;
+    normal[1] = b + u1 * k;
+    normal[2] = b - u0 * k;
+    normal[3] = b - u1 * k;
+}
+
+// A billboard's corners turned in its frame (X, Y, Z: the scaled frame), the pivot offset
+// included.
+template<bool Pivot>
+inline void TurnedCorners(const Context& x, const Vector3f& X, const Vector3f& Y, const Vector3f& Z, const Vector3f& centre, float hx,
+                                              float hy, float sizeX, float sizeY, float s, float co, Corners& q)
+{
+    const Vector3f pv = Pivot ? x.job.settings.pivot : Vector3f(0, 0, 0);
+    const float a = pv.x * sizeX, b = pv.y * sizeY;
+    const Vector3f Xr = X * co - Y * s;
+    const Vector3f Yr = X * s + Y * co;
+    const Vector3f base = Pivot ? centre + Z * (pv.z * sizeX) : centre;
+    q.position[0] = base + Xr * (a - hx) + Yr * (b + hy);
+    q.position[1] = base + Xr * (a + hx) + Yr * (b + hy);
+    q.position[2] = base + Xr * (a + hx) + Yr * (b - hy);
+    q.position[3] = base + Xr * (a - hx) + Yr * (b - hy);
+    q.axis0 = q.position[0] - centre;
+    q.axis1 = q.position[1] - centre;
+}
+
+inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes& L)
+{
+    const ParticleStorage& st = x.st;
+    float px[4], py[4], pz[4], sx[4], sy[4], age[4], theta[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        const size_t i = sorted ? x.arrays.order[slot + size_t(l)].index : slot + size_t(l);
+        L.index[l] = i;
+        px[l] = st.position[0][i];
+        py[l] = st.position[1][i];
+        pz[l] = st.position[2][i];
+        sx[l] = x.sx[i];
+        sy[l] = x.sy[i];
+        age[l] = st.age[i];
+        theta[l] = st.rotation[2][i];
+    }
+    const Matrix4x4f& m = x.job.simulationToWorld;
+    if (x.worldSimulation)
+    {
+        std::memcpy(L.cx, px, sizeof(px));
+        std::memcpy(L.cy, py, sizeof(py));
+        std::memcpy(L.cz, pz, sizeof(pz));
+    }
+    else
+        for (int l = 0; l < 4; ++l)
+        {
+            L.cx[l] = m.Get(0, 0) * px[l] + m.Get(0, 1) * py[l] + m.Get(0, 2) * pz[l] + m.Get(0, 3);
+            L.cy[l] = m.Get(1, 0) * px[l] + m.Get(1, 1) * py[l] + m.Get(1, 2) * pz[l] + m.Get(1, 3);
+            L.cz[l] = m.Get(2, 0) * px[l] + m.Get(2, 1) * py[l] + m.Get(2, 2) * pz[l] + m.Get(2, 3);
+        }
+    for (int l = 0; l < 4; ++l)
+        HalfExtentsOf(x.job, px[l], py[l], pz[l], sx[l], sy[l], age[l], L.hx[l], L.hy[l]);
+    for (int l = 0; l < 4; ++l)
+        SinCos(theta[l], L.s[l], L.c[l]);
 }
 
 template<int Kind, bool Rot3D, bool Pivot>
-void BuildCorners(const Context& x, size_t i, Corners& q)
+inline void BuildCorners(const Context& x, size_t i, Corners& q)
 {
     const ParticleStorage& st = x.st;
     const Vector3f p(st.position[0][i], st.position[1][i], st.position[2][i]);
-    const Vector3f centre = x.job.simulationToWorld.MultiplyPoint3(p);
+    const Vector3f centre = x.worldSimulation ? p : x.job.simulationToWorld.MultiplyPoint3(p);
     float hx, hy;
     HalfExtents(x, i, p, hx, hy);
     const float sizeX = x.sx[i], sizeY = x.sy[i];
@@ -181,11 +275,11 @@ void BuildCorners(const Context& x, size_t i, Corners& q)
             X = NormalizeOr(Cross(x.cameraUp, Z), Vector3f(1, 0, 0));
             Y = Cross(Z, X);
         }
-        const float a = pv.x * sizeX, b = pv.y * sizeY, c = pv.z * sizeX;
-        const float cx[4] = { a - hx, a + hx, a + hx, a - hx };
-        const float cy[4] = { b + hy, b + hy, b - hy, b - hy };
         if constexpr (Rot3D)
         {
+            const float a = pv.x * sizeX, b = pv.y * sizeY, c = pv.z * sizeX;
+            const float cx[4] = { a - hx, a + hx, a + hx, a - hx };
+            const float cy[4] = { b + hy, b + hy, b - hy, b - hy };
             const float rx = st.Has3DRotation() ? st.rotation[0][i] : 0.0f;
             const float ry = st.Has3DRotation() ? st.rotation[1][i] : 0.0f;
             for (int k = 0; k < 4; ++k)
@@ -193,17 +287,15 @@ void BuildCorners(const Context& x, size_t i, Corners& q)
                 const Vector3f r = Rotate3D(Vector3f(cx[k], cy[k], c), rx, ry, theta);
                 q.position[k] = centre + X * r.x + Y * r.y + Z * r.z;
             }
+            q.axis0 = q.position[0] - centre;
+            q.axis1 = q.position[1] - centre;
         }
         else
         {
             float s, co;
             SinCos(theta, s, co);
-            const Vector3f Xr = X * co - Y * s;
-            const Vector3f Yr = X * s + Y * co;
-            for (int k = 0; k < 4; ++k)
-                q.position[k] = centre + Xr * cx[k] + Yr * cy[k] + Z * c;
+            TurnedCorners<Pivot>(x, X, Y, Z, centre, hx, hy, sizeX, sizeY, s, co, q);
         }
-        NormalsAndTangent(x, q.position[0] - centre, q.position[1] - centre, q);
     }
     else if constexpr (Kind == kQuadHorizontal || Kind == kQuadVertical)
     {
@@ -232,7 +324,8 @@ void BuildCorners(const Context& x, size_t i, Corners& q)
         q.position[1] = base + o1;
         q.position[2] = base - o0;
         q.position[3] = base - o1;
-        NormalsAndTangent(x, o0, o1, q);
+        q.axis0 = o0;
+        q.axis1 = o1;
     }
     else // stretched, in camera space
     {
@@ -266,13 +359,8 @@ void BuildCorners(const Context& x, size_t i, Corners& q)
         q.position[1] = toWorld.MultiplyPoint3(tail + side);
         q.position[2] = toWorld.MultiplyPoint3(tail - side);
         q.position[3] = toWorld.MultiplyPoint3(head - side);
-        const Vector3f sw = toWorld.MultiplyVector3(sideUnit);
-        const float k = x.job.normalFactor;
-        q.normal[0] = q.normal[1] = x.job.normalBase + sw * k;
-        q.normal[2] = q.normal[3] = x.job.normalBase - sw * k;
-        q.tangent = NormalizeOr(q.position[1] - q.position[0], Vector3f(0, 0, 0));
+        q.axis0 = q.axis1 = toWorld.MultiplyVector3(sideUnit);
     }
-    TextureCoordinates(x, i, q);
 }
 
 inline uint8_t* Put(uint8_t* out, const void* data, size_t bytes)
@@ -281,13 +369,57 @@ inline uint8_t* Put(uint8_t* out, const void* data, size_t bytes)
     return out + bytes;
 }
 
+// The vertex without custom streams: position, normal, colour, texture coordinates.
+struct DefaultQuadVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    uint32_t colour;
+    float uv[2];
+};
+static_assert(sizeof(DefaultQuadVertex) == 36, "the default particle vertex is 36 bytes");
+
+inline void PutFloats(uint8_t* out, float a, float b, float c)
+{
+    std::memcpy(out, &a, 4);
+    std::memcpy(out + 4, &b, 4);
+    std::memcpy(out + 8, &c, 4);
+}
+
+const CornerUVs kPlainCornerUVs = { { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } }, { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } } };
+
+// Writes the custom-stream fields that stay the same for the particle's four corners into its
+// record.
+void WriteParticleRecordFields(const ParticleGeometryJob& job, const ParticleStorage& st, const ParticleStreamRecords& streams, size_t i)
+{
+    const ParticleStreamLocations& where = streams.where;
+    if (where.Has(kParticleStreamCenter))
+    {
+        const Vector3f c = job.simulationToWorld.MultiplyPoint3(Vector3f(st.position[0][i], st.position[1][i], st.position[2][i]));
+        std::memcpy(streams.Field(kParticleStreamCenter, i), &c, 12);
+    }
+    if (where.Has(kParticleStreamVelocity) || where.Has(kParticleStreamSpeed))
+    {
+        const Vector3f v = job.simulationToWorld.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i],
+                                                                          st.velocity[1][i] + st.animatedVelocity[1][i],
+                                                                          st.velocity[2][i] + st.animatedVelocity[2][i]));
+        if (where.Has(kParticleStreamVelocity))
+            std::memcpy(streams.Field(kParticleStreamVelocity, i), &v, 12);
+        if (where.Has(kParticleStreamSpeed))
+        {
+            const float speed = Magnitude(v);
+            std::memcpy(streams.Field(kParticleStreamSpeed, i), &speed, 4);
+        }
+    }
+}
+
 template<int Kind, bool Rot3D, bool Pivot>
 void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays, uint8_t* out)
 {
     const ParticleStorage& st = *job.storage;
     const size_t count = st.GetCount();
     const ParticleRenderData& rd = arrays.data;
-    Context x{ job, st, arrays, rd.sizes[0].data(), rd.sizes3D ? rd.sizes[1].data() : rd.sizes[0].data(), {}, {}, {}, {}, {}, {}, {}, {}, 1, 1 };
+    Context x{ job, st, arrays, rd.sizes[0].data(), rd.sizes3D ? rd.sizes[1].data() : rd.sizes[0].data(), {}, {}, {}, {}, {}, {}, {}, {}, 1, 1, false };
     const Vector3f& scale = job.systemScale;
     x.frameX = ScaleXZY(Column(job.alignment, 0), scale);
     x.frameY = ScaleXZY(Column(job.alignment, 1), scale);
@@ -299,82 +431,145 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
     x.cameraUp = Column(job.inverseView, 1);
     x.tilesX = std::max(job.flags & kParticleJobTilesXMask, 1u);
     x.tilesY = std::max((job.flags >> kParticleJobTilesYShift) & kParticleJobTilesXMask, 1u);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    x.worldSimulation = std::memcmp(&job.simulationToWorld, &identity, sizeof(identity)) == 0;
 
-    const bool custom = job.settings.useCustomVertexStreams;
+    // Whole groups of four: the storage, the render arrays and the sort order hold the padded
+    // count, and the reservation is four vertices per padded particle. Never past the job's
+    // reservation when it has one (the count it was made for).
+    size_t quads = st.GetPaddedCount();
+    if (job.vertexCount != 0)
+        quads = std::min(quads, static_cast<size_t>(job.vertexCount / 4));
+    const bool sorted = !arrays.order.empty();
+    const bool animatedUVs = ((job.flags & kParticleJobHasFrames) && !rd.sheetPositions.empty()) || (job.flags & kParticleJobFlips);
+    // Normals bend only with a normal direction below 1; at 1 they are the base direction.
+    const bool bent = std::fabs(job.normalFactor) > 1e-6f;
+    const Vector3f zero(0, 0, 0);
+    const uint32_t* colours = reinterpret_cast<const uint32_t*>(rd.colors.data());
+    Corners q;
+    CornerUVs animated;
+    Vector3f normal[4] = { job.normalBase, job.normalBase, job.normalBase, job.normalBase };
+
+    if (!job.settings.useCustomVertexStreams)
+    {
+        QuadLanes lanes;
+        for (size_t slot = 0; slot < quads; ++slot)
+        {
+            size_t i;
+            if constexpr (Kind == kQuadBillboard && !Rot3D)
+            {
+                // Whole groups of four through the lanes, a shortened reservation's tail one by one.
+                const size_t lane = slot & 3u;
+                if (slot + 4 - lane <= quads)
+                {
+                    if (lane == 0)
+                        LoadQuadLanes(x, sorted, slot, lanes);
+                    i = lanes.index[lane];
+                    TurnedCorners<Pivot>(x, x.frameX, x.frameY, x.frameZ, Vector3f(lanes.cx[lane], lanes.cy[lane], lanes.cz[lane]), lanes.hx[lane],
+                                         lanes.hy[lane], x.sx[i], x.sy[i], lanes.s[lane], lanes.c[lane], q);
+                }
+                else
+                {
+                    i = sorted ? arrays.order[slot].index : slot;
+                    BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+                }
+            }
+            else
+            {
+                i = sorted ? arrays.order[slot].index : slot;
+                BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+            }
+            if (bent)
+                BentNormals<Kind>(x, q, normal);
+            const CornerUVs* uv = &kPlainCornerUVs;
+            if (animatedUVs)
+            {
+                TextureCoordinates(x, i, animated);
+                uv = &animated;
+            }
+            const uint32_t colour = colours[i];
+            // Straight to the destination, one value at a time: no vertex assembled in memory
+            // and read back whole.
+            for (int k = 0; k < 4; ++k)
+            {
+                PutFloats(out, q.position[k].x, q.position[k].y, q.position[k].z);
+                PutFloats(out + 12, normal[k].x, normal[k].y, normal[k].z);
+                std::memcpy(out + 24, &colour, 4);
+                std::memcpy(out + 28, &uv->uv0[k][0], 4);
+                std::memcpy(out + 32, &uv->uv0[k][1], 4);
+                out += sizeof(DefaultQuadVertex);
+            }
+        }
+        return;
+    }
+
     const ParticleStreamRecords streams(job, rd, Rot3D ? 1u : 0u);
     const ParticleStreamLocations& where = streams.where;
     uint8_t* records = streams.Data();
     const uint32_t recordSize = streams.Size();
-    const bool hasNormal = !custom || where.Has(kParticleStreamNormal);
-    const bool hasColor = !custom || where.Has(kParticleStreamColor);
-    const bool hasTangent = custom && where.Has(kParticleStreamTangent);
-    auto field = [&](int id, size_t i) { return streams.Field(id, i); };
-
-    Corners q;
-    for (size_t g = 0; g < count; g += 4)
-        for (size_t j = 0; j < 4; ++j)
+    const bool hasNormal = where.Has(kParticleStreamNormal);
+    const bool hasColor = where.Has(kParticleStreamColor);
+    const bool hasTangent = where.Has(kParticleStreamTangent);
+    bool hasUV = false;
+    for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+        hasUV = hasUV || where.Has(id);
+    for (size_t slot = 0; slot < quads; ++slot)
+    {
+        const size_t i = sorted ? arrays.order[slot].index : slot;
+        BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
+        if (hasNormal && bent)
+            BentNormals<Kind>(x, q, normal);
+        const CornerUVs* uv = &kPlainCornerUVs;
+        if (hasUV && animatedUVs)
         {
-            const size_t slot = g + j;
-            const size_t i = arrays.order.empty() ? slot : arrays.order[slot].index;
-            BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
-            const uint32_t colour = *reinterpret_cast<const uint32_t*>(&rd.colors[i]);
-            uint8_t* record = nullptr;
-            if (custom && records != nullptr && i < count)
-            {
-                record = records + i * recordSize;
-                if (where.Has(kParticleStreamCenter))
-                {
-                    const Vector3f c = job.simulationToWorld.MultiplyPoint3(Vector3f(st.position[0][i], st.position[1][i], st.position[2][i]));
-                    std::memcpy(field(kParticleStreamCenter, i), &c, 12);
-                }
-                if (where.Has(kParticleStreamVelocity) || where.Has(kParticleStreamSpeed))
-                {
-                    const Vector3f v = job.simulationToWorld.MultiplyVector3(Vector3f(st.velocity[0][i] + st.animatedVelocity[0][i],
-                                                                                      st.velocity[1][i] + st.animatedVelocity[1][i],
-                                                                                      st.velocity[2][i] + st.animatedVelocity[2][i]));
-                    if (where.Has(kParticleStreamVelocity))
-                        std::memcpy(field(kParticleStreamVelocity, i), &v, 12);
-                    if (where.Has(kParticleStreamSpeed))
-                    {
-                        const float speed = Magnitude(v);
-                        std::memcpy(field(kParticleStreamSpeed, i), &speed, 4);
-                    }
-                }
-            }
-            for (int k = 0; k < 4; ++k)
-            {
-                out = Put(out, &q.position[k], 12);
-                if (hasNormal)
-                    out = Put(out, &q.normal[k], 12);
-                if (hasColor)
-                    out = Put(out, &colour, 4);
-                if (!custom)
-                    out = Put(out, q.uv0[k], 8);
-                else if (record != nullptr)
-                {
-                    for (int uv = kParticleStreamUV0; uv <= kParticleStreamUV3; ++uv)
-                        if (where.Has(uv))
-                            std::memcpy(field(uv, i), uv == kParticleStreamUV1 ? q.uv1[k] : q.uv0[k], 8);
-                    if (where.Has(kParticleStreamCornerIndex))
-                    {
-                        const float corner = static_cast<float>(k);
-                        std::memcpy(field(kParticleStreamCornerIndex, i), &corner, 4);
-                    }
-                    out = Put(out, record, recordSize);
-                }
-                else if (recordSize != 0)
-                {
-                    // Padding particles past the count: defined bytes.
-                    std::memset(out, 0, recordSize);
-                    out += recordSize;
-                }
-                if (hasTangent)
-                {
-                    const float t[4] = { q.tangent.x, q.tangent.y, q.tangent.z, -1.0f };
-                    out = Put(out, t, 16);
-                }
-            }
+            TextureCoordinates(x, i, animated);
+            uv = &animated;
         }
+        const uint32_t colour = colours[i];
+        uint8_t* record = nullptr;
+        if (records != nullptr && i < count)
+        {
+            record = records + i * recordSize;
+            WriteParticleRecordFields(job, st, streams, i);
+        }
+        float tangent[4] = { 0, 0, 0, -1.0f };
+        if (hasTangent)
+        {
+            const Vector3f t = NormalizeOr(q.position[1] - q.position[0], zero);
+            tangent[0] = t.x;
+            tangent[1] = t.y;
+            tangent[2] = t.z;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            out = Put(out, &q.position[k], 12);
+            if (hasNormal)
+                out = Put(out, &normal[k], 12);
+            if (hasColor)
+                out = Put(out, &colour, 4);
+            if (record != nullptr)
+            {
+                for (int id = kParticleStreamUV0; id <= kParticleStreamUV3; ++id)
+                    if (where.Has(id))
+                        std::memcpy(streams.Field(id, i), id == kParticleStreamUV1 ? uv->uv1[k] : uv->uv0[k], 8);
+                if (where.Has(kParticleStreamCornerIndex))
+                {
+                    const float corner = static_cast<float>(k);
+                    std::memcpy(streams.Field(kParticleStreamCornerIndex, i), &corner, 4);
+                }
+                out = Put(out, record, recordSize);
+            }
+            else if (recordSize != 0)
+            {
+                // Padding particles past the count: defined bytes.
+                std::memset(out, 0, recordSize);
+                out += recordSize;
+            }
+            if (hasTangent)
+                out = Put(out, tangent, 16);
+        }
+    }
 }
 
 typedef void (*Generator)(const ParticleGeometryJob&, const ParticleRenderArrays&, uint8_t*);

@@ -229,6 +229,60 @@ TEST(ParticleQuads, SortingByDistanceDrawsAParticleBehindTheCameraLast)
     }
 }
 
+TEST(ParticleQuads, CountsNotAMultipleOfFourWriteWholeGroupsAndNothingPastThem)
+{
+    struct Case
+    {
+        size_t count;
+        int sortMode;
+        uint32_t reservedVertices; // 0: none given, the padded count's
+    };
+    const Case cases[] = { { 1, kParticleSortNone, 0 },        { 3, kParticleSortNone, 0 },    { 5, kParticleSortByDistance, 0 },
+                           { 6, kParticleSortYoungestInFront, 0 }, { 7, kParticleSortNone, 0 }, { 9, kParticleSortByDistance, 0 },
+                           // A reservation made for fewer particles than the storage now holds.
+                           { 9, kParticleSortNone, 16 },       { 7, kParticleSortByDistance, 4 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " particles, sort " << c.sortMode << ", reserved " << c.reservedVertices);
+        Quads q;
+        AddParticles(q.Storage(), c.count, Vector3f(0, 0, -3), Vector3f(0, 0, 0), 10.0f);
+        for (size_t i = 0; i < c.count; ++i)
+            q.Storage().position[0][i] = float(i);
+        q.Job().settings.sortMode = c.sortMode;
+        q.Job().vertexCount = c.reservedVertices;
+        PrepareGeometryJobFrame(q.Job(), q.Arrays());
+        const size_t padded = q.Storage().GetPaddedCount();
+        const size_t written = c.reservedVertices != 0 ? c.reservedVertices : 4 * padded;
+        constexpr uint8_t kCanary = 0xA5;
+        std::vector<uint8_t> buffer(36 * (4 * padded + 4), kCanary);
+        GenerateParticleQuads(q.Job(), q.Arrays(), buffer.data());
+        for (size_t b = 36 * written; b < buffer.size(); ++b)
+            ASSERT_EQ(buffer[b], kCanary) << "byte " << b << " past the " << written << " vertices";
+        const QuadVertex* v = reinterpret_cast<const QuadVertex*>(buffer.data());
+        // Every particle drawn once; the padding quads have no area.
+        std::vector<int> seen(c.count, 0);
+        for (size_t quad = 0; quad < written / 4; ++quad)
+        {
+            const Vector3f& a = v[4 * quad].position;
+            const Vector3f& b = v[4 * quad + 2].position;
+            if (Magnitude(a - b) < 1e-6f)
+                continue;
+            const int particle = int(std::lround((a.x + b.x) * 0.5f));
+            ASSERT_GE(particle, 0);
+            ASSERT_LT(particle, int(c.count));
+            ++seen[size_t(particle)];
+        }
+        const size_t drawn = std::min(c.count, written / 4);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            if (c.sortMode == kParticleSortNone && i < drawn)
+            {
+                EXPECT_EQ(seen[i], 1) << "particle " << i;
+            }
+        }
+    }
+}
+
 namespace particlequads_tests
 {
 class ParticlePreparation : public testing::Test

@@ -7,7 +7,7 @@
 
 ParticleTrailData::ParticleTrailData()
     : index{ dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles) }, points(kMemParticles),
-      pointAges(kMemParticles)
+      pointTimes(kMemParticles)
 {
 }
 
@@ -137,7 +137,7 @@ void ParticleStorage::Resize(size_t count)
         }
         const size_t slots = padded * static_cast<size_t>(trails.stride);
         trails.points.resize_initialized(slots, Vector3f(0, 0, 0));
-        trails.pointAges.resize_initialized(slots, 0.0f);
+        trails.pointTimes.resize_initialized(slots, 0.0f);
     }
     if (m_HasLightBits)
         lightBits.Resize(padded);
@@ -160,7 +160,7 @@ void ParticleStorage::CopyParticle(size_t from, size_t to)
     if (m_HasTrails && from != to)
     {
         std::copy_n(trails.points.begin() + trails.Slot(from, 0), trails.stride, trails.points.begin() + trails.Slot(to, 0));
-        std::copy_n(trails.pointAges.begin() + trails.Slot(from, 0), trails.stride, trails.pointAges.begin() + trails.Slot(to, 0));
+        std::copy_n(trails.pointTimes.begin() + trails.Slot(from, 0), trails.stride, trails.pointTimes.begin() + trails.Slot(to, 0));
     }
     if (m_HasLightBits)
         lightBits.Set(to, lightBits.Test(from));
@@ -273,10 +273,10 @@ void ParticleStorage::SetTrails(bool on)
     for (dynamic_array<int32_t>& index : trails.index)
         index.clear();
     trails.points.clear();
-    trails.pointAges.clear();
+    trails.pointTimes.clear();
     if (on)
     {
-        trails.stride = ParticleTrailData::kPointsPerParticle;
+        trails.stride = ParticleTrailData::kInitialPointsPerParticle;
         for (dynamic_array<int32_t>& index : trails.index)
         {
             index.reserve(m_Capacity);
@@ -284,9 +284,42 @@ void ParticleStorage::SetTrails(bool on)
         }
         const size_t slots = GetPaddedCount() * static_cast<size_t>(trails.stride);
         trails.points.resize_initialized(slots, Vector3f(0, 0, 0));
-        trails.pointAges.resize_initialized(slots, 0.0f);
+        trails.pointTimes.resize_initialized(slots, 0.0f);
         ResetTrails();
     }
+}
+
+void ParticleStorage::ResizeTrailRings(int32_t pointsPerParticle)
+{
+    if (!m_HasTrails || pointsPerParticle <= 0)
+        return;
+    const size_t padded = GetPaddedCount();
+    int32_t most = 0;
+    for (size_t i = 0; i < padded; ++i)
+        most = std::max(most, trails.index[2][i]);
+    pointsPerParticle = std::max(pointsPerParticle, most);
+    const size_t slots = padded * static_cast<size_t>(pointsPerParticle);
+    dynamic_array<Vector3f> points(kMemParticles);
+    dynamic_array<float> times(kMemParticles);
+    points.resize_initialized(slots, Vector3f(0, 0, 0));
+    times.resize_initialized(slots, 0.0f);
+    const size_t oldStride = static_cast<size_t>(trails.stride);
+    const size_t newStride = static_cast<size_t>(pointsPerParticle);
+    for (size_t i = 0; i < padded; ++i)
+    {
+        const int32_t held = trails.index[2][i];
+        for (int32_t k = 0; k < held; ++k)
+        {
+            const size_t from = i * oldStride + static_cast<size_t>((trails.index[1][i] + k) % trails.stride);
+            points[i * newStride + static_cast<size_t>(k)] = trails.points[from];
+            times[i * newStride + static_cast<size_t>(k)] = trails.pointTimes[from];
+        }
+        trails.index[1][i] = 0;
+        trails.index[0][i] = held > 0 ? held - 1 : pointsPerParticle - 1;
+    }
+    trails.points.swap(points);
+    trails.pointTimes.swap(times);
+    trails.stride = pointsPerParticle;
 }
 
 void ParticleStorage::ResetTrails()

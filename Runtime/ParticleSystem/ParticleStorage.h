@@ -49,14 +49,15 @@ struct ParticleCollisionEvent
 // The trail module's per-particle record: three indices (a new particle gets stride - 1, 0, 0):
 // index[0] the ring slot of the newest recorded point, index[1] the slot of the oldest, index[2]
 // the number of points held. Each particle owns stride ring slots of points (simulation space,
-// or world space for a world-space trail of a local system) and of their ages in seconds.
+// or world space for a world-space trail of a local system) and of their time stamps (the
+// trail module's clock when the point was laid). The rings start at four points and grow.
 struct ParticleTrailData
 {
-    static constexpr int32_t kPointsPerParticle = 40;
+    static constexpr int32_t kInitialPointsPerParticle = 4;
 
     dynamic_array<int32_t> index[3];
     dynamic_array<Vector3f> points;
-    dynamic_array<float> pointAges;
+    dynamic_array<float> pointTimes;
     int32_t pointCount = 0;
     int32_t stride = 1;
 
@@ -128,6 +129,9 @@ public:
 
     // The trails' record of every particle back to (stride - 1, 0, 0).
     void ResetTrails();
+    // Rings of pointsPerParticle slots (no fewer than the most points a particle holds), each
+    // particle's points kept in order from the oldest, which moves to slot 0.
+    void ResizeTrailRings(int32_t pointsPerParticle);
     // Every particle array to length 0 (capacities kept), with the collision events and the
     // trigger lists emptied and the trigger bits cleared.
     void Clear();

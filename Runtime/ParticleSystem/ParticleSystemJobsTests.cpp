@@ -1,10 +1,17 @@
 // The frame update on worker threads (run under ThreadSanitizer): many systems, a third of
 // them in sub-emitter chains fed by their parents' dying particles, give the same particles
 // with four workers as with one; systems with trails drawn by two cameras each frame, one of
-// them destroyed while a geometry job still reads it.
+// them destroyed while a geometry job still reads it; systems with noise, planes, triggers,
+// lights, birth sub-emitters, custom data and trails, their lights culled each frame.
 #include "Runtime/ParticleSystem/ParticleSystemUpdater.h"
 
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/Testing/LightTestSupport.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/ParticleSystem/ParticleGeometry.h"
 
 #include "Runtime/ParticleSystem/Testing/ParticleTestSupport.h"
@@ -18,6 +25,7 @@
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterRendererClasses);
 ORVEX_TEST_CLASS_REGISTRATION(RegisterParticleSystemClasses);
+ORVEX_TEST_CLASS_REGISTRATION(RegisterLightClasses);
 
 using namespace particletest;
 
@@ -262,4 +270,100 @@ TEST(ParticleSystemJobs, SystemsWithTrailsDrawnByTwoCamerasAndOneDestroyedUnderI
     EXPECT_GT(trailVertices, 0u) << "the trails were drawn";
     for (ParticleSystem* system : systems)
         EXPECT_EQ(system->GetStorage().GetRefCount(), 1) << "every job gave its hold back";
+}
+
+TEST(ParticleSystemJobs, NoisePlanesTriggersLightsSubEmittersAndTrailsRun300Frames)
+{
+    jobtest::JobQueueScope queue(4);
+    gfxtest::MainDeviceScope<> device;
+    ParticleClock clock;
+    Systems scope;
+    std::vector<int32_t> made;
+    GameObject* floor = CreateGameObject("floor", "Transform", nullptr);
+    made.push_back(floor->GetInstanceID());
+    floor->GetTransform().SetPosition(Vector3f(0, -0.5f, 0));
+    GameObject* lamp = CreateGameObject("particle lamp", "Transform", nullptr);
+    made.push_back(lamp->GetInstanceID());
+    Light* light = static_cast<Light*>(AddComponent(*lamp, Light::GetTypeStatic()));
+    light->GetLightDataForWrite().m_Type = kLightPoint;
+    light->GetLightDataForWrite().m_Range = 1.0f;
+
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 30; ++i)
+    {
+        ParticleSystem* system = scope.Make("modules", true);
+        ParticleModuleSet& m = system->GetModules();
+        m.emission.enabled = true;
+        m.emission.rateOverTime.SetScalar(30.0f);
+        m.shape.enabled = true;
+        m.initial.startLifetime.Reset(kMinMaxCurveScalar, 0.5f + 0.1f * float(i % 5));
+        m.noise.enabled = true;
+        m.noise.quality = i % 3;
+        m.noise.strength.SetScalar(2.0f);
+        m.collision.enabled = true;
+        m.collision.plane[0] = PPtr<Object>(floor->GetTransform().GetInstanceID());
+        m.trigger.enabled = i % 2 == 0;
+        m.trigger.inside = 1; // kill
+        m.lights.enabled = true;
+        m.lights.ratio = 0.5f;
+        m.lights.randomDistribution = i % 2 == 0;
+        m.lights.light = PPtr<Object>(light);
+        m.lights.maxLights = 5;
+        m.customData.enabled = true;
+        m.customData.mode[0] = 1;
+        m.trail.enabled = i % 3 != 0;
+        m.trail.minVertexDistance = 0.02f;
+        m.trail.lifetime.SetScalar(0.5f);
+        if (i % 5 == 0)
+        {
+            ParticleSystem* child = scope.Make("birth child", true);
+            child->GetModules().emission.enabled = false;
+            child->GetModules().trail.enabled = true;
+            m.sub.enabled = true;
+            m.sub.subEmitters.push_back(SubEmitterData{ PPtr<ParticleSystem>(child), kSubEmitterBirth, 0 });
+            child->GetModules().emission.rateOverTime.SetScalar(10.0f);
+            systems.push_back(child);
+        }
+        systems.push_back(system);
+    }
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0, 0, -10));
+    std::vector<BaseRenderer*> renderers;
+    for (ParticleSystem* system : systems)
+        renderers.push_back(system->GetRenderer());
+    size_t lights = 0, trailVertices = 0;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        clock.Frame(1.0 / 60.0);
+        GetParticleSystemUpdater()->BeginUpdate();
+        GetParticleSystemUpdater()->EndUpdate();
+        // The engine's light culling (the callback completes each visible system's job), then
+        // each system's nodes handed over by hand while the others' jobs may still run.
+        LightCullingData data(0);
+        data.camera = lighttest::MakeBoxCamera();
+        FillLightCullingCameraParams(data.camera, data.params);
+        InvokeLightCullingCallbacks(data, nullptr);
+        data.extraRecords.Clear();
+        for (ParticleSystem* system : systems)
+        {
+            system->SyncJob(false);
+            ActiveLights out;
+            int32_t counter = 0;
+            system->GetModules().lights.AddLightsForCulling(data, out, counter, kLightPoint);
+            lights += out.size();
+        }
+        ParticleSystemRenderer::PrepareParticleRenderers(renderers.data(), static_cast<uint32_t>(renderers.size()), nullptr, view);
+        for (ParticleSystem* system : systems)
+            trailVertices += system->GetRenderer()->GetNodeData().trailVertexCount;
+    }
+    EXPECT_GT(lights, 0u) << "particle lights reached the culling";
+    EXPECT_GT(trailVertices, 0u) << "the trails were drawn";
+    for (ParticleSystem* system : systems)
+    {
+        system->SyncJob(false);
+        EXPECT_EQ(system->GetStorage().GetRefCount(), 1) << "every job gave its hold back";
+    }
+    for (int32_t id : made)
+        if (Object* object = Object::IDToPointer(id))
+            DestroyObjectHighLevel(object, true);
 }

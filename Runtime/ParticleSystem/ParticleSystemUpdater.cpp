@@ -140,7 +140,7 @@ Component* FindInParents(const GameObject& go, const RuntimeTypeInfo* type)
     return nullptr;
 }
 
-void CullParticleLights(LightCullingData&, Camera*, ActiveLights&, int32_t&, int32_t)
+void CullParticleLights(LightCullingData& data, Camera*, ActiveLights& out, int32_t& counter, int32_t type)
 {
     if (s_Updater == nullptr)
         return;
@@ -148,8 +148,10 @@ void CullParticleLights(LightCullingData&, Camera*, ActiveLights&, int32_t&, int
     {
         LightsModule& lights = system->GetModules().lights;
         const ParticleSystemRenderer* renderer = system->GetRenderer();
-        if (lights.enabled && renderer != nullptr && renderer->IsVisible())
-            lights.AddLightsForCulling();
+        if (!lights.enabled || renderer == nullptr || !renderer->IsVisible())
+            continue;
+        system->SyncJob(false); // the update job rebuilds the nodes
+        lights.AddLightsForCulling(data, out, counter, type);
     }
 }
 

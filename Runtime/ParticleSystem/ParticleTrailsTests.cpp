@@ -192,14 +192,16 @@ TEST_F(Trails, TheModuleLaysPointsByDistanceAndExpiresThem)
     trail.Update(job, Storage(), 0, 0.85f);
     EXPECT_EQ(t.index[2][0], 1);
     EXPECT_FLOAT_EQ(t.points[t.Slot(0, t.index[1][0])].x, 0.6f);
-    // A full ring drops its oldest point.
-    for (int k = 1; k <= 2 * t.stride; ++k)
+    // A full ring grows: no point is lost.
+    const int32_t stride = t.stride;
+    for (int k = 1; k <= 2 * stride; ++k)
     {
         Storage().position[0][0] = 0.6f + k;
         trail.Update(job, Storage(), 0, 0.0f);
     }
-    EXPECT_EQ(t.index[2][0], t.stride);
-    EXPECT_FLOAT_EQ(t.points[t.Slot(0, t.index[1][0])].x, 0.6f + t.stride + 1);
+    EXPECT_EQ(t.index[2][0], 2 * stride + 1);
+    EXPECT_GE(t.stride, 2 * stride + 1);
+    EXPECT_FLOAT_EQ(t.points[t.Slot(0, t.index[1][0])].x, 0.6f);
     // Killing moves the last particle's points with it.
     AddParticles(Storage(), 1, Vector3f(9, 9, 9), Vector3f(0, 0, 0), 1.0f);
     trail.Update(job, Storage(), 1, 0.0f);
