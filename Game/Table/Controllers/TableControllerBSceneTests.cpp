@@ -9,6 +9,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"

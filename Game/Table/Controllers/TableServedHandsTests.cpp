@@ -5,6 +5,7 @@
 #include "Game/Table/Controllers/Testing/BuiltTables.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
