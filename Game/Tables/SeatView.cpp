@@ -168,6 +168,7 @@ void SeatView::StartCountdown(float seconds)
     ScriptRef<api::GameObject> ring = timerRing->get_gameObject();
     ring->SetActive(true);
     timerRing->set_fillAmount(1.0f);
+    SetRingSpinner(false);
     api::GameObject* self = get_gameObject().Get();
     ValueTween(ring.Get(), self, 1.0f, 0.0f, 0.0f, seconds, TCL::MethodCountdownFill);
     ValueTween(ring.Get(), self, 1.0f, 0.0f, seconds / 3.0f, seconds / 2.5f, TCL::MethodCountdownGreen);
@@ -194,6 +195,17 @@ void SeatView::OnCountdownGreen(float value)
 {
     const api::Color colour = timerRing->get_color();
     timerRing->set_color(api::Color{ colour.r, value, 0.0f, colour.a });
+    // The last stretch of the turn: the ring pulses.
+    if (value < 0.3f)
+        SetRingSpinner(true);
+}
+
+void SeatView::SetRingSpinner(bool on)
+{
+    // The waiting animation is the image's animator, as on a loading avatar.
+    ScriptRef<api::Animator> spinner = timerRing->GetComponent<api::Animator>();
+    if (IsAlive(spinner.Get()))
+        spinner->set_enabled(on);
 }
 
 void SeatView::OnCountdownRed(float value)

@@ -115,10 +115,12 @@ struct SeatView : OrvexEngine::MonoBehaviour
     void Update();
     // The tweened countdown: the ring's fill runs down over the seconds, going from green to
     // red from a third of the time on; below the threshold the local player's own seat plays
-    // the warning sound once.
+    // the warning sound once. The ring's waiting animation (its image's animator, when it has
+    // one) is off from the start and comes on while the green part drops below 0.3.
     void StartCountdown(float seconds);
     void OnCountdownFill(float value);
     void OnCountdownGreen(float value);
+    void SetRingSpinner(bool on);
     void OnCountdownRed(float value);
     // Opens the info view above the seat for the registered player of the seat's number (not in
     // the three-card banker table's scene).

@@ -287,7 +287,9 @@ TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
 
 // The two table scenes, each opened directly: the hold'em table (six seats round the felt, each
 // free seat's button, the empty board, the room's lines and the jackpot) and the banker table
-// (eight seats, the banker's mark at the fourth), laid out from the kit, match their references.
+// (eight seats, the banker's mark at the fourth) and table B (nine seats round the felt, each
+// free seat's button, the room's lines and the balance), laid out from the kit, match their
+// references.
 // Entered without the lobby there is no current room: the hold'em table's start-up logs that
 // one failure after it laid out the seats, as a table left by its room would.
 TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
@@ -298,7 +300,7 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
         const char* scene;
         const char* reference;
     };
-    for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" } })
+    for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" }, Case{ "Table1", "TableB" } })
     {
         SCOPED_TRACE(c.scene);
         const std::string folder = screens::OutputFolder() + "/scene-" + c.scene + "-" + std::to_string(::getpid());

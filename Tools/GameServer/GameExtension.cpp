@@ -5,6 +5,7 @@
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
+#include "Tools/GameServer/TableCScript.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -182,16 +183,31 @@ std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user
 std::vector<std::string> GameExtension::JsonReplies(const std::string& user, const std::string& command,
                                                    const std::map<std::string, std::string>& params) const
 {
-    std::vector<std::string> replies = BankerTableReplies(user, command, params);
+    std::vector<std::string> replies =
+        TableCScript::IsTableRoom(LastRoom(user)) ? TableCScript::Replies(user, command, params) : BankerTableReplies(user, command, params);
     for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));
     return replies;
 }
 
 std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& user, const std::string& command,
-                                                           const std::map<std::string, std::string>& params) const
+                                                           const std::map<std::string, std::string>& params)
 {
-    return LobbyObjectReplies(user, LegacyBalance(user), command, params);
+    std::vector<LegacyDataObject> replies = m_TableB.Answer(user, LegacyBalance(user), command, params);
+    for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params))
+        replies.push_back(std::move(reply));
+    return replies;
+}
+
+std::string GameExtension::LastRoom(const std::string& user) const
+{
+    auto found = m_Records.find(user);
+    if (found == m_Records.end())
+        return {};
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+        if (it->kind == "join")
+            return it->detail;
+    return {};
 }
 
 std::string GameExtension::AmountLevelsJson(const std::string& user) const

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "Tools/GameServer/TableBScript.h"
 
 #include <map>
 #include <optional>
@@ -86,11 +87,16 @@ public:
     // balance update; then the amount-levels reply's JSON object (the amount as a grouped text).
     std::vector<LegacyDataObject> HomeReplies(const std::string& user, const std::string& address) const;
     std::string AmountLevelsJson(const std::string& user) const;
-    // The JSON replies a JSON command gets after its echo (the banker table's scripted hand).
+    // The JSON replies a JSON command gets after its echo: the three-card table's scripted round
+    // while the user's last joined room is one of its rooms, else the banker table's scripted
+    // hand (both tables take a seat with the same command); then the lobby's.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params) const;
-    // The data-object replies a data-object command gets after its echo (the lobby's).
+    // The data-object replies a data-object command gets after its echo (the hold'em table's
+    // scripted hand, the lobby's).
     std::vector<LegacyDataObject> ObjectReplies(const std::string& user, const std::string& command,
-                                                const std::map<std::string, std::string>& params) const;
+                                                const std::map<std::string, std::string>& params);
+    // The name of the room the user joined last (empty before any join).
+    std::string LastRoom(const std::string& user) const;
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
     // The session's keep-alive pair is counted apart from the records (it arrives every minute,
@@ -121,5 +127,6 @@ private:
     int64_t m_NextBalanceId = 1;
     std::map<std::string, int64_t> m_LegacyBalances;
     std::map<std::string, TurnTerms> m_Turns;
+    TableBScript m_TableB;
 };
 } // namespace gameserver

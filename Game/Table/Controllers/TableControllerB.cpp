@@ -1,6 +1,7 @@
 // Table B's data model and reply dispatch.
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Table/Controllers/TableControllerBScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
@@ -264,6 +265,7 @@ void RegisterTableControllerBClass()
     RegisterSeatViewClasses();
     RegisterPotViewClass();
     RegisterRoomController5Classes();
+    RegisterTableBSceneClass();
     ScriptClass* controller = api::RegisterScriptClassOf<TableControllerB>(image, "", "TableControllerB", api::ScriptClassOf<api::MonoBehaviour>());
     AddPersistentSingletonMessages<TableControllerB>(controller);
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::Start>(controller, "Start");

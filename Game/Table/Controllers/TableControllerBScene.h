@@ -1,0 +1,46 @@
+// The hold'em table B's scene, made in code and laid out from the art kit (the built player's
+// content names one behaviour a line): the background and the felt, nine seats round it (each a
+// SeatView with its player plate, free-seat button, cards, bet, chips, dealer anchor and marks),
+// the room's texts, the board's five slots and the pots, the turn's buttons and the choices
+// before it, the top-up choices, the raise panel, and the hidden parts the controller copies from
+// (the card library, the chip looks, the flying card); then table B's controller wired to them.
+// The scene is "Table1", the table of game kind 1. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace Game
+{
+struct TableControllerB;
+
+// The scene's canvas, as its content names it; without one the screen is built under the
+// behaviour's own object.
+inline constexpr const char kTableBCanvasName[] = "Table1 Canvas";
+inline constexpr int32_t kTableBSeatCount = 9;
+// The board's five slots: centred at (kTableBBoardX[i], kTableBBoardY) from the canvas's centre,
+// each kTableBBoardCard in size; the own seat (index 0, at the bottom) shows its two cards at
+// kTableBOwnCardX from the seat's centre, kTableBOwnCardY above it, each kTableBSeatCard in size.
+inline constexpr float kTableBBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
+inline constexpr float kTableBBoardY = 18.0f;
+inline constexpr float kTableBBoardCard[2] = { 46.0f, 64.0f };
+inline constexpr float kTableBSeatPlaces[kTableBSeatCount][2] = { { 0.0f, -150.0f },  { -170.0f, -138.0f }, { -262.0f, -40.0f },
+                                                                  { -240.0f, 100.0f }, { -90.0f, 152.0f },   { 90.0f, 152.0f },
+                                                                  { 240.0f, 100.0f },  { 262.0f, -40.0f },   { 170.0f, -138.0f } };
+inline constexpr float kTableBOwnCardX[2] = { -17.0f, 17.0f };
+inline constexpr float kTableBOwnCardY = 36.0f;
+inline constexpr float kTableBSeatCard[2] = { 30.0f, 42.0f };
+
+// Builds the objects on the canvas (it may be root itself), makes the table's pools under root,
+// and adds the controller wired to them on root (it starts with the next frame while root is
+// active).
+TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// The scene's behaviour: builds its screen on its content's canvas at Start.
+struct TableBScene : OrvexEngine::MonoBehaviour
+{
+    TableControllerB* table;
+    void Start();
+};
+
+void RegisterTableBSceneClass();
+} // namespace Game

@@ -1,0 +1,222 @@
+// Tables B and C against the local game server on 127.0.0.1: a tapped free seat takes the seat,
+// and the server's scripted hand (B: the own cards, the flop, turn and river, each answered by a
+// check; C: one round to the round's end) runs on a table built in code, with every request the
+// server recorded in order and no failure on the way.
+#include "Game/Table/Controllers/Testing/BuiltTables.h"
+#include "Game/Table/Controllers/TableControllerBScene.h"
+
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/TableBScript.h"
+#include "Tools/GameServer/TableCScript.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+
+#include <gtest/gtest.h>
+
+namespace tableservedhandstests
+{
+using namespace Game;
+using namespace gametest;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+namespace TC = GameLiterals::TableC;
+using gameserver::TableBScript;
+using gameserver::TableCScript;
+
+// "alice" signed in on a local server (with one three-card room) and in the lobby's room; the
+// session's settings, the registry and the scene's pools are put back afterwards.
+struct ServedSession
+{
+    GameScope& scope;
+    std::unique_ptr<gameserver::GameServer> server;
+    SessionManager* session = SessionManager::GetInstance();
+    LocalPlayerInfo* local = nullptr;
+    const std::string extension = session->ExtensionName;
+
+    explicit ServedSession(GameScope& inScope) : scope(inScope)
+    {
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.rooms.push_back({ "Three Card 1", "tables", 9, "" });
+        server = clienttest::StartServer(options);
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->SessionKey = "alice-key";
+        local->Amount = 10000.0;
+        local->Number = -1;
+        session->ExtensionName = "game";
+        SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
+    }
+    ~ServedSession()
+    {
+        session->GetClient().Disconnect();
+        session->ExtensionName = extension;
+        GameKits::KillAllTweens();
+        for (const char* pool : { TCL::PoolChipsA, TCL::PoolChipsB, TCL::PoolChipsD, TCL::PoolTableCards })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        local->seated = false;
+        local->Number = -1;
+        local->Option1 = false;
+        local->Option2 = false;
+        NetworkEvents::GetInstance()->Settings.reset();
+        UIManager::GetInstance()->HideLoading(true);
+        UIManager::GetInstance()->openPanels.clear();
+        UIManager::GetInstance()->screenCounter = 0;
+    }
+    std::vector<gameserver::GameCommandRecord> Commands()
+    {
+        std::vector<gameserver::GameCommandRecord> commands;
+        for (const auto& record : gameserver::CommandRecords(server->GameRecords("alice")))
+            if (record.detail != GameLiterals::Network::kSessionStartCommand)
+                commands.push_back(record);
+        return commands;
+    }
+};
+
+// A free seat: its sit button shown, nobody's marker.
+void Free(SeatView* seat)
+{
+    seat->sitButton->SetActive(true);
+    seat->occupiedMarker->SetActive(false);
+}
+
+// The failures of replies among the captured lines (the runtime's exceptions; the test program's
+// missing sound players and panels are error lines of another kind).
+std::vector<std::string> Failures(const LogCapture& log)
+{
+    std::vector<std::string> failures;
+    for (const CapturedLog& entry : log.Entries())
+        if (entry.type == kLogTypeException || entry.message.find("Exception") != std::string::npos)
+            failures.push_back(entry.message);
+    return failures;
+}
+
+api::Sprite* SpriteOf(api::GameObject* object) { return object->GetComponent<ui::Image>()->get_sprite().Get(); }
+
+// Table B's own scene (built from the kit, its library's faces given pictures of their own: the
+// unit tests have no content) plays the hand.
+TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    auto room = std::make_shared<RoomSettings>();
+    room->Name = "Room";
+    room->FirstLow = 10;
+    room->FirstHigh = 20;
+    NetworkEvents::GetInstance()->Settings = room;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
+    root->SetActive(false);
+    TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
+    std::vector<ScriptRef<api::Sprite>> pictures;
+    api::Transform* library = b->cardLibrary->get_transform().Get();
+    for (int32_t i = 0; i < library->get_childCount(); ++i)
+    {
+        pictures.push_back(api::NewScriptObject<api::Sprite>());
+        library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(pictures.back().Get());
+    }
+    auto face = [&](const TableBScript::Card& card) {
+        ScriptRef<api::Transform> found = library->Find(ScriptStringNew(CardFaceName(card.rank, card.suit).c_str()).Get());
+        return found ? found->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
+    };
+    LogCapture log;
+    root->SetActive(true);
+    scope.Frames(1, 0.02);
+    const int32_t own = TableBScript::kUserSeat;
+    SeatView* seat = b->seats[size_t(own)].Get();
+    b->OnSeatTapped(own);
+    ui::Image* ownImages[2] = { seat->cards[0]->GetComponent<ui::Image>().Get(), seat->cards[1]->GetComponent<ui::Image>().Get() };
+    EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[1]->get_sprite().Get() == face(TableBScript::kOwnCards[1]); }))
+        << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(ownImages[0]->get_sprite().Get(), face(TableBScript::kOwnCards[0]));
+    EXPECT_TRUE(f.local->seated);
+    EXPECT_EQ(f.local->Number, own);
+    EXPECT_EQ(Utf8(b->seats[size_t(TableBScript::kBotSeat)]->nameLabel->get_text().Get()), TableBScript::kBotName);
+
+    // Each own turn is answered with a check: the flop's three board cards, then the turn and
+    // river cards, then the hand won at the own seat.
+    api::Transform* board = b->boardCards->get_transform().Get();
+    const size_t boardAfter[3] = { 3, 4, 5 };
+    for (int street = 0; street < 4; ++street)
+    {
+        SCOPED_TRACE(street);
+        ASSERT_TRUE(FramesUntil(scope, [&] { return b->actionPanel->get_activeSelf(); })) << "no own turn";
+        b->actionPanel->SetActive(false);
+        b->SendCall();
+        if (street == 3)
+            break;
+        EXPECT_TRUE(FramesUntil(scope, [&] {
+            return SpriteOf(board->GetChild(int32_t(boardAfter[street]) - 1)->get_gameObject().Get()) == face(TableBScript::kBoard[boardAfter[street] - 1]);
+        }));
+        for (size_t slot = 0; slot < boardAfter[street]; ++slot)
+            EXPECT_EQ(SpriteOf(board->GetChild(int32_t(slot))->get_gameObject().Get()), face(TableBScript::kBoard[slot])) << slot;
+    }
+    EXPECT_TRUE(FramesUntil(scope, [&] { return seat->winnerBadge->get_activeSelf(); }));
+
+    std::vector<std::string> names, codes;
+    for (const auto& record : f.Commands())
+    {
+        names.push_back(record.detail);
+        if (record.detail == TCL::KeyAction)
+            codes.push_back(record.params.at(TCL::KeyActionCode));
+    }
+    // The start-up's join notice comes first, then the sit and the four checks.
+    EXPECT_EQ(names, (std::vector<std::string>{ TCL::CmdJoinNotice, TCL::CmdSitDown2, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction }));
+    EXPECT_EQ(codes, std::vector<std::string>(4, TCL::ActionCall));
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    b->RemoveServerListeners();
+}
+
+// Table C on a table built in code (its scene is not made yet) plays the round.
+TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
+{
+    builttables::Tables tables;
+    ServedSession f(tables.scope);
+    TableControllerC* c = tables.c;
+    // Outside the table scenes the banker's five chips come from this pool.
+    GameKits::PoolRegistry::Create(tables.Child("Pool").Get(), TCL::PoolChipsB);
+    f.session->GetClient().JoinRoom(LegacyKey(std::string("Three Card 1")));
+    ASSERT_TRUE(FramesUntil(tables.scope, [&] {
+        LegacyRoomPtr active = f.session->GetClient().GetActiveRoom();
+        return active && active->GetName() == "Three Card 1";
+    }));
+    LogCapture log;
+    c->AddServerListeners();
+    const int32_t index = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(index)].Get();
+    Free(seat);
+    c->OnSeatClicked(index);
+    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == FormatNumber(TableCScript::kPayout); }))
+        << ::testing::PrintToString(Failures(log));
+    EXPECT_TRUE(f.local->seated);
+    EXPECT_EQ(c->mySeat, index);
+    // The own three cards reached the big display from the library.
+    ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
+    for (int k = 0; k < 3; ++k)
+    {
+        const int32_t code = TableCScript::kOwnCards[k];
+        EXPECT_EQ(own[k]->get_sprite().Get(), tables.FaceSprite(c->cardLibrary.Get(), code % 13 + 1, code / 13 + 1)) << k;
+    }
+    // The round's end: the cards carry their idle names again.
+    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->cards[0]->get_name().Get()) == TCL::NameHoleCard1; }));
+    EXPECT_EQ(Utf8(seat->cards[2]->get_name().Get()), TCL::NameShowCard1);
+
+    const auto commands = f.Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].detail, TC::CmdTakeSeat);
+    EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+}
+} // namespace tableservedhandstests

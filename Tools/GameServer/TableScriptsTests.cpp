@@ -1,0 +1,225 @@
+// The game server's scripted hold'em and three-card tables: what each request is answered with,
+// for a user who sits, acts through the streets or folds, asks for a seat that is not there, and
+// which table answers a taken seat by the room the user joined.
+#include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/TableBScript.h"
+#include "Tools/GameServer/TableCScript.h"
+
+#include "Game/Literals/GameLiterals.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+namespace tablescriptstests
+{
+namespace TCL = GameLiterals::TableControllers;
+namespace TC = GameLiterals::TableC;
+using gameserver::TableBScript;
+using gameserver::TableCScript;
+using Params = std::map<std::string, std::string>;
+
+// Each reply as its command, with its event when it has one ("event:command").
+std::vector<std::string> Commands(const std::vector<LegacyDataObject>& replies)
+{
+    std::vector<std::string> out;
+    for (const LegacyDataObject& reply : replies)
+    {
+        const std::string* command = reply.GetString(TCL::TextZeroAmount);
+        const std::string* event = reply.GetString(TCL::KeyEvent);
+        out.push_back((event != nullptr ? *event + ":" : std::string()) + (command != nullptr ? *command : std::string("?")));
+    }
+    return out;
+}
+
+std::string Seat(const char* command) { return std::string(TCL::KeySeatNumber) + ":" + command; }
+
+const LegacyDataObject* Find(const std::vector<LegacyDataObject>& replies, const char* command)
+{
+    for (const LegacyDataObject& reply : replies)
+        if (const std::string* name = reply.GetString(TCL::TextZeroAmount); name != nullptr && *name == command)
+            return &reply;
+    return nullptr;
+}
+
+Params Action(const char* code) { return { { TCL::KeyActionCode, code }, { TCL::KeyBetAmount, "0" } }; }
+
+TEST(TableBScript, ASitPlaysTheHandStreetByStreet)
+{
+    struct Step
+    {
+        const char* command;
+        Params params;
+        std::vector<std::string> replies;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<std::string> sit = { TCL::CmdBuyInInfo, Seat(TCL::CmdPlayerSat), Seat(TCL::CmdPlayerSat), TCL::CmdNewHand, TCL::CmdPots,
+                                           TCL::CmdOwnCards,  TCL::CmdTurn,               TCL::CmdActionLimits };
+    const auto street = [](const char* card) {
+        return std::vector<std::string>{ TCL::LocCall, TCL::LocCall, card, TCL::CmdTurn, TCL::CmdActionLimits };
+    };
+    const std::vector<Case> cases = {
+        { "an action before sitting gets nothing", { { TCL::KeyAction, Action(TCL::ActionCall), {} } } },
+        { "the table's other requests get nothing", { { TCL::CmdJoinNotice, {}, {} }, { TCL::CmdAutoTopUp, {}, {} } } },
+        { "checks to the river, then the hand is won",
+          { { TCL::CmdSitDown2, {}, sit },
+            { TCL::KeyAction, Action(TCL::ActionCall), street(TCL::CmdFlop) },
+            { TCL::KeyAction, Action(TCL::ActionCall), street(TCL::CmdTurnCard) },
+            { TCL::KeyAction, Action(TCL::ActionCall), street(TCL::CmdRiverCard) },
+            { TCL::KeyAction, Action(TCL::ActionCall), { TCL::LocCall, TCL::LocCall, TCL::CmdHandWon } },
+            { TCL::KeyAction, Action(TCL::ActionCall), {} } } },
+        { "a fold ends the hand",
+          { { TCL::CmdSitDown2, {}, sit },
+            { TCL::KeyAction, Action(TCL::ActionFold), { TCL::LocFold, TCL::CmdHandWon } },
+            { TCL::KeyAction, Action(TCL::ActionFold), {} } } },
+        { "an unknown action code changes nothing",
+          { { TCL::CmdSitDown2, {}, sit },
+            { TCL::KeyAction, Action("z"), {} },
+            { TCL::KeyAction, {}, {} },
+            { TCL::KeyAction, Action(TCL::ActionCall), street(TCL::CmdFlop) } } },
+        { "sitting twice gets the seat notice",
+          { { TCL::CmdSitDown2, {}, sit }, { TCL::CmdSitDown2, {}, { Seat(TCL::CmdNotice) } } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableBScript script;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Commands(script.Answer("alice", 10000, c.steps[i].command, c.steps[i].params)), c.steps[i].replies);
+        }
+    }
+}
+
+TEST(TableBScript, TheSitSeatsTheUserWithTheBuyInAndDealsTheOwnCards)
+{
+    TableBScript script;
+    const std::vector<LegacyDataObject> replies = script.Answer("alice", 8000, TCL::CmdSitDown2, {});
+    ASSERT_EQ(replies.size(), 8u);
+    EXPECT_EQ(replies[0].GetNumber(TCL::CardRank2), 8000.0);
+    // The user's seat reply: the name, the stack, the seat as text and the balance left.
+    const LegacyDataObject& own = replies[2];
+    EXPECT_EQ(*own.GetString(TCL::CardRank2), "alice");
+    EXPECT_EQ(own.GetNumber(TCL::CardRank4), TableBScript::kStack);
+    EXPECT_EQ(*own.GetString(TCL::CardRank5), std::to_string(TableBScript::kUserSeat));
+    EXPECT_EQ(own.GetNumber(TCL::CardRank8), 8000.0 - TableBScript::kStack);
+    EXPECT_EQ(*replies[1].GetString(TCL::CardRank5), std::to_string(TableBScript::kBotSeat));
+    const LegacyDataObject* cards = Find(replies, TCL::CmdOwnCards);
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->GetNumber(TCL::CardRank2), TableBScript::kUserSeat);
+    EXPECT_EQ(*cards->GetString(TCL::CardRank3), std::to_string(TableBScript::kOwnCards[0].rank));
+    EXPECT_EQ(*cards->GetString(TCL::CardRank6), std::to_string(TableBScript::kOwnCards[1].suit));
+    const LegacyDataObject* turn = Find(replies, TCL::CmdTurn);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->GetNumber(TCL::CardRank2), TableBScript::kUserSeat);
+
+    const std::vector<LegacyDataObject> flop = script.Answer("alice", 8000, TCL::KeyAction, Action(TCL::ActionCall));
+    const LegacyDataObject* board = Find(flop, TCL::CmdFlop);
+    ASSERT_NE(board, nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(*board->GetString(std::to_string(2 + 2 * i)), std::to_string(TableBScript::kBoard[i].rank));
+        EXPECT_EQ(*board->GetString(std::to_string(3 + 2 * i)), std::to_string(TableBScript::kBoard[i].suit));
+    }
+    // Each user's hand is their own.
+    EXPECT_EQ(Commands(script.Answer("bob", 8000, TCL::KeyAction, Action(TCL::ActionCall))), std::vector<std::string>{});
+}
+
+// "command" of each JSON reply text.
+std::vector<std::string> JsonCommands(const std::vector<std::string>& replies)
+{
+    std::vector<std::string> out;
+    for (const std::string& text : replies)
+    {
+        rapidjson::Document document;
+        document.Parse(text.c_str());
+        out.push_back(document.IsObject() && document.HasMember("_cmd") ? document["_cmd"].GetString() : "?");
+    }
+    return out;
+}
+
+TEST(TableCScript, ATakenSeatPlaysOneRoundAndOtherSeatsGetTheNotice)
+{
+    const std::vector<std::string> round = { TC::CmdSeatTaken, TC::CmdBankerStack, TC::CmdNewRound, TC::CmdBetCountdown, TC::LocBet,  TC::CmdBetsPlaced,
+                                             TC::CmdMyCards,   TC::CmdCountdown,    TC::CmdRevealAll, TC::CmdPayout,     TC::CmdRoundOver };
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        Params params;
+        std::vector<std::string> replies;
+    };
+    const std::vector<Case> cases = {
+        { "seat 1", TC::CmdTakeSeat, { { TC::KeyChosenSeat, "1" } }, round },
+        { "seat 6", TC::CmdTakeSeat, { { TC::KeyChosenSeat, "6" } }, round },
+        { "the banker's seat", TC::CmdTakeSeat, { { TC::KeyChosenSeat, "4" } }, { TC::CmdMessage } },
+        { "seat 0", TC::CmdTakeSeat, { { TC::KeyChosenSeat, "0" } }, { TC::CmdMessage } },
+        { "past the table", TC::CmdTakeSeat, { { TC::KeyChosenSeat, "7" } }, { TC::CmdMessage } },
+        { "not a number", TC::CmdTakeSeat, { { TC::KeyChosenSeat, "2x" } }, { TC::CmdMessage } },
+        { "no seat", TC::CmdTakeSeat, {}, { TC::CmdMessage } },
+        { "another command", TC::CmdSeatRequest, { { TC::KeyChosenSeat, "1" } }, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JsonCommands(TableCScript::Replies("alice", c.command, c.params)), c.replies);
+    }
+}
+
+TEST(TableCScript, TheRoundDealsTheUsersCardsAtTheirSeatAndPaysThem)
+{
+    const std::vector<std::string> replies = TableCScript::Replies("alice", TC::CmdTakeSeat, { { TC::KeyChosenSeat, "2" } });
+    ASSERT_EQ(replies.size(), 11u);
+    rapidjson::Document seat, cards, payout;
+    seat.Parse(replies[0].c_str());
+    cards.Parse(replies[6].c_str());
+    payout.Parse(replies[9].c_str());
+    EXPECT_EQ(seat[TC::KeySeat].GetInt(), 2);
+    EXPECT_STREQ(seat[TC::KeyName].GetString(), "alice");
+    EXPECT_STREQ(cards[TC::KeyNames][1].GetString(), "alice");
+    EXPECT_EQ(cards[TC::KeyCards1].Size(), rapidjson::SizeType(TableCScript::kSeats));
+    const char* keys[3] = { TC::KeyCards1, TC::KeyCards2, TC::KeyCards3 };
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(cards[keys[k]][1].GetInt(), TableCScript::kOwnCards[k]);
+        EXPECT_EQ(cards[keys[k]][0].GetInt(), 52);
+    }
+    EXPECT_EQ(payout[TC::KeySeat].GetInt(), 2);
+    EXPECT_EQ(payout[TC::KeyAmount].GetDouble(), TableCScript::kPayout);
+}
+
+// Both tables take a seat with the same command: the room the user joined last chooses the table.
+TEST(TableScripts, TheJoinedRoomChoosesWhichTableAnswersATakenSeat)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> rooms;
+        Params params;
+        std::string first; // the first reply's command
+    };
+    const std::vector<Case> cases = {
+        { "no room joined: the banker table", {}, { { GameLiterals::TableA::KeySeatNumber, "2" } }, GameLiterals::TableA::CmdSitDown },
+        { "a table room: the banker table", { "Lobby", "Table 1" }, { { GameLiterals::TableA::KeySeatNumber, "2" } }, GameLiterals::TableA::CmdSitDown },
+        { "a three-card room", { "Lobby", "Three Card 1" }, { { TC::KeyChosenSeat, "2" } }, TC::CmdSeatTaken },
+        { "back from a three-card room", { "Three Card 1", "Lobby", "Table 2" }, { { GameLiterals::TableA::KeySeatNumber, "2" } },
+          GameLiterals::TableA::CmdSitDown },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gameserver::GameExtension extension;
+        for (const std::string& room : c.rooms)
+            extension.NoteRoomJoin("alice", room);
+        const std::vector<std::string> replies = JsonCommands(extension.JsonReplies("alice", TC::CmdTakeSeat, c.params));
+        ASSERT_FALSE(replies.empty());
+        EXPECT_EQ(replies[0], c.first);
+        EXPECT_EQ(extension.LastRoom("alice"), c.rooms.empty() ? std::string() : c.rooms.back());
+    }
+}
+} // namespace tablescriptstests
