@@ -4,6 +4,7 @@
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
+#include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -191,7 +192,10 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
 std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& user, const std::string& command,
                                                            const std::map<std::string, std::string>& params) const
 {
-    return LobbyObjectReplies(user, LegacyBalance(user), command, params);
+    std::vector<LegacyDataObject> replies = LobbyObjectReplies(user, LegacyBalance(user), command, params);
+    for (LegacyDataObject& reply : HoldemTableReplies(user, LegacyBalance(user), command, params))
+        replies.push_back(std::move(reply));
+    return replies;
 }
 
 std::string GameExtension::AmountLevelsJson(const std::string& user) const

@@ -12,6 +12,7 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
@@ -185,6 +186,15 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     return seat.Get();
 }
 
+// A click on the button calls target's method with the seat's number.
+void OnClickWithSeat(api::GameObject* button, ScriptObject* target, const char* method, int32_t seat)
+{
+    const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+    ScriptRef<api::BoundArgumentCall> call =
+        api::BoundArgumentCall::New(corlib.int32, target, api::FindOwnMethod(target->m_Class, method, 1), ScriptValueBox(corlib.int32, &seat).Get());
+    button->GetComponent<ui::Button>()->get_onClick()->AddCall(call.Get());
+}
+
 // The background, the felt and a holder over the felt for the seats and the table's parts.
 ScriptRef<api::GameObject> Table(api::GameObject* canvas)
 {
@@ -275,7 +285,10 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         { { 0.0f, -150.0f, 0.0f }, { -236.0f, -96.0f, 0.0f }, { -236.0f, 96.0f, 0.0f }, { 0.0f, 150.0f, 0.0f }, { 236.0f, 96.0f, 0.0f }, { 236.0f, -96.0f, 0.0f } },
         toward);
     for (size_t i = 0; i < places.size(); ++i)
+    {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4));
+        ts::OnClickWithSeat(table->seatViews.back()->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
+    }
 
     // The board: five slots named as the cards they show, hidden until dealt.
     ScriptRef<api::GameObject> board = Kit::Node(kTableBoardName, felt.Get(), Kit::Centre(0.0f, kTableBoardY, 280.0f, kTableBoardCard[1]));
@@ -403,8 +416,15 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
                          { 250.0f, 12.0f, 0.0f },
                          { 180.0f, -136.0f, 0.0f } },
                        toward);
+    // A free seat's button is named as the shared button handler reads it: the seat prefix and
+    // the seat's number.
     for (size_t i = 0; i < places.size(); ++i)
+    {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2));
+        api::GameObject* sit = table->seatViews.back()->sitButton.Get();
+        sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
+        Kit::OnClick(sit->GetComponent<ui::Button>().Get(), table.Get(), "OnTableButton");
+    }
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
                                                   Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);
