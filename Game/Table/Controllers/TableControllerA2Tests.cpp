@@ -483,7 +483,9 @@ TEST(TableControllerA2, SeatTaps)
         EXPECT_EQ(f.table->balancePromptPending, c.asked);
         EXPECT_EQ(seat->infoView->get_gameObject()->get_activeSelf(), c.details);
         if (c.details)
+        {
             EXPECT_EQ(TextOf(seat->infoView->infoNameText.Get()), "bob");
+        }
     }
 }
 

@@ -210,7 +210,9 @@ TEST(TableScenes, TheHoldemScenePlaysTheServedHandFromASeatTap)
         ScriptRef<api::GameObject> slot = board->GetChild(j)->get_gameObject();
         EXPECT_EQ(slot->get_activeSelf(), j < 3);
         if (j < 3)
+        {
             EXPECT_EQ(slot->GetComponent<ui::Image>()->get_sprite().Get(), face(Hand::kFlop[j]));
+        }
     }
     std::vector<std::string> commands;
     for (const auto& record : server->GameRecords("alice"))
