@@ -17,9 +17,9 @@
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "ScriptApi/Input/Input.h"
-#include "UI/Controls/Selectable.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Controls/Selectable.h"
 
 #include <cmath>
 
