@@ -4,7 +4,10 @@
 # ORVEX_DEMO_PASSWORD sets, "demo" by default) and the local game server start, then the Player
 # from the game's start scene, opened with an address that signs that account in: the sign-in
 # screen, then the home screen, whose first game tile a tap opens: the lobby with its room list.
-# It writes their screenshots (sign-in.png, home.png and lobby.png in build/release/screenshots)
+# A tap on quick join leads through the loading scene to the hold'em table, where a tap on the
+# bottom seat takes it and the game server's scripted hand deals the player's cards and the flop.
+# It writes their screenshots (sign-in.png, home.png, lobby.png and table.png in
+# build/release/screenshots)
 # and ends with the Player's summary line; both servers stop with it
 # (their logs: build/release/game-road-*.log). Set ORVEX_WINDOWED=1 for a window.
 #   --game          the same road (later options go to the Player, e.g. --frames 1000)
@@ -47,8 +50,10 @@ sleep 1
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
 # A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in
 # screen before its automatic sign-in, the home screen once its balance has counted up, the lobby
-# once its rooms have arrived and its jackpot has counted up). The tap is on the first tile's centre.
-"$player" --data "$road" $headless --frames 720 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-  --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+# once its rooms have arrived and its jackpot has counted up, the table once the flop is dealt).
+# The taps are on the first tile's centre, on quick join and on the bottom seat's button.
+"$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+  --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
   --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
-  --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" "$@"
+  --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
+  --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+120" "$@"

@@ -174,6 +174,7 @@ void OnDataObjectReply(const LegacyDataObject& reply)
         if (events->SelectedId == -1)
             return;
         manager->HideLoading(true);
+        events->currentRoom = events->IdSelection;
         LoadSceneAsync(CC::SceneJoinTarget);
     }
 }

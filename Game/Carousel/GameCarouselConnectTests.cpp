@@ -49,6 +49,7 @@ struct ConnectFixture
         session->profileValue2 = profile2;
         events->SelectedId = selectedId;
         events->IdSelection.reset();
+        events->currentRoom.reset();
         events->TableListReceived = false;
         PlayerRegistry::GetInstance()->GetPlayers().clear();
         UIManager::GetInstance()->HideLoading(true);
@@ -188,10 +189,16 @@ TEST(GameCarouselConnect, NoticesSessionFlagLobbyListAndTableStart)
         f.Reply(ReplyTo(CC::CmdReplyIgnoredA));
         EXPECT_TRUE(loaded.empty());
         EXPECT_TRUE(manager->IsLoadingShown());
+        EXPECT_FALSE(f.events->currentRoom);
+        f.Reply(RoomPlayers(0));
         f.events->SelectedId = 92;
         f.Reply(ReplyTo(CC::CmdReplyIgnoredA));
         EXPECT_EQ(loaded, std::vector<std::string>{ CC::SceneJoinTarget });
         EXPECT_FALSE(manager->IsLoadingShown());
+        // The hold'em table it loads reads the registered default room as its current room.
+        EXPECT_EQ(f.events->currentRoom, f.events->IdSelection);
+        ASSERT_TRUE(f.events->currentRoom);
+        EXPECT_EQ(f.events->currentRoom->RoomName, CC::LitDefaultRoomName);
     }
 }
 

@@ -153,6 +153,8 @@ void LobbyController::OnDataObjectReply(const LegacyDataObject& reply)
             return;
         manager->HideLoading(true);
         events->SelectById(pendingRoomText);
+        // The hold'em table reads its room as the current room: the one chosen for entry.
+        events->currentRoom = events->IdSelection;
         GlobalSettings::nextScene = ReplyLit::kTable0Scene;
         LoadSceneAsync(ReplyLit::kLoadingScene);
     }

@@ -7,17 +7,21 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/SignIn/HttpSignIn.h"
 #include "Game/SignIn/SignInConfiguration.h"
+#include "Game/Table/Controllers/TableControllerA2.h"
+#include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/Tables/TableCommand.h"
 #include "Game/Tables/TablePayloads.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameServer/GameServer.h"
@@ -98,6 +102,8 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
         session->commandFlag = false;
         events->Reset();
         events->IdCatalogueA.reset();
+        events->IdSelection.reset();
+        events->currentRoom.reset();
         events->GroupE.Catalogue.reset();
         events->GroupE.Selection.reset();
         Game::LobbyController::currentGameKind = 0;
@@ -105,6 +111,9 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
         Game::LobbyController::searchOpen = true;
         Game::GlobalSettings::nextScene.clear();
         Game::RoomJoinFlags::Flow2 = false;
+        if (GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(GameLiterals::TableA2::LitChipPool))
+            GameKits::PoolRegistry::Remove(pool);
+        Game::PlayerRegistry::GetInstance()->RemoveUnflaggedPlayers();
     }
 
     // The home screen's way in for the kind: signed in to the first server, the lobby asked for.
@@ -155,6 +164,20 @@ TEST(LobbyRoad, KindZeroSignsInListsItsRoomsAndQuickJoinsOnTheSameServer)
     const std::vector<std::string> steps = t::Steps(*f.first, "alice");
     const std::vector<std::string> expected = { "signIn alice", "join Lobby", "command joinReply" };
     EXPECT_EQ(steps, expected);
+    // The joined room is the current room, and the hold'em table the loading scene goes on to
+    // starts on it: its stakes line names the room and its blinds.
+    ASSERT_TRUE(f.events->currentRoom);
+    EXPECT_EQ(f.events->currentRoom, f.events->IdSelection);
+    EXPECT_EQ(f.events->currentRoom->RoomName, "Royal Flush");
+    ScriptRef<OrvexEngine::GameObject> tableRoot = f.scope.MakeObject("Table Screen");
+    tableRoot->SetActive(false);
+    Game::TableControllerA2* table = Game::BuildTableA2Screen(tableRoot.Get(), tableRoot.Get());
+    ASSERT_NE(table, nullptr);
+    tableRoot->SetActive(true);
+    f.scope.Frames(2);
+    namespace A2L = GameLiterals::TableA2;
+    EXPECT_EQ(ScriptStringToUtf8(table->stakesText->get_text().Get()),
+              std::string("Royal Flush") + A2L::LitInfoSeparator + Game::FormatNumber(50.0) + A2L::LitCountSeparator + Game::FormatNumber(100.0));
     EXPECT_FALSE(f.log.Contains("Exception")) << t::LogText(f.log);
 }
 

@@ -85,6 +85,10 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     bool fitSeats = false;
     // Set when the table screens offer no top-up panel.
     bool topUpOff = false;
+    // The room of the table being entered, as the hold'em table reads it: its title (Label),
+    // name (RoomName), small and big stakes (amountA, amountB) and panel amount (amountC). The
+    // lobby's table entry points it at the chosen room's record; none before a room was chosen.
+    std::shared_ptr<TableRecord> currentRoom;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;
 

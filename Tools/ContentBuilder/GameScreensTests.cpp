@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
+#include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -34,6 +35,11 @@ constexpr const char* kSignInMoment = "@Start+15";
 constexpr const char* kHomeMoment = "@Home+25";
 // The lobby once its room list has arrived and its jackpot has counted up.
 constexpr const char* kLobbyMoment = "@Lobby+30";
+// The hold'em table's bottom seat's button (seat 0 below the felt's centre), tapped once the
+// table has started, and the moment its served hand has dealt the flop.
+constexpr const char* kTableSeatTap = "320,390";
+constexpr const char* kTableSeatMoment = "@Table+5";
+constexpr const char* kTableHandMoment = "@Table+20";
 
 std::string OutputFolder()
 {
@@ -92,6 +98,23 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
 }
 
 std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
+
+// How much a board position of the hold'em table differs between two shots: the mean channel
+// difference over the middle of the card's place (as the table's scene lays its board out).
+double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, int position)
+{
+    const int centreX = a.width / 2 + int(Game::kTableBoardX[position]);
+    const int centreY = a.height / 2 - int(Game::kTableBoardY);
+    const int halfWidth = int(Game::kTableBoardCard[0] / 2.0f) - 6;
+    const int halfHeight = int(Game::kTableBoardCard[1] / 2.0f) - 8;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = centreY - halfHeight; y <= centreY + halfHeight; ++y)
+        for (int x = centreX - halfWidth; x <= centreX + halfWidth; ++x)
+            for (int c = 0; c < 3; ++c, ++count)
+                sum += std::abs(int(a.Pixel(x, y)[c]) - int(b.Pixel(x, y)[c]));
+    return count == 0 ? 0.0 : sum / count;
+}
 
 // Copies the files a game-road content build reads (its description, the art kit, the texts).
 void CopyRoadSources(const std::string& to)
@@ -319,11 +342,14 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
     }
 }
 
-// The road past the lobby: signed in to the local game server on the way in (its lobby room's
-// lobby-list reply asks for the room list, once), a tap on quick join finds a room on the same
-// server and joins it by id; the room's players and the table start lead to the loading scene.
-// No output line holds the account text of the refresh's address or its password.
-TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingScene)
+// The road past the lobby into the hold'em table: signed in to the local game server on the way
+// in (its lobby room's lobby-list reply asks for the room list, once), a tap on quick join finds a
+// room on the same server and joins it by id; the room's players and the table start lead through
+// the loading scene to the hold'em table, started on the joined room. A tap on its bottom seat's
+// button takes the seat, and the server's scripted hand deals: board positions 0 to 2 show the
+// flop's faces where the empty table shows the felt, 3 and 4 the felt; the screen matches its
+// reference. No output line holds the account text of the refresh's address or its password.
+TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHand)
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
@@ -337,30 +363,42 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingScene)
     webOptions.roomPort = server.LegacyPort();
     std::vector<gamewebservice::WebRequest> requests;
     const std::string gameServer = "127.0.0.1:" + std::to_string(server.LegacyPort());
-    // The first tile's centre, then quick join's in the lobby's bottom bar (640 x 480).
-    const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 140, { "@Loading+2" },
-                         { "--game-server", gameServer, "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20" }, &requests,
-                         webOptions);
+    // The first tile's centre, quick join's in the lobby's bottom bar, then the bottom seat's
+    // free-seat button (640 x 480).
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 200, { "@Loading+2", screens::kTableHandMoment },
+                                                   { "--game-server", gameServer, "--tap", std::string("95,160") + screens::kHomeMoment, "--tap",
+                                                     "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment },
+                                                   &requests, webOptions);
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
-    EXPECT_EQ(road.shots.size(), 1u) << "the loading scene was not reached\n" << road.run.output;
-    // The road ends where the loading scene takes over. The hold'em table it then loads reads its
-    // room from the name selection, which a quick join by id does not make, so the table's own
-    // start fails; every other script on the way runs clean.
-    for (size_t at = road.run.output.find("Exception"); at != std::string::npos; at = road.run.output.find("Exception", at + 1))
-        EXPECT_EQ(road.run.output.compare(road.run.output.find('\n', at) + 1, 31, "  at TableControllerA2:Start ()"), 0)
-            << road.run.output.substr(at, 200);
+    ASSERT_EQ(road.shots.size(), 2u) << "the loading scene or the table was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     const std::string listPath = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/Banker/all/list.txt";
     EXPECT_EQ(size_t(std::count_if(requests.begin(), requests.end(), [&](const gamewebservice::WebRequest& r) { return r.path == listPath; })), 1u)
         << road.run.output;
     std::vector<std::string> steps;
     for (const auto& record : server.GameRecords("ANN"))
         steps.push_back(record.kind + " " + record.detail);
-    const std::vector<std::string> expected = { "signIn ANN", "join Lobby", "command joinReply" };
+    const std::vector<std::string> expected = { "signIn ANN", "join Lobby", "command joinReply", std::string("command ") + GameLiterals::TableControllers::CmdSitDown2 };
     EXPECT_EQ(steps, expected) << road.run.output;
     for (const char* secret : { "password=demo", "account/ANN" })
         EXPECT_EQ(road.run.output.find(secret), std::string::npos) << secret << "\n" << road.run.output;
+
+    const imagecheck::Image& shot = road.shots[1];
+    imagecheck::Image empty;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableA2.png", empty));
+    ASSERT_EQ(empty.width, shot.width);
+    for (int j = 0; j < 5; ++j)
+    {
+        SCOPED_TRACE(j);
+        const double change = screens::BoardSlotChange(shot, empty, j);
+        if (j < 3)
+            EXPECT_GT(change, 40.0) << "no card face at board position " << j;
+        else
+            EXPECT_LT(change, 2.0) << "board position " << j << " is not the bare felt";
+    }
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
 }

@@ -4,6 +4,7 @@
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
+#include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/TableCScript.h"
 
@@ -193,6 +194,15 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
 std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& user, const std::string& command,
                                                            const std::map<std::string, std::string>& params)
 {
+    // Table A2 names its table in every table request; table B's requests of the same commands
+    // carry no such key.
+    if (params.find(GameLiterals::TableA2::KeyTableRef) != params.end())
+    {
+        std::vector<LegacyDataObject> replies = LobbyObjectReplies(user, LegacyBalance(user), command, params);
+        for (LegacyDataObject& reply : HoldemTableReplies(user, LegacyBalance(user), command, params))
+            replies.push_back(std::move(reply));
+        return replies;
+    }
     std::vector<LegacyDataObject> replies = m_TableB.Answer(user, LegacyBalance(user), command, params);
     for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));

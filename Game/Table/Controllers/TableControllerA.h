@@ -198,6 +198,9 @@ private:
     int32_t m_ReplyToken = 0;
     int32_t m_MessageToken = 0;
     bool m_Listening = false;
+    // The card library's child found for each card number (28 the no-card face), kept while it
+    // is still the library's child of that name: a deal reply asks for 16 pictures.
+    std::vector<ScriptRef<OrvexEngine::Transform>> m_CardFaces;
 };
 
 void RegisterTableControllerAClasses();

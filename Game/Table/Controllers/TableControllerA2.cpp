@@ -62,8 +62,8 @@ std::string TextOf(ui::Text* text)
 }
 
 
-// The current room's title, name and stakes (the hold'em list's entered room).
-TableRecord1* CurrentRoom() { return NetworkEvents::GetInstance()->NameSelection.get(); }
+// The current room's title, name and stakes (the room the lobby entered).
+TableRecord* CurrentRoom() { return NetworkEvents::GetInstance()->currentRoom.get(); }
 
 void StartAvatarDownload(TableControllerA2& table, int32_t seat, const std::string& address)
 {
@@ -241,7 +241,7 @@ void TableControllerA2::PopulateTable()
 
     tablea2::CollectTablePotViews(potArea.Get(), A2L::LitChipPool, potViews);
 
-    TableRecord1* room = tablecontrollera2::CurrentRoom();
+    TableRecord* room = tablecontrollera2::CurrentRoom();
     if (room != nullptr)
     {
         tablecontrollera2::SetText(roomTitleText.Get(), room->Label);
@@ -352,7 +352,7 @@ void TableControllerA2::OnExtensionResponse(const std::any& reply, const std::st
     if (!(amount > 0.0))
         return;
     PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(amount);
-    TableRecord1* room = tablecontrollera2::CurrentRoom();
+    TableRecord* room = tablecontrollera2::CurrentRoom();
     if (room == nullptr)
         RaiseNullReferenceError();
     ScriptRef<BuyInRequest> argument = BuyInRequest::New(localSeatIndex, amount, room->amountB * 20.0, room->amountC, room->amountB * 10.0);
@@ -390,5 +390,10 @@ void RegisterTableControllerA2Class()
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnCallButton>(controller, "OnCallButton");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnFoldButton>(controller, "OnFoldButton");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OpenRaisePanel>(controller, "OpenRaisePanel");
+    ScriptAddMethod(controller, "OnSeatTapped", { ScriptTypeOf(ScriptGetCorlibClasses().int32) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                    [](void* target, void** args) {
+                        static_cast<TableControllerA2*>(target)->OnSeatTapped(*static_cast<int32_t*>(args[0]));
+                        return ScriptRef<ScriptObject>();
+                    });
 }
 } // namespace Game

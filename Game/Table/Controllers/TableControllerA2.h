@@ -199,6 +199,10 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     // The raise panel's quick raises from the bet to call, the pot and the local chips; its range.
     void OpenRaisePanel();
 
+    // A tap on a seat: a free seat asks the server for it (the seat is remembered for the
+    // answer and the balance prompt waits); a taken seat shows its player's details.
+    void OnSeatTapped(int32_t seatIndex);
+
     // The card of the reply's rank and suit keys face up on a seat's card object (named after it).
     void ShowFaceUpCard(OrvexEngine::GameObject* card, const LegacyDataObject& data, const char* rankKey, const char* suitKey);
 

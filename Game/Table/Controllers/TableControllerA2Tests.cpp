@@ -167,9 +167,9 @@ struct A2Fixture
         tablea2::CollectTablePotViews(table->potArea.Get(), A2L::LitChipPool, table->potViews);
         PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
-        NetworkEvents::GetInstance()->NameSelection = std::make_shared<TableRecord1>();
-        NetworkEvents::GetInstance()->NameSelection->amountB = 50.0;
-        NetworkEvents::GetInstance()->NameSelection->amountC = 700.0;
+        NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+        NetworkEvents::GetInstance()->currentRoom->amountB = 50.0;
+        NetworkEvents::GetInstance()->currentRoom->amountC = 700.0;
     }
     ~A2Fixture()
     {
@@ -177,7 +177,7 @@ struct A2Fixture
         GameKits::PoolRegistry::Remove(chipPool);
         PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
         PlayerRegistry::GetInstance()->GetPlayers().clear();
-        NetworkEvents::GetInstance()->NameSelection.reset();
+        NetworkEvents::GetInstance()->currentRoom.reset();
         TableControllerA2::BoardStage = 0;
         TableControllerA2::LeavePending = false;
     }
@@ -445,6 +445,49 @@ LegacyDataObjectPtr SeatReply(const char* command, int32_t seat, double bet, dou
 }
 
 std::string BetShown(SeatView* seat) { return Utf8(FirstChildText(seat->betLabel.Get())->get_text().Get()); }
+
+// A tap on a seat: a free one is asked for (the seat kept for the answer, the balance prompt
+// waiting); a taken one with its player registered opens his details; anything else only clicks.
+TEST(TableControllerA2, SeatTaps)
+{
+    struct Case
+    {
+        const char* name;
+        bool free, taken, registered;
+        bool asked, details;
+    };
+    const Case cases[] = {
+        { "a free seat is asked for", true, false, false, true, false },
+        { "a taken seat shows its player", false, true, true, false, true },
+        { "a taken seat without a registered player shows nothing", false, true, false, false, false },
+        { "a seat showing both its button and a player only clicks", true, true, true, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        SeatView* seat = f.Seat(2);
+        seat->sitButton->SetActive(c.free);
+        seat->occupiedMarker->SetActive(c.taken);
+        if (c.registered)
+            f.AddRemote("bob", 2);
+        seat->infoView = ScriptRef<TableViewB>(f.scope.AddScript<TableViewB>(GameClass("TableViewB"), false));
+        seat->infoView->infoNameText = f.NewText("InfoName");
+        seat->infoView->infoBalanceText = f.NewText("InfoBalance");
+        SoundController* sound = SoundController::GetInstance();
+        const int32_t played = sound->played;
+        f.table->OnSeatTapped(2);
+        EXPECT_EQ(sound->played, played + 1);
+        EXPECT_EQ(sound->lastSound, A2L::kSoundClick);
+        EXPECT_EQ(f.table->localSeatIndex, c.asked ? 2 : -1);
+        EXPECT_EQ(f.table->balancePromptPending, c.asked);
+        EXPECT_EQ(seat->infoView->get_gameObject()->get_activeSelf(), c.details);
+        if (c.details)
+        {
+            EXPECT_EQ(TextOf(seat->infoView->infoNameText.Get()), "bob");
+        }
+    }
+}
 
 TEST(TableControllerA2, SeatActions)
 {

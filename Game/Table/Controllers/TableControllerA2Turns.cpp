@@ -12,12 +12,14 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "ScriptApi/Input/Input.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Controls/Selectable.h"
 
 #include <cmath>
 
@@ -164,7 +166,7 @@ void TableControllerA2::BeginOwnTurn(int32_t seat, float seconds)
     UIManager::GetInstance()->screenCounter = 0;
 
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-    TableRecord1* room = NetworkEvents::GetInstance()->NameSelection.get();
+    TableRecord* room = NetworkEvents::GetInstance()->currentRoom.get();
     enum class Answer { Check, AllIn, Call };
     Answer answer = Answer::Check;
     bool clearsAllIn = false;
@@ -237,6 +239,40 @@ void TableControllerA2::SendCall()
     tablecontrollera2turns::Put(params, A2L::KeyTableRef, LegacyValue(SessionManager::GetInstance()->GetSetting(1)));
     tablecontrollera2turns::SendTableRequest(A2L::KeyAction, std::move(params));
     UIManager::GetInstance()->ShowLoading(false, true);
+}
+
+void TableControllerA2::OnSeatTapped(int32_t seatIndex)
+{
+    SoundController::GetInstance()->PlaySound(A2L::kSoundClick, false, 0.0f);
+    SeatView* seat = tablea2::Seat(*this, seatIndex);
+    if (!IsAlive(seat->sitButton.Get()) || !IsAlive(seat->occupiedMarker.Get()))
+        RaiseNullReferenceError();
+    const bool free = seat->sitButton->get_activeSelf();
+    const bool taken = seat->occupiedMarker->get_activeSelf();
+    if (free && !taken)
+    {
+        localSeatIndex = seatIndex;
+        LegacyTable params;
+        tablecontrollera2turns::Put(params, A2L::KeyCommand, LegacyValue(A2L::TC::CmdSitDown2));
+        tablecontrollera2turns::Put(params, A2L::KeyTableRef, LegacyValue(SessionManager::GetInstance()->GetSetting(1)));
+        tablecontrollera2turns::SendTableRequest(A2L::TC::CmdSitDown2, std::move(params));
+        balancePromptPending = true;
+        return;
+    }
+    if (!taken || free)
+        return;
+    PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seatIndex);
+    if (player == nullptr)
+        return;
+    TableViewB* info = seat->infoView.Get();
+    if (!IsAlive(info) || !IsAlive(seat->avatar.Get()))
+        RaiseNullReferenceError();
+    info->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), seat->avatar->get_texture().Get());
+    info->get_gameObject()->SetActive(true);
+    if (GlobalSettings::inputFlag)
+        if (ScriptRef<api::GameObject> close = api::GameObject::Find(ScriptStringNew(A2L::TC::ChildFocusTargetA).Get()))
+            if (ScriptRef<ui::Selectable> control = close->GetComponent<ui::Selectable>())
+                control->Select();
 }
 
 void TableControllerA2::SendFold()

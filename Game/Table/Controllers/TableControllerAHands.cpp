@@ -89,7 +89,16 @@ void TableControllerA::ClearChips(OrvexEngine::GameObject* container)
 OrvexEngine::Sprite* TableControllerA::CardPicture(int32_t card)
 {
     const std::string name = CardFaceName(card);
-    ScriptRef<OrvexEngine::Transform> face = tablebsteps::Need(cardSprites.Get())->get_transform()->Find(ScriptStringNew(name.c_str()).Get());
+    ScriptRef<OrvexEngine::Transform> library = tablebsteps::Need(cardSprites.Get())->get_transform();
+    // The child found last time answers while it is still there, under the library, by that
+    // name; else the library is searched by name again.
+    if (m_CardFaces.size() <= size_t(GameLiterals::TableA::kNoCard))
+        m_CardFaces.resize(size_t(GameLiterals::TableA::kNoCard) + 1);
+    ScriptRef<OrvexEngine::Transform>& face = m_CardFaces[size_t(card)];
+    const bool kept = IsAlive(face.Get()) && OrvexEngine::Object::CompareObjects(face->get_parent().Get(), library.Get()) &&
+                      ScriptStringToUtf8(face->get_gameObject()->get_name().Get()) == name;
+    if (!kept)
+        face = library->Find(ScriptStringNew(name.c_str()).Get());
     if (!face)
         return nullptr;
     ScriptRef<OrvexEngine::UI::Image> image = face->get_gameObject()->GetComponent<OrvexEngine::UI::Image>();

@@ -12,7 +12,9 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -113,8 +115,8 @@ ChipParts AddChipParts(api::GameObject* parts)
 }
 
 // One seat: the SeatView on a node at the seat's place, its bet and chips towards the table's
-// centre (toward: a unit step from the seat to the centre).
-SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vector3 toward, const ChipParts& chips, int32_t cards)
+// centre (toward: a unit step from the seat to the centre); its name written at nameSize.
+SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vector3 toward, const ChipParts& chips, int32_t cards, int32_t nameSize)
 {
     ScriptRef<api::GameObject> node = Kit::Node((std::string(kTableSeatPrefix) + std::to_string(index)).c_str(), parent, Kit::Centre(at.x, at.y, kSeatWidth, kSeatHeight));
     ScriptRef<SeatView> seat = node->AddComponent<SeatView>();
@@ -141,6 +143,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ScriptRef<api::GameObject> player = Kit::FillNode("Player", node.Get());
     Kit::AddImage(player.Get(), Kit::kPlate);
     ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", player.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 40.0f, 40.0f });
+    // A graphic draws through its node's canvas renderer.
+    avatar->AddComponent<api::CanvasRenderer>();
     seat->avatar = avatar->AddComponent<ui::RawImage>();
     ScriptRef<api::Sprite> face = Kit::LoadSprite(Kit::AvatarPath(1 + index % Kit::kAvatarCount));
     Kit::ShowSprite(seat->avatar.Get(), face.Get());
@@ -150,7 +154,11 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ring->set_fillMethod(ui::Image::FillMethod::Radial360);
     ring->set_fillAmount(0.0f);
     seat->timerRing = ring;
-    seat->nameLabel = Kit::AddText(Kit::Node("Name", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kText, true, 3));
+    // The name at the size the table writes it, drawn scaled to the plate's 12 pixels.
+    const float nameScale = 12.0f / float(nameSize);
+    ScriptRef<api::GameObject> nameNode = Kit::Node("Name", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 10.0f, 60.0f / nameScale, 18.0f / nameScale });
+    nameNode->get_transform()->set_localScale(api::Vector3{ nameScale, nameScale, 1.0f });
+    seat->nameLabel = Kit::AddText(nameNode.Get(), "", Style(nameSize, Kit::kText, true, 3));
     seat->amountLabel = Kit::AddText(Kit::Node("Amount", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
     seat->occupiedMarker = Hidden(player);
 
@@ -183,6 +191,15 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     seat->chipPrefab = chips.prefab;
     seat->chipSprites = chips.looks;
     return seat.Get();
+}
+
+// A click on the button calls target's method with the seat's number.
+void OnClickWithSeat(api::GameObject* button, ScriptObject* target, const char* method, int32_t seat)
+{
+    const ScriptCorlibClasses& corlib = ScriptGetCorlibClasses();
+    ScriptRef<api::BoundArgumentCall> call =
+        api::BoundArgumentCall::New(corlib.int32, target, api::FindOwnMethod(target->m_Class, method, 1), ScriptValueBox(corlib.int32, &seat).Get());
+    button->GetComponent<ui::Button>()->get_onClick()->AddCall(call.Get());
 }
 
 // The background, the felt and a holder over the felt for the seats and the table's parts.
@@ -275,7 +292,10 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         { { 0.0f, -150.0f, 0.0f }, { -236.0f, -96.0f, 0.0f }, { -236.0f, 96.0f, 0.0f }, { 0.0f, 150.0f, 0.0f }, { 236.0f, 96.0f, 0.0f }, { 236.0f, -96.0f, 0.0f } },
         toward);
     for (size_t i = 0; i < places.size(); ++i)
-        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4));
+    {
+        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4, GameLiterals::TableA2::kNameFontSize));
+        ts::OnClickWithSeat(table->seatViews.back()->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
+    }
 
     // The board: five slots named as the cards they show, hidden until dealt.
     ScriptRef<api::GameObject> board = Kit::Node(kTableBoardName, felt.Get(), Kit::Centre(0.0f, kTableBoardY, 280.0f, kTableBoardCard[1]));
@@ -403,8 +423,15 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
                          { 250.0f, 12.0f, 0.0f },
                          { 180.0f, -136.0f, 0.0f } },
                        toward);
+    // A free seat's button is named as the shared button handler reads it: the seat prefix and
+    // the seat's number.
     for (size_t i = 0; i < places.size(); ++i)
-        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2));
+    {
+        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
+        api::GameObject* sit = table->seatViews.back()->sitButton.Get();
+        sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
+        Kit::OnClick(sit->GetComponent<ui::Button>().Get(), table.Get(), "OnTableButton");
+    }
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
                                                   Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);

@@ -22,6 +22,9 @@
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/HoldemTableScript.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +68,7 @@ struct SceneFixture
             if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
                 GameKits::PoolRegistry::Remove(made);
         PlayerRegistry::GetInstance()->GetPlayers().clear();
-        NetworkEvents::GetInstance()->NameSelection.reset();
+        NetworkEvents::GetInstance()->currentRoom.reset();
         TableControllerA2::BoardStage = 0;
         UIManager::GetInstance()->HideLoading(true);
     }
@@ -83,10 +86,10 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     SceneFixture f;
     PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
     PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
-    auto room = std::make_shared<TableRecord1>();
+    auto room = std::make_shared<TableRecord0>();
     room->Label = "Table 7";
     room->RoomName = "t7";
-    NetworkEvents::GetInstance()->NameSelection = room;
+    NetworkEvents::GetInstance()->currentRoom = room;
     f.root->SetActive(false);
     TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
     ASSERT_NE(table, nullptr);
@@ -156,6 +159,71 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     EXPECT_FALSE(pot->moveRoutine);
 }
 
+// The hold'em scene signed in to the local game server: a tap on seat 0's free-seat button asks
+// for the seat, and the server's scripted hand seats the player there, deals his two cards and
+// the flop: board positions 0 to 2 show the library's faces of the flop, 3 and 4 stay hidden.
+TEST(TableScenes, TheHoldemScenePlaysTheServedHandFromASeatTap)
+{
+    using Hand = gameserver::HoldemScriptHand;
+    SceneFixture f;
+    ActiveSceneNamed scene{ A2L::SceneTable0 };
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(20000.0);
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    auto room = std::make_shared<TableRecord0>();
+    room->RoomName = "Royal Flush";
+    NetworkEvents::GetInstance()->currentRoom = room;
+    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+    f.root->SetActive(false);
+    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+
+    table->seatViews[0]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_EQ(table->localSeatIndex, 0);
+    ScriptRef<api::Transform> board = table->boardCards->get_transform();
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return board->GetChild(2)->get_gameObject()->get_activeSelf(); }));
+    SeatView* own = table->seatViews[size_t(Hand::kUserSeat)].Get();
+    EXPECT_TRUE(own->occupiedMarker->get_activeSelf());
+    EXPECT_EQ(TextOf(own->nameLabel.Get()), "alice");
+    EXPECT_TRUE(PlayerRegistry::GetInstance()->GetLocalPlayer()->seated);
+    EXPECT_TRUE(table->seatViews[size_t(Hand::kOtherSeat)]->occupiedMarker->get_activeSelf());
+    ScriptRef<api::Transform> library = table->cardSprites->get_transform();
+    auto face = [&](const int32_t (&card)[2]) {
+        ScriptRef<api::Transform> found = library->Find(ScriptStringNew(CardNames::Build(card[0], card[1]).c_str()).Get());
+        return found ? found->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
+    };
+    for (int32_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(own->cards[c]->GetComponent<ui::Image>()->get_sprite().Get(), face(Hand::kHoleCards[c]));
+    }
+    for (int32_t j = 0; j < 5; ++j)
+    {
+        SCOPED_TRACE(j);
+        ScriptRef<api::GameObject> slot = board->GetChild(j)->get_gameObject();
+        EXPECT_EQ(slot->get_activeSelf(), j < 3);
+        if (j < 3)
+        {
+            EXPECT_EQ(slot->GetComponent<ui::Image>()->get_sprite().Get(), face(Hand::kFlop[j]));
+        }
+    }
+    std::vector<std::string> commands;
+    for (const auto& record : server->GameRecords("alice"))
+        if (record.kind == "command")
+            commands.push_back(record.detail);
+    EXPECT_EQ(commands, std::vector<std::string>{ GameLiterals::TableControllers::CmdSitDown2 });
+    session->GetClient().Disconnect();
+    session->ExtensionName = extension;
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
+}
+
 // The banker scene signed in to the local game server: a tap on seat 3's button takes the seat,
 // and the server's scripted hand runs to the banker's payout at that seat.
 TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
@@ -178,7 +246,13 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     f.root->SetActive(true);
     f.scope.Frames(1, 0.1);
     EXPECT_EQ(TextOf(table->playerNameText.Get()), "alice");
-    table->OnSeatClicked(2);
+    // The tap on seat 3's free-seat button: the button the event system selected names the seat.
+    ScriptRef<api::GameObject> events = f.scope.MakeObject("EventSystem");
+    events->AddComponent<api::EventSystems::EventSystem>();
+    api::GameObject* sit = table->seatViews[2]->sitButton.Get();
+    EXPECT_EQ(Utf8(sit->get_name().Get()), std::string(AL::ObjSeatPrefix) + "2");
+    api::EventSystems::EventSystem::get_current()->SetSelectedGameObject(sit);
+    sit->GetComponent<ui::Button>()->get_onClick()->Invoke();
     SeatView* seat = table->seatViews[2].Get();
     EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == FormatNumber(900.0); }));
     EXPECT_EQ(table->localSeatIndex, 2);

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tablecontrolleratests
 {
 using namespace Game;
@@ -360,6 +362,38 @@ TEST(TableControllerA, DealShowsCardsAndValues)
     f.Reply(R"({"_cmd":"revealCards","seat":2,"card1":4,"card2":9,"value":3})");
     EXPECT_FALSE(f.Shown(f.table->ownCardPanel));
     EXPECT_TRUE(f.Shown(f.Seat(1)->cards[1]));
+}
+
+// A card's picture is the library's child of the card's name at the time asked: a child found
+// before and since renamed, destroyed or moved out of the library no longer answers for it.
+TEST(TableControllerA, CardPicturesFollowTheLibrary)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(api::GameObject* face, api::GameObject* library)> change;
+    };
+    const Case cases[] = {
+        { "renamed", [](api::GameObject* face, api::GameObject*) { face->set_name(ScriptStringNew("Old").Get()); } },
+        { "destroyed", [](api::GameObject* face, api::GameObject*) { api::Object::DestroyImmediate(face); } },
+        { "moved out", [](api::GameObject* face, api::GameObject*) { face->get_transform()->SetParent(nullptr, false); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AFixture f;
+        api::Sprite* before = f.table->CardPicture(5);
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(f.table->CardPicture(5), before);
+        ScriptRef<api::Transform> face = f.table->cardSprites->get_transform()->Find(ScriptStringNew(CardFaceName(5).c_str()).Get());
+        ASSERT_TRUE(face);
+        c.change(face->get_gameObject().Get(), f.table->cardSprites.Get());
+        EXPECT_EQ(f.table->CardPicture(5), nullptr) << "no child of the card's name is left";
+        f.ImageObject(f.table->cardSprites.Get(), CardFaceName(5));
+        api::Sprite* after = f.table->CardPicture(5);
+        ASSERT_NE(after, nullptr);
+        EXPECT_NE(after, before);
+    }
 }
 
 TEST(TableControllerA, CountdownsAndTheBankerSeat)
