@@ -1,5 +1,6 @@
 #include "Game/Helpers/HelperClasses.h"
 
+#include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
 #include "Game/Helpers/PrefabInstancePool.h"
 #include "Game/Helpers/SmallHelpers.h"
@@ -19,5 +20,6 @@ void RegisterHelperClasses()
     RegisterCodeSubmitFormClass();
     RegisterSmallHelperClasses();
     RegisterPrefabInstancePoolClass();
+    ChipStackFlightClass();
 }
 } // namespace Game

@@ -2531,3 +2531,14 @@ inline constexpr const char TriggerClose[] = "Close";
 inline constexpr const char MethodCardLanded[] = "OnCardLanded";
 } // namespace DealEffects
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The chip stack flight's landing message, sent to the flight's object with the landed chip: the
+// flight itself has no receiver (its chips stay where they landed until the stack hides); a
+// component beside it may take it.
+namespace ChipFlight
+{
+inline constexpr const char kChipArrivedMethod[] = "OnChipArrived";
+} // namespace ChipFlight
+} // namespace GameLiterals
