@@ -74,8 +74,8 @@ TEST(ChipStackFlight, FiveChipsFlyToTheTargetInThePlaneAndTheStackHides)
     double t = 0.0;
     while (t < 0.6)
     {
-        f.scope.Frame(0.05);
-        t += 0.05;
+        f.scope.Frame(0.01);
+        t += 0.01;
     }
     for (size_t i = 0; i < chips.size(); ++i)
     {
@@ -87,17 +87,18 @@ TEST(ChipStackFlight, FiveChipsFlyToTheTargetInThePlaneAndTheStackHides)
         EXPECT_LE(at.y, 45.0f + 19.0f);
         EXPECT_EQ(at.z, 0.0f);
     }
-    // Hidden 1.05 s after the last launch: 1.25 s in.
-    while (t < 1.15)
+    // Hidden 1.05 s after the last launch: 1.25 s in (each wait ends on the first frame past
+    // it, so up to a frame later each).
+    while (t < 1.2)
     {
-        f.scope.Frame(0.05);
-        t += 0.05;
+        f.scope.Frame(0.01);
+        t += 0.01;
     }
     EXPECT_TRUE(f.flight->get_gameObject()->get_activeSelf()) << "still shown at " << t;
-    while (t < 1.35)
+    while (t < 1.32)
     {
-        f.scope.Frame(0.05);
-        t += 0.05;
+        f.scope.Frame(0.01);
+        t += 0.01;
     }
     EXPECT_FALSE(f.flight->get_gameObject()->get_activeSelf()) << "hidden by " << t;
 }
