@@ -2,6 +2,7 @@
 
 #include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Helpers/PrefabInstancePool.h"
 #include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/Table/HandRankView.h"
@@ -21,5 +22,6 @@ void RegisterHelperClasses()
     RegisterSmallHelperClasses();
     RegisterPrefabInstancePoolClass();
     ChipStackFlightClass();
+    RegisterMotionBehaviourClasses();
 }
 } // namespace Game

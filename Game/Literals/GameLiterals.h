@@ -2542,3 +2542,12 @@ namespace ChipFlight
 inline constexpr const char kChipArrivedMethod[] = "OnChipArrived";
 } // namespace ChipFlight
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The particle restart's coroutine, started by its name.
+namespace MotionBehaviours
+{
+inline constexpr const char kRestartCoroutineName[] = "Restart";
+} // namespace MotionBehaviours
+} // namespace GameLiterals
