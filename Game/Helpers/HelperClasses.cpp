@@ -1,5 +1,6 @@
 #include "Game/Helpers/HelperClasses.h"
 
+#include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
 #include "Game/Helpers/MotionBehaviours.h"
@@ -23,5 +24,6 @@ void RegisterHelperClasses()
     RegisterPrefabInstancePoolClass();
     ChipStackFlightClass();
     RegisterMotionBehaviourClasses();
+    RegisterAccountNoticeViewClass();
 }
 } // namespace Game

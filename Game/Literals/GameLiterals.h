@@ -2551,3 +2551,15 @@ namespace MotionBehaviours
 inline constexpr const char kRestartCoroutineName[] = "Restart";
 } // namespace MotionBehaviours
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The account notice: its panel, the notice's composite format (one argument: the account's
+// two texts) and the text between them.
+namespace AccountNotice
+{
+inline constexpr int32_t kNoticePanelId = 14;
+inline constexpr const char kNoticeKey[] = "account_notice";
+inline constexpr const char kNoticeJoin[] = " / ";
+} // namespace AccountNotice
+} // namespace GameLiterals

@@ -71,7 +71,7 @@ TEST(TableHandScript, AnAcceptedSitDownDealsTheHandAndNothingElseDoes)
         EXPECT_EQ(reply.params->GetInt(lit::kKeyStatus), 0) << reply.command;
     TypedObjectRef cards = deal[1].params->GetObject(lit::kKeyData);
     EXPECT_EQ(cards->GetInt(lit::kKeySeat), 4);
-    EXPECT_EQ(cards->GetIntArray(lit::kKeyCards)->Values(), TableHandScript::HoleCodes());
+    EXPECT_EQ(*cards->GetIntArray(lit::kKeyCards), TableHandScript::HoleCodes());
     EXPECT_EQ(deal[4].params->GetObject(lit::kKeyData)->GetInt(lit::kKeySeat), 4);
     EXPECT_DOUBLE_EQ(deal[5].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyRaiseMax), 1000.0);
     EXPECT_TRUE(t.SitDown(6).empty()) << "already seated";
@@ -102,8 +102,8 @@ TEST(TableHandScript, TheUsersActionQueuesTheShowdownThatPaysItsWinner)
         EXPECT_TRUE(t.After(TableHandScript::kShowdownDelay - std::chrono::milliseconds(1)).empty());
         const std::vector<TableScreenReply> showdown = t.After(std::chrono::milliseconds(1));
         ASSERT_EQ(Commands(showdown), (std::vector<std::string>{ lit::kCmdCollectPots, lit::kCmdBoardCards, lit::kCmdHandResult }));
-        EXPECT_EQ(showdown[0].params->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyPots)->Values(), std::vector<int32_t>{ int32_t(c.pot) });
-        EXPECT_EQ(showdown[1].params->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyBoardCards)->Values(), TableHandScript::FullBoardCodes());
+        EXPECT_EQ(*showdown[0].params->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyPots), std::vector<int32_t>{ int32_t(c.pot) });
+        EXPECT_EQ(*showdown[1].params->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyBoardCards), TableHandScript::FullBoardCodes());
         TypedObjectRef result = showdown[2].params->GetObject(lit::kKeyData);
         TypedObjectRef winner = result->GetArray(lit::kTextWinners)->GetObject(0);
         EXPECT_EQ(winner->GetInt(lit::kKeySeat), c.winnerSeat);
