@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -41,6 +42,8 @@ void ChipStackFlight::BuildStack()
 {
     namespace api = OrvexEngine;
     ResourceUtil::DestroyChildren(get_gameObject().Get());
+    if (!IsAlive(chipTemplate.Get()) || !IsAlive(chipVariants.Get()))
+        RaiseNullReferenceError();
     ScriptRef<api::Transform> stack = get_transform();
     ScriptRef<api::GameObject> model = chipTemplate->get_gameObject();
     for (int32_t i = 0; i < kChipCount; ++i)

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -33,9 +34,13 @@ api::Vector3 ThreeAngles()
     return api::Vector3(x, y, z);
 }
 
+// The object's light; an object without one is the null-reference error.
 ScriptRef<api::Light> LightOf(api::Component& behaviour)
 {
-    return behaviour.GetComponent<api::Light>();
+    ScriptRef<api::Light> light = behaviour.GetComponent<api::Light>();
+    if (!light)
+        RaiseNullReferenceError();
+    return light;
 }
 
 void AddField(ScriptClass* klass, const char* name, ScriptClass* type, size_t offset)

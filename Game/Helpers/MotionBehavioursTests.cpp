@@ -5,6 +5,7 @@
 #include "Game/Helpers/MotionBehaviours.h"
 
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -112,6 +113,14 @@ TEST(MotionBehaviours, AFinishedFadeDestroysItsObjectWhenAsked)
     for (int i = 0; i < 6; ++i)
         scope.Frame(0.1);
     EXPECT_FALSE(Game::IsAlive(object.Get()));
+}
+
+TEST(MotionBehaviours, ALightBehaviourWithoutALightIsTheNullReferenceError)
+{
+    gametest::GameScope scope;
+    auto* fade = Asleep<Game::LightFade>(scope, "LightFade");
+    const auto raised = bindingstest::Catch([&] { fade->Awake(); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
 }
 
 TEST(MotionBehaviours, TheFlickerStaysWithinBaseAndBasePlusAmplitude)
