@@ -1,6 +1,9 @@
 #include "Game/Helpers/HelperClasses.h"
 
+#include "Game/Helpers/AccountNoticeView.h"
+#include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Helpers/PrefabInstancePool.h"
 #include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/Table/HandRankView.h"
@@ -19,5 +22,8 @@ void RegisterHelperClasses()
     RegisterCodeSubmitFormClass();
     RegisterSmallHelperClasses();
     RegisterPrefabInstancePoolClass();
+    ChipStackFlightClass();
+    RegisterMotionBehaviourClasses();
+    RegisterAccountNoticeViewClass();
 }
 } // namespace Game

@@ -2531,3 +2531,35 @@ inline constexpr const char TriggerClose[] = "Close";
 inline constexpr const char MethodCardLanded[] = "OnCardLanded";
 } // namespace DealEffects
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The chip stack flight's landing message, sent to the flight's object with the landed chip: the
+// flight itself has no receiver (its chips stay where they landed until the stack hides); a
+// component beside it may take it.
+namespace ChipFlight
+{
+inline constexpr const char kChipArrivedMethod[] = "OnChipArrived";
+} // namespace ChipFlight
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The particle restart's coroutine, started by its name.
+namespace MotionBehaviours
+{
+inline constexpr const char kRestartCoroutineName[] = "Restart";
+} // namespace MotionBehaviours
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The account notice: its panel, the notice's composite format (one argument: the account's
+// two texts) and the text between them.
+namespace AccountNotice
+{
+inline constexpr int32_t kNoticePanelId = 14;
+inline constexpr const char kNoticeKey[] = "account_notice";
+inline constexpr const char kNoticeJoin[] = " / ";
+} // namespace AccountNotice
+} // namespace GameLiterals

@@ -63,7 +63,12 @@ StaticInstancePanel* StaticInstancePanel::Instance()
     return slot.Get();
 }
 
-void StaticInstancePanel::Awake() { InstanceSlot() = ScriptRef<StaticInstancePanel>(this); }
+// The first panel that wakes stays the instance while it lives; later ones do not replace it.
+void StaticInstancePanel::Awake()
+{
+    if (Instance() == nullptr)
+        InstanceSlot() = ScriptRef<StaticInstancePanel>(this);
+}
 
 void StaticInstancePanel::OnDestroy()
 {

@@ -100,4 +100,21 @@ TEST(AccountPagePanel, AOneMemberAnswerReadsAsItsValue)
     for (const Case& c : cases)
         EXPECT_EQ(Game::StaticInstancePanel::PathFromReply(c.reply), c.path) << c.reply;
 }
+
+// The class-wide panel is the first that woke: a second one does not take its place, and once
+// the first is gone there is none until another panel wakes.
+TEST(AccountPagePanel, TheFirstPanelThatWakesIsTheInstance)
+{
+    gametest::GameScope scope;
+    ::GameObject* firstObject = nullptr;
+    auto* first = scope.AddScript<Game::StaticInstancePanel>(gametest::GameClass("StaticInstancePanel"), false, &firstObject);
+    auto* second = scope.AddScript<Game::StaticInstancePanel>(gametest::GameClass("StaticInstancePanel"), false);
+    first->Awake();
+    second->Awake();
+    EXPECT_EQ(Game::StaticInstancePanel::Instance(), first);
+    OrvexEngine::Object::DestroyImmediate(first->get_gameObject().Get());
+    EXPECT_EQ(Game::StaticInstancePanel::Instance(), nullptr);
+    second->Awake();
+    EXPECT_EQ(Game::StaticInstancePanel::Instance(), second);
+}
 } // namespace staticinstancepaneltests

@@ -336,8 +336,12 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     // The first table screen's requests get its replies and no echo.
     if (TableScreenScript::Handles(command))
     {
-        for (const TableScreenReply& answer : m_TableScreen.Answer(user->name, command, values))
+        const std::vector<TableScreenReply> answers = m_TableScreen.Answer(user->name, command, values);
+        for (const TableScreenReply& answer : answers)
             SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
+        // The scripted hand that a sit-down deals and the user's action ends (on a later tick).
+        for (const TableScreenReply& next : m_TableHand.Follow(user->name, command, answers))
+            SendExtension(id, ExtensionMessage(next.command, next.params, roomId));
         return;
     }
     const ObjectPtr reply = ExtensionMessage(command, params, roomId);
@@ -493,6 +497,8 @@ void BinaryProtocolService::OnTick(Clock::time_point now)
             expired.push_back(userId);
     for (int32_t userId : expired)
         RemoveUser(userId);
+    for (const TableHandPush& push : m_TableHand.TakeDue(now))
+        PushExtension(push.user, push.reply.command, push.reply.params);
 }
 
 void BinaryProtocolService::DropAll()

@@ -6,6 +6,7 @@
 
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServerLoop.h"
+#include "Tools/GameServer/TableHandScript.h"
 #include "Tools/GameServer/TableScreenScript.h"
 
 #include <chrono>
@@ -138,6 +139,7 @@ private:
     GameServerStats m_Stats;
     GameExtension m_Game;
     TableScreenScript m_TableScreen;
+    TableHandScript m_TableHand;
     std::unordered_map<ConnectionId, ExternalLink> m_External;
     // Far above the loop's own ids, which count up from 1.
     ConnectionId m_NextExternal = ConnectionId(1) << 48;

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Components/RectLayout.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -14,7 +15,6 @@ namespace Game
 {
 namespace layoutpresetswitcher
 {
-namespace api = OrvexEngine;
 
 size_t Length(const ScriptRef<ScriptArray>& array)
 {
@@ -26,8 +26,33 @@ T* Element(const ScriptRef<ScriptArray>& array, size_t i)
 {
     return static_cast<T*>(array->At<ScriptObject*>(i));
 }
+} // namespace layoutpresetswitcher
 
-void CopyRect(api::RectTransform& from, api::RectTransform& to)
+std::string LayoutSwitchPreset::GetName() const
+{
+    return name ? ScriptStringToUtf8(name.Get()) : std::string();
+}
+
+int32_t LayoutSwitchPreset::GetCount() const
+{
+    return int32_t(layoutpresetswitcher::Length(templates));
+}
+
+ScriptRef<OrvexEngine::Transform> LayoutSwitchPreset::GetTemplate(int32_t index) const
+{
+    namespace lps = layoutpresetswitcher;
+    if (index < 0 || index >= GetCount())
+        return {};
+    ScriptRef<OrvexEngine::Transform> item(lps::Element<OrvexEngine::Transform>(templates, size_t(index)));
+    return IsAlive(item.Get()) ? item : ScriptRef<OrvexEngine::Transform>();
+}
+
+ScriptRef<OrvexEngine::RectTransform> LayoutSwitchPreset::GetRectTemplate(int32_t index) const
+{
+    return RectLayout::AsRectTransform(GetTemplate(index).Get());
+}
+
+void LayoutPresetSwitcher::CopyRectTransform(OrvexEngine::RectTransform& from, OrvexEngine::RectTransform& to)
 {
     to.set_pivot(from.get_pivot());
     to.set_localPosition(from.get_localPosition());
@@ -41,13 +66,13 @@ void CopyRect(api::RectTransform& from, api::RectTransform& to)
     to.set_sizeDelta(from.get_sizeDelta());
 }
 
-void CopyPlain(api::Transform& from, api::Transform& to)
+void LayoutPresetSwitcher::CopyTransform(OrvexEngine::Transform& from, OrvexEngine::Transform& to)
 {
     to.set_localPosition(from.get_localPosition());
     to.set_localRotation(from.get_localRotation());
+    to.set_localEulerAngles(from.get_localEulerAngles());
     to.set_localScale(from.get_localScale());
 }
-} // namespace layoutpresetswitcher
 
 LayoutSwitchPreset* LayoutPresetSwitcher::FindPreset(const std::string& presetName) const
 {
@@ -87,9 +112,9 @@ void LayoutPresetSwitcher::Apply(const std::string& presetName)
         if (!IsAlive(from.Get()) || from->GetClass() != target->GetClass())
             continue;
         if (target->GetClass() == OrvexEngine::ScriptClassOf<OrvexEngine::RectTransform>())
-            lps::CopyRect(static_cast<OrvexEngine::RectTransform&>(*from), static_cast<OrvexEngine::RectTransform&>(*target));
+            CopyRectTransform(static_cast<OrvexEngine::RectTransform&>(*from), static_cast<OrvexEngine::RectTransform&>(*target));
         else
-            lps::CopyPlain(*from, *target);
+            CopyTransform(*from, *target);
         target->get_gameObject()->SetActive(true);
     }
     currentPreset = ScriptStringNew(presetName.c_str());

@@ -152,4 +152,47 @@ TEST(LayoutPresetSwitcher, TargetsAPresetCannotApplyToAreLeftAlone)
     api::Object::DestroyImmediate(rectObject.Get());
     api::Object::DestroyImmediate(static_cast<api::GameObject*>(GetOrCreateScriptingWrapper(rectTemplate)));
 }
+
+// A preset's templates by index: none past either end, none for a destroyed template, and the
+// rectangle view only of a rectangle template.
+TEST(LayoutPresetSwitcher, APresetsTemplatesByIndex)
+{
+    SwitcherFixture f;
+    ::GameObject* rectObject = CreateGameObject("RectTemplate", "RectTransform", nullptr);
+    ScriptRef<api::Transform> rect(static_cast<api::GameObject*>(GetOrCreateScriptingWrapper(rectObject))->get_transform());
+    ScriptRef<Game::LayoutSwitchPreset> preset = Preset("p", { f.templates[0], f.templates[1], rect });
+    api::Object::DestroyImmediate(f.templates[1]->get_gameObject().Get());
+    struct Case
+    {
+        int32_t index;
+        bool plain;
+        bool rectangle;
+    };
+    const Case cases[] = { { -1, false, false }, { 0, true, false }, { 1, false, false }, { 2, true, true }, { 3, false, false } };
+    EXPECT_EQ(preset->GetCount(), 3);
+    EXPECT_EQ(preset->GetName(), "p");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(bool(preset->GetTemplate(c.index)), c.plain);
+        EXPECT_EQ(bool(preset->GetRectTemplate(c.index)), c.rectangle);
+    }
+    ScriptRef<Game::LayoutSwitchPreset> bare = Preset("bare", {}, false);
+    EXPECT_EQ(bare->GetCount(), 0);
+    EXPECT_FALSE(bare->GetTemplate(0));
+    EXPECT_EQ(f.switcher->GetCurrentPreset(), "") << "empty before any preset";
+    EXPECT_EQ(f.switcher->GetTargets(), f.switcher->targets.Get());
+    EXPECT_EQ(f.switcher->GetPresets(), f.switcher->presets.Get());
+    api::Object::DestroyImmediate(static_cast<api::GameObject*>(GetOrCreateScriptingWrapper(rectObject)));
+}
+
+// A plain target takes its template's rotation with its position and scale.
+TEST(LayoutPresetSwitcher, APlainTargetTakesTheTemplatesRotation)
+{
+    SwitcherFixture f;
+    f.templates[0]->set_localEulerAngles(api::Vector3(0.0f, 0.0f, 90.0f));
+    f.switcher->Apply("2");
+    EXPECT_NEAR(f.targets[0]->get_localEulerAngles().z, 90.0f, 1e-3f);
+    EXPECT_NEAR(f.targets[1]->get_localEulerAngles().z, 0.0f, 1e-3f);
+}
 } // namespace layoutpresetswitchertests

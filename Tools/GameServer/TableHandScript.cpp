@@ -1,0 +1,185 @@
+#include "Tools/GameServer/TableHandScript.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+
+namespace gameserver
+{
+namespace tablehandscript_detail
+{
+namespace lit = GameLiterals::TableScreen;
+using ObjectPtr = std::shared_ptr<TypedObject>;
+
+// The options code of a turn with nothing to call (check, bet or fold).
+constexpr int32_t kOptionCheckOrBet = 1;
+// The action codes of the action reply: the scripted players' bets, the user's fold.
+constexpr int32_t kActionCall = 5;
+constexpr int32_t kActionFold = 9;
+
+// The reply's status; -1 when it carries none.
+int32_t StatusOf(const TableScreenReply& reply)
+{
+    return reply.params && reply.params->ContainsKey(lit::kKeyStatus) ? reply.params->GetInt(lit::kKeyStatus) : -1;
+}
+
+ObjectPtr DataOf(const TableScreenReply& reply)
+{
+    return reply.params && reply.params->ContainsKey(lit::kKeyData) ? reply.params->GetObject(lit::kKeyData) : nullptr;
+}
+
+TableScreenReply Reply(const char* command, ObjectPtr data)
+{
+    return { command, TableScreenScript::Envelope(0, {}, std::move(data)) };
+}
+
+ObjectPtr SeatHand(int32_t seat, const std::vector<int32_t>& cards)
+{
+    ObjectPtr hand = TypedObject::NewInstance();
+    hand->PutInt(lit::kKeySeat, seat);
+    hand->PutIntArray(lit::kKeyCards, cards);
+    return hand;
+}
+} // namespace tablehandscript_detail
+
+namespace ths = tablehandscript_detail;
+
+const std::vector<int32_t>& TableHandScript::HoleCodes()
+{
+    // The ace and the king of suit 2.
+    static const std::vector<int32_t> codes = { TableScreenScript::CardCode(2, 14), TableScreenScript::CardCode(2, 13) };
+    return codes;
+}
+
+const std::vector<int32_t>& TableHandScript::FullBoardCodes()
+{
+    static const std::vector<int32_t> codes = [] {
+        std::vector<int32_t> board = TableScreenScript::BoardCodes();
+        board.push_back(TableScreenScript::CardCode(1, 13)); // the king of suit 1
+        board.push_back(TableScreenScript::CardCode(3, 2));  // the two of suit 3
+        return board;
+    }();
+    return codes;
+}
+
+const std::vector<int32_t>& TableHandScript::ScriptedCodes(int32_t seat)
+{
+    static const std::vector<int32_t> first = { TableScreenScript::CardCode(4, 10), TableScreenScript::CardCode(4, 9) };
+    static const std::vector<int32_t> second = { TableScreenScript::CardCode(1, 5), TableScreenScript::CardCode(2, 4) };
+    return seat == TableScreenScript::kScriptedSeats[0] ? first : second;
+}
+
+const std::vector<int32_t>& TableHandScript::UserBestCodes()
+{
+    static const std::vector<int32_t> codes = { TableScreenScript::CardCode(1, 14), TableScreenScript::CardCode(2, 14),
+                                                TableScreenScript::CardCode(1, 13), TableScreenScript::CardCode(2, 13),
+                                                TableScreenScript::CardCode(3, 12) };
+    return codes;
+}
+
+const std::vector<int32_t>& TableHandScript::ScriptedBestCodes()
+{
+    // Ace high: the board's ace, king, queen, then the first player's ten and nine.
+    static const std::vector<int32_t> codes = { TableScreenScript::CardCode(1, 14), TableScreenScript::CardCode(1, 13),
+                                                TableScreenScript::CardCode(3, 12), TableScreenScript::CardCode(4, 10),
+                                                TableScreenScript::CardCode(4, 9) };
+    return codes;
+}
+
+std::vector<TableScreenReply> TableHandScript::Follow(const std::string& user, const std::string& command, const std::vector<TableScreenReply>& answers,
+                                                      Clock::time_point now)
+{
+    namespace lit = ths::lit;
+    if (answers.size() != 1 || ths::StatusOf(answers.front()) != 0)
+        return {};
+    const ths::ObjectPtr data = ths::DataOf(answers.front());
+    if (!data)
+        return {};
+    if (command == lit::kCmdSitDown)
+        return Deal(user, *data);
+    auto hand = m_Hands.find(user);
+    if (command != lit::kCmdPlayerAction || hand == m_Hands.end())
+        return {};
+    const bool folded = data->ContainsKey(lit::kKeyAction) && data->GetInt(lit::kKeyAction) == ths::kActionFold;
+    const double bet = folded || !data->ContainsKey(lit::kKeyAmount) ? 0.0 : data->GetDouble(lit::kKeyAmount);
+    const Hand ended = hand->second;
+    m_Hands.erase(hand);
+    for (TableScreenReply& reply : Showdown(ended, folded, bet))
+        m_Queue.push_back({ now + kShowdownDelay, { user, std::move(reply) } });
+    return {};
+}
+
+std::vector<TableHandPush> TableHandScript::TakeDue(Clock::time_point now)
+{
+    std::vector<TableHandPush> due;
+    auto at = m_Queue.begin();
+    while (at != m_Queue.end() && at->due <= now)
+        due.push_back(std::move((at++)->push));
+    m_Queue.erase(m_Queue.begin(), at);
+    return due;
+}
+
+std::vector<TableScreenReply> TableHandScript::Deal(const std::string& user, const TypedObject& seated)
+{
+    namespace lit = ths::lit;
+    Hand hand;
+    hand.seat = seated.GetInt(lit::kKeySeat);
+    hand.chips = seated.GetDouble(lit::kKeyChips);
+    m_Hands[user] = hand;
+    ths::ObjectPtr start = TypedObject::NewInstance();
+    start->PutInt(lit::kKeyHandNumber, kHandNumber);
+    ths::ObjectPtr turn = TypedObject::NewInstance();
+    turn->PutInt(lit::kKeySeat, hand.seat);
+    ths::ObjectPtr options = TypedObject::NewInstance();
+    options->PutInt(lit::kKeyOptionType, ths::kOptionCheckOrBet);
+    options->PutDouble(lit::kKeyActionAmount, 0.0);
+    options->PutDouble(lit::kKeyRaiseMin, kRaiseMinimum);
+    options->PutDouble(lit::kKeyRaiseMax, hand.chips);
+    std::vector<TableScreenReply> replies = { ths::Reply(lit::kCmdHandStart, start), ths::Reply(lit::kCmdSeatCards, ths::SeatHand(hand.seat, HoleCodes())) };
+    // The scripted players' antes, shown as their bets before the user's turn.
+    for (int32_t seat : TableScreenScript::kScriptedSeats)
+    {
+        ths::ObjectPtr bet = TypedObject::NewInstance();
+        bet->PutInt(lit::kKeyAction, ths::kActionCall);
+        bet->PutInt(lit::kKeySeat, seat);
+        bet->PutDouble(lit::kKeyAmount, kScriptedBet);
+        replies.push_back(ths::Reply(lit::kCmdPlayerAction, bet));
+    }
+    replies.push_back(ths::Reply(lit::kCmdTurnStart, turn));
+    replies.push_back(ths::Reply(lit::kCmdActionOptions, options));
+    return replies;
+}
+
+std::vector<TableScreenReply> TableHandScript::Showdown(const Hand& hand, bool userFolded, double userBet)
+{
+    namespace lit = ths::lit;
+    // The two scripted players' bets and the user's.
+    const double pot = kScriptedBet * 2.0 + userBet;
+    ths::ObjectPtr pots = TypedObject::NewInstance();
+    pots->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ int32_t(pot) });
+    ths::ObjectPtr board = TypedObject::NewInstance();
+    board->PutIntArray(lit::kKeyBoardCards, FullBoardCodes());
+
+    const int32_t first = TableScreenScript::kScriptedSeats[0];
+    const int32_t second = TableScreenScript::kScriptedSeats[1];
+    ths::ObjectPtr winner = TypedObject::NewInstance();
+    winner->PutInt(lit::kKeySeat, userFolded ? first : hand.seat);
+    winner->PutInt(lit::kKeyHandRank, userFolded ? kScriptedHandRank : kUserHandRank);
+    winner->PutDouble(lit::kKeyWinAmount, pot);
+    winner->PutDouble(lit::kKeyWinChips, userFolded ? kScriptedChips[0] - kScriptedBet + pot : hand.chips - userBet + pot);
+    winner->PutIntArray(lit::kKeyCards, userFolded ? ScriptedCodes(first) : HoleCodes());
+    winner->PutIntArray(lit::kKeyBestCards, userFolded ? ScriptedBestCodes() : UserBestCodes());
+    auto winners = TypedArray::NewInstance();
+    winners->AddObject(winner);
+    auto shown = TypedArray::NewInstance();
+    if (!userFolded)
+        shown->AddObject(ths::SeatHand(first, ScriptedCodes(first)));
+    shown->AddObject(ths::SeatHand(second, ScriptedCodes(second)));
+    ths::ObjectPtr result = TypedObject::NewInstance();
+    result->PutInt(lit::kKeyPot, 1);
+    result->PutDouble(lit::kKeyPotAmount, pot);
+    result->PutArray(lit::kTextWinners, winners);
+    result->PutArray(lit::kKeyShownHands, shown);
+    return { ths::Reply(lit::kCmdCollectPots, pots), ths::Reply(lit::kCmdBoardCards, board), ths::Reply(lit::kCmdHandResult, result) };
+}
+} // namespace gameserver

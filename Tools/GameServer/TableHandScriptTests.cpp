@@ -1,0 +1,117 @@
+// The scripted hand of the first table: dealt by a sit-down the table accepted, ended by the
+// user's action in it a moment later (the showdown's replies queued until due), and nothing for
+// refused requests or actions outside a hand.
+#include "Tools/GameServer/TableHandScript.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/GameExtension.h"
+
+#include <gtest/gtest.h>
+
+namespace tablehandscripttests
+{
+namespace lit = GameLiterals::TableScreen;
+using gameserver::RequestValue;
+using gameserver::TableHandScript;
+using gameserver::TableScreenReply;
+using gameserver::TableScreenScript;
+
+std::vector<std::string> Commands(const std::vector<TableScreenReply>& replies)
+{
+    std::vector<std::string> out;
+    for (const auto& reply : replies)
+        out.push_back(reply.command);
+    return out;
+}
+
+// The table's answers and the hand's replies that follow them.
+struct Table
+{
+    TableScreenScript table;
+    TableHandScript hand;
+    TableHandScript::Clock::time_point now{};
+
+    std::vector<TableScreenReply> Ask(const char* command, std::vector<RequestValue> values = {})
+    {
+        return hand.Follow("dana", command, table.Answer("dana", command, values), now);
+    }
+    std::vector<TableScreenReply> SitDown(int32_t seat)
+    {
+        return Ask(lit::kCmdSitDown, { { lit::kKeySeat, 4, std::to_string(seat) }, { lit::kKeyChips, 4, "1000" } });
+    }
+    std::vector<TableScreenReply> Act(const char* action, int32_t amount = 0)
+    {
+        return Ask(lit::kCmdPlayerAction, { { lit::kKeyAction, 8, action }, { lit::kKeyActionAmount, 4, std::to_string(amount) } });
+    }
+    // The queued replies due after that long.
+    std::vector<TableScreenReply> After(std::chrono::milliseconds wait)
+    {
+        now += wait;
+        std::vector<TableScreenReply> out;
+        for (auto& push : hand.TakeDue(now))
+        {
+            EXPECT_EQ(push.user, "dana");
+            out.push_back(push.reply);
+        }
+        return out;
+    }
+};
+
+TEST(TableHandScript, AnAcceptedSitDownDealsTheHandAndNothingElseDoes)
+{
+    Table t;
+    EXPECT_TRUE(t.SitDown(2).empty()) << "a taken seat";
+    EXPECT_TRUE(t.Act(lit::kActionCall).empty()) << "an action without a seat";
+    const std::vector<TableScreenReply> deal = t.SitDown(4);
+    EXPECT_EQ(Commands(deal), (std::vector<std::string>{ lit::kCmdHandStart, lit::kCmdSeatCards, lit::kCmdPlayerAction, lit::kCmdPlayerAction,
+                                                          lit::kCmdTurnStart, lit::kCmdActionOptions }));
+    for (const auto& reply : deal)
+        EXPECT_EQ(reply.params->GetInt(lit::kKeyStatus), 0) << reply.command;
+    TypedObjectRef cards = deal[1].params->GetObject(lit::kKeyData);
+    EXPECT_EQ(cards->GetInt(lit::kKeySeat), 4);
+    EXPECT_EQ(*cards->GetIntArray(lit::kKeyCards), TableHandScript::HoleCodes());
+    EXPECT_EQ(deal[4].params->GetObject(lit::kKeyData)->GetInt(lit::kKeySeat), 4);
+    EXPECT_DOUBLE_EQ(deal[5].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyRaiseMax), 1000.0);
+    EXPECT_TRUE(t.SitDown(6).empty()) << "already seated";
+}
+
+TEST(TableHandScript, TheUsersActionQueuesTheShowdownThatPaysItsWinner)
+{
+    struct Case
+    {
+        const char* action;
+        int32_t amount;
+        int32_t winnerSeat;
+        double pot;
+        double winnerChips;
+        size_t shownHands;
+    };
+    const Case cases[] = {
+        { lit::kActionCall, 0, 4, 200.0, 1200.0, 2 },
+        { lit::kActionRaise, 300, 4, 500.0, 1200.0, 2 },
+        { lit::kActionFold, 0, TableScreenScript::kScriptedSeats[0], 200.0, 3300.0, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.action);
+        Table t;
+        ASSERT_FALSE(t.SitDown(4).empty());
+        EXPECT_TRUE(t.Act(c.action, c.amount).empty()) << "nothing comes at once";
+        EXPECT_TRUE(t.After(TableHandScript::kShowdownDelay - std::chrono::milliseconds(1)).empty());
+        const std::vector<TableScreenReply> showdown = t.After(std::chrono::milliseconds(1));
+        ASSERT_EQ(Commands(showdown), (std::vector<std::string>{ lit::kCmdCollectPots, lit::kCmdBoardCards, lit::kCmdHandResult }));
+        EXPECT_EQ(*showdown[0].params->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyPots), std::vector<int32_t>{ int32_t(c.pot) });
+        EXPECT_EQ(*showdown[1].params->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyBoardCards), TableHandScript::FullBoardCodes());
+        TypedObjectRef result = showdown[2].params->GetObject(lit::kKeyData);
+        TypedObjectRef winner = result->GetArray(lit::kTextWinners)->GetObject(0);
+        EXPECT_EQ(winner->GetInt(lit::kKeySeat), c.winnerSeat);
+        EXPECT_DOUBLE_EQ(winner->GetDouble(lit::kKeyWinAmount), c.pot);
+        EXPECT_DOUBLE_EQ(winner->GetDouble(lit::kKeyWinChips), c.winnerChips);
+        EXPECT_EQ(size_t(result->GetArray(lit::kKeyShownHands)->Size()), c.shownHands);
+        EXPECT_TRUE(t.Act(lit::kActionCall).empty()) << "the hand is over";
+        EXPECT_TRUE(t.After(TableHandScript::kShowdownDelay).empty());
+    }
+}
+} // namespace tablehandscripttests
