@@ -126,6 +126,22 @@ void LogPlain(const std::string& line) { api::Debug::Log(Text(line).Get()); }
 
 // ---- The reply handler --------------------------------------------------------------------------
 
+void RoomController1::Awake()
+{
+    RegisterInstance();
+    ShowChat = [](const std::string& message, const std::string& sender) {
+        if (RoomController1* room = FindInstance())
+            room->ShowChatMessage(message, sender);
+    };
+}
+
+void RoomController1::OnDestroy()
+{
+    if (FindInstance() == this)
+        ShowChat = nullptr;
+    ClearInstance();
+}
+
 void RoomController1::OnExtensionResponse(const std::any& data, const std::string& format)
 {
     namespace C = roomcontroller1;
@@ -153,14 +169,6 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     while (index < R1::kCommandCount && command != R1::kCommands[index])
         ++index;
     UIManager* manager = UIManager::GetInstance();
-    // The badge shown and closed again 0.75 s later.
-    auto showBadge = [this](const ScriptRef<OrvexEngine::Animator>& badge) {
-        if (!IsAlive(badge.Get()))
-            return;
-        badge->get_gameObject()->SetActive(true);
-        badge->SetTrigger(C::Text(R1::kBadgeTrigger).Get());
-        StartCoroutine(HideAnimatorAfter(badge, R1::kBadgeSeconds));
-    };
     switch (index)
     {
     case 0: // SeatTaken
@@ -267,13 +275,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 9: // SeatSettled
     {
         auto p = C::Read<SeatSettledPayload>(json);
-        SeatView& seat = SeatAtIndex(p->seat - 1);
-        C::SetText(seat.resultText.Get(), FormatNumber(p->amount));
-        C::Show(seat.resultObject.Get(), true);
-        StartCoroutine(HideAfterDelay(seat.resultObject, false));
-        C::Show(seat.betLabel.Get(), false);
-        const OrvexEngine::Vector3 to = seat.get_transform()->get_localPosition();
-        SeatAtIndex(DealerSeat).StartMoveCoroutine(to.x, to.y, to.z);
+        SettleFromDealer(p->seat - 1, p->seat - 1, p->amount);
         return;
     }
     case 10: // BankCollected
@@ -305,7 +307,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         return;
     }
     case 13: // ActionShownA
-        showBadge(SeatAtIndex(C::Read<SeatNumberPayload>(json)->seat - 1).badgeA);
+        ShowBadge(SeatAtIndex(C::Read<SeatNumberPayload>(json)->seat - 1).badgeA);
         return;
     case 14: // TurnChanged
     {
@@ -341,7 +343,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
                 if (secondCard != 52)
                     DealCardToSeat(secondCard, s, true, false);
                 C::SetText(C::LabelOn(seat.labelledMarkers[0].Get()), std::to_string(CardPoints(firstCard)));
-                showBadge(seat.splitBadge);
+                ShowBadge(seat.splitBadge);
                 seat.isSplit = true;
                 if (s == localSeat)
                     C::Interactable(splitButton, false);
@@ -372,7 +374,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         return;
     }
     case 16: // ActionShownB
-        showBadge(SeatAtIndex(C::Read<SeatNumberPayload>(json)->seat - 1).badgeB);
+        ShowBadge(SeatAtIndex(C::Read<SeatNumberPayload>(json)->seat - 1).badgeB);
         return;
     case 17: // ActionAckB
     {
@@ -385,33 +387,20 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     {
         auto p = C::Read<SeatNumberPayload>(json);
         C::HideLoadingWhenSeated();
-        showBadge(SeatAtIndex(p->seat - 1).badgeC);
+        ShowBadge(SeatAtIndex(p->seat - 1).badgeC);
         return;
     }
     case 19: // DoubledDown
     {
         auto p = C::Read<DoubledDownPayload>(json);
-        C::HideLoadingWhenSeated();
-        if (ScriptRef<OrvexEngine::Animator> badge = SeatAtIndex(p->seat - 1).doubleDownBadge; IsAlive(badge.Get()))
-        {
-            badge->get_gameObject()->SetActive(true);
-            badge->SetTrigger(C::Text(R1::kBadgeTrigger).Get());
-        }
-        SetTurn(p->turn - 1, nullptr);
+        ShowDoubleDown(p->seat, p->turn);
         return;
     }
     case 20: // InsuranceTaken
     {
         auto p = C::Read<SeatAmountsPayload>(json);
         C::HideLoadingWhenSeated();
-        const int32_t s = p->seat - 1;
-        SeatView& seat = SeatAtIndex(s);
-        const double amount = C::ListAt<double>(p->amounts, s);
-        const OrvexEngine::Vector3 target = C::SeatChipTarget(seat);
-        seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
-        showBadge(seat.insuranceBadge);
-        if (s == localSeat && C::LocalSeated())
-            C::Interactable(insuranceButton, false);
+        ShowInsurance(p->seat, C::ListAt<double>(p->amounts, p->seat - 1));
         return;
     }
     case 21: // RoomClosed
@@ -439,7 +428,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 25: // WinnerShown
     {
         auto p = C::Read<WinnerShownPayload>(json);
-        const size_t count = std::min(C::Length(p->names), C::Length(p->amounts));
+        const size_t count = C::Length(p->names);
         size_t j = 0;
         while (j < count && (C::TextAt(p->names, int32_t(j)).empty() || C::ListAt<double>(p->amounts, int32_t(j)) == 0.0))
             ++j;
@@ -673,6 +662,170 @@ void RoomController1::RevealDealerCard(int32_t card, int32_t value)
         return;
     dealsteps::TakeFace(hidden->get_gameObject().Get(), face);
     hidden->get_gameObject()->SetActive(true);
+}
+
+void RoomController1::StartNewRound(int32_t round)
+{
+    if (roomcontroller1::LocalSeated())
+        roomcontroller1::Local()->SetOption2(true);
+    StartCoroutine(ResetTable());
+    roomcontroller1::SetText(roundNumberText.Get(), std::to_string(round));
+}
+
+void RoomController1::ShowDealtCard(int32_t number, int32_t card, int32_t value, int32_t splitCard, int32_t splitValue, int32_t hand,
+                                    int32_t turnNumber)
+{
+    namespace C = roomcontroller1;
+    UIManager::GetInstance()->HideLoading(true);
+    const int32_t s = number - 1;
+    SeatView& seat = SeatAtIndex(s);
+    Room1CardDealer* dealer = C::Need(cardDealer);
+    if (hand == 1)
+    {
+        if (splitValue != 0)
+        {
+            C::Show(seat.labelledMarkers[1].Get(), true);
+            C::SetText(C::LabelOn(seat.labelledMarkers[1].Get()), std::to_string(splitValue));
+        }
+        if (!seat.isSplit)
+        {
+            ReturnToPool(seat.cardRowA.Get(), true);
+            ReturnToPool(seat.cardRowB.Get(), true);
+            DealCardToSeat(splitCard, s, true, true);
+            C::SetText(C::LabelOn(seat.labelledMarkers[0].Get()), std::to_string(CardPoints(splitCard)));
+            ShowBadge(seat.splitBadge);
+            seat.isSplit = true;
+            if (s == localSeat)
+                C::Interactable(splitButton, false);
+        }
+        dealer->DealCard(splitCard, s, splitValue, false, splitValue > 21);
+    }
+    else
+    {
+        C::HideBadge(seat.hiddenBadge1.Get());
+        dealer->DealCard(card, s, value, true, value > 21);
+    }
+    SetTurn(turnNumber - 1, nullptr);
+}
+
+void RoomController1::DealCardLogged(int32_t number, int32_t card, int32_t value, int32_t turnNumber)
+{
+    roomcontroller1::LogPlain(Room1Literals::kDealLog);
+    ShowDealtCard(number, card, value, 0, 0, 0, turnNumber);
+}
+
+void RoomController1::SplitHand(int32_t splitCard, int32_t card, int32_t number, int32_t splitValue, int32_t value)
+{
+    ShowBadge(SeatAtIndex(number - 1).splitBadge);
+    ShowDealtCard(number, card, value, splitCard, splitValue, 1, number);
+}
+
+void RoomController1::ShowDoubleDown(int32_t number, int32_t turnNumber)
+{
+    namespace C = roomcontroller1;
+    C::HideLoadingWhenSeated();
+    // Shown until the round is reset: no closing sequence.
+    if (ScriptRef<OrvexEngine::Animator> badge = SeatAtIndex(number - 1).doubleDownBadge; IsAlive(badge.Get()))
+    {
+        badge->get_gameObject()->SetActive(true);
+        badge->SetTrigger(C::Text(Room1Literals::kBadgeTrigger).Get());
+    }
+    SetTurn(turnNumber - 1, nullptr);
+}
+
+void RoomController1::ShowInsurance(int32_t number, double amount)
+{
+    namespace C = roomcontroller1;
+    const int32_t s = number - 1;
+    SeatView& seat = SeatAtIndex(s);
+    const OrvexEngine::Vector3 target = C::SeatChipTarget(seat);
+    seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
+    ShowBadge(seat.insuranceBadge);
+    if (s == localSeat && C::LocalSeated())
+    {
+        C::Interactable(insuranceButton, false);
+        UIManager::GetInstance()->HideLoading(true);
+    }
+}
+
+void RoomController1::SettleFromDealer(int32_t seat, int32_t towards, double amount)
+{
+    namespace C = roomcontroller1;
+    SeatView& view = SeatAtIndex(seat);
+    C::SetText(view.resultText.Get(), FormatNumber(amount));
+    C::Show(view.resultObject.Get(), true);
+    StartCoroutine(HideAfterDelay(view.resultObject, false));
+    C::Show(view.betLabel.Get(), false);
+    const OrvexEngine::Vector3 to = SeatAtIndex(towards).get_transform()->get_localPosition();
+    SeatAtIndex(DealerSeat).StartMoveCoroutine(to.x, to.y, to.z);
+}
+
+void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int32_t dealerAmount, double newAmount)
+{
+    namespace C = roomcontroller1;
+    namespace R1 = Room1Literals;
+    const int32_t first = a - 1;
+    const int32_t second = b - 1;
+    double line = -1.0;
+    if ((first == localSeat && first != DealerSeat) || second == localSeat)
+        line = newAmount;
+    else if (first == localSeat && localSeat == DealerSeat)
+        line = dealerAmount;
+    if (line != -1.0 && IsAlive(seatInfoText.Get()))
+        C::SetText(seatInfoText.Get(), FormatNumber(line));
+    if (first != DealerSeat)
+    {
+        SettleFromDealer(first, second, double(c) - double(d));
+        return;
+    }
+    SeatView& dealer = SeatAtIndex(DealerSeat);
+    const OrvexEngine::Vector3 home = dealer.get_transform()->get_localPosition();
+    dealer.StartTweenCoroutine(home.x, home.y, home.z, R1::kBankTweenSeconds);
+    C::Show(dealer.resultObject.Get(), true);
+    C::SetText(dealer.resultText.Get(), FormatNumber(double(c) - double(d)));
+    C::SetText(dealer.amountLabel.Get(), FormatNumber(dealerAmount));
+    StartCoroutine(HideAfterDelay(dealer.resultObject, true));
+    SeatAtIndex(second).StartTweenCoroutine(home.x, home.y + R1::kDealerSettleRise, home.z, R1::kDealerSettleSeconds);
+}
+
+void RoomController1::ShowChatMessage(const std::string& message, const std::string& sender)
+{
+    namespace C = roomcontroller1;
+    C::LogPlain(message + Room1Literals::kChatLogSeparator + sender);
+    LocalPlayerInfo* local = C::Local();
+    const PlayerInfo* speaker = sender == local->GetName() && local->seated ? local : PlayerRegistry::GetInstance()->FindPlayerByName(sender);
+    if (speaker == nullptr || speaker->GetNumber() == -1)
+        return;
+    SeatAtIndex(speaker->GetNumber()).ShowAndTweenNode(message);
+}
+
+void RoomController1::ShowNotice(const std::string& text)
+{
+    namespace C = roomcontroller1;
+    if (text.empty())
+        return;
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\r' || text[i] == '\n')
+        {
+            shown += Room1Literals::kNoticeLineEnd;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        shown += text[i];
+    }
+    C::Need(noticeBubble)->SetText(C::Text(shown).Get());
+}
+
+void RoomController1::ShowBadge(const ScriptRef<OrvexEngine::Animator>& badge)
+{
+    if (!IsAlive(badge.Get()))
+        return;
+    badge->get_gameObject()->SetActive(true);
+    badge->SetTrigger(roomcontroller1::Text(Room1Literals::kBadgeTrigger).Get());
+    StartCoroutine(HideAnimatorAfter(badge, Room1Literals::kBadgeSeconds));
 }
 
 void RoomController1::AcknowledgeAction(int32_t number)

@@ -37,6 +37,13 @@ inline constexpr const char kSeatLogFirst[] = " sat down; ";
 inline constexpr const char kSeatLogSecond[] = " compared with the local player ";
 inline constexpr const char kLeaveLog[] = " left the table";
 inline constexpr const char kResetLog[] = "RoomController1: table reset";
+inline constexpr const char kDealLog[] = "RoomController1: card dealt";
+// ShowChatMessage's log line: message, separator, sender.
+inline constexpr const char kChatLogSeparator[] = " from ";
+// A notice's line ends are shown as this.
+inline constexpr const char kNoticeLineEnd[] = "  ";
+inline constexpr float kDealerSettleRise = 150.0f;
+inline constexpr float kDealerSettleSeconds = 0.75f;
 inline constexpr int32_t kBetPanel = 9;
 inline constexpr int32_t kTurnSound = 9;
 inline constexpr int32_t kBetSound = 10;

@@ -405,3 +405,86 @@ TEST(RoomController1, TheWinnerBannerFadesAndGoesNearZero)
     EXPECT_TRUE(t.room->bannerObject->get_activeSelf());
 }
 } // namespace roomcontroller1tests
+
+namespace roomcontroller1tests
+{
+TEST(RoomController1, ASplitClearsTheHandsOnlyOnce)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    ASSERT_TRUE(t.room->DealCardToSeat(5, 4, true, true));
+    ASSERT_TRUE(t.room->DealCardToSeat(5, 4, true, true));
+    t.room->splitButton->set_interactable(true);
+    t.room->ShowDealtCard(5, 0, 0, 5, 6, 1, 2); // the turn goes to seat 2: no buttons change there
+    EXPECT_TRUE(t.seats[4]->isSplit);
+    EXPECT_FALSE(t.room->splitButton->get_interactable());
+    EXPECT_EQ(t.Cards(4), 1) << "the split card alone stays in the first hand";
+    EXPECT_EQ(Room1Table::Shown(Game::FirstChildText(t.seats[4]->labelledMarkers[0].Get())), "6");
+    EXPECT_EQ(Room1Table::Shown(Game::FirstChildText(t.seats[4]->labelledMarkers[1].Get())), "6");
+    const int32_t second = t.Cards(4, false);
+    EXPECT_GE(second, 1) << "the dealer laid the second hand's card";
+
+    t.room->splitButton->set_interactable(true);
+    t.room->ShowDealtCard(5, 0, 0, 7, 14, 1, 2);
+    EXPECT_TRUE(t.room->splitButton->get_interactable()) << "an already split seat is not split again";
+    EXPECT_EQ(t.Cards(4), 1);
+    EXPECT_GT(t.Cards(4, false), second);
+}
+
+TEST(RoomController1, SettlingWritesTheLocalAmountLineOnlyForItsSeats)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    struct Case
+    {
+        const char* name;
+        int32_t a, b;
+        double newAmount;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "the local seat against the dealer", 5, 4, 900.0, "900" },
+        { "another seat", 6, 4, 800.0, "unchanged" },
+        { "the local seat with -1", 5, 4, -1.0, "unchanged" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        t.room->seatInfoText->set_text(ScriptStringNew("unchanged").Get());
+        t.room->SettleSeat(c.a, c.b, 300, 100, 1000, c.newAmount);
+        EXPECT_EQ(Room1Table::Shown(t.room->seatInfoText), c.line);
+        EXPECT_EQ(Room1Table::Shown(t.seats[size_t(c.a - 1)]->resultText), "200");
+        EXPECT_TRUE(t.seats[size_t(c.a - 1)]->resultObject->get_activeSelf());
+    }
+}
+
+TEST(RoomController1, ChatLinesAndNoticesReachTheirViews)
+{
+    Room1Table t;
+    t.SeatLocalPlayer(4);
+    t.Reply("{\"_cmd\":\"SeatTaken\",\"seat\":6,\"amount\":300,\"name\":\"bob\"}");
+    ASSERT_TRUE(RoomController1::ShowChat) << "the loaded room takes the chat lines";
+    struct Case
+    {
+        const char* sender;
+        int32_t seat; // -1: no seat shows it
+    };
+    for (const ScriptRef<SeatView>& seat : t.seats)
+    {
+        seat->chatBubble = t.Child("Bubble", seat->get_gameObject().Get())->AddComponent<ui::Image>();
+        seat->chatText = t.TextOn("Chat", seat->chatBubble->get_gameObject().Get());
+    }
+    for (const Case& c : { Case{ "ann", 4 }, Case{ "bob", 5 }, Case{ "nobody", -1 } })
+    {
+        SCOPED_TRACE(c.sender);
+        for (const ScriptRef<SeatView>& seat : t.seats)
+            seat->chatText->set_text(ScriptStringNew("").Get());
+        RoomController1::ShowChat("hello", c.sender);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(Room1Table::Shown(t.seats[size_t(i)]->chatText), i == c.seat ? "hello" : "") << "seat " << i;
+    }
+    EXPECT_EQ(scriptapitest::Catch([&] { t.room->ShowNotice("line one\nline two"); }).className, "System.NullReferenceException")
+        << "no notice bubble in this layout";
+    t.room->ShowNotice(""); // an empty notice is ignored
+}
+} // namespace roomcontroller1tests

@@ -7,6 +7,8 @@
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Animation/Animator.h"
@@ -55,6 +57,7 @@ struct RoomController1 : SceneSingleton<RoomController1>
     ScriptRef<OrvexEngine::UI::Selectable> splitButton;
     ScriptRef<Room1CardDealer> cardDealer;
     ScriptRef<OrvexEngine::GameObject> cardPrefab; // pooled for each dealt card
+    ScriptRef<BubbleView> noticeBubble;
     double dealerRoundTotal = 0.0;
     int32_t localSeat = -1;
     int32_t dealerUpCard = -1;
@@ -62,8 +65,9 @@ struct RoomController1 : SceneSingleton<RoomController1>
     bool roundMarker = false;
     std::vector<int32_t> seatsWithCards;
 
-    void Awake() { RegisterInstance(); }
-    void OnDestroy() { ClearInstance(); }
+    // While the room is loaded, the chat lines the application flow receives reach its seats.
+    void Awake();
+    void OnDestroy();
     // Waits the seconds, then sets the animator's closing trigger and hides its object.
     static ScriptCoroutine HideAnimatorAfter(ScriptRef<OrvexEngine::Animator> animator, float seconds);
 
@@ -90,6 +94,21 @@ struct RoomController1 : SceneSingleton<RoomController1>
                           const std::vector<int32_t>& values);
     void RevealDealerCard(int32_t card, int32_t value);
     void AcknowledgeAction(int32_t number);
+    void PassTurn(int32_t number) { SetTurn(number - 1, nullptr); }
+    void StartNewRound(int32_t round);
+    // A further card (hand 1: the second hand, splitting the seat's cards first when it is not
+    // split yet), then the turn.
+    void ShowDealtCard(int32_t number, int32_t card, int32_t value, int32_t splitCard, int32_t splitValue, int32_t hand, int32_t turnNumber);
+    void DealCardLogged(int32_t number, int32_t card, int32_t value, int32_t turnNumber);
+    void SplitHand(int32_t splitCard, int32_t card, int32_t number, int32_t splitValue, int32_t value);
+    void ShowDoubleDown(int32_t number, int32_t turnNumber);
+    void ShowInsurance(int32_t number, double amount);
+    // Seat a against seat b: the local amount line, the result and the chips' way (to the dealer
+    // when a is the dealer seat, from the dealer otherwise).
+    void SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int32_t dealerAmount, double newAmount);
+    void ShowChatMessage(const std::string& message, const std::string& sender);
+    void ShowNotice(const std::string& text);
+    void ShowPendingNotice() { ShowNotice(GlobalSettings::roomNoticeText); }
 
     // ---- Turn and card helpers (seat indexes) ----
     // The turn to the seat: its highlight, and for the local player's own seat (not the dealer's)
@@ -103,6 +122,11 @@ struct RoomController1 : SceneSingleton<RoomController1>
     // The seat view of the index; the index error outside the list, the null-reference error for
     // a destroyed view.
     SeatView& SeatAtIndex(int32_t seat);
+    // The badge shown and closed again 0.75 s later (a seat without it skips it).
+    void ShowBadge(const ScriptRef<OrvexEngine::Animator>& badge);
+    // The seat's result shown (hidden 3 s later), its bet node hidden, the dealer's chips thrown
+    // towards the other seat.
+    void SettleFromDealer(int32_t seat, int32_t towards, double amount);
     // Every pooled child of the parent back to the pool (hand cards renamed first).
     static void ReturnToPool(OrvexEngine::GameObject* parent, bool hand);
 
