@@ -97,12 +97,24 @@ ui::Text* LabelOn(api::GameObject* object)
     return Need(text);
 }
 
+// The scene's services: a scene without them ends the command with the null-reference error.
+template<class T>
+T& Service()
+{
+    T* service = T::GetInstance();
+    if (service == nullptr)
+        RaiseNullReferenceError();
+    return *service;
+}
+UIManager& Ui() { return Service<UIManager>(); }
+void PlaySound(int32_t sound) { Service<SoundController>().PlaySound(sound, false, 0.0f); }
+
 LocalPlayerInfo* Local() { return PlayerRegistry::GetInstance()->GetLocalPlayer(); }
 bool LocalSeated() { return Local()->seated; }
 void HideLoadingWhenSeated()
 {
     if (LocalSeated())
-        UIManager::GetInstance()->HideLoading(true);
+        Ui().HideLoading(true);
 }
 
 // Where a seat's bet chips are stacked: its bet node's local position.
@@ -168,7 +180,6 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     int32_t index = 0;
     while (index < R1::kCommandCount && command != R1::kCommands[index])
         ++index;
-    UIManager* manager = UIManager::GetInstance();
     switch (index)
     {
     case 0: // SeatTaken
@@ -448,14 +459,14 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         return;
     }
     case 26: // ErrorMessage
-        manager->HideLoading(true);
-        manager->ShowMessage(Localization::Get(R1::kErrorKey));
+        C::Ui().HideLoading(true);
+        C::Ui().ShowMessage(Localization::Get(R1::kErrorKey));
         return;
     case 27: // LeftTable
         if (!C::LocalSeated())
             localSeat = -1;
-        manager->HideLoading(true);
-        manager->ShowMessageWithCallback(Localization::Get(R1::kLeftTableKey), &RoomController1::AlwaysTrue);
+        C::Ui().HideLoading(true);
+        C::Ui().ShowMessageWithCallback(Localization::Get(R1::kLeftTableKey), &RoomController1::AlwaysTrue);
         return;
     default: // not a command of this room
         return;
@@ -492,8 +503,8 @@ void RoomController1::ShowServerError(int32_t code)
         text = R1::kError306;
     else
         text = Localization::Get(R1::kGeneralErrorKey);
-    UIManager::GetInstance()->ShowMessage(text);
-    UIManager::GetInstance()->HideLoading(true);
+    roomcontroller1::Ui().ShowMessage(text);
+    roomcontroller1::Ui().HideLoading(true);
 }
 
 // ---- Table operations -----------------------------------------------------------------------------
@@ -516,7 +527,7 @@ void RoomController1::SeatPlayer(const std::string& name, int32_t number, double
     C::LogPlain(name + R1::kSeatLogFirst + name + R1::kSeatLogSecond + local->GetName());
     if (name == local->GetName())
     {
-        UIManager::GetInstance()->ClosePanel(R1::kBetPanel, nullptr);
+        C::Ui().ClosePanel(R1::kBetPanel, nullptr);
         for (const ScriptRef<SeatView>& view : seats)
             if (IsAlive(view.Get()) && IsAlive(view->sitButton.Get()))
                 view->sitButton->SetActive(false);
@@ -527,7 +538,7 @@ void RoomController1::SeatPlayer(const std::string& name, int32_t number, double
         local->SetAmount(local->GetAmount() - chips);
         localSeat = s;
         C::Interactable(seatedButton, true);
-        UIManager::GetInstance()->HideLoading(true);
+        C::Ui().HideLoading(true);
         return;
     }
     auto player = std::make_shared<PlayerInfo>(name);
@@ -561,8 +572,8 @@ void RoomController1::ClearSeatOfPlayer(int32_t number)
         seatsWithCards.push_back(index);
     if (player->GetFlag())
     {
-        UIManager::GetInstance()->HideLoading(true);
-        UIManager::GetInstance()->ClosePanel(R1::kBetPanel, nullptr);
+        C::Ui().HideLoading(true);
+        C::Ui().ClosePanel(R1::kBetPanel, nullptr);
         C::Show(actionPanel.Get(), false);
         local->seated = false;
         local->SetOption2(false);
@@ -601,7 +612,7 @@ void RoomController1::StartBetTimer(int32_t seconds)
     C::SetText(C::Need(caption), Localization::Get(R1::kCountdownKey));
     betTimerText->get_gameObject()->SetActive(seconds != 0);
     LocalPlayerInfo* local = C::Local();
-    UIManager* manager = UIManager::GetInstance();
+    UIManager* manager = &C::Ui();
     if (local->seated && local->GetOption2() && localSeat != DealerSeat && !manager->IsPanelOpen(R1::kBetPanel))
         manager->OpenPanel(R1::kBetPanel, nullptr);
 }
@@ -621,13 +632,13 @@ void RoomController1::PlaceBet(int32_t number, int32_t amount)
     namespace C = roomcontroller1;
     namespace R1 = Room1Literals;
     const int32_t s = number - 1;
-    SoundController::GetInstance()->PlaySound(R1::kBetSound, false, 0.0f);
+    C::PlaySound(R1::kBetSound);
     SeatView& seat = SeatAtIndex(s);
     if (s == localSeat)
     {
         C::Local()->SetOption2(false);
         LocalBet = amount;
-        UIManager::GetInstance()->ClosePanel(R1::kBetPanel, nullptr);
+        C::Ui().ClosePanel(R1::kBetPanel, nullptr);
     }
     const OrvexEngine::Vector3 target = C::SeatChipTarget(seat);
     seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
@@ -676,7 +687,7 @@ void RoomController1::ShowDealtCard(int32_t number, int32_t card, int32_t value,
                                     int32_t turnNumber)
 {
     namespace C = roomcontroller1;
-    UIManager::GetInstance()->HideLoading(true);
+    C::Ui().HideLoading(true);
     const int32_t s = number - 1;
     SeatView& seat = SeatAtIndex(s);
     Room1CardDealer* dealer = C::Need(cardDealer);
@@ -744,7 +755,7 @@ void RoomController1::ShowInsurance(int32_t number, double amount)
     if (s == localSeat && C::LocalSeated())
     {
         C::Interactable(insuranceButton, false);
-        UIManager::GetInstance()->HideLoading(true);
+        C::Ui().HideLoading(true);
     }
 }
 
@@ -830,7 +841,7 @@ void RoomController1::ShowBadge(const ScriptRef<OrvexEngine::Animator>& badge)
 
 void RoomController1::AcknowledgeAction(int32_t number)
 {
-    UIManager::GetInstance()->HideLoading(true);
+    roomcontroller1::Ui().HideLoading(true);
     SetTurn(number - 1, nullptr);
 }
 
@@ -886,7 +897,7 @@ void RoomController1::SetTurn(int32_t seat, const CardDealtPayload* cards)
                     held.push_back(card);
             C::Interactable(splitButton, HasPair(held) && !view->isSplit);
         }
-        SoundController::GetInstance()->PlaySound(R1::kTurnSound, false, 0.0f);
+        C::PlaySound(R1::kTurnSound);
     }
 }
 

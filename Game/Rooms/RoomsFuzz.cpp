@@ -41,14 +41,16 @@ bool Start()
     return true;
 }
 
+// Kept for the whole run and never released: the script runtime's storage is gone by the time
+// static destructors would run.
 Game::RoomController1* Room()
 {
-    static ScriptRef<Game::RoomController1> room = [] {
+    static Game::RoomController1* room = [] {
         ScriptRef<Game::RoomController1> made = OrvexEngine::NewScriptObject<Game::RoomController1>();
         made->seats.resize(8);
-        return made;
+        return made.Detach();
     }();
-    return room.Get();
+    return room;
 }
 
 template<class T>

@@ -39,7 +39,22 @@ void SetLabel(const ScriptRef<ui::Text>& label, const std::string& text)
         label->set_text(Text(text).Get());
 }
 
-void PlayClick() { SoundController::GetInstance()->PlaySound(1, false, 0.0f); }
+// The scene's services: a scene without them is the null-reference error.
+UIManager& Ui()
+{
+    UIManager* manager = UIManager::GetInstance();
+    if (manager == nullptr)
+        RaiseNullReferenceError();
+    return *manager;
+}
+
+void PlayClick()
+{
+    SoundController* sounds = SoundController::GetInstance();
+    if (sounds == nullptr)
+        RaiseNullReferenceError();
+    sounds->PlaySound(1, false, 0.0f);
+}
 
 // The slider's value in the field (plain digits, so the confirmation reads it back as typed).
 std::string AmountText(float value) { return PlainNumberText(double(std::nearbyint(value))); }
@@ -97,7 +112,7 @@ void TableBuyInPanel::OnHide(ScriptObject* data)
     ViewBehaviour::OnHide(data);
     if (tablebuyinpanel::api::Object::op_Implicit(panelRoot.Get()))
         panelRoot->SetActive(false);
-    UIManager::GetInstance()->HideLoading(true);
+    tablebuyinpanel::Ui().HideLoading(true);
 }
 
 void TableBuyInPanel::OnSliderChanged()
@@ -137,7 +152,7 @@ void TableBuyInPanel::OnConfirmClicked()
         T::api::Debug::LogError(T::Text(T::lit::kNoTableError).Get());
         return;
     }
-    UIManager* manager = UIManager::GetInstance();
+    UIManager* manager = &T::Ui();
     const std::string typed = T::api::Object::op_Implicit(amountInput.Get()) ? T::TextOf(amountInput->get_text()) : std::string();
     if (TrimBlanks(typed).empty())
     {
@@ -171,7 +186,7 @@ void TableBuyInPanel::OnConfirmClicked()
 void TableBuyInPanel::OnCloseClicked()
 {
     tablebuyinpanel::PlayClick();
-    UIManager::GetInstance()->ClosePanel(kTableBuyInPanelId, nullptr);
+    tablebuyinpanel::Ui().ClosePanel(kTableBuyInPanelId, nullptr);
 }
 
 void RegisterTableBuyInPanelClass()
