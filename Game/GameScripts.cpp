@@ -28,6 +28,7 @@
 #include "Game/Table/Effects/Room3CardDealer.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Components/MusicPlayer.h"
@@ -166,4 +167,5 @@ void RegisterGameScriptClasses()
     Game::TextPicClass();
     Game::RegisterTableScreenClasses();
     Game::RegisterHelperClasses();
+    Game::RegisterTableBuyInPanelClass();
 }

@@ -688,6 +688,10 @@ inline constexpr const char kTextAssetLoadFailedFirst[] = "ResourceUtil: loading
 inline constexpr const char kTextAssetLoadFailedSecond[] = " failed: ";
 // ResourceUtil.LoadLocalization's warning before it loads.
 inline constexpr const char kLoadLocalizationLine[] = "ResourceUtil: loading the localisation table";
+// The error lines of ResourceUtil.LoadGameObject (path follows; on a failure the separator
+// above and the message) and of LoadTypedAsset.
+inline constexpr const char kGameObjectLoadFailed[] = "ResourceUtil: no prefab could be loaded from ";
+inline constexpr const char kTypedAssetLoadFailed[] = "ResourceUtil: loading the texture ";
 } // namespace Rooms
 
 // ==== Game application flow: shared components ================================
@@ -2541,6 +2545,15 @@ namespace ChipFlight
 {
 inline constexpr const char kChipArrivedMethod[] = "OnChipArrived";
 } // namespace ChipFlight
+// ---- The data-table registry ----
+namespace DataTables
+{
+// EnsureLocalization's table: its name, its resource, and its error line's prefix (the message
+// follows).
+inline constexpr const char kEnsuredTableName[] = "Localization";
+inline constexpr const char kEnsuredTableResource[] = "Text/Localization";
+inline constexpr const char kEnsureFailedPrefix[] = "DataTableRegistry: the localisation table could not be loaded: ";
+} // namespace DataTables
 } // namespace GameLiterals
 
 namespace GameLiterals
@@ -2562,4 +2575,24 @@ inline constexpr int32_t kNoticePanelId = 14;
 inline constexpr const char kNoticeKey[] = "account_notice";
 inline constexpr const char kNoticeJoin[] = " / ";
 } // namespace AccountNotice
+// ---- The shared table buy-in panel ----
+namespace SharedPanels
+{
+// The labels' formats ({0}: the amount) and the refusals' messages.
+inline constexpr const char kBalanceFormatKey[] = "tablebuyin_balance";
+inline constexpr const char kMaximumFormatKey[] = "tablebuyin_maximum";
+inline constexpr const char kEmptyAmountKey[] = "tablebuyin_empty";
+inline constexpr const char kAboveMaximumKey[] = "tablebuyin_above_maximum";
+inline constexpr const char kBelowLowerLimitKey[] = "tablebuyin_below_minimum";
+inline constexpr const char kNoTableError[] = "TableBuyInPanel: no table to buy in to";
+// The request: its command, its parameters' keys, the session setting it carries, and the one
+// scene it is sent from.
+inline constexpr const char kBuyInCommand[] = "tableBuyIn";
+inline constexpr const char kCommandKey[] = "cmd";
+inline constexpr const char kAmountKey[] = "am";
+inline constexpr const char kTableKey[] = "tid";
+inline constexpr const char kSessionKey[] = "sk";
+inline constexpr int32_t kSessionSetting = 1;
+inline constexpr const char kSendScene[] = "TableB";
+} // namespace SharedPanels
 } // namespace GameLiterals

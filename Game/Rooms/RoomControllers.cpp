@@ -23,6 +23,7 @@ void RegisterRoomControllerClasses()
     if (ScriptClassFromName(image, "", "RoomController1") != nullptr)
         return;
     RegisterSeatViewClasses();
+    RegisterRoom1PayloadClasses();
     ScriptClass* behaviour = api::ScriptClassOf<api::MonoBehaviour>();
     ScriptClass* room1 = api::RegisterScriptClassOf<RoomController1>(image, "", "RoomController1", behaviour);
     ScriptAddVoidMethod<RoomController1, &RoomController1::Awake>(room1, "Awake");

@@ -1,17 +1,21 @@
-// The class-wide settings of the room controllers that the network layer and the UI framework
-// use, and the members of rooms 1, 3 and 4 that their card dealers and deal effects read. Done
-// here: room controller 1's newer-client flag and chat display, its seats, card faces, dealer
-// seat and the animator's closing sequence; room controller 2's table size and its click-sound
-// flag of the amount dialog's confirmation; rooms 3 and 4's seats, card faces, own card backs,
-// dealer and banker seats. Not done here: the rooms' command handlers (the game rooms' work).
-// Main thread.
+// The room controllers: room controller 1 (its older-client reply handler, table operations,
+// turn and card helpers and timed sequences), and the class-wide settings and members of rooms 2,
+// 3 and 4 that the network layer, the UI framework and their card dealers read. Not done here:
+// room 1's newer-client path and input, and the other rooms' command handlers. Main thread.
 #pragma once
 
+#include "Game/Rooms/RoomController1Payloads.h"
+#include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Animation/Animator.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Graphics/Text.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,7 +23,11 @@
 
 namespace Game
 {
-// The first room's controller (a behaviour of its scene): hands that count up to 21.
+// The first room's controller (a behaviour of its scene): hands that count up to 21 against a
+// dealer seat, split, insurance and double down. Its older-client reply handler and table
+// operations are in RoomController1.cpp; the landed names stand for the room's own: `seats` for
+// its seat views, `DealerSeat` for the dealer seat index, `UseNewerClient` for the client
+// switch, `HideAnimatorAfter` for the badge's closing sequence.
 struct RoomController1 : SceneSingleton<RoomController1>
 {
     static inline bool UseNewerClient = false;
@@ -28,15 +36,105 @@ struct RoomController1 : SceneSingleton<RoomController1>
     static inline std::function<void(const std::string&, const std::string&)> ShowChat;
     // The dealer's seat (its hidden opening card).
     static inline int32_t DealerSeat = 3;
+    // The server's seat positions 1 to 6 as the room's 1-based seat numbers.
+    static inline int32_t SeatTable[6] = { 1, 4, 5, 6, 7, 8 };
+    // The local player's bet in the current round.
+    static inline double LocalBet = 0.0;
 
     std::vector<ScriptRef<SeatView>> seats;
     // Children: the card faces, named rank name, separator, suit name.
     ScriptRef<OrvexEngine::GameObject> cardFaces;
+    ScriptRef<OrvexEngine::UI::Text> balanceText;
+    ScriptRef<OrvexEngine::UI::Text> roundNumberText;
+    ScriptRef<OrvexEngine::UI::Text> betTimerText; // its first child holds the caption
+    ScriptRef<OrvexEngine::UI::Text> seatInfoText;
+    ScriptRef<OrvexEngine::GameObject> actionPanel;
+    ScriptRef<OrvexEngine::GameObject> bannerObject; // its named child holds the winner text
+    ScriptRef<OrvexEngine::UI::Selectable> seatedButton;
+    ScriptRef<OrvexEngine::UI::Selectable> twoCardButtonA;
+    ScriptRef<OrvexEngine::UI::Selectable> twoCardButtonB;
+    ScriptRef<OrvexEngine::UI::Selectable> insuranceButton;
+    ScriptRef<OrvexEngine::UI::Selectable> splitButton;
+    ScriptRef<Room1CardDealer> cardDealer;
+    ScriptRef<OrvexEngine::GameObject> cardPrefab; // pooled for each dealt card
+    ScriptRef<BubbleView> noticeBubble;
+    double dealerRoundTotal = 0.0;
+    int32_t localSeat = -1;
+    int32_t dealerUpCard = -1;
+    bool bettingOpen = false;
+    bool roundMarker = false;
+    std::vector<int32_t> seatsWithCards;
 
-    void Awake() { RegisterInstance(); }
-    void OnDestroy() { ClearInstance(); }
+    // While the room is loaded, the chat lines the application flow receives reach its seats.
+    void Awake();
+    void OnDestroy();
     // Waits the seconds, then sets the animator's closing trigger and hides its object.
     static ScriptCoroutine HideAnimatorAfter(ScriptRef<OrvexEngine::Animator> animator, float seconds);
+
+    // ---- The older client's replies ----
+    // One extension reply: JSON replies only; the command is matched exactly (letter case
+    // included) and its payload read. A failure (a seat or list index outside the room's, a
+    // missing payload or element) ends that command with one error line; what it did stays.
+    void OnExtensionResponse(const std::any& data, const std::string& format);
+    void HandleCommand(const std::string& command, const std::string& json);
+
+    // ---- Seat numbers and errors ----
+    static int32_t ToLocalSeat(int32_t serverSeat);
+    static int32_t ToServerSeat(int32_t seat);
+    static void ShowServerError(int32_t code);
+    static bool AlwaysTrue() { return true; }
+
+    // ---- Table operations (seat numbers 1-based) ----
+    void SeatPlayer(const std::string& name, int32_t number, double chips);
+    void ClearSeatOfPlayer(int32_t number);
+    void StartBetTimer(int32_t seconds);
+    void StopBetTimer(int32_t seconds);
+    void PlaceBet(int32_t number, int32_t amount);
+    void DealInitialCards(int32_t dealerCard, int32_t turnNumber, const std::vector<int32_t>& first, const std::vector<int32_t>& second,
+                          const std::vector<int32_t>& values);
+    void RevealDealerCard(int32_t card, int32_t value);
+    void AcknowledgeAction(int32_t number);
+    void PassTurn(int32_t number) { SetTurn(number - 1, nullptr); }
+    void StartNewRound(int32_t round);
+    // A further card (hand 1: the second hand, splitting the seat's cards first when it is not
+    // split yet), then the turn.
+    void ShowDealtCard(int32_t number, int32_t card, int32_t value, int32_t splitCard, int32_t splitValue, int32_t hand, int32_t turnNumber);
+    void DealCardLogged(int32_t number, int32_t card, int32_t value, int32_t turnNumber);
+    void SplitHand(int32_t splitCard, int32_t card, int32_t number, int32_t splitValue, int32_t value);
+    void ShowDoubleDown(int32_t number, int32_t turnNumber);
+    void ShowInsurance(int32_t number, double amount);
+    // Seat a against seat b: the local amount line, the result and the chips' way (to the dealer
+    // when a is the dealer seat, from the dealer otherwise).
+    void SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int32_t dealerAmount, double newAmount);
+    void ShowChatMessage(const std::string& message, const std::string& sender);
+    void ShowNotice(const std::string& text);
+    void ShowPendingNotice() { ShowNotice(GlobalSettings::roomNoticeText); }
+
+    // ---- Turn and card helpers (seat indexes) ----
+    // The turn to the seat: its highlight, and for the local player's own seat (not the dealer's)
+    // the action panel with the buttons its cards allow; the cards offer a split on a pair.
+    void SetTurn(int32_t seat, const CardDealtPayload* cards);
+    // A pooled card with the card's face in the seat's hand; true when a face-up card was dealt.
+    bool DealCardToSeat(int32_t card, int32_t seat, bool visible, bool firstHand);
+    static bool HasPair(const std::vector<int32_t>& cards);
+    // A card's points: 1 for an ace, the rank + 1 clamped to 2 to 10 otherwise.
+    static int32_t CardPoints(int32_t card);
+    // The seat view of the index; the index error outside the list, the null-reference error for
+    // a destroyed view.
+    SeatView& SeatAtIndex(int32_t seat);
+    // The badge shown and closed again 0.75 s later (a seat without it skips it).
+    void ShowBadge(const ScriptRef<OrvexEngine::Animator>& badge);
+    // The seat's result shown (hidden 3 s later), its bet node hidden, the dealer's chips thrown
+    // towards the other seat.
+    void SettleFromDealer(int32_t seat, int32_t towards, double amount);
+    // Every pooled child of the parent back to the pool (hand cards renamed first).
+    static void ReturnToPool(OrvexEngine::GameObject* parent, bool hand);
+
+    // ---- Timed sequences ----
+    ScriptCoroutine HideAfterDelay(ScriptRef<OrvexEngine::GameObject> object, bool countDealer);
+    ScriptCoroutine ResetTable();
+    // The winner banner's fade step: the banner's and the text's alpha; at 0.05 or below it goes.
+    void FadeBanner(OrvexEngine::UI::Text* text, float value);
 };
 
 struct RoomController2

@@ -169,6 +169,23 @@ struct SeatView : OrvexEngine::MonoBehaviour
     ScriptCoroutine ReturnChipsSequence(float x, float y, float seconds);
     // The denomination templates' parent (children named by the chip's value).
     ScriptRef<OrvexEngine::GameObject> denominationTemplates;
+
+    // ---- The first room's hands (rows A and B), result, turn mark and badges ----
+    bool inRound = false;
+    bool isSplit = false;
+    bool statusShown = false;
+    ScriptRef<OrvexEngine::GameObject> turnHighlight;
+    ScriptRef<OrvexEngine::GameObject> resultObject;
+    ScriptRef<OrvexEngine::UI::Text> resultText;
+    ScriptRef<OrvexEngine::GameObject> insuranceChipContainer; // may be missing
+    ScriptRef<OrvexEngine::Animator> badgeA;
+    ScriptRef<OrvexEngine::Animator> badgeB;
+    ScriptRef<OrvexEngine::Animator> badgeC;
+    ScriptRef<OrvexEngine::Animator> doubleDownBadge;
+    ScriptRef<OrvexEngine::Animator> insuranceBadge;
+    ScriptRef<OrvexEngine::Animator> splitBadge;
+    ScriptRef<OrvexEngine::Animator> hiddenBadge1;
+    ScriptRef<OrvexEngine::Animator> hiddenBadge2;
 };
 
 // The chips an amount breaks into, largest first: 100000, 50000, 10000, 5000 and 1000 (a rest

@@ -1,0 +1,101 @@
+// Fuzz target: the first room's older-client reply handler on random input. The first byte picks
+// the room's command (one of its 28, or none: the text's own command stands) and the format (JSON
+// or another); the rest is the reply's JSON text, which is also read into every payload class.
+// The room has seat views (a free seat list of eight) without their elements, so every command
+// that reaches a seat ends at its first missing element or at a seat number outside the room:
+// the handler logs that failure and returns. Any escaping failure, or a crash, is a finding.
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Network/PayloadReader.h"
+#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController1Payloads.h"
+#include "Game/Rooms/RoomControllers.h"
+#include "Game/Services/SceneLoading.h"
+#include "Runtime/Bindings/EngineBindings.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ScriptApi/ScriptApi.h"
+#include "UI/Core/UICore.h"
+
+#include <memory>
+#include <string>
+
+namespace roomsfuzz_detail
+{
+bool Silence(const LogEntry&, void*) { return true; }
+
+bool Start()
+{
+    AddLogListener(&Silence, nullptr);
+    RegisterScriptApiClasses();
+    RegisterEngineBindings();
+    InstallScriptingObjectInterface();
+    StartScriptRuntime("Managed", "Managed", 0, nullptr);
+    OrvexEngine::UI::RegisterUILibraryClasses();
+    RegisterGameScriptClasses();
+    Game::SetSceneLoadCall(+[](const std::string&) {});
+    return true;
+}
+
+// Kept for the whole run and never released: the script runtime's storage is gone by the time
+// static destructors would run.
+Game::RoomController1* Room()
+{
+    static Game::RoomController1* room = [] {
+        ScriptRef<Game::RoomController1> made = OrvexEngine::NewScriptObject<Game::RoomController1>();
+        made->seats.resize(8);
+        return made.Detach();
+    }();
+    return room;
+}
+
+template<class T>
+void ReadPayload(const std::string& text)
+{
+    ScriptRef<ScriptObject> object = Game::PayloadReader::FromJson(text, OrvexEngine::ScriptClassOf<T>());
+    if (object && !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
+        abort();
+}
+
+void Payloads(const std::string& text)
+{
+    ReadPayload<Game::SeatTakenPayload>(text);
+    ReadPayload<Game::BetsOpenedPayload>(text);
+    ReadPayload<Game::RoundResetPayload>(text);
+    ReadPayload<Game::InitialDealPayload>(text);
+    ReadPayload<Game::SeatInfoTextPayload>(text);
+    ReadPayload<Game::SeatAmountsPayload>(text);
+    ReadPayload<Game::CardDealtPayload>(text);
+    ReadPayload<Game::BankCollectedPayload>(text);
+    ReadPayload<Game::WinnerShownPayload>(text);
+}
+} // namespace roomsfuzz_detail
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = roomsfuzz_detail::Start();
+    (void)started;
+    if (size == 0)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse(text.c_str(), text.size());
+    if (reply->document.HasParseError())
+        return 0;
+    const int32_t pick = data[0] % 32;
+    if (pick < Game::Room1Literals::kCommandCount && reply->document.IsObject())
+    {
+        auto& allocator = reply->document.GetAllocator();
+        reply->document.RemoveMember("_cmd");
+        reply->document.AddMember("_cmd", rapidjson::Value(Game::Room1Literals::kCommands[pick], allocator), allocator);
+    }
+    const std::string& json = JsonValueToText(*reply);
+    roomsfuzz_detail::Payloads(json);
+    const char* format = (data[0] & 0x20) != 0 ? LegacyLiterals::kXmlFormat : LegacyLiterals::kJsonFormat;
+    roomsfuzz_detail::Room()->OnExtensionResponse(std::any(reply), format);
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "Game/Shared/DataTableRegistry.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/TextResources.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace datatableregistrytests
+{
+using Game::DataTableRegistry;
+using Game::Localization;
+
+// Each test starts with no table and language 1, and leaves no table behind.
+struct RegistryState
+{
+    RegistryState() { Reset(); }
+    ~RegistryState() { Reset(); }
+    static void Reset()
+    {
+        Localization::Registry().clear();
+        Localization::CurrentTable.reset();
+        Localization::CurrentLanguage = 1;
+    }
+};
+
+TEST(DataTableRegistry, RepeatedLocalizationLoadsKeepTheLookupsWorking)
+{
+    RegistryState state;
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    resources.Add(GameLiterals::Services::kLocalizationResource, "ok,OK,Bien\n");
+    EXPECT_EQ(Localization::Get("ok"), GameLiterals::Services::kTextPlaceholder) << "the default before any load";
+
+    for (int load = 1; load <= 3; ++load)
+    {
+        SCOPED_TRACE(load);
+        LogCapture logs;
+        DataTableRegistry::GetInstance()->LoadLocalization();
+        ASSERT_TRUE(Localization::CurrentTable);
+        EXPECT_TRUE(Localization::CurrentTable->IsLoaded());
+        EXPECT_EQ(Localization::Registry().size(), 1u);
+        EXPECT_EQ(Localization::Registry().at(GameLiterals::Services::kLocalizationResource), Localization::CurrentTable)
+            << "the entry under the name is the table the lookups read";
+        EXPECT_FALSE(logs.Contains(GameLiterals::UIFramework::kLoadTableFailedFirst));
+        EXPECT_EQ(Localization::Get("ok"), "Bien");
+    }
+}
+
+TEST(DataTableRegistry, EnsureLocalizationLoadsOnlyWhatIsMissing)
+{
+    RegistryState state;
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    resources.Add(GameLiterals::DataTables::kEnsuredTableResource, "ok,OK,Bien\n");
+
+    DataTableRegistry::EnsureLocalization();
+    ASSERT_TRUE(Localization::CurrentTable);
+    EXPECT_TRUE(Localization::CurrentTable->IsLoaded());
+    EXPECT_EQ(Localization::Get("ok"), "Bien");
+    std::shared_ptr<Game::IndexedCollectionBase> first = Localization::CurrentTable;
+    DataTableRegistry::EnsureLocalization();
+    EXPECT_EQ(Localization::CurrentTable, first) << "a loaded table stays";
+
+    first->SetLoaded(false);
+    DataTableRegistry::EnsureLocalization();
+    EXPECT_NE(Localization::CurrentTable, first) << "a table that is not loaded is replaced";
+}
+
+TEST(DataTableRegistry, EnsureLocalizationWithoutItsResourceLeavesAnEmptyTable)
+{
+    RegistryState state;
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    LogCapture logs;
+    DataTableRegistry::EnsureLocalization();
+    ASSERT_TRUE(Localization::CurrentTable);
+    EXPECT_TRUE(Localization::CurrentTable->IsEmpty());
+    EXPECT_EQ(Localization::Get("ok"), std::string(GameLiterals::Services::kUnknownTextPrefix) + "ok");
+}
+
+TEST(DataTableRegistry, UnloadAllReleasesEveryTableAndKeepsTheLookupTable)
+{
+    RegistryState state;
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    resources.Add("Text/First", "a,A\n");
+    resources.Add("Text/Second", "b,B\n");
+    std::shared_ptr<Game::IndexedCollectionBase> slot;
+    DataTableRegistry::LoadTables<Game::LocalizationTable>(slot, { "Text/First", "Text/Second" });
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->Count(), 2);
+    EXPECT_EQ(Localization::Registry().size(), 2u);
+    Localization::CurrentTable = slot;
+
+    DataTableRegistry::UnloadAll();
+    EXPECT_TRUE(Localization::Registry().empty());
+    EXPECT_EQ(Localization::CurrentTable, slot);
+    EXPECT_TRUE(slot->IsEmpty()) << "released";
+}
+} // namespace datatableregistrytests

@@ -1,0 +1,50 @@
+// TableBuyInPanel: the view of panel 13, in which the player chooses the chips to bring to a card
+// table before sitting down. Opened with a BuyInLimitsArgs, it shows the balance, the maximum and
+// the lower limit, and lets the amount be set with the slider (in hundredths of its range) or
+// typed; a confirmation checks the typed amount against the shown limits and sends the buy-in
+// command with the table's id over the older game-server client (only from the card table's
+// scene), then shows the loading overlay. Main thread.
+#pragma once
+
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game
+{
+inline constexpr int32_t kTableBuyInPanelId = 13;
+
+struct TableBuyInPanel : ViewBehaviour
+{
+    ScriptRef<OrvexEngine::UI::Text> balanceText;
+    ScriptRef<OrvexEngine::UI::Text> lowerLimitText;
+    ScriptRef<OrvexEngine::UI::Text> maximumText;
+    ScriptRef<OrvexEngine::UI::InputField> amountInput;
+    ScriptRef<OrvexEngine::GameObject> panelRoot;
+    ScriptRef<OrvexEngine::UI::Slider> amountSlider;
+    int32_t tableId;                     // -1 until the panel opens with its argument
+    ScriptRef<ScriptString> chosenAmount; // the amount sent, as a plain number
+
+    void Construct();
+    // Null data only shows the panel; anything but a BuyInLimitsArgs raises the invalid-cast
+    // error.
+    void OnShow(ScriptObject* data);
+    void OnHide(ScriptObject* data);
+    void OnSliderChanged();
+    // The typed amount, capped at the slider's maximum (no lower bound here). A text that is no
+    // number raises the format error.
+    void OnAmountEdited();
+    void OnConfirmClicked();
+    void OnCloseClicked();
+    bool AcceptMessage() { return true; }
+};
+
+// The number an amount label shows (its first run of digits, group separators, sign and point);
+// a label without one raises the format error.
+double ShownAmount(const std::string& label);
+
+void RegisterTableBuyInPanelClass();
+} // namespace Game
