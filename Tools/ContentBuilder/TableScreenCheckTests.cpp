@@ -5,6 +5,8 @@
 // operations, as a snapshot's handling ends in them; the hand-strength meter shows a rank of 5 (its
 // bar half filled in the gold); the screen is still when the shot is taken.
 #include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Services/Localization.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/TableView.h"
@@ -92,8 +94,10 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
         card->SetCard(flop[i][0], flop[i][1]);
         card->SetHidden(false);
     }
-    ScriptRef<Game::HandRankView> meter = screen->GetComponentInChildren<Game::HandRankView>(true);
+    ScriptRef<Game::HandRankView> meter = api::Object::FindObjectOfType<Game::HandRankView>();
     ASSERT_TRUE(meter);
+    // The caption's text from the bundle's texts, as the game has loaded them by the table.
+    Game::ResourceUtil::LoadLocalization();
     meter->Show(5, {});
     headlessplayer::Frames(70); // the cards' flips (two halves of 0.2 s) and the bar's one-second fill
     const imagecheck::Image shot = headlessplayer::LastFrameImage();
@@ -127,6 +131,7 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     }
     const std::string folder = programrun::BuildFolder() + "/screen-checks";
     std::filesystem::create_directories(folder);
+    Game::Localization::CurrentTable.reset();
     const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(shot, "Table", folder, imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
 }

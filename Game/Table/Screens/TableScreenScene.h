@@ -39,7 +39,7 @@ inline constexpr float kTableScreenMeterPlace[4] = { 14.0f, 60.0f, 150.0f, 34.0f
 inline constexpr float kTableScreenStickerButtonPlace[4] = { 176.0f, 60.0f, 34.0f, 34.0f };
 inline constexpr float kTableScreenStickerPanelPlace[4] = { 0.0f, -20.0f, 300.0f, 64.0f };
 inline constexpr const char* kTableScreenStickers[][2] = {
-    { "Star", "Art/Icons/Star" }, { "Trophy", "Art/Icons/Trophy" }, { "Coin", "Art/Icons/Coin" }, { "Chat", "Art/Icons/Chat" }, { "Bell", "Art/Icons/Bell" },
+    { "Star", "Art/Stickers/Star" }, { "Trophy", "Art/Stickers/Trophy" }, { "Coin", "Art/Stickers/Coin" }, { "Chat", "Art/Stickers/Chat" }, { "Bell", "Art/Stickers/Bell" },
 };
 
 // A button's click as a named event through the screen's hub (no arguments).
