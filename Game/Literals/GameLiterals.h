@@ -2531,3 +2531,22 @@ inline constexpr const char TriggerClose[] = "Close";
 inline constexpr const char MethodCardLanded[] = "OnCardLanded";
 } // namespace DealEffects
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// ---- Three-card table ----
+namespace ThreeCardTable
+{
+// The hand names of the hand strength meter, strongest first.
+inline constexpr const char kLocHandSameFaceTriple[] = "three_card_hand_same_face_triple";
+inline constexpr const char kLocHandThreeFaces[] = "three_card_hand_three_faces";
+inline constexpr const char kLocHandSmallTen[] = "three_card_hand_small_ten";
+inline constexpr const char kLocHandTenPoints[] = "three_card_hand_ten_points";
+inline constexpr const char kLocHandPoints[] = "three_card_hand_points";
+// Between an ordinary hand's name and its points.
+inline constexpr const char kTextSeparator[] = " ";
+inline constexpr const char kHandStrengthLogPrefix[] = "HandStrengthMeter: rank ";
+inline constexpr int32_t kHandRankCount = 13;
+inline constexpr float kFillSeconds = 1.0f;
+} // namespace ThreeCardTable
+} // namespace GameLiterals

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Table/Screens/HandStrengthMeter.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/ConnectionManager.h"
@@ -377,5 +378,6 @@ void RegisterTableScreenClasses()
     EmptySeatButtonClass();
     ExpandMenuPanelClass();
     RegisterTableScreenSceneClass();
+    HandStrengthMeterClass();
 }
 } // namespace Game
