@@ -2549,4 +2549,17 @@ inline constexpr const char kHandStrengthLogPrefix[] = "HandStrengthMeter: rank 
 inline constexpr int32_t kHandRankCount = 13;
 inline constexpr float kFillSeconds = 1.0f;
 } // namespace ThreeCardTable
+
+// The table's two message records' command and keys.
+namespace TableMessages
+{
+inline constexpr const char kCmdKind2Request[] = "table.kind2";
+inline constexpr int32_t kKind2RequestKind = 2;
+inline constexpr const char kKeyMessageText[] = "text";
+inline constexpr const char kKeySeatNumber[] = "seat";
+inline constexpr const char kKeyMessageValue[] = "value";
+inline constexpr const char kKeyPlayerName[] = "player";
+inline constexpr const char kKeyReplyValue[] = "value";
+inline constexpr const char kKeyReplyList[] = "list";
+} // namespace TableMessages
 } // namespace GameLiterals
