@@ -64,6 +64,7 @@ struct MeterFixture
 
 TEST(HandStrengthMeter, TheFirstRuleThatHoldsDecidesTheHand)
 {
+    gametest::GameScope scope; // the card records are script objects
     struct Case
     {
         const char* name;
@@ -99,6 +100,7 @@ TEST(HandStrengthMeter, TheFirstRuleThatHoldsDecidesTheHand)
 
 TEST(HandStrengthMeter, PointsAndTheHandInfoOfNoHand)
 {
+    gametest::GameScope scope; // the card records are script objects
     const Game::ThreeCardHand none;
     const Game::ThreeCardHand nines = Hand({ 9, 9, 9 });
     EXPECT_EQ(Game::HandStrengthMeter::GetPoints(nullptr), 0);
