@@ -5,7 +5,7 @@
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
-//          [engine options]
+//          [--newer-game-port <port>] [engine options]
 //
 // --frames N runs N frames and quits with status 0; --seconds S ends the run with the first frame
 // that begins S seconds of real time after the first one; --quit-on TEXT ends it with the frame
@@ -23,7 +23,8 @@
 // is the game web servers' list the sign-in asks (base addresses, comma-separated); --game-server
 // the older game server the way into the lobby signs in to (the session's own without it);
 // --open-url is the address the application was opened with, as the shell's URL hand-over
-// reports it (the sign-in screen takes the user name and password from it). The run ends with
+// reports it (the sign-in screen takes the user name and password from it); --newer-game-port is
+// the port whose lobby rows join over the newer game-server client (9933 without it). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
 // argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
 #include "Classes/OrvexAppController.h"
@@ -32,6 +33,7 @@
 #include "Platform/ImagePicker/ImagePicker.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/VRViewer/VRViewer.h"
+#include "Game/Network/RoomJoinFlows.h"
 #include "Game/SignIn/SignInConfiguration.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -57,6 +59,7 @@ struct Options
     std::string pictureFolder;
     std::string webServers;
     std::string gameServer;
+    int32_t newerGamePort = 0; // 0: the game's own
     std::string openUrl;
     bool openUrlGiven = false;
     long pauseAfterFrame = 0;
@@ -154,6 +157,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
         }
+        else if (std::strcmp(a, "--newer-game-port") == 0 && hasValue)
+        {
+            if (!Game::RoomJoinFlow4::ParsePort(argv[++i], options.newerGamePort))
+            {
+                std::fprintf(stderr, "Player: --newer-game-port takes a port of 1 to 65535, not '%s'\n", argv[i]);
+                return false;
+            }
+        }
         else if (std::strcmp(a, "--open-url") == 0 && hasValue)
         {
             options.openUrl = argv[++i];
@@ -177,7 +188,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
-                 std::strcmp(a, "--game-server") == 0)
+                 std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -187,7 +198,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [engine options]\n");
         return false;
     }
     return true;
@@ -215,6 +226,8 @@ int main(int argc, char** argv)
     Game::SignInRunConfiguration::WebServers() = Game::SignInRunConfiguration::ParseWebServers(options.webServers);
     if (!options.gameServer.empty())
         Game::SignInRunConfiguration::ParseGameServer(options.gameServer, Game::SignInRunConfiguration::GameServer());
+    if (options.newerGamePort != 0)
+        Game::RoomJoinFlow4::NewerClientPort = options.newerGamePort;
     if (options.openUrlGiven)
         QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, options.openUrl.c_str(), nullptr);
     wiring.frames = options.frames;

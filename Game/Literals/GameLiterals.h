@@ -2595,4 +2595,32 @@ inline constexpr const char kSessionKey[] = "sk";
 inline constexpr int32_t kSessionSetting = 1;
 inline constexpr const char kSendScene[] = "TableB";
 } // namespace SharedPanels
+// ---- Three-card table ----
+namespace ThreeCardTable
+{
+// The hand names of the hand strength meter, strongest first.
+inline constexpr const char kLocHandSameFaceTriple[] = "three_card_hand_same_face_triple";
+inline constexpr const char kLocHandThreeFaces[] = "three_card_hand_three_faces";
+inline constexpr const char kLocHandSmallTen[] = "three_card_hand_small_ten";
+inline constexpr const char kLocHandTenPoints[] = "three_card_hand_ten_points";
+inline constexpr const char kLocHandPoints[] = "three_card_hand_points";
+// Between an ordinary hand's name and its points.
+inline constexpr const char kTextSeparator[] = " ";
+inline constexpr const char kHandStrengthLogPrefix[] = "HandStrengthMeter: rank ";
+inline constexpr int32_t kHandRankCount = 13;
+inline constexpr float kFillSeconds = 1.0f;
+} // namespace ThreeCardTable
+
+// The table's two message records' command and keys.
+namespace TableMessages
+{
+inline constexpr const char kCmdKind2Request[] = "table.kind2";
+inline constexpr int32_t kKind2RequestKind = 2;
+inline constexpr const char kKeyMessageText[] = "text";
+inline constexpr const char kKeySeatNumber[] = "seat";
+inline constexpr const char kKeyMessageValue[] = "value";
+inline constexpr const char kKeyPlayerName[] = "player";
+inline constexpr const char kKeyReplyValue[] = "value";
+inline constexpr const char kKeyReplyList[] = "list";
+} // namespace TableMessages
 } // namespace GameLiterals

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/ServerClientAdapter.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -344,6 +345,15 @@ void ConnectionManager::Awake()
     busy = false;
     deadline = 0.0f;
     CreateClient();
+    // A scene entered over a connection the previous scene opened plays on it.
+    if (ConnectionHandOver::Waiting() != nullptr)
+    {
+        if (auto* adapter = dynamic_cast<ServerClientAdapter*>(client.get()))
+        {
+            kind = kConnectionKindServerClient;
+            adapter->Adopt(ConnectionHandOver::Take());
+        }
+    }
     OrvexEngine::Application::set_runInBackground(true);
 }
 

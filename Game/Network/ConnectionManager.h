@@ -97,6 +97,8 @@ struct ConnectionManager : OrvexEngine::MonoBehaviour
     std::string GetClientVersion();
 
     // ---- Engine messages ----
+    // Makes the client; a connection handed over by the previous scene becomes its connection
+    // (docs/game-table-screens.md).
     void Awake();
     void Update();
     void Teardown(); // run as OnDestroy

@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"
@@ -266,6 +267,23 @@ void RoomJoinFlow2::JoinSteps(bool reconnecting)
 
 bool& RoomJoinFlow4::Joined() { return RoomJoinFlags::Flow4; }
 
+bool RoomJoinFlow4::ParsePort(const std::string& text, int32_t& port)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    int32_t value = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535)
+        return false;
+    port = value;
+    return true;
+}
+
 void RoomJoinFlow4::Join()
 {
     JoinFlowClickSound();
@@ -403,6 +421,9 @@ void RoomJoinFlow4::OnNewerRoomJoined(const std::any& room)
     record->UpperLimit = limit * 100.0;
     record->FirstStake = first;
     record->SecondStake = second;
+    // The table scene plays on this connection: signed in and in the room (its manager takes it).
+    if (LoginFlow* flow = LoginFlow::FindInstance())
+        ConnectionHandOver::TakeFromLoginFlow(*flow);
     LoadSceneAsync(Literals::kKind4TableScene);
 }
 

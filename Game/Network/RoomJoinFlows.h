@@ -78,14 +78,17 @@ struct RoomJoinFlow2 : RoomJoinRow
 // Kind 4: over the older client (the shared reconnection in one coroutine, the lobby room
 // entered again even on the same host) or, when the row's port is the newer client's, over the
 // login flow: connect and sign in when needed, then join the room; once the newer client
-// confirms the join, the row fills the selected kind-4 record from its stakes and limit labels
-// and loads the table scene.
+// confirms the join, the row fills the selected kind-4 record from its stakes and limit labels,
+// hands the login flow's connection over to the table scene (ConnectionHandOver) and loads it.
 struct RoomJoinFlow4 : RoomJoinRow
 {
     ScriptRef<OrvexEngine::UI::Text> StakesLabel;
     ScriptRef<OrvexEngine::UI::Text> LimitLabel;
-    // The newer client's port: a row on it joins over the login flow.
+    // The newer client's port: a row on it joins over the login flow. A run setting (the
+    // Player's --newer-game-port), 9933 unless the run names another.
     static inline int32_t NewerClientPort = 9933;
+    // A port of 1 to 65535 in decimal digits; false (the port unchanged) otherwise.
+    static bool ParsePort(const std::string& text, int32_t& port);
     static bool& Joined();
     void Join();
     ScriptCoroutine JoinOverLegacyClient(std::string host, int32_t port, std::string name);

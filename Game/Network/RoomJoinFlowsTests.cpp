@@ -4,6 +4,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
@@ -11,6 +12,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Tables/TableCommand.h"
 #include "ServerClient/Data/ServerRoom.h"
+#include "ServerClient/Transport/ServerClientFacade.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -154,6 +156,7 @@ struct SceneLoadRecorder
     ~SceneLoadRecorder()
     {
         SetSceneLoadCall(nullptr);
+        ConnectionHandOver::Drop();
         RoomJoinFlow4::NewerClientPort = 9933;
         RoomController1::UseNewerClient = false;
     }
@@ -220,12 +223,17 @@ TEST(RoomJoinFlow4, OnTheNewerClientTheRowSignsInThroughTheLoginFlowAndFillsTheK
     row->Join();
     EXPECT_TRUE(RoomController1::UseNewerClient);
     ASSERT_TRUE(FramesUntil(scope, [&] { return !LoadedScenes().empty(); }));
-    EXPECT_TRUE(flow->loggedIn);
     EXPECT_EQ(flow->userName, "erik");
     EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ GameLiterals::Network::kKind4TableScene });
-    ASSERT_NE(flow->GetClient()->GetLastJoinedRoom(), nullptr);
-    EXPECT_EQ(flow->GetClient()->GetLastJoinedRoom()->Name(), "Table 1");
-    EXPECT_EQ(events->SelectedId, flow->GetClient()->GetLastJoinedRoom()->Id());
+    // The signed-in connection, in the joined room, waits for the table scene's manager.
+    EXPECT_EQ(flow->GetClient(), nullptr);
+    EXPECT_FALSE(flow->loggedIn);
+    ServerClientFacade* handed = ConnectionHandOver::Waiting();
+    ASSERT_NE(handed, nullptr);
+    EXPECT_TRUE(handed->IsConnected());
+    ASSERT_NE(handed->GetLastJoinedRoom(), nullptr);
+    EXPECT_EQ(handed->GetLastJoinedRoom()->Name(), "Table 1");
+    EXPECT_EQ(events->SelectedId, handed->GetLastJoinedRoom()->Id());
     ASSERT_TRUE(events->GroupF.Selection);
     const TableRecord4& record = *events->GroupF.Selection;
     EXPECT_DOUBLE_EQ(record.LowerLimit, 500.0);
@@ -282,5 +290,27 @@ TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
         EXPECT_DOUBLE_EQ(events->GroupF.Selection->SecondStake, c.second);
         EXPECT_DOUBLE_EQ(events->GroupF.Selection->LowerLimit, c.lower);
         EXPECT_EQ(LoadedScenes().size(), 1u);
+    }
+}
+
+// The run's newer-client port, as the Player's option gives it: decimal digits, 1 to 65535.
+TEST(RoomJoinFlow4, TheNewerClientPortSettingTakesOnlyAPortOf1To65535)
+{
+    struct Case
+    {
+        const char* text;
+        bool taken;
+        int32_t port; // after the call (7 when refused: left as it was)
+    } cases[] = {
+        { "9933", true, 9933 }, { "1", true, 1 },       { "65535", true, 65535 }, { "00080", true, 80 },
+        { "0", false, 7 },      { "65536", false, 7 },  { "", false, 7 },         { "-1", false, 7 },
+        { "99 ", false, 7 },    { "123456", false, 7 }, { "0x50", false, 7 },     { "+80", false, 7 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int32_t port = 7;
+        EXPECT_EQ(RoomJoinFlow4::ParsePort(c.text, port), c.taken);
+        EXPECT_EQ(port, c.port);
     }
 }

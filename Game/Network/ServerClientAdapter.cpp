@@ -40,12 +40,21 @@ ServerClientAdapter::~ServerClientAdapter()
         m_Facade->RemoveAllEventListeners();
 }
 
-void ServerClientAdapter::CreateClient()
+void ServerClientAdapter::CreateClient(std::unique_ptr<ServerClientFacade> adopted)
 {
     try
     {
-        m_Facade = std::make_unique<ServerClientFacade>();
-        m_Facade->SetUseHttpTunnel(false);
+        if (adopted)
+        {
+            // Its previous owner's listeners go; the connection, the session and the room stay.
+            m_Facade = std::move(adopted);
+            m_Facade->RemoveAllEventListeners();
+        }
+        else
+        {
+            m_Facade = std::make_unique<ServerClientFacade>();
+            m_Facade->SetUseHttpTunnel(false);
+        }
         struct Registration
         {
             const char* type;
@@ -89,6 +98,20 @@ void ServerClientAdapter::Reset()
     m_Facade->RemoveAllEventListeners();
     m_Facade.reset();
     CreateClient();
+}
+
+void ServerClientAdapter::Adopt(std::unique_ptr<ServerClientFacade> client)
+{
+    if (!client)
+        RaiseArgumentNullError("client");
+    m_LoggingIn = false;
+    if (m_Facade)
+    {
+        m_Facade->Disconnect();
+        m_Facade->RemoveAllEventListeners();
+        m_Facade.reset();
+    }
+    CreateClient(std::move(client));
 }
 
 void ServerClientAdapter::Initialize() { CreateClient(); }

@@ -53,11 +53,16 @@ public:
     std::string GetVersion() override;
     void SetDebug(bool value) override;
 
+    // Takes a client another owner connected and signed in (the adapter's listeners replace
+    // that owner's); the facade in use is dropped. A null client raises the argument-null error.
+    void Adopt(std::unique_ptr<ServerClientFacade> client);
+
     // The facade in use (tests), or null.
     ServerClientFacade* GetFacade() const { return m_Facade.get(); }
 
 private:
-    void CreateClient();
+    // A fresh facade, or the adopted one, with the adapter's listeners.
+    void CreateClient(std::unique_ptr<ServerClientFacade> adopted = nullptr);
     void Reset();
     void Join(const std::string& roomName, const std::string& password, bool spectator, bool second, int32_t roomToLeave);
 

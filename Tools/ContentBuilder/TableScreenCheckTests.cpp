@@ -2,7 +2,11 @@
 // 640 x 480: the felt table, the nine seats (two of them taken: their views show, the other seven
 // show their empty-seat buttons), three board cards face up and the title, against its reference
 // image (Content/Reference/Table.png). The seats and cards are shown through the table view's own
-// operations, as a snapshot's handling ends in them; the screen is still when the shot is taken.
+// operations, as a snapshot's handling ends in them; the hand-strength meter shows a rank of 5 (its
+// bar half filled in the gold); the screen is still when the shot is taken.
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Services/Localization.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/TableView.h"
@@ -90,8 +94,24 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
         card->SetCard(flop[i][0], flop[i][1]);
         card->SetHidden(false);
     }
-    headlessplayer::Frames(40); // the cards' flips: two halves of 0.2 s
+    ScriptRef<Game::HandRankView> meter = api::Object::FindObjectOfType<Game::HandRankView>();
+    ASSERT_TRUE(meter);
+    // The caption's text from the bundle's texts, as the game has loaded them by the table.
+    Game::ResourceUtil::LoadLocalization();
+    meter->Show(5, {});
+    headlessplayer::Frames(70); // the cards' flips (two halves of 0.2 s) and the bar's one-second fill
     const imagecheck::Image shot = headlessplayer::LastFrameImage();
+
+    // The meter's bar, from the canvas's lower left corner: gold in its filled left half, the
+    // dark track in its right half.
+    {
+        const float* place = Game::kTableScreenMeterPlace;
+        const float left = place[0] - float(check::kWidth) / 2.0f, bottom = place[1] - float(check::kHeight) / 2.0f;
+        const uint8_t* filled = check::At(shot, left + place[2] * 0.2f, bottom + 6.0f);
+        const uint8_t* empty = check::At(shot, left + place[2] * 0.8f, bottom + 6.0f);
+        EXPECT_GT(int(filled[0]) - int(filled[2]), 80) << "the filled bar is not gold";
+        EXPECT_GT(int(filled[0]) + int(filled[1]) + int(filled[2]), int(empty[0]) + int(empty[1]) + int(empty[2]) + 150) << "the bar fills past its half";
+    }
 
     // A taken seat shows its plate where its button showed; a free seat still shows its button.
     for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
@@ -111,6 +131,7 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     }
     const std::string folder = programrun::BuildFolder() + "/screen-checks";
     std::filesystem::create_directories(folder);
+    Game::Localization::CurrentTable.reset();
     const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(shot, "Table", folder, imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
 }

@@ -96,6 +96,11 @@ void SeatPlayerState::SetSeatViewShown(MessageHub* context, bool shown) const
     tableparts::SetShown(GetSeatView(context), shown);
 }
 
+void EmptySeatButton::OnClicked()
+{
+    Send(GameLiterals::TablePresenterTexts::kTableEventSeatClicked);
+}
+
 ScriptClass* EmptySeatButtonClass()
 {
     namespace api = OrvexEngine;
@@ -104,6 +109,7 @@ ScriptClass* EmptySeatButtonClass()
         return existing;
     ScriptClass* klass = api::RegisterScriptClassOf<EmptySeatButton>(image, "", "EmptySeatButton", MessagingBehaviourClass());
     ScriptAddField(klass, "seatNumber", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, ScriptFieldOffset(&EmptySeatButton::seatNumber));
+    ScriptAddVoidMethod<EmptySeatButton, &EmptySeatButton::OnClicked>(klass, "OnClicked");
     return klass;
 }
 } // namespace Game

@@ -56,6 +56,8 @@ struct EmptySeatButton : MessagingBehaviour
     int32_t seatNumber = 0; // set in the scene
 
     int32_t GetSeatNumber() const { return seatNumber; }
+    // The button's click: the seat-clicked event through the screen's hub, this button its sender.
+    void OnClicked();
 };
 
 ScriptClass* EmptySeatButtonClass();

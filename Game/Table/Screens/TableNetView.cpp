@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Table/Screens/HandStrengthMeter.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/ConnectionManager.h"
@@ -131,9 +132,29 @@ void TableNetView::StartView()
 void TableNetView::Shutdown()
 {
     ConnectedBehaviour::OnDestroy();
-    GetController().LeaveTable();
+    LeaveOnTeardown();
     CancelInvoke(ScriptStringNew(GameLiterals::TableScreen::kInvokeKeepAlive).Get());
     StopAllCoroutines();
+}
+
+void TableNetView::LeaveOnTeardown()
+{
+    // The screen is going away (another scene loads, or the application ends): the server
+    // still learns that the player left, but nothing here may outlive the teardown. The
+    // controller's own leave would start the leave wait on this dying view, show the loading
+    // overlay over the next scene, or load the lobby in place of the scene being loaded.
+    if (!IsAlive(context.Get()))
+        return;
+    ScriptRef<TablePresenter> controller = ContextController<TablePresenter>(context.Get());
+    if (!IsAlive(controller.Get()) || controller->leaving)
+        return;
+    controller->leaving = true;
+    if (!IsCurrentConnection())
+        return;
+    TableSeatModel* model = GetModel();
+    if (IsAlive(model) && model->AnySeatIsLocal())
+        StandUp();
+    Manager->LeaveRoom(Manager->GetRoomId());
 }
 
 void TableNetView::LeaveViaController()
@@ -357,5 +378,6 @@ void RegisterTableScreenClasses()
     EmptySeatButtonClass();
     ExpandMenuPanelClass();
     RegisterTableScreenSceneClass();
+    HandStrengthMeterClass();
 }
 } // namespace Game

@@ -41,6 +41,9 @@ struct TableNetView : ConnectedView<TableNetView>
     void Start(); // StartView
     void StartView();
     void Shutdown(); // run as OnDestroy
+    // The teardown's leave: a stand-up when seated and the room leave, once, while the
+    // controller has not left yet; no leave wait, no overlay, no scene load.
+    void LeaveOnTeardown();
     void LeaveViaController();
     [[noreturn]] void Unimplemented();
 

@@ -220,4 +220,54 @@ TEST(TableNetView, TheControllersLeaveStandsUpASeatedPlayerFirst)
     screen.presenter->LeaveTable(); // ignored while leaving
     EXPECT_EQ(screen.client->Count("LeaveRoom"), 1u);
 }
+
+// The screen's teardown (another scene loading, or the application ending) tells the server the
+// player left, once, and leaves nothing behind: no leave wait on the dying view, no loading
+// overlay over the next scene, no lobby load in place of the scene being loaded, and no failure
+// when the manager or the context went first.
+TEST(TableNetView, TheTeardownLeavesTheRoomOnceWithoutAWaitAnOverlayOrASceneLoad)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> seated;
+        bool leftBefore;     // the player's own leave ran before the teardown
+        bool managerGone;    // the connection manager was destroyed first
+        bool contextGone;    // the screen's context was destroyed first
+        size_t standUps;     // stand-up requests the teardown sends
+        size_t roomLeaves;   // room leaves the teardown sends
+    };
+    const std::vector<Case> cases = {
+        { "seated: stands up, then leaves the room", { "erin", "dana" }, false, false, false, 1, 1 },
+        { "watching: leaves the room only", { "erin" }, false, false, false, 0, 1 },
+        { "already leaving: nothing more", { "erin", "dana" }, true, false, false, 0, 0 },
+        { "manager gone: nothing to send, no lobby", { "erin", "dana" }, false, true, false, 0, 0 },
+        { "context gone: no controller to ask", { "erin", "dana" }, false, false, true, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableScreen screen;
+        screen.Seats(2, c.seated);
+        if (c.leftBefore)
+            screen.presenter->LeaveTable();
+        screen.ui->HideLoading(true);
+        screen.client->sent.clear();
+        const size_t leavesBefore = screen.client->leftRooms.size();
+        if (c.managerGone)
+            OrvexEngine::Object::DestroyImmediate(static_cast<OrvexEngine::Object*>(screen.manager));
+        if (c.contextGone)
+            OrvexEngine::Object::DestroyImmediate(screen.hub->get_gameObject().Get());
+        LogCapture log;
+        OrvexEngine::Object::DestroyImmediate(screen.view->get_gameObject().Get());
+        screen.scope.Frames(10, 0.5);
+        EXPECT_FALSE(log.Contains("Exception"));
+        EXPECT_TRUE(tablescreentest::LoadedScenes().empty());
+        EXPECT_FALSE(screen.ui->IsLoadingShown());
+        if (c.managerGone)
+            continue;
+        EXPECT_EQ(screen.client->Of(lit::kCmdStandUp).size(), c.standUps);
+        EXPECT_EQ(screen.client->leftRooms.size() - leavesBefore, c.roomLeaves);
+    }
+}
 } // namespace tablenetviewtests

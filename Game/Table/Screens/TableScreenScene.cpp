@@ -3,6 +3,8 @@
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Screens/CardDealer.h"
@@ -22,6 +24,7 @@
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Layout/LayoutGroup.h"
 
 #include <string>
 
@@ -107,6 +110,8 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, ("EmptySeat" + std::to_string(number)).c_str(), Kit::Centre(x, y, 40.0f, 40.0f), Kit::kIconPlus);
     ScriptRef<EmptySeatButton> empty = button->get_gameObject()->AddComponent<EmptySeatButton>();
     empty->seatNumber = number;
+    empty->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnClick(button.Get(), empty.Get(), "OnClicked");
     seat.emptyButton = button->get_transform();
     return seat;
 }
@@ -128,6 +133,58 @@ ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, 
     item->itemName = ScriptStringNew(name);
     item->toggle = toggle;
     return item;
+}
+
+Kit::Place Corner(const float (&at)[4])
+{
+    return Kit::Place{ 0.0f, 0.0f, at[0], at[1], at[2], at[3] };
+}
+
+// The local player's hand strength: the caption over a track whose bar fills from the left.
+void MakeHandMeter(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("HandStrength", canvas, Corner(kTableScreenMeterPlace));
+    ScriptRef<HandRankView> meter = node->AddComponent<HandRankView>();
+    meter->captionLabel =
+        Kit::AddText(Kit::Node("Caption", node.Get(), Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, kTableScreenMeterPlace[2], 18.0f }).Get(), "", Style(12, Kit::kText, true, 3));
+    ScriptRef<api::GameObject> track = Kit::Node("Track", node.Get(), Kit::Place{ 0.0f, 0.0f, 0.0f, 0.0f, kTableScreenMeterPlace[2], 12.0f });
+    Kit::AddImage(track.Get(), Kit::kField, Kit::kTextDark);
+    ScriptRef<ui::Image> bar = Kit::AddImage(Kit::FillNode("Bar", track.Get(), 2.0f).Get(), Kit::kField, Kit::kGold);
+    bar->set_type(ui::Image::Type::Filled);
+    bar->set_fillMethod(ui::Image::FillMethod::Horizontal);
+    bar->set_fillAmount(0.0f);
+    meter->bar = bar;
+}
+
+// The sticker button and the panel it opens: a row of the kit's icons, one button each, built
+// from the template the first time the panel opens.
+void MakeStickers(api::GameObject* canvas, MessageHub* hub)
+{
+    ScriptRef<ui::Button> open = Kit::AddIconButton(canvas, "Stickers", Corner(kTableScreenStickerButtonPlace), Kit::kIconStar);
+    ScriptRef<TableEventButton> raise = open->get_gameObject()->AddComponent<TableEventButton>();
+    raise->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnClick(open.Get(), raise.Get(), "Raise", GameLiterals::TablePresenterTexts::kTableEventOpenStickers);
+
+    const float* at = kTableScreenStickerPanelPlace;
+    ScriptRef<api::GameObject> node = Kit::Node("StickerPanel", canvas, Kit::Centre(at[0], at[1], at[2], at[3]));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<StickerPanel> panel = node->AddComponent<StickerPanel>();
+    panel->hub = ScriptRef<MessageHub>(hub);
+    ScriptRef<api::GameObject> grid = Kit::FillNode("Grid", node.Get(), 8.0f);
+    ScriptRef<ui::HorizontalLayoutGroup> row = grid->AddComponent<ui::HorizontalLayoutGroup>();
+    row->set_spacing(8.0f);
+    row->set_childAlignment(api::TextAnchor::MiddleCenter);
+    row->set_childForceExpandWidth(false);
+    row->set_childForceExpandHeight(false);
+    panel->gridParent = grid->get_transform();
+    ScriptRef<ui::Button> item = Kit::AddIconButton(node.Get(), "StickerTemplate", Kit::Centre(0.0f, 0.0f, 44.0f, 44.0f), Kit::kIconStar);
+    ScriptRef<StickerButton> button = item->get_gameObject()->AddComponent<StickerButton>();
+    button->hub = ScriptRef<MessageHub>(hub);
+    item->get_gameObject()->SetActive(false);
+    panel->itemTemplate = item->get_transform();
+    for (const auto& sticker : kTableScreenStickers)
+        panel->stickers.push_back(StickerEntry{ sticker[0], Kit::LoadTexture(sticker[1]), ScriptRef<api::Object>(Kit::LoadSprite(sticker[1]).Get()) });
+    node->SetActive(false);
 }
 } // namespace tablescreenscene
 
@@ -218,6 +275,9 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     bannerPanel->SetActive(false);
     view->winBanner = win;
 
+    ts::MakeHandMeter(canvas);
+    ts::MakeStickers(canvas, hub.Get());
+
     ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();
     dealer->dealPoint = dealPoint->get_transform();
 
@@ -239,11 +299,22 @@ void TableScreenScene::Start()
     view = BuildTableScreen(self, canvas ? canvas.Get() : self);
 }
 
+void TableEventButton::Raise(ScriptString* eventName)
+{
+    Send(eventName, nullptr);
+}
+
 void RegisterTableScreenSceneClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "TableScreenScene") != nullptr)
         return;
+    ScriptClass* button = OrvexEngine::RegisterScriptClassOf<TableEventButton>(image, "", "TableEventButton", MessagingBehaviourClass());
+    ScriptAddMethod(button, "Raise", { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                    [](void* target, void** args) {
+                        static_cast<TableEventButton*>(target)->Raise(static_cast<ScriptString*>(args[0]));
+                        return ScriptRef<ScriptObject>();
+                    });
     ScriptClass* scene = OrvexEngine::RegisterScriptClassOf<TableScreenScene>(image, "", "TableScreenScene", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
     ScriptAddVoidMethod<TableScreenScene, &TableScreenScene::Start>(scene, "Start");
 }

@@ -3,11 +3,13 @@
 // and balance labels, nine seats round the table (a seat view with its avatar, name and chips
 // plates, two card slots, chip and dealer anchors, and an empty-seat button over it), the five
 // board slots, the pot stacks, the dealer marker, the action bar (two buttons over the raise
-// panel), the pre-action toggles, the win banner, the ticker, and the card dealer with its deal
-// point; then the screen's context (the hub with its model, view and controller) and the network
-// view wired to them. Main thread.
+// panel), the pre-action toggles, the win banner, the ticker, the hand-strength meter, the sticker
+// button and its sticker panel, and the card dealer with its deal point; then the screen's
+// context (the hub with its model, view and controller) and the network view wired to them.
+// Main thread.
 #pragma once
 
+#include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
@@ -30,6 +32,21 @@ inline constexpr float kTableScreenSeatPositions[kTableScreenSeats][2] = {
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.
 TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// Where the meter, the sticker button and the sticker panel sit (lower left corner anchors, the
+// panel from the canvas's centre), and the kit icons the panel offers as stickers, by name.
+inline constexpr float kTableScreenMeterPlace[4] = { 14.0f, 60.0f, 150.0f, 34.0f };
+inline constexpr float kTableScreenStickerButtonPlace[4] = { 176.0f, 60.0f, 34.0f, 34.0f };
+inline constexpr float kTableScreenStickerPanelPlace[4] = { 0.0f, -20.0f, 300.0f, 64.0f };
+inline constexpr const char* kTableScreenStickers[][2] = {
+    { "Star", "Art/Stickers/Star" }, { "Trophy", "Art/Stickers/Trophy" }, { "Coin", "Art/Stickers/Coin" }, { "Chat", "Art/Stickers/Chat" }, { "Bell", "Art/Stickers/Bell" },
+};
+
+// A button's click as a named event through the screen's hub (no arguments).
+struct TableEventButton : MessagingBehaviour
+{
+    void Raise(ScriptString* eventName);
+};
 
 struct TableScreenScene : OrvexEngine::MonoBehaviour
 {

@@ -4,7 +4,10 @@
 // connection (or warning without one).
 #include "Game/Table/Screens/TableScreenScene.h"
 
+#include "Game/Helpers/Table/HandRankView.h"
+#include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Services/Localization.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
@@ -16,7 +19,11 @@
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Rendering/Texture.h"
 #include "ServerClient/Data/TypedObject.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -117,5 +124,65 @@ TEST(TableScreenScene, WithoutAConnectionTheNetworkViewWarnsAndTheScreenStillBui
     ASSERT_NE(screen.view, nullptr);
     EXPECT_TRUE(log.Contains("ConnectionManager"));
     EXPECT_EQ(screen.view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+}
+
+// The screen's button and the named child's click, as a finger's tap would press it.
+void Click(api::GameObject* root, const char* name)
+{
+    ScriptRef<api::Transform> at = root->get_transform()->Find(ScriptStringNew(name).Get());
+    ASSERT_TRUE(at) << name;
+    ScriptRef<api::UI::Button> button = at->GetComponent<api::UI::Button>();
+    ASSERT_TRUE(button) << name;
+    button->get_onClick()->Invoke();
+}
+
+// The meter, the sticker button and panel and the empty seats are the screen's own: the
+// controller fills the meter, the sticker button opens the panel whose tap sends the sticker,
+// and a free seat's tap asks for the balance to sit down with.
+TEST(TableScreenScene, TheMeterTheStickersAndTheFreeSeatsReachTheController)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    ScriptRef<Game::HandRankView> meter = screen.root->GetComponentInChildren<Game::HandRankView>(true);
+    ASSERT_TRUE(meter);
+    ASSERT_TRUE(meter->bar && meter->captionLabel);
+    EXPECT_EQ(meter->bar->get_type(), api::UI::Image::Type::Filled);
+    presenter->ShowBestHand(5, {});
+    screen.scope.Frames(30, 0.05); // the bar's one-second fill
+    EXPECT_EQ(ScriptStringToUtf8(meter->captionLabel->get_text().Get()), Game::Localization::Get(Game::HandRankView::NameKey(5)));
+    EXPECT_NEAR(meter->bar->get_fillAmount(), 0.5f, 1e-3f);
+    presenter->ShowBestHand(-999, {});
+    EXPECT_EQ(meter->bar->get_fillAmount(), 0.0f);
+
+    ScriptRef<Game::StickerPanel> panel = screen.root->GetComponentInChildren<Game::StickerPanel>(true);
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+    std::vector<std::string> expected;
+    for (const auto& sticker : Game::kTableScreenStickers)
+        expected.push_back(sticker[0]);
+    ASSERT_EQ(panel->stickers.size(), expected.size());
+    // The test program has no art kit: small pictures stand in for the kit's icons.
+    for (Game::StickerEntry& entry : panel->stickers)
+        entry.texture = api::Texture2D::New(4, 4);
+    Click(screen.root.Get(), "Stickers");
+    ASSERT_TRUE(panel->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(panel->gridParent);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < panel->gridParent->get_transform()->get_childCount(); ++i)
+        names.push_back(ScriptStringToUtf8(panel->gridParent->get_transform()->GetChild(i)->get_gameObject()->get_name().Get()));
+    EXPECT_EQ(names, expected);
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "StickerPanel/Grid/Trophy");
+    const auto stickers = screen.client->Of(lit::kCmdSticker);
+    ASSERT_EQ(stickers.size(), 1u);
+    EXPECT_EQ(stickers[0]->Parameters->GetText(lit::kKeySticker).value_or(""), panel->StickerId("Trophy"));
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "EmptySeat4");
+    EXPECT_TRUE(presenter->IsSitPending());
+    EXPECT_EQ(presenter->pendingSeat, 4);
+    EXPECT_EQ(screen.client->Of(lit::kCmdGetBalance).size(), 1u);
 }
 } // namespace tablescreenscenetests

@@ -2,12 +2,21 @@
 // requests as the server records them (keys, kinds and values in put order) and the server's
 // replies and pushes turned into the screen's state. Every wait is bounded in wall-clock time.
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/ConnectionHandOver.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlows.h"
+#include "Game/Network/ServerClientAdapter.h"
+#include "Game/Rooms/RoomControllers.h"
+#include "Game/Services/LoginFlow.h"
+#include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
+#include "UI/Core/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -189,5 +198,95 @@ TEST(TableScreenServer, PushedRepliesReachTheirHandlers)
 
     ASSERT_TRUE(live.Push(lit::kCmdNoticeA, 3));
     ASSERT_TRUE(live.screen->FramesUntil([&] { return live.Shown("from the server") == 1; }));
+}
+
+// The lobby's settings and handler the road test changes, as they were.
+struct RoadSettings
+{
+    ~RoadSettings()
+    {
+        Game::ConnectionHandOver::Drop();
+        Game::RoomJoinFlow4::NewerClientPort = 9933;
+        Game::RoomController1::UseNewerClient = false;
+        Game::NetworkEvents::GetInstance()->Callback = nullptr;
+    }
+};
+
+// The road from the lobby's kind-4 row into the table scene: the row signs in over the lobby's
+// login flow and joins the table's room; the lobby goes; the table scene's connection manager
+// takes the handed-over connection, so the screen asks for the state on the same session (one
+// sign-in, one join), seats the snapshot's players, and a tap on a free seat and the sit-down
+// reach the server in order.
+TEST(TableScreenServer, TheLobbysJoinHandsItsConnectionToTheTableSceneWhichPlaysOnIt)
+{
+    tablescreentest::SceneLoadRecorder loads;
+    RoadSettings settings;
+    gametest::GameScope scope;
+    auto server = clienttest::StartServer();
+    ASSERT_TRUE(server);
+    Game::UIManager::GetInstance()->HideLoading(true);
+    Game::RoomJoinFlow4::NewerClientPort = int32_t(server->Port());
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+
+    // The lobby: its login flow and the kind-4 row on the newer server's port.
+    scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
+    auto* row = scope.AddScript<Game::RoomJoinFlow4>(gametest::GameClass("RoomJoinFlow4"));
+    row->RoomLabel = gametest::GameScope::Label("TABLE 1");
+    row->StakesLabel = gametest::GameScope::Label("1K/2K");
+    row->LimitLabel = gametest::GameScope::Label("50");
+    row->Host = ScriptStringNew("127.0.0.1");
+    row->Port = int32_t(server->Port());
+    row->Join();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !tablescreentest::LoadedScenes().empty(); }, 0.002));
+    EXPECT_EQ(tablescreentest::LoadedScenes(), std::vector<std::string>{ GameLiterals::Network::kKind4TableScene });
+    ASSERT_NE(Game::ConnectionHandOver::Waiting(), nullptr);
+    OrvexEngine::Object::DestroyImmediate(row->get_gameObject().Get());
+    OrvexEngine::Object::DestroyImmediate(Game::LoginFlow::FindInstance()->get_gameObject().Get());
+    scope.Frame(0.02);
+    ServerClientFacade* handed = Game::ConnectionHandOver::Waiting();
+    ASSERT_NE(handed, nullptr) << "the lobby's teardown leaves the handed-over connection alone";
+    EXPECT_TRUE(handed->IsConnected());
+
+    // The table scene: its manager wakes on the handed-over connection, then the screen builds.
+    auto* manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+    EXPECT_EQ(Game::ConnectionHandOver::Waiting(), nullptr);
+    auto* adapter = dynamic_cast<Game::ServerClientAdapter*>(manager->client.get());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->GetFacade(), handed) << "the same session: no second sign-in or join";
+    EXPECT_EQ(manager->GetConnectionKind(), Game::kConnectionKindServerClient);
+    EXPECT_TRUE(manager->IsLoggedIn());
+    EXPECT_EQ(manager->GetRoomName(), "Table 1");
+    ScriptRef<OrvexEngine::GameObject> root = scope.MakeObject("Table Screen");
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), root.Get());
+    ASSERT_NE(view, nullptr);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(root->GetComponent<Game::MessageHub>().Get());
+    ASSERT_TRUE(presenter);
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return presenter->boardCards.size() == 3; }, 0.002));
+    EXPECT_EQ(presenter->Seat(2).playerName.value_or(""), "ann");
+    EXPECT_EQ(presenter->Seat(5).playerName.value_or(""), "ben");
+    EXPECT_TRUE(view->GetSeatView(2)->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(view->GetEmptySeatButton(2)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(view->GetEmptySeatButton(3)->get_gameObject()->get_activeSelf());
+
+    // A tap on the free fourth seat asks for the balance; the sit-down follows the dialog.
+    ScriptRef<OrvexEngine::UI::Button> seat = view->GetEmptySeatButton(4)->get_gameObject()->GetComponent<OrvexEngine::UI::Button>();
+    ASSERT_TRUE(seat);
+    seat->get_onClick()->Invoke();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return presenter->sitInDialogSeat == 4; }, 0.002));
+    ScriptRef<Game::TableNetView> net = root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    net->SitDown(4, 1200);
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return presenter->Seat(4).playerName.value_or("") == "dana"; }, 0.002));
+
+    const auto names = gameserver::CommandNames(server->GameRecords("dana"));
+    const auto state = std::find(names.begin(), names.end(), lit::kCmdTableState);
+    ASSERT_NE(state, names.end());
+    const auto balance = std::find(state, names.end(), lit::kCmdGetBalance);
+    ASSERT_NE(balance, names.end());
+    const auto sitDown = std::find(balance, names.end(), lit::kCmdSitDown);
+    ASSERT_NE(sitDown, names.end());
+    const auto sitDowns = gameserver::CommandRecords(server->GameRecords("dana"), lit::kCmdSitDown);
+    ASSERT_EQ(sitDowns.size(), 1u);
+    EXPECT_EQ(gameserver::ValueTexts(sitDowns[0].values), (std::vector<std::string>{ Value(lit::kKeySeat, 4, "4"), Value(lit::kKeyChips, 4, "1200") }));
 }
 } // namespace tablescreenservertests
