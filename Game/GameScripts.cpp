@@ -84,6 +84,8 @@
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"
+#include "Game/Shared/SharedScripts.h"
+#include "Game/TableViews/TableNetController.h"
 
 void RegisterGameScriptClasses()
 {
@@ -166,4 +168,6 @@ void RegisterGameScriptClasses()
     Game::TextPicClass();
     Game::RegisterTableScreenClasses();
     Game::RegisterHelperClasses();
+    Game::RegisterSharedClasses();
+    Game::TableViews::RegisterTableViewsClasses();
 }
