@@ -9,6 +9,7 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -466,5 +467,6 @@ void RegisterTableViewsClasses()
     PokerTableModelClass();
     PokerTableViewClass();
     TableNetControllerClass();
+    IndexedPressElementClass();
 }
 } // namespace Game::TableViews
