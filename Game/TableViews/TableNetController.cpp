@@ -10,6 +10,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/TableViews/IndexedPressElement.h"
+#include "Game/TableViews/TopUpPanel.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -468,5 +469,6 @@ void RegisterTableViewsClasses()
     PokerTableViewClass();
     TableNetControllerClass();
     IndexedPressElementClass();
+    TopUpPanelClass();
 }
 } // namespace Game::TableViews
