@@ -2602,3 +2602,24 @@ inline constexpr const char kLocRequestRefused[] = "table2_request_refused";
 inline constexpr const char kSeatModelFormat[] = "{0}(seat {1}, {2}, {3}, stack {4}, bet {5}, won {6})";
 } // namespace TableViews
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// ==== Shared screens and utilities =============================================
+namespace SharedScreens
+{
+// The web page test screen: its page (a file of the streaming-assets folder), the web view's
+// object, the page's two actions and the add action's argument keys, and the result's texts.
+inline constexpr const char kTestPageFile[] = "webtest.html";
+inline constexpr const char kStreamingAssetsJoin[] = "/";
+inline constexpr const char kTestWebViewObject[] = "WebPageTestView";
+inline constexpr const char kActionClose[] = "close";
+inline constexpr const char kActionAdd[] = "add";
+inline constexpr const char kArgumentA[] = "a";
+inline constexpr const char kArgumentB[] = "b";
+inline constexpr const char kPlusText[] = " + ";
+inline constexpr const char kEqualsText[] = " = ";
+inline constexpr const char kInvalidInputText[] = "Invalid input";
+inline constexpr float kShowSeconds = 0.4f;
+} // namespace SharedScreens
+} // namespace GameLiterals
