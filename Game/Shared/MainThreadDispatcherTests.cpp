@@ -112,18 +112,23 @@ TEST(MainThreadDispatcherThreads, EnqueueFromManyThreadsLosesNothing)
             for (int i = 0; i < kEach; ++i)
                 f.dispatcher->Enqueue([&order, t, i] { order[size_t(t)].push_back(i); });
         });
-    // The main thread drains while the others are still enqueueing.
-    while (true)
+    // The main thread drains while the others are still enqueueing (bounded: a lost action
+    // fails the test instead of hanging it).
+    auto total = [&] {
+        size_t sum = 0;
+        for (const auto& one : order)
+            sum += one.size();
+        return sum;
+    };
+    for (int frame = 0; frame < 100000 && total() < size_t(kThreads * kEach); ++frame)
     {
         f.scope.Frame(0.02);
-        size_t total = 0;
-        for (const auto& one : order)
-            total += one.size();
-        if (total == size_t(kThreads * kEach))
-            break;
+        if (frame % 64 == 63)
+            std::this_thread::yield();
     }
     for (auto& thread : threads)
         thread.join();
+    f.scope.Frame(0.02); // whatever came after the last frame above
     for (int t = 0; t < kThreads; ++t)
     {
         SCOPED_TRACE(t);
