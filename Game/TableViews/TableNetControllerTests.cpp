@@ -64,6 +64,7 @@ TEST(Table2NetController, DecodeCardReadsSuitAndRankAndWarnsOnBadParts)
         std::optional<PlayingCard> card;
         size_t rankWarnings, suitWarnings;
     };
+    gametest::GameScope scope; // the warnings go through the script-side log
     const Case cases[] = {
         { "no card", 0, std::nullopt, 0, 0 },
         { "suit 3 rank 12", 3 * 100000 + 12, PlayingCard{ 3, 12 }, 0, 0 },
