@@ -47,6 +47,8 @@ struct Reader
     {
         if (size_t(end - at) < n)
             return false;
+        if (n == 0)
+            return true; // an empty text or list has no storage to copy into
         std::memcpy(out, at, n);
         at += n;
         return true;
