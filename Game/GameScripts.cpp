@@ -85,6 +85,8 @@
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"
+#include "Game/Shared/SharedScripts.h"
+#include "Game/TableViews/TableNetController.h"
 
 void RegisterGameScriptClasses()
 {
@@ -168,4 +170,6 @@ void RegisterGameScriptClasses()
     Game::RegisterTableScreenClasses();
     Game::RegisterHelperClasses();
     Game::RegisterTableBuyInPanelClass();
+    Game::RegisterSharedClasses();
+    Game::TableViews::RegisterTableViewsClasses();
 }

@@ -2554,6 +2554,73 @@ inline constexpr const char kEnsuredTableName[] = "Localization";
 inline constexpr const char kEnsuredTableResource[] = "Text/Localization";
 inline constexpr const char kEnsureFailedPrefix[] = "DataTableRegistry: the localisation table could not be loaded: ";
 } // namespace DataTables
+// ==== The second poker table variant ===========================================
+namespace TableViews
+{
+// The table protocol's 24 commands, in the order of the controller's handler table (replies
+// carry their request's name; the others are pushed by the server).
+inline constexpr const char kCmdTableState[] = "t2.state";
+inline constexpr const char kCmdSeatRequest[] = "t2.seatRequest";
+inline constexpr const char kCmdSitDown[] = "t2.sitDown";
+inline constexpr const char kCmdStandUp[] = "t2.standUp";
+inline constexpr const char kCmdStackChanged[] = "t2.stack";
+inline constexpr const char kCmdBuyChips[] = "t2.buyChips";
+inline constexpr const char kCmdRequestRefused[] = "t2.refused";
+inline constexpr const char kCmdNewHand[] = "t2.newHand";
+inline constexpr const char kCmdTableNumber[] = "t2.number";
+inline constexpr const char kCmdDeal[] = "t2.deal";
+inline constexpr const char kCmdPlayerAction[] = "t2.action";
+inline constexpr const char kCmdTurn[] = "t2.turn";
+inline constexpr const char kCmdPots[] = "t2.pots";
+inline constexpr const char kCmdCardsShown[] = "t2.cardsShown";
+inline constexpr const char kCmdYourOptions[] = "t2.options";
+inline constexpr const char kCmdShowdown[] = "t2.showdown";
+inline constexpr const char kCmdJackpotChoice[] = "t2.jackpot";
+inline constexpr const char kCmdLabelledAmount[] = "t2.labelledAmount";
+inline constexpr const char kCmdAnnouncement[] = "t2.announcement";
+inline constexpr const char kCmdCounterAmount[] = "t2.counter";
+inline constexpr const char kCmdChat[] = "t2.chat";
+inline constexpr const char kCmdTableNotice[] = "t2.notice";
+inline constexpr const char kCmdDealerMoved[] = "t2.dealer";
+inline constexpr const char kCmdSticker[] = "t2.sticker";
+// Requests without a reply of their own.
+inline constexpr const char kCmdKeepAlive[] = "t2.keepAlive";
+inline constexpr const char kCmdAmountRequest[] = "t2.amountRequest";
+// Request keys.
+inline constexpr const char kKeyJackpotFlag[] = "jackpot";
+inline constexpr const char kKeyAmount[] = "amount";
+inline constexpr const char kKeyAction[] = "action";
+inline constexpr const char kKeyActionAmount[] = "actionAmount";
+inline constexpr const char kKeyChips[] = "chips";
+inline constexpr const char kKeySeat[] = "seat";
+inline constexpr const char kKeyChatText[] = "text";
+inline constexpr const char kKeySticker[] = "sticker";
+// The three action texts of the player-action request.
+inline constexpr const char kActionCall[] = "call";
+inline constexpr const char kActionRaise[] = "raise";
+inline constexpr const char kActionFold[] = "fold";
+// Common reply keys.
+inline constexpr const char kKeyResultCode[] = "code";
+inline constexpr const char kKeyMessage[] = "message";
+inline constexpr const char kKeyReplyData[] = "data";
+// The controller's timings: the keep-alive repeats every 60 s; a leave falls back to the lobby
+// 15 s of fixed time after it started.
+inline constexpr float kKeepAliveSeconds = 60.0f;
+inline constexpr float kLeaveTimeoutSeconds = 15.0f;
+inline constexpr const char kInvokeKeepAlive[] = "SendKeepAlive";
+// Card codes: suit x 100000 + rank; rank 14 is the ace (1).
+inline constexpr int32_t kCardSuitFactor = 100000;
+// Log formats ({0}, {1}: the two values).
+inline constexpr const char kMissingComponentFormat[] = "{0}: no {1} in the scene; the table link stays off.";
+inline constexpr const char kUnknownCommandFormat[] = "Table2: unknown command {0}: {1}";
+inline constexpr const char kInvalidRankFormat[] = "Table2: card rank {0} out of range in code {1}";
+inline constexpr const char kInvalidSuitFormat[] = "Table2: card suit {0} out of range in code {1}";
+// Localisation keys.
+inline constexpr const char kLocConnectionLost[] = "table2_connection_lost";
+inline constexpr const char kLocRequestRefused[] = "table2_request_refused";
+// The record's text form: type, seat, player, display name, stack, bet, winnings.
+inline constexpr const char kSeatModelFormat[] = "{0}(seat {1}, {2}, {3}, stack {4}, bet {5}, won {6})";
+} // namespace TableViews
 } // namespace GameLiterals
 
 namespace GameLiterals
@@ -2623,4 +2690,21 @@ inline constexpr const char kKeyPlayerName[] = "player";
 inline constexpr const char kKeyReplyValue[] = "value";
 inline constexpr const char kKeyReplyList[] = "list";
 } // namespace TableMessages
+// ==== Shared screens and utilities =============================================
+namespace SharedScreens
+{
+// The web page test screen: its page (a file of the streaming-assets folder), the web view's
+// object, the page's two actions and the add action's argument keys, and the result's texts.
+inline constexpr const char kTestPageFile[] = "webtest.html";
+inline constexpr const char kStreamingAssetsJoin[] = "/";
+inline constexpr const char kTestWebViewObject[] = "WebPageTestView";
+inline constexpr const char kActionClose[] = "close";
+inline constexpr const char kActionAdd[] = "add";
+inline constexpr const char kArgumentA[] = "a";
+inline constexpr const char kArgumentB[] = "b";
+inline constexpr const char kPlusText[] = " + ";
+inline constexpr const char kEqualsText[] = " = ";
+inline constexpr const char kInvalidInputText[] = "Invalid input";
+inline constexpr float kShowSeconds = 0.4f;
+} // namespace SharedScreens
 } // namespace GameLiterals
