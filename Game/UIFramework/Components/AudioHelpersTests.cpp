@@ -1,13 +1,19 @@
+// The game's sound helpers over the real audio source calls and the audio engine, its kit
+// headless and stepped: what a helper asks of the source is read back from the native source
+// and heard in the mix.
 #include "Game/UIFramework/Components/AudioHelpers.h"
 
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
-#include "Game/UIFramework/Components/Testing/FakeAudioSource.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace audiohelperstests
 {
@@ -16,29 +22,51 @@ namespace api = OrvexEngine;
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterAudioClasses);
 
-using fakeaudio::FakeSource;
-using fakeaudio::InstallFakeSourceNatives;
-using fakeaudio::Sources;
-
-// Named clips made natively and seen from the script side, and a source on a game object.
+// A source and a listener on one game object, and named clips made natively and seen from the
+// script side.
 struct SpeakerFixture
 {
     componenttest::ComponentScope scope;
     audiotestscene::AudioTestScene audio;
-    bool installed = (InstallFakeSourceNatives(), true);
     ScriptRef<api::GameObject> go = scope.MakeObject("Speaker");
     ScriptRef<api::AudioSource> source = go->AddComponent<api::AudioSource>();
     ScriptRef<api::Transform> owner = go->get_transform();
     ScriptRef<api::AudioClip> music = Clip("music");
     ScriptRef<api::AudioClip> chime = Clip("chime");
 
-    ~SpeakerFixture() { Sources().clear(); }
-    FakeSource& Record() { return Sources()[source.Get()]; }
+    SpeakerFixture()
+    {
+        Native().m_PlayOnAwake = false;
+        audio.Add<AudioListener>(&Native().GetGameObject());
+    }
+    // The speaker goes before the audio engine it plays on.
+    ~SpeakerFixture() { api::Object::DestroyImmediate(go.Get()); }
+    ::AudioSource& Native() { return *static_cast<::AudioSource*>(static_cast<::Object*>(source->get_nativeObject())); }
 
-    // A second of a tone, made natively and seen from the script side.
+    // Two seconds of a tone, made natively and seen from the script side.
     ScriptRef<api::AudioClip> Clip(const char* name)
     {
-        return ScriptRef<api::AudioClip>(static_cast<api::AudioClip*>(GetOrCreateScriptingWrapper(audio.MakeClip(name, 44100))));
+        return ScriptRef<api::AudioClip>(static_cast<api::AudioClip*>(GetOrCreateScriptingWrapper(audio.MakeClip(name, 88200))));
+    }
+
+    // The seconds from now to the first sample heard in the mix (-1: none in `seconds`), and the
+    // length of one mixed block in seconds.
+    double FirstHeard(double seconds, double& block)
+    {
+        int rate = 0;
+        audio.manager->GetFMODSystem()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        std::vector<float> mixed;
+        int frames = 0;
+        while (double(mixed.size() / 2) < seconds * rate && frames < 400)
+        {
+            audio.Frame(1, &mixed);
+            ++frames;
+        }
+        block = frames > 0 ? double(mixed.size() / 2) / frames / rate : 0.0;
+        for (size_t i = 0; i < mixed.size(); ++i)
+            if (std::fabs(mixed[i]) > 1e-6f)
+                return double(i / 2) / rate;
+        return -1.0;
     }
 };
 
@@ -56,6 +84,8 @@ TEST(AudioHelpers, StopsOnlyTheNamedPlayingClip)
     EXPECT_TRUE(f.source->get_isPlaying()) << "names compare exactly";
     AudioHelpers::StopIfPlaying(f.owner.Get(), ScriptStringNew("music").Get());
     EXPECT_FALSE(f.source->get_isPlaying());
+    double block = 0.0;
+    EXPECT_EQ(f.FirstHeard(0.25, block), -1.0) << "the stopped clip is not heard";
 }
 
 TEST(AudioHelpers, PlayOnceLeavesTheSourcesClipAndMuteFollowsTheFlag)
@@ -65,17 +95,59 @@ TEST(AudioHelpers, PlayOnceLeavesTheSourcesClipAndMuteFollowsTheFlag)
     AudioHelpers::PlayOnce(f.owner.Get(), f.chime.Get(), 0.25f);
     EXPECT_EQ(f.source->get_volume(), 0.25f);
     EXPECT_EQ(f.source->get_clip().Get(), f.music.Get()) << "the one-shot does not take the source's clip";
-    EXPECT_TRUE(f.Record().loop) << "nor changes its loop flag";
-    EXPECT_EQ(f.Record().oneShots, std::vector<ScriptObject*>{ f.chime.Get() });
+    EXPECT_TRUE(f.Native().GetLoop()) << "nor changes its loop flag";
+    EXPECT_EQ(f.Native().GetOneShotCount(), 1u);
     EXPECT_TRUE(f.source->get_isPlaying());
     AudioHelpers::PlayLooped(f.owner.Get(), f.chime.Get(), 1.5f);
-    EXPECT_EQ(f.Record().delay, 1.5f);
+    EXPECT_EQ(f.Native().GetScheduledTime(), -1.5) << "the delay reaches the source as a start that far ahead";
     EXPECT_EQ(f.source->get_clip().Get(), f.chime.Get());
 
     EXPECT_FALSE(AudioHelpers::IsMuted(f.owner.Get()));
     AudioHelpers::SetMuted(f.owner.Get(), true);
     EXPECT_TRUE(AudioHelpers::IsMuted(f.owner.Get()));
-    EXPECT_TRUE(f.source->get_mute());
+    EXPECT_TRUE(f.Native().GetMute());
+}
+
+// Each start heard where it should be: a loop after its delay, a one-shot at once and even while
+// the source's own clip waits for its delay, nothing from a muted source.
+TEST(AudioHelpers, StartsAreHeardAfterTheirDelay)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SpeakerFixture&)> start;
+        double heardFrom; // seconds, within one mixed block; -1: silent
+    };
+    const Case cases[] = {
+        { "loop at once", [](SpeakerFixture& f) { AudioHelpers::PlayLooped(f.owner.Get(), f.music.Get(), 0.0f); }, 0.0 },
+        { "loop after 0.5 s", [](SpeakerFixture& f) { AudioHelpers::PlayLooped(f.owner.Get(), f.music.Get(), 0.5f); }, 0.5 },
+        { "one-shot", [](SpeakerFixture& f) { AudioHelpers::PlayOnce(f.owner.Get(), f.chime.Get(), 1.0f); }, 0.0 },
+        { "one-shot over a waiting loop",
+          [](SpeakerFixture& f) {
+              AudioHelpers::PlayLooped(f.owner.Get(), f.music.Get(), 0.5f);
+              AudioHelpers::PlayOnce(f.owner.Get(), f.chime.Get(), 1.0f);
+          },
+          0.0 },
+        { "muted loop",
+          [](SpeakerFixture& f) {
+              AudioHelpers::SetMuted(f.owner.Get(), true);
+              AudioHelpers::PlayLooped(f.owner.Get(), f.music.Get(), 0.0f);
+          },
+          -1.0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SpeakerFixture f;
+        c.start(f);
+        EXPECT_TRUE(f.source->get_isPlaying());
+        double block = 0.0;
+        const double heard = f.FirstHeard(0.75, block);
+        if (c.heardFrom < 0.0)
+            EXPECT_EQ(heard, -1.0);
+        else
+            EXPECT_NEAR(heard, c.heardFrom, block);
+    }
 }
 
 TEST(AudioHelpers, AComponentWithoutASourceRaisesNullReference)
