@@ -100,8 +100,10 @@ private:
     core::string m_ArchiveFolder{ kMemCloudService };
     CloudJobScheduler m_Scheduler;
     DataProducer m_Producer;
-    DataDispatcher m_Dispatcher;
+    // The client before its dispatcher: members go in reverse order, and the dispatcher's
+    // destructor still detaches its downloader from the client.
     WWWRestClient m_RestClient;
+    DataDispatcher m_Dispatcher;
     char* m_ReadBuffer = nullptr;
     bool m_Started = false;
     std::atomic<bool> m_StartedForWorker{ false };
