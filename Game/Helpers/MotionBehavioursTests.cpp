@@ -5,6 +5,7 @@
 #include "Game/Helpers/MotionBehaviours.h"
 
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
