@@ -182,7 +182,7 @@ TEST(LobbyRoad, TheCarouselsLaunchSignsInBeforeTheLoadingSceneAndQuickJoinReache
     Game::GlobalSettings::serverTexts[0] = "localhost";
     f.session->SetHost("the carousel sets it");
     {
-        gametest::MainCameraFake camera{ f.scope.MakeObject("Main Camera")->AddComponent<api::Camera>().Get() };
+        gametest::MainCameraFake camera{ f.scope.MakeObject("Main Camera")->AddComponent<OrvexEngine::Camera>().Get() };
         auto* wheel = f.scope.AddScript<Game::GameCarousel>(gametest::GameClass("GameCarousel"));
         auto* item = f.scope.AddScript<Game::GameCarouselItem>(gametest::GameClass("GameCarouselItem"));
         wheel->items.emplace_back(item);
