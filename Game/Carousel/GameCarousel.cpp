@@ -5,6 +5,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
@@ -91,13 +92,14 @@ int32_t SwitchValue(int32_t index)
     return GlobalSettings::offSwitches[0];
 }
 
+// The overlay shows and the lobby is the loading scene's next; the session signs in to the older
+// game server (the lobby's rooms and joins stand on it) while the half second runs, and the
+// loading scene follows once both are done.
 ScriptCoroutine SceneSwitch()
 {
     UIManager::GetInstance()->ShowLoading(false, true);
     GlobalSettings::nextScene = CL::SceneLobby;
-    co_yield NewWaitForSeconds(0.5f);
-    LoadSceneAsync(CL::SceneLoading);
-    co_yield ScriptRef<ScriptObject>();
+    return SignInToGameServerThenLoad(CL::SceneLoading, 0.5f);
 }
 } // namespace gamecarousel
 

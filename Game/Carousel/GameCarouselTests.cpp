@@ -45,9 +45,16 @@ struct CarouselFixture
     std::array<int32_t, 10> switches = GlobalSettings::featureSwitches;
     std::array<int32_t, 2> offSwitches = GlobalSettings::offSwitches;
     std::string nextScene = GlobalSettings::nextScene;
+    bool connected = SessionManager::GetInstance()->Connected;
+    bool loggedIn = SessionManager::GetInstance()->LoggedIn;
+    bool subscribed = NetworkEvents::GetInstance()->Subscribed;
 
     explicit CarouselFixture(int n = 5)
     {
+        // Signed in already: a launch's way in has no server to wait for (the sign-in on the way
+        // has its own test against a local server).
+        SessionManager::GetInstance()->Connected = true;
+        SessionManager::GetInstance()->LoggedIn = true;
         wheel = scope.AddScript<GameCarousel>(GameClass("GameCarousel"));
         wheel->scaleFactor = 0.05f; // whatever the test camera's aspect
         for (int i = 0; i < n; ++i)
@@ -74,6 +81,10 @@ struct CarouselFixture
         GlobalSettings::offSwitches = offSwitches;
         GlobalSettings::nextScene = nextScene;
         UIManager::GetInstance()->HideLoading(true);
+        SessionManager::GetInstance()->Connected = connected;
+        SessionManager::GetInstance()->LoggedIn = loggedIn;
+        if (!subscribed && NetworkEvents::GetInstance()->Subscribed)
+            NetworkEvents::GetInstance()->Reset();
     }
     static float Y(GameCarouselItem* item) { return item->get_transform()->get_position().y; }
     static void PutAtY(GameCarouselItem* item, float y) { item->get_transform()->set_position(api::Vector3(0.0f, y, 0.0f)); }

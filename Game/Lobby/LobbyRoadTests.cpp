@@ -7,6 +7,9 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 
+#include "Game/Carousel/GameCarousel.h"
+#include "Game/Carousel/Testing/MainCameraFake.h"
+
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Network/NetworkEvents.h"
@@ -23,6 +26,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -138,7 +142,69 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
     }
     int32_t Rows(int32_t list) const { return scene->lobby->listContents[size_t(list)]->get_childCount(); }
 };
+
+// What a carousel launch changes besides the fixture's own: put back when the test ends.
+struct CarouselSettingsKept
+{
+    Game::SessionManager& session;
+    std::array<std::string, 8> serverTexts = Game::GlobalSettings::serverTexts;
+    std::string zone = session.Zone;
+    std::string extension = session.ExtensionName;
+    std::string settingsValue = session.settingsValue;
+    int32_t chosenKind = Game::GameChoice::GetInstance()->kind;
+    std::string lobbyRoom = Game::NetworkEvents::LobbyRoomName;
+    bool secondPath = Game::LobbyController::useSecondListPath;
+
+    explicit CarouselSettingsKept(Game::SessionManager& kept) : session(kept) {}
+    ~CarouselSettingsKept()
+    {
+        Game::GlobalSettings::serverTexts = serverTexts;
+        session.Zone = zone;
+        session.ExtensionName = extension;
+        session.SetSettingsValue(settingsValue);
+        Game::GameChoice::GetInstance()->kind = chosenKind;
+        Game::NetworkEvents::LobbyRoomName = lobbyRoom;
+        Game::LobbyController::useSecondListPath = secondPath;
+    }
+};
 } // namespace lobbyroadtests
+
+// The start menu carousel's launch of kind 0 takes the same way in as the home tiles: signed in to
+// the game server before the loading scene loads (the lobby its next scene), so the lobby's room
+// list comes with the lobby room's reply and quick join reaches the table's loading scene. The
+// carousel's own settings stay: its game's host (the kind's server text) and zone.
+TEST(LobbyRoad, TheCarouselsLaunchSignsInBeforeTheLoadingSceneAndQuickJoinReachesTheTable)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    t::LobbyRoadFixture f("localhost", false);
+    t::CarouselSettingsKept kept(*f.session);
+    Game::GlobalSettings::serverTexts[0] = "localhost";
+    f.session->SetHost("the carousel sets it");
+    {
+        gametest::MainCameraFake camera{ f.scope.MakeObject("Main Camera")->AddComponent<OrvexEngine::Camera>().Get() };
+        auto* wheel = f.scope.AddScript<Game::GameCarousel>(gametest::GameClass("GameCarousel"));
+        auto* item = f.scope.AddScript<Game::GameCarouselItem>(gametest::GameClass("GameCarouselItem"));
+        wheel->items.emplace_back(item);
+        item->gameName = GameLiterals::Carousel::LitChipPool;
+        item->Launch();
+        EXPECT_EQ(f.session->GetHost(), "localhost");
+        ASSERT_TRUE(f.RunUntil([&] { return !webpaneltest::Scenes().empty(); })) << t::LogText(f.log);
+        EXPECT_EQ(webpaneltest::Scenes().back(), L::kLoadingScene);
+        EXPECT_EQ(Game::GlobalSettings::nextScene, L::kLobbyScene);
+        EXPECT_TRUE(f.session->LoggedIn) << t::LogText(f.log);
+        EXPECT_EQ(t::Steps(*f.first, "alice"), std::vector<std::string>{ "signIn alice" });
+    }
+    f.OpenLobby();
+    const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "localhost", 0).size();
+    EXPECT_TRUE(f.RunUntil([&] { return f.Rows(0) == int32_t(served); })) << t::LogText(f.log);
+    f.Settle();
+    f.scene->lobby->OnQuickJoinClicked();
+    EXPECT_TRUE(f.RunUntil([&] { return webpaneltest::Scenes().back() == L::kLoadingScene && Game::GlobalSettings::nextScene == L::kTable0Scene; }))
+        << t::LogText(f.log);
+    const std::vector<std::string> expected = { "signIn alice", "join Lobby", "command joinReply" };
+    EXPECT_EQ(t::Steps(*f.first, "alice"), expected);
+}
 
 // Kind 0: the way in signs in, the lobby room's lobby-list reply brings the room list (one list
 // request, the screen's own stays unasked while signed in), and quick join finds a room on the

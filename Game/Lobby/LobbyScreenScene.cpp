@@ -453,11 +453,14 @@ void LobbyEntry::EnterLobby(ScriptString* kindText)
     StartCoroutine(SignInAndEnter());
 }
 
-ScriptCoroutine LobbyEntry::SignInAndEnter()
+ScriptCoroutine LobbyEntry::SignInAndEnter() { return SignInToGameServerThenLoad(LobbyLit::kLobbyScene, 0.0f); }
+
+ScriptCoroutine SignInToGameServerThenLoad(std::string scene, float leadSeconds)
 {
     // The lobby stands on the older game server: its room, its replies and the table joins. The
     // session signs in there first; a server that does not answer within the wait leaves the
     // lobby to its web lists alone.
+    float waited = 0.0f;
     if (SessionManager::HasInstance())
     {
         SessionManager* session = SessionManager::GetInstance();
@@ -474,7 +477,6 @@ ScriptCoroutine LobbyEntry::SignInAndEnter()
             }
             session->ConnectClient();
         }
-        float waited = 0.0f;
         while (!session->Connected && !*refused && waited < LobbyLit::kEntrySignInSeconds)
         {
             co_yield ScriptRef<ScriptObject>();
@@ -493,7 +495,10 @@ ScriptCoroutine LobbyEntry::SignInAndEnter()
     }
     if (SessionManager::HasInstance() && SessionManager::GetInstance()->LoggedIn)
         NetworkEvents::GetInstance()->Attach(); // the lobby's joins are told to the network layer
-    LoadSceneAsync(LobbyLit::kLobbyScene);
+    // The sign-in's own frames count towards the caller's lead: a quick sign-in keeps its timing.
+    if (waited < leadSeconds)
+        co_yield NewWaitForSeconds(leadSeconds - waited);
+    LoadSceneAsync(scene);
 }
 
 void RegisterLobbyScreenClasses()

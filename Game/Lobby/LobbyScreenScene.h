@@ -11,6 +11,7 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Game
 {
@@ -68,6 +69,14 @@ struct LobbyEntry : OrvexEngine::MonoBehaviour
     void EnterLobby(ScriptString* kindText);
     ScriptCoroutine SignInAndEnter();
 };
+
+// The one sign-in on the way into the lobby (the home tiles' and the carousel's): connects the
+// session to the older game server when it is not (the run configuration's game server, when set,
+// replaces the stored host and port), signs in with the local player's name and the login
+// credential, and attaches the network layer's room events once signed in. A refused connection,
+// none within kEntrySignInSeconds or no completed sign-in by twice that goes on without it. Then
+// loads `scene`, no sooner than `leadSeconds` after the routine began.
+ScriptCoroutine SignInToGameServerThenLoad(std::string scene, float leadSeconds);
 
 void RegisterLobbyScreenClasses();
 } // namespace Game

@@ -353,52 +353,66 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions serverOptions;
-    serverOptions.port = 0;
-    serverOptions.legacyPort = 0;
-    gameserver::GameServer server(serverOptions);
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    gamewebservice::GameWebServiceOptions webOptions;
-    webOptions.roomPort = server.LegacyPort();
-    std::vector<gamewebservice::WebRequest> requests;
-    const std::string gameServer = "127.0.0.1:" + std::to_string(server.LegacyPort());
-    // The first tile's centre, quick join's in the lobby's bottom bar, then the bottom seat's
-    // free-seat button (640 x 480).
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 200, { "@Loading+2", screens::kTableHandMoment },
-                                                   { "--game-server", gameServer, "--tap", std::string("95,160") + screens::kHomeMoment, "--tap",
-                                                     "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment },
-                                                   &requests, webOptions);
-    server.Stop();
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 2u) << "the loading scene or the table was not reached\n" << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    const std::string listPath = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/Banker/all/list.txt";
-    EXPECT_EQ(size_t(std::count_if(requests.begin(), requests.end(), [&](const gamewebservice::WebRequest& r) { return r.path == listPath; })), 1u)
-        << road.run.output;
-    std::vector<std::string> steps;
-    for (const auto& record : server.GameRecords("ANN"))
-        steps.push_back(record.kind + " " + record.detail);
-    const std::vector<std::string> expected = { "signIn ANN", "join Lobby", "command joinReply", std::string("command ") + GameLiterals::TableControllers::CmdSitDown2 };
-    EXPECT_EQ(steps, expected) << road.run.output;
-    for (const char* secret : { "password=demo", "account/ANN" })
-        EXPECT_EQ(road.run.output.find(secret), std::string::npos) << secret << "\n" << road.run.output;
-
-    const imagecheck::Image& shot = road.shots[1];
-    imagecheck::Image empty;
-    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableA2.png", empty));
-    ASSERT_EQ(empty.width, shot.width);
-    for (int j = 0; j < 5; ++j)
+    // The ways into the lobby: the first tile, and the play button, which launches the carousel's
+    // centred game (kind 0) through the loading scene: half a second and the loading scene's hold
+    // more, hence its frames. Both sign in to the game server on the way; the loading scene's
+    // screenshot is its first showing (the table's for the tile, the lobby's for the play button).
+    struct Case
     {
-        SCOPED_TRACE(j);
-        const double change = screens::BoardSlotChange(shot, empty, j);
-        if (j < 3)
-            EXPECT_GT(change, 40.0) << "no card face at board position " << j;
-        else
-            EXPECT_LT(change, 2.0) << "board position " << j << " is not the bare felt";
+        const char* way;
+        const char* tap;
+        int frames;
+    };
+    for (const Case& c : { Case{ "the first tile", "95,160", 200 }, Case{ "the play button", "320,358", 260 } })
+    {
+        SCOPED_TRACE(c.way);
+        gameserver::GameServerOptions serverOptions;
+        serverOptions.port = 0;
+        serverOptions.legacyPort = 0;
+        gameserver::GameServer server(serverOptions);
+        std::string why;
+        ASSERT_TRUE(server.Start(&why)) << why;
+        gamewebservice::GameWebServiceOptions webOptions;
+        webOptions.roomPort = server.LegacyPort();
+        std::vector<gamewebservice::WebRequest> requests;
+        const std::string gameServer = "127.0.0.1:" + std::to_string(server.LegacyPort());
+        // The way in's centre, quick join's in the lobby's bottom bar, then the bottom seat's
+        // free-seat button (640 x 480).
+        const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), c.frames, { "@Loading+2", screens::kTableHandMoment },
+                                                       { "--game-server", gameServer, "--tap", std::string(c.tap) + screens::kHomeMoment, "--tap",
+                                                         "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment },
+                                                       &requests, webOptions);
+        server.Stop();
+        if (!road.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(road.run.status, 0) << road.run.output;
+        ASSERT_EQ(road.shots.size(), 2u) << "the loading scene or the table was not reached\n" << road.run.output;
+        EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+        const std::string listPath = std::string(GameLiterals::Services::kWebRequestPath) + "rooms/Banker/all/list.txt";
+        EXPECT_EQ(size_t(std::count_if(requests.begin(), requests.end(), [&](const gamewebservice::WebRequest& r) { return r.path == listPath; })), 1u)
+            << road.run.output;
+        std::vector<std::string> steps;
+        for (const auto& record : server.GameRecords("ANN"))
+            steps.push_back(record.kind + " " + record.detail);
+        const std::vector<std::string> expected = { "signIn ANN", "join Lobby", "command joinReply", std::string("command ") + GameLiterals::TableControllers::CmdSitDown2 };
+        EXPECT_EQ(steps, expected) << road.run.output;
+        for (const char* secret : { "password=demo", "account/ANN" })
+            EXPECT_EQ(road.run.output.find(secret), std::string::npos) << secret << "\n" << road.run.output;
+
+        const imagecheck::Image& shot = road.shots[1];
+        imagecheck::Image empty;
+        ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableA2.png", empty));
+        ASSERT_EQ(empty.width, shot.width);
+        for (int j = 0; j < 5; ++j)
+        {
+            SCOPED_TRACE(j);
+            const double change = screens::BoardSlotChange(shot, empty, j);
+            if (j < 3)
+                EXPECT_GT(change, 40.0) << "no card face at board position " << j;
+            else
+                EXPECT_LT(change, 2.0) << "board position " << j << " is not the bare felt";
+        }
+        const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
+        EXPECT_TRUE(check.passed) << check.message;
     }
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
-    EXPECT_TRUE(check.passed) << check.message;
 }
