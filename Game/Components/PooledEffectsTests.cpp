@@ -1,8 +1,11 @@
+// The pooled effect spawners on the frame clock. Their sounds play on the real audio source calls
+// and the audio engine, its kit headless and stepped with every frame: a sound's pitch and
+// whether it plays are read back from the native source.
 #include "Game/Components/PooledEffects.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
-#include "Game/UIFramework/Components/Testing/FakeAudioSource.h"
+#include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -15,7 +18,6 @@ using namespace Game;
 namespace api = OrvexEngine;
 using GameKits::PoolRegistry;
 using GameKits::SpawnPool;
-using fakeaudio::Sources;
 
 // The particle system's native class, for the effect prefabs.
 void RegisterNativeParticleClasses() { ::RegisterParticleSystemClasses(); }
@@ -24,25 +26,54 @@ ORVEX_TEST_CLASS_REGISTRATION(RegisterNativeParticleClasses);
 // Whether the spawned particle systems count as alive.
 inline bool s_ParticlesAlive = true;
 
-// A pool named after the test on its own object, the frame clock at 0.01 s and the source and
-// particle natives recording.
+constexpr const char* kIsAliveCall = "OrvexEngine.ParticleSystem::Internal_IsAlive(OrvexEngine.ParticleSystem)";
+
+// The particle systems' alive answer taken from the test while the scope lives, the real call
+// back afterwards.
+struct ParticlesAliveScope
+{
+    const void* real = ScriptResolveInternalCall(kIsAliveCall);
+    ParticlesAliveScope()
+    {
+        s_ParticlesAlive = true;
+        scriptapitest::FakeNative(kIsAliveCall, +[](ScriptObject*) { return int32_t(s_ParticlesAlive); });
+    }
+    ~ParticlesAliveScope()
+    {
+        RegisterInternalCall(kIsAliveCall, real);
+        OrvexEngine::ForgetBoundInternalCalls();
+    }
+};
+
+// A pool named after the test on its own object, the frame clock at 0.01 s, the audio engine
+// stepped with each frame and the particle systems' alive answer set by the test.
 struct PoolFixture
 {
     componenttest::ComponentScope scope;
-    bool installed = (fakeaudio::InstallFakeSourceNatives(),
-                      scriptapitest::FakeNative("OrvexEngine.ParticleSystem::Internal_IsAlive(OrvexEngine.ParticleSystem)",
-                                                +[](ScriptObject*) { return int32_t(s_ParticlesAlive); }),
-                      true);
+    audiotestscene::AudioTestScene audio;
+    ParticlesAliveScope alive;
     ScriptRef<api::GameObject> pools = scope.MakeObject("Pools");
     SpawnPool* pool;
+    std::vector<ScriptRef<api::GameObject>> sounds;
 
     explicit PoolFixture(const char* name)
         : pool(PoolRegistry::Create(pools.Get(), name))
     {
         scope.FakeFrameClock(0.01f);
-        s_ParticlesAlive = true;
     }
-    ~PoolFixture() { Sources().clear(); }
+    // The sounds and their pool's instances go before the audio engine they play on.
+    ~PoolFixture()
+    {
+        std::vector<ScriptRef<api::GameObject>> made;
+        if (api::Object::op_Implicit(pool))
+            for (const SpawnPool::Instance& i : pool->instances)
+                if (api::Object::op_Implicit(i.transform.Get()))
+                    made.push_back(i.transform->get_gameObject());
+        made.insert(made.end(), sounds.begin(), sounds.end());
+        for (const ScriptRef<api::GameObject>& go : made)
+            if (api::Object::op_Implicit(go.Get()))
+                api::Object::DestroyImmediate(go.Get());
+    }
 
     ScriptRef<api::ParticleSystem> ParticlePrefab(const char* name, api::Vector3 at)
     {
@@ -50,18 +81,34 @@ struct PoolFixture
         go->get_transform()->set_position(at);
         return go->AddComponent<api::ParticleSystem>();
     }
-    ScriptRef<api::AudioSource> SoundPrefab(const char* name)
+    // A source playing on awake; with a clip, one that loops until it is stopped.
+    ScriptRef<api::AudioSource> SoundPrefab(const char* name, bool withClip)
     {
         ScriptRef<api::GameObject> go = scope.MakeObject(name);
-        return go->AddComponent<api::AudioSource>();
+        sounds.push_back(go);
+        ScriptRef<api::AudioSource> source = go->AddComponent<api::AudioSource>();
+        if (withClip)
+        {
+            source->set_loop(true);
+            source->set_clip(static_cast<api::AudioClip*>(GetOrCreateScriptingWrapper(audio.MakeClip(name, 4410))));
+        }
+        return source;
     }
-    // Runs the clock up to the time (seconds since the fixture's first frame).
+    static ::AudioSource& NativeOf(api::Transform* instance)
+    {
+        return *static_cast<::AudioSource*>(static_cast<::Object*>(instance->GetComponent<api::AudioSource>()->get_nativeObject()));
+    }
+    // Runs the clock up to the time (seconds since the fixture's first frame), the audio engine
+    // with it while `stepAudio`.
     double now = 0.0;
+    bool stepAudio = true;
     void RunTo(double time)
     {
         while (now + 1e-9 < time)
         {
             scope.Frame(0.01);
+            if (stepAudio)
+                audio.Frame();
             now += 0.01;
         }
     }
@@ -70,8 +117,8 @@ struct PoolFixture
 TEST(AudioSpawnSequence, RepeatsAtItsPlaceWithPitchInRangeAndRunsTheSequenceOnce)
 {
     PoolFixture f("sounds-seq");
-    ScriptRef<api::AudioSource> repeated = f.SoundPrefab("Repeated");
-    ScriptRef<api::AudioSource> sequence = f.SoundPrefab("Sequence");
+    ScriptRef<api::AudioSource> repeated = f.SoundPrefab("Repeated", false);
+    ScriptRef<api::AudioSource> sequence = f.SoundPrefab("Sequence", true);
     f.pools->get_transform()->set_position(api::Vector3(4.0f, 5.0f, 6.0f));
     ScriptRef<AudioSpawnSequence> spawner = componenttest::ComponentScope::AddGameComponent<AudioSpawnSequence>(f.pools.Get(), "AudioSpawnSequence");
     EXPECT_EQ(spawner->interval, 2.0f);
@@ -89,22 +136,23 @@ TEST(AudioSpawnSequence, RepeatsAtItsPlaceWithPitchInRangeAndRunsTheSequenceOnce
     const struct
     {
         double at;
-        size_t spawned;  // sequence instances out
-        int32_t stopped; // stops asked of sequence instances
+        size_t spawned; // sequence instances out
+        size_t stopped; // of those, the ones stopped (each plays its looping clip from its spawn on)
     } steps[] = { { 1.0, 1, 0 }, { 2.5, 0, 0 }, { 3.5, 1, 0 }, { 5.5, 1, 1 }, { 6.5, 2, 1 }, { 8.5, 2, 2 }, { 20.0, 2, 2 } };
     for (const auto& s : steps)
     {
         f.RunTo(s.at);
         EXPECT_EQ(sequenceSpawned(), s.spawned) << "at " << s.at;
-        int32_t stops = 0;
+        size_t stopped = 0;
         for (const SpawnPool::Instance& i : f.pool->instances)
-            if (i.prefab.Get() == sequence->get_transform().Get())
-                stops += Sources()[i.transform->GetComponent<api::AudioSource>().Get()].stops;
-        EXPECT_EQ(stops, s.stopped) << "at " << s.at;
+            if (i.prefab.Get() == sequence->get_transform().Get() && !i.despawned)
+                stopped += !PoolFixture::NativeOf(i.transform.Get()).IsPlaying();
+        EXPECT_EQ(stopped, s.stopped) << "at " << s.at;
     }
 
     // The repeated sound: at the component's place, a new pitch for every spawn.
     spawner->interval = 0.05f;
+    f.stepAudio = false; // only the pitches are read from here on
     f.RunTo(125.0);
     size_t repeats = 0;
     for (const SpawnPool::Instance& i : f.pool->instances)
@@ -112,7 +160,7 @@ TEST(AudioSpawnSequence, RepeatsAtItsPlaceWithPitchInRangeAndRunsTheSequenceOnce
         if (i.prefab.Get() != repeated->get_transform().Get())
             continue;
         ++repeats;
-        const float pitch = Sources()[i.transform->GetComponent<api::AudioSource>().Get()].pitch;
+        const float pitch = PoolFixture::NativeOf(i.transform.Get()).GetPitch();
         EXPECT_GE(pitch, 0.7f);
         EXPECT_LE(pitch, 1.4f);
         EXPECT_EQ(i.transform->get_position().x, 4.0f);

@@ -1,15 +1,19 @@
+// The sound controller over the real audio source calls and the audio engine, its kit headless
+// and stepped: what the controller asks of its players is read back from their native sources
+// (clip, loop, mute, volume, one-shots, the scheduled start, the playback position) and heard
+// in the mix.
 #include "Game/Services/SoundController.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Testing/TextResources.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
-#include "Game/UIFramework/Components/Testing/FakeAudioSource.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Assets/DataFolders.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,17 +24,20 @@ namespace soundcontrollertests
 using namespace Game;
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::Services;
-using fakeaudio::FakeSource;
-using fakeaudio::Sources;
+
+// Clip lengths in frames at 44100 Hz: the effects tell apart by how long they are heard, the
+// music is long enough that a track that keeps playing never wraps within a test.
+constexpr int32_t kSound1Frames = 4410;   // 0.1 s
+constexpr int32_t kSound9Frames = 13230;  // 0.3 s
+constexpr int32_t kMusicFrames = 176400;  // 4 s
 
 // The two player prefabs (an audio source and its player component each) and named clips stored
-// in the resources where the controller looks for them, the source natives recording.
+// in the resources where the controller looks for them, on the stepped audio engine.
 struct SoundFixture
 {
     componenttest::ComponentScope scope;
     audiotestscene::AudioTestScene audio;
     gametest::TextResources resources;
-    bool installed = (fakeaudio::InstallFakeSourceNatives(), true);
     ScriptRef<api::GameObject> effectsPrefab, musicPrefab;
     SoundController* sound = nullptr;
 
@@ -40,29 +47,32 @@ struct SoundFixture
         if (withPrefabs)
         {
             effectsPrefab = scope.MakeObject("EffectsPrefab");
-            effectsPrefab->AddComponent<api::AudioSource>();
+            PlayerSource(effectsPrefab.Get());
             componenttest::ComponentScope::AddGameComponent<AudioHelpers>(effectsPrefab.Get(), "AudioHelpers");
             resources.AddObject(lit::kEffectsPlayerPrefab, static_cast<::Object*>(effectsPrefab->get_nativeObject()));
             musicPrefab = scope.MakeObject("MusicPrefab");
-            musicPrefab->AddComponent<api::AudioSource>();
+            PlayerSource(musicPrefab.Get());
             componenttest::ComponentScope::AddGameComponent<MusicPlayer>(musicPrefab.Get(), "MusicPlayer");
             resources.AddObject(lit::kMusicPlayerPrefab, static_cast<::Object*>(musicPrefab->get_nativeObject()));
         }
-        for (const char* name : { "Sound1", "Sound9" })
-            AddClip(lit::kSoundClipFolder, name);
+        AddClip(lit::kSoundClipFolder, "Sound1", kSound1Frames);
+        AddClip(lit::kSoundClipFolder, "Sound9", kSound9Frames);
         for (const char* name : { "Music0", "Music1" })
-            AddClip(lit::kMusicClipFolder, name);
+            AddClip(lit::kMusicClipFolder, name, kMusicFrames);
         DropController();
         sound = SoundController::GetInstance();
     }
+    // The controller's players and the prefabs go before the audio engine they play on.
     ~SoundFixture()
     {
         DropController();
-        Sources().clear();
+        for (api::GameObject* prefab : { effectsPrefab.Get(), musicPrefab.Get() })
+            if (api::Object::op_Implicit(prefab))
+                api::Object::DestroyImmediate(prefab);
     }
 
     // The controller outlives scenes (and test scopes): each fixture starts from a new one, and
-    // leaves none whose players hold this fixture's clips.
+    // leaves none whose players hold this fixture's clips or play on this fixture's engine.
     static void DropController()
     {
         if (!SoundController::HasInstance())
@@ -74,16 +84,62 @@ struct SoundFixture
         api::Object::DestroyImmediate(old->get_gameObject().Get());
     }
 
-    ScriptRef<api::AudioClip> AddClip(const char* folder, const char* name)
+    static void PlayerSource(api::GameObject* go)
     {
-        ::AudioClip* clip = audio.MakeClip(name, 4410);
+        ScriptRef<api::AudioSource> source = go->AddComponent<api::AudioSource>();
+        NativeOf(source.Get()).SetPlayOnAwake(false);
+    }
+    ScriptRef<api::AudioClip> AddClip(const char* folder, const char* name, int32_t frames = kSound1Frames)
+    {
+        ::AudioClip* clip = audio.MakeClip(name, frames);
         resources.AddObject((std::string(folder) + name).c_str(), clip);
         return ScriptRef<api::AudioClip>(static_cast<api::AudioClip*>(GetOrCreateScriptingWrapper(clip)));
     }
-    static FakeSource& SourceOf(api::Component* player) { return Sources()[player->GetComponent<api::AudioSource>().Get()]; }
-    FakeSource& Effects() { return SourceOf(sound->effectsPlayer.Get()); }
-    FakeSource& Music() { return SourceOf(sound->musicPlayer.Get()); }
-    static std::string NameOf(ScriptObject* clip) { return clip ? ScriptStringToUtf8(static_cast<api::AudioClip*>(clip)->get_name().Get()) : std::string("none"); }
+    static ::AudioSource& NativeOf(api::AudioSource* source) { return *static_cast<::AudioSource*>(static_cast<::Object*>(source->get_nativeObject())); }
+    static ::AudioSource& SourceOf(api::Component* player) { return NativeOf(player->GetComponent<api::AudioSource>().Get()); }
+    ::AudioSource& Effects() { return SourceOf(sound->effectsPlayer.Get()); }
+    ::AudioSource& Music() { return SourceOf(sound->musicPlayer.Get()); }
+    static std::string NameOf(::AudioClip* clip) { return clip != nullptr ? std::string(clip->GetName()) : std::string("none"); }
+
+    // The main channel's playback position in frames (0 without one).
+    static uint32_t Position(::AudioSource& source)
+    {
+        uint32_t position = 0;
+        if (SoundChannelInstance* channel = source.GetMainChannel().GetInstance())
+            if (FMOD::Channel* kit = channel->GetFMODChannel())
+                kit->getPosition(&position, FMOD_TIMEUNIT_PCM);
+        return position;
+    }
+    // Mixes `blocks` blocks: the loudest sample heard, and the first and last frame heard (-1:
+    // none) when asked.
+    float Hear(int blocks, int64_t* first = nullptr, int64_t* last = nullptr)
+    {
+        std::vector<float> mixed;
+        audio.Frame(blocks, &mixed);
+        float peak = 0.0f;
+        int64_t from = -1, to = -1;
+        for (size_t i = 0; i < mixed.size(); ++i)
+            if (std::fabs(mixed[i]) > 1e-6f)
+            {
+                peak = std::max(peak, std::fabs(mixed[i]));
+                if (from < 0)
+                    from = int64_t(i / 2);
+                to = int64_t(i / 2);
+            }
+        if (first != nullptr)
+            *first = from;
+        if (last != nullptr)
+            *last = to;
+        return peak;
+    }
+    // The frames in one mixed block.
+    uint32_t BlockFrames()
+    {
+        unsigned int length = 0;
+        int buffers = 0;
+        audio.manager->GetFMODSystem()->getDSPBufferSize(&length, &buffers);
+        return length;
+    }
 };
 
 TEST(SoundController, EffectRequestsOneShotsIgnoreTheDelayAndALoopReplacesTheLoopingClip)
@@ -94,32 +150,34 @@ TEST(SoundController, EffectRequestsOneShotsIgnoreTheDelayAndALoopReplacesTheLoo
         int32_t sound;
         bool loop;
         float delay;
-        size_t oneShots;
+        size_t oneShots; // sounding: a new clip for the source stops it, its one-shots with it
         const char* loopingClip;
-        float startDelay;
+        double scheduled; // the looping clip's start, seconds from its request as the source holds it; 1: never started
     } steps[] = {
-        { 1, false, 3.0f, 1, "none", -1.0f },  // once, at full volume, no delay
-        { 9, true, 0.5f, 1, "Sound9", 0.5f },  // the source loops the turn sound after the delay
-        { 1, false, 0.0f, 2, "Sound9", 0.5f }, // a one-shot over the loop leaves it alone
-        { 1, true, 0.0f, 2, "Sound1", 0.0f },  // a new loop replaces the old one
+        { 1, false, 3.0f, 1, "none", 1.0 },    // once, at full volume, no delay
+        { 9, true, 0.5f, 0, "Sound9", -0.5 },  // the source loops the turn sound after the delay
+        { 1, false, 0.0f, 1, "Sound9", -0.5 }, // a one-shot over the loop leaves it alone
+        { 1, true, 0.0f, 0, "Sound1", 0.0 },   // a new loop replaces the old one
     };
     int32_t played = f.sound->played;
     for (const auto& s : steps)
     {
+        SCOPED_TRACE(std::to_string(s.sound) + (s.loop ? " looped" : " once"));
         f.sound->PlaySound(s.sound, s.loop, s.delay);
         EXPECT_EQ(f.sound->played, ++played);
         EXPECT_EQ(f.sound->lastSound, s.sound);
-        FakeSource& source = f.Effects();
-        EXPECT_EQ(source.oneShots.size(), s.oneShots) << s.sound << " " << s.loop;
-        EXPECT_EQ(SoundFixture::NameOf(source.clip.Get()), s.loopingClip);
-        EXPECT_EQ(source.delay, s.startDelay);
-        if (!s.loop)
-        {
-            EXPECT_EQ(SoundFixture::NameOf(source.oneShots.back()), "Sound" + std::to_string(s.sound));
-            EXPECT_EQ(source.volume, 1.0f);
-        }
+        ::AudioSource& source = f.Effects();
+        EXPECT_EQ(source.GetOneShotCount(), s.oneShots);
+        EXPECT_EQ(SoundFixture::NameOf(source.GetAudioClip()), s.loopingClip);
+        if (s.scheduled > 0.0)
+            EXPECT_FALSE(source.GetMainChannel().IsValid()) << "no clip of its own started";
         else
-            EXPECT_TRUE(source.loop);
+            EXPECT_EQ(source.GetScheduledTime(), s.scheduled);
+        if (!s.loop)
+            EXPECT_EQ(source.GetVolume(), 1.0f);
+        else
+            EXPECT_TRUE(source.GetLoop());
+        EXPECT_TRUE(source.IsPlaying());
     }
 }
 
@@ -131,12 +189,20 @@ TEST(SoundController, PlayersAreMadeOnceAndClipsLoadOnce)
     ScriptRef<api::AudioClip> clip = f.sound->effectClips.at("Sound1");
     ASSERT_TRUE(f.sound->PlayClip("Sound1", false, 0.0f));
     ASSERT_TRUE(f.sound->PlayMusicClip("Music0", 1.0f));
+    f.sound->StopMusic(); // the effects alone in the mix
     EXPECT_EQ(f.sound->effectsPlayerObject.Get(), first.Get());
     EXPECT_NE(first.Get(), f.effectsPrefab.Get()) << "an instance, not the prefab itself";
     EXPECT_EQ(f.sound->effectClips.at("Sound1").Get(), clip.Get());
     EXPECT_EQ(f.sound->effectClips.size(), 1u);
     EXPECT_EQ(f.sound->musicClips.size(), 1u);
-    EXPECT_EQ(f.Effects().oneShots, (std::vector<ScriptObject*>{ clip.Get(), clip.Get() }));
+    EXPECT_EQ(f.Effects().GetOneShotCount(), 2u);
+
+    // Both one-shots are the cached clip: heard together from the start for its length.
+    int64_t from = -1, to = -1;
+    const uint32_t block = f.BlockFrames();
+    EXPECT_GT(f.Hear(int(kSound9Frames * 2 / block) + 2, &from, &to), 0.0f);
+    EXPECT_LT(from, int64_t(block));
+    EXPECT_NEAR(double(to - from), double(kSound1Frames), double(block));
 }
 
 TEST(SoundController, MissingAndDestroyedClipsPlayNothingAndSayWhy)
@@ -157,78 +223,142 @@ TEST(SoundController, MissingAndDestroyedClipsPlayNothingAndSayWhy)
         EXPECT_FALSE(c.music ? f.sound->PlayMusicClip(c.name, 1.0f) : f.sound->PlayClip(c.name, false, 0.0f));
         EXPECT_EQ(log.Count(std::string(lit::kSoundClipMissing) + c.line), 1u) << c.name;
     }
-    EXPECT_TRUE(f.Effects().oneShots.empty());
-    EXPECT_EQ(f.Music().starts, 0);
+    EXPECT_EQ(f.Effects().GetOneShotCount(), 0u);
+    EXPECT_FALSE(f.Music().IsPlaying());
+    EXPECT_EQ(f.Music().GetAudioClip(), nullptr);
+    EXPECT_EQ(f.Hear(4), 0.0f) << "nothing reaches the mix";
     EXPECT_TRUE(f.sound->currentMusic.empty()) << "a failed track does not become the current one";
 
     // A cached clip destroyed later fails every request for its name, with a line each time.
     ASSERT_TRUE(f.sound->PlayClip("Sound9", false, 0.0f));
     api::Object::DestroyImmediate(f.sound->effectClips.at("Sound9").Get());
+    const size_t oneShots = f.Effects().GetOneShotCount();
     LogCapture log;
     EXPECT_FALSE(f.sound->PlayClip("Sound9", false, 0.0f));
     EXPECT_FALSE(f.sound->PlayClip("Sound9", true, 0.0f));
     EXPECT_EQ(log.Count(std::string(lit::kSoundClipDestroyed) + "Sound9"), 2u);
-    EXPECT_EQ(f.Effects().oneShots.size(), 1u);
+    EXPECT_EQ(f.Effects().GetOneShotCount(), oneShots);
+    EXPECT_EQ(f.Effects().GetAudioClip(), nullptr) << "nor looped";
 }
 
 TEST(SoundController, TheCurrentTrackKeepsPlayingAndItsVolume)
 {
     SoundFixture f;
+    enum Playback
+    {
+        kStarts,    // from the clip's beginning
+        kContinues, // where it was
+        kStopped,
+    };
     const struct
     {
         const char* step;
         int32_t music; // -1: stop
         float volume;
-        int32_t starts;
+        Playback playback;
         float sourceVolume;
     } steps[] = {
-        { "first track", 0, 0.6f, 1, 0.6f },
-        { "same track again", 0, 0.2f, 1, 0.6f },
-        { "another track", 1, 0.3f, 2, 0.3f },
-        { "stop", -1, 0.0f, 2, 0.3f },
-        { "the stopped track again", 1, 0.8f, 3, 0.8f },
+        { "first track", 0, 0.6f, kStarts, 0.6f },
+        { "same track again", 0, 0.2f, kContinues, 0.6f },
+        { "another track", 1, 0.3f, kStarts, 0.3f },
+        { "stop", -1, 0.0f, kStopped, 0.3f },
+        { "the stopped track again", 1, 0.8f, kStarts, 0.8f },
     };
+    const uint32_t block = f.BlockFrames();
     for (const auto& s : steps)
     {
+        SCOPED_TRACE(s.step);
+        const uint32_t before = f.sound->musicPlayer ? SoundFixture::Position(f.Music()) : 0;
         if (s.music < 0)
             f.sound->StopMusic();
         else
-            EXPECT_TRUE(f.sound->PlayMusic(s.music, s.volume)) << s.step;
-        EXPECT_EQ(f.Music().starts, s.starts) << s.step;
-        EXPECT_FLOAT_EQ(f.Music().volume, s.sourceVolume) << s.step;
-        EXPECT_EQ(f.sound->currentMusic, s.music < 0 ? std::string() : "Music" + std::to_string(s.music)) << s.step;
+            EXPECT_TRUE(f.sound->PlayMusic(s.music, s.volume));
+        const float peak = f.Hear(1);
+        const uint32_t after = SoundFixture::Position(f.Music());
+        switch (s.playback)
+        {
+        case kStarts:
+            EXPECT_TRUE(f.Music().IsPlaying());
+            EXPECT_LT(after, 2 * block);
+            EXPECT_GT(peak, 0.0f);
+            break;
+        case kContinues:
+            EXPECT_TRUE(f.Music().IsPlaying());
+            EXPECT_GT(after, before);
+            EXPECT_GT(before, block);
+            break;
+        case kStopped:
+            EXPECT_FALSE(f.Music().IsPlaying());
+            EXPECT_EQ(f.Hear(2), 0.0f);
+            break;
+        }
+        EXPECT_FLOAT_EQ(f.Music().GetVolume(), s.sourceVolume);
+        EXPECT_EQ(f.sound->currentMusic, s.music < 0 ? std::string() : "Music" + std::to_string(s.music));
+        EXPECT_EQ(SoundFixture::NameOf(f.Music().GetAudioClip()), s.music < 0 ? "Music1" : "Music" + std::to_string(s.music));
+        f.Hear(8); // the track moves on before the next step
     }
-    EXPECT_TRUE(f.Music().loop) << "the music player loops from its wake-up";
-    EXPECT_TRUE(f.Music().playing);
+    EXPECT_TRUE(f.Music().GetLoop()) << "the music player loops from its wake-up";
     f.sound->PauseMusic();
-    EXPECT_TRUE(f.Music().paused);
+    EXPECT_FALSE(f.Music().IsPlaying());
+    const uint32_t pausedAt = SoundFixture::Position(f.Music());
+    EXPECT_EQ(f.Hear(4), 0.0f) << "a paused track is not heard";
+    EXPECT_EQ(SoundFixture::Position(f.Music()), pausedAt) << "and keeps its place";
+    EXPECT_GT(pausedAt, block);
 }
 
 TEST(SoundController, MusicPlayerRestartsTheClipItIsAlreadyPlaying)
 {
     SoundFixture f;
     ASSERT_TRUE(f.sound->PlayMusic(0, 1.0f));
+    f.Hear(8);
+    const uint32_t block = f.BlockFrames();
+    ASSERT_GT(SoundFixture::Position(f.Music()), 4 * block);
     ScriptRef<api::AudioClip> clip = f.sound->musicClips.at("Music0");
     f.sound->musicPlayer->Play(clip.Get());
-    EXPECT_EQ(f.Music().starts, 2);
+    EXPECT_GT(f.Hear(1), 0.0f);
+    EXPECT_LT(SoundFixture::Position(f.Music()), 2 * block) << "from the clip's beginning again";
     f.sound->musicPlayer->SetVolume(0.4f);
     EXPECT_FLOAT_EQ(f.sound->musicPlayer->GetVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(f.Music().GetVolume(), 0.4f);
 }
 
 TEST(SoundController, FadeOutStepsDownThenStopsAndRestoresFullVolume)
 {
     SoundFixture f;
     ASSERT_TRUE(f.sound->PlayMusic(0, 0.12f));
-    f.Music().volumes.clear();
+    f.Hear(1);
     f.sound->FadeOutMusic(0.12f);
-    f.scope.Frames(2, 0.01);
-    EXPECT_TRUE(f.Music().volumes.empty()) << "the first step waits 0.05 s";
-    f.scope.Frames(100, 0.01);
+    // The source's volume sampled after every frame, each new value kept with the loudest
+    // sample heard while it held.
+    std::vector<float> volumes;
+    std::vector<float> peaks;
+    float volume = f.Music().GetVolume();
+    for (int frame = 0; frame < 102; ++frame)
+    {
+        f.scope.Frame(0.01);
+        const float now = f.Music().GetVolume();
+        if (now != volume)
+        {
+            volumes.push_back(now);
+            peaks.push_back(0.0f);
+            volume = now;
+        }
+        if (frame == 1)
+        {
+            EXPECT_TRUE(volumes.empty()) << "the first step waits 0.05 s";
+        }
+        const float peak = f.Hear(1);
+        if (!peaks.empty())
+            peaks.back() = std::max(peaks.back(), peak);
+    }
     const std::vector<float> expected = { 0.07f, 0.02f, 1.0f };
-    ASSERT_EQ(f.Music().volumes.size(), expected.size());
+    ASSERT_EQ(volumes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(f.Music().volumes[i], expected[i], 1e-5f) << i;
-    EXPECT_FALSE(f.Music().playing);
+        EXPECT_NEAR(volumes[i], expected[i], 1e-5f) << i;
+    EXPECT_GT(peaks[0], peaks[1]) << "heard quieter step by step";
+    EXPECT_GT(peaks[1], 0.0f);
+    EXPECT_EQ(peaks[2], 0.0f) << "full volume comes back only once the track has stopped";
+    EXPECT_FALSE(f.Music().IsPlaying());
 }
 
 TEST(SoundController, MuteSwitchesReachThePlayersMadeBeforeOrAfter)
@@ -247,6 +377,7 @@ TEST(SoundController, MuteSwitchesReachThePlayersMadeBeforeOrAfter)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.when);
         SoundFixture f;
         auto set = [&] {
             f.sound->SetEffectsMuted(c.effectsMuted);
@@ -258,9 +389,10 @@ TEST(SoundController, MuteSwitchesReachThePlayersMadeBeforeOrAfter)
         ASSERT_TRUE(f.sound->PlayMusic(0, 1.0f));
         if (!c.setFirst)
             set();
-        EXPECT_EQ(f.Effects().mute, c.effectsMuted) << c.when;
-        EXPECT_EQ(f.Music().mute, c.musicMuted) << c.when;
-        EXPECT_EQ(f.sound->musicPlayer->IsMuted(), c.musicMuted) << c.when;
+        EXPECT_EQ(f.Effects().GetMute(), c.effectsMuted);
+        EXPECT_EQ(f.Music().GetMute(), c.musicMuted);
+        EXPECT_EQ(f.sound->musicPlayer->IsMuted(), c.musicMuted);
+        EXPECT_EQ(f.Hear(2) > 0.0f, !(c.effectsMuted && c.musicMuted)) << "heard unless both are muted";
     }
 }
 
@@ -279,11 +411,14 @@ TEST(SoundController, StopStopsOnlyTheCachedPlayingClip)
     for (const auto& s : steps)
     {
         EXPECT_TRUE(f.sound->StopClip(s.name));
-        EXPECT_EQ(f.Effects().playing, s.stillPlaying) << s.name;
+        EXPECT_EQ(f.Effects().IsPlaying(), s.stillPlaying) << s.name;
     }
+    EXPECT_EQ(f.Hear(2), 0.0f) << "the stopped loop is not heard";
     f.sound->PlaySound(9, true, 0.0f);
+    EXPECT_GT(f.Hear(1), 0.0f);
     EXPECT_TRUE(f.sound->StopSound(9));
-    EXPECT_FALSE(f.Effects().playing);
+    EXPECT_FALSE(f.Effects().IsPlaying());
+    EXPECT_EQ(f.Hear(2), 0.0f);
 }
 
 TEST(SoundController, FindsOrAddsOneListener)
@@ -393,7 +528,7 @@ TEST(SoundController, IndexingCachesTheAcceptedClipFilesUnderTheirNames)
 
         // The indexed clip plays under the name its own lookup would find.
         ASSERT_TRUE(f.sound->PlayClip("Table/Chip", false, 0.0f));
-        ASSERT_EQ(f.Effects().oneShots.size(), 1u);
+        ASSERT_EQ(f.Effects().GetOneShotCount(), 1u);
     }
 }
 
