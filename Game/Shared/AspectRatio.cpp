@@ -1,4 +1,4 @@
-#include "Game/Shared/AspectRatioUtil.h"
+#include "Game/Shared/AspectRatio.h"
 
 #include "ScriptApi/Core/Logging.h"
 
