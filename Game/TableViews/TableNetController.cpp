@@ -7,6 +7,7 @@
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
+#include "Game/Network/TableListenerHooks.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/TableViews/IndexedPressElement.h"
@@ -30,13 +31,6 @@ namespace tablenetcontroller_detail
 namespace lit = GameLiterals::TableViews;
 namespace api = OrvexEngine;
 
-// The three listeners' keys (target: the controller; method: one of these).
-struct ListenerKeys
-{
-    char command, lost, left;
-};
-const ListenerKeys kListenerKeys{};
-
 void Warn(const std::string& text)
 {
     api::Debug::LogWarning(ScriptStringNew(text.c_str()).Get());
@@ -46,25 +40,6 @@ TypedObject& NewData(TypedObjectRef& holder)
 {
     holder = TypedObject::NewInstance();
     return *holder;
-}
-
-void SubscribeHook(ConnectedBehaviour& self, ConnectionManager& m)
-{
-    auto* c = static_cast<TableNetController*>(&self);
-    m.ExtensionResponse.Add(ExtensionResponseEvent::Make(c, &kListenerKeys.command, [c](std::string command, RoomRef, ParametersRef data, int64_t) {
-        c->OnCommand(command, data);
-    }));
-    m.ConnectionLost.Add(ConnectionLostEvent::Make(c, &kListenerKeys.lost, [c](std::string reason) { c->OnConnectionLost(reason); }));
-    m.UserExitRoom.Add(UserExitRoomEvent::Make(c, &kListenerKeys.left, [c](int32_t room, std::string user, bool isMe) {
-        c->OnUserExitRoom(room, user, isMe);
-    }));
-}
-
-void UnsubscribeHook(ConnectedBehaviour& self, ConnectionManager& m)
-{
-    m.ExtensionResponse.Remove(ExtensionResponseEvent::Make(&self, &kListenerKeys.command, nullptr));
-    m.ConnectionLost.Remove(ConnectionLostEvent::Make(&self, &kListenerKeys.lost, nullptr));
-    m.UserExitRoom.Remove(UserExitRoomEvent::Make(&self, &kListenerKeys.left, nullptr));
 }
 
 using Handler = void (TableNetController::*)(const std::shared_ptr<TypedObject>&);
@@ -458,7 +433,7 @@ ScriptClass* TableNetControllerClass()
     ScriptAddVoidMethod<TableNetController, &TableNetController::OnDisable>(klass, "OnDisable");
     ScriptAddVoidMethod<TableNetController, &TableNetController::SendKeepAlive>(klass, GameLiterals::TableViews::kInvokeKeepAlive);
     ScriptAddCoroutineMethod<TableNetController, &TableNetController::LeaveWatch>(klass, "LeaveWatch");
-    AddConnectedBehaviourMembers(klass, ConnectedHooks{ &tablenetcontroller_detail::SubscribeHook, &tablenetcontroller_detail::UnsubscribeHook });
+    AddConnectedBehaviourMembers(klass, TableListenerHooks<TableNetController, &TableNetController::OnCommand, &TableNetController::OnConnectionLost, &TableNetController::OnUserExitRoom>());
     return klass;
 }
 

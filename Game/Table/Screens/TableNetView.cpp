@@ -9,6 +9,7 @@
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
+#include "Game/Network/TableListenerHooks.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Screens/AmountChoicePanel.h"
@@ -38,13 +39,6 @@ namespace tablenetview
 namespace lit = GameLiterals::TableScreen;
 namespace api = OrvexEngine;
 
-// The three handlers' keys (target: the view; method: one of these).
-struct ListenerKeys
-{
-    char reply, lost, left;
-};
-const ListenerKeys kListenerKeys{};
-
 void Warn(const std::string& text)
 {
     api::Debug::LogWarning(ScriptStringNew(text.c_str()).Get());
@@ -54,25 +48,6 @@ TypedObject& NewData(TypedObjectRef& holder)
 {
     holder = TypedObject::NewInstance();
     return *holder;
-}
-
-void SubscribeHook(ConnectedBehaviour& self, ConnectionManager& m)
-{
-    auto* view = static_cast<TableNetView*>(&self);
-    m.ExtensionResponse.Add(ExtensionResponseEvent::Make(view, &kListenerKeys.reply, [view](std::string command, RoomRef, ParametersRef data, int64_t) {
-        view->OnExtensionReply(command, data);
-    }));
-    m.ConnectionLost.Add(ConnectionLostEvent::Make(view, &kListenerKeys.lost, [view](std::string reason) { view->OnConnectionLost(reason); }));
-    m.UserExitRoom.Add(UserExitRoomEvent::Make(view, &kListenerKeys.left, [view](int32_t user, std::string room, bool isMe) {
-        view->OnUserLeftRoom(user, room, isMe);
-    }));
-}
-
-void UnsubscribeHook(ConnectedBehaviour& self, ConnectionManager& m)
-{
-    m.ExtensionResponse.Remove(ExtensionResponseEvent::Make(&self, &kListenerKeys.reply, nullptr));
-    m.ConnectionLost.Remove(ConnectionLostEvent::Make(&self, &kListenerKeys.lost, nullptr));
-    m.UserExitRoom.Remove(UserExitRoomEvent::Make(&self, &kListenerKeys.left, nullptr));
 }
 } // namespace tablenetview
 
@@ -355,7 +330,7 @@ ScriptClass* TableNetViewClass()
     ScriptAddVoidMethod<TableNetView, &TableNetView::Shutdown>(klass, "OnDestroy");
     ScriptAddVoidMethod<TableNetView, &TableNetView::KeepAlive>(klass, GameLiterals::TableScreen::kInvokeKeepAlive);
     ScriptAddCoroutineMethod<TableNetView, &TableNetView::TableLeaveTimeout>(klass, "TableLeaveTimeout");
-    AddConnectedBehaviourMembers(klass, ConnectedHooks{ &tablenetview::SubscribeHook, &tablenetview::UnsubscribeHook });
+    AddConnectedBehaviourMembers(klass, TableListenerHooks<TableNetView, &TableNetView::OnExtensionReply, &TableNetView::OnConnectionLost, &TableNetView::OnUserLeftRoom>());
     return klass;
 }
 
