@@ -10,7 +10,7 @@
 
 namespace OrvexEngine
 {
-class RectTransform;
+struct RectTransform;
 namespace UI
 {
 struct ScrollRect;

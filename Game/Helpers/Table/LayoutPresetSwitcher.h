@@ -11,7 +11,7 @@
 
 namespace OrvexEngine
 {
-class RectTransform;
+struct RectTransform;
 }
 
 namespace Game
