@@ -101,7 +101,7 @@ bool Start()
     return true;
 }
 
-// One frame of the animator as the player loop runs it: commands, prepare, both phases.
+// One frame of the animator as the player loop runs it: commands, prepare, both phases, the frame's end.
 void EvaluateOnce(Animator& animator)
 {
     DirectorManager& director = *GetDirectorManager();
@@ -115,7 +115,9 @@ void EvaluateOnce(Animator& animator)
     }
     AnimatorStateInfo info;
     animator.GetCurrentStateInfo(0, 0, info);
-    director.ProcessCommands();
+    // The frame's end frees the playables a rebind destroyed: without it every input's rebind
+    // would leave its nodes in the rig's graph, and each later input would walk them all.
+    director.FinishUpdate();
 }
 } // namespace animatorassetfuzz
 
