@@ -16,6 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TypeTree* s_ProbesTree = rendererfuzz::StartFuzzEngine<LightProbes>(&RegisterLightmapClasses);
+    rendererfuzz::ForgetRecordings();
     static TypeTree* s_SettingsTree = MakeDefaultsTypeTree(LightmapSettings::GetTypeStatic());
     if (size < 4)
         return 0;

@@ -151,6 +151,7 @@ using namespace particlesystemfuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TypeTree* s_Tree = rendererfuzz::StartFuzzEngine<ParticleSystem>(&RegisterParticleSystemClasses);
+    rendererfuzz::ForgetRecordings();
     if (size < 1)
         return 0;
     const int reader = data[0] & 3;

@@ -17,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TypeTree* s_Tree = rendererfuzz::StartFuzzEngine<BillboardAsset>(&RegisterBillboardClasses);
+    rendererfuzz::ForgetRecordings();
     if (size < 1)
         return 0;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -56,8 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (queue.GetNodeCount() != 0)
             DrawBillboard(context, 0, 0x19, 0);
     }
-    rendererfuzz::FuzzDevice().VBO().chunks.clear();
-    rendererfuzz::FuzzDevice().VBO().draws.clear();
     for (GameObject* go : objects)
         DestroyObjectHighLevel(go, true);
     DestroyObjectHighLevel(material, true);

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RegisterTextureClasses();
         RegisterCameraClasses();
     });
+    rendererfuzz::ForgetRecordings();
     if (size < 1)
         return 0;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -36,7 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     RenderTexture::SetActive(nullptr);
     DestroyObjectHighLevel(texture, true);
-    rendererfuzz::FuzzDevice().VBO().chunks.clear();
-    rendererfuzz::FuzzDevice().VBO().draws.clear();
     return 0;
 }

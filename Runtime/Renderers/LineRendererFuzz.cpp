@@ -16,6 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TypeTree* s_Tree = rendererfuzz::StartFuzzEngine<LineRenderer>(&RegisterLineRendererClasses);
+    rendererfuzz::ForgetRecordings();
     if (size < 1)
         return 0;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -49,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         run.count = static_cast<int>(queue.GetNodeCount());
         DrawDynamicGeometryNodeBatch(context, run, kDynamicGeometryChannels);
     }
-    rendererfuzz::FuzzDevice().VBO().chunks.clear();
-    rendererfuzz::FuzzDevice().VBO().draws.clear();
     DestroyObjectHighLevel(go, true);
     DestroyObjectHighLevel(go2, true);
     return 0;

@@ -80,6 +80,13 @@ public:
         draws.push_back(std::move(d));
     }
     const Chunk& ChunkOf(const Draw& d) const { return *chunks[d.identity]; }
+    // Drops what was recorded; chunk identities start again at 0. Only between frames: a chunk
+    // still being written or drawn would lose its record.
+    void Forget()
+    {
+        chunks.clear();
+        draws.clear();
+    }
 };
 
 class DrawRecordingDevice : public NullGfxDeviceBase
@@ -176,6 +183,18 @@ public:
     bool IsValidState() override { return true; }
     bool IsFrameEndDeferred() const override { return false; }
     VertexDeclaration* DeviceDeclaration() { return &m_Declaration; }
+    // Drops every recording (a long-running user such as a fuzz target, which would otherwise
+    // keep each input's draws); between frames only, as ChunkRecordingVBO::Forget.
+    void ForgetRecordings()
+    {
+        if (m_VBO)
+            m_VBO->Forget();
+        declarationKeys.clear();
+        bufferDraws.clear();
+        sheets.clear();
+        batchingModes.clear();
+        oddNegativeScale.clear();
+    }
 
     bool vertexProgramBound = true;
     bool noDynamicVBO = false;

@@ -134,9 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         spritefuzz::Draw(queue, *s_Engine->device, true);
         spritefuzz::Draw(queue, *s_Engine->device, false);
     }
-    s_Engine->device->VBO().chunks.clear();
-    s_Engine->device->VBO().draws.clear();
-    s_Engine->device->sheets.clear();
+    s_Engine->device->ForgetRecordings();
     for (GameObject* go : objects)
         DestroyObjectHighLevel(go, true);
     for (Sprite* s : sprites)

@@ -45,4 +45,9 @@ TypeTree* StartFuzzEngine(void (*registerClasses)())
 }
 
 inline gfxtest::DrawRecordingDevice& FuzzDevice() { return *static_cast<gfxtest::DrawRecordingDevice*>(GetMainGfxDevice()); }
+
+// Called at the start of each input: the device keeps no earlier input's draws, so an input's
+// allocations balance (the fuzzer checks for leaks after any input that ends with more memory
+// than it started with) and the memory stays flat over a long run.
+inline void ForgetRecordings() { FuzzDevice().ForgetRecordings(); }
 } // namespace rendererfuzz
