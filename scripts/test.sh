@@ -140,9 +140,7 @@ if [ $quick -eq 0 ]; then
     run_ctest build/asan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
 
   # The fuzz targets run side by side, one per job, each its own fixed search: CI replays the
-  # search the last local run made, so a failure there is one a developer can run again. The
-  # fuzzer's entropic input scheduling is off: over 10,000 inputs it reaches the same coverage
-  # and costs a fifth of the step (docs/ci-costs.md).
+  # search the last local run made, so a failure there is one a developer can run again.
   step "fuzz runs"
   fuzz_one() { # target corpora...
     local target=$1; shift
@@ -150,7 +148,7 @@ if [ $quick -eq 0 ]; then
     work=$(mktemp -d)
     log="build/asan/$(basename "$target").log"
     echo "fuzzing $(basename "$target"): ${ORVEX_FUZZ_RUNS:-10000} inputs from seed ${ORVEX_FUZZ_SEED:-1}, at most ${ORVEX_FUZZ_SECONDS:-120}s"
-    if ! UBSAN_OPTIONS="suppressions=$root/scripts/ubsan-suppressions.txt" "$target" -seed="${ORVEX_FUZZ_SEED:-1}" -entropic=0 \
+    if ! UBSAN_OPTIONS="suppressions=$root/scripts/ubsan-suppressions.txt" "$target" -seed="${ORVEX_FUZZ_SEED:-1}" \
         -runs="${ORVEX_FUZZ_RUNS:-10000}" -max_total_time="${ORVEX_FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -print_final_stats=1 \
         "$work" "$@" > "$log" 2>&1; then
       tail -60 "$log"
