@@ -8,6 +8,7 @@
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
+#include "Game/Table/Controllers/TableControllerCScene.h"
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
@@ -537,4 +538,63 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
             for (int c = 0; c < 3; ++c)
                 lift += int(screens::CanvasPixel(seated, x, y)[c]) - int(screens::CanvasPixel(shown, x, y)[c]);
     EXPECT_GT(lift / count, 200.0) << "no dealt faces above seat 4";
+}
+
+// The road into table C: the home screen's kind-4 tile opens the kind-4 lobby, whose three-card
+// row (on the older server) joins its room there; the room's details answer the join's announce
+// and take the lobby through the loading scene to table C's scene. A tap on seat number 2's
+// free-seat button takes it, and the server's round runs: the own three cards show their faces
+// in the big display where the scene's reference shows their backs, and the server recorded the
+// seat's request.
+TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysTheRound)
+{
+    namespace screens = gamescreenstests;
+    namespace TC = GameLiterals::TableC;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = 0;
+    serverOptions.rooms.push_back({ gamewebservice::kThreeCardRoom, "tables", 9, "" });
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.roomPort = server.LegacyPort();
+    const float* seat = Game::kTableCSeatPlaces[1];
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 200, { "@Table4+5", "@Table4+30" },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          "254,329@Lobby+20", "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6") },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "table C was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // The join's announce, then the seat: the server's record of the table's requests.
+    std::vector<std::string> commands;
+    for (const auto& record : gameserver::CommandRecords(records))
+        commands.push_back(record.detail);
+    EXPECT_EQ(commands, (std::vector<std::string>{ GameLiterals::Network::kAnnounceCommandA, GameLiterals::Network::kAnnounceCommandB, TC::CmdTakeSeat }));
+    const auto seats = gameserver::CommandRecords(records, TC::CmdTakeSeat);
+    ASSERT_EQ(seats.size(), 1u) << road.run.output;
+    EXPECT_EQ(seats[0].params.at(TC::KeyChosenSeat), "2");
+
+    // The own cards' upper right corners, from the lower right corner: their backs in the first
+    // shot and in the scene's reference, their faces (white) once the round dealt them.
+    imagecheck::Image reference;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableC.png", reference));
+    ASSERT_EQ(reference.width, road.shots[1].width);
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const int x = reference.width + int(Game::kTableCOwnCardX[k]) + 12;
+        const int y = reference.height - int(Game::kTableCOwnCardY) - 22;
+        const uint8_t* back = reference.Pixel(x, y);
+        EXPECT_TRUE(screens::NearColour(road.shots[0].Pixel(x, y), back)) << "the back before the deal";
+        const uint8_t* face = road.shots[1].Pixel(x, y);
+        EXPECT_GT(int(face[0]) + int(face[1]) + int(face[2]), int(back[0]) + int(back[1]) + int(back[2]) + 150) << "no face in the big display";
+    }
 }

@@ -58,7 +58,8 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
     std::vector<std::string> records;
     if (!la::IsKindName(kindName))
         return records;
-    if (newerPort != 0 && kindName == GameLiterals::Lobby::kGameKindNames[4])
+    const bool kind4 = kindName == GameLiterals::Lobby::kGameKindNames[4];
+    if (newerPort != 0 && kind4)
         records.push_back(std::string("201,") + kNewerTableRoom + ",10,20,400,7/9," + host + ":" + std::to_string(newerPort));
     const bool banker = kindName == GameLiterals::Lobby::kGameKindNames[0];
     for (size_t i = 0; i < std::size(la::kRooms); ++i)
@@ -72,6 +73,8 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         records.push_back(std::to_string(101 + i) + "," + room.name + "," + room.blinds + "," + third + "," + std::to_string(room.players) + "/" +
                           std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
     }
+    if (kind4 && category != "Hot")
+        records.push_back(std::string("202,") + kThreeCardRoom + ",100,200,1000,2/6," + host + ":" + std::to_string(port));
     return records;
 }
 

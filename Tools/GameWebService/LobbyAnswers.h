@@ -23,6 +23,10 @@ class GameWebService;
 // the local game server's newer protocol, with small amounts (its third amount shows as a plain
 // number, which the kind-4 row's join reads as its limit).
 inline constexpr const char kNewerTableRoom[] = "Table 1";
+// The kind-4 lists end with a three-card room on the older server (its name as the lobby's join
+// writes it: the first letter capital, the rest lower case), which the local game server plays
+// as table C's.
+inline constexpr const char kThreeCardRoom[] = "Three card 1";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,
                                           int32_t newerPort = 0);
 
