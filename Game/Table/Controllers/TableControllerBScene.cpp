@@ -73,8 +73,12 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     const bs::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
 
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
+    // A free seat's button takes it.
     for (int32_t i = 0; i < kTableBSeatCount; ++i)
+    {
         table->seats.emplace_back(bs::Seat(felt.Get(), i, chips));
+        tablescenekit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatTapped", i);
+    }
 
     // The board's slots, hidden until dealt; the pots under them; the dealer button.
     ScriptRef<api::GameObject> board = Kit::Node("Board", felt.Get(), Kit::Centre(0.0f, kTableBBoardY, 280.0f, kTableBBoardCard[1]));

@@ -138,7 +138,8 @@ TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
     scope.Frames(1, 0.02);
     const int32_t own = TableBScript::kUserSeat;
     SeatView* seat = b->seats[size_t(own)].Get();
-    b->OnSeatTapped(own);
+    // The seat's own free-seat button, as a tap.
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     ui::Image* ownImages[2] = { seat->cards[0]->GetComponent<ui::Image>().Get(), seat->cards[1]->GetComponent<ui::Image>().Get() };
     EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[1]->get_sprite().Get() == face(TableBScript::kOwnCards[1]); }))
         << ::testing::PrintToString(Failures(log));
