@@ -11,12 +11,17 @@
 # and ends with the Player's summary line; both servers stop with it
 # (their logs: build/release/game-road-*.log). Set ORVEX_WINDOWED=1 for a window.
 #   --game          the same road (later options go to the Player, e.g. --frames 1000)
+#   --table-screen  the road into the first table screen instead: the home screen's kind-4 tile,
+#                   the kind-4 lobby's first row (the newer game server's table room), the table
+#                   screen, a tap on seat 4 and the buy-in dialog's confirm (table-screen.png and
+#                   table-screen-seated.png)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 # Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
 set -euo pipefail
 mode=game
 case "${1:-}" in
   --game) shift ;;
+  --table-screen) mode=table-screen; shift ;;
   --engine-demo) mode=demo; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +46,7 @@ road=build/release/Content/GameRoad
 shots=build/release/screenshots
 mkdir -p "$shots"
 password=${ORVEX_DEMO_PASSWORD:-demo}
-build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" > build/release/game-road-web.log 2>&1 &
+build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
 web=$!
 build/release/Tools/GameServer > build/release/game-road-server.log 2>&1 &
 server=$!
@@ -51,7 +56,17 @@ encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.arg
 # A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in
 # screen before its automatic sign-in, the home screen once its balance has counted up, the lobby
 # once its rooms have arrived and its jackpot has counted up, the table once the flop is dealt).
-# The taps are on the first tile's centre, on quick join and on the bottom seat's button.
+# The taps are on the first tile's centre, on quick join and on the bottom seat's button (the
+# table screen's road: the fifth tile, the lobby's first row, seat 4's button and the dialog's
+# confirm, as the Player test GameScreens.TheKind4LobbysNewerServerRowLeadsIntoTheTableScreen...).
+if [ "$mode" = table-screen ]; then
+  "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
+    --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
+    --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" "$@"
+  exit
+fi
 "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
   --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
   --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \

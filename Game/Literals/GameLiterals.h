@@ -403,9 +403,11 @@ inline constexpr const char kAnnounceKeyPlayer[] = "name";  // K2: the local pla
 // ---- Room-join flows: log texts ----
 inline constexpr const char kJoinWarnPrefix[] = "RoomJoinFlow: ";
 inline constexpr const char kJoinReconnectWarnPrefix[] = "RoomJoinFlow reconnected: ";
-// Kind 4: the stakes label's thousands marker ("1K/2K") and the table scene it loads.
+// Kind 4: the stakes label's thousands marker ("1K/2K") and the table scene a row on the newer
+// client loads: the first table screen's. Its own name: "Table4", kind 4's table scene over the
+// older client, is table C's (docs/game-tables.md).
 inline constexpr const char kThousandsMarker[] = "K";
-inline constexpr const char kKind4TableScene[] = "Table4";
+inline constexpr const char kKind4TableScene[] = "TableScreen";
 inline constexpr const char kJoinLogPrefix[] = "RoomJoinFlow join: ";
 inline constexpr const char kReconnectedLine[] = "RoomJoinFlow: connected again, signing in";
 inline constexpr const char kHostPortSeparator[] = ":";

@@ -331,20 +331,30 @@ TEST(LobbyReplies, AJackpotReplyThatAnswersABalanceUpdateUpdatesBoth)
     EXPECT_EQ(GlobalSettings::jackpot, 0.0);
 }
 
+// A lobby list asks for the kind's room list, but not while reconnecting (it clears the flag) and
+// not in kind 4's lobby: that lobby enters no lobby room of its own and asks for its list itself,
+// and the lobby-list reply it gets is the answer to a row's join re-entering the lobby room, whose
+// rebuilt list would destroy the row and stop its join before the announce.
 TEST(LobbyReplies, ALobbyListWhileReconnectingClearsTheFlagAndRequestsNothing)
 {
-    for (bool reconnecting : { true, false })
+    struct Case
     {
-        SCOPED_TRACE(reconnecting);
+        int32_t kind;
+        bool reconnecting;
+        bool requested;
+    };
+    for (const Case& c : { Case{ 2, true, false }, Case{ 2, false, true }, Case{ 4, false, false }, Case{ 4, true, false } })
+    {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.reconnecting ? " reconnecting" : ""));
         LobbyFixture f;
-        LobbyController::currentGameKind = 2;
-        f.lobby->listContents[2] = NewObject("List2")->get_transform();
-        f.session->Reconnecting = reconnecting;
+        LobbyController::currentGameKind = c.kind;
+        f.lobby->listContents[size_t(LobbyController::ListOfKind(c.kind))] = NewObject("List")->get_transform();
+        f.session->Reconnecting = c.reconnecting;
         NetworkEvents::GetInstance()->TableListReceived = false;
         f.lobby->get_gameObject()->SetActive(true);
         f.lobby->OnExtensionResponse(std::any(Reply(nullptr, L::kLobbyListCommand)), LegacyLiterals::kXmlFormat);
         EXPECT_FALSE(f.session->Reconnecting);
-        EXPECT_EQ(bool(f.lobby->roomListRequest), !reconnecting);
+        EXPECT_EQ(bool(f.lobby->roomListRequest), c.requested);
         EXPECT_TRUE(NetworkEvents::GetInstance()->TableListReceived);
         if (f.lobby->roomListRequest)
         {

@@ -130,9 +130,12 @@ void LobbyController::OnDataObjectReply(const LegacyDataObject& reply)
             StoreKind8Rooms(reply);
         else
         {
+            // Kind 4's lobby asks for its list itself (it enters no lobby room): here the reply
+            // answers a row's join re-entering the lobby room, and a rebuilt list would destroy
+            // that row, and with it the join, before the join is announced.
             if (session->Reconnecting)
                 session->Reconnecting = false;
-            else
+            else if (currentGameKind != 4)
                 RequestRoomList([this](WebDownload& request) { OnRoomListLoaded(request); });
             events->TableListReceived = true;
         }

@@ -8,10 +8,12 @@
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlows.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
@@ -134,6 +136,23 @@ void ShowStatus(RoomRow& row, const StatusLook& look)
     label->set_text(ScriptStringNew(Localization::Get(look.labelKey).c_str()).Get());
     if (look.colour)
         label->set_color(*look.colour);
+}
+
+// A list-3 row whose prefab carries the kind-4 join flow: the flow joins the room the row shows
+// now (a refill moves rooms between rows), and a new row's tap runs the join. A row without the
+// flow has nothing to connect.
+void ConnectJoinFlow(RoomRow& row, bool created)
+{
+    ScriptRef<RoomJoinFlow4> join = row.get_gameObject()->GetComponent<RoomJoinFlow4>();
+    if (!IsAlive(join.Get()))
+        return;
+    join->Host = ScriptStringNew(row.host.c_str());
+    join->Port = row.port;
+    // Listeners added in code stay with the object they were added to: each copy of the prefab
+    // gets its own, once.
+    if (created)
+        if (ScriptRef<ui::Button> button = row.get_gameObject()->GetComponent<ui::Button>(); IsAlive(button.Get()))
+            Kit::OnClick(button.Get(), join.Get(), "Join");
 }
 
 // The open or full look of lists 1 to 6.
@@ -284,6 +303,7 @@ void LobbyController::BuildRoomList3()
         row.host = room.Host;
         row.port = room.Port;
         row.roomId = room.id;
+        ConnectJoinFlow(row, created);
         ShowStripe(row, index);
         ShowStatus(row, PlainStatus(*this, room.players < SeatCount(room.maxPlayers), created ? StatusColour::BlackOpenWhiteFull : StatusColour::Keep));
     });
@@ -409,6 +429,8 @@ void RefillNamedRows(LobbyController& lobby, Map& rooms, api::Transform* contain
         }
         row.host = room.Host;
         row.port = room.Port;
+        if constexpr (std::is_same_v<Row, RoomRow3>)
+            ConnectJoinFlow(row, false);
         const bool full = room.players >= seats;
         ShowStatus(row, PlainStatus(lobby, !full, StatusColour::BlackOpenWhiteFull));
         row.get_gameObject()->set_name(ScriptStringNew(key.c_str()).Get());

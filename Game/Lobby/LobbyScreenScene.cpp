@@ -6,6 +6,7 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
@@ -109,6 +110,16 @@ ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder)
     view->amountBText->get_gameObject()->SetActive(false);
     view->playersText = RowText(row.Get(), "Players", kPlayersColumn, 4, true);
     view->markValueText = RowText(row.Get(), "MarkValue", kIdColumn, 3, false);
+    // Kind 4's rows join their room when tapped: the join flow reads the row's name, its stakes
+    // pair and its third amount as the limit (the builder gives it the room's address and the tap).
+    if (list == 3)
+    {
+        ScriptRef<RoomJoinFlow4> join = row->AddComponent<RoomJoinFlow4>();
+        join->RoomLabel = view->nameText;
+        join->StakesLabel = view->pairText;
+        join->LimitLabel = view->amountCText;
+        row->AddComponent<ui::Button>()->set_targetGraphic(row->GetComponent<ui::Image>().Get());
+    }
     ScriptRef<api::GameObject> status = Kit::Node("Status", row.Get(), Left(kStatusColumn.x, 0.0f, kStatusColumn.width, 22.0f));
     view->statusImage = Kit::AddImage(status.Get(), Kit::kButtonGreen);
     Kit::AddText(Kit::FillNode("Label", status.Get()).Get(), "", Style(12, Kit::kWhite, true));
@@ -389,8 +400,9 @@ void LobbyScreenScene::Update()
     if (listed || listAfter <= 0.0f || lobby == nullptr || api::Time::get_timeSinceLevelLoad() < listAfter)
         return;
     listed = true;
-    // Signed in to the older server, the lobby room's lobby-list reply asks for the list.
-    if (SessionManager::HasInstance() && SessionManager::GetInstance()->LoggedIn)
+    // Signed in to the older server, the lobby room's lobby-list reply asks for the list; kind 4's
+    // lobby enters no lobby room, so no such reply comes and the screen asks for its list itself.
+    if (SessionManager::HasInstance() && SessionManager::GetInstance()->LoggedIn && LobbyController::currentGameKind != 4)
         return;
     LobbyController* controller = lobby;
     controller->RequestRoomList([controller](WebDownload& request) { controller->OnRoomListLoaded(request); });

@@ -7,6 +7,8 @@
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlows.h"
+#include "Game/Rooms/RoomControllers.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "ScriptApi/Core/Transform.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -136,4 +138,72 @@ TEST(LobbyScreenScene, AHomeTileLeadsToItsKindsLobby)
     EXPECT_EQ(Game::LobbyController::currentGameKind, 3);
     ASSERT_FALSE(webpaneltest::Scenes().empty());
     EXPECT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+}
+
+// Kind 4's rows carry the room-join flow over the row's own texts: after the build and the sort's
+// refill each row's flow joins the room that row shows (the newer server's room on its port, the
+// others on the older server's), and a tap on a row runs its join (an older-server row's here:
+// the session already on its host, the join goes to the lobby room first).
+TEST(LobbyScreenScene, Kind4RowsJoinTheRoomTheyShowWhenTapped)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    t::LobbySceneFixture f;
+    gamewebservice::GameWebServiceOptions options;
+    options.newerRoomPort = 9933;
+    f.service->Stop();
+    f.service = std::make_unique<gamewebservice::GameWebService>(options);
+    std::string error;
+    ASSERT_TRUE(f.service->Start(&error)) << error;
+    gamewebservice::AddLobbyAnswerPaths(*f.service);
+    f.session->SetBaseUrl(f.service->BaseUrl());
+    f.session->SetHost("127.0.0.1");
+    struct Restore
+    {
+        ~Restore()
+        {
+            Game::NetworkEvents::GetInstance()->GroupF = {};
+            Game::RoomController1::UseNewerClient = false;
+        }
+    } restore;
+    f.Start(4, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933).size();
+    api::Transform* rows = f.scene->lobby->listContents[3].Get();
+    ASSERT_TRUE(f.RunUntil([&] { return rows->get_childCount() == int32_t(served); }));
+    f.Settle();
+    bool newerSeen = false;
+    for (int32_t i = 0; i < rows->get_childCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ScriptRef<api::GameObject> object = rows->GetChild(i)->get_gameObject();
+        Game::RoomRow3* row = object->GetComponent<Game::RoomRow3>().Get();
+        Game::RoomJoinFlow4* join = object->GetComponent<Game::RoomJoinFlow4>().Get();
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(join, nullptr);
+        EXPECT_EQ(join->RoomLabel.Get(), row->nameText.Get()) << "the row's own texts";
+        EXPECT_EQ(join->StakesLabel.Get(), row->pairText.Get());
+        EXPECT_EQ(join->LimitLabel.Get(), row->amountCText.Get());
+        EXPECT_EQ(Game::RoomJoinFlowSupport::Utf8OrEmpty(join->Host.Get()), row->host);
+        EXPECT_EQ(join->Port, row->port);
+        const bool newer = ScriptStringToUtf8(row->nameText->get_text().Get()) == gamewebservice::kNewerTableRoom;
+        newerSeen = newerSeen || newer;
+        EXPECT_EQ(row->port, newer ? 9933 : 9339);
+    }
+    EXPECT_TRUE(newerSeen);
+
+    // A tap on an older-server row: its name becomes group F's key and the join runs there.
+    ScriptRef<api::GameObject> tapped;
+    for (int32_t i = 0; i < rows->get_childCount() && !tapped; ++i)
+        if (rows->GetChild(i)->GetComponent<Game::RoomRow3>()->port == 9339)
+            tapped = rows->GetChild(i)->get_gameObject();
+    ASSERT_TRUE(tapped);
+    ScriptRef<ui::Button> button = tapped->GetComponent<ui::Button>();
+    ASSERT_TRUE(button);
+    Game::RoomController1::UseNewerClient = true;
+    button->get_onClick()->Invoke();
+    Game::RoomRow3* row = tapped->GetComponent<Game::RoomRow3>().Get();
+    EXPECT_EQ(Game::NetworkEvents::GetInstance()->GroupF.Key, ScriptStringToUtf8(row->nameText->get_text().Get()));
+    EXPECT_FALSE(Game::RoomController1::UseNewerClient) << "an older-server row";
+    EXPECT_FALSE(f.log.Contains("Exception"));
 }

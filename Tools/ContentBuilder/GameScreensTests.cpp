@@ -8,8 +8,12 @@
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
+#include "Game/Table/Controllers/TableControllerCScene.h"
+#include "Game/Table/Screens/TableScreenScene.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -308,11 +312,11 @@ TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
     EXPECT_TRUE(check.passed) << check.message;
 }
 
-// The two table scenes, each opened directly: the hold'em table (six seats round the felt, each
+// The table scenes, each opened directly: the hold'em table (six seats round the felt, each
 // free seat's button, the empty board, the room's lines and the jackpot) and the banker table
-// (eight seats, the banker's mark at the fourth) and table B (nine seats round the felt, each
-// free seat's button, the room's lines and the balance), laid out from the kit, match their
-// references.
+// (eight seats, the banker's mark at the fourth), table B (nine seats round the felt, each
+// free seat's button, the room's lines and the balance) and table C (six seats, the banker's mark
+// at the top one, the balance), laid out from the kit, match their references.
 // Entered without the lobby there is no current room: the hold'em table's start-up logs that
 // one failure after it laid out the seats, as a table left by its room would.
 TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
@@ -323,7 +327,7 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
         const char* scene;
         const char* reference;
     };
-    for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" }, Case{ "Table1", "TableB" } })
+    for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" }, Case{ "Table1", "TableB" }, Case{ "Table4", "TableC" } })
     {
         SCOPED_TRACE(c.scene);
         const std::string folder = screens::OutputFolder() + "/scene-" + c.scene + "-" + std::to_string(::getpid());
@@ -414,5 +418,183 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         }
         const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
         EXPECT_TRUE(check.passed) << check.message;
+    }
+}
+
+namespace gamescreenstests
+{
+// The first table screen's moments and taps (640 x 480, from the top left): the fifth tile (kind
+// 4), the kind-4 lobby's first row (the newer server's room, the fullest, listed first), then
+// seat 4's free-seat button and the buy-in dialog's confirm once the balance is in.
+constexpr const char* kKind4TileTap = "95,274";
+constexpr const char* kNewerRowTap = "254,197@Lobby+20";
+constexpr const char* kTableScreenShown = "@TableScreen+12";
+constexpr const char* kTableScreenSeated = "@TableScreen+40";
+constexpr int32_t kTappedSeat = 4;
+
+// A canvas point (from the centre, y up) of a 640 x 480 shot.
+const uint8_t* CanvasPixel(const imagecheck::Image& image, float x, float y) { return image.Pixel(int(320.0f + x), int(240.0f - y)); }
+
+bool NearColour(const uint8_t* a, const uint8_t* b, int tolerance = 10)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a[c]) - int(b[c])) > tolerance)
+            return false;
+    return true;
+}
+
+std::string TapAt(float x, float y, const char* moment)
+{
+    return std::to_string(int(320.0f + x)) + "," + std::to_string(int(240.0f - y)) + moment;
+}
+} // namespace gamescreenstests
+
+// The road into the first table screen: the home screen's kind-4 tile opens the kind-4 lobby,
+// whose first row is the newer server's table room (the web service serves it on that port); a
+// tap on it signs in over the lobby's login flow and joins the room, and the table screen plays
+// on the connection the lobby handed over. The snapshot seats two players: their seats show the
+// seat view's plate where the screen's reference shows it, the other seats the free-seat button;
+// the board shows the three dealt faces. A tap on free seat 4 asks for the balance, the buy-in
+// dialog's confirm sits down with the minimum, and the seat then shows the player's plate and the
+// two cards of the hand the server deals.
+TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSitsDown)
+{
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::TableScreen;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = 0;
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.roomPort = server.LegacyPort();
+    webOptions.newerRoomPort = server.Port();
+    const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
+    const float* window = Game::kTableScreenSitInWindow;
+    const float* confirm = Game::kTableScreenSitInConfirm;
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 190, { screens::kTableScreenShown, screens::kTableScreenSeated },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNewerRowTap, "--tap",
+          screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25") },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "the table screen was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // One sign-in and join on the newer server, the state request, then the seat's requests.
+    const std::vector<std::string> names = gameserver::CommandNames(records);
+    const auto state = std::find(names.begin(), names.end(), lit::kCmdTableState);
+    ASSERT_NE(state, names.end()) << road.run.output;
+    const auto balance = std::find(state, names.end(), lit::kCmdGetBalance);
+    ASSERT_NE(balance, names.end()) << road.run.output;
+    ASSERT_NE(std::find(balance, names.end(), lit::kCmdSitDown), names.end()) << road.run.output;
+    const auto sitDowns = gameserver::CommandRecords(records, lit::kCmdSitDown);
+    ASSERT_EQ(sitDowns.size(), 1u);
+    EXPECT_EQ(gameserver::ValueTexts(sitDowns[0].values),
+              (std::vector<std::string>{ std::string(lit::kKeySeat) + ":4=4", std::string(lit::kKeyChips) + ":4=500" }));
+
+    // The screen's reference shows the same two players seated (its other seats free) and the
+    // same three board cards.
+    imagecheck::Image reference;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/Table.png", reference));
+    const imagecheck::Image& shown = road.shots[0];
+    const imagecheck::Image& seated = road.shots[1];
+    ASSERT_EQ(reference.width, shown.width);
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        const float x = Game::kTableScreenSeatPositions[number - 1][0], y = Game::kTableScreenSeatPositions[number - 1][1];
+        EXPECT_TRUE(screens::NearColour(screens::CanvasPixel(shown, x + 42.0f, y), screens::CanvasPixel(reference, x + 42.0f, y))) << "beside the button";
+        EXPECT_TRUE(screens::NearColour(screens::CanvasPixel(shown, x, y), screens::CanvasPixel(reference, x, y))) << "the button's middle";
+    }
+    const uint8_t* felt = screens::CanvasPixel(shown, 0.0f, -90.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        const uint8_t* face = screens::CanvasPixel(shown, (float(i) - 2.0f) * (Game::Kit::kCardSize[0] * 0.6f + 6.0f), -20.0f);
+        const int lift = int(face[0]) + int(face[1]) + int(face[2]) - int(felt[0]) - int(felt[1]) - int(felt[2]);
+        if (i < 3)
+            EXPECT_GT(lift, 120) << "no face at board position " << i;
+        else
+            EXPECT_LT(lift, 60) << "board position " << i << " is not the bare felt";
+    }
+    // Seated: seat 4 shows the player's plate where its button was, the other free seats' buttons
+    // are gone (the player has a seat), and the hand the server deals shows its two faces above
+    // the plate, where the felt's rim showed.
+    EXPECT_FALSE(screens::NearColour(screens::CanvasPixel(seated, seat[0] + 42.0f, seat[1]), screens::CanvasPixel(shown, seat[0] + 42.0f, seat[1])));
+    const float* free = Game::kTableScreenSeatPositions[0];
+    EXPECT_FALSE(screens::NearColour(screens::CanvasPixel(seated, free[0], free[1]), screens::CanvasPixel(shown, free[0], free[1]))) << "seat 1's button";
+    double lift = 0.0;
+    int count = 0;
+    for (float y = seat[1] + 30.0f; y <= seat[1] + 44.0f; y += 2.0f)
+        for (float x = seat[0] - 14.0f; x <= seat[0] + 14.0f; x += 2.0f, ++count)
+            for (int c = 0; c < 3; ++c)
+                lift += int(screens::CanvasPixel(seated, x, y)[c]) - int(screens::CanvasPixel(shown, x, y)[c]);
+    EXPECT_GT(lift / count, 200.0) << "no dealt faces above seat 4";
+}
+
+// The road into table C: the home screen's kind-4 tile opens the kind-4 lobby, whose three-card
+// row (on the older server) joins its room there; the room's details answer the join's announce
+// and take the lobby through the loading scene to table C's scene. A tap on seat number 2's
+// free-seat button takes it, and the server's round runs: the own three cards show their faces
+// in the big display where the scene's reference shows their backs, and the server recorded the
+// seat's request.
+TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysTheRound)
+{
+    namespace screens = gamescreenstests;
+    namespace TC = GameLiterals::TableC;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = 0;
+    serverOptions.rooms.push_back({ gamewebservice::kThreeCardRoom, "tables", 9, "" });
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.roomPort = server.LegacyPort();
+    const float* seat = Game::kTableCSeatPlaces[1];
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 200, { "@Table4+5", "@Table4+30" },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          "254,329@Lobby+20", "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6") },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "table C was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // The join's announce, then the seat: the server's record of the table's requests.
+    std::vector<std::string> commands;
+    for (const auto& record : gameserver::CommandRecords(records))
+        commands.push_back(record.detail);
+    EXPECT_EQ(commands, (std::vector<std::string>{ GameLiterals::Network::kAnnounceCommandA, GameLiterals::Network::kAnnounceCommandB, TC::CmdTakeSeat }));
+    const auto seats = gameserver::CommandRecords(records, TC::CmdTakeSeat);
+    ASSERT_EQ(seats.size(), 1u) << road.run.output;
+    EXPECT_EQ(seats[0].params.at(TC::KeyChosenSeat), "2");
+
+    // The own cards' upper right corners, from the lower right corner: their backs in the first
+    // shot and in the scene's reference, their faces (white) once the round dealt them.
+    imagecheck::Image reference;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableC.png", reference));
+    ASSERT_EQ(reference.width, road.shots[1].width);
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const int x = reference.width + int(Game::kTableCOwnCardX[k]) + 12;
+        const int y = reference.height - int(Game::kTableCOwnCardY) - 22;
+        const uint8_t* back = reference.Pixel(x, y);
+        EXPECT_TRUE(screens::NearColour(road.shots[0].Pixel(x, y), back)) << "the back before the deal";
+        const uint8_t* face = road.shots[1].Pixel(x, y);
+        EXPECT_GT(int(face[0]) + int(face[1]) + int(face[2]), int(back[0]) + int(back[1]) + int(back[2]) + 150) << "no face in the big display";
     }
 }

@@ -184,8 +184,12 @@ std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user
 std::vector<std::string> GameExtension::JsonReplies(const std::string& user, const std::string& command,
                                                    const std::map<std::string, std::string>& params) const
 {
-    std::vector<std::string> replies =
-        TableCScript::IsTableRoom(LastRoom(user)) ? TableCScript::Replies(user, command, params) : BankerTableReplies(user, command, params);
+    const bool threeCard = TableCScript::IsTableRoom(LastRoom(user));
+    std::vector<std::string> replies = threeCard ? TableCScript::Replies(user, command, params) : BankerTableReplies(user, command, params);
+    // A kind-4 row's join announces the player in the joined room; in a three-card room the
+    // room's details answer, which take the lobby to table C's scene.
+    if (threeCard && command == GameLiterals::Network::kAnnounceCommandB)
+        replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user)));
     for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));
     return replies;

@@ -253,6 +253,8 @@ std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_
     return { entry, start };
 }
 
+std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance) { return lobbyserverreplies::RoomDetails(user, balance); }
+
 std::vector<std::string> LobbyJsonReplies(const std::string& user, int64_t balance, const std::string& command,
                                           const std::map<std::string, std::string>&)
 {

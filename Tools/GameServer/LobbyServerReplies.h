@@ -25,6 +25,9 @@ std::string LobbyPlayerReference(const std::string& user);
 // The data-object replies a lobby command of that format gets after its echo (none for others).
 std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_t balance, const std::string& command,
                                                  const std::map<std::string, std::string>& params);
+// The room details in JSON form (the table-details reply every kind's entry reads), with the
+// joining user alone at the table.
+std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance);
 // The JSON replies (object texts) a lobby command of the JSON format gets after its echo.
 std::vector<std::string> LobbyJsonReplies(const std::string& user, int64_t balance, const std::string& command,
                                           const std::map<std::string, std::string>& params);

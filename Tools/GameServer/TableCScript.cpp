@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cctype>
 #include <charconv>
 #include <functional>
 
@@ -69,7 +70,18 @@ void Number(Writer& w, const char* key, double value)
 }
 } // namespace tablecscript
 
-bool TableCScript::IsTableRoom(const std::string& room) { return room.rfind(kRoomPrefix, 0) == 0; }
+bool TableCScript::IsTableRoom(const std::string& room)
+{
+    // The lobby's join upper-cases only a name's first letter ("Three card 1"): the prefix is
+    // compared without regard to letter case.
+    const std::string prefix = kRoomPrefix;
+    if (room.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(room[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
 
 std::vector<std::string> TableCScript::Replies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params)
 {

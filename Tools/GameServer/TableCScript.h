@@ -4,7 +4,8 @@
 // stack, the round's start, the bet countdown, the user's bet of kBet, the placed bets, the
 // user's three cards, the countdown, every hand shown with its score, the banker's payout of
 // kPayout to the user's seat and the round's end. A seat outside the table or the banker's gets
-// the table's notice. Other commands get no reply. Plain C++, no state.
+// the table's notice. Other commands get no reply. The prefix is compared without regard to
+// letter case. Plain C++, no state.
 #pragma once
 
 #include <cstdint>

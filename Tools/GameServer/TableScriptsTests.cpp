@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <rapidjson/document.h>
 
 namespace tablescriptstests
@@ -207,6 +209,8 @@ TEST(TableScripts, TheJoinedRoomChoosesWhichTableAnswersATakenSeat)
         { "no room joined: the banker table", {}, { { GameLiterals::TableA::KeySeatNumber, "2" } }, GameLiterals::TableA::CmdSitDown },
         { "a table room: the banker table", { "Lobby", "Table 1" }, { { GameLiterals::TableA::KeySeatNumber, "2" } }, GameLiterals::TableA::CmdSitDown },
         { "a three-card room", { "Lobby", "Three Card 1" }, { { TC::KeyChosenSeat, "2" } }, TC::CmdSeatTaken },
+        { "a three-card room as the lobby's join names it", { "Lobby", "Three card 1" }, { { TC::KeyChosenSeat, "2" } }, TC::CmdSeatTaken },
+        { "a room that only begins alike", { "Lobby", "Three" }, { { GameLiterals::TableA::KeySeatNumber, "2" } }, GameLiterals::TableA::CmdSitDown },
         { "back from a three-card room", { "Three Card 1", "Lobby", "Table 2" }, { { GameLiterals::TableA::KeySeatNumber, "2" } },
           GameLiterals::TableA::CmdSitDown },
     };
@@ -220,6 +224,27 @@ TEST(TableScripts, TheJoinedRoomChoosesWhichTableAnswersATakenSeat)
         ASSERT_FALSE(replies.empty());
         EXPECT_EQ(replies[0], c.first);
         EXPECT_EQ(extension.LastRoom("alice"), c.rooms.empty() ? std::string() : c.rooms.back());
+    }
+}
+
+// A kind-4 row's join announces the player in the joined room: a three-card room answers with the
+// room's details (the lobby's entry into table C's scene), any other room with nothing of them.
+TEST(TableScripts, TheAnnounceInAThreeCardRoomAnswersTheRoomsDetails)
+{
+    struct Case
+    {
+        const char* room;
+        bool details;
+    };
+    for (const Case& c : { Case{ "Three card 1", true }, Case{ "Three Card 2", true }, Case{ "Table 1", false }, Case{ "Lobby", false } })
+    {
+        SCOPED_TRACE(c.room);
+        gameserver::GameExtension extension;
+        extension.NoteRoomJoin("alice", c.room);
+        const std::vector<std::string> replies = JsonCommands(extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandB, {}));
+        EXPECT_EQ(std::count(replies.begin(), replies.end(), std::string(GameLiterals::Lobby::kResetTableCommand)), c.details ? 1 : 0);
+        // The announce's first command is answered by neither.
+        EXPECT_TRUE(JsonCommands(extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandA, {})).empty());
     }
 }
 } // namespace tablescriptstests

@@ -119,6 +119,9 @@ struct GameWebServiceOptions
     // Room creation: where new rooms live, the next room's number and the two settings pairs.
     std::string roomHost = "127.0.0.1";
     int32_t roomPort = 9339;
+    // The newer game server's port on the room host: when set (not 0), the kind-4 room lists
+    // answer one more room first, a table room of that server (LobbyAnswers.h).
+    int32_t newerRoomPort = 0;
     int32_t nextRoomNumber = 1;
     std::string roomPairs = "1/2#40/200";
     // The numeric code the fixed account's second sign-in post must carry.

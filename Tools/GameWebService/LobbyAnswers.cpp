@@ -51,12 +51,16 @@ bool IsKindName(const std::string& name)
 }
 } // namespace lobbyanswers
 
-std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port)
+std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,
+                                          int32_t newerPort)
 {
     namespace la = lobbyanswers;
     std::vector<std::string> records;
     if (!la::IsKindName(kindName))
         return records;
+    const bool kind4 = kindName == GameLiterals::Lobby::kGameKindNames[4];
+    if (newerPort != 0 && kind4)
+        records.push_back(std::string("201,") + kNewerTableRoom + ",10,20,400,7/9," + host + ":" + std::to_string(newerPort));
     const bool banker = kindName == GameLiterals::Lobby::kGameKindNames[0];
     for (size_t i = 0; i < std::size(la::kRooms); ++i)
     {
@@ -69,6 +73,8 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         records.push_back(std::to_string(101 + i) + "," + room.name + "," + room.blinds + "," + third + "," + std::to_string(room.players) + "/" +
                           std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
     }
+    if (kind4 && category != "Hot")
+        records.push_back(std::string("202,") + kThreeCardRoom + ",100,200,1000,2/6," + host + ":" + std::to_string(port));
     return records;
 }
 
@@ -115,7 +121,8 @@ void AddLobbyAnswerPaths(GameWebService& service)
         else
             return WebAnswer::Status(404, "no such list");
         std::string body;
-        for (const std::string& record : LobbyRoomRecords(rest.substr(0, kindEnd), category, state.options.roomHost, state.options.roomPort))
+        for (const std::string& record : LobbyRoomRecords(rest.substr(0, kindEnd), category, state.options.roomHost, state.options.roomPort,
+                                                                state.options.newerRoomPort))
             body += record + "#";
         return WebAnswer::Text(body);
     });

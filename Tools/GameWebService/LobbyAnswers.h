@@ -18,8 +18,17 @@ class GameWebService;
 
 // The records one list answer holds, in order (without the '#' separators): the rooms of the
 // kind's member name in the category ("Hot" only rooms with three players or more, any other
-// category every room). An unknown kind name has none.
-std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port);
+// category every room). An unknown kind name has none. With a newer server's port (not 0) the
+// kind-4 lists ("ThreeCard") begin with one room on that port: kNewerTableRoom, a table room of
+// the local game server's newer protocol, with small amounts (its third amount shows as a plain
+// number, which the kind-4 row's join reads as its limit).
+inline constexpr const char kNewerTableRoom[] = "Table 1";
+// The kind-4 lists end with a three-card room on the older server (its name as the lobby's join
+// writes it: the first letter capital, the rest lower case), which the local game server plays
+// as table C's.
+inline constexpr const char kThreeCardRoom[] = "Three card 1";
+std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,
+                                          int32_t newerPort = 0);
 
 // The quick join's answer for a kind's member name: "id#name#host:port" of the first room that
 // is not full, or the refusal marker when there is none (an unknown kind has none).

@@ -61,6 +61,44 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
     }
 }
 
+// With the newer server's port set, the kind-4 lists begin with its table room (the row the
+// lobby joins over the newer client); the other kinds' lists and a service without the port
+// keep their rooms on the older server.
+TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomWhenItsPortIsSet)
+{
+    namespace t = lobbyanswerstests;
+    struct Case
+    {
+        int32_t newerPort;
+        const char* path;
+        size_t records;
+        const char* first;
+    };
+    const Case cases[] = {
+        { 9933, "rooms/ThreeCard/all/list.txt", 7, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
+        { 9933, "rooms/ThreeCard/Hot/list.txt", 5, "201,Table 1," },
+        { 9933, "rooms/ThreeCard/all&group=-1", 7, "201,Table 1," },
+        { 9933, "rooms/Holdem/all/list.txt", 5, "101,Royal Flush," },
+        { 0, "rooms/ThreeCard/all/list.txt", 6, "101,Royal Flush," },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " newer port " + std::to_string(c.newerPort));
+        gamewebservice::GameWebServiceOptions options;
+        options.newerRoomPort = c.newerPort;
+        gamewebservice::GameWebService service(options);
+        gamewebservice::AddLobbyAnswerPaths(service);
+        const gamewebservice::WebAnswer answer = t::Ask(service, c.path);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
+        EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
+    }
+    // Every kind-4 list but "Hot" (two players) ends with the three-card room on the older server.
+    const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
+    ASSERT_FALSE(kind4.empty());
+    EXPECT_EQ(kind4.back(), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
+}
+
 TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)
 {
     namespace t = lobbyanswerstests;

@@ -5,6 +5,7 @@
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -25,129 +26,32 @@ namespace Game
 namespace tablecontrollerbscene
 {
 namespace api = OrvexEngine;
-namespace ui = OrvexEngine::UI;
-namespace TCL = GameLiterals::TableControllers;
+// The scene kit's parts, under the names the builder below uses.
+using tablescenekit::ChipParts;
+using tablescenekit::Hidden;
+using tablescenekit::Style;
+using tablescenekit::TextPlate;
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4) { return Kit::TextStyle{ size, colour, bold, alignment }; }
-
-constexpr float kSeatWidth = 112.0f;
-constexpr float kSeatHeight = 52.0f;
-
-ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
+ScriptRef<OrvexEngine::UI::Toggle> Choice(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "")
 {
-    node->SetActive(false);
-    return node;
+    return tablescenekit::Switch(parent, name, place, key, text);
 }
-
-// A plate whose first child carries a text (the bet, the hand's name).
-ScriptRef<api::GameObject> TextPlate(const char* name, api::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style)
-{
-    ScriptRef<api::GameObject> plate = Kit::Node(name, parent, place);
-    Kit::AddImage(plate.Get(), Kit::kPlate);
-    Kit::AddText(Kit::FillNode("Text", plate.Get(), 2.0f).Get(), "", style);
-    return plate;
-}
-
-// A choice of the turn's panels: the box with its check mark and the caption on the child the
-// controller reads amounts from (TCL::ChildLabel): a key's text, or the given text.
-ScriptRef<ui::Toggle> Choice(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "")
-{
-    ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
-    ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 20.0f, 20.0f });
-    ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
-    frame->set_raycastTarget(true);
-    ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
-    ScriptRef<api::GameObject> caption = Kit::Node(TCL::ChildLabel, node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, place.width - 26.0f, 18.0f });
-    if (key != nullptr)
-        Kit::AddLabel(caption.Get(), key, Style(12, Kit::kText, false, 3));
-    else
-        Kit::AddText(caption.Get(), text, Style(12, Kit::kText, false, 3));
-    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
-    toggle->set_targetGraphic(frame.Get());
-    toggle->graphic = check;
-    toggle->set_isOn(false);
-    return toggle;
-}
-
-struct ChipParts
-{
-    ScriptRef<api::GameObject> prefab;
-    ScriptRef<api::GameObject> looks;
-};
 
 // One seat at its place, its bet, chips and dealer anchor toward the table's centre.
 SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
 {
-    const float x = kTableBSeatPlaces[index][0], y = kTableBSeatPlaces[index][1];
-    const api::Vector3 toward{ x == 0.0f ? 0.0f : (x > 0.0f ? -1.0f : 1.0f), y > 40.0f ? -1.0f : (y < -40.0f ? 1.0f : 0.0f), 0.0f };
-    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(index)).c_str(), parent, Kit::Centre(x, y, kSeatWidth, kSeatHeight));
-    ScriptRef<SeatView> seat = node->AddComponent<SeatView>();
-    seat->seatIndex = index;
-
-    // The seat's four card slots (the controller hides all four; hold'em shows the first two).
-    for (int32_t c = 0; c < 4; ++c)
-    {
-        ScriptRef<api::GameObject> card =
-            Kit::Node(("Card" + std::to_string(c + 1)).c_str(), node.Get(), Kit::Centre(kTableBOwnCardX[c % 2], kTableBOwnCardY, kTableBSeatCard[0], kTableBSeatCard[1]));
-        Kit::AddImage(card.Get(), Kit::kCardBack);
-        seat->cards[c] = Hidden(card);
-    }
-    ScriptRef<api::GameObject> backs = Kit::Node("Backs", node.Get(), Kit::Centre(0.0f, 34.0f, 60.0f, kTableBSeatCard[1]));
-    for (float at : { -9.0f, 9.0f })
-        Kit::AddImage(Kit::Node("Back", backs.Get(), Kit::Centre(at, 0.0f, kTableBSeatCard[0], kTableBSeatCard[1])).Get(), Kit::kCardBack);
-    seat->cardBacks = Hidden(backs);
-
-    ScriptRef<ui::Button> sit = Kit::AddButton(node.Get(), "Sit", Kit::Centre(0.0f, 0.0f, 96.0f, 34.0f), Kit::kButtonDark, "table_seat_free", Style(13, Kit::kText, true));
-    seat->sitButton = sit->get_gameObject();
-
-    ScriptRef<api::GameObject> player = Kit::FillNode("Player", node.Get());
-    Kit::AddImage(player.Get(), Kit::kPlate);
-    ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", player.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 40.0f, 40.0f });
-    seat->avatar = avatar->AddComponent<ui::RawImage>();
-    Kit::ShowSprite(seat->avatar.Get(), Kit::LoadSprite(Kit::AvatarPath(1 + index % Kit::kAvatarCount)).Get());
-    seat->defaultAvatar = seat->avatar->get_texture();
-    ScriptRef<api::GameObject> timer = Kit::Node("Timer", player.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 44.0f, 44.0f });
-    ScriptRef<ui::Image> ring = Kit::AddImage(timer.Get(), Kit::kAvatarRing);
-    ring->set_type(ui::Image::Type::Filled);
-    ring->set_fillMethod(ui::Image::FillMethod::Radial360);
-    ring->set_fillAmount(0.0f);
-    seat->timerRing = ring;
-    seat->timerNode = timer;
-    seat->nameLabel = Kit::AddText(Kit::Node("Name", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kText, true, 3));
-    seat->amountLabel = Kit::AddText(Kit::Node("Amount", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
-    seat->occupiedMarker = Hidden(player);
-
-    ScriptRef<api::GameObject> winner = Kit::FillNode("Winner", node.Get(), -3.0f);
-    Kit::AddImage(winner.Get(), Kit::kBadge, Kit::kGold);
-    seat->winnerNode = Hidden(winner);
-    ScriptRef<api::GameObject> trophy = Kit::Node("Trophy", node.Get(), Kit::Place{ 1.0f, 1.0f, 6.0f, 6.0f, 22.0f, 22.0f });
-    Kit::AddImage(trophy.Get(), Kit::kIconTrophy, Kit::kGold);
-    seat->winnerBadge = Hidden(trophy);
-    ScriptRef<api::GameObject> fold = Kit::FillNode("Fold", node.Get());
-    Kit::AddImage(fold.Get(), Kit::kDim);
-    seat->foldMarker = Hidden(fold);
-    seat->winText = Kit::AddText(Kit::Node("Win", node.Get(), Kit::Centre(0.0f, -34.0f, 110.0f, 16.0f)).Get(), "", Style(12, Kit::kGold, true));
-    seat->thirdText = Kit::AddText(Kit::Node("Gain", node.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
-    seat->payoutText = Kit::AddText(Kit::Node("PayoutText", node.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kGold, true));
-    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, 62.0f, 130.0f, 30.0f));
-    seat->chatBubble = Kit::AddImage(bubble.Get(), Kit::kField);
-    seat->chatText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 4.0f).Get(), "", Style(11, Kit::kTextDark, false));
-    bubble->SetActive(false);
-
-    const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
-    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
-    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(bet.x, bet.y, 20.0f, 20.0f));
-    seat->chipStack = Kit::Node("Chips", anchor.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
-    seat->chipPrefab = chips.prefab;
-    seat->chipSprites = chips.looks;
-    seat->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(toward.x * 40.0f + 44.0f, toward.y * 30.0f, 22.0f, 22.0f))->get_transform();
-    return seat.Get();
+    const api::Vector3 at{ kTableBSeatPlaces[index][0], kTableBSeatPlaces[index][1], 0.0f };
+    tablescenekit::SeatLook look;
+    look.cards = 4; // the controller hides all four; hold'em shows the first two
+    look.timerNode = true;
+    look.dealerAnchor = true;
+    look.winBadgeName = "Trophy";
+    return tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
 }
 
-// A text at the upper left, one line under the other.
-ScriptRef<ui::Text> Line(api::GameObject* canvas, const char* name, float y, float height, int32_t size, Kit::Colour colour, bool bold)
+ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name, float y, float height, int32_t size, Kit::Colour colour, bool bold)
 {
-    return Kit::AddText(Kit::Node(name, canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, y, 300.0f, height }).Get(), "", Style(size, colour, bold, 3));
+    return tablescenekit::Line(canvas, name, y, height, size, colour, bold);
 }
 } // namespace tablecontrollerbscene
 
@@ -166,18 +70,15 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The seats' chips and the flying cards come from the scene's pools.
     for (const char* pool : { TCL::PoolChipsA, TCL::PoolTableCards })
         GameKits::PoolRegistry::Create(Kit::Node(pool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
-    bs::ChipParts chips;
-    chips.prefab = Kit::Node("ChipPrefab", parts.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
-    Kit::AddImage(chips.prefab.Get(), Kit::ChipPath(Kit::kChipValues[2]));
-    chips.looks = Kit::Node("ChipLooks", parts.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
-    for (int32_t look : { 1, 3, 5 })
-        Kit::AddImage(Kit::Node("Look", chips.looks.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::ChipPath(Kit::kChipValues[look]));
+    const bs::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
 
-    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
-    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, 0.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
-    ScriptRef<api::GameObject> felt = Kit::Node("Table", canvas, Kit::Centre(0.0f, 0.0f, 640.0f, 480.0f));
+    ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
+    // A free seat's button takes it.
     for (int32_t i = 0; i < kTableBSeatCount; ++i)
+    {
         table->seats.emplace_back(bs::Seat(felt.Get(), i, chips));
+        tablescenekit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatTapped", i);
+    }
 
     // The board's slots, hidden until dealt; the pots under them; the dealer button.
     ScriptRef<api::GameObject> board = Kit::Node("Board", felt.Get(), Kit::Centre(0.0f, kTableBBoardY, 280.0f, kTableBBoardCard[1]));
@@ -188,17 +89,7 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
         slot->SetActive(false);
     }
     table->boardCards = board;
-    ScriptRef<api::GameObject> pots = Kit::Node("Pots", felt.Get(), Kit::Centre(0.0f, -38.0f, 300.0f, 30.0f));
-    for (int32_t p = 0; p < 3; ++p)
-    {
-        ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(p)).c_str(), pots.Get(), Kit::Centre((float(p) - 1.0f) * 92.0f, 0.0f, 84.0f, 24.0f));
-        Kit::AddImage(Kit::Node("Chip", pot.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 20.0f, 20.0f }).Get(), Kit::ChipPath(Kit::kChipValues[4]));
-        Kit::Node(TCL::ChildPotChips, pot.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 20.0f, 20.0f });
-        Kit::AddText(Kit::Node(TCL::ChildPotAmount, pot.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, 56.0f, 20.0f }).Get(), TCL::TextZeroAmount,
-                     bs::Style(13, Kit::kGold, true, 3));
-        pot->SetActive(false);
-    }
-    table->potViewsParent = pots;
+    table->potViewsParent = tablescenekit::Pots(felt.Get(), 3, -38.0f, TCL::TextZeroAmount);
     ScriptRef<api::GameObject> potChips = Kit::Node("PotChips", felt.Get(), Kit::Centre(0.0f, -38.0f, 24.0f, 24.0f));
     Kit::AddImage(potChips.Get(), Kit::ChipPath(Kit::kChipValues[4]));
     table->potChipsObject = bs::Hidden(potChips);
@@ -214,16 +105,8 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->stakesText = bs::Line(canvas, "Stakes", -52.0f, 32.0f, 11, Kit::kText, false);
     table->tableInfoText = bs::Line(canvas, "Info", -86.0f, 80.0f, 10, Kit::kTextMuted, false);
     table->handNumberText = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", bs::Style(11, Kit::kTextMuted, false, 5));
-    ScriptRef<api::GameObject> balance = Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -10.0f, 170.0f, 30.0f });
-    Kit::AddImage(balance.Get(), Kit::kPlate);
-    Kit::AddImage(Kit::Node("Coin", balance.Get(), Kit::Place{ 0.0f, 0.5f, 6.0f, 0.0f, 22.0f, 22.0f }).Get(), Kit::kIconCoin, Kit::kGold);
-    table->balanceText = Kit::AddText(Kit::Node("Amount", balance.Get(), Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 128.0f, 22.0f }).Get(), "0", bs::Style(14, Kit::kGold, true, 5));
-    ScriptRef<ui::Button> sound = Kit::AddIconButton(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -188.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconSoundOn);
-    Kit::OnClick(sound.Get(), table.Get(), "ToggleSound");
-    ScriptRef<api::Transform> icon = sound->get_transform()->Find(ScriptStringNew("Icon").Get());
-    table->soundOnIcon = icon ? icon->get_gameObject() : sound->get_gameObject();
-    table->soundOffIcon = bs::Hidden(Kit::FillNode("Off", sound->get_gameObject().Get(), 7.0f));
-    Kit::AddImage(table->soundOffIcon.Get(), Kit::kIconSoundOff);
+    table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    tablescenekit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, 96.0f, 300.0f, 16.0f)).Get(), "", bs::Style(11, Kit::kTextMuted, false));
     table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -170.0f, 60.0f, 44.0f });
@@ -271,22 +154,7 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->ownCardsPanel = ownCards;
 
     // The raise panel (the shared bet panel: its presets, amount and slider).
-    ScriptRef<api::GameObject> raise = Kit::Node("RaisePanel", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 60.0f, 330.0f, 110.0f });
-    Kit::AddImage(raise.Get(), Kit::kPanel);
-    ScriptRef<BetPanel> bets = raise->AddComponent<BetPanel>();
-    const char* presets[4] = { "Pot", "HalfPot", "ThreeQuarters", "ThreeStakes" };
-    const char* presetKeys[4] = { "table_raise_pot", "table_raise_half", "table_raise_three_quarters", "table_raise_three_stakes" };
-    ScriptRef<api::GameObject>* options[4] = { &bets->potOption, &bets->halfPotOption, &bets->threeQuarterOption, &bets->threeStakeOption };
-    for (int32_t i = 0; i < 4; ++i)
-        *options[i] = Kit::AddButton(raise.Get(), presets[i], Kit::Place{ 0.0f, 1.0f, 8.0f + float(i) * 80.0f, -8.0f, 74.0f, 28.0f }, Kit::kButtonDark, presetKeys[i],
-                                     bs::Style(12, Kit::kText, true))
-                          ->get_gameObject();
-    bets->amountInput = Kit::AddField(raise.Get(), "Amount", Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 150.0f, 32.0f }, "table_amount", "", false);
-    ScriptRef<api::GameObject> slider = Kit::Node("Slider", raise.Get(), Kit::Place{ 1.0f, 0.0f, -8.0f, 14.0f, 150.0f, 20.0f });
-    Kit::AddImage(slider.Get(), Kit::kBar);
-    bets->slider = slider->AddComponent<ui::Slider>();
-    table->raisePanel = bets;
-    raise->SetActive(false);
+    table->raisePanel = tablescenekit::RaisePanel(canvas);
 
     // The parts the controller copies from: the card library, the flying card; the chat.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

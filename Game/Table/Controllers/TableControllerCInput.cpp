@@ -1,6 +1,7 @@
 // Table C's start-up, seats, the player's input (seat taps, chat, sound, the remote control's
 // keys), its requests, the other players' chat lines and the round-over sequence.
 #include "Game/Table/Controllers/TableControllerC.h"
+#include "Game/Table/Controllers/TableControllerCScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/TextHelpers.h"
@@ -527,5 +528,6 @@ void RegisterTableControllerCClass()
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::RequestSeat>(controller, "RequestSeat");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::RequestShowCards>(controller, "RequestShowCards");
     api::AddScriptMethod<&TableControllerC::OnSeatClicked>(controller, "OnSeatClicked");
+    RegisterTableCSceneClass();
 }
 } // namespace Game

@@ -4,6 +4,7 @@
 // server recorded in order and no failure on the way.
 #include "Game/Table/Controllers/Testing/BuiltTables.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
+#include "Game/Table/Controllers/TableControllerCScene.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/NetworkEvents.h"
@@ -18,6 +19,7 @@
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
+#include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +138,8 @@ TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
     scope.Frames(1, 0.02);
     const int32_t own = TableBScript::kUserSeat;
     SeatView* seat = b->seats[size_t(own)].Get();
-    b->OnSeatTapped(own);
+    // The seat's own free-seat button, as a tap.
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     ui::Image* ownImages[2] = { seat->cards[0]->GetComponent<ui::Image>().Get(), seat->cards[1]->GetComponent<ui::Image>().Get() };
     EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[1]->get_sprite().Get() == face(TableBScript::kOwnCards[1]); }))
         << ::testing::PrintToString(Failures(log));
@@ -218,5 +221,72 @@ TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
     EXPECT_EQ(commands[0].detail, TC::CmdTakeSeat);
     EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
     EXPECT_EQ(Failures(log), std::vector<std::string>{});
+}
+
+// Table C's own scene (built from the kit, its library's faces given pictures of their own) in
+// the three-card room: a tap on seat number 2's free-seat button takes it, and the served round
+// runs to its end on the scene's seats, own cards and deal.
+TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    ServedSession f(scope);
+    struct Pools
+    {
+        ~Pools()
+        {
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
+                GameKits::PoolRegistry::Remove(made);
+        }
+    } pools;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table4 Screen");
+    root->SetActive(false);
+    TableControllerC* c = BuildTableCScreen(root.Get(), root.Get());
+    // Outside the table scenes (the test's scene has another name) the seats' chips and the
+    // banker's five come from these pools.
+    for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(scope.MakeObject(pool).Get(), pool);
+    std::vector<ScriptRef<api::Sprite>> pictures;
+    api::Transform* library = c->cardLibrary->get_transform().Get();
+    for (int32_t i = 0; i < library->get_childCount(); ++i)
+    {
+        pictures.push_back(api::NewScriptObject<api::Sprite>());
+        library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(pictures.back().Get());
+    }
+    f.session->GetClient().JoinRoom(LegacyKey(std::string("Three Card 1")));
+    ASSERT_TRUE(FramesUntil(scope, [&] {
+        LegacyRoomPtr active = f.session->GetClient().GetActiveRoom();
+        return active && active->GetName() == "Three Card 1";
+    }));
+    LogCapture log;
+    // The controller itself stays off (no start, no key polling: the test program has no input
+    // manager); its listeners go on by hand.
+    c->set_enabled(false);
+    root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    ASSERT_EQ(c->seats.size(), size_t(kTableCSeatCount));
+    const int32_t index = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(index)].Get();
+    EXPECT_TRUE(seat->sitButton->get_activeSelf());
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == FormatNumber(TableCScript::kPayout); }))
+        << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(c->mySeat, index);
+    ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
+    for (int k = 0; k < 3; ++k)
+    {
+        const int32_t code = TableCScript::kOwnCards[k];
+        ScriptRef<api::Transform> face = library->Find(ScriptStringNew(CardFaceName(code % 13 + 1, code / 13 + 1).c_str()).Get());
+        ASSERT_TRUE(face) << k;
+        EXPECT_EQ(own[k]->get_sprite().Get(), SpriteOf(face->get_gameObject().Get())) << k;
+    }
+    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->cards[0]->get_name().Get()) == TCL::NameHoleCard1; }));
+    const auto commands = f.Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].detail, TC::CmdTakeSeat);
+    EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    c->RemoveServerListeners();
 }
 } // namespace tableservedhandstests

@@ -10,6 +10,7 @@
 #include "Game/Table/Screens/CardDealer.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
+#include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableBanners.h"
 #include "Game/Table/Screens/TableNetView.h"
 #include "Game/Table/Screens/TableSeatModel.h"
@@ -20,6 +21,8 @@
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -133,6 +136,39 @@ ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, 
     item->itemName = ScriptStringNew(name);
     item->toggle = toggle;
     return item;
+}
+
+// The buy-in dialog a free seat's tap opens once the balance is in: the dimmed screen, and a
+// window with the balance, the allowed range, the amount field and its slider, confirm and cancel.
+// Closed until the presenter shows it.
+ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> node = Kit::FillNode("SitInDialog", canvas);
+    ScriptRef<SitInDialog> dialog = node->AddComponent<SitInDialog>();
+    ScriptRef<api::GameObject> backdrop = Kit::FillNode("Backdrop", node.Get());
+    Kit::AddImage(backdrop.Get(), Kit::kDim)->set_raycastTarget(true);
+    const float* at = kTableScreenSitInWindow;
+    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(at[0], at[1], at[2], at[3]));
+    Kit::AddImage(window.Get(), Kit::kPanel);
+    dialog->backdrop = backdrop->get_transform();
+    dialog->window = window->get_transform();
+    dialog->balanceLabel = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 56.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 32.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(0.0f, 2.0f, 200.0f, 30.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    dialog->amountSlider = slider->AddComponent<ui::Slider>();
+    ScriptRef<api::GameObject> countdown = Kit::Node("Countdown", window.Get(), Kit::Place{ 1.0f, 1.0f, -22.0f, -18.0f, 30.0f, 20.0f });
+    dialog->countdownNode = countdown->get_transform();
+    dialog->countdownLabel = Kit::AddText(countdown.Get(), "", Style(13, Kit::kText, true));
+    countdown->SetActive(false);
+    const float* confirm = kTableScreenSitInConfirm;
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconCheck).Get(), dialog.Get(),
+                 "Confirm");
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Cancel", Kit::Centre(-confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconClose).Get(), dialog.Get(),
+                 "Cancel");
+    node->SetActive(false);
+    return dialog;
 }
 
 Kit::Place Corner(const float (&at)[4])
@@ -277,6 +313,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 
     ts::MakeHandMeter(canvas);
     ts::MakeStickers(canvas, hub.Get());
+    view->sitInDialog = ts::MakeSitInDialog(canvas);
 
     ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();
     dealer->dealPoint = dealPoint->get_transform();

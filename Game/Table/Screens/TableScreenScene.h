@@ -36,6 +36,10 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 // Where the meter, the sticker button and the sticker panel sit (lower left corner anchors, the
 // panel from the canvas's centre), and the kit icons the panel offers as stickers, by name.
 inline constexpr float kTableScreenMeterPlace[4] = { 14.0f, 60.0f, 150.0f, 34.0f };
+// The buy-in dialog's window (centre x, y, width, height from the canvas's centre) and its confirm
+// button's place in the window (the cancel button mirrors it).
+inline constexpr float kTableScreenSitInWindow[4] = { 0.0f, 0.0f, 300.0f, 180.0f };
+inline constexpr float kTableScreenSitInConfirm[4] = { 50.0f, -64.0f, 40.0f, 40.0f };
 inline constexpr float kTableScreenStickerButtonPlace[4] = { 176.0f, 60.0f, 34.0f, 34.0f };
 inline constexpr float kTableScreenStickerPanelPlace[4] = { 0.0f, -20.0f, 300.0f, 64.0f };
 inline constexpr const char* kTableScreenStickers[][2] = {

@@ -1,7 +1,9 @@
 // GameWebService: the game's web services for the demo run. Listens on 127.0.0.1 (port 8090
 // unless --port says otherwise) and runs until SIGINT or SIGTERM.
 //   GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME]
-//                  [--account NAME:PASSWORD[:BALANCE]]...
+//                  [--account NAME:PASSWORD[:BALANCE]]... [--room-port N] [--newer-room-port N]
+// --room-port is the older game server's port the lobby's rooms are on (9339 by default);
+// --newer-room-port the newer server's, which adds a kind-4 room on it.
 #include "Tools/GameServer/ServiceProgram.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -16,7 +18,7 @@ namespace
 int Usage()
 {
     std::fprintf(stderr, "usage: GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME] "
-                         "[--account NAME:PASSWORD[:BALANCE]]...\n");
+                         "[--account NAME:PASSWORD[:BALANCE]]... [--room-port N] [--newer-room-port N]\n");
     return 2;
 }
 } // namespace
@@ -35,6 +37,10 @@ int main(int argc, char** argv)
         long port = 0;
         if (arg == "--port" && gameserver::ParseWholeNumber(value, 0, 65535, &port))
             options.port = uint16_t(port);
+        else if (arg == "--room-port" && gameserver::ParseWholeNumber(value, 1, 65535, &port))
+            options.roomPort = int32_t(port);
+        else if (arg == "--newer-room-port" && gameserver::ParseWholeNumber(value, 1, 65535, &port))
+            options.newerRoomPort = int32_t(port);
         else if (arg == "--host")
             options.host = value;
         else if (arg == "--version")

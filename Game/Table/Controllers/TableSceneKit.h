@@ -1,0 +1,84 @@
+// The parts the older-client tables' scenes share, laid out from the art kit: the text styles,
+// hidden nodes, text plates, the answer panels' switches, the chip looks, a seat (its SeatView with
+// the player plate, free-seat button, cards, bet, chips and marks), the felt, the pot views, the
+// room's lines, the jackpot plate, the sound switch and the raise panel. Tables A, A2, B and C
+// build their scenes from them (TableControllerAScenes, TableControllerBScene,
+// TableControllerCScene). Main thread.
+#pragma once
+
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace OrvexEngine::UI
+{
+struct Text;
+struct Toggle;
+} // namespace OrvexEngine::UI
+
+namespace Game
+{
+struct BetPanel;
+struct SeatView;
+
+namespace tablescenekit
+{
+// A seat's plate (canvas pixels) and its card slots' size.
+inline constexpr float kSeatWidth = 112.0f;
+inline constexpr float kSeatHeight = 52.0f;
+inline constexpr float kSeatCard[2] = { 30.0f, 42.0f };
+
+Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4);
+// The node, hidden.
+ScriptRef<OrvexEngine::GameObject> Hidden(ScriptRef<OrvexEngine::GameObject> node);
+// A plate with a text on its first child (the seats' bet, the hand value, the panels' lines).
+ScriptRef<OrvexEngine::GameObject> TextPlate(const char* name, OrvexEngine::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style);
+// A switch of the answer panels: the box with its check mark and the caption on the child
+// "Label" the controllers read: a key's text, or (key null) the given text.
+ScriptRef<OrvexEngine::UI::Toggle> Switch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "");
+
+// The looks of the pooled chips (three children's images) and the hidden chip the pools clone.
+struct ChipParts
+{
+    ScriptRef<OrvexEngine::GameObject> prefab;
+    ScriptRef<OrvexEngine::GameObject> looks;
+};
+ChipParts AddChipParts(OrvexEngine::GameObject* parts);
+
+// What a table's seats carry beyond the common parts.
+struct SeatLook
+{
+    int32_t cards = 2;               // card slots behind the plate
+    int32_t nameSize = 12;           // the size the table writes names at (drawn scaled to 12)
+    bool valueBadge = false;         // the hand value's plate (the first labelled marker)
+    bool timerNode = false;          // the ring's node as the seat's timer node
+    bool dealerAnchor = false;       // the dealer button's place beside the seat
+    const char* winBadgeName = "Payout";
+};
+// One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips
+// toward the table's centre (toward: a unit step from the seat to the centre).
+SeatView* Seat(OrvexEngine::GameObject* parent, int32_t index, OrvexEngine::Vector3 at, OrvexEngine::Vector3 toward, const ChipParts& chips, const SeatLook& look);
+// The unit steps from each seat place toward the table's centre.
+std::vector<OrvexEngine::Vector3> TowardCentre(const std::vector<OrvexEngine::Vector3>& places);
+// A click on the button calls target's method with the seat's number.
+void OnClickWithSeat(OrvexEngine::GameObject* button, ScriptObject* target, const char* method, int32_t seat);
+
+// The background, the felt and a holder over the felt for the seats and the table's parts.
+ScriptRef<OrvexEngine::GameObject> Table(OrvexEngine::GameObject* canvas);
+// The pot views: one per pot, each with its amount ("Amount", showing emptyText) over its chips'
+// holder ("Chips").
+ScriptRef<OrvexEngine::GameObject> Pots(OrvexEngine::GameObject* table, int32_t count, float y, const char* emptyText);
+// The room's line at the upper left.
+ScriptRef<OrvexEngine::UI::Text> Line(OrvexEngine::GameObject* canvas, const char* name, float y, float height, int32_t size, Kit::Colour colour, bool bold);
+// An amount's plate at the top right with its icon; its amount text returned.
+ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, const char* name, const char* icon);
+// The sound switch's two icons on one round button at the top right (method null: no click).
+void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,
+                 ScriptRef<OrvexEngine::GameObject>& off);
+// The raise panel at the bottom right: the shared bet panel with its four presets, the amount
+// field and the slider; hidden.
+ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas);
+} // namespace tablescenekit
+} // namespace Game
