@@ -2698,6 +2698,22 @@ inline constexpr const char kRejectNumber[] = "a number outside the integer rang
 // The delay between the end of a hand and the next hand's step.
 inline constexpr float kNextHandDelaySeconds = 1.0f;
 inline constexpr const char kInvokeNextHand[] = "NextHand";
+// The table's UI events the view turns into requests (an amount argument is a boxed double, a
+// text one a string). The top-up panel's choice arrives as its element name and the submit
+// suffix.
+inline constexpr const char kEvtSeat[] = "table2.seat";
+inline constexpr const char kEvtStandUp[] = "table2.standUp";
+inline constexpr const char kEvtLeave[] = "table2.leave";
+inline constexpr const char kEvtCall[] = "table2.call";
+inline constexpr const char kEvtRaise[] = "table2.raise";
+inline constexpr const char kEvtFold[] = "table2.fold";
+inline constexpr const char kEvtChat[] = "table2.chat";
+inline constexpr const char kEvtAmount[] = "table2.amount";
+inline constexpr const char kEvtSticker[] = "table2.sticker";
+inline constexpr const char kEvtBuyIn[] = "table2.buyIn";
+inline constexpr const char kEvtBuyChips[] = "table2.buyChips";
+inline constexpr const char kEvtTopUp[] = "table2.topUp.submit";
+inline constexpr const char kMenuNoButton[] = "Table2SlidingMenu: the toggle has no button; the menu stays closed.";
 } // namespace TableViews
 } // namespace GameLiterals
 

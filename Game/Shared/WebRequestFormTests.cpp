@@ -177,14 +177,14 @@ TEST(WebRequestForm, AFailedSubmissionIsAWarningWithoutTheValues)
     ASSERT_TRUE(f.LoadOptions());
     const std::string submitPath = std::string(GameLiterals::Services::kWebRequestPath) + "form/submit";
     f.service->ScriptNextError(submitPath);
-    Game::SetInputText(f.form->amountInput, "777");
+    Game::SetInputText(f.form->amountInput, "31415926");
     Game::SetInputText(f.form->referenceInput, "secret-ref");
     f.form->OnSubmitClicked();
     ASSERT_TRUE(f.RunUntil([&] { return !Game::UIManager::GetInstance()->IsLoadingShown() && f.service->RequestCount(submitPath) > 0; }));
     f.scope.Frames(3);
     EXPECT_TRUE(f.Messages().empty());
     EXPECT_FALSE(f.log.Contains("secret-ref"));
-    EXPECT_FALSE(f.log.Contains("777"));
+    EXPECT_FALSE(f.log.Contains("31415926"));
     EXPECT_TRUE(f.form->get_gameObject()->get_activeSelf());
 }
 } // namespace webrequestformtests

@@ -4,9 +4,11 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
+#include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/TableNetController.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -14,10 +16,66 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 namespace Game::TableViews
 {
+namespace pokertableview_detail
+{
+namespace lit = GameLiterals::TableViews;
+
+enum UiEvent
+{
+    kSeat,
+    kStandUp,
+    kLeave,
+    kCall,
+    kRaise,
+    kFold,
+    kChat,
+    kAmount,
+    kSticker,
+    kBuyIn,
+    kBuyChips,
+    kTopUp,
+};
+
+const std::unordered_map<std::string, int32_t>& UiEvents()
+{
+    static const std::unordered_map<std::string, int32_t> events = {
+        { lit::kEvtSeat, kSeat }, { lit::kEvtStandUp, kStandUp }, { lit::kEvtLeave, kLeave },     { lit::kEvtCall, kCall },
+        { lit::kEvtRaise, kRaise }, { lit::kEvtFold, kFold },     { lit::kEvtChat, kChat },       { lit::kEvtAmount, kAmount },
+        { lit::kEvtSticker, kSticker }, { lit::kEvtBuyIn, kBuyIn }, { lit::kEvtBuyChips, kBuyChips }, { lit::kEvtTopUp, kTopUp },
+    };
+    return events;
+}
+
+// Argument 0 as exactly the class given; anything else (a missing argument too) is the cast error.
+ScriptObject* Argument(ScriptArray* args, ScriptClass* klass)
+{
+    ScriptObject* value = args != nullptr && ScriptArrayLength(args) > 0 ? args->At<ScriptObject*>(0u) : nullptr;
+    if (value == nullptr || value->m_Class != klass)
+        RaiseInvalidCastError("Specified cast is not valid.");
+    return value;
+}
+
+double Amount(ScriptArray* args)
+{
+    return *static_cast<const double*>(ScriptObjectUnbox(Argument(args, ScriptGetCorlibClasses().doubleClass)));
+}
+
+std::string Text(ScriptArray* args)
+{
+    return ScriptStringToUtf8(static_cast<ScriptString*>(Argument(args, ScriptGetCorlibClasses().string)));
+}
+
+void ShowLoading()
+{
+    UIManager::GetInstance()->ShowLoading(false, true);
+}
+} // namespace pokertableview_detail
+
 TableNetController* PokerTableView::GetController()
 {
     if (!IsAlive(controller.Get()))
@@ -86,6 +144,73 @@ void PokerTableView::ClearSeatRequest()
 {
     seatRequestPending = false;
     pendingSeat = -1;
+}
+
+// ---- UI events ------------------------------------------------------------------------------
+
+void PokerTableView::ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args)
+{
+    OnUiEvent(name != nullptr ? ScriptStringToUtf8(name) : std::string(), sender, args);
+}
+
+void PokerTableView::OnUiEvent(const std::string& name, ScriptObject* sender, ScriptArray* args)
+{
+    namespace d = pokertableview_detail;
+    const auto found = d::UiEvents().find(name);
+    if (found == d::UiEvents().end())
+        return;
+    auto link = [this]() -> TableNetController& {
+        TableNetController* net = GetController();
+        if (net == nullptr)
+            RaiseNullReferenceError();
+        return *net;
+    };
+    switch (found->second)
+    {
+    case d::kSeat:
+    {
+        ScriptRef<IndexedPressElement> seat = OrvexEngine::CastResult<IndexedPressElement>(ScriptRef<ScriptObject>(sender));
+        if (!seat)
+            RaiseNullReferenceError();
+        RequestSeatAt(seat->GetIndex());
+        break;
+    }
+    case d::kStandUp:
+        d::ShowLoading();
+        link().SendStandUp();
+        break;
+    case d::kLeave: LeaveTable(); break;
+    case d::kCall:
+        d::ShowLoading();
+        link().SendCall(0);
+        break;
+    case d::kRaise:
+    {
+        const double amount = d::Amount(args);
+        d::ShowLoading();
+        link().SendRaise(amount);
+        break;
+    }
+    case d::kFold:
+        d::ShowLoading();
+        link().SendFold();
+        break;
+    case d::kChat: link().SendChat(d::Text(args)); break;
+    case d::kAmount: link().SendAmountRequest(d::Amount(args)); break;
+    case d::kSticker: link().SendSticker(d::Text(args)); break;
+    case d::kBuyIn: ConfirmSitDown(d::Amount(args)); break;
+    case d::kBuyChips:
+    case d::kTopUp: ConfirmBuyChips(d::Amount(args)); break;
+    default: break;
+    }
+}
+
+void PokerTableView::ConfirmBuyChips(double amount)
+{
+    pokertableview_detail::ShowLoading();
+    if (TableNetController* net = GetController())
+        net->SendBuyChips(std::floor(amount));
+    ClearSeatRequest();
 }
 
 // ---- The table's effects on the model ----------------------------------------------------------
@@ -319,6 +444,7 @@ ScriptClass* PokerTableViewClass()
         return existing;
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PokerTableView>(image, "", "Table2View", MessageReceiverClass());
     ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&PokerTableView::context));
+    AddMessageReceiverMembers<PokerTableView, &PokerTableView::ReceiveMessage>(klass);
     return klass;
 }
 } // namespace Game::TableViews

@@ -49,6 +49,16 @@ struct PokerTableView : MessageReceiver
     void ConfirmSitDown(double amount);
     void ClearSeatRequest();
 
+    // ---- UI events ----
+    void ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args);
+    // The table's UI events to its requests: a tapped seat (an indexed press element), stand up,
+    // leave, call, raise [amount], fold, chat [text], amount [amount], sticker [name], the buy-in
+    // dialog's two confirmations [amount] and the top-up choice [amount]. Unknown names do
+    // nothing; a missing or mistyped argument raises the cast error.
+    void OnUiEvent(const std::string& name, ScriptObject* sender, ScriptArray* args);
+    // The buy-in dialog's second confirmation: buys the amount rounded down, then forgets the seat.
+    void ConfirmBuyChips(double amount);
+
     // ---- The table's effects on the model ----
     void SetBalance(double balance);
     // The seat reply came: the request is no longer in flight (the seat stays remembered for the

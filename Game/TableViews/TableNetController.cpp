@@ -11,6 +11,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/TableViews/IndexedPressElement.h"
+#include "Game/TableViews/SlidingMenu.h"
 #include "Game/TableViews/TickerText.h"
 #include "Game/TableViews/TopUpPanel.h"
 #include "Game/TableViews/PokerTableModel.h"
@@ -447,5 +448,6 @@ void RegisterTableViewsClasses()
     IndexedPressElementClass();
     TopUpPanelClass();
     TickerTextClass();
+    SlidingMenuClass();
 }
 } // namespace Game::TableViews
