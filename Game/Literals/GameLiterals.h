@@ -2714,6 +2714,27 @@ inline constexpr const char kEvtBuyIn[] = "table2.buyIn";
 inline constexpr const char kEvtBuyChips[] = "table2.buyChips";
 inline constexpr const char kEvtTopUp[] = "table2.topUp.submit";
 inline constexpr const char kMenuNoButton[] = "Table2SlidingMenu: the toggle has no button; the menu stays closed.";
+// The announcement banner: a 0.3 s shake of 10 vibrations, hidden 2.5 s after it.
+inline constexpr float kBannerShakeSeconds = 0.3f;
+inline constexpr int32_t kBannerShakeVibrato = 10;
+inline constexpr float kBannerHideSeconds = 2.5f;
+inline constexpr const char kInvokeBannerHide[] = "Hide";
+// The raise panel: the names its preset buttons pass, and its cancel event's suffix (its
+// confirmation takes the table screens' submit suffix, as the top-up panel's choice does).
+inline constexpr const char kPresetMinimum[] = "min";
+inline constexpr const char kPresetMaximum[] = "max";
+inline constexpr const char kPresetHalfPot[] = "halfPot";
+inline constexpr const char kPresetPot[] = "pot";
+inline constexpr const char kPresetThreeQuarterPot[] = "threeQuarterPot";
+inline constexpr const char kEvtSuffixCancel[] = ".cancel";
+// The card row's warnings and its card move.
+inline constexpr const char kRowNoPrefab[] = "Table2CardRowView: no card prefab";
+inline constexpr const char kRowNoContainer[] = "Table2CardRowView: no container";
+inline constexpr const char kRowNoCard[] = "Table2CardRowView: no card";
+inline constexpr const char kRowNoCardView[] = "Table2CardRowView: the card has no card view";
+inline constexpr const char kRowTooFewCards[] = "Table2CardRowView: fewer than two cards shown";
+inline constexpr const char kRowNoChildren[] = "Table2CardRowView: the container has no cards";
+inline constexpr float kRowMoveSeconds = 0.6f;
 } // namespace TableViews
 } // namespace GameLiterals
 

@@ -10,7 +10,10 @@
 #include "Game/Network/TableListenerHooks.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/TableViews/AnnouncementBanner.h"
+#include "Game/TableViews/CardRowView.h"
 #include "Game/TableViews/IndexedPressElement.h"
+#include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/SlidingMenu.h"
 #include "Game/TableViews/TickerText.h"
 #include "Game/TableViews/TopUpPanel.h"
@@ -449,5 +452,8 @@ void RegisterTableViewsClasses()
     TopUpPanelClass();
     TickerTextClass();
     SlidingMenuClass();
+    AnnouncementBannerClass();
+    RaiseSliderPanelClass();
+    CardRowViewClass();
 }
 } // namespace Game::TableViews
