@@ -2735,6 +2735,18 @@ inline constexpr const char kRowNoCardView[] = "Table2CardRowView: the card has 
 inline constexpr const char kRowTooFewCards[] = "Table2CardRowView: fewer than two cards shown";
 inline constexpr const char kRowNoChildren[] = "Table2CardRowView: the container has no cards";
 inline constexpr float kRowMoveSeconds = 0.6f;
+// The seat view: its card backs' pool, its warnings, the stack's count and the result's text.
+inline constexpr const char kSeatCardPool[] = "table2CardBacks";
+inline constexpr const char kSeatNoCardTarget[] = "Table2PlayerSeatView: no card target; the seat itself is used";
+inline constexpr const char kSeatNoResultPanel[] = "Table2PlayerSeatView: no result panel";
+inline constexpr const char kSeatNoNameLabel[] = "Table2PlayerSeatView: no name label";
+inline constexpr const char kSeatNoStackLabel[] = "Table2PlayerSeatView: no stack label";
+inline constexpr const char kSeatNoCards[] = "Table2PlayerSeatView: no card views";
+inline constexpr const char kSeatNoSuchSlot[] = "Table2PlayerSeatView: no such card slot";
+inline constexpr const char kSeatStackFallback[] = "0";
+inline constexpr float kSeatStackSeconds = 0.3f;
+inline constexpr const char kSeatResultSeparator[] = " / ";
+inline constexpr const char kSeatResultClose[] = "";
 } // namespace TableViews
 } // namespace GameLiterals
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace announcementbannertests
+namespace table2bannertests
 {
 namespace api = OrvexEngine;
 using Game::TableViews::AnnouncementBanner;
@@ -97,4 +97,4 @@ TEST(Table2AnnouncementBanner, HidingAHiddenBannerChangesNothing)
     f.banner->bannerRoot = nullptr;
     f.banner->Hide();
 }
-} // namespace announcementbannertests
+} // namespace table2bannertests

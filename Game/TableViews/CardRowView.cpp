@@ -16,7 +16,7 @@
 
 namespace Game::TableViews
 {
-namespace cardrowview_detail
+namespace table2cardrow_detail
 {
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::TableViews;
@@ -33,7 +33,7 @@ float WidthOf(api::Transform* card)
         return 0.0f;
     return static_cast<api::RectTransform*>(card)->get_rect().m_Width;
 }
-} // namespace cardrowview_detail
+} // namespace table2cardrow_detail
 
 GameKits::SpawnPool* CardRowView::GetPool() const
 {
@@ -63,7 +63,7 @@ OrvexEngine::Transform* CardRowView::GetLastCard()
 
 void CardRowView::MoveCardTo(OrvexEngine::Transform* card, OrvexEngine::Transform* target)
 {
-    namespace d = cardrowview_detail;
+    namespace d = table2cardrow_detail;
     if (!IsAlive(card))
     {
         d::Warn(d::lit::kRowNoCard);
@@ -75,7 +75,7 @@ void CardRowView::MoveCardTo(OrvexEngine::Transform* card, OrvexEngine::Transfor
 
 void CardRowView::PlaceCard(OrvexEngine::Transform* prefab, OrvexEngine::Transform* parent, const OptionalCard& card, int32_t& slot)
 {
-    namespace d = cardrowview_detail;
+    namespace d = table2cardrow_detail;
     if (!IsAlive(prefab))
         return d::Warn(d::lit::kRowNoPrefab);
     if (!IsAlive(parent))
@@ -96,7 +96,7 @@ void CardRowView::PlaceCard(OrvexEngine::Transform* prefab, OrvexEngine::Transfo
 
 ScriptRef<OrvexEngine::Transform> CardRowView::TakeSlot(OrvexEngine::Transform* parent, OrvexEngine::Transform* prefab, int32_t& slot)
 {
-    namespace d = cardrowview_detail;
+    namespace d = table2cardrow_detail;
     namespace api = OrvexEngine;
     if (!IsAlive(parent))
     {
@@ -135,7 +135,7 @@ ScriptRef<OrvexEngine::Transform> CardRowView::TakeSlot(OrvexEngine::Transform* 
 
 void CardRowView::DespawnAll(OrvexEngine::Transform* parent, int32_t& slot)
 {
-    namespace d = cardrowview_detail;
+    namespace d = table2cardrow_detail;
     if (!IsAlive(parent))
         return d::Warn(d::lit::kRowNoContainer);
     GameKits::SpawnPool* pool = GetPool();
@@ -150,7 +150,7 @@ void CardRowView::DespawnAll(OrvexEngine::Transform* parent, int32_t& slot)
 
 OrvexEngine::Transform* CardRowView::FindLastShown(OrvexEngine::Transform* parent, int32_t slot)
 {
-    namespace d = cardrowview_detail;
+    namespace d = table2cardrow_detail;
     if (!IsAlive(parent))
     {
         d::Warn(d::lit::kRowNoContainer);

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cardrowviewtests
+namespace table2cardrowtests
 {
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::TableViews;
@@ -178,4 +178,4 @@ TEST(Table2CardRowView, AMovedCardKeepsItsPlaceOnScreenAndReachesTheTargetInSixT
     CardRowView::MoveCardTo(nullptr, target->get_transform().Get());
     EXPECT_EQ(log.Count(lit::kRowNoCard), 1u);
 }
-} // namespace cardrowviewtests
+} // namespace table2cardrowtests

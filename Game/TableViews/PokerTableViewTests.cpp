@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace pokertableviewtests
+namespace table2viewtests
 {
 namespace lit = GameLiterals::TableViews;
 using tableviewstest::Table2;
@@ -133,4 +133,4 @@ TEST(Table2View, AnArgumentOfTheWrongKindRaisesTheCastErrorAndSendsNothing)
         EXPECT_TRUE(table.client->sent.empty());
     }
 }
-} // namespace pokertableviewtests
+} // namespace table2viewtests

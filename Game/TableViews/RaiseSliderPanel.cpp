@@ -21,7 +21,7 @@
 
 namespace Game::TableViews
 {
-namespace raisesliderpanel_detail
+namespace table2raisepanel_detail
 {
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::TableViews;
@@ -56,11 +56,11 @@ void Click()
     if (SoundController* sounds = SoundController::GetInstance())
         sounds->PlaySound(1, false, 0.0f);
 }
-} // namespace raisesliderpanel_detail
+} // namespace table2raisepanel_detail
 
 void RaiseSliderPanel::Setup(double stackValue, double potValue, double minimum, double maximum)
 {
-    namespace d = raisesliderpanel_detail;
+    namespace d = table2raisepanel_detail;
     d::Require(*this);
     stack = std::max(0.0, stackValue);
     pot = std::max(0.0, potValue);
@@ -91,7 +91,7 @@ void RaiseSliderPanel::SetPot(double potValue)
 
 void RaiseSliderPanel::ApplyPreset(ScriptString* name, ScriptString*)
 {
-    namespace d = raisesliderpanel_detail;
+    namespace d = table2raisepanel_detail;
     if (name == nullptr)
         return;
     d::Require(*this);
@@ -110,7 +110,7 @@ void RaiseSliderPanel::ApplyPreset(ScriptString* name, ScriptString*)
 
 void RaiseSliderPanel::OnSliderChanged(float)
 {
-    raisesliderpanel_detail::Require(*this);
+    table2raisepanel_detail::Require(*this);
     if (amountField->get_isFocused())
         return;
     // 1 below a minimum of 100 (0 too), 10 from 100 to 999, and so on, times the factor.
@@ -125,7 +125,7 @@ void RaiseSliderPanel::OnSliderChanged(float)
 
 void RaiseSliderPanel::OnInputChanged(ScriptString* text)
 {
-    namespace d = raisesliderpanel_detail;
+    namespace d = table2raisepanel_detail;
     d::Require(*this);
     if (!amountField->get_isFocused())
         return;
@@ -134,7 +134,7 @@ void RaiseSliderPanel::OnInputChanged(ScriptString* text)
 
 void RaiseSliderPanel::OnInputEndEdit(ScriptString* text)
 {
-    namespace d = raisesliderpanel_detail;
+    namespace d = table2raisepanel_detail;
     d::Require(*this);
     const double v = d::Clamped(*this, text != nullptr ? ScriptStringToUtf8(text) : std::string());
     amountSlider->set_value(float(v));
@@ -143,7 +143,7 @@ void RaiseSliderPanel::OnInputEndEdit(ScriptString* text)
 
 void RaiseSliderPanel::Confirm()
 {
-    namespace d = raisesliderpanel_detail;
+    namespace d = table2raisepanel_detail;
     d::Click();
     get_gameObject()->SetActive(false);
     d::Require(*this);
@@ -154,7 +154,7 @@ void RaiseSliderPanel::Confirm()
 
 void RaiseSliderPanel::Cancel()
 {
-    namespace d = raisesliderpanel_detail;
+    namespace d = table2raisepanel_detail;
     d::Click();
     get_gameObject()->SetActive(false);
     const std::string name = tableparts::TextOf(elementName.Get()) + d::lit::kEvtSuffixCancel;
@@ -164,7 +164,7 @@ void RaiseSliderPanel::Cancel()
 void RaiseSliderPanel::BindControls()
 {
     namespace api = OrvexEngine;
-    raisesliderpanel_detail::Require(*this);
+    table2raisepanel_detail::Require(*this);
     ScriptClass* klass = RaiseSliderPanelClass();
     amountSlider->get_onValueChanged()->AddListener(api::EventCallback<float>::Create(this, api::FindOwnMethod(klass, "OnSliderChanged", 1)).Get());
     amountField->get_onEndEdit()->AddListener(api::EventCallback<ScriptString*>::Create(this, api::FindOwnMethod(klass, "OnInputEndEdit", 1)).Get());
@@ -174,7 +174,7 @@ void RaiseSliderPanel::BindControls()
 void RaiseSliderPanel::UnbindControls()
 {
     namespace api = OrvexEngine;
-    raisesliderpanel_detail::Require(*this);
+    table2raisepanel_detail::Require(*this);
     ScriptClass* klass = RaiseSliderPanelClass();
     amountSlider->get_onValueChanged()->ClearListeners();
     amountField->get_onEndEdit()->RemoveListener(api::EventCallback<ScriptString*>::Create(this, api::FindOwnMethod(klass, "OnInputEndEdit", 1)).Get());

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace raisesliderpaneltests
+namespace table2raisepaneltests
 {
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::TableViews;
@@ -186,4 +186,4 @@ TEST(Table2RaiseSliderPanel, UnboundControlsNoLongerRewriteTheText)
     f.Slider().set_value(2000);
     EXPECT_EQ(f.Text(), "100");
 }
-} // namespace raisesliderpaneltests
+} // namespace table2raisepaneltests

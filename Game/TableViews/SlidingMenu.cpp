@@ -15,7 +15,7 @@
 
 namespace Game::TableViews
 {
-namespace slidingmenu_detail
+namespace table2slidingmenu_detail
 {
 namespace api = OrvexEngine;
 constexpr float kTurnSeconds = 0.5f;
@@ -63,11 +63,11 @@ GameKits::TweenHandle TweenAnchoredPosition(api::RectTransform* rect, api::Vecto
     tween->SetTarget(rect);
     return tween;
 }
-} // namespace slidingmenu_detail
+} // namespace table2slidingmenu_detail
 
 void SlidingMenu::Init()
 {
-    namespace d = slidingmenu_detail;
+    namespace d = table2slidingmenu_detail;
     if (!d::Ready(*this))
         return;
     ScriptRef<d::api::UI::Button> button = toggleButton->GetComponent<d::api::UI::Button>();
@@ -119,7 +119,7 @@ void SlidingMenu::CloseNow()
 
 void SlidingMenu::InitFan()
 {
-    namespace d = slidingmenu_detail;
+    namespace d = table2slidingmenu_detail;
     if (!d::Ready(*this))
         return;
     const int32_t count = content->get_childCount();
@@ -136,7 +136,7 @@ void SlidingMenu::InitFan()
 
 void SlidingMenu::KillTweens()
 {
-    if (!slidingmenu_detail::Ready(*this))
+    if (!table2slidingmenu_detail::Ready(*this))
         return;
     GameKits::KillTweensOf(toggleButton.Get(), false);
     GameKits::KillTweensOf(content.Get(), false);
@@ -144,7 +144,7 @@ void SlidingMenu::KillTweens()
 
 void SlidingMenu::KillChildTweens()
 {
-    if (!slidingmenu_detail::Ready(*this))
+    if (!table2slidingmenu_detail::Ready(*this))
         return;
     for (int32_t i = 0; i < content->get_childCount(); ++i)
         GameKits::KillTweensOf(content->GetChild(i).Get(), false);
@@ -152,7 +152,7 @@ void SlidingMenu::KillChildTweens()
 
 void SlidingMenu::SlideOpen()
 {
-    namespace d = slidingmenu_detail;
+    namespace d = table2slidingmenu_detail;
     if (!d::Ready(*this))
         return;
     KillTweens();
@@ -163,7 +163,7 @@ void SlidingMenu::SlideOpen()
 
 void SlidingMenu::SlideClose()
 {
-    namespace d = slidingmenu_detail;
+    namespace d = table2slidingmenu_detail;
     if (!d::Ready(*this))
         return;
     KillTweens();
@@ -177,7 +177,7 @@ void SlidingMenu::SlideClose()
 
 void SlidingMenu::FanOpen()
 {
-    namespace d = slidingmenu_detail;
+    namespace d = table2slidingmenu_detail;
     if (!d::Ready(*this))
         return;
     KillChildTweens();
@@ -193,7 +193,7 @@ void SlidingMenu::FanOpen()
 
 void SlidingMenu::FanClose()
 {
-    namespace d = slidingmenu_detail;
+    namespace d = table2slidingmenu_detail;
     if (!d::Ready(*this))
         return;
     KillChildTweens();

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace slidingmenutests
+namespace table2slidingmenutests
 {
 namespace api = OrvexEngine;
 using Game::TableViews::SlidingMenu;
@@ -157,4 +157,4 @@ TEST(Table2SlidingMenu, WithoutAClosedMarkerOrAContentNothingBreaks)
     f.menu->CloseNow();
     EXPECT_FALSE(f.menu->isOpen);
 }
-} // namespace slidingmenutests
+} // namespace table2slidingmenutests

@@ -17,6 +17,7 @@
 #include "Game/TableViews/SlidingMenu.h"
 #include "Game/TableViews/TickerText.h"
 #include "Game/TableViews/TopUpPanel.h"
+#include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -455,5 +456,6 @@ void RegisterTableViewsClasses()
     AnnouncementBannerClass();
     RaiseSliderPanelClass();
     CardRowViewClass();
+    PlayerSeatViewClass();
 }
 } // namespace Game::TableViews

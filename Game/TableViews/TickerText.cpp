@@ -12,7 +12,7 @@
 
 namespace Game::TableViews
 {
-namespace tickertext_detail
+namespace table2ticker_detail
 {
 bool Ready(const TickerText& ticker)
 {
@@ -24,7 +24,7 @@ float Reach(const TickerText& ticker)
 {
     return 0.5f * ticker.scroller->get_rect().m_Width + 0.5f * ticker.viewport->get_rect().m_Width + ticker.viewport->get_position().x;
 }
-} // namespace tickertext_detail
+} // namespace table2ticker_detail
 
 std::string TickerText::GetText() const
 {
@@ -44,7 +44,7 @@ void TickerText::SetText(const std::string& text)
 
 void TickerText::Play()
 {
-    if (!tickertext_detail::Ready(*this))
+    if (!table2ticker_detail::Ready(*this))
         return;
     if (IsAlive(tickerRoot.Get()))
         tickerRoot->get_gameObject()->SetActive(true);
@@ -53,7 +53,7 @@ void TickerText::Play()
 
 void TickerText::Stop()
 {
-    if (!tickertext_detail::Ready(*this))
+    if (!table2ticker_detail::Ready(*this))
         return;
     GameKits::KillTweensOf(scroller.Get(), false);
     if (IsAlive(tickerRoot.Get()))
@@ -64,7 +64,7 @@ float TickerText::GetStartX() const
 {
     if (!IsAlive(scroller.Get()) || !IsAlive(viewport.Get()))
         return 0.0f;
-    const float v = tickertext_detail::Reach(*this);
+    const float v = table2ticker_detail::Reach(*this);
     return direction == 2 ? v : -v;
 }
 
@@ -72,14 +72,14 @@ float TickerText::GetEndX() const
 {
     if (!IsAlive(scroller.Get()) || !IsAlive(viewport.Get()))
         return 0.0f;
-    const float v = tickertext_detail::Reach(*this);
+    const float v = table2ticker_detail::Reach(*this);
     return direction == 2 ? -v : v;
 }
 
 ScriptCoroutine TickerText::ScrollSequence()
 {
     co_yield NewWaitForEndOfFrame();
-    if (!tickertext_detail::Ready(*this))
+    if (!table2ticker_detail::Ready(*this))
         co_return;
     ScriptRef<OrvexEngine::RectTransform> strip = scroller;
     OrvexEngine::Vector3 at = strip->get_localPosition();

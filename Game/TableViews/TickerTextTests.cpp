@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tickertexttests
+namespace table2tickertests
 {
 namespace api = OrvexEngine;
 using Game::TableViews::TickerText;
@@ -138,4 +138,4 @@ TEST(Table2TickerText, WithoutALabelSettingATextDoesNothing)
     EXPECT_FALSE(f.Shown());
     EXPECT_EQ(f.ticker->GetText(), "");
 }
-} // namespace tickertexttests
+} // namespace table2tickertests
