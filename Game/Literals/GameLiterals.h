@@ -2622,6 +2622,133 @@ inline constexpr const char kLocConnectionLost[] = "table2_connection_lost";
 inline constexpr const char kLocRequestRefused[] = "table2_request_refused";
 // The record's text form: type, seat, player, display name, stack, bet, winnings.
 inline constexpr const char kSeatModelFormat[] = "{0}(seat {1}, {2}, {3}, stack {4}, bet {5}, won {6})";
+// Reply keys of the pushed table events and the replies (the seat, amount, action, action
+// amount, chips, chat and sticker keys above are shared with the requests).
+inline constexpr const char kKeyBalance[] = "balance";
+inline constexpr const char kKeyUserName[] = "user";
+inline constexpr const char kKeyPlayerName[] = "name";
+inline constexpr const char kKeyDisplayName[] = "displayName";
+inline constexpr const char kKeyAvatar[] = "avatar";
+inline constexpr const char kKeyStatus[] = "status";
+inline constexpr const char kKeyExtraA[] = "extraA";
+inline constexpr const char kKeyExtraB[] = "extraB";
+inline constexpr const char kKeyCards[] = "cards";
+inline constexpr const char kKeyTableName[] = "tableName";
+inline constexpr const char kKeyTurnTime[] = "turnTime";
+inline constexpr const char kKeySeatCount[] = "seats";
+inline constexpr const char kKeyTableNumber[] = "number";
+inline constexpr const char kKeyTableFlag[] = "flag";
+inline constexpr const char kKeyMinBuyIn[] = "minBuyIn";
+inline constexpr const char kKeyMaxBuyIn[] = "maxBuyIn";
+inline constexpr const char kKeyStake[] = "stake";
+inline constexpr const char kKeyDealerSeat[] = "dealer";
+inline constexpr const char kKeyPlayers[] = "players";
+inline constexpr const char kKeyJackpots[] = "jackpots";
+inline constexpr const char kKeyJackpotA[] = "jackpotA";
+inline constexpr const char kKeyJackpotB[] = "jackpotB";
+inline constexpr const char kKeyJackpotC[] = "jackpotC";
+inline constexpr const char kKeyLimits[] = "limits";
+inline constexpr const char kKeyLimitA[] = "limitA";
+inline constexpr const char kKeyLimitB[] = "limitB";
+inline constexpr const char kKeyLimitC[] = "limitC";
+inline constexpr const char kKeyLimitD[] = "limitD";
+inline constexpr const char kKeyOffer[] = "offer";
+inline constexpr const char kKeyNoteA[] = "noteA";
+inline constexpr const char kKeyNoteB[] = "noteB";
+inline constexpr const char kKeyPots[] = "pots";
+inline constexpr const char kKeyOption[] = "option";
+inline constexpr const char kKeyRaiseLimitA[] = "raiseMin";
+inline constexpr const char kKeyRaiseLimitB[] = "raiseMax";
+inline constexpr const char kKeyPotIndex[] = "pot";
+inline constexpr const char kKeyPotTaken[] = "taken";
+inline constexpr const char kKeyPotRest[] = "rest";
+inline constexpr const char kKeyWinners[] = "winners";
+inline constexpr const char kKeyHands[] = "hands";
+inline constexpr const char kKeyHandRank[] = "rank";
+inline constexpr const char kKeyNoAward[] = "noAward";
+inline constexpr const char kKeyWon[] = "won";
+inline constexpr const char kKeyResultAmount[] = "result";
+inline constexpr const char kKeyHandText[] = "handText";
+inline constexpr const char kKeyBestCards[] = "best";
+inline constexpr const char kKeyKickers[] = "kickers";
+inline constexpr const char kKeyAnnouncementKind[] = "kind";
+inline constexpr const char kKeyNotice[] = "notice";
+// The sticker text is "set_name": the second of its underscore-separated parts names it.
+inline constexpr char kStickerSeparator = '_';
+// The information line: NAME | stake  buy-in min - max (the separator also closes the rules line).
+inline constexpr const char kInfoSeparator[] = " | ";
+inline constexpr const char kInfoBuyIn[] = "  BUY-IN ";
+inline constexpr const char kInfoBuyInTo[] = " - ";
+inline constexpr const char kInfoClose[] = "";
+inline constexpr const char kRulesA[] = "LIMITS ";
+inline constexpr const char kRulesB[] = " / ";
+inline constexpr const char kRulesC[] = " / ";
+inline constexpr const char kRulesD[] = " / ";
+// The result codes of the sit-down reply with their own texts; any other code the last key's.
+inline constexpr const char kLocSitDown4[] = "table2_sitdown_4";
+inline constexpr const char kLocSitDown400[] = "table2_sitdown_400";
+inline constexpr const char kLocSitDown500[] = "table2_sitdown_500";
+inline constexpr const char kLocSitDown501[] = "table2_sitdown_501";
+inline constexpr const char kLocSitDown502[] = "table2_sitdown_502";
+inline constexpr const char kLocSitDownOther[] = "table2_sitdown_other";
+// A reply a handler cannot use ({0} the command, {1} what is wrong): one line, command skipped.
+inline constexpr const char kRejectedReplyFormat[] = "Table2: {0} skipped: {1}";
+inline constexpr const char kRejectNoData[] = "no reply data";
+inline constexpr const char kRejectSeat[] = "seat outside the table";
+inline constexpr const char kRejectSticker[] = "sticker text without a set";
+inline constexpr const char kRejectNumber[] = "a number outside the integer range";
+// The delay between the end of a hand and the next hand's step.
+inline constexpr float kNextHandDelaySeconds = 1.0f;
+inline constexpr const char kInvokeNextHand[] = "NextHand";
+// The table's UI events the view turns into requests (an amount argument is a boxed double, a
+// text one a string). The top-up panel's choice arrives as its element name and the submit
+// suffix.
+inline constexpr const char kEvtSeat[] = "table2.seat";
+inline constexpr const char kEvtStandUp[] = "table2.standUp";
+inline constexpr const char kEvtLeave[] = "table2.leave";
+inline constexpr const char kEvtCall[] = "table2.call";
+inline constexpr const char kEvtRaise[] = "table2.raise";
+inline constexpr const char kEvtFold[] = "table2.fold";
+inline constexpr const char kEvtChat[] = "table2.chat";
+inline constexpr const char kEvtAmount[] = "table2.amount";
+inline constexpr const char kEvtSticker[] = "table2.sticker";
+inline constexpr const char kEvtBuyIn[] = "table2.buyIn";
+inline constexpr const char kEvtBuyChips[] = "table2.buyChips";
+inline constexpr const char kEvtTopUp[] = "table2.topUp.submit";
+inline constexpr const char kMenuNoButton[] = "Table2SlidingMenu: the toggle has no button; the menu stays closed.";
+// The announcement banner: a 0.3 s shake of 10 vibrations, hidden 2.5 s after it.
+inline constexpr float kBannerShakeSeconds = 0.3f;
+inline constexpr int32_t kBannerShakeVibrato = 10;
+inline constexpr float kBannerHideSeconds = 2.5f;
+inline constexpr const char kInvokeBannerHide[] = "Hide";
+// The raise panel: the names its preset buttons pass, and its cancel event's suffix (its
+// confirmation takes the table screens' submit suffix, as the top-up panel's choice does).
+inline constexpr const char kPresetMinimum[] = "min";
+inline constexpr const char kPresetMaximum[] = "max";
+inline constexpr const char kPresetHalfPot[] = "halfPot";
+inline constexpr const char kPresetPot[] = "pot";
+inline constexpr const char kPresetThreeQuarterPot[] = "threeQuarterPot";
+inline constexpr const char kEvtSuffixCancel[] = ".cancel";
+// The card row's warnings and its card move.
+inline constexpr const char kRowNoPrefab[] = "Table2CardRowView: no card prefab";
+inline constexpr const char kRowNoContainer[] = "Table2CardRowView: no container";
+inline constexpr const char kRowNoCard[] = "Table2CardRowView: no card";
+inline constexpr const char kRowNoCardView[] = "Table2CardRowView: the card has no card view";
+inline constexpr const char kRowTooFewCards[] = "Table2CardRowView: fewer than two cards shown";
+inline constexpr const char kRowNoChildren[] = "Table2CardRowView: the container has no cards";
+inline constexpr float kRowMoveSeconds = 0.6f;
+// The seat view: its card backs' pool, its warnings, the stack's count and the result's text.
+inline constexpr const char kSeatCardPool[] = "table2CardBacks";
+inline constexpr const char kSeatNoCardTarget[] = "Table2PlayerSeatView: no card target; the seat itself is used";
+inline constexpr const char kSeatNoResultPanel[] = "Table2PlayerSeatView: no result panel";
+inline constexpr const char kSeatNoNameLabel[] = "Table2PlayerSeatView: no name label";
+inline constexpr const char kSeatNoStackLabel[] = "Table2PlayerSeatView: no stack label";
+inline constexpr const char kSeatNoCards[] = "Table2PlayerSeatView: no card views";
+inline constexpr const char kSeatNoSuchSlot[] = "Table2PlayerSeatView: no such card slot";
+inline constexpr const char kSeatStackFallback[] = "0";
+inline constexpr float kSeatStackSeconds = 0.3f;
+inline constexpr const char kSeatResultSeparator[] = " / ";
+inline constexpr const char kSeatResultClose[] = "";
 } // namespace TableViews
 } // namespace GameLiterals
 
@@ -2708,5 +2835,22 @@ inline constexpr const char kPlusText[] = " + ";
 inline constexpr const char kEqualsText[] = " = ";
 inline constexpr const char kInvalidInputText[] = "Invalid input";
 inline constexpr float kShowSeconds = 0.4f;
+// The web request form: the choices' path, the submission's query texts (the three values
+// follow them, percent-encoded), the refusals of empty fields, the amount's typed group
+// separator (dropped), the answers' field separator and the log lines (no value of the player's
+// in them).
+inline constexpr const char kFormOptionsPath[] = "form/options";
+inline constexpr const char kFormQueryChoice[] = "form/submit?choice=";
+inline constexpr const char kFormQueryAmount[] = "&amount=";
+inline constexpr const char kFormQueryReference[] = "&reference=";
+inline constexpr const char kFormMissingAmount[] = "Please enter an amount.";
+inline constexpr const char kFormMissingReference[] = "Please enter a reference.";
+inline constexpr const char kFormAmountSequence[] = ",";
+inline constexpr const char kFormAmountReplacement[] = "";
+inline constexpr char kFormAnswerSeparator = '#';
+inline constexpr char kFormOptionSeparator = ',';
+inline constexpr const char kFormOptionsLog[] = "WebRequestForm: choices ";
+inline constexpr const char kFormSubmitLog[] = "WebRequestForm: submitting to ";
+inline constexpr const char kFormShortAnswer[] = "WebRequestForm: an answer without its message field: ";
 } // namespace SharedScreens
 } // namespace GameLiterals

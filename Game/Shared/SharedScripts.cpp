@@ -2,6 +2,7 @@
 
 #include "Game/Shared/MainThreadDispatcher.h"
 #include "Game/Shared/WebPageTestScreen.h"
+#include "Game/Shared/WebRequestForm.h"
 
 namespace Game
 {
@@ -9,5 +10,6 @@ void RegisterSharedClasses()
 {
     RegisterMainThreadDispatcherClass();
     WebPageTestScreenClass();
+    RegisterWebRequestFormClasses();
 }
 } // namespace Game

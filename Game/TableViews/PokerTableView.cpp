@@ -2,20 +2,80 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
+#include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/TableNetController.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 namespace Game::TableViews
 {
+namespace pokertableview_detail
+{
+namespace lit = GameLiterals::TableViews;
+
+enum UiEvent
+{
+    kSeat,
+    kStandUp,
+    kLeave,
+    kCall,
+    kRaise,
+    kFold,
+    kChat,
+    kAmount,
+    kSticker,
+    kBuyIn,
+    kBuyChips,
+    kTopUp,
+};
+
+const std::unordered_map<std::string, int32_t>& UiEvents()
+{
+    static const std::unordered_map<std::string, int32_t> events = {
+        { lit::kEvtSeat, kSeat }, { lit::kEvtStandUp, kStandUp }, { lit::kEvtLeave, kLeave },     { lit::kEvtCall, kCall },
+        { lit::kEvtRaise, kRaise }, { lit::kEvtFold, kFold },     { lit::kEvtChat, kChat },       { lit::kEvtAmount, kAmount },
+        { lit::kEvtSticker, kSticker }, { lit::kEvtBuyIn, kBuyIn }, { lit::kEvtBuyChips, kBuyChips }, { lit::kEvtTopUp, kTopUp },
+    };
+    return events;
+}
+
+// Argument 0 as exactly the class given; anything else (a missing argument too) is the cast error.
+ScriptObject* Argument(ScriptArray* args, ScriptClass* klass)
+{
+    ScriptObject* value = args != nullptr && ScriptArrayLength(args) > 0 ? args->At<ScriptObject*>(0u) : nullptr;
+    if (value == nullptr || value->m_Class != klass)
+        RaiseInvalidCastError("Specified cast is not valid.");
+    return value;
+}
+
+double Amount(ScriptArray* args)
+{
+    return *static_cast<const double*>(ScriptObjectUnbox(Argument(args, ScriptGetCorlibClasses().doubleClass)));
+}
+
+std::string Text(ScriptArray* args)
+{
+    return ScriptStringToUtf8(static_cast<ScriptString*>(Argument(args, ScriptGetCorlibClasses().string)));
+}
+
+void ShowLoading()
+{
+    UIManager::GetInstance()->ShowLoading(false, true);
+}
+} // namespace pokertableview_detail
+
 TableNetController* PokerTableView::GetController()
 {
     if (!IsAlive(controller.Get()))
@@ -86,6 +146,297 @@ void PokerTableView::ClearSeatRequest()
     pendingSeat = -1;
 }
 
+// ---- UI events ------------------------------------------------------------------------------
+
+void PokerTableView::ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args)
+{
+    OnUiEvent(name != nullptr ? ScriptStringToUtf8(name) : std::string(), sender, args);
+}
+
+void PokerTableView::OnUiEvent(const std::string& name, ScriptObject* sender, ScriptArray* args)
+{
+    namespace d = pokertableview_detail;
+    const auto found = d::UiEvents().find(name);
+    if (found == d::UiEvents().end())
+        return;
+    auto link = [this]() -> TableNetController& {
+        TableNetController* net = GetController();
+        if (net == nullptr)
+            RaiseNullReferenceError();
+        return *net;
+    };
+    switch (found->second)
+    {
+    case d::kSeat:
+    {
+        ScriptRef<IndexedPressElement> seat = OrvexEngine::CastResult<IndexedPressElement>(ScriptRef<ScriptObject>(sender));
+        if (!seat)
+            RaiseNullReferenceError();
+        RequestSeatAt(seat->GetIndex());
+        break;
+    }
+    case d::kStandUp:
+        d::ShowLoading();
+        link().SendStandUp();
+        break;
+    case d::kLeave: LeaveTable(); break;
+    case d::kCall:
+        d::ShowLoading();
+        link().SendCall(0);
+        break;
+    case d::kRaise:
+    {
+        const double amount = d::Amount(args);
+        d::ShowLoading();
+        link().SendRaise(amount);
+        break;
+    }
+    case d::kFold:
+        d::ShowLoading();
+        link().SendFold();
+        break;
+    case d::kChat: link().SendChat(d::Text(args)); break;
+    case d::kAmount: link().SendAmountRequest(d::Amount(args)); break;
+    case d::kSticker: link().SendSticker(d::Text(args)); break;
+    case d::kBuyIn: ConfirmSitDown(d::Amount(args)); break;
+    case d::kBuyChips:
+    case d::kTopUp: ConfirmBuyChips(d::Amount(args)); break;
+    default: break;
+    }
+}
+
+void PokerTableView::ConfirmBuyChips(double amount)
+{
+    pokertableview_detail::ShowLoading();
+    if (TableNetController* net = GetController())
+        net->SendBuyChips(std::floor(amount));
+    ClearSeatRequest();
+}
+
+// ---- The table's effects on the model ----------------------------------------------------------
+
+void PokerTableView::SetBalance(double balance)
+{
+    if (PokerTableModel* model = GetModel())
+        model->balance = balance;
+}
+
+void PokerTableView::ShowBuyInDialog()
+{
+    seatRequestPending = false;
+}
+
+void PokerTableView::SetSeatCount(int32_t count)
+{
+    if (PokerTableModel* model = GetModel())
+        model->seatCount = count;
+}
+
+void PokerTableView::SetJackpotAmounts(const std::vector<double>& amounts)
+{
+    if (PokerTableModel* model = GetModel())
+        model->jackpotAmounts = amounts;
+}
+
+void PokerTableView::SetCounterAmount(double amount)
+{
+    if (PokerTableModel* model = GetModel())
+        model->counterAmount = amount;
+}
+
+void PokerTableView::SetLabelledAmount(bool shown, double amount)
+{
+    if (PokerTableModel* model = GetModel())
+        model->labelledAmount = shown ? amount : 0.0;
+}
+
+void PokerTableView::SeatPlayer(int32_t seat, const std::string& playerName, const std::string& displayName, const std::string& avatar, int32_t state,
+                                double stack, double bet, double winnings)
+{
+    PokerTableModel* model = GetModel();
+    SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr;
+    if (record == nullptr)
+        return;
+    record->playerName = playerName;
+    record->displayName = displayName.empty() ? playerName : displayName;
+    record->avatarPath = avatar;
+    record->state = state;
+    record->stack = stack;
+    record->bet = bet;
+    record->winnings = winnings;
+    if (record->IsLocalPlayer())
+        UIManager::GetInstance()->HideLoading(true);
+}
+
+void PokerTableView::VacateSeat(int32_t seat, const std::string& userName)
+{
+    PokerTableModel* model = GetModel();
+    SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr;
+    if (record == nullptr || record->IsEmpty() || UpperCaseRoot(record->playerName) != UpperCaseRoot(userName))
+        return;
+    if (record->IsLocalPlayer())
+        UIManager::GetInstance()->HideLoading(true);
+    record->playerName.clear();
+    record->displayName.clear();
+    record->avatarPath.clear();
+    record->stack = 0.0;
+    record->bet = 0.0;
+    record->winnings = 0.0;
+    record->hasTurn = false;
+    record->state = 1;
+    record->ClearCards();
+}
+
+void PokerTableView::SetSeatStack(int32_t seat, int32_t, double amount)
+{
+    PokerTableModel* model = GetModel();
+    if (SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr)
+        record->stack = std::max(0.0, amount);
+}
+
+void PokerTableView::ResetHand()
+{
+    StopTurn();
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    model->ResetPots();
+    model->roundBet = 0.0;
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+        if (seat)
+        {
+            seat->bet = 0.0;
+            seat->winnings = 0.0;
+            seat->state = 0;
+            seat->ClearCards();
+        }
+}
+
+void PokerTableView::StartTurn(int32_t seat, float)
+{
+    PokerTableModel* model = GetModel();
+    SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr;
+    if (record != nullptr && !record->IsEmpty())
+        record->hasTurn = true;
+}
+
+void PokerTableView::StopTurn()
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+        if (seat && seat->hasTurn)
+        {
+            seat->hasTurn = false;
+            return;
+        }
+}
+
+void PokerTableView::ShowPlayerAction(int32_t kind, int32_t seat, double amount)
+{
+    PokerTableModel* model = GetModel();
+    SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr;
+    if (record == nullptr)
+        return;
+    record->state = kind;
+    if (amount > 0.0)
+    {
+        const double paid = std::min(amount, std::max(0.0, record->stack));
+        record->stack -= paid;
+        record->bet += paid;
+    }
+    model->roundBet = std::max(model->roundBet, record->bet);
+}
+
+void PokerTableView::ResetActions()
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+        if (seat && seat->state >= 4 && seat->state <= 10)
+            seat->state = 3;
+}
+
+void PokerTableView::SetPot(int32_t pot, double amount)
+{
+    if (PokerTableModel* model = GetModel())
+        model->SetPots(pot, amount);
+}
+
+void PokerTableView::ClearBets()
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+        if (seat)
+            seat->bet = 0.0;
+}
+
+void PokerTableView::ClearPot(int32_t pot)
+{
+    PokerTableModel* model = GetModel();
+    if (model != nullptr && pot >= 1 && size_t(pot) <= model->pots.size())
+        model->pots[size_t(pot - 1)] = 0.0;
+}
+
+void PokerTableView::AwardMainPot(int32_t seat, double won, double resultAmount)
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    AwardPot(1, seat, {}, model->GetPot(1), won, resultAmount);
+    for (size_t i = 1; i < model->pots.size(); ++i)
+        model->pots[i] = 0.0;
+}
+
+void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList&, double taken, double won, double)
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    // The entry keeps what the award leaves in it. (Adding the rest on top of the old amount, as
+    // the pot list's add would, paid a pot out and grew it.)
+    if (pot >= 1)
+    {
+        model->AddToPots(pot, 0.0);
+        model->pots[size_t(pot - 1)] = std::max(0.0, model->GetPot(pot) - taken);
+    }
+    if (SeatModel* record = model->SeatRecord(seat))
+    {
+        record->stack += won;
+        record->winnings += won;
+    }
+}
+
+void PokerTableView::ShowCards(const SeatCards& cards)
+{
+    for (const auto& [seat, list] : cards)
+        SetSeatCards(seat, list);
+}
+
+void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)
+{
+    PokerTableModel* model = GetModel();
+    SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr;
+    if (record == nullptr)
+        return;
+    for (const OptionalCard& card : cards)
+        record->AddCard(card);
+}
+
+void PokerTableView::ShowOptions(int32_t, double, double callAmount, double raiseLimitA, double raiseLimitB)
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    model->callAmount = callAmount;
+    model->raiseLimitA = raiseLimitA;
+    model->raiseLimitB = raiseLimitB;
+}
+
 ScriptClass* PokerTableViewClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
@@ -93,6 +444,7 @@ ScriptClass* PokerTableViewClass()
         return existing;
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PokerTableView>(image, "", "Table2View", MessageReceiverClass());
     ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&PokerTableView::context));
+    AddMessageReceiverMembers<PokerTableView, &PokerTableView::ReceiveMessage>(klass);
     return klass;
 }
 } // namespace Game::TableViews

@@ -2,15 +2,25 @@
 // context (the scene's MessageHub: model, screen and view as its three lazy components). The
 // command handlers call it for every visible effect and it calls the table link for every
 // request. This holds the view's flags and flows the link and the requests rely on: the seat
-// request in flight, the leave (once per view) and the return to the lobby. Main thread.
+// request in flight, the leave (once per view) and the return to the lobby, and the table's
+// effects on its model (seats, stacks, bets, pots, turns, the cards known per seat). Seat numbers
+// are 1-based; an operation on a seat without a record does nothing. Main thread.
 #pragma once
 
+#include "Game/TableViews/PlayingCard.h"
 #include "Game/UIFramework/Core/Messaging.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace Game::TableViews
 {
 struct PokerTableModel;
 struct TableNetController;
+
+// Cards per seat number, as the table events deliver them.
+using SeatCards = std::map<int32_t, CardList>;
 
 struct PokerTableView : MessageReceiver
 {
@@ -38,6 +48,59 @@ struct PokerTableView : MessageReceiver
     // to the nearest whole number (ties to even), then forgets the seat.
     void ConfirmSitDown(double amount);
     void ClearSeatRequest();
+
+    // ---- UI events ----
+    void ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args);
+    // The table's UI events to its requests: a tapped seat (an indexed press element), stand up,
+    // leave, call, raise [amount], fold, chat [text], amount [amount], sticker [name], the buy-in
+    // dialog's two confirmations [amount] and the top-up choice [amount]. Unknown names do
+    // nothing; a missing or mistyped argument raises the cast error.
+    void OnUiEvent(const std::string& name, ScriptObject* sender, ScriptArray* args);
+    // The buy-in dialog's second confirmation: buys the amount rounded down, then forgets the seat.
+    void ConfirmBuyChips(double amount);
+
+    // ---- The table's effects on the model ----
+    void SetBalance(double balance);
+    // The seat reply came: the request is no longer in flight (the seat stays remembered for the
+    // buy-in dialog's confirmation).
+    void ShowBuyInDialog();
+    void SetSeatCount(int32_t count);
+    void SetJackpotAmounts(const std::vector<double>& amounts);
+    void SetCounterAmount(double amount);
+    // The labelled amount is 0 when the flag is clear.
+    void SetLabelledAmount(bool shown, double amount);
+    // Fills the seat's record (the display name is the player name when empty); the local
+    // player's own seat hides the loading overlay.
+    void SeatPlayer(int32_t seat, const std::string& playerName, const std::string& displayName, const std::string& avatar, int32_t state,
+                    double stack, double bet, double winnings);
+    // Empties the seat (state 1) when its player's name equals the given one ignoring letter case.
+    void VacateSeat(int32_t seat, const std::string& userName);
+    // The stack becomes max(0, amount).
+    void SetSeatStack(int32_t seat, int32_t display, double amount);
+    // A new hand: no turn, no pots, every seat's bet, state and cards cleared.
+    void ResetHand();
+    void StartTurn(int32_t seat, float seconds);
+    // Ends the turn of the first seat that has it.
+    void StopTurn();
+    // The action's kind becomes the seat's state; its amount moves from the stack to the bet and
+    // the round's highest bet follows.
+    void ShowPlayerAction(int32_t kind, int32_t seat, double amount);
+    // Seats whose state is an action of the round (4-10) go back to state 3.
+    void ResetActions();
+    void SetPot(int32_t pot, double amount);
+    void ClearBets();
+    // Empties one pot.
+    void ClearPot(int32_t pot);
+    // The whole main pot to the seat (no cards shown); every further pot is emptied.
+    void AwardMainPot(int32_t seat, double won, double resultAmount);
+    // The amount taken leaves the pot (its entry keeps the rest, not below 0); the won amount
+    // joins the seat's stack and winnings.
+    void AwardPot(int32_t pot, int32_t seat, const CardList& cards, double taken, double won, double resultAmount);
+    // The seats' records learn their cards.
+    void ShowCards(const SeatCards& cards);
+    void SetSeatCards(int32_t seat, const CardList& cards);
+    // Stores the call amount and the two raise limits of the local player's turn.
+    void ShowOptions(int32_t kind, double stack, double callAmount, double raiseLimitA, double raiseLimitB);
 };
 
 ScriptClass* PokerTableViewClass();

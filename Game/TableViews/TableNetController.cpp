@@ -10,8 +10,14 @@
 #include "Game/Network/TableListenerHooks.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/TableViews/AnnouncementBanner.h"
+#include "Game/TableViews/CardRowView.h"
 #include "Game/TableViews/IndexedPressElement.h"
+#include "Game/TableViews/RaiseSliderPanel.h"
+#include "Game/TableViews/SlidingMenu.h"
+#include "Game/TableViews/TickerText.h"
 #include "Game/TableViews/TopUpPanel.h"
+#include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -47,35 +53,35 @@ using Handler = void (TableNetController::*)(const std::shared_ptr<TypedObject>&
 struct Command
 {
     const char* name;
-    Handler handler; // null: the handler of that index is not built yet (the command is logged)
+    Handler handler;
 };
 
 // The table protocol's commands by index; the order is the protocol's.
 const Command kCommands[24] = {
-    { lit::kCmdTableState, nullptr },
-    { lit::kCmdSeatRequest, nullptr },
-    { lit::kCmdSitDown, nullptr },
-    { lit::kCmdStandUp, nullptr },
-    { lit::kCmdStackChanged, nullptr },
-    { lit::kCmdBuyChips, nullptr },
+    { lit::kCmdTableState, &TableNetController::OnTableState },
+    { lit::kCmdSeatRequest, &TableNetController::OnSeatRequestReply },
+    { lit::kCmdSitDown, &TableNetController::OnSitDownResult },
+    { lit::kCmdStandUp, &TableNetController::OnSeatVacated },
+    { lit::kCmdStackChanged, &TableNetController::OnStackChanged },
+    { lit::kCmdBuyChips, &TableNetController::OnBuyChipsReply },
     { lit::kCmdRequestRefused, &TableNetController::OnRequestRefused },
-    { lit::kCmdNewHand, nullptr },
-    { lit::kCmdTableNumber, nullptr },
-    { lit::kCmdDeal, nullptr },
-    { lit::kCmdPlayerAction, nullptr },
-    { lit::kCmdTurn, nullptr },
-    { lit::kCmdPots, nullptr },
-    { lit::kCmdCardsShown, nullptr },
-    { lit::kCmdYourOptions, nullptr },
-    { lit::kCmdShowdown, nullptr },
+    { lit::kCmdNewHand, &TableNetController::OnNewHand },
+    { lit::kCmdTableNumber, &TableNetController::OnTableNumber },
+    { lit::kCmdDeal, &TableNetController::OnDeal },
+    { lit::kCmdPlayerAction, &TableNetController::OnPlayerAction },
+    { lit::kCmdTurn, &TableNetController::OnTurn },
+    { lit::kCmdPots, &TableNetController::OnPots },
+    { lit::kCmdCardsShown, &TableNetController::OnCardsShown },
+    { lit::kCmdYourOptions, &TableNetController::OnYourOptions },
+    { lit::kCmdShowdown, &TableNetController::OnShowdown },
     { lit::kCmdJackpotChoice, &TableNetController::OnIgnoredCommand },
-    { lit::kCmdLabelledAmount, nullptr },
-    { lit::kCmdAnnouncement, nullptr },
-    { lit::kCmdCounterAmount, nullptr },
-    { lit::kCmdChat, nullptr },
-    { lit::kCmdTableNotice, nullptr },
-    { lit::kCmdDealerMoved, nullptr },
-    { lit::kCmdSticker, nullptr },
+    { lit::kCmdLabelledAmount, &TableNetController::OnLabelledAmount },
+    { lit::kCmdAnnouncement, &TableNetController::OnAnnouncement },
+    { lit::kCmdCounterAmount, &TableNetController::OnCounterAmount },
+    { lit::kCmdChat, &TableNetController::OnChatMessage },
+    { lit::kCmdTableNotice, &TableNetController::OnTableNotice },
+    { lit::kCmdDealerMoved, &TableNetController::OnDealerMoved },
+    { lit::kCmdSticker, &TableNetController::OnSticker },
 };
 
 // Built once on first use and kept for the run.
@@ -154,7 +160,7 @@ void TableNetController::OnCommand(const std::optional<std::string>& command, co
     if (command)
     {
         const int32_t index = CommandIndex(*command);
-        if (index >= 0 && d::kCommands[index].handler != nullptr)
+        if (index >= 0)
         {
             (this->*d::kCommands[index].handler)(data);
             return;
@@ -445,5 +451,11 @@ void RegisterTableViewsClasses()
     TableNetControllerClass();
     IndexedPressElementClass();
     TopUpPanelClass();
+    TickerTextClass();
+    SlidingMenuClass();
+    AnnouncementBannerClass();
+    RaiseSliderPanelClass();
+    CardRowViewClass();
+    PlayerSeatViewClass();
 }
 } // namespace Game::TableViews

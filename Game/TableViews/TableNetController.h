@@ -78,8 +78,30 @@ struct TableNetController : ConnectedView<TableNetController>
     void SendSticker(const std::string& name);
 
     // ---- Handlers (by their index in the command table) ----
+    void OnTableState(const std::shared_ptr<TypedObject>& data); // 0
+    void OnSeatRequestReply(const std::shared_ptr<TypedObject>& data); // 1
+    void OnSitDownResult(const std::shared_ptr<TypedObject>& data); // 2
+    void OnSeatVacated(const std::shared_ptr<TypedObject>& data); // 3
+    void OnStackChanged(const std::shared_ptr<TypedObject>& data); // 4
+    void OnBuyChipsReply(const std::shared_ptr<TypedObject>& data); // 5
     void OnRequestRefused(const std::shared_ptr<TypedObject>& data); // 6
+    void OnNewHand(const std::shared_ptr<TypedObject>& data); // 7
+    void OnTableNumber(const std::shared_ptr<TypedObject>& data); // 8
+    void OnDeal(const std::shared_ptr<TypedObject>& data); // 9
+    void OnPlayerAction(const std::shared_ptr<TypedObject>& data); // 10
+    void OnTurn(const std::shared_ptr<TypedObject>& data); // 11
+    void OnPots(const std::shared_ptr<TypedObject>& data); // 12
+    void OnCardsShown(const std::shared_ptr<TypedObject>& data); // 13
+    void OnYourOptions(const std::shared_ptr<TypedObject>& data); // 14
+    void OnShowdown(const std::shared_ptr<TypedObject>& data); // 15
     void OnIgnoredCommand(const std::shared_ptr<TypedObject>& data); // 16
+    void OnLabelledAmount(const std::shared_ptr<TypedObject>& data); // 17
+    void OnAnnouncement(const std::shared_ptr<TypedObject>& data); // 18
+    void OnCounterAmount(const std::shared_ptr<TypedObject>& data); // 19
+    void OnChatMessage(const std::shared_ptr<TypedObject>& data); // 20
+    void OnTableNotice(const std::shared_ptr<TypedObject>& data); // 21
+    void OnDealerMoved(const std::shared_ptr<TypedObject>& data); // 22
+    void OnSticker(const std::shared_ptr<TypedObject>& data); // 23
 
     // ---- Codes of the protocol ----
     // suit x 100000 + rank (rank 14 the ace, as 1); 0 no card, without a line; a bad rank or

@@ -35,7 +35,10 @@ constexpr size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 // The keys a reply may carry: the common ones, the requests' and a few the handlers read.
 const char* const kKeys[] = {
     lit::kKeyResultCode, lit::kKeyMessage, lit::kKeyReplyData, lit::kKeySeat, lit::kKeyAmount, lit::kKeyChips,
-    lit::kKeyAction, lit::kKeyActionAmount, lit::kKeySticker, lit::kKeyChatText, lit::kKeyJackpotFlag, "cards",
+    lit::kKeyAction, lit::kKeyActionAmount, lit::kKeySticker, lit::kKeyChatText, lit::kKeyJackpotFlag, lit::kKeyCards,
+    lit::kKeyPlayers, lit::kKeyPlayerName, lit::kKeyUserName, lit::kKeyPots, lit::kKeyWinners, lit::kKeyHands, lit::kKeyHandRank,
+    lit::kKeyNoAward, lit::kKeyWon, lit::kKeyPotIndex, lit::kKeyPotTaken, lit::kKeyOption, lit::kKeySeatCount, lit::kKeyDealerSeat,
+    lit::kKeyTurnTime, lit::kKeyJackpots, lit::kKeyBalance, lit::kKeyOffer,
 };
 constexpr size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 

@@ -1,0 +1,136 @@
+// The second table's view: its UI events as the requests the client receives, the loading
+// overlay they show, the seat request and buy-in paths, and arguments of the wrong kind.
+#include "Game/TableViews/PokerTableView.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/TableViews/IndexedPressElement.h"
+#include "Game/TableViews/Testing/TableViewsTestSupport.h"
+#include "ServerClient/Data/TypedObject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace table2viewtests
+{
+namespace lit = GameLiterals::TableViews;
+using tableviewstest::Table2;
+
+ScriptRef<ScriptArray> Args(double amount)
+{
+    ScriptRef<ScriptArray> args = ScriptArrayNew(ScriptGetCorlibClasses().object, 1);
+    args->At<ScriptObject*>(0u) = ScriptValueBox(ScriptGetCorlibClasses().doubleClass, &amount).Detach();
+    return args;
+}
+
+ScriptRef<ScriptArray> Args(const char* text)
+{
+    ScriptRef<ScriptArray> args = ScriptArrayNew(ScriptGetCorlibClasses().object, 1);
+    args->At<ScriptObject*>(0u) = ScriptStringNew(text).Detach();
+    return args;
+}
+
+TEST(Table2View, UiEventsBecomeTheirRequests)
+{
+    struct Case
+    {
+        const char* event;
+        std::function<ScriptRef<ScriptArray>()> args; // made once the table runs
+        const char* command;                          // null: no request
+        const char* key;     // a key the request carries
+        bool loading;
+    };
+    auto none = [] { return ScriptRef<ScriptArray>(); };
+    auto amount = [](double value) { return [value] { return Args(value); }; };
+    auto text = [](const char* value) { return [value] { return Args(value); }; };
+    const std::vector<Case> cases = {
+        { lit::kEvtStandUp, none, lit::kCmdStandUp, nullptr, true },
+        { lit::kEvtCall, none, lit::kCmdPlayerAction, lit::kKeyActionAmount, true },
+        { lit::kEvtRaise, amount(400.0), lit::kCmdPlayerAction, lit::kKeyActionAmount, true },
+        { lit::kEvtFold, none, lit::kCmdPlayerAction, lit::kKeyAction, true },
+        { lit::kEvtChat, text("gg"), lit::kCmdChat, lit::kKeyChatText, false },
+        { lit::kEvtAmount, amount(50.0), lit::kCmdAmountRequest, lit::kKeyChips, false },
+        { lit::kEvtSticker, text("set_wave"), lit::kCmdSticker, lit::kKeySticker, false },
+        { lit::kEvtBuyChips, amount(999.9), lit::kCmdBuyChips, lit::kKeyChips, true },
+        { lit::kEvtTopUp, amount(3000.0), lit::kCmdBuyChips, lit::kKeyChips, true },
+        { "table2.nothing", none, nullptr, nullptr, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.event);
+        Table2 table;
+        table.client->sent.clear();
+        table.view->OnUiEvent(c.event, nullptr, c.args().Get());
+        EXPECT_EQ(table.ui->IsLoadingShown(), c.loading);
+        if (c.command == nullptr)
+        {
+            EXPECT_TRUE(table.client->sent.empty());
+            continue;
+        }
+        ASSERT_EQ(table.client->sent.size(), 1u);
+        EXPECT_EQ(table.client->sent[0]->Command, c.command);
+        if (c.key != nullptr)
+        {
+            EXPECT_TRUE(table.client->sent[0]->Parameters->ContainsKey(c.key));
+        }
+    }
+}
+
+TEST(Table2View, TheSecondBuyInPathBuysTheAmountRoundedDownAndForgetsTheSeat)
+{
+    Table2 table;
+    table.view->RequestSeatAt(2);
+    table.client->sent.clear();
+    table.view->OnUiEvent(lit::kEvtBuyChips, nullptr, Args(1999.9).Get());
+    const auto buys = table.client->Of(lit::kCmdBuyChips);
+    ASSERT_EQ(buys.size(), 1u);
+    EXPECT_EQ(buys[0]->Parameters->GetInt(lit::kKeyChips), 1999);
+    EXPECT_FALSE(table.view->seatRequestPending);
+    EXPECT_EQ(table.view->pendingSeat, -1);
+}
+
+TEST(Table2View, ATappedSeatAsksForItAndTheBuyInSitsThere)
+{
+    Table2 table;
+    table.client->sent.clear();
+    Game::TableViews::IndexedPressElement* seat =
+        table.scope.AddScript<Game::TableViews::IndexedPressElement>(Game::TableViews::IndexedPressElementClass());
+    seat->index = 5;
+    table.view->OnUiEvent(lit::kEvtSeat, seat, nullptr);
+    EXPECT_EQ(table.client->Of(lit::kCmdSeatRequest).size(), 1u);
+    EXPECT_EQ(table.view->pendingSeat, 5);
+    table.view->OnUiEvent(lit::kEvtBuyIn, nullptr, Args(1500.5).Get());
+    const auto sits = table.client->Of(lit::kCmdSitDown);
+    ASSERT_EQ(sits.size(), 1u);
+    EXPECT_EQ(sits[0]->Parameters->GetInt(lit::kKeySeat), 5);
+    EXPECT_EQ(sits[0]->Parameters->GetInt(lit::kKeyChips), 1500) << "ties to even";
+}
+
+TEST(Table2View, AnArgumentOfTheWrongKindRaisesTheCastErrorAndSendsNothing)
+{
+    struct Case
+    {
+        const char* event;
+        bool text; // the argument given is a text, else none
+    };
+    for (const Case& c : { Case{ lit::kEvtRaise, true }, Case{ lit::kEvtChat, false }, Case{ lit::kEvtAmount, true } })
+    {
+        SCOPED_TRACE(c.event);
+        Table2 table;
+        table.client->sent.clear();
+        ScriptRef<ScriptArray> args = c.text ? Args("12") : ScriptRef<ScriptArray>();
+        std::string raised;
+        try
+        {
+            table.view->OnUiEvent(c.event, nullptr, args.Get());
+        }
+        catch (...)
+        {
+            raised = Game::CurrentFailureMessage();
+        }
+        EXPECT_NE(raised.find("cast"), std::string::npos);
+        EXPECT_TRUE(table.client->sent.empty());
+    }
+}
+} // namespace table2viewtests

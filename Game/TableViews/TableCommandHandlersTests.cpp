@@ -1,0 +1,478 @@
+// The second table variant's command handlers on a table built in code: the table state, the
+// sit-down result's texts by code, seat and stack events, actions, turns, pots, shown cards,
+// options and the showdown's three kinds of winner, and the replies a handler cannot use (one
+// line, the command skipped).
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/TableViews/Testing/TableViewsTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tablecommandhandlerstests
+{
+namespace lit = GameLiterals::TableViews;
+using Game::TableViews::PlayingCard;
+using Game::TableViews::SeatModel;
+using tableviewstest::Table2;
+
+constexpr int32_t Code(int32_t suit, int32_t rank)
+{
+    return suit * 100000 + rank;
+}
+
+// A reply with its code and, when given, its reply data.
+TypedObjectRef Reply(int32_t code, TypedObjectRef data = nullptr, const char* message = nullptr)
+{
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyResultCode, code);
+    if (message != nullptr)
+        reply->PutText(lit::kKeyMessage, std::string(message));
+    if (data)
+        reply->PutObject(lit::kKeyReplyData, data);
+    return reply;
+}
+
+TypedObjectRef Player(int32_t seat, const std::string& name, double chips, std::vector<int32_t> cards = {})
+{
+    TypedObjectRef entry = TypedObject::NewInstance();
+    entry->PutInt(lit::kKeySeat, seat);
+    entry->PutText(lit::kKeyPlayerName, name);
+    entry->PutText(lit::kKeyDisplayName, std::string());
+    entry->PutText(lit::kKeyAvatar, std::string("a/" + name));
+    entry->PutDouble(lit::kKeyChips, chips);
+    if (!cards.empty())
+        entry->PutIntArray(lit::kKeyCards, cards);
+    return entry;
+}
+
+TypedArrayRef List(std::vector<TypedObjectRef> entries)
+{
+    TypedArrayRef list = TypedArray::NewInstance();
+    for (TypedObjectRef& entry : entries)
+        list->AddObject(entry);
+    return list;
+}
+
+TypedObjectRef Data(std::function<void(TypedObject&)> fill)
+{
+    TypedObjectRef data = TypedObject::NewInstance();
+    fill(*data);
+    return data;
+}
+
+SeatModel& SeatOf(Table2& table, int32_t seat)
+{
+    return *table.model->SeatRecord(seat);
+}
+
+TEST(Table2Handlers, TheTableStateSeatsThePlayersAndStoresTheTablesLimits)
+{
+    Table2 table;
+    table.Seats(6);
+    table.ui->ShowLoading(false, true);
+    TypedObjectRef data = Data([](TypedObject& d) {
+        d.PutText(lit::kKeyTableName, std::string("river"));
+        d.PutInt(lit::kKeyTurnTime, 15);
+        d.PutInt(lit::kKeySeatCount, 6);
+        d.PutInt(lit::kKeyTableNumber, 44);
+        d.PutDouble(lit::kKeyMinBuyIn, 1000);
+        d.PutDouble(lit::kKeyMaxBuyIn, 5000);
+        d.PutDouble(lit::kKeyStake, 50);
+        d.PutInt(lit::kKeyDealerSeat, 2);
+        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 1500, { Code(1, 14), Code(2, 10) }), Player(2, "erin", 2200) }));
+        TypedObjectRef jackpots = TypedObject::NewInstance();
+        jackpots->PutDouble(lit::kKeyJackpotA, 10);
+        jackpots->PutDouble(lit::kKeyJackpotB, 20);
+        jackpots->PutDouble(lit::kKeyJackpotC, 30);
+        d.PutObject(lit::kKeyJackpots, jackpots);
+    });
+    table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(0, data));
+    EXPECT_EQ(table.model->minBuyIn, 1000);
+    EXPECT_EQ(table.model->maxBuyIn, 5000);
+    EXPECT_EQ(table.model->stake, 50);
+    EXPECT_EQ(table.model->seatCount, 6);
+    EXPECT_EQ(table.model->turnTime, 15.0f);
+    EXPECT_EQ(table.model->jackpotAmounts, (std::vector<double>{ 10, 20, 30 }));
+    EXPECT_EQ(SeatOf(table, 1).playerName, "dana");
+    EXPECT_EQ(SeatOf(table, 1).displayName, "dana") << "an empty display name is the player name";
+    EXPECT_EQ(SeatOf(table, 1).state, 2);
+    EXPECT_EQ(SeatOf(table, 1).stack, 1500);
+    EXPECT_EQ(SeatOf(table, 1).Cards(), (Game::TableViews::CardList{ PlayingCard{ 1, 1 }, PlayingCard{ 2, 10 } }));
+    EXPECT_EQ(SeatOf(table, 2).playerName, "erin");
+    EXPECT_TRUE(SeatOf(table, 2).Cards().empty()) << "no codes, no cards";
+    EXPECT_EQ(table.model->GetLocalStack(), 1500);
+    EXPECT_FALSE(table.ui->IsLoadingShown());
+}
+
+TEST(Table2Handlers, AFailedTableStateHidesTheOverlayAndShowsTheServersMessage)
+{
+    Table2 table;
+    table.Seats(2);
+    table.ui->ShowLoading(false, true);
+    table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(7, nullptr, "no such table"));
+    EXPECT_FALSE(table.ui->IsLoadingShown());
+    EXPECT_EQ(table.ui->messages, std::vector<std::string>{ "no such table" });
+    EXPECT_TRUE(SeatOf(table, 1).IsEmpty());
+}
+
+TEST(Table2Handlers, TheSitDownResultHidesTheOverlayAndShowsEachCodesText)
+{
+    struct Case
+    {
+        int32_t code;
+        const char* key; // null: success, no text
+    };
+    const Case cases[] = {
+        { 0, nullptr },
+        { 4, lit::kLocSitDown4 },
+        { 400, lit::kLocSitDown400 },
+        { 500, lit::kLocSitDown500 },
+        { 501, lit::kLocSitDown501 },
+        { 502, lit::kLocSitDown502 },
+        { 3, lit::kLocSitDownOther },
+        { -1, lit::kLocSitDownOther },
+    };
+    // Each key's text names the key, so that the texts of two codes differ.
+    std::string texts;
+    for (const Case& c : cases)
+        if (c.key != nullptr)
+            texts += std::string(c.key) + "," + c.key + " text\n";
+    auto localization = std::make_shared<Game::LocalizationTable>();
+    localization->LoadText(texts);
+    Game::Localization::CurrentTable = localization;
+    const auto savedLanguage = Game::Localization::CurrentLanguage;
+    Game::Localization::CurrentLanguage = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        Table2 table;
+        table.Seats(6);
+        table.ui->ShowLoading(false, true);
+        table.controller->OnCommand(std::string(lit::kCmdSitDown), Reply(c.code, Player(4, "dana", 2000)));
+        EXPECT_FALSE(table.ui->IsLoadingShown());
+        if (c.key == nullptr)
+        {
+            EXPECT_TRUE(table.ui->messages.empty());
+            EXPECT_EQ(SeatOf(table, 4).playerName, "dana");
+            EXPECT_EQ(table.model->GetLocalStack(), 2000);
+        }
+        else
+        {
+            EXPECT_EQ(table.ui->messages, std::vector<std::string>{ std::string(c.key) + " text" });
+            EXPECT_FALSE(table.model->HasLocalPlayer());
+        }
+    }
+    Game::Localization::CurrentTable.reset();
+    Game::Localization::CurrentLanguage = savedLanguage;
+}
+
+TEST(Table2Handlers, ErrorCodesShowTheMessageAndChangeNothing)
+{
+    const char* commands[] = { lit::kCmdSeatRequest, lit::kCmdStandUp, lit::kCmdStackChanged, lit::kCmdTurn, lit::kCmdPots, lit::kCmdCardsShown,
+                               lit::kCmdYourOptions, lit::kCmdShowdown, lit::kCmdDealerMoved };
+    for (const char* command : commands)
+    {
+        SCOPED_TRACE(command);
+        Table2 table;
+        table.Seats(3, { "erin" });
+        SeatOf(table, 1).stack = 800;
+        table.model->pots = { 90 };
+        TypedObjectRef data = Data([](TypedObject& d) {
+            d.PutInt(lit::kKeySeat, 1);
+            d.PutText(lit::kKeyUserName, std::string("erin"));
+            d.PutDouble(lit::kKeyChips, 5);
+            d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 5 });
+        });
+        table.controller->OnCommand(std::string(command), Reply(12, data, "not now"));
+        EXPECT_EQ(table.ui->messages, std::vector<std::string>{ "not now" });
+        EXPECT_EQ(SeatOf(table, 1).playerName, "erin");
+        EXPECT_EQ(SeatOf(table, 1).stack, 800);
+        EXPECT_FALSE(SeatOf(table, 1).hasTurn);
+        EXPECT_EQ(table.model->pots, std::vector<double>{ 90 });
+    }
+}
+
+TEST(Table2Handlers, SeatAndStackEventsChangeTheirSeatsRecord)
+{
+    Table2 table;
+    table.Seats(4, { "erin", "dana", "flo" });
+    SeatOf(table, 1).stack = 400;
+    auto seatData = [](int32_t seat, const char* user, double chips) {
+        return Data([=](TypedObject& d) {
+            d.PutInt(lit::kKeySeat, seat);
+            d.PutText(lit::kKeyUserName, std::string(user));
+            d.PutDouble(lit::kKeyChips, chips);
+        });
+    };
+    table.controller->OnCommand(std::string(lit::kCmdStandUp), Reply(0, seatData(3, "someone", 0)));
+    EXPECT_EQ(SeatOf(table, 3).playerName, "flo") << "another name leaves the seat as it is";
+    table.controller->OnCommand(std::string(lit::kCmdStandUp), Reply(0, seatData(3, "FLO", 0)));
+    EXPECT_TRUE(SeatOf(table, 3).IsEmpty()) << "the name is compared ignoring case";
+    EXPECT_EQ(SeatOf(table, 3).state, 1);
+    table.controller->OnCommand(std::string(lit::kCmdStackChanged), Reply(0, seatData(1, "erin", 1250)));
+    EXPECT_EQ(SeatOf(table, 1).stack, 1250);
+    table.controller->OnCommand(std::string(lit::kCmdStackChanged), Reply(0, seatData(1, "erin", -30)));
+    EXPECT_EQ(SeatOf(table, 1).stack, 0) << "never below 0";
+}
+
+TEST(Table2Handlers, TheSeatReplyStoresTheBalanceAndEndsTheRequestInFlight)
+{
+    Table2 table;
+    table.Seats(4);
+    table.view->RequestSeatAt(3);
+    TypedObjectRef data = Data([](TypedObject& d) { d.PutDouble(lit::kKeyBalance, 7200); });
+    table.controller->OnCommand(std::string(lit::kCmdSeatRequest), Reply(0, data));
+    EXPECT_EQ(table.model->balance, 7200);
+    EXPECT_FALSE(table.view->seatRequestPending);
+    EXPECT_EQ(table.view->pendingSeat, 3) << "kept for the buy-in's confirmation";
+}
+
+TEST(Table2Handlers, PlayerActionsTurnsAndOptionsDriveTheSeats)
+{
+    Table2 table;
+    table.Seats(4, { "erin", "dana" });
+    SeatOf(table, 1).stack = 1000;
+    SeatOf(table, 2).stack = 600;
+    auto seatData = [](int32_t seat) { return Data([=](TypedObject& d) { d.PutInt(lit::kKeySeat, seat); }); };
+    table.controller->OnCommand(std::string(lit::kCmdTurn), Reply(0, seatData(1)));
+    EXPECT_TRUE(SeatOf(table, 1).hasTurn);
+    TypedObjectRef action = Data([](TypedObject& d) {
+        d.PutInt(lit::kKeyAction, 6); // the view's kind 9
+        d.PutInt(lit::kKeySeat, 1);
+        d.PutDouble(lit::kKeyAmount, 300);
+    });
+    table.controller->OnCommand(std::string(lit::kCmdPlayerAction), Reply(0, action));
+    EXPECT_FALSE(SeatOf(table, 1).hasTurn);
+    EXPECT_EQ(SeatOf(table, 1).state, 9);
+    EXPECT_EQ(SeatOf(table, 1).bet, 300);
+    EXPECT_EQ(SeatOf(table, 1).stack, 700);
+    EXPECT_EQ(table.model->roundBet, 300);
+    table.controller->OnCommand(std::string(lit::kCmdTurn), Reply(0, seatData(2)));
+    TypedObjectRef options = Data([](TypedObject& d) {
+        d.PutInt(lit::kKeyOption, 1);
+        d.PutDouble(lit::kKeyActionAmount, 300);
+        d.PutDouble(lit::kKeyRaiseLimitA, 600);
+        d.PutDouble(lit::kKeyRaiseLimitB, 1200);
+    });
+    table.controller->OnCommand(std::string(lit::kCmdYourOptions), Reply(0, options));
+    EXPECT_EQ(table.model->callAmount, 300);
+    EXPECT_EQ(table.model->raiseLimitA, 600);
+    EXPECT_EQ(table.model->raiseLimitB, 1200);
+    EXPECT_TRUE(SeatOf(table, 2).hasTurn);
+    EXPECT_FALSE(SeatOf(table, 1).hasTurn);
+}
+
+TEST(Table2Handlers, APlayerActionWithEmptyReplyDataShowsOnlyAnError)
+{
+    struct Case
+    {
+        int32_t code;
+        size_t messages;
+    };
+    for (const Case& c : { Case{ 0, 0 }, Case{ 5, 1 } })
+    {
+        SCOPED_TRACE(c.code);
+        Table2 table;
+        table.Seats(2, { "erin" });
+        SeatOf(table, 1).hasTurn = true;
+        LogCapture log;
+        table.controller->OnCommand(std::string(lit::kCmdPlayerAction), Reply(c.code, TypedObject::NewInstance(), "too late"));
+        EXPECT_EQ(table.ui->messages.size(), c.messages);
+        EXPECT_TRUE(SeatOf(table, 1).hasTurn) << "nothing changes";
+        EXPECT_TRUE(log.Entries().empty());
+    }
+}
+
+TEST(Table2Handlers, PotsAreSetFromTheHighestDownAndTheBetsCleared)
+{
+    Table2 table;
+    table.Seats(3, { "erin", "dana" });
+    SeatOf(table, 1).bet = 100;
+    SeatOf(table, 1).state = 6;
+    SeatOf(table, 2).state = 11;
+    table.model->roundBet = 100;
+    TypedObjectRef data = Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 500, 200, 50 }); });
+    table.controller->OnCommand(std::string(lit::kCmdPots), Reply(0, data));
+    EXPECT_EQ(table.model->pots, (std::vector<double>{ 500, 200, 50 }));
+    EXPECT_EQ(SeatOf(table, 1).bet, 0);
+    EXPECT_EQ(SeatOf(table, 1).state, 3) << "a round's action is reset";
+    EXPECT_EQ(SeatOf(table, 2).state, 11) << "kinds above 10 stay";
+    EXPECT_EQ(table.model->roundBet, 0);
+}
+
+TEST(Table2Handlers, ShownCardsGiveASeatItsThirdCardWhenThereAreMoreThanTwo)
+{
+    Table2 table;
+    table.Seats(3, { "erin", "dana" });
+    auto entry = [](int32_t seat, std::vector<int32_t> codes) {
+        TypedObjectRef e = TypedObject::NewInstance();
+        e->PutInt(lit::kKeySeat, seat);
+        e->PutIntArray(lit::kKeyCards, codes);
+        return e;
+    };
+    TypedObjectRef data = Data([&](TypedObject& d) {
+        d.PutArray(lit::kKeyPlayers, List({ entry(1, { Code(1, 2), Code(2, 3), Code(3, 4) }), entry(2, { Code(4, 13), 0 }) }));
+    });
+    table.controller->OnCommand(std::string(lit::kCmdCardsShown), Reply(0, data));
+    EXPECT_EQ(SeatOf(table, 1).Cards(), (Game::TableViews::CardList{ PlayingCard{ 3, 4 } }));
+    EXPECT_EQ(SeatOf(table, 2).Cards(), (Game::TableViews::CardList{ PlayingCard{ 4, 13 }, std::nullopt }));
+}
+
+TEST(Table2Handlers, TheShowdownPaysEachKindOfWinner)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TypedObject&)> winner; // seat 1, won 400
+        std::vector<double> pots;
+        double stack;
+        size_t cards;
+    };
+    const std::vector<Case> cases = {
+        { "no award only clears the pot", [](TypedObject& w) { w.PutBool(lit::kKeyNoAward, true); }, { 0, 450 }, 1000, 0 },
+        { "no hand rank takes the main pot without cards", [](TypedObject&) {}, { 0, 0 }, 1400, 0 },
+        { "a shown hand takes what it won from its pot",
+          [](TypedObject& w) {
+              w.PutInt(lit::kKeyHandRank, 3);
+              w.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ Code(1, 14), Code(1, 13) });
+          },
+          { 500, 150 }, 1400, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Table2 table;
+        table.Seats(3, { "erin", "dana" });
+        SeatOf(table, 1).stack = 1000;
+        table.model->pots = { 500, 450 };
+        TypedObjectRef winner = TypedObject::NewInstance();
+        winner->PutInt(lit::kKeySeat, 1);
+        winner->PutDouble(lit::kKeyWon, 400);
+        c.winner(*winner);
+        TypedObjectRef hand = TypedObject::NewInstance();
+        hand->PutInt(lit::kKeySeat, 2);
+        hand->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ Code(2, 5), Code(3, 6) });
+        TypedObjectRef data = Data([&](TypedObject& d) {
+            d.PutInt(lit::kKeyPotIndex, c.name[0] == 'a' ? 2 : 1);
+            d.PutDouble(lit::kKeyPotTaken, 300);
+            d.PutArray(lit::kKeyWinners, List({ winner }));
+            d.PutArray(lit::kKeyHands, List({ hand }));
+        });
+        table.controller->OnCommand(std::string(lit::kCmdShowdown), Reply(0, data));
+        EXPECT_EQ(table.model->pots, c.pots);
+        EXPECT_EQ(SeatOf(table, 1).stack, c.stack);
+        EXPECT_EQ(SeatOf(table, 1).Cards().size(), c.cards) << "winners' cards go with their result";
+        EXPECT_EQ(SeatOf(table, 2).Cards().size(), 2u) << "the other hand is shown";
+        EXPECT_EQ(SeatOf(table, 2).state, 2) << "the local player's state after the hand";
+    }
+}
+
+TEST(Table2Handlers, ANewHandClearsPotsBetsAndCards)
+{
+    Table2 table;
+    table.Seats(2, { "erin", "dana" });
+    table.model->pots = { 300 };
+    SeatOf(table, 1).bet = 40;
+    SeatOf(table, 1).hasTurn = true;
+    SeatOf(table, 1).AddCard(PlayingCard{ 1, 5 });
+    table.ui->ShowLoading(false, true);
+    table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
+    EXPECT_TRUE(table.model->pots.empty());
+    EXPECT_EQ(SeatOf(table, 1).bet, 0);
+    EXPECT_FALSE(SeatOf(table, 1).hasTurn);
+    EXPECT_TRUE(SeatOf(table, 1).Cards().empty());
+    EXPECT_EQ(SeatOf(table, 1).playerName, "erin");
+    EXPECT_FALSE(table.ui->IsLoadingShown());
+}
+
+TEST(Table2Handlers, AmountsOfTheTableGoToTheModel)
+{
+    Table2 table;
+    auto amount = [](double value) { return Data([=](TypedObject& d) { d.PutDouble(lit::kKeyAmount, value); }); };
+    table.controller->OnCommand(std::string(lit::kCmdLabelledAmount), Reply(0, amount(250)));
+    EXPECT_EQ(table.model->labelledAmount, 250);
+    table.controller->OnCommand(std::string(lit::kCmdLabelledAmount), Reply(3, amount(250)));
+    EXPECT_EQ(table.model->labelledAmount, 0) << "a failure clears it";
+    table.controller->OnCommand(std::string(lit::kCmdCounterAmount), Reply(2, amount(9000), "late"));
+    EXPECT_EQ(table.model->counterAmount, 9000) << "the message shows and the handler goes on";
+    EXPECT_EQ(table.ui->messages, std::vector<std::string>{ "late" });
+}
+
+// A reply a handler cannot use logs one line and the command changes nothing.
+TEST(Table2Handlers, ARepliesMissingDataOrForeignSeatIsSkippedWithOneLine)
+{
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        TypedObjectRef reply;
+        const char* why;
+    };
+    auto seat = [](int32_t number) {
+        return Data([=](TypedObject& d) {
+            d.PutInt(lit::kKeySeat, number);
+            d.PutText(lit::kKeyUserName, std::string("erin"));
+            d.PutText(lit::kKeySticker, std::string("set_wave"));
+            d.PutDouble(lit::kKeyChips, 50);
+        });
+    };
+    const std::vector<Case> cases = {
+        { "seat reply without data", lit::kCmdSeatRequest, Reply(0), lit::kRejectNoData },
+        { "table state without data", lit::kCmdTableState, Reply(0), lit::kRejectNoData },
+        { "sit down without data", lit::kCmdSitDown, Reply(0), lit::kRejectNoData },
+        { "pots without data", lit::kCmdPots, Reply(0), lit::kRejectNoData },
+        { "stack of seat 0", lit::kCmdStackChanged, Reply(0, seat(0)), lit::kRejectSeat },
+        { "stack of seat 5 on four seats", lit::kCmdStackChanged, Reply(0, seat(5)), lit::kRejectSeat },
+        { "stand up of a far seat", lit::kCmdStandUp, Reply(0, seat(3000000)), lit::kRejectSeat },
+        { "turn of seat 1e12", lit::kCmdTurn, Reply(0, Data([](TypedObject& d) { d.PutDouble(lit::kKeySeat, 1e12); })), lit::kRejectSeat },
+        { "sit down at seat 9", lit::kCmdSitDown, Reply(0, Player(9, "dana", 100)), lit::kRejectSeat },
+        { "table state with a seat 7 player", lit::kCmdTableState,
+          Reply(0, Data([](TypedObject& d) { d.PutArray(lit::kKeyPlayers, List({ Player(2, "dana", 100), Player(7, "gus", 100) })); })), lit::kRejectSeat },
+        { "sticker without a set", lit::kCmdSticker, Reply(0, Data([](TypedObject& d) {
+              d.PutInt(lit::kKeySeat, 1);
+              d.PutText(lit::kKeySticker, std::string("wave"));
+          })),
+          lit::kRejectSticker },
+        { "sticker of seat 6", lit::kCmdSticker, Reply(0, seat(6)), lit::kRejectSeat },
+        { "chat without data", lit::kCmdChat, Reply(0), lit::kRejectNoData },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Table2 table;
+        table.Seats(4, { "erin" });
+        SeatOf(table, 1).stack = 700;
+        LogCapture log;
+        table.controller->OnCommand(std::string(c.command), c.reply);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_NE(log.Entries()[0].message.find(c.command), std::string::npos);
+        EXPECT_NE(log.Entries()[0].message.find(c.why), std::string::npos);
+        EXPECT_EQ(SeatOf(table, 1).playerName, "erin");
+        EXPECT_EQ(SeatOf(table, 1).stack, 700);
+        EXPECT_TRUE(SeatOf(table, 2).IsEmpty()) << "nobody was seated";
+        EXPECT_FALSE(table.model->HasLocalPlayer());
+    }
+}
+
+TEST(Table2Handlers, AWellFormedStickerAndChatLogNothing)
+{
+    Table2 table;
+    table.Seats(2, { "erin" });
+    LogCapture log;
+    table.controller->OnCommand(std::string(lit::kCmdSticker), Reply(0, Data([](TypedObject& d) {
+                                    d.PutInt(lit::kKeySeat, 1);
+                                    d.PutText(lit::kKeySticker, std::string("set_wave"));
+                                })));
+    table.controller->OnCommand(std::string(lit::kCmdChat), Reply(0, Data([](TypedObject& d) {
+                                    d.PutInt(lit::kKeySeat, 1);
+                                    d.PutText(lit::kKeyChatText, std::string("hi"));
+                                })));
+    EXPECT_TRUE(log.Entries().empty());
+}
+} // namespace tablecommandhandlerstests
