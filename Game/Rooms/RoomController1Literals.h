@@ -58,7 +58,6 @@ inline constexpr const char kInitialDealLog[] = "RoomController1: initial cards 
 
 // Entering the room.
 inline constexpr const char kSnapshotTimeoutKey[] = "room1_snapshot_timeout";
-inline constexpr const char kEventSystemName[] = "EventSystem";
 inline constexpr const char kMinBetKey[] = "room1_min_bet";
 inline constexpr const char kMaxBetKey[] = "room1_max_bet";
 inline constexpr const char kInfoLineEnd[] = "\n";
