@@ -3,6 +3,7 @@
 // turned into the room's (RoomController1::ToLocalSeat).
 #include "Game/Rooms/RoomController1Commands.h"
 
+#include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomControllers.h"
@@ -296,43 +297,14 @@ struct DealInitialCards : Room1Command
     }
     void Execute() override
     {
-        api_log(std::string(Room1Literals::kInitialDealLog) + lists->GetDump(false));
+        LogLine(std::string(Room1Literals::kInitialDealLog) + (lists ? lists->GetDump(false) : std::string()));
         RoomController1* room = Room();
         if (room == nullptr)
             return;
-        std::vector<int32_t> first(8, 52), second(8, 52), handValues(8, 0);
-        for (int32_t i = 0; i < lists->Size(); ++i)
-        {
-            const size_t s = At(first, L(i + 1) - 1);
-            TypedArrayRef entry = lists->GetArray(i);
-            const int32_t n = entry ? entry->Size() : 0;
-            if (n == 0)
-                first[s] = second[s] = 52;
-            else if (n == 1)
-            {
-                first[s] = entry->GetInt(0);
-                second[s] = 52;
-            }
-            else if (n == 2)
-            {
-                first[s] = entry->GetInt(0);
-                second[s] = entry->GetInt(1);
-            }
-        }
-        if (values)
-            for (int32_t j = 0; j < values->Size(); ++j)
-                handValues[At(handValues, L(j + 1) - 1)] = values->GetInt(j);
-        const int32_t t = L(turn);
-        const int32_t dealerCard = first[At(first, RoomController1::DealerSeat)];
-        room->DealInitialCards(dealerCard, t, first, second, handValues);
+        const Room1Messages::InitialCards deal = Room1Messages::ReadInitialCards(lists, values, turn);
+        room->DealInitialCards(deal.dealerCard, deal.turn, deal.first, deal.second, deal.values);
     }
-    static size_t At(const std::vector<int32_t>& list, int32_t index)
-    {
-        if (index < 0 || size_t(index) >= list.size())
-            RaiseIndexError();
-        return size_t(index);
-    }
-    static void api_log(const std::string& line) { OrvexEngine::Debug::Log(ScriptStringNew(line.c_str()).Get()); }
+    static void LogLine(const std::string& line) { OrvexEngine::Debug::Log(ScriptStringNew(line.c_str()).Get()); }
 };
 
 struct DoubleDown : Room1Command
@@ -427,6 +399,40 @@ std::vector<TypedArrayRef> NumberedLists(const TypedObject& data)
         if (const std::string key = std::to_string(k); data.ContainsKey(key))
             lists.push_back(data.GetArray(key));
     return lists;
+}
+
+InitialCards ReadInitialCards(const TypedArrayRef& lists, const TypedArrayRef& values, int32_t turnSeat)
+{
+    const auto at = [](const std::vector<int32_t>& list, int32_t index) {
+        if (index < 0 || size_t(index) >= list.size())
+            RaiseIndexError();
+        return size_t(index);
+    };
+    InitialCards deal;
+    for (int32_t i = 0; lists && i < lists->Size(); ++i)
+    {
+        const size_t s = at(deal.first, room1commands::L(i + 1) - 1);
+        TypedArrayRef entry = lists->GetArray(i);
+        const int32_t n = entry ? entry->Size() : 0;
+        // Three cards or more leave the seat as it was.
+        if (n == 0)
+            deal.first[s] = deal.second[s] = 52;
+        else if (n == 1)
+        {
+            deal.first[s] = entry->GetInt(0);
+            deal.second[s] = 52;
+        }
+        else if (n == 2)
+        {
+            deal.first[s] = entry->GetInt(0);
+            deal.second[s] = entry->GetInt(1);
+        }
+    }
+    for (int32_t j = 0; values && j < values->Size(); ++j)
+        deal.values[at(deal.values, room1commands::L(j + 1) - 1)] = values->GetInt(j);
+    deal.turn = room1commands::L(turnSeat);
+    deal.dealerCard = deal.first[at(deal.first, RoomController1::DealerSeat)];
+    return deal;
 }
 
 std::vector<int32_t> Ints(const TypedArrayRef& array)

@@ -42,6 +42,20 @@ ReplyType TypeOf(int32_t kind);
 // The arrays under the numbered keys 1 to 9, in key order (an absent key leaves no gap).
 std::vector<TypedArrayRef> NumberedLists(const TypedObject& data);
 std::vector<int32_t> Ints(const TypedArrayRef& array);
+
+// The initial deal as the room takes it: eight seats' first and second cards (52 = none) and
+// hand values, the turn and the dealer's card, from the numbered lists (entry i is server seat
+// i + 1) and the hand values by server seat. A server seat outside the room's table is the
+// index error.
+struct InitialCards
+{
+    std::vector<int32_t> first = std::vector<int32_t>(8, 52);
+    std::vector<int32_t> second = std::vector<int32_t>(8, 52);
+    std::vector<int32_t> values = std::vector<int32_t>(8, 0);
+    int32_t turn = -1;
+    int32_t dealerCard = 52;
+};
+InitialCards ReadInitialCards(const TypedArrayRef& lists, const TypedArrayRef& values, int32_t turnSeat);
 } // namespace Room1Messages
 
 // The command objects' shared shape: the seat-number conversion and the room lookup.

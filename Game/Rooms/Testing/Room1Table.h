@@ -119,6 +119,7 @@ struct Room1Table
         room->cardDealer = ScriptRef<Game::Room1CardDealer>(scope.AddScript<Game::Room1CardDealer>(gametest::GameClass("Room1CardDealer")));
         room->cardDealer->cardPrefab = room->cardPrefab;
         // What the room's start reads and writes.
+        // The input module alone (no event system beside it: it stays out of the frame's input).
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
         room->effectsOnIcon = Child("SoundOn", nullptr);
         room->effectsOffIcon = Child("SoundOff", nullptr);
@@ -155,6 +156,21 @@ struct Room1Table
         auto reply = std::make_shared<LegacyJsonObject>();
         reply->document.Parse(json.c_str());
         room->OnExtensionResponse(std::any(reply), format);
+    }
+    // Every seat's hand values and result hidden, as a round's end leaves them.
+    void HideSeatMarks()
+    {
+        for (const ScriptRef<SeatView>& seat : seats)
+        {
+            seat->resultObject->SetActive(false);
+            for (auto& label : seat->labelledMarkers)
+                label->SetActive(false);
+        }
+    }
+    // The bet node's text, two levels down.
+    static ScriptRef<ui::Text> BetTextOf(SeatView& seat)
+    {
+        return seat.betLabel->get_transform()->GetChild(0)->GetChild(0)->get_gameObject()->GetComponent<ui::Text>();
     }
     static std::string Shown(const ScriptRef<ui::Text>& text) { return scriptapitest::Utf8(text->get_text()); }
     int32_t Cards(int32_t seat, bool first = true) const
