@@ -12,6 +12,8 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/RoomController5.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ServerClient/Data/ServerUser.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -21,6 +23,8 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/ServerEvent.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>
 
@@ -542,6 +546,117 @@ TEST(RoomController1Entry, ButtonsRoutedByNameReachTheirOperations)
         t.room->OnButtonClicked();
         EXPECT_EQ(!t.room->effectsOn, c.soundToggled);
         EXPECT_EQ(Game::UIManager::GetInstance()->IsLoadingShown(), c.loading);
+    }
+}
+} // namespace roomcontroller1entrytests
+
+namespace roomcontroller1entrytests
+{
+// "ann" signed in on a local server, in its lobby room, seated at seat index 4 of the room.
+struct ServedRoom
+{
+    RoomState state;
+    Room1Table t;
+    std::unique_ptr<gameserver::GameServer> server;
+    Game::SessionManager* session = Game::SessionManager::GetInstance();
+    const std::string zone = session->Zone;
+
+    ServedRoom()
+    {
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        server = clienttest::StartServer(options);
+        gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+        Game::LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->SetNumber(4);
+        t.room->localSeat = 4;
+    }
+    ~ServedRoom()
+    {
+        session->GetClient().Disconnect();
+        session->Zone = zone;
+    }
+    // The commands the server received from "ann" under the name, as their seat values.
+    std::vector<std::string> SeatsSent(const std::string& command, const char* key)
+    {
+        std::vector<std::string> seats;
+        for (const gameserver::GameCommandRecord& record : gameserver::CommandRecords(server->GameRecords("ann"), command))
+            seats.push_back(record.params.count(key) ? record.params.at(key) : std::string("?"));
+        return seats;
+    }
+};
+
+TEST(RoomController1Entry, TheActionsAndTheSeatRequestReachTheServerWithTheLocalSeat)
+{
+    ServedRoom f;
+    ASSERT_TRUE(f.server);
+    struct Case
+    {
+        const char* name;
+        void (RoomController1::*send)();
+        const char* command;
+        bool overlay;
+    };
+    const Case cases[] = {
+        { "action A", &RoomController1::SendActionA, R1::kCommands[14], true },
+        { "action B", &RoomController1::SendActionB, R1::kCommands[17], true },
+        { "action C", &RoomController1::SendActionC, R1::Requests::kActionC, false },
+        { "action D", &RoomController1::SendActionD, R1::Requests::kActionD, true },
+        { "action E", &RoomController1::SendActionE, R1::Requests::kActionE, true },
+        { "double down", &RoomController1::SendDoubleDown, R1::kCommands[19], true },
+        { "the seat request", &RoomController1::SendSeatRequest, R1::Requests::kSeatRequest, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Game::UIManager::GetInstance()->HideLoading(true);
+        (f.t.room->*c.send)();
+        EXPECT_EQ(Game::UIManager::GetInstance()->IsLoadingShown(), c.overlay);
+        EXPECT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return !f.SeatsSent(c.command, GameLiterals::TableExits::kKeySeat).empty(); }));
+        EXPECT_EQ(f.SeatsSent(c.command, GameLiterals::TableExits::kKeySeat), std::vector<std::string>{ "5" });
+    }
+}
+
+TEST(RoomController1Entry, AnEmptySeatsClickSendsTheSitWithTheNameAndSeatNumber)
+{
+    ServedRoom f;
+    ASSERT_TRUE(f.server);
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
+    f.t.seats[1]->sitButton->SetActive(true);
+    f.t.seats[1]->occupiedMarker->SetActive(true);
+    f.t.room->RequestSeat(2);
+    EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown()) << "an occupied seat only clicks";
+    f.t.seats[1]->occupiedMarker->SetActive(false);
+    f.t.room->RequestSeat(2);
+    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown());
+    const char* sit = R1::Requests::kSitDown;
+    EXPECT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return !f.SeatsSent(sit, R1::Requests::kKeySeatNumber).empty(); }));
+    EXPECT_EQ(f.SeatsSent(sit, R1::Requests::kKeySeatNumber), std::vector<std::string>{ "2" });
+    EXPECT_EQ(f.SeatsSent(sit, R1::Requests::kKeyName), std::vector<std::string>{ "ann" });
+}
+} // namespace roomcontroller1entrytests
+
+namespace roomcontroller1entrytests
+{
+TEST(RoomController1Entry, TheLocalPlayerStandingUpAfterTheLeaveButtonGoesToTheExitScene)
+{
+    for (const bool leaving : { false, true })
+    {
+        SCOPED_TRACE(leaving ? "leave asked" : "stand up only");
+        RoomState state;
+        const bool leavingBefore = NetworkEvents::GetInstance()->Leaving;
+        Room1Table t;
+        PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
+        t.SeatLocalPlayer(4);
+        Game::CardTables::ReturnToLobby = leaving;
+        LoadedScenes().clear();
+        t.Reply("{\"_cmd\":\"SeatLeft\",\"seat\":5}");
+        EXPECT_EQ(t.room->localSeat, -1);
+        EXPECT_FALSE(Game::CardTables::ReturnToLobby);
+        EXPECT_EQ(NetworkEvents::GetInstance()->Leaving, leaving || leavingBefore);
+        EXPECT_EQ(LoadedScenes().size(), leaving ? 1u : 0u);
+        NetworkEvents::GetInstance()->Leaving = leavingBefore;
     }
 }
 } // namespace roomcontroller1entrytests
