@@ -133,5 +133,7 @@ inline constexpr const char kBuyIn[] = "buyIn";
 inline constexpr const char kMinBet[] = "minBet";
 inline constexpr const char kMaxBet[] = "maxBet";
 inline constexpr const char kChatText[] = "text";
+inline constexpr const char kPlayer[] = "player";
+inline constexpr const char kFurther[] = "extra";
 } // namespace Keys
 } // namespace Game::Room1Literals
