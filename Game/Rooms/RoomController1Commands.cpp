@@ -6,6 +6,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/TypedArray.h"

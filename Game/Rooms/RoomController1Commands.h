@@ -11,6 +11,8 @@
 
 namespace Game
 {
+struct ReplyType;
+
 // The room's state as the newer client sends it on entry; lists by server seat position.
 struct Room1Snapshot
 {

@@ -44,26 +44,6 @@ std::string Format(const std::string& format, double value)
     return text;
 }
 
-// A pooled card of the prefab in the hand, numbered and spaced by the hand's active cards.
-OrvexEngine::Transform* SpawnCardInto(OrvexEngine::GameObject* prefab, OrvexEngine::GameObject* hand, float offsetFromCount)
-{
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(GameLiterals::TableControllers::PoolDealtCards);
-    ScriptRef<OrvexEngine::Transform> made = pool->Spawn(C::Need(ScriptRef<OrvexEngine::GameObject>(prefab))->get_transform().Get());
-    if (!IsAlive(made.Get()))
-        RaiseNullReferenceError();
-    made->SetParent(hand->get_transform().Get(), true);
-    made->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
-    made->set_localRotation(OrvexEngine::Quaternion::get_identity());
-    made->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
-    const int32_t n = dealsteps::ActiveChildCount(hand->get_transform().Get());
-    const int32_t number = offsetFromCount > 0.0f ? n + 1 : n;
-    dealsteps::Rename(made->get_gameObject().Get(), (std::string(R1::kCardNamePrefix) + std::to_string(number)).c_str());
-    OrvexEngine::Vector3 at = made->get_localPosition();
-    at.x += 40.0f * float(n) - 80.0f + offsetFromCount;
-    made->set_localPosition(at);
-    return made.Get();
-}
-
 // A hand-value text as a whole decimal number; anything else is the format error.
 int32_t ParseInt(const std::string& text)
 {
@@ -396,13 +376,13 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
             OrvexEngine::GameObject* face = dealsteps::FindFace(C::Need(cardFaces), dealsteps::DealtFaceName(card));
             if (!IsAlive(face))
                 continue;
-            OrvexEngine::Transform* made = room1lifecycle::SpawnCardInto(prefab, hand, 0.0f);
+            OrvexEngine::Transform* made = roomcontroller1::SpawnCardInto(prefab, hand, 0.0f);
             dealsteps::TakeFace(made->get_gameObject().Get(), face);
             made->get_gameObject()->SetActive(true);
             if (int32_t(p) == DealerSeat && cards.size() == 1)
             {
                 // The dealer's second card lies face down beside it: the prefab's own back.
-                room1lifecycle::SpawnCardInto(prefab, hand, 40.0f)->get_gameObject()->SetActive(true);
+                roomcontroller1::SpawnCardInto(prefab, hand, 40.0f)->get_gameObject()->SetActive(true);
                 break;
             }
         }

@@ -12,6 +12,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/SceneLoading.h"
