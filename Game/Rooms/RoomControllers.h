@@ -1,7 +1,8 @@
-// The room controllers: room controller 1 (its older-client reply handler, table operations,
-// turn and card helpers and timed sequences), and the class-wide settings and members of rooms 2,
-// 3 and 4 that the network layer, the UI framework and their card dealers read. Not done here:
-// room 1's newer-client path and input, and the other rooms' command handlers. Main thread.
+// The room controllers: room controller 1 (its entry over either game-server client, its
+// older-client reply handler, table operations, turn and card helpers, timed sequences, room
+// snapshot and the player's input), and the class-wide settings and members of rooms 2, 3 and 4
+// that the network layer, the UI framework and their card dealers read. Not done here: the other
+// rooms' command handlers. Main thread.
 #pragma once
 
 #include "Game/Rooms/RoomController1Payloads.h"
@@ -34,7 +35,8 @@ struct Room1Snapshot;
 
 // The first room's controller (a behaviour of its scene): hands that count up to 21 against a
 // dealer seat, split, insurance and double down. Its older-client reply handler and table
-// operations are in RoomController1.cpp; the landed names stand for the room's own: `seats` for
+// operations are in RoomController1.cpp, its entry, listeners and snapshot in
+// RoomController1Lifecycle.cpp, the player's input in RoomController1Input.cpp; the landed names stand for the room's own: `seats` for
 // its seat views, `DealerSeat` for the dealer seat index, `UseNewerClient` for the client
 // switch, `HideAnimatorAfter` for the badge's closing sequence.
 struct RoomController1 : SceneSingleton<RoomController1>
