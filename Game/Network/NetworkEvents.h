@@ -19,6 +19,8 @@ class LegacyServerClient;
 
 namespace Game
 {
+struct Room1Snapshot;
+
 // The record of the table to play: the lobby fills it from its answer (and sets the lobby flag),
 // the room creation and the command handlers from theirs (and clear it).
 struct RoomSettings
@@ -32,6 +34,13 @@ struct RoomSettings
     int32_t Count = 0;
     std::string Host;
     int32_t Port = 0;
+    // The first room's table on entry: the dealer's hand is complete, the seven card lists (card 1
+    // to card 7, each by seat index; 52 = none; an empty list counts as missing), the hand-value
+    // and result texts by seat index.
+    bool Finished = false;
+    std::vector<std::vector<int32_t>> SeatCards;
+    std::vector<std::string> HandValueTexts;
+    std::vector<std::string> ResultTexts;
 };
 
 // One selection group of text-keyed tables: its catalogue, selected entry and key text.
@@ -89,6 +98,9 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     // name (RoomName), small and big stakes (amountA, amountB) and panel amount (amountC). The
     // lobby's table entry points it at the chosen room's record; none before a room was chosen.
     std::shared_ptr<TableRecord> currentRoom;
+    // The first room's snapshot over the newer client, kept until the room has built itself
+    // from it or is destroyed.
+    std::shared_ptr<Room1Snapshot> PendingSnapshot;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;
 

@@ -102,12 +102,17 @@ ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateUnder(OrvexEngine::T
     using OrvexEngine::GameObject;
     if (!OrvexEngine::Object::op_Implicit(prefab))
         return nullptr;
-    ScriptRef<GameObject> made = OrvexEngine::Object::Instantiate<GameObject>(prefab, parent, false);
+    ScriptRef<GameObject> made =
+        OrvexEngine::Object::Instantiate<GameObject>(prefab, OrvexEngine::Vector3(0.0f, 0.0f, 0.0f), OrvexEngine::Quaternion::get_identity());
     if (!OrvexEngine::Object::op_Implicit(made.Get()))
         return nullptr;
+    // Attached keeping the world placement, then given a clean local transform: a scaled parent
+    // leaves the new object at its own size.
     ScriptRef<OrvexEngine::Transform> at = made->get_transform();
+    at->SetParent(parent, true);
     at->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
     at->set_localRotation(OrvexEngine::Quaternion::get_identity());
+    at->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
     return made;
 }
 

@@ -105,3 +105,32 @@ TEST(ResourceUtil, FindInParentsSkipsTheTransformItself)
     EXPECT_FALSE(ResourceUtil::FindInParents<api::UI::Text>(top->get_transform().Get())) << "no ancestor above the top";
 }
 } // namespace resourceutiltests
+
+namespace resourceutiltests
+{
+TEST(ResourceUtil, AnInstanceUnderAScaledParentKeepsItsOwnSizeAndPlace)
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> parent = scope.MakeObject("Parent");
+    parent->get_transform()->set_localScale(api::Vector3(2.0f, 2.0f, 2.0f));
+    parent->get_transform()->set_position(api::Vector3(5.0f, 6.0f, 0.0f));
+    ScriptRef<api::GameObject> prefab = scope.MakeObject("Prefab");
+    prefab->get_transform()->set_localScale(api::Vector3(3.0f, 3.0f, 3.0f));
+    prefab->get_transform()->set_position(api::Vector3(1.0f, 1.0f, 1.0f));
+    for (api::Transform* under : { parent->get_transform().Get(), static_cast<api::Transform*>(nullptr) })
+    {
+        SCOPED_TRACE(under != nullptr ? "under the parent" : "at the root");
+        ScriptRef<api::GameObject> made = ResourceUtil::InstantiateUnder(under, prefab.Get());
+        ASSERT_TRUE(made);
+        ScriptRef<api::Transform> at = made->get_transform();
+        EXPECT_EQ(at->get_parent().Get(), under);
+        const api::Vector3 scale = at->get_localScale();
+        const api::Vector3 place = at->get_localPosition();
+        EXPECT_FLOAT_EQ(scale.x, 1.0f);
+        EXPECT_FLOAT_EQ(scale.y, 1.0f);
+        EXPECT_FLOAT_EQ(place.x, 0.0f);
+        EXPECT_FLOAT_EQ(place.y, 0.0f);
+    }
+    EXPECT_FALSE(ResourceUtil::InstantiateUnder(parent->get_transform().Get(), nullptr)) << "no prefab, no object";
+}
+} // namespace resourceutiltests

@@ -1,6 +1,7 @@
 // Room controller 1's older-client path. Sections: helpers; the reply handler and its 28
 // commands; seat numbers and errors; table operations; turn and card helpers; timed sequences.
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/RoomController1Parts.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/TweenNumber.h"
@@ -24,6 +25,7 @@
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 
 #include <cmath>
@@ -32,44 +34,20 @@ namespace Game
 {
 namespace roomcontroller1
 {
-namespace api = OrvexEngine;
-namespace ui = OrvexEngine::UI;
 namespace R1 = Room1Literals;
 namespace TCL = GameLiterals::TableControllers;
 
 ScriptRef<ScriptString> Text(const std::string& text) { return ScriptStringNew(text.c_str()); }
 std::string TextOf(const ScriptString* text) { return text ? ScriptStringToUtf8(text) : std::string(); }
 std::string TextOf(const ScriptRef<ScriptString>& text) { return TextOf(text.Get()); }
-
-// The element or the null-reference error when it is gone.
-template<class T>
-T* Need(const ScriptRef<T>& object)
-{
-    if (!IsAlive(object.Get()))
-        RaiseNullReferenceError();
-    return object.Get();
-}
-
 void SetText(ui::Text* label, const std::string& text) { Need(ScriptRef<ui::Text>(label))->set_text(Text(text).Get()); }
 std::string LabelText(ui::Text* label) { return TextOf(Need(ScriptRef<ui::Text>(label))->get_text()); }
 void Show(api::GameObject* object, bool shown) { Need(ScriptRef<api::GameObject>(object))->SetActive(shown); }
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on) { Need(button)->set_interactable(on); }
-// Badges are the seat's decoration: a seat without one (a layout that has none) skips it.
 void HideBadge(api::Animator* badge)
 {
     if (IsAlive(badge))
         badge->get_gameObject()->SetActive(false);
-}
-
-// A payload list's element: the index error past its end, the null-reference error without a list.
-template<class T>
-T ListAt(const ScriptRef<ScriptArray>& list, int32_t index)
-{
-    if (!list)
-        RaiseNullReferenceError();
-    if (index < 0 || size_t(index) >= ScriptArrayLength(list.Get()))
-        RaiseIndexError();
-    return list->At<T>(size_t(index));
 }
 std::string TextAt(const ScriptRef<ScriptArray>& list, int32_t index) { return TextOf(ListAt<ScriptString*>(list, index)); }
 size_t Length(const ScriptRef<ScriptArray>& list) { return list ? ScriptArrayLength(list.Get()) : 0; }
@@ -82,33 +60,19 @@ std::vector<int32_t> Ints(const ScriptRef<ScriptArray>& list)
         values[i] = list->At<int32_t>(i);
     return values;
 }
-
-// The text under an object's first child's first child (the bet node's label).
 ui::Text* BetText(api::GameObject* betObject)
 {
     ScriptRef<api::Transform> first = Need(ScriptRef<api::GameObject>(betObject))->get_transform()->GetChild(0);
     ScriptRef<ui::Text> text = first->GetChild(0)->get_gameObject()->GetComponent<ui::Text>();
     return Need(text);
 }
-// The text on an object's first child (the hand-value labels).
 ui::Text* LabelOn(api::GameObject* object)
 {
     ScriptRef<ui::Text> text = FirstChildText(Need(ScriptRef<api::GameObject>(object)));
     return Need(text);
 }
-
-// The scene's services: a scene without them ends the command with the null-reference error.
-template<class T>
-T& Service()
-{
-    T* service = T::GetInstance();
-    if (service == nullptr)
-        RaiseNullReferenceError();
-    return *service;
-}
 UIManager& Ui() { return Service<UIManager>(); }
 void PlaySound(int32_t sound) { Service<SoundController>().PlaySound(sound, false, 0.0f); }
-
 LocalPlayerInfo* Local() { return PlayerRegistry::GetInstance()->GetLocalPlayer(); }
 bool LocalSeated() { return Local()->seated; }
 void HideLoadingWhenSeated()
@@ -116,24 +80,31 @@ void HideLoadingWhenSeated()
     if (LocalSeated())
         Ui().HideLoading(true);
 }
-
-// Where a seat's bet chips are stacked: its bet node's local position.
 api::Vector3 SeatChipTarget(SeatView& seat)
 {
     return Need(seat.betLabel)->get_transform()->get_localPosition();
 }
-
-template<class T>
-ScriptRef<T> Read(const std::string& json)
-{
-    RegisterRoom1PayloadClasses();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, api::ScriptClassOf<T>());
-    if (!object || !ScriptClassIsSubclassOf(object->m_Class, api::ScriptClassOf<T>(), false))
-        RaiseNullReferenceError();
-    return ScriptRef<T>(static_cast<T*>(object.Get()));
-}
-
 void LogPlain(const std::string& line) { api::Debug::Log(Text(line).Get()); }
+
+// A pooled card of the prefab in the hand, numbered and spaced by the hand's active cards.
+OrvexEngine::Transform* SpawnCardInto(OrvexEngine::GameObject* prefab, OrvexEngine::GameObject* hand, float offsetFromCount)
+{
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(GameLiterals::TableControllers::PoolDealtCards);
+    ScriptRef<OrvexEngine::Transform> made = pool->Spawn(Need(ScriptRef<OrvexEngine::GameObject>(prefab))->get_transform().Get());
+    if (!IsAlive(made.Get()))
+        RaiseNullReferenceError();
+    made->SetParent(hand->get_transform().Get(), true);
+    made->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
+    made->set_localRotation(OrvexEngine::Quaternion::get_identity());
+    made->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
+    const int32_t n = dealsteps::ActiveChildCount(hand->get_transform().Get());
+    const int32_t number = offsetFromCount > 0.0f ? n + 1 : n;
+    dealsteps::Rename(made->get_gameObject().Get(), (std::string(R1::kCardNamePrefix) + std::to_string(number)).c_str());
+    OrvexEngine::Vector3 at = made->get_localPosition();
+    at.x += 40.0f * float(n) - 80.0f + offsetFromCount;
+    made->set_localPosition(at);
+    return made.Get();
+}
 } // namespace roomcontroller1
 
 // ---- The reply handler --------------------------------------------------------------------------
@@ -145,13 +116,6 @@ void RoomController1::Awake()
         if (RoomController1* room = FindInstance())
             room->ShowChatMessage(message, sender);
     };
-}
-
-void RoomController1::OnDestroy()
-{
-    if (FindInstance() == this)
-        ShowChat = nullptr;
-    ClearInstance();
 }
 
 void RoomController1::OnExtensionResponse(const std::any& data, const std::string& format)
@@ -594,6 +558,19 @@ void RoomController1::ClearSeatOfPlayer(int32_t number)
                 continue;
             seats[size_t(i)]->ResetSeat();
         }
+        if (CardTables::ReturnToLobby)
+        {
+            NetworkEvents::GetInstance()->Leaving = true;
+            CardTables::ReturnToLobby = false;
+            LoadSceneAsync(R1::kExitScene);
+        }
+        if (GlobalSettings::inputFlag)
+        {
+            // Controller navigation starts again at the dialog's button.
+            ScriptRef<OrvexEngine::Transform> button = C::Need(roomDialog)->get_transform()->Find(C::Text(R1::kDialogFocusButton).Get());
+            ScriptRef<OrvexEngine::UI::Button> control = C::Need(button)->get_gameObject()->GetComponent<OrvexEngine::UI::Button>();
+            C::Need(control)->Select();
+        }
         return;
     }
     const bool withCards = std::find(seatsWithCards.begin(), seatsWithCards.end(), index) != seatsWithCards.end();
@@ -664,8 +641,8 @@ void RoomController1::RevealDealerCard(int32_t card, int32_t value)
     namespace C = roomcontroller1;
     SeatView& dealer = SeatAtIndex(DealerSeat);
     C::SetText(C::LabelOn(dealer.labelledMarkers[0].Get()), std::to_string(value));
-    ScriptRef<OrvexEngine::Transform> hidden =
-        C::Need(dealer.cardRowA)->get_transform()->Find(C::Text(GameLiterals::DealEffects::ChildHiddenCardFace).Get());
+    const char* hiddenName = UseNewerClient ? Room1Literals::kNewerHiddenCardName : GameLiterals::DealEffects::ChildHiddenCardFace;
+    ScriptRef<OrvexEngine::Transform> hidden = C::Need(dealer.cardRowA)->get_transform()->Find(C::Text(hiddenName).Get());
     if (!IsAlive(hidden.Get()))
         return;
     OrvexEngine::GameObject* face = dealsteps::FindFace(cardFaces.Get(), dealsteps::DealtFaceName(card));
@@ -912,19 +889,7 @@ bool RoomController1::DealCardToSeat(int32_t card, int32_t seat, bool visible, b
         return false;
     SeatView& view = SeatAtIndex(seat);
     OrvexEngine::GameObject* hand = C::Need(firstHand ? view.cardRowA : view.cardRowB);
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(C::TCL::PoolDealtCards);
-    ScriptRef<OrvexEngine::Transform> made = pool->Spawn(C::Need(cardPrefab)->get_transform().Get());
-    if (!IsAlive(made.Get()))
-        RaiseNullReferenceError();
-    made->SetParent(hand->get_transform().Get(), true);
-    made->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
-    made->set_localRotation(OrvexEngine::Quaternion::get_identity());
-    made->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
-    const int32_t n = dealsteps::ActiveChildCount(hand->get_transform().Get());
-    dealsteps::Rename(made->get_gameObject().Get(), (std::string(R1::kCardNamePrefix) + std::to_string(n)).c_str());
-    OrvexEngine::Vector3 at = made->get_localPosition();
-    at.x += 40.0f * float(n) - 80.0f;
-    made->set_localPosition(at);
+    OrvexEngine::Transform* made = C::SpawnCardInto(C::Need(cardPrefab), hand, 0.0f);
     dealsteps::TakeFace(made->get_gameObject().Get(), face);
     made->get_gameObject()->SetActive(visible);
     return !faceDown;

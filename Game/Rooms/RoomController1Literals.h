@@ -50,4 +50,90 @@ inline constexpr int32_t kBetSound = 10;
 inline constexpr float kBadgeSeconds = 0.75f;
 inline constexpr float kResultSeconds = 3.0f;
 inline constexpr float kBankTweenSeconds = 0.35f;
+// The dealer's face-down card over the newer client.
+inline constexpr const char kNewerHiddenCardName[] = "HandCard2";
+// The dialog's button selected when a navigated player stands up.
+inline constexpr const char kDialogFocusButton[] = "LeaveButton";
+inline constexpr const char kInitialDealLog[] = "RoomController1: initial cards ";
+
+// Entering the room.
+inline constexpr const char kSnapshotTimeoutKey[] = "room1_snapshot_timeout";
+inline constexpr const char kMinBetKey[] = "room1_min_bet";
+inline constexpr const char kMaxBetKey[] = "room1_max_bet";
+inline constexpr const char kInfoLineEnd[] = "\n";
+// A hand value shown as none, and the result text of a bust hand.
+inline constexpr const char kEmptyValueA[] = "";
+inline constexpr const char kEmptyValueB[] = "0";
+inline constexpr const char kBustText[] = "bust";
+inline constexpr float kSnapshotSeconds = 15.0f;
+
+// The player's input: the menu triggers, the sound slots' texts, the routed buttons (by index),
+// the profile object, the seat buttons' marker.
+inline constexpr const char kMenuOpenTrigger[] = "Open";
+inline constexpr const char kMenuCloseTrigger[] = "Close";
+inline constexpr const char* kButtonNames[7] = { "DialogButton", "SoundButton", "MenuSpacer", "ProfileButton",
+                                                 "DialogCloseButton", "DialogFirstButton", "DialogSecondButton" };
+inline constexpr const char kProfileObject[] = "ProfileView";
+inline constexpr const char kSeatMarker[] = "SeatButton";
+inline constexpr int32_t kClickSound = 1;
+
+// The older client's requests of the room: the sit command and its keys, the seat request and
+// the three actions with texts of their own (A, B and double down reuse their reply texts).
+namespace Requests
+{
+inline constexpr const char kSitDown[] = "SitDown";
+inline constexpr const char kSeatRequest[] = "SeatRequest";
+inline constexpr const char kActionC[] = "ActionC";
+inline constexpr const char kActionD[] = "ActionD";
+inline constexpr const char kActionE[] = "ActionE";
+inline constexpr const char kKeyName[] = "name";
+inline constexpr const char kKeySeatNumber[] = "seat";
+} // namespace Requests
+
+// The newer client's request kinds of the room.
+namespace RequestKinds
+{
+inline constexpr int32_t kSitDown = 0;
+inline constexpr int32_t kActionB = 1;
+inline constexpr int32_t kChat = 3;
+inline constexpr int32_t kActionA = 5;
+inline constexpr int32_t kActionC = 6;
+inline constexpr int32_t kDoubleDown = 7;
+inline constexpr int32_t kActionE = 8;
+inline constexpr int32_t kActionD = 9;
+} // namespace RequestKinds
+
+// The newer client's payload keys of the room's messages.
+namespace Keys
+{
+inline constexpr const char kSeat[] = "seat";
+inline constexpr const char kCard[] = "card";
+inline constexpr const char kHandValue[] = "value";
+inline constexpr const char kHandIndex[] = "hand";
+inline constexpr const char kTurnSeat[] = "turn";
+inline constexpr const char kErrorCode[] = "code";
+inline constexpr const char kSplitCard[] = "splitCard";
+inline constexpr const char kSplitValue[] = "splitValue";
+inline constexpr const char kChips[] = "chips";
+inline constexpr const char kInsurance[] = "insurance";
+inline constexpr const char kListA[] = "listA";
+inline constexpr const char kListB[] = "listB";
+inline constexpr const char kPlayerName[] = "name";
+inline constexpr const char kNames[] = "names";
+inline constexpr const char kHandValues[] = "values";
+inline constexpr const char kSplitValues[] = "splitValues";
+inline constexpr const char kSeconds[] = "seconds";
+inline constexpr const char kBet[] = "bet";
+inline constexpr const char kRound[] = "round";
+inline constexpr const char kDealerAmount[] = "dealerAmount";
+inline constexpr const char kWin[] = "win";
+inline constexpr const char kResult[] = "result";
+inline constexpr const char kThirdLimit[] = "limit";
+inline constexpr const char kBuyIn[] = "buyIn";
+inline constexpr const char kMinBet[] = "minBet";
+inline constexpr const char kMaxBet[] = "maxBet";
+inline constexpr const char kChatText[] = "text";
+inline constexpr const char kPlayer[] = "player";
+inline constexpr const char kFurther[] = "extra";
+} // namespace Keys
 } // namespace Game::Room1Literals

@@ -28,6 +28,20 @@ void RegisterRoomControllerClasses()
     ScriptClass* room1 = api::RegisterScriptClassOf<RoomController1>(image, "", "RoomController1", behaviour);
     ScriptAddVoidMethod<RoomController1, &RoomController1::Awake>(room1, "Awake");
     ScriptAddVoidMethod<RoomController1, &RoomController1::OnDestroy>(room1, "OnDestroy");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::Start>(room1, "Start");
+    // The scene's buttons and fields.
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendActionA>(room1, "SendActionA");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendActionB>(room1, "SendActionB");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendActionC>(room1, "SendActionC");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendActionD>(room1, "SendActionD");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendActionE>(room1, "SendActionE");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendDoubleDown>(room1, "SendDoubleDown");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::ToggleMenu>(room1, "ToggleMenu");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendChat>(room1, "SendChat");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::SendChatAlt>(room1, "SendChatAlt");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::ToggleChatInputAlt>(room1, "ToggleChatInputAlt");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::ToggleSound>(room1, "ToggleSound");
+    ScriptAddVoidMethod<RoomController1, &RoomController1::OnButtonClicked>(room1, "OnButtonClicked");
     AddPersistentSingletonMessages<RoomController3>(api::RegisterScriptClassOf<RoomController3>(image, "", "RoomController3", behaviour));
     AddPersistentSingletonMessages<RoomController4>(api::RegisterScriptClassOf<RoomController4>(image, "", "RoomController4", behaviour));
 }

@@ -1,31 +1,42 @@
-// The room controllers: room controller 1 (its older-client reply handler, table operations,
-// turn and card helpers and timed sequences), and the class-wide settings and members of rooms 2,
-// 3 and 4 that the network layer, the UI framework and their card dealers read. Not done here:
-// room 1's newer-client path and input, and the other rooms' command handlers. Main thread.
+// The room controllers: room controller 1 (its entry over either game-server client, its
+// older-client reply handler, table operations, turn and card helpers, timed sequences, room
+// snapshot and the player's input), and the class-wide settings and members of rooms 2, 3 and 4
+// that the network layer, the UI framework and their card dealers read. Not done here: the other
+// rooms' command handlers. Main thread.
 #pragma once
 
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Singletons.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Animation/Animator.h"
+#include "UI/Controls/InputField.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Graphics/Text.h"
 
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class LegacyUser;
+class ServerEvent;
+
 namespace Game
 {
+struct Room1Snapshot;
+
 // The first room's controller (a behaviour of its scene): hands that count up to 21 against a
 // dealer seat, split, insurance and double down. Its older-client reply handler and table
-// operations are in RoomController1.cpp; the landed names stand for the room's own: `seats` for
+// operations are in RoomController1.cpp, its entry, listeners and snapshot in
+// RoomController1Lifecycle.cpp, the player's input in RoomController1Input.cpp; the landed names stand for the room's own: `seats` for
 // its seat views, `DealerSeat` for the dealer seat index, `UseNewerClient` for the client
 // switch, `HideAnimatorAfter` for the badge's closing sequence.
 struct RoomController1 : SceneSingleton<RoomController1>
@@ -58,6 +69,24 @@ struct RoomController1 : SceneSingleton<RoomController1>
     ScriptRef<Room1CardDealer> cardDealer;
     ScriptRef<OrvexEngine::GameObject> cardPrefab; // pooled for each dealt card
     ScriptRef<BubbleView> noticeBubble;
+    ScriptRef<OrvexEngine::UI::Text> infoColumnTextA;
+    ScriptRef<OrvexEngine::UI::Text> infoColumnTextB;
+    ScriptRef<OrvexEngine::UI::Text> roomNameText;
+    ScriptRef<OrvexEngine::UI::Text> minBetText;
+    ScriptRef<OrvexEngine::UI::Text> maxBetText;
+    ScriptRef<OrvexEngine::UI::Text> playerNameText;
+    ScriptRef<OrvexEngine::Animator> menuAnimator;
+    ScriptRef<OrvexEngine::UI::InputField> chatInput;    // the phone's chat field
+    ScriptRef<OrvexEngine::UI::InputField> chatInputAlt; // the desktop's chat field
+    ScriptRef<OrvexEngine::GameObject> extraPanel;       // shown for two game kinds
+    ScriptRef<OrvexEngine::GameObject> effectsOnIcon;
+    ScriptRef<OrvexEngine::GameObject> effectsOffIcon;
+    ScriptRef<RoomDialog> roomDialog; // its transform also holds the dialog's named buttons
+    bool effectsOn = false;
+    bool musicOn = false;
+    bool menuOpen = false;
+    float snapshotDeadline = 0.0f;
+    std::map<int32_t, int32_t> seatCardLookup;
     double dealerRoundTotal = 0.0;
     int32_t localSeat = -1;
     int32_t dealerUpCard = -1;
@@ -67,7 +96,45 @@ struct RoomController1 : SceneSingleton<RoomController1>
 
     // While the room is loaded, the chat lines the application flow receives reach its seats.
     void Awake();
+    // Runs EnterRoom, which attaches the room to the client UseNewerClient selects.
+    void Start();
+    // Detaches every listener EnterRoom attached, closes the bet panel, forgets the snapshot.
     void OnDestroy();
+
+    // ---- Lifecycle and the server's listeners ----
+    // Builds the table when the scene starts: with the older client at once, with the newer
+    // one once the room's snapshot has arrived (at most 15 s of fixed time).
+    ScriptCoroutine EnterRoom();
+    // The newer client's 21 message kinds in the login flow's reply table, and the user-left
+    // listener on its facade; Unregister removes the same.
+    void RegisterNewerClientHandlers();
+    void UnregisterNewerClientHandlers();
+    // The older client's room chat: shown on the sender's seat.
+    void OnRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>& sender, int32_t roomId);
+    // The newer client's user-left event: the local user leaving goes back to the exit scene.
+    void OnUserLeftRoom(ServerEvent& event);
+    void SendSeatRequest();
+    // The snapshot time-out popup's close: the exit scene.
+    static bool OnSnapshotTimeoutClosed();
+    // The newer client's room snapshot applied: limits, players, amounts, cards, turn, round.
+    void ApplyRoomSnapshot(const Room1Snapshot& snapshot);
+
+    // ---- The player's input (the scene's buttons and fields) ----
+    void RequestSeat(int32_t number);
+    void SendActionA();
+    void SendActionB();
+    void SendActionC();
+    void SendActionD();
+    void SendActionE();
+    void SendDoubleDown();
+    void ToggleMenu();
+    void SendChat();
+    void SendChatAlt();
+    void ToggleChatInputAlt();
+    static void SendChatText(const std::string& text);
+    void ToggleSound();
+    // Routes the event system's selected button by its object name.
+    void OnButtonClicked();
     // Waits the seconds, then sets the animator's closing trigger and hides its object.
     static ScriptCoroutine HideAnimatorAfter(ScriptRef<OrvexEngine::Animator> animator, float seconds);
 
@@ -117,6 +184,10 @@ struct RoomController1 : SceneSingleton<RoomController1>
     // A pooled card with the card's face in the seat's hand; true when a face-up card was dealt.
     bool DealCardToSeat(int32_t card, int32_t seat, bool visible, bool firstHand);
     static bool HasPair(const std::vector<int32_t>& cards);
+    // The seat's bet and chips counted to the new amounts (bet 0: the chips go back to the pool).
+    void UpdateSeatStakes(int32_t seat, double bet, double chips);
+    // Every seated player's name label from its seat's stored name (folded players keep theirs).
+    void RefreshSeatNames();
     // A card's points: 1 for an ace, the rank + 1 clamped to 2 to 10 otherwise.
     static int32_t CardPoints(int32_t card);
     // The seat view of the index; the index error outside the list, the null-reference error for
@@ -135,6 +206,19 @@ struct RoomController1 : SceneSingleton<RoomController1>
     ScriptCoroutine ResetTable();
     // The winner banner's fade step: the banner's and the text's alpha; at 0.05 or below it goes.
     void FadeBanner(OrvexEngine::UI::Text* text, float value);
+
+private:
+    // EnterRoom's steps once the room is attached: the layout, the switches, the buttons, the
+    // header texts and the registered players' seats (with their cards when the room's
+    // settings hold them).
+    void BuildEnteredTable();
+    // One of the six actions: the older client's command text, the newer client's request kind,
+    // whether the overlay is shown and the badge shown at once over the newer client.
+    void SendAction(const char* command, int32_t kind, bool overlay, ScriptRef<OrvexEngine::Animator> SeatView::*badge);
+    int32_t m_ReplyToken = 0;
+    int32_t m_ChatToken = 0;
+    bool m_Listening = false;
+    bool m_NewerListening = false;
 };
 
 struct RoomController2

@@ -1,13 +1,18 @@
-// Fuzz target: the first room's older-client reply handler on random input. The first byte picks
-// the room's command (one of its 28, or none: the text's own command stands) and the format (JSON
-// or another); the rest is the reply's JSON text, which is also read into every payload class.
+// Fuzz target: the first room's older-client reply handler and its newer-client command objects
+// on random input. The first byte picks the room's command (one of its 28, or none: the text's
+// own command stands) and the format (JSON or another); the rest is the reply's JSON text, which
+// is also read into every payload class, and, as a typed object, parsed and run by the command
+// object of the message kind the first byte picks (the room snapshot is then applied).
 // The room has seat views (a free seat list of eight) without their elements, so every command
 // that reaches a seat ends at its first missing element or at a seat number outside the room:
 // the handler logs that failure and returns. Any escaping failure, or a crash, is a finding.
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/PayloadReader.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/SceneLoading.h"
@@ -19,6 +24,7 @@
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/ScriptApi.h"
+#include "ServerClient/Data/TypedObject.h"
 #include "UI/Core/UICore.h"
 
 #include <memory>
@@ -73,6 +79,43 @@ void Payloads(const std::string& text)
     ReadPayload<Game::BankCollectedPayload>(text);
     ReadPayload<Game::WinnerShownPayload>(text);
 }
+// The message kind's command object reads the typed object and acts; a pending snapshot is then
+// applied to the room. Failures (a value of another kind, a seat outside the room) are expected.
+void Commands(const std::string& json, int32_t kind)
+{
+    TypedObjectRef typed;
+    try
+    {
+        typed = TypedObject::FromJson(json);
+    }
+    catch (...)
+    {
+        return;
+    }
+    if (!typed)
+        return;
+    try
+    {
+        std::unique_ptr<Game::ResponseMessage> command = Game::Room1Messages::TypeOf(kind).make(0);
+        command->ReadFields(typed);
+        command->Handle();
+    }
+    catch (...)
+    {
+    }
+    Game::NetworkEvents* events = Game::NetworkEvents::GetInstance();
+    if (std::shared_ptr<Game::Room1Snapshot> snapshot = events->PendingSnapshot)
+    {
+        events->PendingSnapshot.reset();
+        try
+        {
+            Room()->ApplyRoomSnapshot(*snapshot);
+        }
+        catch (...)
+        {
+        }
+    }
+}
 } // namespace roomsfuzz_detail
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -97,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     roomsfuzz_detail::Payloads(json);
     const char* format = (data[0] & 0x20) != 0 ? LegacyLiterals::kXmlFormat : LegacyLiterals::kJsonFormat;
     roomsfuzz_detail::Room()->OnExtensionResponse(std::any(reply), format);
+    roomsfuzz_detail::Commands(json, data[0] % Game::Room1Messages::kKindCount);
     return 0;
 }

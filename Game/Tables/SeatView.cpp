@@ -284,6 +284,14 @@ void TableViewB::SetSeatInfo(const std::string& name, const std::string& balance
         infoAvatarImage->set_texture(shown);
 }
 
+void TableViewB::ShowPlayerAvatar()
+{
+    const std::string name = IsAlive(infoNameText.Get()) ? ScriptStringToUtf8(infoNameText->get_text().Get()) : std::string();
+    PlayerInfo* player = name.empty() ? nullptr : PlayerRegistry::GetInstance()->GetPlayer(name);
+    SetSeatInfo(player != nullptr ? player->GetName() : name, IsAlive(infoBalanceText.Get()) ? ScriptStringToUtf8(infoBalanceText->get_text().Get()) : std::string(),
+                nullptr);
+}
+
 void TableViewB::Close()
 {
     if (GlobalSettings::inputFlag)

@@ -32,6 +32,9 @@ struct TableViewB : OrvexEngine::MonoBehaviour
     // The two texts and the avatar (the default one for a missing or destroyed texture); the
     // caller shows the popup.
     void SetSeatInfo(const std::string& name, const std::string& balance, OrvexEngine::Texture* texture);
+    // The avatar of the player the popup names: the registry keeps no player pictures, so a
+    // registered player and an unknown name both show the default avatar.
+    void ShowPlayerAvatar();
     // Clears and hides the popup; in remote-control mode the focus goes back to the player's
     // seat on table B while a player sits there, else to the focus target's control.
     void Close();

@@ -1,0 +1,325 @@
+// Room controller 1's player input: taking a seat, the six actions, chat, the sound switch, the
+// menu and the name-routed buttons, each sent over the client UseNewerClient selects.
+#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController1Parts.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/CredentialStore.h"
+#include "Game/Services/LoginFlow.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Tables/RoomController5.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/EventSystem/EventData.h"
+#include "UI/EventSystem/EventSystem.h"
+
+#include <charconv>
+
+namespace Game
+{
+namespace room1input
+{
+namespace C = roomcontroller1;
+namespace R1 = Room1Literals;
+namespace K = Room1Literals::Keys;
+namespace es = OrvexEngine::EventSystems;
+
+constexpr int32_t kEditorPlatform = 0;
+constexpr int32_t kDesktopPlatform = 2;
+bool OnDesktop()
+{
+    const int32_t platform = RunningPlatform();
+    return platform == kEditorPlatform || platform == kDesktopPlatform;
+}
+
+// The newer client's requests of the room: a server seat number (and the sit's buy-in), or the
+// chat text.
+struct SeatRequest : RequestMessage
+{
+    SeatRequest(int32_t kind, int32_t serverSeat) : RequestMessage(kind), seat(serverSeat) {}
+    int32_t seat;
+
+protected:
+    void WriteParameters(TypedObject& data) override { data.PutInt(K::kSeat, seat); }
+};
+struct SitDownRequest : SeatRequest
+{
+    SitDownRequest(int32_t serverSeat, double amount) : SeatRequest(R1::RequestKinds::kSitDown, serverSeat), buyIn(amount) {}
+    double buyIn;
+
+protected:
+    void WriteParameters(TypedObject& data) override
+    {
+        SeatRequest::WriteParameters(data);
+        data.PutDouble(K::kBuyIn, buyIn);
+    }
+};
+struct RoomChatRequest : RequestMessage
+{
+    explicit RoomChatRequest(std::string chat) : RequestMessage(R1::RequestKinds::kChat), text(std::move(chat)) {}
+    std::string text;
+
+protected:
+    void WriteParameters(TypedObject& data) override { data.PutText(K::kChatText, text); }
+};
+
+// The request kinds' names on the wire.
+std::string KindName(int32_t kind)
+{
+    namespace RK = R1::RequestKinds;
+    switch (kind)
+    {
+    case RK::kSitDown: return "R1SitDown";
+    case RK::kActionB: return "R1ActionB";
+    case RK::kChat: return "R1Chat";
+    case RK::kActionA: return "R1ActionA";
+    case RK::kActionC: return "R1ActionC";
+    case RK::kDoubleDown: return "R1DoubleDown";
+    case RK::kActionE: return "R1ActionE";
+    case RK::kActionD: return "R1ActionD";
+    }
+    return std::to_string(kind);
+}
+
+void SendNewer(RequestMessage& request)
+{
+    LoginFlow* flow = LoginFlow::FindInstance();
+    if (flow == nullptr)
+        RaiseNullReferenceError();
+    flow->SendNamedCommand(KindName(request.Kind), request);
+}
+
+void SendOlder(const char* command, const LegacyTable& parameters)
+{
+    SessionManager* session = SessionManager::GetInstance();
+    LegacyServerClient& client = session->GetClient();
+    client.SendExtensionMessage(session->ExtensionName, command, parameters, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
+}
+
+void SendToRoom(const std::string& text)
+{
+    LegacyServerClient& client = SessionManager::GetInstance()->GetClient();
+    client.SendRoomMessage(text, client.GetActiveRoomId());
+}
+
+std::string FieldText(OrvexEngine::UI::InputField* field)
+{
+    ScriptRef<ScriptString> text = C::Need(ScriptRef<OrvexEngine::UI::InputField>(field))->get_text();
+    return C::TextOf(text);
+}
+void ClearField(OrvexEngine::UI::InputField* field) { field->set_text(C::Text(std::string()).Get()); }
+
+// Typing goes on at once: the field takes a click and the selection.
+void Focus(OrvexEngine::UI::InputField* field)
+{
+    ScriptRef<es::EventSystem> events = es::EventSystem::get_current();
+    if (!IsAlive(events.Get()))
+        RaiseNullReferenceError();
+    field->OnPointerClick(es::PointerEventData::New(events.Get()).Get());
+    events->SetSelectedGameObject(field->get_gameObject().Get(), es::BaseEventData::New(events.Get()).Get());
+}
+
+// The name-routed buttons, built on first use.
+std::map<std::string, int32_t>& ButtonNameIndex()
+{
+    static std::map<std::string, int32_t> index;
+    if (index.empty())
+        for (int32_t i = 0; i < 7; ++i)
+            index.emplace(R1::kButtonNames[i], i);
+    return index;
+}
+} // namespace room1input
+
+void RoomController1::RequestSeat(int32_t number)
+{
+    namespace C = roomcontroller1;
+    namespace I = room1input;
+    C::LogPlain(std::to_string(number - 1));
+    C::PlaySound(Room1Literals::kClickSound);
+    SeatView& seat = SeatAtIndex(number - 1);
+    if (!C::Need(seat.sitButton)->get_activeSelf() || C::Need(seat.occupiedMarker)->get_activeSelf())
+        return;
+    if (UseNewerClient)
+    {
+        double buyIn = C::Local()->GetAmount();
+        if (number - 1 != DealerSeat)
+        {
+            const std::shared_ptr<RoomSettings> settings = NetworkEvents::GetInstance()->Settings;
+            if (!settings)
+                RaiseNullReferenceError();
+            buyIn = settings->SecondLow;
+        }
+        I::SitDownRequest request(ToServerSeat(number), buyIn);
+        I::SendNewer(request);
+    }
+    else
+    {
+        LegacyTable parameters;
+        parameters.emplace_back(LegacyKey(std::string(Room1Literals::Requests::kKeyName)), LegacyValue(C::Local()->GetName()));
+        parameters.emplace_back(LegacyKey(std::string(Room1Literals::Requests::kKeySeatNumber)), LegacyValue(int32_t(number)));
+        I::SendOlder(Room1Literals::Requests::kSitDown, parameters);
+    }
+    C::Ui().ShowLoading(false, true);
+}
+
+void RoomController1::SendAction(const char* command, int32_t kind, bool overlay, ScriptRef<OrvexEngine::Animator> SeatView::*badge)
+{
+    namespace C = roomcontroller1;
+    namespace I = room1input;
+    if (!C::LocalSeated() || localSeat == -1)
+        return;
+    if (overlay)
+        C::Ui().ShowLoading(false, true);
+    if (UseNewerClient)
+    {
+        if (badge != nullptr)
+            ShowBadge(SeatAtIndex(localSeat).*badge);
+        I::SeatRequest request(kind, ToServerSeat(localSeat + 1));
+        I::SendNewer(request);
+    }
+    else
+    {
+        LegacyTable parameters;
+        parameters.emplace_back(LegacyKey(std::string(GameLiterals::TableExits::kKeySeat)), LegacyValue(int32_t(localSeat + 1)));
+        I::SendOlder(command, parameters);
+    }
+    C::PlaySound(Room1Literals::kClickSound);
+}
+
+void RoomController1::SendActionA() { SendAction(Room1Literals::kCommands[14], Room1Literals::RequestKinds::kActionA, true, &SeatView::badgeA); }
+void RoomController1::SendActionB() { SendAction(Room1Literals::kCommands[17], Room1Literals::RequestKinds::kActionB, true, &SeatView::badgeB); }
+void RoomController1::SendActionC() { SendAction(Room1Literals::Requests::kActionC, Room1Literals::RequestKinds::kActionC, false, &SeatView::badgeC); }
+void RoomController1::SendActionD() { SendAction(Room1Literals::Requests::kActionD, Room1Literals::RequestKinds::kActionD, true, nullptr); }
+void RoomController1::SendActionE() { SendAction(Room1Literals::Requests::kActionE, Room1Literals::RequestKinds::kActionE, true, nullptr); }
+void RoomController1::SendDoubleDown() { SendAction(Room1Literals::kCommands[19], Room1Literals::RequestKinds::kDoubleDown, true, nullptr); }
+
+void RoomController1::ToggleMenu()
+{
+    namespace C = roomcontroller1;
+    const bool wasOpen = menuOpen;
+    menuOpen = !menuOpen;
+    OrvexEngine::Animator* menu = C::Need(menuAnimator);
+    if (wasOpen)
+        menu->SetTrigger(C::Text(Room1Literals::kMenuCloseTrigger).Get());
+    else
+    {
+        menu->get_gameObject()->SetActive(true);
+        menu->SetTrigger(C::Text(Room1Literals::kMenuOpenTrigger).Get());
+    }
+}
+
+void RoomController1::SendChat()
+{
+    namespace I = room1input;
+    const std::string text = I::FieldText(chatInput.Get());
+    if (text.empty() || RunningPlatform() == I::kDesktopPlatform)
+        return;
+    if (UseNewerClient)
+    {
+        I::RoomChatRequest request(text);
+        I::SendNewer(request);
+    }
+    else
+        I::SendToRoom(text);
+    I::ClearField(chatInput.Get());
+}
+
+void RoomController1::SendChatAlt()
+{
+    namespace I = room1input;
+    if (!I::OnDesktop())
+        return;
+    const std::string text = I::FieldText(chatInputAlt.Get());
+    if (text.empty())
+        return;
+    I::SendToRoom(text);
+    I::ClearField(chatInputAlt.Get());
+    I::Focus(chatInputAlt.Get());
+}
+
+void RoomController1::ToggleChatInputAlt()
+{
+    namespace C = roomcontroller1;
+    namespace I = room1input;
+    if (!I::OnDesktop())
+        return;
+    OrvexEngine::UI::InputField* field = C::Need(chatInputAlt);
+    if (field->get_gameObject()->get_activeSelf())
+    {
+        I::ClearField(field);
+        field->get_gameObject()->SetActive(false);
+        return;
+    }
+    field->get_gameObject()->SetActive(true);
+    I::Focus(field);
+}
+
+void RoomController1::SendChatText(const std::string& text)
+{
+    if (!text.empty() && RunningPlatform() != room1input::kDesktopPlatform)
+        room1input::SendToRoom(text);
+}
+
+void RoomController1::ToggleSound()
+{
+    namespace C = roomcontroller1;
+    effectsOn = !effectsOn;
+    C::Show(effectsOnIcon.Get(), effectsOn);
+    C::Show(effectsOffIcon.Get(), !effectsOn);
+    SoundController& sound = C::Service<SoundController>();
+    sound.SetEffectsMuted(!effectsOn);
+    sound.SetMusicMuted(!effectsOn);
+    const std::string value = effectsOn ? "True" : "False";
+    CredentialStore* store = CredentialStore::GetInstance();
+    store->SaveValue(PreferenceSlot::EffectsOn, value);
+    store->SaveValue(PreferenceSlot::MusicOn, value);
+}
+
+void RoomController1::OnButtonClicked()
+{
+    namespace C = roomcontroller1;
+    namespace R1 = Room1Literals;
+    ScriptRef<OrvexEngine::EventSystems::EventSystem> events = OrvexEngine::EventSystems::EventSystem::get_current();
+    if (!IsAlive(events.Get()))
+        return;
+    ScriptRef<OrvexEngine::GameObject> selected = events->get_currentSelectedGameObject();
+    if (!IsAlive(selected.Get()))
+        return;
+    const std::string name = C::TextOf(selected->get_name());
+    C::LogPlain(name);
+    const std::map<std::string, int32_t>& index = room1input::ButtonNameIndex();
+    if (const auto found = index.find(name); found != index.end())
+    {
+        switch (found->second)
+        {
+        case 0: C::Need(roomDialog)->Open(); return;
+        case 1: ToggleSound(); return;
+        case 2: return;
+        case 3:
+        {
+            ScriptRef<OrvexEngine::GameObject> profile = OrvexEngine::GameObject::Find(C::Text(R1::kProfileObject).Get());
+            ScriptRef<TableViewB> view = C::Need(profile)->GetComponent<TableViewB>();
+            C::Need(view)->ShowPlayerAvatar();
+            return;
+        }
+        case 4: C::Need(roomDialog)->Close(); return;
+        case 5: C::Need(roomDialog)->SendAndReturn(); return;
+        case 6: C::Need(roomDialog)->SendCommand(); return;
+        }
+    }
+    if (name.find(R1::kSeatMarker) == std::string::npos)
+        return;
+    std::string rest = name;
+    const std::string marker = R1::kSeatMarker;
+    for (size_t at = rest.find(marker); at != std::string::npos; at = rest.find(marker))
+        rest.erase(at, marker.size());
+    int32_t number = 0;
+    const char* end = rest.data() + rest.size();
+    if (const auto [at, error] = std::from_chars(rest.data(), end, number); rest.empty() || error != std::errc() || at != end)
+        return;
+    RequestSeat(number);
+}
+} // namespace Game
