@@ -12,6 +12,11 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/Transform.h"
 
+namespace OrvexEngine
+{
+struct ParticleSystem;
+}
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +58,16 @@ struct SpawnPool : OrvexEngine::MonoBehaviour
     bool IsSpawned(OrvexEngine::Transform* instance) const;
     size_t SpawnedCount() const;
     size_t DespawnedCount() const;
+    // The spawned instances (live ones only), in the order the pool first made them: a copy, so
+    // a caller may despawn while it walks it.
+    std::vector<ScriptRef<OrvexEngine::Transform>> SpawnedSnapshot() const;
+    // Spawns the particle system's object at the position and rotation and plays it; the pool
+    // despawns the instance itself on the first frame it finds it no longer alive (children
+    // included), unless it was despawned before. Null when nothing was spawned.
+    ScriptRef<OrvexEngine::ParticleSystem> Spawn(OrvexEngine::ParticleSystem* prefab, OrvexEngine::Vector3 position, OrvexEngine::Quaternion rotation,
+                                                 OrvexEngine::Transform* parent = nullptr);
+    // "SpawnPool <name>: <spawned> spawned, <despawned> despawned".
+    std::string ToText() const;
 
     // The pool's own instantiate hooks: the last one appended is called instead of the global.
     std::vector<PoolInstantiateHook> instantiateHooks;
@@ -69,6 +84,7 @@ private:
     Instance* Find(const OrvexEngine::Transform* instance);
     const Instance* Find(const OrvexEngine::Transform* instance) const;
     ScriptCoroutine DespawnLater(ScriptRef<OrvexEngine::Transform> instance, float seconds);
+    ScriptCoroutine DespawnWhenDead(ScriptRef<OrvexEngine::ParticleSystem> instance);
 };
 
 class PoolRegistry
