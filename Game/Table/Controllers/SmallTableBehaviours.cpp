@@ -41,6 +41,11 @@ std::string CellName(int32_t index)
 
 void LinkPanel::OnGUI()
 {
+    Draw();
+}
+
+void LinkPanel::Draw()
+{
     namespace api = OrvexEngine;
     namespace lit = smalltablebehaviours::lit;
     api::GUILayout::Label(ScriptStringNew(lit::kLinkTitle).Get());

@@ -23,7 +23,11 @@ struct FillBar;
 
 struct LinkPanel : OrvexEngine::MonoBehaviour
 {
+    // Each immediate-mode GUI pass: Draw.
     void OnGUI();
+    // The title, then a row of the caption and a button captioned with the page's address; the
+    // button's press opens that address.
+    static void Draw();
 };
 
 struct IdleBehaviour : OrvexEngine::MonoBehaviour
