@@ -6,7 +6,9 @@
 // instantiation), places it under the parent at the position and rotation, activates it and
 // sends it "OnSpawned" with the pool; despawning (now or after a delay) deactivates it where it
 // is and sends "OnDespawned" with the pool (no receiver needed for either). An instance the pool
-// does not hold is reported with one warning line and otherwise ignored. Main thread.
+// does not hold is reported with one warning line and otherwise ignored. A particle system's
+// object spawned through the pool plays and comes back by itself once its particles are gone.
+// The spawned instances can be listed as a snapshot. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
