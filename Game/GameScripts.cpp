@@ -87,6 +87,15 @@
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "Game/Shared/SharedScripts.h"
 #include "Game/TableViews/TableNetController.h"
+// The table periphery's scene behaviours, settings, web page, list cells, chat line and stickers.
+#include "Game/Table/Controllers/OrientationSetting.h"
+#include "Game/Table/Controllers/SmallTableBehaviours.h"
+#include "Game/Table/Controllers/TableSettingsPanel.h"
+#include "Game/Table/Controllers/WebPageView.h"
+#include "Game/Table/Effects/CameraDragRotate.h"
+#include "Game/Table/Effects/PoolDemoSpawner.h"
+#include "Game/Table/Screens/ChatInputElement.h"
+#include "Game/Table/Screens/StickerPanel2.h"
 
 void RegisterGameScriptClasses()
 {
@@ -172,4 +181,13 @@ void RegisterGameScriptClasses()
     Game::RegisterTableBuyInPanelClass();
     Game::RegisterSharedClasses();
     Game::TableViews::RegisterTableViewsClasses();
+    // The table periphery (after the classes its fields name).
+    Game::RegisterCameraDragRotateClass();
+    Game::RegisterPoolDemoSpawnerClass();
+    Game::RegisterOrientationSettingClass();
+    Game::RegisterTableSettingsPanelClasses();
+    Game::RegisterWebPageViewClass();
+    Game::RegisterSmallTableBehaviourClasses();
+    Game::RegisterChatInputElementClass();
+    Game::ThreeCard::StickerPanelClass();
 }

@@ -75,6 +75,8 @@ struct UIManager : PersistentSingleton<UIManager>
     // record board or an account panel covers the lobby.
     int32_t screenCounter;
     bool screenFlag;
+    // Set while a table's settings panel is open.
+    bool settingsOpen;
     // The header part a record board shares, shown or hidden when it exists.
     void SetBoardSharedObjectActive(bool active);
     // The balance the header last showed (converted when the line was), across the run.

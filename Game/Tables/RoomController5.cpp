@@ -91,6 +91,11 @@ ScriptRef<CaptureListArgument> CaptureListArgument::New(const std::vector<Script
     return argument;
 }
 
+ScriptRef<CaptureListArgument> CaptureListArgument::New()
+{
+    return New(nullptr);
+}
+
 void RoomController5::Start()
 {
     CredentialStore* store = CredentialStore::GetInstance();

@@ -66,6 +66,8 @@ struct CaptureListArgument : ScriptObject
     const std::vector<ScriptRef<OrvexEngine::Texture2D>>* captures;
 
     static ScriptRef<CaptureListArgument> New(const std::vector<ScriptRef<OrvexEngine::Texture2D>>* list);
+    // The panel argument without a value (no list).
+    static ScriptRef<CaptureListArgument> New();
 };
 
 // An avatar download's answer: the seat it is for and the picture (null when it failed).

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Rendering/ParticleSystem.h"
 
 #include <algorithm>
 #include <map>
@@ -190,6 +191,56 @@ size_t SpawnPool::SpawnedCount() const
 size_t SpawnPool::DespawnedCount() const
 {
     return instances.size() - SpawnedCount();
+}
+
+std::vector<ScriptRef<Transform>> SpawnPool::SpawnedSnapshot() const
+{
+    std::vector<ScriptRef<Transform>> spawned;
+    for (const Instance& held : instances)
+        if (!held.despawned && Object::op_Implicit(held.transform.Get()))
+            spawned.push_back(held.transform);
+    return spawned;
+}
+
+ScriptRef<OrvexEngine::ParticleSystem> SpawnPool::Spawn(OrvexEngine::ParticleSystem* prefab, Vector3 position, Quaternion rotation, Transform* parent)
+{
+    if (!Object::op_Implicit(prefab))
+        ScriptRaiseNullReference();
+    ScriptRef<Transform> spawned = Spawn(prefab->get_transform().Get(), position, rotation, parent);
+    if (!Object::op_Implicit(spawned.Get()))
+        return ScriptRef<OrvexEngine::ParticleSystem>();
+    ScriptRef<OrvexEngine::ParticleSystem> system = spawned->GetComponent<OrvexEngine::ParticleSystem>();
+    if (!Object::op_Implicit(system.Get()))
+        return system;
+    system->Play(true);
+    StartCoroutine(DespawnWhenDead(system));
+    return system;
+}
+
+ScriptCoroutine SpawnPool::DespawnWhenDead(ScriptRef<OrvexEngine::ParticleSystem> instance)
+{
+    ScriptRef<SpawnPool> self(this);
+    // Checked from the frame after the spawn, so a system that has not emitted yet is not taken
+    // for a finished one.
+    for (;;)
+    {
+        co_yield ScriptRef<ScriptObject>();
+        if (!Object::op_Implicit(instance.Get()))
+            co_return;
+        ScriptRef<Transform> transform = instance->get_transform();
+        if (!self->IsSpawned(transform.Get()))
+            co_return; // despawned by its holder meanwhile
+        if (!instance->IsAlive(true))
+        {
+            self->Despawn(transform.Get());
+            co_return;
+        }
+    }
+}
+
+std::string SpawnPool::ToText() const
+{
+    return "SpawnPool " + Name() + ": " + std::to_string(SpawnedCount()) + " spawned, " + std::to_string(DespawnedCount()) + " despawned";
 }
 
 SpawnPool* PoolRegistry::Create(OrvexEngine::GameObject* owner, const std::string& name)

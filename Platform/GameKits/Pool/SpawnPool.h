@@ -6,11 +6,18 @@
 // instantiation), places it under the parent at the position and rotation, activates it and
 // sends it "OnSpawned" with the pool; despawning (now or after a delay) deactivates it where it
 // is and sends "OnDespawned" with the pool (no receiver needed for either). An instance the pool
-// does not hold is reported with one warning line and otherwise ignored. Main thread.
+// does not hold is reported with one warning line and otherwise ignored. A particle system's
+// object spawned through the pool plays and comes back by itself once its particles are gone.
+// The spawned instances can be listed as a snapshot. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/Transform.h"
+
+namespace OrvexEngine
+{
+struct ParticleSystem;
+}
 
 #include <functional>
 #include <string>
@@ -53,6 +60,16 @@ struct SpawnPool : OrvexEngine::MonoBehaviour
     bool IsSpawned(OrvexEngine::Transform* instance) const;
     size_t SpawnedCount() const;
     size_t DespawnedCount() const;
+    // The spawned instances (live ones only), in the order the pool first made them: a copy, so
+    // a caller may despawn while it walks it.
+    std::vector<ScriptRef<OrvexEngine::Transform>> SpawnedSnapshot() const;
+    // Spawns the particle system's object at the position and rotation and plays it; the pool
+    // despawns the instance itself on the first frame it finds it no longer alive (children
+    // included), unless it was despawned before. Null when nothing was spawned.
+    ScriptRef<OrvexEngine::ParticleSystem> Spawn(OrvexEngine::ParticleSystem* prefab, OrvexEngine::Vector3 position, OrvexEngine::Quaternion rotation,
+                                                 OrvexEngine::Transform* parent = nullptr);
+    // "SpawnPool <name>: <spawned> spawned, <despawned> despawned".
+    std::string ToText() const;
 
     // The pool's own instantiate hooks: the last one appended is called instead of the global.
     std::vector<PoolInstantiateHook> instantiateHooks;
@@ -69,6 +86,7 @@ private:
     Instance* Find(const OrvexEngine::Transform* instance);
     const Instance* Find(const OrvexEngine::Transform* instance) const;
     ScriptCoroutine DespawnLater(ScriptRef<OrvexEngine::Transform> instance, float seconds);
+    ScriptCoroutine DespawnWhenDead(ScriptRef<OrvexEngine::ParticleSystem> instance);
 };
 
 class PoolRegistry

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Input/Input.h"
 #include "ScriptApi/Input/Time.h"
 
@@ -77,6 +78,9 @@ void WebViewObject::OnDestroy()
     view.reset(); // a load in flight is dropped
     delegate.reset();
     completion = nullptr;
+    // Their owners may hold this view: the handlers go with it.
+    scriptResults.clear();
+    closeRequest = nullptr;
 }
 
 int32_t WebViewObject::ScreenWidth()
@@ -236,6 +240,35 @@ void WebViewObject::RaisePageMessage(const std::string& message)
     for (const MessageHandler& handler : handlers)
         if (handler)
             handler(message);
+}
+
+void WebViewObject::EvaluateScript(const std::string& script)
+{
+    scriptsRun.push_back(script);
+}
+
+void WebViewObject::EvaluateScriptWithResult(const std::string& script)
+{
+    scriptsRun.push_back(script);
+}
+
+void WebViewObject::RaiseScriptResult(const std::string& result)
+{
+    // A handler may add handlers: the list is copied first.
+    const std::vector<ScriptResultHandler> handlers = scriptResults;
+    for (const ScriptResultHandler& handler : handlers)
+        if (handler)
+            handler(result);
+}
+
+std::string WebViewObject::StreamingAssetAddress(const std::string& fileName)
+{
+    ScriptRef<ScriptString> folder = api::Application::get_streamingAssetsPath();
+    std::string path = folder ? ScriptStringToUtf8(folder.Get()) : std::string();
+    path += '/';
+    path += fileName;
+    // An absolute path gives the usual three slashes.
+    return "file://" + path;
 }
 
 ScriptClass* WebViewObjectClass()

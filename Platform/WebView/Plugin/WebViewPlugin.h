@@ -93,6 +93,20 @@ struct WebViewObject : OrvexEngine::MonoBehaviour
     // Test hook: the page sends a message.
     void RaisePageMessage(const std::string& message);
 
+    // ---- Page script and the streaming-assets pages ----
+    // There is no page script engine here: running script does nothing and answers nothing, as
+    // the view does off the phone (the scripts are kept, in order, for the tests); the page's
+    // answers arrive through RaiseScriptResult. The page gets no native bridge.
+    using ScriptResultHandler = std::function<void(const std::string& result)>;
+    std::vector<ScriptResultHandler> scriptResults;
+    std::vector<std::string> scriptsRun;
+    void EvaluateScript(const std::string& script);
+    void EvaluateScriptWithResult(const std::string& script);
+    // Test hook: the page answers a script run with a result.
+    void RaiseScriptResult(const std::string& result);
+    // The local file address of a file in the application's streaming-assets folder.
+    static std::string StreamingAssetAddress(const std::string& fileName);
+
 private:
     void StartLoad(const std::string& address);
     void Animate(bool show, bool withFade, int32_t slideEdge, float duration, Completion done);
