@@ -365,8 +365,7 @@ void PrintRatios(const RatioReporter& reporter)
     const double sortOurs = reporter.Time("TriangleSort/ours");
     const double sortPeer = reporter.Time("TriangleSort/peer");
     if (sortOurs > 0 && sortPeer > 0)
-        std::printf("
-the triangle-table sort of 100,000 records by area, our time / std::sort's time (target at most 1.5): %.2f (%.1f against %.1f us)\n",
+        std::printf("\nthe triangle-table sort of 100,000 records by area, our time / std::sort's time (target at most 1.5): %.2f (%.1f against %.1f us)\n",
                     sortOurs / sortPeer, sortOurs, sortPeer);
     const double velocityOurs = reporter.Time("VelocityModule/ours");
     const double velocityPeer = reporter.Time("VelocityModule/peer");

@@ -11,8 +11,11 @@ rests on the highest such edge under it, with the clear colour where it started;
 shows its colour in the middle of its first segment; each legacy-animated quad (a legacyanimation
 line) shows its colour where its clip's last key clamps it and the clear colour where it started; each trail (its object carried 2 units
 along +x over the scene's first 2 seconds) shows its colour in the middle of the path drawn by then; each
-particles line whose still burst (speed=0, burst=) lives a minute or more shows its colour at its
-position, and each legacyparticles line (a still burst that never ages) white at its position; each
+particles line whose still burst (speed=0, burst=, no velocity= and no render=none) lives a minute or
+more shows its colour at its position, and each legacyparticles line (a still burst that never ages)
+white at its position; each particles line with a trail (trail=, its colour, a burst moving at its
+velocity= from its position) shows the trail's colour midway between its position and where its
+particles are by then; each
 flare (when the camera line has flares=on) and each halo adds its colour onto the clear colour at
 its position; and on the overlay canvas (a canvas line with mode=overlay, its centre the
 screen's) each quad line shows its colour, faded by its alpha and the alphas of the canvas groups
@@ -262,12 +265,29 @@ def particles(description):
     result = []
     for line in open(description):
         m = re.match(r'\s*particles\s+"([^"]*)"', line)
-        if m and floats(line, "speed", [1.0])[0] == 0.0 and floats(line, "burst", [0.0])[0] >= 1 and floats(line, "lifetime", [5.0])[0] >= 60.0:
+        still = not re.search(r'\svelocity=', line) and not re.search(r'\srender=none\b', line)
+        if m and still and floats(line, "speed", [1.0])[0] == 0.0 and floats(line, "burst", [0.0])[0] >= 1 and floats(line, "lifetime", [5.0])[0] >= 60.0:
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
             result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
         m = re.match(r'\s*legacyparticles\s+"([^"]*)"', line)
         if m:
             result.append((m.group(1), [255, 255, 255], floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
+def particle_trails(description, seconds):
+    """(name, colour, midpoint) of each particles line with trail=, velocity= and burst=: its
+    burst (shape off, start speed 0) moves at the velocity from the position, and the trail's
+    colour shows midway between the position and the particles' place by then."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*particles\s+"([^"]*)"', line)
+        if m and re.search(r'\strail=', line) and re.search(r'\svelocity=', line) and floats(line, "burst", [0.0])[0] >= 1 \
+                and floats(line, "speed", [1.0])[0] == 0.0:
+            p = floats(line, "position", [0.0, 0.0, 0.0])
+            v = floats(line, "velocity", [0.0, 0.0, 0.0])
+            colour = floats(line, "trail", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(c * 255)) for c in colour[:3]], [p[i] + v[i] * seconds / 2 for i in range(3)]))
     return result
 
 
@@ -750,6 +770,8 @@ def main():
     ribbons = len(points)
     for name, colour, middle in trails(description, seconds):
         points.append(("trail " + name + "'s middle", *project(middle, camera, width, height), colour))
+    for name, colour, middle in particle_trails(description, seconds):
+        points.append(("particle trail " + name + "'s middle", *project(middle, camera, width, height), colour))
     trailed = len(points)
     for name, colour, position in particles(description):
         points.append(("particles " + name, *project(position, camera, width, height), colour))

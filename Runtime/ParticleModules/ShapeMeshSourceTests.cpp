@@ -595,3 +595,45 @@ TEST(ShapeMeshSource, TriangleSortOrdersByAreaLargestFirst)
             ASSERT_EQ(key(table[i]), key(sorted[i])) << i;
     }
 }
+
+// The mesh's messages arrive while the system's update job may read the table: the job is
+// completed before the table is rebuilt or the mesh forgotten.
+TEST(ShapeMeshSource, MeshMessagesCompleteTheSystemsJobFirst)
+{
+    meshsourcetest::Made made;
+    particletest::ParticleClock clock;
+    particletest::Systems systems;
+    ParticleSystem* system = systems.Make("emitting on a mesh", true);
+    ShapeModule& shape = system->GetModules().shape;
+    shape.enabled = true;
+    shape.type = ShapeModule::kMeshAsset;
+    struct Case
+    {
+        const char* name;
+        bool destroy;
+    };
+    for (const Case& c : { Case{ "modified", false }, Case{ "destroyed", true } })
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = made.NewMesh();
+        meshsourcetest::FillMesh(*mesh, { { { 0, 1, 2 } } });
+        shape.mesh = PPtr<Object>(mesh);
+        clock.Frame(0.1);
+        GetParticleSystemUpdater()->BeginUpdate();
+        ASSERT_TRUE(system->IsUpdateJobScheduled());
+        if (c.destroy)
+        {
+            DestroyObjectHighLevel(mesh, true);
+        }
+        else
+        {
+            const Vector3f moved[3] = { Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0) };
+            mesh->SetVertices(moved, 3);
+        }
+        EXPECT_FALSE(system->IsUpdateJobScheduled());
+        EXPECT_EQ(shape.GetMeshSource().meshData, nullptr) << "the update's hold ended with it";
+        EXPECT_FLOAT_EQ(shape.GetMeshSource().totalTriangleArea, c.destroy ? 0.5f : 2.0f);
+        EXPECT_EQ(shape.GetMeshSource().resolvedMesh == nullptr, c.destroy);
+        GetParticleSystemUpdater()->EndUpdate();
+    }
+}
