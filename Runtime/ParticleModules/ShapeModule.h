@@ -35,7 +35,8 @@ void SortMeshTrianglesByArea(MeshTriangle* triangles, size_t count);
 
 // What a mesh source holds while the system runs: the resolved mesh and the owner's link into
 // its user list, the triangle table and the submesh colours, and what one update holds (the
-// mesh's shared data, the skinned pose). Never copied: a copy starts unresolved.
+// mesh's shared data, the skinned pose). Never copied: a copy starts unresolved and an
+// assignment keeps the target's own.
 struct ShapeMeshSource
 {
     ShapeMeshSource();
@@ -45,7 +46,7 @@ struct ShapeMeshSource
 
     Mesh* resolvedMesh;
     ParticleSystem* owner;
-    ObjectUserLink* userLink; // the owner's, null until the owner wakes
+    ObjectUserLink* userLink; // the owner's; null for a module outside a system
     dynamic_array<MeshTriangle> triangleTable;
     float totalTriangleArea;
     dynamic_array<Color32> submeshColors;
