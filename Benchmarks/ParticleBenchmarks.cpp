@@ -6,10 +6,12 @@
 // per particle and axis and adding into the same arrays (target at most 0.5x); and the billboard
 // quads of the same 100,000 particles (rotated, size-clamped, 36-byte vertices) through the
 // renderer's generator, against a plain scalar loop writing the same vertices (target within
-// 1.3x).
+// 1.3x); and the mesh shapes' triangle-table sort of 100,000 records by area, against
+// std::sort of the same records by area (target within 1.5x).
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleModules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleGeometry.h"
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -312,8 +314,59 @@ BENCHMARK(BM_VelocityModulePeer)->Name("VelocityModule/peer")->Unit(benchmark::k
 
 namespace particlebench
 {
+// A mesh's triangle table before its sort: areas of a few thousand distinct values (many
+// triangles of a mesh share their size), in mesh order.
+const std::vector<MeshTriangle>& UnsortedTriangles()
+{
+    static const std::vector<MeshTriangle> table = [] {
+        std::vector<MeshTriangle> t(kParticles);
+        uint32_t seed = 777;
+        for (size_t i = 0; i < t.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            t[i] = MeshTriangle{ float(seed >> 20) * 0.001f, uint16_t(i), uint16_t(i + 1), uint16_t(i + 2), uint16_t(i % 3) };
+        }
+        return t;
+    }();
+    return table;
+}
+} // namespace particlebench
+
+static void BM_TriangleSort(benchmark::State& state)
+{
+    const std::vector<MeshTriangle>& source = particlebench::UnsortedTriangles();
+    std::vector<MeshTriangle> table(source.size());
+    for (auto _ : state)
+    {
+        std::copy(source.begin(), source.end(), table.begin());
+        SortMeshTrianglesByArea(table.data(), table.size());
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+BENCHMARK(BM_TriangleSort)->Name("TriangleSort/ours")->Unit(benchmark::kMicrosecond);
+
+static void BM_TriangleSortPeer(benchmark::State& state)
+{
+    const std::vector<MeshTriangle>& source = particlebench::UnsortedTriangles();
+    std::vector<MeshTriangle> table(source.size());
+    for (auto _ : state)
+    {
+        std::copy(source.begin(), source.end(), table.begin());
+        std::sort(table.begin(), table.end(), [](const MeshTriangle& a, const MeshTriangle& b) { return a.area > b.area; });
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+BENCHMARK(BM_TriangleSortPeer)->Name("TriangleSort/peer")->Unit(benchmark::kMicrosecond);
+
+namespace particlebench
+{
 void PrintRatios(const RatioReporter& reporter)
 {
+    const double sortOurs = reporter.Time("TriangleSort/ours");
+    const double sortPeer = reporter.Time("TriangleSort/peer");
+    if (sortOurs > 0 && sortPeer > 0)
+        std::printf("\nthe triangle-table sort of 100,000 records by area, our time / std::sort's time (target at most 1.5): %.2f (%.1f against %.1f us)\n",
+                    sortOurs / sortPeer, sortOurs, sortPeer);
     const double velocityOurs = reporter.Time("VelocityModule/ours");
     const double velocityPeer = reporter.Time("VelocityModule/peer");
     if (velocityOurs > 0 && velocityPeer > 0)

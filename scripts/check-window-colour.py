@@ -11,8 +11,11 @@ rests on the highest such edge under it, with the clear colour where it started;
 shows its colour in the middle of its first segment; each legacy-animated quad (a legacyanimation
 line) shows its colour where its clip's last key clamps it and the clear colour where it started; each trail (its object carried 2 units
 along +x over the scene's first 2 seconds) shows its colour in the middle of the path drawn by then; each
-particles line whose still burst (speed=0, burst=) lives a minute or more shows its colour at its
-position, and each legacyparticles line (a still burst that never ages) white at its position; each
+particles line whose still burst (speed=0, burst=, no velocity= and no render=none) lives a minute or
+more shows its colour at its position, and each legacyparticles line (a still burst that never ages)
+white at its position; each particles line with a trail (trail=, its colour, a burst moving at its
+velocity= from its position) shows the trail's colour midway between its position and where its
+particles are by then; each
 flare (when the camera line has flares=on) and each halo adds its colour onto the clear colour at
 its position; and on the overlay canvas (a canvas line with mode=overlay, its centre the
 screen's) each quad line shows its colour, faded by its alpha and the alphas of the canvas groups
@@ -49,8 +52,10 @@ covers; each animated mesh (an animator line on a mesh line) shows its colour wh
 controller's state puts it, the clear colour at its mesh line's position when that differs: the
 state is the one the first transition out of the controller's start state leads to when its
 conditions hold with the parameters' defaults (a trigger or bool set from the start), else the
-start state, and where it puts the mesh is the last key of its clip's position curve of the
-animated object itself (path "."); and each video quad (a video line: the built-in quad with a video player showing its clip
+start state, then, once a click stage (a ClickStage script line, at its at= seconds) has set its
+trigger on the mesh, the state the transition waiting for that trigger leads to (the clear colour
+where the state before put it), and where a state puts the mesh is the last key of its clip's
+position curve of the animated object itself (path "."); and each video quad (a video line: the built-in quad with a video player showing its clip
 of the line's colour, decoded from YCbCr) its colour at its projected centre, within 6 whatever the
 tolerance; and each procedural quad (a procedural line: the built-in quad drawn with its generated
 texture) shows its colour in its middle; and each terrain (a terrain line: flat, its top at its position's height, reaching the size
@@ -262,12 +267,29 @@ def particles(description):
     result = []
     for line in open(description):
         m = re.match(r'\s*particles\s+"([^"]*)"', line)
-        if m and floats(line, "speed", [1.0])[0] == 0.0 and floats(line, "burst", [0.0])[0] >= 1 and floats(line, "lifetime", [5.0])[0] >= 60.0:
+        still = not re.search(r'\svelocity=', line) and not re.search(r'\srender=none\b', line)
+        if m and still and floats(line, "speed", [1.0])[0] == 0.0 and floats(line, "burst", [0.0])[0] >= 1 and floats(line, "lifetime", [5.0])[0] >= 60.0:
             colour = floats(line, "colour", [1.0, 1.0, 1.0])
             result.append((m.group(1), [int(round(v * 255)) for v in colour[:3]], floats(line, "position", [0.0, 0.0, 0.0])))
         m = re.match(r'\s*legacyparticles\s+"([^"]*)"', line)
         if m:
             result.append((m.group(1), [255, 255, 255], floats(line, "position", [0.0, 0.0, 0.0])))
+    return result
+
+
+def particle_trails(description, seconds):
+    """(name, colour, midpoint) of each particles line with trail=, velocity= and burst=: its
+    burst (shape off, start speed 0) moves at the velocity from the position, and the trail's
+    colour shows midway between the position and the particles' place by then."""
+    result = []
+    for line in open(description):
+        m = re.match(r'\s*particles\s+"([^"]*)"', line)
+        if m and re.search(r'\strail=', line) and re.search(r'\svelocity=', line) and floats(line, "burst", [0.0])[0] >= 1 \
+                and floats(line, "speed", [1.0])[0] == 0.0:
+            p = floats(line, "position", [0.0, 0.0, 0.0])
+            v = floats(line, "velocity", [0.0, 0.0, 0.0])
+            colour = floats(line, "trail", [1.0, 1.0, 1.0])
+            result.append((m.group(1), [int(round(c * 255)) for c in colour[:3]], [p[i] + v[i] * seconds / 2 for i in range(3)]))
     return result
 
 
@@ -300,10 +322,12 @@ def animation_words(path):
     return [l.split("#")[0].split() for l in open(path) if l.split("#")[0].split()]
 
 
-def rest_state(controller):
+def rest_state(controller, later=()):
     """The clip of the state the controller rests in from its start: its first layer's machine's
     start state, or the state the first transition out of it leads to whose conditions all hold
-    with the parameters' defaults (triggers and bools named bare, set true)."""
+    with the parameters' defaults (triggers and bools named bare, set true); then, for each
+    trigger set later in turn (later), the state the first transition out of the current one
+    that waits for that trigger alone leads to."""
     words = animation_words(controller)
     set_from_start = {w[2] for w in words if w[0] == "parameter" and w[1] in ("trigger", "bool") and len(w) > 3 and w[3] == "true"}
     layers = [w for w in words if w[0] == "layer"]
@@ -316,15 +340,34 @@ def rest_state(controller):
             if conditions and all(c in set_from_start for c in conditions):
                 state = w[3]
             break
+    for trigger in later:
+        for w in words:
+            if w[0] == "transition" and w[1] == machine and w[2] == state and "when" in w and w[w.index("when") + 1:] == [trigger]:
+                state = w[3]
+                break
     for w in words:
         if w[0] == "state" and w[1] == machine and w[2] == state:
             return next((v.split("=", 1)[1] for v in w[3:] if v.startswith("clip=")), None)
     return None
 
 
-def animated_meshes(description):
+def click_triggers(description, seconds):
+    """{object name: [trigger, ...]} of the click stages (ClickStage script lines) whose time (their
+    at= field, 1 without it) the scene has passed: each sets its trigger on its target object."""
+    constants = stage_constants(description)
+    target, trigger = constants.get("kContentClickStageTarget"), constants.get("kContentClickStageTrigger")
+    result = {}
+    for fields in stage_lines(description, constants.get("kContentClickStageClassName", "ClickStage")):
+        if target and trigger and seconds > fields.get("at", 1.0):
+            result.setdefault(target, []).append(trigger)
+    return result
+
+
+def animated_meshes(description, seconds=0.0):
     """(name, colour, where its controller's state puts it, its start) of each mesh line an
-    animator line animates, where the state's clip moves the object itself."""
+    animator line animates, where the state's clip moves the object itself; the state follows
+    the click stages' triggers set by then."""
+    later = click_triggers(description, seconds)
     meshes = {}
     for line in open(description):
         m = re.match(r'\s*mesh\s+"([^"]*)"', line)
@@ -336,14 +379,18 @@ def animated_meshes(description):
         if not m or m.group(1) not in meshes:
             continue
         controller = animation_source(description, "controller", m.group(2))
-        clip = animation_source(description, "clip", rest_state(controller)) if controller else None
-        if clip is None:
+        triggers = later.get(m.group(1), [])
+        places = []
+        for sequence in ([], triggers) if triggers else ([],):
+            clip = animation_source(description, "clip", rest_state(controller, sequence)) if controller else None
+            keys = [w[2:] for w in animation_words(clip) if w[0] == "position" and w[1] == "."] if clip else []
+            places.append([float(v) for v in keys[0][-1].split(":", 1)[1].split(",")] if keys else None)
+        rest = places[-1]
+        if rest is None:
             continue
-        keys = [w[2:] for w in animation_words(clip) if w[0] == "position" and w[1] == "."]
-        if keys:
-            colour, start = meshes[m.group(1)]
-            rest = [float(v) for v in keys[0][-1].split(":", 1)[1].split(",")]
-            result.append((m.group(1), colour, rest, start))
+        colour, start = meshes[m.group(1)]
+        cleared = [p for p in [start] + places[:-1] if p is not None and p != rest]
+        result.append((m.group(1), colour, rest, cleared))
     return result
 
 
@@ -750,6 +797,8 @@ def main():
     ribbons = len(points)
     for name, colour, middle in trails(description, seconds):
         points.append(("trail " + name + "'s middle", *project(middle, camera, width, height), colour))
+    for name, colour, middle in particle_trails(description, seconds):
+        points.append(("particle trail " + name + "'s middle", *project(middle, camera, width, height), colour))
     trailed = len(points)
     for name, colour, position in particles(description):
         points.append(("particles " + name, *project(position, camera, width, height), colour))
@@ -760,10 +809,10 @@ def main():
     for name, colour, position in shadowed_quads(description):
         points.append((name, *project(position, camera, width, height), colour))
     shaded = len(points)
-    for name, colour, rest, start in animated_meshes(description):
+    for name, colour, rest, cleared in animated_meshes(description, seconds):
         points.append(("animated " + name, *project(rest, camera, width, height), colour))
-        if rest != start:
-            points.append(("animated " + name + "'s start", *project(start, camera, width, height), clear))
+        for place in cleared:
+            points.append(("animated " + name + " left at " + ",".join(f"{v:g}" for v in place), *project(place, camera, width, height), clear))
     for name, colour, rest, start in legacy_animated_quads(description):
         points.append(("legacy-animated " + name, *project(rest, camera, width, height), colour))
         points.append(("legacy-animated " + name + "'s start", *project(start, camera, width, height), clear))

@@ -261,6 +261,7 @@ void RegisterContentScriptClasses()
     ScriptAddVoidMethod<TrailMover, &TrailMover::Update>(mover, "Update");
 
     RegisterContentButtonStageClass(image);
+    RegisterContentClickStageClass(image);
     RegisterContentSignInStageClass(image);
     RegisterContentLoginStageClass(image);
     RegisterContentGUIButtonStageClass(image);

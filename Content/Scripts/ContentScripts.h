@@ -224,3 +224,16 @@ bool SetCanvasPaint(ScriptObject* painter, const CanvasPaint& paint);
 
 // Frames counted by every frame counter since start-up (for tests).
 int32_t GetContentFramesCounted();
+
+// At its "at" field's scene time (seconds since the level loaded) plays the resource clip
+// kContentClickStageSound once on the main camera's audio source (AudioSource.PlayOneShot) and
+// sets the trigger kContentClickStageTrigger by name on the Animator of the game object
+// kContentClickStageTarget (Animator.SetTrigger); same namespace, registered only where the
+// script-side engine API is.
+inline constexpr const char* kContentClickStageClassName = "ClickStage";
+inline constexpr const char* kContentClickStageAtField = "at";
+inline constexpr const char* kContentClickStageSound = "Sounds/Click";
+inline constexpr const char* kContentClickStageSource = "Main Camera";
+inline constexpr const char* kContentClickStageTarget = "Animated Cube";
+inline constexpr const char* kContentClickStageTrigger = "Back";
+void RegisterContentClickStageClass(ScriptImage* image);

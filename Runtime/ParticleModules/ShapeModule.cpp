@@ -1,9 +1,11 @@
-// Sections: numeric rules, parameter values, the finishing step, the shape samplers, dispatch.
+// Sections: numeric rules, parameter values, the finishing step, the shape samplers, the mesh
+// samplers, dispatch.
 #include "Runtime/ParticleModules/ShapeModule.h"
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinSnapshot.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ParticleModules/ModuleKernels.h"
 #include "Runtime/ParticleModules/ModuleTransfers.h"
@@ -479,6 +481,302 @@ void PlaceLine(const Placement& pl, const ShapeValues& v, const ParameterInputs&
     });
 }
 
+// ---- The mesh samplers ------------------------------------------------------------------------
+// Four points per group on the source's triangles: a corner, a point on an edge or a point
+// inside, each with the normal there and the mesh's colour.
+
+struct MeshInputs
+{
+    const uint8_t* positions;
+    uint32_t positionStride;
+    const uint8_t* normals;
+    uint32_t normalStride;
+    const uint8_t* colors;
+    uint32_t colorStride;
+    const MeshTriangle* triangles;
+    size_t triangleCount;
+    float totalArea;
+    const Color32* submeshColors;
+    float normalOffset;
+    float scale;
+    const SkinSnapshot* skin;
+};
+
+struct MeshCorners
+{
+    Vector3f position[4];
+    Vector3f normal[4];
+    Color32 color[4];
+};
+
+inline Vector3f ReadVector(const uint8_t* base, uint32_t stride, uint32_t vertex)
+{
+    const float* f = reinterpret_cast<const float*>(base + size_t(vertex) * stride);
+    return Vector3f(f[0], f[1], f[2]);
+}
+
+// The blended bone matrix of a vertex (element-wise weighted sum of its bones' matrices).
+Matrix4x4f SkinMatrix(const SkinSnapshot& skin, uint32_t vertex)
+{
+    const Matrix4x4f* bones = skin.boneMatrices.data();
+    if (skin.bonesPerVertex == 1)
+        return bones[static_cast<const int32_t*>(skin.skin)[vertex]];
+    Matrix4x4f m;
+    if (skin.bonesPerVertex == 2)
+    {
+        const BoneInfluence2& b = static_cast<const BoneInfluence2*>(skin.skin)[vertex];
+        const Matrix4x4f &b0 = bones[b.boneIndex[0]], &b1 = bones[b.boneIndex[1]];
+        for (int e = 0; e < 16; ++e)
+            m[e] = b.weight[0] * b0[e] + b.weight[1] * b1[e];
+        return m;
+    }
+    const BoneInfluence4& b = static_cast<const BoneInfluence4*>(skin.skin)[vertex];
+    const Matrix4x4f &b0 = bones[b.boneIndex[0]], &b1 = bones[b.boneIndex[1]], &b2 = bones[b.boneIndex[2]], &b3 = bones[b.boneIndex[3]];
+    for (int e = 0; e < 16; ++e)
+        m[e] = b.weight[0] * b0[e] + b.weight[1] * b1[e] + b.weight[2] * b2[e] + b.weight[3] * b3[e];
+    return m;
+}
+
+// One corner of one triangle per lane, skinned when the source is a skinned pose.
+template<bool kFloatColors>
+void FetchMeshCorners(const MeshInputs& in, const uint32_t triangle[4], const uint32_t corner[4], MeshCorners& out)
+{
+    uint32_t vertex[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const MeshTriangle& t = in.triangles[triangle[j]];
+        const uint32_t v = corner[j] == 0 ? t.index0 : (corner[j] == 1 ? t.index1 : t.index2);
+        vertex[j] = v;
+        out.position[j] = ReadVector(in.positions, in.positionStride, v);
+        out.normal[j] = ReadVector(in.normals, in.normalStride, v);
+        const uint8_t* c = in.colors + size_t(v) * in.colorStride;
+        if constexpr (kFloatColors)
+        {
+            const float* f = reinterpret_cast<const float*>(c);
+            out.color[j] = ToColor32(ColorRGBA(f[0], f[1], f[2], f[3]));
+        }
+        else
+            out.color[j] = Color32(c[0], c[1], c[2], c[3]);
+    }
+    if (in.skin == nullptr)
+        return;
+    ApplySkinSnapshotBlendShapes(*in.skin, vertex, out.position, out.normal);
+    if (in.skin->boneCount == 0 || in.skin->bonesPerVertex == 0)
+        return;
+    for (int j = 0; j < 4; ++j)
+    {
+        const Matrix4x4f m = SkinMatrix(*in.skin, vertex[j]);
+        out.position[j] = m.MultiplyPoint3(out.position[j]);
+        out.normal[j] = m.MultiplyVector3(out.normal[j]);
+    }
+}
+
+// The group's positions and directions after the scale and the normal offset.
+void FinishMeshSample(const MeshInputs& in, const Vector3f position[4], const Vector3f normal[4], float p[3][4], float d[3][4])
+{
+    for (int j = 0; j < 4; ++j)
+        for (int a = 0; a < 3; ++a)
+        {
+            p[a][j] = in.scale * position[j][a] + in.normalOffset * normal[j][a];
+            d[a][j] = normal[j][a];
+        }
+}
+
+// Per lane the first record at which the running area reaches a target drawn over the total;
+// the last record when rounding leaves every sum short.
+void ChooseTrianglesByArea(const MeshInputs& in, Xorshift128x4& random, uint32_t triangle[4])
+{
+    float u[4], target[4];
+    particlekernels::DrawFloats(random, u);
+    bool found[4] = { false, false, false, false };
+    for (int j = 0; j < 4; ++j)
+        target[j] = Range(0.0f, in.totalArea, u[j]);
+    int missing = 4;
+    float sum = 0.0f;
+    for (size_t k = 0; k < in.triangleCount && missing > 0; ++k)
+    {
+        sum += in.triangles[k].area;
+        for (int j = 0; j < 4; ++j)
+            if (!found[j] && sum >= target[j])
+            {
+                found[j] = true;
+                triangle[j] = uint32_t(k);
+                --missing;
+            }
+    }
+    for (int j = 0; j < 4; ++j)
+        if (!found[j])
+            triangle[j] = uint32_t(in.triangleCount - 1);
+}
+
+// Corners weighted by w (per lane): position, normal and, from a colour channel, the colour.
+void BlendCorners(const MeshInputs& in, const MeshCorners corners[3], const uint32_t triangle[4], const float w[3][4], Vector3f position[4], Vector3f normal[4],
+                  Color32 color[4])
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        position[j] = corners[0].position[j] * w[0][j] + corners[1].position[j] * w[1][j] + corners[2].position[j] * w[2][j];
+        normal[j] = corners[0].normal[j] * w[0][j] + corners[1].normal[j] * w[1][j] + corners[2].normal[j] * w[2][j];
+        if (in.colorStride == 0)
+        {
+            color[j] = in.submeshColors[in.triangles[triangle[j]].slot];
+            continue;
+        }
+        uint32_t q[3];
+        for (int k = 0; k < 3; ++k)
+            q[k] = uint32_t(std::clamp(w[k][j] * 255.0f, 0.0f, 255.0f));
+        uint8_t* out = &color[j].r;
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            const uint32_t c0 = (&corners[0].color[j].r)[ch], c1 = (&corners[1].color[j].r)[ch], c2 = (&corners[2].color[j].r)[ch];
+            const uint32_t first = std::min(255u, uint32_t(particlekernels::MultiplyBytes(c0, q[0])) + particlekernels::MultiplyBytes(c1, q[1]));
+            out[ch] = uint8_t(std::min(255u, first + particlekernels::MultiplyBytes(c2, q[2])));
+        }
+    }
+}
+
+template<bool kFloatColors>
+void SampleMeshVertices(const MeshInputs& in, Xorshift128x4& random, float p[3][4], float d[3][4], Color32 color[4])
+{
+    uint32_t triangle[4], corner[4];
+    random.NextUInt32(triangle);
+    for (int j = 0; j < 4; ++j)
+        triangle[j] %= uint32_t(in.triangleCount);
+    random.NextUInt32(corner);
+    for (int j = 0; j < 4; ++j)
+        corner[j] %= 3u;
+    MeshCorners c;
+    FetchMeshCorners<kFloatColors>(in, triangle, corner, c);
+    for (int j = 0; j < 4; ++j)
+        color[j] = in.colorStride == 0 ? in.submeshColors[in.triangles[triangle[j]].slot] : c.color[j];
+    FinishMeshSample(in, c.position, c.normal, p, d);
+}
+
+template<bool kFloatColors>
+void FetchTriangles(const MeshInputs& in, const uint32_t triangle[4], MeshCorners corners[3])
+{
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        const uint32_t corner[4] = { k, k, k, k };
+        FetchMeshCorners<kFloatColors>(in, triangle, corner, corners[k]);
+    }
+}
+
+inline float Clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
+
+template<bool kFloatColors>
+void SampleMeshEdges(const MeshInputs& in, Xorshift128x4& random, float p[3][4], float d[3][4], Color32 color[4])
+{
+    uint32_t triangle[4];
+    ChooseTrianglesByArea(in, random, triangle);
+    MeshCorners corners[3];
+    FetchTriangles<kFloatColors>(in, triangle, corners);
+    float u[4], w[3][4];
+    particlekernels::DrawFloats(random, u);
+    for (int j = 0; j < 4; ++j)
+    {
+        const float e = Range(0.0f, 3.0f, u[j]);
+        w[0][j] = Clamp01(e - 2.0f) + Clamp01(1.0f - e);
+        w[1][j] = Clamp01(e) - Clamp01(e - 1.0f);
+        w[2][j] = Clamp01(e - 1.0f) - Clamp01(e - 2.0f);
+    }
+    Vector3f position[4], normal[4];
+    BlendCorners(in, corners, triangle, w, position, normal, color);
+    FinishMeshSample(in, position, normal, p, d);
+}
+
+template<bool kFloatColors>
+void SampleMeshTriangles(const MeshInputs& in, Xorshift128x4& random, float p[3][4], float d[3][4], Color32 color[4])
+{
+    uint32_t triangle[4];
+    ChooseTrianglesByArea(in, random, triangle);
+    MeshCorners corners[3];
+    FetchTriangles<kFloatColors>(in, triangle, corners);
+    float a[4], b[4], w[3][4];
+    particlekernels::DrawFloats(random, a);
+    particlekernels::DrawFloats(random, b);
+    for (int j = 0; j < 4; ++j)
+    {
+        if (a[j] + b[j] > 1.0f)
+        {
+            a[j] = 1.0f - a[j];
+            b[j] = 1.0f - b[j];
+        }
+        w[0][j] = a[j];
+        w[1][j] = b[j];
+        w[2][j] = 1.0f - a[j] - b[j];
+    }
+    Vector3f position[4], normal[4];
+    BlendCorners(in, corners, triangle, w, position, normal, color);
+    FinishMeshSample(in, position, normal, p, d);
+}
+
+template<bool kFloatColors>
+void PlaceOnMeshGroups(const Placement& pl, const MeshInputs& in, int32_t placementMode, size_t start, size_t count)
+{
+    using Sampler = void (*)(const MeshInputs&, Xorshift128x4&, float[3][4], float[3][4], Color32[4]);
+    Sampler sample = nullptr;
+    switch (placementMode)
+    {
+    case 0: sample = &SampleMeshVertices<kFloatColors>; break;
+    case 1: sample = &SampleMeshEdges<kFloatColors>; break;
+    case 2: sample = &SampleMeshTriangles<kFloatColors>; break;
+    default: return;
+    }
+    ParticleStorage& storage = *pl.storage;
+    for (size_t i = start; i < count; i += 4)
+    {
+        float p[3][4], d[3][4];
+        Color32 tint[4];
+        sample(in, *pl.random, p, d, tint);
+        FinishPlacement(pl, i, p, d);
+        for (size_t j = 0; j < 4; ++j)
+            storage.color[i + j] = particlekernels::MultiplyColors(storage.color[i + j], tint[j]);
+    }
+}
+
+// The source's channels opened once for the batch; the float or the 8-bit colour kernels by the
+// colour channel's format.
+void PlaceOnMesh(const ShapeModule& shape, const Placement& pl, size_t start, size_t count)
+{
+    static const float kNoNormal[3] = { 0.0f, 0.0f, 0.0f };
+    static const float kWhiteFloats[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    static const uint32_t kWhitePacked = 0xFFFFFFFFu;
+    const ShapeMeshSource& source = shape.GetMeshSource();
+    const VertexData& vertices = source.meshData->m_VertexData;
+    // A table built from data with more vertices than this update's is not read.
+    if (vertices.GetVertexCount() < source.tableVertexCount)
+        return;
+    MeshInputs in;
+    in.positions = vertices.GetChannelPointer(kShaderChannelVertex, 0, &in.positionStride);
+    if (in.positions == nullptr)
+        return;
+    in.normals = vertices.GetChannelPointer(kShaderChannelNormal, 0, &in.normalStride);
+    if (in.normals == nullptr)
+    {
+        in.normals = reinterpret_cast<const uint8_t*>(kNoNormal);
+        in.normalStride = 0;
+    }
+    const bool floatColors = vertices.GetChannel(kShaderChannelColor).format == kChannelFormatFloat;
+    in.colors = shape.useMeshColors ? vertices.GetChannelPointer(kShaderChannelColor, 0, &in.colorStride) : nullptr;
+    if (in.colors == nullptr)
+    {
+        in.colors = floatColors ? reinterpret_cast<const uint8_t*>(kWhiteFloats) : reinterpret_cast<const uint8_t*>(&kWhitePacked);
+        in.colorStride = 0;
+    }
+    in.triangles = source.triangleTable.data();
+    in.triangleCount = source.triangleTable.size();
+    in.totalArea = source.totalTriangleArea;
+    in.submeshColors = source.submeshColors.data();
+    in.normalOffset = shape.meshNormalOffset;
+    in.scale = shape.meshScale;
+    in.skin = source.skinSnapshot;
+    if (floatColors)
+        PlaceOnMeshGroups<true>(pl, in, shape.placementMode, start, count);
+    else
+        PlaceOnMeshGroups<false>(pl, in, shape.placementMode, start, count);
+}
+
 // The routine of a moded shape for the parameter's mode, chosen once per batch.
 template<template<int> class Routine, class... Args>
 void ByMode(int32_t mode, Args&&... args)
@@ -670,8 +968,8 @@ void ShapeModule::PlaceNewParticles(const ParticleSystemSettings&, const Particl
 {
     using namespace shapemodule_detail;
     const size_t count = storage.GetCount();
-    // The mesh shapes have no source yet: their particles keep the start values.
-    if (type == kMeshAsset || type == kMeshRendererSource || type == kSkinnedMeshRendererSource || type < 0 || type > kBoxEdges || firstIndex >= count)
+    // A mesh shape whose source is not ready this update keeps the start values.
+    if ((IsMeshShape() && !IsMeshSourceReady()) || type < 0 || type > kBoxEdges || firstIndex >= count)
         return;
 
     Placement pl;
@@ -716,6 +1014,9 @@ void ShapeModule::PlaceNewParticles(const ParticleSystemSettings&, const Particl
     const size_t start = firstIndex;
     switch (type)
     {
+    case kMeshAsset:
+    case kMeshRendererSource:
+    case kSkinnedMeshRendererSource: PlaceOnMesh(*this, pl, start, count); break;
     case kSolidSphere: PlaceSphere<true, false>(pl, v, start, count); break;
     case kSphereSurface: PlaceSphere<false, false>(pl, v, start, count); break;
     case kSolidHalfSphere: PlaceSphere<true, true>(pl, v, start, count); break;
@@ -743,8 +1044,6 @@ void ShapeModule::AdvancePhases(ParticleUpdateJob& job, float dt)
     arcPhase += dt * arc.speed.Evaluate(t, 1.0f);
 }
 
-void ShapeModule::PrepareMeshSource(const Matrix4x4f&) {}
-void ShapeModule::ReleaseMeshSource() {}
 void ShapeModule::ComputeBounds(Vector3f& boxMin, Vector3f& boxMax, const Vector3f& scale, const float travel[2]) const
 {
     using namespace shapemodule_detail;
@@ -852,9 +1151,6 @@ void ShapeModule::ComputeBounds(Vector3f& boxMin, Vector3f& boxMax, const Vector
     boxMin = lo;
     boxMax = hi;
 }
-void ShapeModule::ForgetMesh() {}
-void ShapeModule::RebuildTriangleTable() {}
-void ShapeModule::UnlinkFromMesh() {}
 
 void ShapeModule::Reseed(const ParticleSystemSettings& settings)
 {

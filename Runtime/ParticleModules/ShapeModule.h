@@ -1,17 +1,61 @@
 // ShapeModule: where new particles start and in which direction: the emission shape, its radius and arc parameters and the mesh sources.
-// Sphere, box, cone, disc and line shapes place new particles; the mesh shapes keep their
-// settings and references but place nothing yet (their particles keep the initial module's
-// start, and their bounds are the unresolved source's empty box).
+// Sphere, box, cone, disc and line shapes place new particles from their parameters; the mesh
+// shapes place them on the triangles of a mesh, of a mesh renderer's mesh or of a skinned mesh
+// renderer's mesh in its current pose, tinted by the mesh's colours or its materials' colours.
 // Every random number of the placement comes from the module's four-lane generator, in a fixed
 // number and order of draws per group of four particles.
 #pragma once
 
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
 #include "Runtime/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/Object.h"
+
+class Mesh;
+class ObjectUserLink;
+class SharedMeshData;
+struct SkinSnapshot;
+
+// One triangle of a mesh source: its area and corners, and the position of its submesh among
+// the selected ones (the index of its colour).
+struct MeshTriangle
+{
+    float area;
+    uint16_t index0, index1, index2;
+    uint16_t slot;
+};
+static_assert(sizeof(MeshTriangle) == 12, "a triangle record is twelve bytes");
+
+// Sorts the records by area, largest first, in place; records of equal area end in no set order.
+void SortMeshTrianglesByArea(MeshTriangle* triangles, size_t count);
+
+// What a mesh source holds while the system runs: the resolved mesh and the owner's link into
+// its user list, the triangle table and the submesh colours, and what one update holds (the
+// mesh's shared data, the skinned pose). Never copied: a copy starts unresolved and an
+// assignment keeps the target's own.
+struct ShapeMeshSource
+{
+    ShapeMeshSource();
+    ShapeMeshSource(const ShapeMeshSource&);
+    ShapeMeshSource& operator=(const ShapeMeshSource&) { return *this; }
+    ~ShapeMeshSource();
+
+    Mesh* resolvedMesh;
+    ParticleSystem* owner;
+    ObjectUserLink* userLink; // the owner's; null for a module outside a system
+    dynamic_array<MeshTriangle> triangleTable;
+    float totalTriangleArea;
+    dynamic_array<Color32> submeshColors;
+    // The vertex count of the data the table was built from: a mesh's data with fewer vertices
+    // is not read.
+    uint32_t tableVertexCount;
+    SharedMeshData* meshData;
+    SkinSnapshot* skinSnapshot;
+};
 
 class ShapeModule : public ParticleSystemModule
 {
@@ -46,6 +90,20 @@ public:
     void RebuildTriangleTable();
     void UnlinkFromMesh();
     void Reseed(const ParticleSystemSettings& settings);
+    // The system wakes after loading: the owner and its link into a source mesh's user list,
+    // the source resolved and its tables built, the generator seeded.
+    void ReseedOnAwake(ParticleSystem& system, ObjectUserLink& userLink, const ParticleSystemSettings& settings);
+    // The system the module belongs to and its link for a source mesh's user list.
+    void SetMeshSourceOwner(ParticleSystem& system, ObjectUserLink& userLink);
+    // The source's mesh and box found again, the owner linked to the mesh, the material index
+    // clamped to the mesh's submeshes, the tables rebuilt (main thread).
+    void ResolveMeshSource();
+    // The selected submeshes' colours from the source renderer's materials (main thread).
+    void UpdateSubmeshColors();
+    bool IsMeshShape() const { return type == kMeshAsset || type == kMeshRendererSource || type == kSkinnedMeshRendererSource; }
+    // Whether new particles are placed on the mesh this update.
+    bool IsMeshSourceReady() const { return meshSource.resolvedMesh != nullptr && meshSource.meshData != nullptr && !meshSource.triangleTable.empty(); }
+    const ShapeMeshSource& GetMeshSource() const { return meshSource; }
 
     // A parameter of the shape ("radius", "arc") and how each particle picks its value.
     struct MultiModeParameter
@@ -116,6 +174,9 @@ public:
     Vector3f resolvedMeshCenter;
     Vector3f resolvedMeshExtent;
     Xorshift128x4 random;
+
+private:
+    ShapeMeshSource meshSource;
 };
 
 // Its animatable properties.

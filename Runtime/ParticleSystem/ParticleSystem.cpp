@@ -82,7 +82,7 @@ void OnMeshDeletedMessage(void* receiver, int32_t, MessageData&)
 {
     ParticleSystem& system = *static_cast<ParticleSystem*>(receiver);
     system.SyncJob(false);
-    system.GetModules().shape.UnlinkFromMesh();
+    system.GetModules().shape.ForgetMesh();
 }
 } // namespace particlesystem_detail
 
@@ -98,6 +98,7 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
     m_Settings = NewRecord<ParticleSystemSettings>();
     m_Modules = NewRecord<ParticleModuleSet>();
     m_Storage = NewRecord<ParticleStorage>(m_Modules);
+    m_Modules->shape.SetMeshSourceOwner(*this, m_MeshUser);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -233,7 +234,7 @@ void ParticleSystem::AwakeAfterLoad(int32_t awakeMode)
         return;
     ParticleModuleSet& m = *m_Modules;
     m.initial.Reseed(*m_Settings);
-    m.shape.Reseed(*m_Settings);
+    m.shape.ReseedOnAwake(*this, m_MeshUser, *m_Settings);
     m.collision.Reseed(*m_Settings);
     m.lights.Reseed(*m_Settings);
     m.force.Reseed(*m_Settings);
@@ -253,7 +254,7 @@ void ParticleSystem::AwakeAfterLoad(int32_t awakeMode)
 void ParticleSystem::CleanupBeforeDestroy()
 {
     SyncJob(false);
-    m_Modules->shape.ForgetMesh();
+    m_Modules->shape.UnlinkFromMesh();
     m_Modules->lights.ReleaseNodes();
     if (ParticleSystemUpdater* updater = GetParticleSystemUpdater())
         updater->Remove(*this);

@@ -13,6 +13,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Threads/JobTypes.h"
 
 #include <cstddef>
@@ -193,6 +194,9 @@ private:
     // The last job of this system's sub-emitter tree: once it is done, no job of the tree
     // writes this system's particles any more.
     JobFence m_TreeFence;
+    // The shape module's entry in its source mesh's user list: the mesh's changes and its
+    // deletion reach this system.
+    ObjectUserLink m_MeshUser{ this };
 };
 
 // Registers ParticleSystem, ParticleSystemRenderer and the legacy particle classes (after Renderer).

@@ -276,6 +276,12 @@ bool ParseParticleProperty(SceneObjectDescription& object, const std::string& ke
         return ParseColor(value, object.particleColour);
     if (key == "burst")
         return ParseInt(value, object.particleBurst) && object.particleBurst >= 0;
+    if (key == "trail")
+        return (object.particleTrail = ParseColor(value, object.particleTrailColour));
+    if (key == "velocity")
+        return (object.particleVelocity = ParseFloats(value, object.particleVelocityValue, 3));
+    if (key == "render" && value == "none")
+        return (object.particleRenderNone = true);
     return false;
 }
 
@@ -2018,12 +2024,40 @@ bool BuildPlayerData(const ContentDescription& description, const std::string& f
                         modules.emission.SetBurstCount(1);
                         modules.emission.bursts[0] = EmissionModule::Burst{ 0.0f, uint32_t(object.particleBurst), uint32_t(object.particleBurst), 1u, 0.01f };
                     }
+                    if (object.particleVelocity)
+                    {
+                        modules.velocity.enabled = true;
+                        modules.velocity.x.Reset(kMinMaxCurveScalar, object.particleVelocityValue[0]);
+                        modules.velocity.y.Reset(kMinMaxCurveScalar, object.particleVelocityValue[1]);
+                        modules.velocity.z.Reset(kMinMaxCurveScalar, object.particleVelocityValue[2]);
+                        modules.velocity.inWorldSpace = false;
+                    }
+                    if (object.particleTrail)
+                    {
+                        // Points live as long as the particle and the width is the trail's own.
+                        TrailModule& trail = modules.trail;
+                        trail.enabled = true;
+                        trail.ratio = 1.0f;
+                        trail.lifetime.Reset(kMinMaxCurveScalar, 1.0f);
+                        trail.sizeAffectsWidth = false;
+                        trail.inheritParticleColor = false;
+                        trail.widthOverTrail.Reset(kMinMaxCurveScalar, kContentParticleTrailWidth);
+                        trail.colorOverLifetime.Reset(kMinMaxGradientSingleColor);
+                        trail.colorOverLifetime.maxColor = object.particleTrailColour;
+                    }
                 }
                 if (system != nullptr && system->GetRenderer() != nullptr)
                 {
-                    // The second material (trails) stays empty.
+                    // The second material draws the trails: empty unless the line asks for one.
                     system->GetRenderer()->SetMaterialCount(2);
                     system->GetRenderer()->SetMaterial(particleMaterial, 0);
+                    if (object.particleTrail)
+                        system->GetRenderer()->SetMaterial(particleMaterial, 1);
+                    if (object.particleRenderNone)
+                    {
+                        system->GetRenderer()->m_Settings.renderMode = kParticleRenderNone;
+                        system->GetRenderer()->SyncMirrors();
+                    }
                 }
                 components.push_back(system);
                 components.push_back(system != nullptr ? system->GetRenderer() : nullptr);

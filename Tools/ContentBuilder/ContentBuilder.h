@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+// The width of a particles line's trail (trail=).
+inline constexpr float kContentParticleTrailWidth = 0.1f;
+
 struct SceneObjectDescription
 {
     enum Kind
@@ -115,6 +118,14 @@ struct SceneObjectDescription
     float particleSize = 1.0f;
     ColorRGBA particleColour{ 1.0f, 1.0f, 1.0f, 1.0f };
     int32_t particleBurst = -1; // -1: no burst
+    // Particles: with trail=, a trail of kContentParticleTrailWidth behind each particle in that
+    // colour (the second renderer material the particles' material); with velocity=, a constant
+    // velocity over the lifetime (the system's space); with render=none, no particle drawn.
+    bool particleTrail = false;
+    ColorRGBA particleTrailColour{ 1.0f, 1.0f, 1.0f, 1.0f };
+    bool particleVelocity = false;
+    float particleVelocityValue[3] = { 0.0f, 0.0f, 0.0f };
+    bool particleRenderNone = false;
     // Flares: the quad's size; halos: their size; cameras: whether the camera draws flares (a
     // FlareLayer).
     float flareSize = 10.0f;

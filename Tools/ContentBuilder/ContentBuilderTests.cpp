@@ -617,15 +617,16 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Vector3f heldStart(3.0f, 2.0f, 6.0f), freeStart(3.0f, -2.0f, 6.0f);
     EXPECT_NEAR(Magnitude(held->GetGameObject().GetTransform().GetPosition() - heldStart), 0.0f, 0.01f);
     EXPECT_LT(freeCube->GetGameObject().GetTransform().GetPosition().y, -10.0f);
-    // The animated cube's Go trigger, set from the start, took its controller to Moved: 1.5
-    // along +x from where its mesh line put it.
+    // The animated cube's Go trigger, set from the start, took its controller to Moved (1.5
+    // along +x from where its mesh line put it); the click stage's Back trigger a second in took
+    // it back to Idle, where its mesh line put it.
     dynamic_array<Object*> animators(kMemTempAlloc);
     Object::FindObjectsOfType(::Animator::GetTypeStatic(), animators);
     ASSERT_EQ(animators.size(), 1u);
     const ::Animator& animator = *static_cast<::Animator*>(animators[0]);
     EXPECT_STREQ(animator.GetGameObject().GetName(), "Animated Cube");
     EXPECT_TRUE(animator.HasBoundPlayables());
-    EXPECT_NEAR(Magnitude(animator.GetGameObject().GetTransform().GetPosition() - Vector3f(2.9f, 3.2f, 3.0f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Magnitude(animator.GetGameObject().GetTransform().GetPosition() - Vector3f(1.4f, 3.2f, 3.0f)), 0.0f, 1e-4f);
     // The green cube is drawn where its resting centre projects; where it started only the
     // clear colour is left.
     dynamic_array<Object*> cameras(kMemTempAlloc);

@@ -2,6 +2,8 @@
 // plays on awake and runs with the frames, and emits its burst.
 #include "Runtime/ParticleSystem/ParticleStorage.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleModules/ParticleModuleSet.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemRuntimeState.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -70,5 +72,53 @@ TEST(HeadlessPlayerParticles, TheContentsSystemPlaysOnAwakeAndFollowsTheFrames)
         EXPECT_NEAR(world.z, 0.0f, 1e-5f);
         EXPECT_NEAR(storage.age[i], 100.0f * float(sparks->GetState().playbackTime) / 3.0f, 2.0f) << "a life of 3 s from the cycle's start";
     }
+    SetElapsedSecondsFunction(nullptr);
+}
+
+// The content's trail line: one particle moving at its velocity, drawn only as its trail (render
+// mode none, the trail's colour and width, the second material the particles' material).
+TEST(HeadlessPlayerParticles, TheContentsTrailSystemMovesItsParticleAndLaysItsTrail)
+{
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    headlessplayer::Bundle bundle;
+    std::string error;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(bundle.Build(&error)) << error;
+    }
+    LogCapture log;
+    SetElapsedSecondsFunction(&ParticleClock);
+    headlessplayer::Launch(bundle.Path());
+    ParticleSystem* spark = nullptr;
+    dynamic_array<Object*> systems(kMemTempAlloc);
+    Object::FindObjectsOfType(ParticleSystem::GetTypeStatic(), systems);
+    for (Object* object : systems)
+        if (std::string(static_cast<ParticleSystem*>(object)->GetGameObject().GetName()) == "Trail Spark")
+            spark = static_cast<ParticleSystem*>(object);
+    ASSERT_NE(spark, nullptr);
+    ParticleSystemRenderer* renderer = spark->GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->m_Settings.renderMode, kParticleRenderNone);
+    ASSERT_EQ(renderer->GetMaterialCount(), 2);
+    EXPECT_NE(renderer->GetMaterial(1), 0);
+    EXPECT_EQ(renderer->GetMaterial(1), renderer->GetMaterial(0));
+    const TrailModule& trail = spark->GetModules().trail;
+    EXPECT_TRUE(trail.enabled);
+    EXPECT_FALSE(trail.inheritParticleColor);
+    EXPECT_FALSE(trail.sizeAffectsWidth);
+    EXPECT_FLOAT_EQ(trail.widthOverTrail.GetScalar(), 0.1f);
+    EXPECT_EQ(ToColor32(trail.colorOverLifetime.maxColor), Color32(255, 0, 128, 255));
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        s_ParticleClock += 1.0 / 60.0;
+        headlessplayer::Frame();
+    }
+    spark->SyncJob(true);
+    const ParticleStorage& storage = spark->GetStorage();
+    ASSERT_EQ(storage.GetCount(), 1u);
+    const float moved = storage.position[0][0];
+    EXPECT_NEAR(moved, 0.3f * float(spark->GetState().playbackTime), 0.02f) << "0.3 a second along +x from the system";
+    EXPECT_EQ(storage.position[1][0], 0.0f);
+    EXPECT_GT(trail.trailVertexCount, 0u) << "points laid behind it";
     SetElapsedSecondsFunction(nullptr);
 }

@@ -341,7 +341,7 @@ std::vector<float> ReadFloatWav(const std::string& path, uint32_t& rate, uint16_
 
 // The content's camera plays a looping 440 Hz tone of amplitude 0.5 at volume 0.5 through the
 // mixer group "Tone" at -6.02 dB: the kit's WAV output hears a sine of RMS 0.125 / sqrt(2) with 88
-// zero crossings in every 0.1 s.
+// zero crossings in every 0.1 s, but for the click stage's one-shot a second in.
 TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
 {
     const Paths paths;
@@ -372,8 +372,12 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
     while (last > first && samples[(last - 1) * 2] == 0.0f)
         --last;
     const size_t window = rate / 10;
-    size_t windows = 0;
-    // The player's shutdown may cut the tone: the window it falls in stays out as well.
+    size_t windows = 0, clickWindows = 0;
+    std::ostringstream clickTimes;
+    // The player's shutdown may cut the tone: the window it falls in stays out as well. The click
+    // stage's one-shot (the 1200 Hz click a second into the scene) adds crossings and energy to
+    // the windows it sounds in: those are left out of the tone's check, and none may come before
+    // the click's second.
     for (size_t start = first + window; start + 2 * window <= last; start += window)
     {
         double energy = 0.0;
@@ -385,12 +389,25 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
             if (i > start && (samples[(i - 1) * 2] < 0.0f) != (left < 0.0f))
                 ++crossings;
         }
-        SCOPED_TRACE(testing::Message() << "window at " << static_cast<double>(start) / rate << " s");
-        EXPECT_NEAR(0.125 / std::sqrt(2.0), std::sqrt(energy / static_cast<double>(window)), 0.006);
+        const double at = static_cast<double>(start - first) / rate;
+        SCOPED_TRACE(testing::Message() << "window at " << at << " s of the scene");
+        const double rms = std::sqrt(energy / static_cast<double>(window));
+        if (crossings > 88 + 5 || rms > 0.125 / std::sqrt(2.0) + 0.006)
+        {
+            // The window ends after the click's second (a frame's lateness allowed); the scene's
+            // clock may start a little after the tone (the level's load), never before it.
+            EXPECT_GT(at + 0.1, 1.0 - 0.05) << "a click before the click stage's time";
+            clickTimes << " " << at;
+            ++clickWindows;
+            continue;
+        }
+        EXPECT_NEAR(0.125 / std::sqrt(2.0), rms, 0.006);
         EXPECT_NEAR(88, crossings, 2);
         ++windows;
     }
     EXPECT_GE(windows, 3u) << run.output;
+    EXPECT_GE(clickWindows, 1u) << "the click stage's one-shot is heard" << run.output;
+    EXPECT_LE(clickWindows, 2u) << "a click of 0.08 s sounds in two windows at most; click windows at" << clickTimes.str() << " s";
 }
 
 namespace playerprogramtests

@@ -26,6 +26,7 @@
 
 struct AnimatorSkinRequest;
 struct SkinJob;
+struct SkinSnapshot;
 namespace Orvex
 {
 class Cloth;
@@ -121,6 +122,10 @@ public:
     GPUSkinPoseBuffer* GetPoseBuffer() const { return m_PoseBuffer; }
     // Waits for and ends the pending CPU write into the current output.
     void EndPendingSkinWrite();
+    // The current pose as one record for readers that skin a few of the mesh's vertices
+    // elsewhere, the bone matrices taking them into the space of worldToLocal; null without a
+    // mesh. Freed with DestroySkinSnapshot (Runtime/Meshes/Renderers/SkinSnapshot.h).
+    SkinSnapshot* CreateSkinSnapshot(const Matrix4x4f& worldToLocal);
 
     // ---- Animator binding
     // No bones of its own and a mesh with bind poses: the matrices come from an animator.
