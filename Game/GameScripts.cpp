@@ -162,7 +162,7 @@ void RegisterGameScriptClasses()
     Game::RegisterScreenshotGalleryClasses();
     Game::RegisterRecordBoardClasses();
     Game::RegisterHistoryListClasses();
-    Game::RegisterCodeMenuClass();
+    Game::RegisterPickerBoxClass();
     Game::RegisterOptionMenuDemoClass();
     Game::RegisterHomeClasses();
     Game::RegisterSignInPanelClasses();

@@ -3,6 +3,7 @@
 #include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/ControlsScene.h"
 #include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Helpers/PrefabInstancePool.h"
 #include "Game/Helpers/SmallHelpers.h"
@@ -25,5 +26,6 @@ void RegisterHelperClasses()
     ChipStackFlightClass();
     RegisterMotionBehaviourClasses();
     RegisterAccountNoticeViewClass();
+    ControlsSceneClass();
 }
 } // namespace Game

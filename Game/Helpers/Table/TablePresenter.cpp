@@ -8,6 +8,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
@@ -346,6 +347,8 @@ void TablePresenter::ResetTable()
     }
     ShowBestHand(-999, {});
     topUpOffered = false;
+    // The table's texts, fresh for the hand names and notices the new table shows.
+    ResourceUtil::LoadLocalization();
 }
 
 void TablePresenter::SelectSeat(int32_t seat)

@@ -18,6 +18,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
@@ -505,5 +506,17 @@ TEST(TablePresenter, AFoldOffersTheTopUpOnceAHandAndNotAtTheMaximum)
         f.presenter->OfferTopUpIfShort();
         EXPECT_TRUE(f.presenter->topUpOffered);
     }
+}
+
+TEST(TablePresenter, TheResetEventShowsTheLoadingOverlayEndsTheTopUpOfferAndReloadsTheTexts)
+{
+    PresenterFixture f;
+    f.presenter->topUpOffered = true;
+    LogCapture log;
+    f.Raise(lit::kTableEventReset);
+    EXPECT_TRUE(f.screen.ui->IsLoadingShown());
+    EXPECT_FALSE(f.presenter->topUpOffered);
+    EXPECT_TRUE(log.Contains(GameLiterals::Rooms::kLoadLocalizationLine)) << "the texts are loaded again";
+    EXPECT_TRUE(f.Commands().empty());
 }
 } // namespace tablepresentertests
