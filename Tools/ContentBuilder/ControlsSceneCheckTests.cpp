@@ -78,13 +78,10 @@ TEST(HeadlessPlayerControlsScene, ThePickerShowsItsButtonAndOpensItsRowsBelow)
     const imagecheck::Image closed = headlessplayer::LastFrameImage();
     // The button: 180 x 40 about (0, 100); its left part (the arrow sits at its right end).
     for (const float x : { -80.0f, -40.0f, 0.0f, 40.0f })
-        for (const float y : { 85.0f, 100.0f, 115.0f })
+        for (const float y : { 84.0f, 116.0f }) // above and below the caption
         {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             const uint8_t* pixel = check::At(closed, x, y);
-            // The caption's glyphs are black over the button: a point on one is not the colour.
-            if (pixel[0] + pixel[1] + pixel[2] < 60)
-                continue;
             EXPECT_TRUE(check::Near(pixel, colour)) << "the button shows " << check::Describe(pixel);
         }
     const uint8_t* belowClosed = check::At(closed, -60.0f, 40.0f);
