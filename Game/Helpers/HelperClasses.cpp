@@ -11,6 +11,7 @@
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Helpers/WebLoginPanel.h"
+#include "Game/Rooms/RoomSceneComponents.h"
 
 namespace Game
 {
@@ -27,5 +28,6 @@ void RegisterHelperClasses()
     RegisterMotionBehaviourClasses();
     RegisterAccountNoticeViewClass();
     ControlsSceneClass();
+    RegisterRoomSceneComponentClasses();
 }
 } // namespace Game

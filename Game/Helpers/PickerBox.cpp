@@ -390,6 +390,7 @@ void PickerBox::OnDestroy()
     for (const auto& item : m_Items)
         if (item)
             item->OnUpdate = nullptr;
+    RowObjects.clear(); // the rows' behaviours hold the control
     if (IsAlive(Overlay.Get()))
         api::Object::Destroy(Overlay.Get());
 }

@@ -2746,3 +2746,12 @@ inline constexpr const char kControlsPickerName[] = "Picker";
 inline constexpr const char* const kControlsPickerItems[] = { "Hold'em", "Omaha", "Short deck", "Three card", "Banker", "Five card" };
 } // namespace ControlsSceneTexts
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The room screens' small scene components: the particle check's coroutine name.
+namespace RoomSceneComponents
+{
+inline constexpr const char kAutoDestroyRoutine[] = "CheckIfAlive";
+} // namespace RoomSceneComponents
+} // namespace GameLiterals
