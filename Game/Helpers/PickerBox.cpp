@@ -735,7 +735,7 @@ void PickerBox::TogglePanel(bool directClick)
 
 void PickerBox::CheckScreenSize()
 {
-    const api::Vector2 screen(float(api::Screen::get_width()), float(api::Screen::get_height()));
+    const api::Vector2 screen{ float(api::Screen::get_width()), float(api::Screen::get_height()) };
     const float dx = screen.x - LastScreenSize.x, dy = screen.y - LastScreenSize.y;
     if (dx * dx + dy * dy < 0.00001f * 0.00001f)
         return;
