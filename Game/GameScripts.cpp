@@ -171,7 +171,7 @@ void RegisterGameScriptClasses()
     Game::RegisterScreenshotGalleryClasses();
     Game::RegisterRecordBoardClasses();
     Game::RegisterHistoryListClasses();
-    Game::RegisterCodeMenuClass();
+    Game::RegisterPickerBoxClass();
     Game::RegisterOptionMenuDemoClass();
     Game::RegisterHomeClasses();
     Game::RegisterSignInPanelClasses();

@@ -3,6 +3,7 @@
 #include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/ControlsScene.h"
 #include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Helpers/PrefabInstancePool.h"
 #include "Game/Helpers/SmallHelpers.h"
@@ -10,6 +11,7 @@
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Helpers/WebLoginPanel.h"
+#include "Game/Rooms/RoomSceneComponents.h"
 
 namespace Game
 {
@@ -25,5 +27,7 @@ void RegisterHelperClasses()
     ChipStackFlightClass();
     RegisterMotionBehaviourClasses();
     RegisterAccountNoticeViewClass();
+    ControlsSceneClass();
+    RegisterRoomSceneComponentClasses();
 }
 } // namespace Game

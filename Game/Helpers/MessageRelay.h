@@ -2,7 +2,8 @@
 // its message event, and the kind of input the texts come from (kPasswordInputKind: a password,
 // which no handler may write anywhere). Handlers may be added from any thread; they run on the
 // thread that relays. TextInputOverlay: a named panel shown or hidden by the texts of scene
-// messages, and the overlay's own close. Main thread.
+// messages, and the overlay's own close; OptionRecord, a plain record of three option texts.
+// Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +56,15 @@ struct TextInputOverlay : OrvexEngine::MonoBehaviour
     // "true" hides the panel, "false" shows it (any letter case, blanks around ignored).
     static void SetPanelHidden(const std::string& flagText);
     static void ShowText(const std::string& text);
+};
+
+// The record of one option of a reply a download flow reads: the first three comma-separated
+// fields of one of its lines (name, then second, then third); none is set until the flow sets it.
+struct OptionRecord
+{
+    std::optional<std::string> optionName;
+    std::optional<std::string> optionThird;
+    std::optional<std::string> optionSecond;
 };
 
 ScriptClass* MessageRelayClass();

@@ -1,6 +1,7 @@
 #include "Game/Helpers/PrefabInstancePool.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -15,6 +16,20 @@ namespace Game
 namespace prefabinstancepool
 {
 namespace api = OrvexEngine;
+
+// A copy waits in the pool: its flags say so (set), and a light fade must not destroy it when
+// its fade ends, as the pool hands it out again.
+void PrepareCopy(api::GameObject* copy)
+{
+    ScriptRef<ScriptArray> flags = copy->GetComponentsInChildren<ResettableFlag>(true);
+    for (uint32_t i = 0; flags && i < ScriptArrayLength(flags.Get()); ++i)
+        if (auto* flag = static_cast<ResettableFlag*>(flags->At<ScriptObject*>(i)))
+            flag->Flag = true;
+    ScriptRef<ScriptArray> fades = copy->GetComponentsInChildren<LightFade>(true);
+    for (uint32_t i = 0; fades && i < ScriptArrayLength(fades.Get()); ++i)
+        if (auto* fade = static_cast<LightFade*>(fades->At<ScriptObject*>(i)))
+            fade->DestroyWhenDone = false;
+}
 
 ScriptRef<PrefabInstancePool>& Registered()
 {
@@ -87,6 +102,7 @@ void PrefabInstancePool::Preload(OrvexEngine::GameObject* prefab, int32_t count)
         if (!copy)
             RaiseNullReferenceError();
         copy->SetActive(false);
+        prefabinstancepool::PrepareCopy(copy.Get());
         if (pool.hideInstances)
             copy->set_hideFlags(1);
         pool.pools[id].push_back(copy);

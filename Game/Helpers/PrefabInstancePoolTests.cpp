@@ -1,7 +1,9 @@
 // The prefab pool: copies handed out in turn, inactive unless asked, preloading twice adds to
-// one list, a prefab never preloaded logs and gives nothing, unloading destroys the copies.
+// one list, a prefab never preloaded logs and gives nothing, unloading destroys the copies, and
+// each copy's flags and light fades set for waiting in the pool.
 #include "Game/Helpers/PrefabInstancePool.h"
 
+#include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -43,5 +45,36 @@ TEST(PrefabInstancePool, APrefabNeverPreloadedLogsAndGivesNothing)
     Game::PrefabInstancePool::Unload(prefab.Get());
     EXPECT_EQ(logs.Count(GameLiterals::PrefabPool::kPoolMissingPrefix), 1u);
     EXPECT_EQ(logs.Count(GameLiterals::PrefabPool::kPoolUnloadMissingPrefix), 1u);
+}
+
+TEST(PrefabInstancePool, EachCopyHasItsFlagsSetAndItsFadesKeepTheCopy)
+{
+    gametest::GameScope scope;
+    scope.AddScript<Game::PrefabInstancePool>(gametest::GameClass("PrefabInstancePool"));
+    ScriptRef<OrvexEngine::GameObject> prefab = scope.MakeObject("Flash");
+    ScriptRef<OrvexEngine::GameObject> child = scope.MakeObject("Glow");
+    child->get_transform()->SetParent(prefab->get_transform().Get(), false);
+    child->SetActive(false); // inactive parts are prepared too
+    prefab->SetActive(false); // the fades never wake (they would want a light)
+    prefab->AddComponent<Game::ResettableFlag>();
+    child->AddComponent<Game::ResettableFlag>();
+    prefab->AddComponent<Game::LightFade>()->DestroyWhenDone = true;
+    child->AddComponent<Game::LightFade>()->DestroyWhenDone = true;
+    Game::PrefabInstancePool::Preload(prefab.Get(), 1);
+    OrvexEngine::GameObject* copy = Game::PrefabInstancePool::Take(prefab.Get(), false);
+    ASSERT_NE(copy, nullptr);
+    ScriptRef<ScriptArray> flags = copy->GetComponentsInChildren<Game::ResettableFlag>(true);
+    ScriptRef<ScriptArray> fades = copy->GetComponentsInChildren<Game::LightFade>(true);
+    ASSERT_EQ(ScriptArrayLength(flags.Get()), 2u);
+    ASSERT_EQ(ScriptArrayLength(fades.Get()), 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(static_cast<Game::ResettableFlag*>(flags->At<ScriptObject*>(i))->Flag);
+        EXPECT_FALSE(static_cast<Game::LightFade*>(fades->At<ScriptObject*>(i))->DestroyWhenDone);
+    }
+    EXPECT_FALSE(prefab->GetComponent<Game::ResettableFlag>()->Flag) << "the prefab itself is left alone";
+    EXPECT_TRUE(prefab->GetComponent<Game::LightFade>()->DestroyWhenDone);
+    Game::PrefabInstancePool::Unload(prefab.Get());
 }
 } // namespace prefabinstancepooltests

@@ -2893,3 +2893,50 @@ inline constexpr const char kEvtSuffixSubmit[] = "Chat";
 inline constexpr const char kEvtSendSticker[] = "threecard.sendSticker";
 } // namespace TablePeriphery
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The picker box's part names, the three paths whose presence means the parts were built before,
+// its arrow glyph and row names, the refusal of an unknown item kind and the built-in font.
+namespace PickerBoxTexts
+{
+inline constexpr const char kPickerButtonGroupName[] = "ButtonGroup";
+inline constexpr const char kPickerMainButtonName[] = "MainButton";
+inline constexpr const char kPickerArrowName[] = "Arrow";
+inline constexpr const char kPickerImageName[] = "Image";
+inline constexpr const char kPickerTextName[] = "Text";
+inline constexpr const char kPickerOverlayName[] = "PickerOverlay";
+inline constexpr const char kPickerScrollPanelName[] = "ScrollPanel";
+inline constexpr const char kPickerItemsName[] = "Items";
+inline constexpr const char kPickerScrollbarName[] = "Scrollbar";
+inline constexpr const char kPickerSlidingAreaName[] = "SlidingArea";
+inline constexpr const char kPickerHandleName[] = "Handle";
+inline constexpr const char kPickerArrowText[] = "\xE2\x96\xBC";
+inline constexpr const char kPickerItemNamePrefix[] = "Item";
+inline constexpr const char kPickerBadItemMessage[] = "Picker items must be texts, sprites or picker items.";
+inline constexpr const char kBuiltinFontName[] = "Arial.ttf";
+inline constexpr const char kPickerCheckPathA[] = "ButtonGroup/MainButton/Image";
+inline constexpr const char kPickerCheckPathB[] = "ButtonGroup/MainButton/Text";
+inline constexpr const char kPickerCheckPathC[] = "ButtonGroup/Arrow";
+} // namespace PickerBoxTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The controls scene: its canvas, the picker's node and the picker's item captions.
+namespace ControlsSceneTexts
+{
+inline constexpr const char kControlsCanvasName[] = "Controls Canvas";
+inline constexpr const char kControlsPickerName[] = "Picker";
+inline constexpr const char* const kControlsPickerItems[] = { "Hold'em", "Omaha", "Short deck", "Three card", "Banker", "Five card" };
+} // namespace ControlsSceneTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The room screens' small scene components: the particle check's coroutine name.
+namespace RoomSceneComponents
+{
+inline constexpr const char kAutoDestroyRoutine[] = "CheckIfAlive";
+} // namespace RoomSceneComponents
+} // namespace GameLiterals

@@ -8,6 +8,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
@@ -18,6 +19,7 @@
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableNetView.h"
 #include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/ChipStack.h"
@@ -344,8 +346,12 @@ void TablePresenter::ResetTable()
         view->SetAllAutoRebuyToggles(false);
         view->HideAmountChoices();
     }
+    if (IsAlive(streamPanel.Get()))
+        streamPanel->Close();
     ShowBestHand(-999, {});
     topUpOffered = false;
+    // The table's texts, fresh for the hand names and notices the new table shows.
+    ResourceUtil::LoadLocalization();
 }
 
 void TablePresenter::SelectSeat(int32_t seat)
@@ -383,6 +389,8 @@ void TablePresenter::OpenStream()
     namespace lit = GameLiterals::TablePresenterTexts;
     const std::string address = FormatComposite(lit::kStreamAddressFormat, { streamBase, Localization::GetLanguageCode(), lit::kStreamAddressSuffix });
     streamAddress = address;
+    if (IsAlive(streamPanel.Get()))
+        streamPanel->ShowAddress(address);
 }
 
 // ---- Flags and flows --------------------------------------------------------------------------
@@ -1332,6 +1340,8 @@ ScriptClass* TablePresenterClass()
     AddMessageReceiverMembers<TablePresenter, &TablePresenter::ReceiveMessage>(klass);
     ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&TablePresenter::context));
     ScriptAddField(klass, "cardDealer", ScriptTypeOf(CardDealerClass()), kScriptFieldPublic, ScriptFieldOffset(&TablePresenter::cardDealer));
+    ScriptAddField(klass, "streamPanel", ScriptTypeOf(OrvexEngine::ScriptClassOf<WebPagePanel>()), kScriptFieldPublic,
+                   ScriptFieldOffset(&TablePresenter::streamPanel));
     ScriptAddVoidMethod<TablePresenter, &TablePresenter::StartSeatedSidePanelSequence>(klass, GameLiterals::TablePresenterTexts::kHandEndMethodName);
     return klass;
 }

@@ -22,6 +22,7 @@ struct PlayerSeatView;
 struct SitInRequest;
 struct TableNetView;
 struct TableView;
+struct WebPagePanel;
 
 using CardList = std::vector<ScriptRef<CardEntry>>;
 
@@ -53,6 +54,7 @@ struct TablePresenter : MessageReceiver
     std::vector<int32_t> highlightedSeats;  // seats whose winning cards are marked
     bool seatButtonsShown = false;          // the sit-here markers are offered
     std::string streamAddress;              // the live stream last asked for
+    ScriptRef<WebPagePanel> streamPanel;    // shows the stream; set in the scene
 
     // The configured base address of the table's live stream.
     static inline std::string streamBase;

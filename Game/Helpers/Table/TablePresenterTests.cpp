@@ -13,11 +13,14 @@
 #include "Game/Table/Screens/TableView.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Testing/HttpFixture.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
@@ -505,5 +508,37 @@ TEST(TablePresenter, AFoldOffersTheTopUpOnceAHandAndNotAtTheMaximum)
         f.presenter->OfferTopUpIfShort();
         EXPECT_TRUE(f.presenter->topUpOffered);
     }
+}
+
+TEST(TablePresenter, TheResetEventShowsTheLoadingOverlayEndsTheTopUpOfferAndReloadsTheTexts)
+{
+    PresenterFixture f;
+    f.presenter->topUpOffered = true;
+    LogCapture log;
+    f.Raise(lit::kTableEventReset);
+    EXPECT_TRUE(f.screen.ui->IsLoadingShown());
+    EXPECT_FALSE(f.presenter->topUpOffered);
+    EXPECT_TRUE(log.Contains(GameLiterals::Rooms::kLoadLocalizationLine)) << "the texts are loaded again";
+    EXPECT_TRUE(f.Commands().empty());
+}
+
+TEST(TablePresenter, TheStreamOpensOnTheStreamPanelAndTheResetClosesIt)
+{
+    PresenterFixture f;
+    const std::string previousBase = Game::TablePresenter::streamBase;
+    Game::TablePresenter::streamBase = "http://127.0.0.1:" + std::to_string(testing_http::ClosedPort()) + "/";
+    auto* panel = f.screen.scope.AddScript<Game::WebPagePanel>(gametest::GameClass("WebPagePanel"), false);
+    f.presenter->streamPanel = ScriptRef<Game::WebPagePanel>(panel);
+    f.Raise(lit::kTableEventOpenStream);
+    EXPECT_EQ(gametest::Utf8(panel->pageAddress.Get()), f.presenter->streamAddress);
+    EXPECT_EQ(f.presenter->streamAddress.substr(0, Game::TablePresenter::streamBase.size()), Game::TablePresenter::streamBase);
+    EXPECT_TRUE(panel->showWhenLoaded) << "the panel shows the stream once it has loaded";
+    f.Raise(lit::kTableEventReset);
+    EXPECT_FALSE(panel->showWhenLoaded) << "the reset closes the stream panel";
+    webview::WaitForWebViewLoads();
+    webview::DeliverWebViewEvents();
+    EXPECT_FALSE(panel->view->IsShown());
+    Game::TablePresenter::streamBase = previousBase;
+    EXPECT_TRUE(f.Commands().empty());
 }
 } // namespace tablepresentertests

@@ -10,6 +10,7 @@
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 namespace Game
 {
@@ -27,7 +28,7 @@ void OptionMenuDemo::RandomBackground()
     camera->set_backgroundColor(api::Color(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f));
 }
 
-void OptionMenuDemo::ApplyOption(int32_t option, CodeMenuEntry& first, CodeMenuEntry& second, CodeMenuEntry& third)
+void OptionMenuDemo::ApplyOption(int32_t option, PickerItem& first, PickerItem& second, PickerItem& third)
 {
     struct Option
     {
@@ -44,12 +45,12 @@ void OptionMenuDemo::ApplyOption(int32_t option, CodeMenuEntry& first, CodeMenuE
         RaiseInvalidCastError(lit::kNotARectTransform);
     rect->SetInsetAndSizeFromParentEdge(api::RectTransform::Edge(0), 0.0f, o.leftSize);
     rect->SetInsetAndSizeFromParentEdge(api::RectTransform::Edge(1), 0.0f, o.rightSize);
-    menu->Rebuild();
-    CodeMenuEntry* entries[3] = { &first, &second, &third };
+    menu->UpdateLayout();
+    PickerItem* entries[3] = { &first, &second, &third };
     for (int i = 0; i < 3; ++i)
     {
-        entries[i]->SetLabel(lit::kOptionMenuLabels[o.labels[i] - 1]);
-        entries[i]->SetFlag(i == o.selected);
+        entries[i]->set_Caption(lit::kOptionMenuLabels[o.labels[i] - 1]);
+        entries[i]->set_IsDisabled(i == o.selected);
     }
 }
 
@@ -57,22 +58,22 @@ void OptionMenuDemo::Start()
 {
     if (!IsAlive(menu.Get()))
         RaiseNullReferenceError();
-    auto first = CodeMenuEntry::Create(lit::kOptionMenuLabels[0]);
-    auto second = CodeMenuEntry::Create(lit::kOptionMenuLabels[1], secondEntryLink.Get(), true);
-    auto third = CodeMenuEntry::Create(lit::kOptionMenuLabels[2]);
+    auto first = PickerItem::Create(lit::kOptionMenuLabels[0]);
+    auto second = PickerItem::Create(lit::kOptionMenuLabels[1], secondEntryLink.Get(), true);
+    auto third = PickerItem::Create(lit::kOptionMenuLabels[2]);
     ScriptRef<OptionMenuDemo> self(this);
     // Each option captures the three entries and the demo.
     for (int32_t option = 1; option <= 3; ++option)
     {
-        const std::shared_ptr<CodeMenuEntry> owner = option == 1 ? first : option == 2 ? second : third;
-        owner->clicked.push_back([self, option, first, second, third] {
+        const std::shared_ptr<PickerItem> owner = option == 1 ? first : option == 2 ? second : third;
+        owner->OnSelect.push_back([self, option, first, second, third] {
             if (IsAlive(self.Get()))
                 self->ApplyOption(option, *first, *second, *third);
         });
     }
-    menu->SetEntries({ first, second, third });
-    menu->Select(1);
-    menu->events.push_back([](CodeMenu&) { RandomBackground(); });
+    menu->set_Items({ first, second, third });
+    menu->set_SelectedIndex(1);
+    menu->SelectionChanged.push_back([](int32_t) { RandomBackground(); });
 }
 
 void RegisterOptionMenuDemoClass()
@@ -81,8 +82,8 @@ void RegisterOptionMenuDemoClass()
     if (ScriptClassFromName(image, "", "OptionMenuDemo") != nullptr)
         return;
     ScriptClass* demo = api::RegisterScriptClassOf<OptionMenuDemo>(image, "", "OptionMenuDemo", api::ScriptClassOf<api::MonoBehaviour>());
-    ScriptAddField(demo, "menu", ScriptTypeOf(api::ScriptClassOf<CodeMenu>()), kScriptFieldPublic, ScriptFieldOffset(&OptionMenuDemo::menu));
-    ScriptAddField(demo, "secondEntryLink", ScriptTypeOf(api::ScriptClassOf<api::Object>()), kScriptFieldPublic,
+    ScriptAddField(demo, "menu", ScriptTypeOf(api::ScriptClassOf<PickerBox>()), kScriptFieldPublic, ScriptFieldOffset(&OptionMenuDemo::menu));
+    ScriptAddField(demo, "secondEntryLink", ScriptTypeOf(api::ScriptClassOf<api::Sprite>()), kScriptFieldPublic,
                    ScriptFieldOffset(&OptionMenuDemo::secondEntryLink));
     ScriptAddVoidMethod<OptionMenuDemo, &OptionMenuDemo::Start>(demo, "Start");
     api::AddScriptMethod<&OptionMenuDemo::RandomBackground>(demo, "RandomBackground");

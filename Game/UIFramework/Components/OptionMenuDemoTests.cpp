@@ -1,5 +1,6 @@
-// The option menu demo over the code menu: its three entries and their selection, each option's
-// sizing, labels and flags, and the random background each menu event gives the main camera.
+// The option menu demo over the picker box: its three items and their selection, each option's
+// sizing, captions and disabled flags, and the random background a changed selection gives the
+// main camera.
 #include "Game/UIFramework/Components/OptionMenuDemo.h"
 
 #include "Game/Literals/GameLiterals.h"
@@ -8,6 +9,9 @@
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/Rendering/Texture.h"
+
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,7 @@ namespace optionmenudemotests
 {
 using namespace Game;
 namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::UIFramework;
 
 // The draws the test hands out, and the ranges asked for.
@@ -45,7 +50,7 @@ struct MenuDemoFixture
     componenttest::ComponentScope scope;
     ScriptRef<api::GameObject> parent = scope.MakeRectObject("Parent");
     ScriptRef<api::GameObject> menuObject = scope.MakeRectObject("Menu", parent.Get());
-    ScriptRef<CodeMenu> menu = componenttest::ComponentScope::AddGameComponent<CodeMenu>(menuObject.Get(), "CodeMenu");
+    ScriptRef<PickerBox> menu = componenttest::ComponentScope::AddGameComponent<PickerBox>(menuObject.Get(), "PickerBox");
     ScriptRef<api::GameObject> demoObject = scope.MakeRectObject("Demo");
     ScriptRef<OptionMenuDemo> demo = componenttest::ComponentScope::AddGameComponent<OptionMenuDemo>(demoObject.Get(), "OptionMenuDemo");
 
@@ -53,10 +58,10 @@ struct MenuDemoFixture
     {
         static_cast<api::RectTransform*>(parent->get_transform().Get())->set_sizeDelta(api::Vector2(400, 300));
         demo->menu = menu;
-        demo->secondEntryLink = ScriptRef<api::Object>(parent.Get());
+        demo->secondEntryLink = api::Sprite::Create(api::Texture2D::New(4, 4).Get(), api::Rect(0, 0, 4, 4), api::Vector2(0.5f, 0.5f), 100.0f);
     }
-    std::string Label(size_t i) const { return menu->entries[i]->label; }
-    bool Flag(size_t i) const { return menu->entries[i]->flag; }
+    std::string Label(size_t i) const { return menu->get_Items()[i]->Caption; }
+    bool Flag(size_t i) const { return menu->get_Items()[i]->IsDisabled; }
 };
 } // namespace optionmenudemotests
 
@@ -66,19 +71,18 @@ TEST(OptionMenuDemo, StartMakesThreeEntriesWithTheSecondSelected)
 {
     MenuDemoFixture f;
     f.demo->Start();
-    ASSERT_EQ(f.menu->entries.size(), 3u);
+    ASSERT_EQ(f.menu->get_Items().size(), 3u);
     EXPECT_EQ(f.Label(0), lit::kOptionMenuLabels[0]);
     EXPECT_EQ(f.Label(2), lit::kOptionMenuLabels[2]);
-    EXPECT_EQ(f.menu->entries[1]->link.Get(), static_cast<api::Object*>(f.parent.Get()));
+    EXPECT_EQ(f.menu->get_Items()[1]->Image.Get(), f.demo->secondEntryLink.Get());
     EXPECT_TRUE(f.Flag(1));
     EXPECT_FALSE(f.Flag(0));
-    EXPECT_EQ(f.menu->selectedIndex, 1);
-    EXPECT_EQ(f.menu->events.size(), 1u) << "the background callback comes after the first selection";
+    EXPECT_EQ(f.menu->get_SelectedIndex(), 1);
+    EXPECT_EQ(f.menu->SelectionChanged.size(), 1u) << "the background callback comes after the first selection";
     // Selecting: negative, out of range and unchanged indexes change nothing.
-    const int32_t refreshes = f.menu->refreshes;
     for (int32_t index : { -1, 3, 1 })
-        f.menu->Select(index);
-    EXPECT_EQ(f.menu->refreshes, refreshes);
+        f.menu->set_SelectedIndex(index);
+    EXPECT_EQ(f.menu->get_SelectedIndex(), 1);
 }
 
 TEST(OptionMenuDemo, EachOptionSizesTheMenuAndRelabelsTheEntries)
@@ -95,12 +99,10 @@ TEST(OptionMenuDemo, EachOptionSizesTheMenuAndRelabelsTheEntries)
         SCOPED_TRACE(c.entry);
         MenuDemoFixture f;
         f.demo->Start();
-        int changes = 0;
-        for (const auto& entry : f.menu->entries)
-            entry->changed = [&](CodeMenuEntry&) { ++changes; };
-        f.menu->entries[c.entry]->Click();
-        EXPECT_EQ(f.menu->rebuilds, 1);
-        EXPECT_EQ(changes, 6) << "a label and a flag per entry";
+        f.menu->get_Items()[c.entry]->RunOnSelect();
+        EXPECT_EQ(f.menu->get_ButtonGroupRect()->get_sizeDelta().x, c.right) << "re-fitted to the new size";
+        // The second item stays selected: its new caption reached the main button.
+        EXPECT_EQ(gametest::Utf8(f.menu->get_MainTextRect()->GetComponent<ui::Text>()->get_text().Get()), lit::kOptionMenuLabels[c.labels[1] - 1]);
         for (size_t i = 0; i < 3; ++i)
         {
             EXPECT_EQ(f.Label(i), lit::kOptionMenuLabels[c.labels[i] - 1]) << i;
@@ -129,7 +131,7 @@ TEST(OptionMenuDemo, AMenuEventGivesTheMainCameraAnOpaqueRandomBackground)
     RandomRangeSlot::s_Function.store(nullptr);
     MenuDemoDraws::next = { 255, 51, 0 };
     MenuDemoDraws::asked.clear();
-    f.menu->Select(2);
+    f.menu->OnItemClicked(2);
     RegisterInternalCall("OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)", real);
     RandomRangeSlot::s_Function.store(nullptr);
     RegisterInternalCall("OrvexEngine.Camera::get_main()", realMain);

@@ -48,6 +48,7 @@ int32_t InsetOf(const ScriptRef<api::UI::InputField>& input)
 void WebPagePanel::Construct()
 {
     loaded = false;
+    showWhenLoaded = false;
     fade = true;
     edge = 0;
     pageAddress = ScriptStringNew(lit::kWebPageAddress);
@@ -101,6 +102,23 @@ void WebPagePanel::Show()
     view->ShowToolbar(true);
 }
 
+void WebPagePanel::ShowAddress(const std::string& address)
+{
+    pageAddress = ScriptStringNew(address.c_str());
+    loaded = false;
+    showWhenLoaded = true;
+    if (!api::Object::op_Implicit(view.Get()))
+        view = ScriptRef<webviewplugin::WebViewObject>(CreateView());
+    view->Load(address);
+}
+
+void WebPagePanel::Close()
+{
+    showWhenLoaded = false;
+    if (api::Object::op_Implicit(view.Get()) && view->IsShown())
+        OnCloseRequest();
+}
+
 void WebPagePanel::ApplyInsets()
 {
     webviewplugin::Insets insets;
@@ -116,6 +134,11 @@ void WebPagePanel::OnLoadComplete(bool success, const std::string& error)
     if (success)
     {
         loaded = true;
+        if (showWhenLoaded)
+        {
+            showWhenLoaded = false;
+            Show();
+        }
         return;
     }
     api::Debug::LogError(ScriptStringNew((std::string(lit::kWebPageLoadFailedLine) + error).c_str()).Get());

@@ -129,3 +129,42 @@ TEST(WebPagePanel, InsetsComeFromTheFourInputs)
     f.panel->leftInput = f.Input("ten");
     EXPECT_EQ(bindingstest::Catch([&] { f.panel->ApplyInsets(); }).className, "System.FormatException");
 }
+
+TEST(WebPagePanel, AnAddressShownLoadsAndShowsOnceLoadedAndACloseHidesIt)
+{
+    WebPageFixture f;
+    f.http.Handle("/live.html", [](const testing_http::HttpRequest&) {
+        testing_http::HttpResponse response;
+        response.body = "the stream";
+        return response;
+    });
+    f.StartPanel();
+    f.Settle();
+    f.panel->ShowAddress(f.http.Url("/live.html"));
+    EXPECT_FALSE(f.panel->view->IsShown()) << "not before the page has loaded";
+    f.Settle();
+    EXPECT_EQ(f.panel->view->PageText(), "the stream");
+    EXPECT_TRUE(f.panel->view->IsShown());
+    EXPECT_EQ(gametest::Utf8(f.panel->pageAddress.Get()), f.http.Url("/live.html"));
+    f.panel->Close();
+    EXPECT_FALSE(f.panel->view->IsShown());
+    // Closed while the page is still loading: it loads but does not show.
+    f.panel->ShowAddress(f.http.Url("/news.html"));
+    f.panel->Close();
+    f.Settle();
+    EXPECT_TRUE(f.panel->loaded);
+    EXPECT_FALSE(f.panel->view->IsShown());
+    f.scope.Frames(int(lit::kWebPageAnimationSeconds / 0.02f) + 2);
+}
+
+TEST(WebPagePanel, AnAddressShownBeforeThePanelStartedMakesTheView)
+{
+    WebPageFixture f;
+    f.panel = f.scope.AddScript<Game::WebPagePanel>(ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "WebPagePanel"), false, &f.panelObject);
+    f.panel->ShowAddress(f.http.Url("/news.html"));
+    ASSERT_TRUE(api::Object::op_Implicit(f.panel->view.Get()));
+    f.Settle();
+    EXPECT_TRUE(f.panel->view->IsShown());
+    f.panel->Close();
+    f.scope.Frames(int(lit::kWebPageAnimationSeconds / 0.02f) + 2);
+}
