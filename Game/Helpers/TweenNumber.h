@@ -1,6 +1,5 @@
-// TweenNumber, the count-up of an amount label: the label's text runs from one number to another
-// over a time, each step written with FormatNumber. The tween belongs to the label (stopping the
-// label's tweens ends it; a destroyed label is no longer written). Main thread.
+// The count-up of an amount label (GameUtility::TweenNumber): the label's text runs from one
+// number to another in half a second. Main thread.
 #pragma once
 
 namespace OrvexEngine::UI
@@ -10,5 +9,5 @@ struct Text;
 
 namespace Game
 {
-void TweenNumber(OrvexEngine::UI::Text* text, double start, double end, float seconds = 0.5f);
+void TweenNumber(OrvexEngine::UI::Text* text, double start, double end);
 } // namespace Game

@@ -1,6 +1,6 @@
 // TweenPanel, the panels' fade: shows the panel at full opacity, ends the tweens running on it
 // (those of either tween kit, an earlier fade among them), and after `delay` seconds runs a value
-// from 1 to 0 over `duration` seconds (in and out on a circle's curve), handing every step's value
+// from 1 to 0 over `duration` seconds (linear), handing every step's value
 // to `step`. The step decides what the value does (the banner sets its colours' alpha and hides
 // itself near 0). Main thread.
 #pragma once
