@@ -56,3 +56,22 @@ inline constexpr const char kCaptureUploadOkLog[] = "Screen captured; uploading"
 inline constexpr const char kPngSavedLog[] = "Picture saved to ";
 } // namespace GameCapture
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The wallet history rows: the missing-list error, the status and type codes with their
+// localisation keys.
+namespace HistoryEntries
+{
+inline constexpr const char kHistoryMissingError[] = "The history list has no entries to show.";
+inline constexpr const char kStatusCodeA[] = "1";
+inline constexpr const char kStatusCodeB[] = "0";
+inline constexpr const char kStatusTextKeyA[] = "wallet_status_done";
+inline constexpr const char kStatusTextKeyB[] = "wallet_status_pending";
+inline constexpr const char kTypeCodeA[] = "in";
+inline constexpr const char kTypeCodeB[] = "bonus";
+inline constexpr const char kTypeCodeC[] = "out";
+inline constexpr const char kTypeTextKeyAB[] = "wallet_type_in";
+inline constexpr const char kTypeTextKeyC[] = "wallet_type_out";
+} // namespace HistoryEntries
+} // namespace GameLiterals

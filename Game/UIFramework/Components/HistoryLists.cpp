@@ -379,5 +379,6 @@ void RegisterHistoryListClasses()
     ScriptAddField(list, "totalC", ScriptTypeOf(text), pub, ScriptFieldOffset(&HistoryListView::totalC));
     ScriptAddVoidMethod<HistoryListView, &HistoryListView::Refresh>(list, "Refresh");
     ScriptAddVoidMethod<HistoryListView, &HistoryListView::Close>(list, "Close");
+    ScriptAddVoidMethod<HistoryListView, &HistoryListView::BuildRows>(list, "BuildRows");
 }
 } // namespace Game
