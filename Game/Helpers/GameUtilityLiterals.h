@@ -1,6 +1,8 @@
 // The game utility helpers' literals: amount patterns, messages, colour and path texts, log pieces.
 #pragma once
 
+#include "Game/Tables/RoomController5Literals.h"
+
 namespace GameLiterals
 {
 // ==== Game utility helpers =====================================================
@@ -11,8 +13,11 @@ namespace GameUtility
 {
 inline constexpr const char kNumberFormat[] = "#,##0";
 inline constexpr const char kAmountFormat[] = "#,##0.##";
+// The chip labels' second amount format: up to two decimals, no groups.
+inline constexpr const char kPlainAmountFormat[] = "0.##";
 inline constexpr const char kNumberStripPattern[] = "[,\\s$]";
-inline constexpr const char kTruncateSuffix[] = "..";
+// The seats' cut names end as the fifth room's do: one suffix for every name label.
+inline constexpr const char* kTruncateSuffix = FifthRoom::kTruncateSuffix;
 inline constexpr const char kEmptyTextMessage[] = "The text is empty.";
 inline constexpr const char kOccurrenceMessage[] = "The occurrence must be 1 or more.";
 inline constexpr const char kHexColorPrefix[] = "#";

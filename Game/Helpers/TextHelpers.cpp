@@ -1,6 +1,5 @@
 #include "Game/Helpers/TextHelpers.h"
 
-#include "Game/Helpers/GameUtility.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -13,21 +12,6 @@
 
 namespace Game
 {
-std::string CapitalizeFirst(const std::string& text)
-{
-    return GameUtility::CapitalizeFirst(text);
-}
-
-std::string FormatNumber(double value)
-{
-    return GameUtility::FormatNumber(value);
-}
-
-double ParseNumber(const std::string& text)
-{
-    return GameUtility::ParseNumber(text);
-}
-
 std::string PlainNumberText(double value)
 {
     char number[64];

@@ -1,6 +1,6 @@
-#include "Game/Helpers/TweenNumber.h"
-
+// The count-up of an amount label (GameUtility).
 #include "Game/Helpers/GameUtility.h"
+
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -31,10 +31,5 @@ GameKits::TweenHandle GameUtility::TweenNumber(OrvexEngine::UI::Text* text, doub
     tween->OnComplete([write, to] { write(to); });
     tween->SetTarget(text);
     return tween;
-}
-
-void TweenNumber(OrvexEngine::UI::Text* text, double start, double end)
-{
-    GameUtility::TweenNumber(text, start, end);
 }
 } // namespace Game

@@ -1,5 +1,7 @@
-#include "Game/Helpers/TweenPanel.h"
-
+// The panels' fade and the local move of GameUtility: the fade shows the panel at full opacity,
+// ends the tweens running on it (those of either tween kit, an earlier fade among them), and after
+// the delay runs a value from 1 to 0 on the linear curve, handing every step's value to the
+// caller's step (the banner sets its colours' alpha and hides itself near 0).
 #include "Game/Helpers/GameUtility.h"
 
 #include "Game/UIFramework/Core/Messaging.h"
@@ -30,11 +32,6 @@ GameKits::TweenHandle GameUtility::TweenPanel(api::GameObject* panel, std::funct
     GameKits::TweenHandle fade = GameKits::TweenFloatFromTo(1.0f, 0.0f, std::move(step), duration);
     fade->SetDelay(delay).SetEase(GameKits::TweenEase::Linear).SetTarget(panel);
     return fade;
-}
-
-GameKits::TweenHandle TweenPanel(api::GameObject* panel, std::function<void(float)> step, float delay, float duration)
-{
-    return GameUtility::TweenPanel(panel, std::move(step), delay, duration);
 }
 
 void GameUtility::MoveLocalTween(api::GameObject* target, float x1, float y1, float z1, float x2, float y2, float z2)
