@@ -475,9 +475,31 @@ void RoundedDigits(double magnitude, int decimals, std::string& integer, std::st
     fraction.assign(size_t(decimals), '0');
     if (magnitude == 0.0)
         return;
+    // Whole amounts below 10^9: at 15 significant digits at least six decimals are kept, so
+    // only a fraction within 10^-6 of one half can round differently from the binary value;
+    // every other one takes the short way, without the digit string.
+    if (decimals == 0 && magnitude < 1e9)
+    {
+        const double whole = std::floor(magnitude);
+        const double fractionPart = magnitude - whole;
+        if (std::fabs(fractionPart - 0.5) > 1e-6)
+        {
+            const uint64_t rounded = uint64_t(whole) + (fractionPart > 0.5 ? 1 : 0);
+            if (rounded != 0)
+            {
+                char text[24];
+                const std::to_chars_result r = std::to_chars(text, text + sizeof(text), rounded);
+                integer.assign(text, r.ptr);
+            }
+            return;
+        }
+    }
     char buffer[48];
-    std::snprintf(buffer, sizeof(buffer), "%.14e", magnitude);
-    std::string digits;
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer) - 1, magnitude, std::chars_format::scientific, 14);
+    *written.ptr = 0;
+    // Reused between calls: formatting amounts allocates nothing but its result.
+    thread_local std::string digits;
+    digits.clear();
     const char* p = buffer;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
@@ -511,55 +533,75 @@ void RoundedDigits(double magnitude, int decimals, std::string& integer, std::st
         digits.insert(0, size_t(-point), '0');
         point = 0;
     }
-    integer = digits.substr(0, size_t(point));
-    fraction = digits.substr(size_t(point));
-    const size_t first = integer.find_first_not_of('0');
-    integer = first == std::string::npos ? std::string() : integer.substr(first);
+    integer.assign(digits, 0, size_t(point));
+    fraction.assign(digits, size_t(point), std::string::npos);
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
 }
 
-std::string FormatCustom(double value, const std::string& pattern)
+std::string FormatCustom(double value, std::string_view pattern)
 {
     if (std::isnan(value))
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    const std::vector<std::string> sections = Sections(pattern);
-    const std::string* section = &sections[0];
+    // The screens format with one or two patterns over and over: the last pattern's reading is
+    // kept (per thread, as the formatter may run on any).
+    struct ReadPattern
+    {
+        std::string pattern;
+        std::vector<std::string> sections;
+        std::vector<PatternShape> shapes;
+    };
+    thread_local ReadPattern last;
+    if (last.shapes.empty() || last.pattern != pattern)
+    {
+        last.pattern.assign(pattern);
+        last.sections = Sections(last.pattern);
+        last.shapes.clear();
+        for (const std::string& section : last.sections)
+            last.shapes.push_back(ReadShape(section));
+    }
+    const std::vector<std::string>& sections = last.sections;
+    size_t sectionIndex = 0;
     bool writeSign = value < 0;
     if (value < 0 && sections.size() >= 2 && !sections[1].empty())
     {
-        section = &sections[1];
+        sectionIndex = 1;
         writeSign = false;
     }
-    PatternShape shape = ReadShape(*section);
+    const PatternShape* shape = &last.shapes[sectionIndex];
     double magnitude = std::fabs(value);
-    for (int i = 0; i < shape.percent; ++i)
+    for (int i = 0; i < shape->percent; ++i)
         magnitude *= 100.0;
-    for (int i = 0; i < shape.scaleThousands; ++i)
+    for (int i = 0; i < shape->scaleThousands; ++i)
         magnitude /= 1000.0;
-    std::string integer, fraction;
-    RoundedDigits(magnitude, shape.maxDecimals, integer, fraction);
+    thread_local std::string integer, fraction;
+    RoundedDigits(magnitude, shape->maxDecimals, integer, fraction);
     const bool zero = integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
     if (zero && sections.size() >= 3 && !sections[2].empty())
     {
-        shape = ReadShape(sections[2]);
-        RoundedDigits(0.0, shape.maxDecimals, integer, fraction);
+        shape = &last.shapes[2];
+        RoundedDigits(0.0, shape->maxDecimals, integer, fraction);
     }
-    if (int(integer.size()) < shape.minIntegerDigits)
-        integer.insert(0, size_t(shape.minIntegerDigits) - integer.size(), '0');
-    while (int(fraction.size()) > shape.minDecimals && !fraction.empty() && fraction.back() == '0')
+    if (int(integer.size()) < shape->minIntegerDigits)
+        integer.insert(0, size_t(shape->minIntegerDigits) - integer.size(), '0');
+    while (int(fraction.size()) > shape->minDecimals && !fraction.empty() && fraction.back() == '0')
         fraction.pop_back();
-    if (shape.grouping)
+    if (shape->grouping)
         for (size_t at = integer.size(); at > 3; at -= 3)
             integer.insert(at - 3, ",");
     std::string out;
+    out.reserve(shape->prefix.size() + integer.size() + fraction.size() + shape->suffix.size() + 2);
     if (writeSign && !zero)
         out += '-';
-    out += shape.prefix;
+    out += shape->prefix;
     out += integer;
     if (!fraction.empty())
-        out += '.' + fraction;
-    out += shape.suffix;
+    {
+        out += '.';
+        out += fraction;
+    }
+    out += shape->suffix;
     return out;
 }
 
