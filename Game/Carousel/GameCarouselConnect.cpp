@@ -2,6 +2,7 @@
 // of the replies it waits for.
 #include "Game/Carousel/GameCarousel.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Home/RoomCreationAnswer.h"
@@ -53,7 +54,7 @@ double AmountUnder(const LegacyDataObject& players, const std::string& key)
 {
     const LegacyValue value = players.Get(key);
     if (value.Is<std::string>())
-        return ParseNumber(value.As<std::string>());
+        return GameUtility::ParseNumber(value.As<std::string>());
     return players.GetNumber(key);
 }
 
@@ -116,7 +117,7 @@ void RegisterRoom(const LegacyDataObject& reply)
 void OnJsonReply(const LegacyJsonObject& json)
 {
     const std::string text = JsonValueToText(json);
-    const std::string command = ReadJsonCommand(text);
+    const std::string command = GameUtility::ReadJsonCommand(text);
     Warn(CC::LitReplyLogPrefix + command);
     if (command == CC::CmdJsonLobbyList)
     {

@@ -1,6 +1,5 @@
 #include "Game/Helpers/TextHelpers.h"
 
-#include "Game/Network/GameErrors.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -13,48 +12,6 @@
 
 namespace Game
 {
-std::string CapitalizeFirst(const std::string& text)
-{
-    if (text.empty())
-        RaiseArgumentError("The text is empty.");
-    std::string result = text;
-    result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
-    return result;
-}
-
-std::string FormatNumber(double value)
-{
-    if (!std::isfinite(value))
-        return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
-    const double rounded = std::round(value);
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.0f", std::fabs(rounded));
-    const std::string digits = buffer;
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i)
-    {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return (rounded < 0 ? "-" : "") + grouped;
-}
-
-double ParseNumber(const std::string& text)
-{
-    std::string plain;
-    for (char c : text)
-        if (c != ',' && !std::isspace(static_cast<unsigned char>(c)))
-            plain += c;
-    // Decimal numbers only: the C parser would also take hexadecimal and "inf"/"nan" spellings.
-    const bool decimal = !plain.empty() && plain.find_first_not_of("0123456789.+-eE") == std::string::npos;
-    char* stop = nullptr;
-    const double value = decimal ? std::strtod(plain.c_str(), &stop) : 0.0;
-    if (!decimal || stop == plain.c_str() || *stop != '\0')
-        RaiseFormatError("Input string was not in a correct format.");
-    return value;
-}
-
 std::string PlainNumberText(double value)
 {
     char number[64];

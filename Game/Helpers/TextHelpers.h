@@ -6,15 +6,6 @@
 
 namespace Game
 {
-// The text with its first character upper-cased and the rest unchanged; an empty text raises
-// the argument error.
-std::string CapitalizeFirst(const std::string& text);
-// The game's amount text: rounded to a whole number, thousands grouped with ",", "-" before a
-// negative amount ("NaN", "Infinity" and "-Infinity" as they are).
-std::string FormatNumber(double value);
-// The number of an amount text: group separators and white space are removed and the rest must
-// be one decimal number; anything else (nothing left included) raises the format error.
-double ParseNumber(const std::string& text);
 // The shortest decimal text that reads back as the value ("999.999", "1000", "0.5").
 std::string PlainNumberText(double value);
 // The same for a single-precision value: its own shortest text ("12.5", "0.1", not the double's

@@ -1,6 +1,6 @@
 // The panels' fade: the panel shown opaque at once, an earlier fade of it ended, the values only
 // after the delay, falling to 0 by the end.
-#include "Game/Helpers/TweenPanel.h"
+#include "Game/Helpers/GameUtility.h"
 
 #include "Game/Testing/GameTestSupport.h"
 #include "UI/Graphics/Image.h"
@@ -21,7 +21,7 @@ TEST(TweenPanel, ShowsThePanelOpaqueAndFadesAfterTheDelayReplacingAnEarlierFade)
     panel->SetActive(false);
 
     std::vector<float> earlier, values;
-    ASSERT_TRUE(TweenPanel(panel.Get(), [&](float v) { earlier.push_back(v); }, 0.0f, 10.0f));
+    ASSERT_TRUE(GameUtility::TweenPanel(panel.Get(), [&](float v) { earlier.push_back(v); }, 0.0f, 10.0f));
     for (int i = 0; i < 5; ++i)
         scope.Frame(0.02);
     ASSERT_FALSE(earlier.empty());
@@ -29,7 +29,7 @@ TEST(TweenPanel, ShowsThePanelOpaqueAndFadesAfterTheDelayReplacingAnEarlierFade)
     image->set_color(api::Color(0.2f, 0.4f, 0.6f, 0.3f));
     panel->SetActive(false);
 
-    ASSERT_TRUE(TweenPanel(panel.Get(), [&](float v) { values.push_back(v); }, 4.0f, 1.0f));
+    ASSERT_TRUE(GameUtility::TweenPanel(panel.Get(), [&](float v) { values.push_back(v); }, 4.0f, 1.0f));
     EXPECT_TRUE(panel->get_activeSelf());
     EXPECT_EQ(image->get_color(), api::Color(0.2f, 0.4f, 0.6f, 1.0f));
     for (int i = 0; i < 190; ++i) // 3.8 s
@@ -49,10 +49,10 @@ TEST(TweenPanel, AGonePanelFadesNothing)
 {
     gametest::GameScope scope;
     int steps = 0;
-    EXPECT_FALSE(TweenPanel(nullptr, [&](float) { ++steps; }, 0.0f, 1.0f));
+    EXPECT_FALSE(GameUtility::TweenPanel(nullptr, [&](float) { ++steps; }, 0.0f, 1.0f));
     ScriptRef<api::GameObject> panel = scope.MakeObject("Banner");
     api::Object::DestroyImmediate(panel.Get());
-    EXPECT_FALSE(TweenPanel(panel.Get(), [&](float) { ++steps; }, 0.0f, 1.0f));
+    EXPECT_FALSE(GameUtility::TweenPanel(panel.Get(), [&](float) { ++steps; }, 0.0f, 1.0f));
     scope.Frame(0.5);
     EXPECT_EQ(steps, 0);
 }

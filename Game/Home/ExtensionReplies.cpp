@@ -1,5 +1,6 @@
 #include "Game/Home/ExtensionReplies.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Home/TableJoinAnswer.h"
 #include "Game/Literals/GameLiterals.h"
@@ -80,7 +81,7 @@ void HandleJson(const ReplyReaderSettings& settings, const std::any& data)
     if (held == nullptr || !*held)
         return;
     const std::string& text = JsonValueToText(**held);
-    const std::string command = ReadJsonCommand(text);
+    const std::string command = GameUtility::ReadJsonCommand(text);
     Warn(V::kJsonCommandLog + command);
     if (settings.reader == ReplyReader::FixedAccount)
         Warn(text);
@@ -217,16 +218,4 @@ void HandleExtensionReply(const ReplyReaderSettings& settings, const std::any& d
         d::HandleObject(settings, **held);
 }
 
-std::string ReadJsonCommand(const std::string& text)
-{
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError() || !document.IsObject())
-        return std::string();
-    const rapidjson::Value& root = document;
-    const auto member = root.FindMember(GameLiterals::Viewer::kJsonCommandKey);
-    if (member == root.MemberEnd() || !member->value.IsString())
-        return std::string();
-    return std::string(member->value.GetString(), member->value.GetStringLength());
-}
 } // namespace Game

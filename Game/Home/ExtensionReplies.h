@@ -29,8 +29,4 @@ struct ReplyReaderSettings
 // its format name. Data of another type is ignored. A malformed table-join player list raises
 // the format error after the players before it were registered.
 void HandleExtensionReply(const ReplyReaderSettings& settings, const std::any& data, const std::string& format);
-
-// The command of a JSON reply's text: the envelope's command member, "" when the text is no
-// JSON object or has no text there.
-std::string ReadJsonCommand(const std::string& text);
 } // namespace Game

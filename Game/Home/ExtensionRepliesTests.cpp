@@ -3,6 +3,7 @@
 // table-join answer's settings.
 #include "Game/Home/ExtensionReplies.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -223,6 +224,6 @@ TEST(ExtensionReplies, ReadJsonCommandTakesTheEnvelopesCommandText)
         { "", "" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReadJsonCommand(c.text), c.command) << c.text;
+        EXPECT_EQ(GameUtility::ReadJsonCommand(c.text), c.command) << c.text;
 }
 } // namespace extensionrepliestests

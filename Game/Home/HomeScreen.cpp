@@ -9,6 +9,7 @@
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextRowList.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/BalanceLine.h"
 #include "Game/Home/HomeReplies.h"
@@ -404,7 +405,7 @@ void HomeScreen::CountUp()
     GameKits::TweenDouble([start] { return start; },
                           [kept](double value) {
                               if (IsAlive(kept.Get()))
-                                  kept->set_text(ScriptStringNew(FormatNumber(value).c_str()).Get());
+                                  kept->set_text(ScriptStringNew(GameUtility::FormatNumber(value).c_str()).Get());
                           },
                           end, 0.5f)
         ->SetTarget(label->get_gameObject().Get());

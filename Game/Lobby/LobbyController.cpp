@@ -6,7 +6,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Lobby/LobbyPayloads.h"
 #include "Game/Network/GameErrors.h"
@@ -289,7 +289,7 @@ void LobbyController::LocalizeFilterLabels()
 void LobbyController::AnimateJackpot()
 {
     ui::Text* label = LobbyNeed(jackpotText);
-    TweenNumber(label, ParseNumber(ShownText(label)), GlobalSettings::jackpot);
+    GameUtility::TweenNumber(label, GameUtility::ParseNumber(ShownText(label)), GlobalSettings::jackpot);
 }
 
 void LobbyController::OnRefreshClicked()
@@ -346,15 +346,15 @@ ScriptCoroutine LobbyController::RefreshAccountInfo()
         const std::optional<int32_t> number = ParseDecimalInt32(fields[LobbyLit::kAccountNumberField]);
         if (!number)
             RaiseFormatError(fields[LobbyLit::kAccountNumberField]);
-        const double amount = ParseNumber(fields[LobbyLit::kAccountAmountField]);
+        const double amount = GameUtility::ParseNumber(fields[LobbyLit::kAccountAmountField]);
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(amount);
         SessionManager::GetInstance()->accountInfoNumber = *number;
         UIManager::GetInstance()->RefreshPlayerHeader();
         if (fields.size() > LobbyLit::kAccountJackpotField)
         {
-            GlobalSettings::jackpot = ParseNumber(fields[LobbyLit::kAccountJackpotField]);
+            GlobalSettings::jackpot = GameUtility::ParseNumber(fields[LobbyLit::kAccountJackpotField]);
             ui::Text* label = LobbyNeed(jackpotText);
-            TweenNumber(label, ParseNumber(ShownText(label)), GlobalSettings::jackpot);
+            GameUtility::TweenNumber(label, GameUtility::ParseNumber(ShownText(label)), GlobalSettings::jackpot);
         }
     }
     request->Dispose();

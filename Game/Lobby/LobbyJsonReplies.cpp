@@ -4,6 +4,7 @@
 // the loading scene.
 #include "Game/Lobby/LobbyController.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Lobby/LobbyPayloads.h"
@@ -58,9 +59,9 @@ void StoreListB(std::shared_ptr<Directory>& table, const JsonRoomListB& list, in
     {
         auto room = std::make_shared<typename Directory::RecordType>();
         room->RoomName = PayloadText(list.names, i);
-        room->amountA = ParseNumber(PayloadText(list.amountsA, i));
-        room->amountB = ParseNumber(PayloadText(list.amountsB, i));
-        room->amountC = ParseNumber(PayloadText(list.amountsC, i));
+        room->amountA = GameUtility::ParseNumber(PayloadText(list.amountsA, i));
+        room->amountB = GameUtility::ParseNumber(PayloadText(list.amountsB, i));
+        room->amountC = GameUtility::ParseNumber(PayloadText(list.amountsC, i));
         room->players = ClampPlayers(PayloadInt(list.players, i), limit);
         room->maxPlayers = PayloadText(list.maxPlayers, i);
         const std::string name = room->RoomName;
@@ -154,7 +155,7 @@ void LobbyController::OnJsonReply(const std::string& text)
     const int32_t kind = currentGameKind;
     if (kind < 1 || kind > 7)
         return;
-    const std::string command = ReadJsonCommand(text);
+    const std::string command = GameUtility::ReadJsonCommand(text);
     if (command == JsonLit::kRoomListJsonCommand)
         StoreJsonRoomList(text);
     else if (command == JsonLit::kResetTableCommand)
@@ -198,9 +199,9 @@ void LobbyController::StoreJsonRooms(int32_t kind, const std::string& text)
         {
             auto room = std::make_shared<TableRecord1>();
             room->RoomName = PayloadText(list->names, i);
-            room->amountA = ParseNumber(PayloadText(list->amountsA, i));
-            room->amountB = ParseNumber(PayloadText(list->amountsB, i));
-            room->amountC = ParseNumber(PayloadText(list->amountsC, i));
+            room->amountA = GameUtility::ParseNumber(PayloadText(list->amountsA, i));
+            room->amountB = GameUtility::ParseNumber(PayloadText(list->amountsB, i));
+            room->amountC = GameUtility::ParseNumber(PayloadText(list->amountsC, i));
             room->players = jr::ClampPlayers(jr::PlayersText(PayloadText(list->playersTexts, i)), 6);
             room->markValue = room->RoomName.find(JsonLit::kNameMarkA) != std::string::npos ? JsonLit::kMarkValueMarked : JsonLit::kMarkValuePlain;
             if (events->NameSelection)
@@ -297,7 +298,7 @@ void LobbyController::StoreRoomDetails(const std::string& text)
     case 5:
     {
         ScriptRef<JsonRoomDetails5> d = ReadLobbyPayload<JsonRoomDetails5>(text, "JsonRoomDetails5");
-        jr::RegisterPlayers(*d, [&d](size_t i) { return ParseNumber(PayloadText(d->playerAmountTexts, i)); });
+        jr::RegisterPlayers(*d, [&d](size_t i) { return GameUtility::ParseNumber(PayloadText(d->playerAmountTexts, i)); });
         jr::EnsureEntered(events->GroupG.Selection, [](TableRecord5&) {});
         events->SelectG();
         TableRecord5& room = jr::Entered(events->GroupG.Selection);
@@ -338,7 +339,7 @@ void LobbyController::EnterWithJackpot(const std::string& text)
     const int32_t kind = currentGameKind;
     ScriptRef<JsonJackpotReply> reply = ReadLobbyPayload<JsonJackpotReply>(text, "JsonJackpotReply");
     const std::string jackpot = jr::TextOf(reply->jackpot);
-    GlobalSettings::jackpot = ParseNumber(jackpot);
+    GlobalSettings::jackpot = GameUtility::ParseNumber(jackpot);
     if (kind == 1)
     {
         events->SelectByName(jackpot);
@@ -372,7 +373,7 @@ void LobbyController::ApplyJsonBalance(const std::string& text)
     GlobalSettings::accountValueB = reply->accountValueB;
     GlobalSettings::accountValueC = reply->accountValueC;
     GlobalSettings::infoPairs = PayloadTexts(reply->infoPairs);
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(ParseNumber(lobbyjsonreplies::TextOf(reply->amount)));
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(GameUtility::ParseNumber(lobbyjsonreplies::TextOf(reply->amount)));
     if (currentGameKind == 4)
         api::Debug::Log(ScriptStringNew(JsonLit::kBalanceLog).Get());
     UIManager::GetInstance()->RefreshPlayerHeader();

@@ -4,6 +4,7 @@
 #include "Game/Lobby/LobbyController.h"
 
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
@@ -151,7 +152,7 @@ std::string LobbyController::JoinRoomName(int32_t kind, const std::string& name,
     if (kind == 1)
         return joined;
     const bool capital = afterSwitch ? (kind >= 2 && kind <= 5) : (kind >= 2 && kind <= 4) || kind == 7;
-    return capital ? CapitalizeFirst(joined) : joined;
+    return capital ? GameUtility::CapitalizeFirst(joined) : joined;
 }
 
 std::string LobbyController::QuickJoinAddress() const

@@ -1,5 +1,6 @@
 #include "Game/Lobby/LobbyReplies.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Literals/GameLiterals.h"
@@ -24,7 +25,7 @@ void LobbyReplies::Attach(LegacyServerClient& client)
         if (format == LegacyLiterals::kJsonFormat)
         {
             if (const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&object); json != nullptr && *json)
-                OnJsonReply(ReadJsonCommand(JsonValueToText(**json)));
+                OnJsonReply(GameUtility::ReadJsonCommand(JsonValueToText(**json)));
             return;
         }
         if (format != LegacyLiterals::kXmlFormat)

@@ -4,7 +4,7 @@
 #include "Game/Lobby/LobbyController.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
@@ -63,7 +63,7 @@ double GroupAmount(const LegacyDataObject& players, const std::string& key)
 {
     const LegacyValue value = players.Get(key);
     if (value.Is<std::string>())
-        return ParseNumber(value.As<std::string>());
+        return GameUtility::ParseNumber(value.As<std::string>());
     return players.GetNumber(key);
 }
 } // namespace
@@ -108,7 +108,7 @@ void LobbyController::OnDataObjectReply(const LegacyDataObject& reply)
         ui::Text* label = jackpotText.Get();
         if (!IsAlive(label))
             RaiseNullReferenceError();
-        TweenNumber(label, ParseNumber(ScriptStringToUtf8(label->get_text().Get())), GlobalSettings::jackpot);
+        GameUtility::TweenNumber(label, GameUtility::ParseNumber(ScriptStringToUtf8(label->get_text().Get())), GlobalSettings::jackpot);
     }
     const std::string* replyTo = reply.GetString(std::string(ReplyLit::kReplyToKey));
     if (replyTo == nullptr)
@@ -186,10 +186,10 @@ void LobbyController::StoreKind8Rooms(const LegacyDataObject& reply)
         auto room = std::make_shared<TableRecord0>();
         room->RoomName = fields[0];
         room->id = ReplyInt(fields[1]);
-        room->amountC = ParseNumber(fields[5]);
-        room->amountA = ParseNumber(fields[6]);
+        room->amountC = GameUtility::ParseNumber(fields[5]);
+        room->amountA = GameUtility::ParseNumber(fields[6]);
         room->amountD = room->amountA;
-        room->amountB = ParseNumber(fields[10]);
+        room->amountB = GameUtility::ParseNumber(fields[10]);
         room->maxPlayers = ReplyInt(fields[11]);
         room->players = ReplyInt(fields[12]);
         events->IdCatalogueA->Tables.Set(room->id, room);
@@ -224,7 +224,7 @@ void LobbyController::StoreRoomPlayers(const LegacyDataObject& reply)
     LegacyDataObjectPtr settings = reply.GetObject(std::string(ReplyLit::kKey4));
     if (!settings)
         return;
-    auto value = [&settings](const char* key) { return FormatNumber(ParseNumber(ReplyText(*settings, key))); };
+    auto value = [&settings](const char* key) { return GameUtility::FormatNumber(GameUtility::ParseNumber(ReplyText(*settings, key))); };
     pendingRoomText = ReplyLit::kRoomTextStart + value(ReplyLit::kKey4) + ReplyLit::kRoomTextSeparator + value(ReplyLit::kKey3) +
                       ReplyLit::kRoomTextSeparator + value(ReplyLit::kKey2) + ReplyLit::kRoomTextSeparator + value(ReplyLit::kRankAliasTarget) +
                       ReplyLit::kRoomTextSeparator + value(GameLiterals::Server::kReplyCommandKey) + ReplyLit::kRoomTextEnd;

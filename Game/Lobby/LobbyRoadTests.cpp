@@ -5,6 +5,7 @@
 // loading scene: on the same server by the room's id (kind 0), or after moving to a second server
 // by the room's name (kind 2).
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 
 #include "Game/Carousel/GameCarousel.h"
@@ -243,7 +244,7 @@ TEST(LobbyRoad, KindZeroSignsInListsItsRoomsAndQuickJoinsOnTheSameServer)
     f.scope.Frames(2);
     namespace A2L = GameLiterals::TableA2;
     EXPECT_EQ(ScriptStringToUtf8(table->stakesText->get_text().Get()),
-              std::string("Royal Flush") + A2L::LitInfoSeparator + Game::FormatNumber(50.0) + A2L::LitCountSeparator + Game::FormatNumber(100.0));
+              std::string("Royal Flush") + A2L::LitInfoSeparator + Game::GameUtility::FormatNumber(50.0) + A2L::LitCountSeparator + Game::GameUtility::FormatNumber(100.0));
     EXPECT_FALSE(f.log.Contains("Exception")) << t::LogText(f.log);
 }
 

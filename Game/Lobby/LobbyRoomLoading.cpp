@@ -4,6 +4,7 @@
 #include "Game/Lobby/LobbyController.h"
 
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Network/GameErrors.h"
@@ -85,8 +86,8 @@ ListFields ReadListFields(const std::string& record)
     ListFields out;
     out.idField = fields[0];
     out.name = fields[1];
-    out.amountA = ParseNumber(fields[2]);
-    out.amountB = ParseNumber(fields[3]);
+    out.amountA = GameUtility::ParseNumber(fields[2]);
+    out.amountB = GameUtility::ParseNumber(fields[3]);
     out.amountField = fields[4];
     const auto [players, seats] = LoadPair(fields[5], '/');
     out.players = LoadInt(players);
@@ -122,7 +123,7 @@ void StoreNamedRecord(std::shared_ptr<Directory>& table, const ListFields& field
 {
     auto record = std::make_shared<typename Directory::RecordType>();
     CopyCommon(*record, fields);
-    record->amountC = ParseNumber(fields.amountField);
+    record->amountC = GameUtility::ParseNumber(fields.amountField);
     record->maxPlayers = fields.seats;
     EnsureTable(table).Tables.Set(fields.name, std::move(record));
 }
@@ -146,8 +147,8 @@ std::shared_ptr<TableRecord0> Kind0Record(const ListFields& fields, int32_t id)
     room->id = id;
     CopyCommon(*room, fields);
     const auto [amountC, amountD] = LoadPair(fields.amountField, '/');
-    room->amountC = ParseNumber(amountC);
-    room->amountD = ParseNumber(amountD);
+    room->amountC = GameUtility::ParseNumber(amountC);
+    room->amountD = GameUtility::ParseNumber(amountD);
     room->maxPlayers = LoadInt(fields.seats);
     return room;
 }
@@ -275,7 +276,7 @@ void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
             auto room = std::make_shared<TableRecord1>();
             room->id = LoadInt(fields.idField);
             CopyCommon(*room, fields);
-            room->amountC = ParseNumber(fields.amountField);
+            room->amountC = GameUtility::ParseNumber(fields.amountField);
             room->maxPlayers = LoadInt(fields.seats);
             room->markValue = fields.name.find(LoadLit::kNameMarkA) != std::string::npos ? LoadLit::kMarkValueMarked : LoadLit::kMarkValuePlain;
             EnsureTable(events->NameCatalogueA).Tables.Set(fields.name, room);
@@ -286,7 +287,7 @@ void LobbyController::StoreRoomList(int32_t kind, const std::string& text)
             auto room = std::make_shared<TableRecord4>();
             room->id = LoadInt(fields.idField);
             CopyCommon(*room, fields);
-            room->amountC = ParseNumber(fields.amountField);
+            room->amountC = GameUtility::ParseNumber(fields.amountField);
             room->maxPlayers = fields.seats;
             if (room->Port == LoadLit::kDefaultRoomPort)
                 api::Debug::Log(ScriptStringNew((LoadLit::kPortLogA + fields.name + LoadLit::kPortLogB + fields.host).c_str()).Get());
@@ -394,9 +395,9 @@ void LobbyController::StoreTextRoomRows(const std::vector<std::string>& rows)
                 ++players;
         room->players = players;
         room->RoomName = fields[6];
-        room->extraValue = ParseNumber(fields[8]);
-        room->amountA = ParseNumber(fields[10]);
-        room->amountB = ParseNumber(fields[11]);
+        room->extraValue = GameUtility::ParseNumber(fields[8]);
+        room->amountA = GameUtility::ParseNumber(fields[10]);
+        room->amountB = GameUtility::ParseNumber(fields[11]);
         room->maxPlayers = fields[12];
         // Every room of this list is on the login flow's server.
         LoginFlow* flow = LoginFlow::GetInstance();

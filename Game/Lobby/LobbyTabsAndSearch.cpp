@@ -3,6 +3,7 @@
 #include "Game/Lobby/LobbyController.h"
 
 #include "Game/Components/GameWebRequests.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
@@ -363,7 +364,7 @@ int32_t CreateInt(const std::string& text)
     return *value;
 }
 
-double CreateAmount(const std::string& text) { return text.empty() ? 0.0 : ParseNumber(text); }
+double CreateAmount(const std::string& text) { return text.empty() ? 0.0 : GameUtility::ParseNumber(text); }
 
 std::pair<std::string, std::string> CreatePair(const std::string& field, char separator)
 {

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
@@ -93,7 +94,7 @@ std::string NormaliseName(const std::string& text, bool ruleC, bool ruleD)
             ReplaceAll(name, Literals::kRuleCFind, Literals::kRuleCReplace);
     if (ruleD && name.find(Literals::kRuleDWhen) != std::string::npos)
         ReplaceAll(name, Literals::kRuleDFind, Literals::kRuleDReplace);
-    return CapitalizeFirst(name);
+    return GameUtility::CapitalizeFirst(name);
 }
 
 std::string NormaliseKind1Name(const std::string& text)
@@ -102,7 +103,7 @@ std::string NormaliseKind1Name(const std::string& text)
     if (ReplaceAll(name, Literals::kRuleAFind, Literals::kRuleAReplace))
         return name;
     if (name.find(Literals::kRuleEWhen) != std::string::npos)
-        return CapitalizeFirst(name);
+        return GameUtility::CapitalizeFirst(name);
     return name;
 }
 
@@ -350,7 +351,7 @@ double StakeValue(const std::string& part)
 {
     std::string text = part;
     const bool thousands = ReplaceAll(text, Literals::kThousandsMarker, "");
-    const double value = ParseNumber(text);
+    const double value = GameUtility::ParseNumber(text);
     return thousands ? value * 1000.0 : value;
 }
 } // namespace
@@ -416,7 +417,7 @@ void RoomJoinFlow4::OnNewerRoomJoined(const std::any& room)
         RaiseIndexOutOfRangeException("The stakes label '%s' has no second part.", stakes.c_str());
     const double first = StakeValue(Trimmed(parts[0]));
     const double second = StakeValue(Trimmed(parts[1]));
-    const double limit = ParseNumber(LabelText(LimitLabel.Get()));
+    const double limit = GameUtility::ParseNumber(LabelText(LimitLabel.Get()));
     record->LowerLimit = limit * 10.0;
     record->UpperLimit = limit * 100.0;
     record->FirstStake = first;

@@ -4,8 +4,7 @@
 #include "Game/Rooms/RoomController1Parts.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
-#include "Game/Helpers/TweenPanel.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -129,7 +128,7 @@ void RoomController1::OnExtensionResponse(const std::any& data, const std::strin
         if (json == nullptr || !*json)
             RaiseInvalidCastError("Specified cast is not valid.");
         const std::string& text = JsonValueToText(**json);
-        HandleCommand(ReadJsonCommand(text), text);
+        HandleCommand(GameUtility::ReadJsonCommand(text), text);
     }
     catch (...)
     {
@@ -261,8 +260,8 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R1::kBankTweenSeconds);
         C::Show(dealer.resultObject.Get(), true);
-        dealerRoundTotal += ParseNumber(C::TextOf(p->amount));
-        C::SetText(dealer.resultText.Get(), FormatNumber(dealerRoundTotal));
+        dealerRoundTotal += GameUtility::ParseNumber(C::TextOf(p->amount));
+        C::SetText(dealer.resultText.Get(), GameUtility::FormatNumber(dealerRoundTotal));
         StartCoroutine(HideAfterDelay(dealer.resultObject, true));
         return;
     }
@@ -391,9 +390,9 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 23: // BalanceChanged
     {
         auto p = C::Read<BalanceChangedPayload>(json);
-        const double balance = ParseNumber(C::TextOf(p->balance));
+        const double balance = GameUtility::ParseNumber(C::TextOf(p->balance));
         GlobalSettings::lastWinAmount = balance;
-        TweenNumber(C::Need(balanceText), ParseNumber(C::LabelText(balanceText.Get())), balance);
+        GameUtility::TweenNumber(C::Need(balanceText), GameUtility::ParseNumber(C::LabelText(balanceText.Get())), balance);
         return;
     }
     case 24: // TableCleared
@@ -414,9 +413,9 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         if (!IsAlive(child.Get()))
             RaiseNullReferenceError();
         ScriptRef<OrvexEngine::UI::Text> text = child->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-        C::SetText(C::Need(text), C::TextAt(p->names, int32_t(j)) + R1::kWinnerSeparator + FormatNumber(C::ListAt<double>(p->amounts, int32_t(j))));
+        C::SetText(C::Need(text), C::TextAt(p->names, int32_t(j)) + R1::kWinnerSeparator + GameUtility::FormatNumber(C::ListAt<double>(p->amounts, int32_t(j))));
         ScriptRef<RoomController1> self(this);
-        TweenPanel(banner, [self, text](float value) {
+        GameUtility::TweenPanel(banner, [self, text](float value) {
             if (IsAlive(self.Get()))
                 self->FadeBanner(text.Get(), value);
         }, 4.0f, 1.0f);
@@ -479,8 +478,8 @@ void RoomController1::SeatPlayer(const std::string& name, int32_t number, double
     namespace R1 = Room1Literals;
     const int32_t s = number - 1;
     SeatView& seat = SeatAtIndex(s);
-    C::SetText(seat.nameLabel.Get(), TruncateText(name, 8));
-    C::SetText(seat.amountLabel.Get(), FormatNumber(chips));
+    C::SetText(seat.nameLabel.Get(), GameUtility::TruncateText(name, 8));
+    C::SetText(seat.amountLabel.Get(), GameUtility::FormatNumber(chips));
     C::Show(seat.occupiedMarker.Get(), true);
     C::Show(seat.sitButton.Get(), false);
     seat.storedName = name;
@@ -525,7 +524,7 @@ void RoomController1::ClearSeatOfPlayer(int32_t number)
         return;
     const int32_t index = player->GetNumber();
     SeatView& seat = SeatAtIndex(index);
-    const double chips = ParseNumber(C::LabelText(seat.amountLabel.Get()));
+    const double chips = GameUtility::ParseNumber(C::LabelText(seat.amountLabel.Get()));
     C::SetText(seat.nameLabel.Get(), std::string());
     C::Show(seat.betLabel.Get(), false);
     for (OrvexEngine::Animator* badge : { seat.hiddenBadge1.Get(), seat.doubleDownBadge.Get(), seat.hiddenBadge2.Get(), seat.badgeC.Get(),
@@ -620,7 +619,7 @@ void RoomController1::PlaceBet(int32_t number, int32_t amount)
     const OrvexEngine::Vector3 target = C::SeatChipTarget(seat);
     seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
     C::Show(seat.betLabel.Get(), true);
-    C::SetText(C::BetText(seat.betLabel.Get()), FormatNumber(amount));
+    C::SetText(C::BetText(seat.betLabel.Get()), GameUtility::FormatNumber(amount));
 }
 
 void RoomController1::DealInitialCards(int32_t dealerCard, int32_t turnNumber, const std::vector<int32_t>& first,
@@ -740,7 +739,7 @@ void RoomController1::SettleFromDealer(int32_t seat, int32_t towards, double amo
 {
     namespace C = roomcontroller1;
     SeatView& view = SeatAtIndex(seat);
-    C::SetText(view.resultText.Get(), FormatNumber(amount));
+    C::SetText(view.resultText.Get(), GameUtility::FormatNumber(amount));
     C::Show(view.resultObject.Get(), true);
     StartCoroutine(HideAfterDelay(view.resultObject, false));
     C::Show(view.betLabel.Get(), false);
@@ -760,7 +759,7 @@ void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int
     else if (first == localSeat && localSeat == DealerSeat)
         line = dealerAmount;
     if (line != -1.0 && IsAlive(seatInfoText.Get()))
-        C::SetText(seatInfoText.Get(), FormatNumber(line));
+        C::SetText(seatInfoText.Get(), GameUtility::FormatNumber(line));
     if (first != DealerSeat)
     {
         SettleFromDealer(first, second, double(c) - double(d));
@@ -770,8 +769,8 @@ void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int
     const OrvexEngine::Vector3 home = dealer.get_transform()->get_localPosition();
     dealer.StartTweenCoroutine(home.x, home.y, home.z, R1::kBankTweenSeconds);
     C::Show(dealer.resultObject.Get(), true);
-    C::SetText(dealer.resultText.Get(), FormatNumber(double(c) - double(d)));
-    C::SetText(dealer.amountLabel.Get(), FormatNumber(dealerAmount));
+    C::SetText(dealer.resultText.Get(), GameUtility::FormatNumber(double(c) - double(d)));
+    C::SetText(dealer.amountLabel.Get(), GameUtility::FormatNumber(dealerAmount));
     StartCoroutine(HideAfterDelay(dealer.resultObject, true));
     SeatAtIndex(second).StartTweenCoroutine(home.x, home.y + R1::kDealerSettleRise, home.z, R1::kDealerSettleSeconds);
 }
@@ -937,8 +936,8 @@ ScriptCoroutine RoomController1::HideAfterDelay(ScriptRef<OrvexEngine::GameObjec
     if (!countDealer)
         co_return;
     SeatView& dealer = SeatAtIndex(DealerSeat);
-    const double from = ParseNumber(C::LabelText(dealer.amountLabel.Get()));
-    TweenNumber(dealer.amountLabel.Get(), from, from + dealerRoundTotal);
+    const double from = GameUtility::ParseNumber(C::LabelText(dealer.amountLabel.Get()));
+    GameUtility::TweenNumber(dealer.amountLabel.Get(), from, from + dealerRoundTotal);
     dealerRoundTotal = 0.0;
 }
 
@@ -955,7 +954,7 @@ ScriptCoroutine RoomController1::ResetTable()
         if (!IsAlive(seats[size_t(i)].Get()))
             continue;
         SeatView& seat = *seats[size_t(i)];
-        C::SetText(seat.nameLabel.Get(), TruncateText(seat.storedName, 8));
+        C::SetText(seat.nameLabel.Get(), GameUtility::TruncateText(seat.storedName, 8));
         for (OrvexEngine::GameObject* label : { seat.labelledMarkers[0].Get(), seat.labelledMarkers[1].Get() })
         {
             C::SetText(C::LabelOn(label), std::string());

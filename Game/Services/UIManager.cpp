@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -398,18 +399,11 @@ void UIManager::ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine
 
 ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback)
 {
-    ScriptRef<OrvexEngine::WWW> request = OrvexEngine::WWW::New(ScriptStringNew(address.c_str()).Get());
-    co_yield ScriptRef<ScriptObject>(request.Get());
-    ScriptRef<ScriptString> error = request->get_error();
-    if (error && !ScriptStringToUtf8(error.Get()).empty())
-    {
-        request->Dispose();
-        co_return; // the image keeps the picture it has
-    }
-    ScriptRef<OrvexEngine::Texture2D> texture = request->get_texture();
-    request->Dispose();
-    if (callback)
-        callback(texture.Get());
+    // The game's one picture download.
+    return GameUtility::DownloadTexture(std::move(address), [callback = std::move(callback)](OrvexEngine::Texture2D* texture) {
+        if (callback)
+            callback(texture);
+    });
 }
 
 void UIManager::CaptureScreen(std::function<void(OrvexEngine::Texture2D*)> callback)

@@ -1,6 +1,7 @@
 #include "Game/Shared/TableBuyInPanel.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -64,9 +65,9 @@ double ShownAmount(const std::string& label)
 {
     const size_t start = label.find_first_of("-0123456789");
     if (start == std::string::npos)
-        return ParseNumber(label);
+        return GameUtility::ParseNumber(label);
     const size_t end = label.find_first_not_of("-0123456789.,", start);
-    return ParseNumber(label.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    return GameUtility::ParseNumber(label.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 void TableBuyInPanel::Construct()
@@ -91,9 +92,9 @@ void TableBuyInPanel::OnShow(ScriptObject* data)
     const double lowerLimit = args->stack;
     const double sliderMinimum = args->upper;
     const double maximum = args->roomValue;
-    T::SetLabel(balanceText, FormatComposite(Localization::Get(T::lit::kBalanceFormatKey), { FormatNumber(balance) }));
-    T::SetLabel(maximumText, FormatComposite(Localization::Get(T::lit::kMaximumFormatKey), { FormatNumber(maximum) }));
-    T::SetLabel(lowerLimitText, FormatNumber(lowerLimit));
+    T::SetLabel(balanceText, FormatComposite(Localization::Get(T::lit::kBalanceFormatKey), { GameUtility::FormatNumber(balance) }));
+    T::SetLabel(maximumText, FormatComposite(Localization::Get(T::lit::kMaximumFormatKey), { GameUtility::FormatNumber(maximum) }));
+    T::SetLabel(lowerLimitText, GameUtility::FormatNumber(lowerLimit));
     if (T::api::Object::op_Implicit(amountSlider.Get()))
     {
         amountSlider->set_minValue(float(sliderMinimum));
@@ -134,12 +135,12 @@ void TableBuyInPanel::OnAmountEdited()
     namespace T = tablebuyinpanel;
     if (!T::api::Object::op_Implicit(amountInput.Get()) || !T::api::Object::op_Implicit(amountSlider.Get()))
         return;
-    double amount = ParseNumber(T::TextOf(amountInput->get_text()));
+    double amount = GameUtility::ParseNumber(T::TextOf(amountInput->get_text()));
     const double upper = amountSlider->get_maxValue();
     if (amount > upper)
         amount = upper;
     amountSlider->set_value(float(amount));
-    amountInput->set_text(T::Text(FormatNumber(amount)).Get());
+    amountInput->set_text(T::Text(GameUtility::FormatNumber(amount)).Get());
     chosenAmount = T::Text(PlainNumberText(amount));
 }
 
@@ -159,7 +160,7 @@ void TableBuyInPanel::OnConfirmClicked()
         manager->ShowMessage(Localization::Get(T::lit::kEmptyAmountKey));
         return;
     }
-    const double amount = ParseNumber(typed);
+    const double amount = GameUtility::ParseNumber(typed);
     if (!std::isfinite(amount) || amount > ShownAmount(T::LabelOf(maximumText)))
     {
         manager->ShowMessageWithCallback(FormatComposite(Localization::Get(T::lit::kAboveMaximumKey), {}),

@@ -77,22 +77,4 @@ std::string CommandText(const TableServerCommand& command, const char* key)
     const auto found = command.fields.find(key);
     return found == command.fields.end() ? std::string() : found->second;
 }
-
-std::string TruncateText(const std::string& text, size_t keep)
-{
-    // Character starts: every byte that is not a UTF-8 continuation byte.
-    size_t characters = 0;
-    size_t cut = text.size();
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (characters == keep)
-            cut = i;
-        ++characters;
-    }
-    if (characters <= keep + 2)
-        return text;
-    return text.substr(0, cut) + GameLiterals::FifthRoom::kTruncateSuffix;
-}
 } // namespace Game

@@ -28,8 +28,4 @@ std::optional<TableServerCommand> ParseTableServerCommand(const std::string& jso
 std::optional<int32_t> CommandInt(const TableServerCommand& command, const char* key);
 std::optional<double> CommandAmount(const TableServerCommand& command, const char* key);
 std::string CommandText(const TableServerCommand& command, const char* key);
-
-// The name as a seat's label shows it: up to `keep` + 2 characters whole, otherwise the first
-// `keep` characters and the cut suffix. Counted in characters (UTF-8 sequences stay whole).
-std::string TruncateText(const std::string& text, size_t keep);
 } // namespace Game

@@ -2,6 +2,7 @@
 // turn start, the seat touches and the avatars' arrival.
 #include "Game/Tables/RoomController5.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -309,7 +310,7 @@ ScriptCoroutine RoomController5::ResetRound()
         if (!IsAlive(seat))
             continue;
         if (IsAlive(seat->nameLabel.Get()))
-            seat->nameLabel->set_text(ScriptStringNew(TruncateText(seat->storedName, 8).c_str()).Get());
+            seat->nameLabel->set_text(ScriptStringNew(GameUtility::TruncateText(seat->storedName, 8).c_str()).Get());
         for (size_t k = 0; k < 4; ++k)
         {
             api::GameObject* card = seat->cards[k].Get();
@@ -406,7 +407,7 @@ ScriptCoroutine RoomController5::StartTurn(int32_t player, float delay)
         {
             seat->StartTimer(turnSeconds);
             if (IsAlive(seat->nameLabel.Get()))
-                seat->nameLabel->set_text(ScriptStringNew(TruncateText(seat->storedName, 8).c_str()).Get());
+                seat->nameLabel->set_text(ScriptStringNew(GameUtility::TruncateText(seat->storedName, 8).c_str()).Get());
         }
         else
             seat->ResetTimer();
@@ -438,7 +439,7 @@ void RoomController5::OnSeatClicked(int32_t index)
     if (player == nullptr || !IsAlive(seat.infoView.Get()))
         return;
     api::Texture* shown = IsAlive(seat.avatar.Get()) ? seat.avatar->get_texture().Get() : nullptr;
-    seat.infoView->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), shown);
+    seat.infoView->SetSeatInfo(player->GetName(), GameUtility::FormatNumber(player->GetAmount()), shown);
     seat.infoView->get_gameObject()->SetActive(true);
     if (GlobalSettings::inputFlag)
     {

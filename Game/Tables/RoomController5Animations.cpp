@@ -4,8 +4,7 @@
 #include "Game/Tables/RoomController5.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
-#include "Game/Helpers/TweenPanel.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/SeatOffsetTables.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -35,7 +34,7 @@ double ShownAmount(ui::Text* text)
     // A label that shows no number yet counts from 0 rather than failing the collection.
     try
     {
-        return ParseNumber(shown);
+        return GameUtility::ParseNumber(shown);
     }
     catch (...)
     {
@@ -122,7 +121,7 @@ ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot
     if (!IsAlive(self.Get()) || !IsAlive(pot.Get()))
         co_return;
     if (IsAlive(pot->amountText.Get()))
-        TweenNumber(pot->amountText.Get(), ShownAmount(pot->amountText.Get()), amount);
+        GameUtility::TweenNumber(pot->amountText.Get(), ShownAmount(pot->amountText.Get()), amount);
     pot->get_gameObject()->SetActive(true);
 }
 
@@ -172,7 +171,7 @@ void RoomController5::ShowBanner(const std::string& text)
         resultText->set_text(ScriptStringNew(text.c_str()).Get());
     ScriptRef<RoomController5> self(this);
     // Readable for four seconds, then gone within one.
-    TweenPanel(resultBanner->get_gameObject().Get(), [self](float alpha) {
+    GameUtility::TweenPanel(resultBanner->get_gameObject().Get(), [self](float alpha) {
         if (IsAlive(self.Get()))
             self->FadeBannerStep(alpha);
     }, 4.0f, 1.0f);

@@ -4,6 +4,7 @@
 // collection returning chips to the pool, and the capture history.
 #include "Game/Tables/RoomController5.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
@@ -431,7 +432,7 @@ TEST(RoomController5, NamesAreCutAfterTenCharacters)
           std::string("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9") + F::kTruncateSuffix },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TruncateText(c.name, 8), c.shown) << c.name;
+        EXPECT_EQ(GameUtility::TruncateText(c.name, 8), c.shown) << c.name;
 }
 
 TEST(RoomController5, ServerCommandsAreReadByTheirReplyOrEchoedName)

@@ -1,6 +1,7 @@
 #include "Game/Tables/SeatView.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
@@ -221,7 +222,7 @@ void SeatView::ShowPlayerInfo()
     PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seatIndex);
     if (player == nullptr)
         return;
-    infoView->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), IsAlive(avatar.Get()) ? avatar->get_texture().Get() : nullptr);
+    infoView->SetSeatInfo(player->GetName(), GameUtility::FormatNumber(player->GetAmount()), IsAlive(avatar.Get()) ? avatar->get_texture().Get() : nullptr);
     infoView->get_gameObject()->SetActive(true);
     infoView->get_transform()->set_position(get_transform()->get_position() + api::Vector3(0.0f, 30.0f, 0.0f));
 }

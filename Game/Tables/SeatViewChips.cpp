@@ -2,6 +2,7 @@
 // denomination chip thrown to a point, and their landing callbacks.
 #include "Game/Tables/SeatView.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomControllers.h"
@@ -148,7 +149,7 @@ void SeatView::OnDenominationChipLanded(ScriptObject* data)
     transform->set_localPosition(api::Vector3(at.x, at.y, 0.0f));
     ScriptRef<api::Transform> label = transform->GetChild(0);
     label->get_gameObject()->SetActive(true);
-    label->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()->set_text(ScriptStringNew(FormatNumber(landing->amount).c_str()).Get());
+    label->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()->set_text(ScriptStringNew(GameUtility::FormatNumber(landing->amount).c_str()).Get());
 }
 } // namespace Game
 

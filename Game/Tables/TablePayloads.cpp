@@ -1,5 +1,6 @@
 #include "Game/Tables/TablePayloads.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -107,7 +108,7 @@ void BalanceReply::ReadFields(const TypedObjectRef& data)
 void BalanceReply::Handle()
 {
     PlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
-    const double amount = ParseNumber(amountText);
+    const double amount = GameUtility::ParseNumber(amountText);
     player->Amount = amount;
     GlobalSettings::roomNoticeText = notice;
 }

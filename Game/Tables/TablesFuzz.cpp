@@ -13,6 +13,7 @@
 // a crash, is a finding.
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/QueryString.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Literals/GameLiterals.h"
@@ -177,7 +178,7 @@ void Replies(const uint8_t* data, size_t size, Game::ReplyReader reader)
         if (type != "System.FormatException" && type != "System.NullReferenceException")
             abort();
     }
-    Check(Game::ReadJsonCommand(text).size() <= text.size());
+    Check(Game::GameUtility::ReadJsonCommand(text).size() <= text.size());
 }
 
 void TableCommands(const std::string& text)
@@ -193,7 +194,7 @@ void TableCommands(const std::string& text)
             if (const std::optional<double> amount = Game::CommandAmount(*command, key))
                 Check(std::isfinite(*amount));
     }
-    const std::string cut = Game::TruncateText(text, 8);
+    const std::string cut = Game::GameUtility::TruncateText(text, 8);
     Check(cut == text || (cut.size() <= text.size() + 2 && text.compare(0, cut.size() - 2, cut, 0, cut.size() - 2) == 0));
 }
 } // namespace tablesfuzz_detail

@@ -1,13 +1,20 @@
 // Object.ToString and composite formatting (String.Format) with the standard numeric formats the
-// script code uses (D, E, F, G, N, R, X), in the invariant culture.
+// script code uses (D, E, F, G, N, R, X) and custom patterns ("#,##0.##"), and number parsing by
+// number styles, in the invariant culture.
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Platform/ScriptRuntime/ScriptNumbers.h"
 
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace scripttext_detail
 {
@@ -41,6 +48,20 @@ std::string Shortest(T value)
     while (exponent.size() < 2)
         exponent.insert(exponent.begin(), '0');
     return mantissa + "E" + sign + exponent;
+}
+
+// A standard numeric format: a letter and an optional precision; anything else is a custom pattern.
+bool IsStandardFormat(const char* format)
+{
+    if (format == nullptr || format[0] == 0)
+        return true;
+    const char c = format[0];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+        return false;
+    for (const char* p = format + 1; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
 }
 
 struct NumericFormat
@@ -157,7 +178,9 @@ bool FormatPrimitive(ScriptObject* object, const char* format, std::string& out)
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     const ScriptClass* k = object->m_Class;
     const void* v = ScriptObjectUnbox(object);
-    const NumericFormat f = ParseFormat(format);
+    // A custom pattern applies to the floating types; the integer types keep the standard ones.
+    const bool custom = !IsStandardFormat(format) && (k == c.single || k == c.doubleClass);
+    const NumericFormat f = custom ? NumericFormat() : ParseFormat(format);
     auto read = [v](auto sample) {
         decltype(sample) value;
         std::memcpy(&value, v, sizeof(value));
@@ -188,9 +211,9 @@ bool FormatPrimitive(ScriptObject* object, const char* format, std::string& out)
     else if (k == c.uint64 || k == c.uintPtr)
         out = FormatInteger(int64_t(read(uint64_t())), true, f);
     else if (k == c.single)
-        out = FormatFloating(read(float()), true, f);
+        out = custom ? ScriptFormatDouble(read(float()), format) : FormatFloating(read(float()), true, f);
     else if (k == c.doubleClass)
-        out = FormatFloating(read(double()), false, f);
+        out = custom ? ScriptFormatDouble(read(double()), format) : FormatFloating(read(double()), false, f);
     else
         return false;
     return true;
@@ -326,4 +349,455 @@ ScriptRef<ScriptString> ScriptStringFormat(const ScriptString* format, ScriptObj
         i = close;
     }
     return ScriptStringNew(out.c_str());
+}
+
+// ---- Custom numeric patterns and number parsing ----------------------------------------------------
+namespace scriptnumbers_detail
+{
+// The sections of a custom pattern, split at ";" outside quotes and escapes.
+std::vector<std::string> Sections(const std::string& pattern)
+{
+    std::vector<std::string> sections(1);
+    char quote = 0;
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        const char c = pattern[i];
+        if (quote == 0 && c == '\\' && i + 1 < pattern.size())
+        {
+            sections.back() += c;
+            sections.back() += pattern[++i];
+            continue;
+        }
+        if (quote == 0 && (c == '\'' || c == '"'))
+            quote = c;
+        else if (quote != 0 && c == quote)
+            quote = 0;
+        if (quote == 0 && c == ';')
+        {
+            sections.emplace_back();
+            continue;
+        }
+        sections.back() += c;
+    }
+    return sections;
+}
+
+struct PatternShape
+{
+    int integerPlaceholders = 0;
+    int minIntegerDigits = 0; // placeholders from the first "0" to the point
+    int maxDecimals = 0;
+    int minDecimals = 0;
+    bool grouping = false;
+    int scaleThousands = 0;
+    int percent = 0;
+    std::string prefix, suffix; // literal text before the first and after the first placeholder
+};
+
+PatternShape ReadShape(const std::string& section)
+{
+    PatternShape shape;
+    bool seenPlaceholder = false, inDecimals = false, firstZeroSeen = false;
+    int pendingCommas = 0; // commas right after integer placeholders, not yet known to group
+    char quote = 0;
+    for (size_t i = 0; i < section.size(); ++i)
+    {
+        const char c = section[i];
+        std::string& literal = seenPlaceholder ? shape.suffix : shape.prefix;
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+            else
+                literal += c;
+            continue;
+        }
+        if (c == '\'' || c == '"')
+        {
+            quote = c;
+            continue;
+        }
+        if (c == '\\')
+        {
+            if (i + 1 < section.size())
+                literal += section[++i];
+            continue;
+        }
+        if (c == '0' || c == '#')
+        {
+            if (inDecimals)
+            {
+                ++shape.maxDecimals;
+                if (c == '0')
+                    shape.minDecimals = shape.maxDecimals;
+            }
+            else
+            {
+                if (pendingCommas > 0 && shape.integerPlaceholders > 0)
+                    shape.grouping = true;
+                pendingCommas = 0;
+                ++shape.integerPlaceholders;
+                if (c == '0')
+                    firstZeroSeen = true;
+                if (firstZeroSeen)
+                    ++shape.minIntegerDigits;
+            }
+            seenPlaceholder = true;
+            continue;
+        }
+        if (c == ',' && !inDecimals && seenPlaceholder)
+        {
+            ++pendingCommas;
+            continue;
+        }
+        if (c == '.' && !inDecimals)
+        {
+            shape.scaleThousands += pendingCommas;
+            pendingCommas = 0;
+            inDecimals = true;
+            seenPlaceholder = true;
+            continue;
+        }
+        if (c == '%')
+            ++shape.percent;
+        literal += c;
+    }
+    if (!inDecimals)
+        shape.scaleThousands += pendingCommas;
+    return shape;
+}
+
+// |value| at 15 significant digits, rounded half away from zero to `decimals` places: the integer
+// digits (no leading zeros, "" for zero) and exactly `decimals` fraction digits.
+void RoundedDigits(double magnitude, int decimals, std::string& integer, std::string& fraction)
+{
+    integer.clear();
+    fraction.assign(size_t(decimals), '0');
+    if (magnitude == 0.0)
+        return;
+    // Whole amounts below 10^9: at 15 significant digits at least six decimals are kept, so
+    // only a fraction within 10^-6 of one half can round differently from the binary value;
+    // every other one takes the short way, without the digit string.
+    if (decimals == 0 && magnitude < 1e9)
+    {
+        const double whole = std::floor(magnitude);
+        const double fractionPart = magnitude - whole;
+        if (std::fabs(fractionPart - 0.5) > 1e-6)
+        {
+            const uint64_t rounded = uint64_t(whole) + (fractionPart > 0.5 ? 1 : 0);
+            if (rounded != 0)
+            {
+                char text[24];
+                const std::to_chars_result r = std::to_chars(text, text + sizeof(text), rounded);
+                integer.assign(text, r.ptr);
+            }
+            return;
+        }
+    }
+    char buffer[48];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer) - 1, magnitude, std::chars_format::scientific, 14);
+    *written.ptr = 0;
+    // Reused between calls: formatting amounts allocates nothing but its result.
+    thread_local std::string digits;
+    digits.clear();
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    const int exponent = std::atoi(p + 1);
+    // digits[0] has weight 10^exponent; keep the digits down to 10^-decimals.
+    const int keep = exponent + 1 + decimals;
+    if (keep < 0)
+        return;
+    bool roundUp = keep < int(digits.size()) && digits[size_t(keep)] >= '5';
+    if (keep < int(digits.size()))
+        digits.resize(size_t(keep));
+    else
+        digits.append(size_t(keep) - digits.size(), '0');
+    int point = exponent + 1; // digits before the point
+    if (roundUp)
+    {
+        int at = int(digits.size()) - 1;
+        while (at >= 0 && digits[size_t(at)] == '9')
+            digits[size_t(at--)] = '0';
+        if (at >= 0)
+            ++digits[size_t(at)];
+        else
+        {
+            digits.insert(digits.begin(), '1');
+            ++point;
+        }
+    }
+    if (point < 0)
+    {
+        digits.insert(0, size_t(-point), '0');
+        point = 0;
+    }
+    integer.assign(digits, 0, size_t(point));
+    fraction.assign(digits, size_t(point), std::string::npos);
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+}
+
+std::string FormatCustom(double value, std::string_view pattern)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    // The screens format with one or two patterns over and over: the last pattern's reading is
+    // kept (per thread, as the formatter may run on any).
+    struct ReadPattern
+    {
+        std::string pattern;
+        std::vector<std::string> sections;
+        std::vector<PatternShape> shapes;
+    };
+    thread_local ReadPattern last;
+    if (last.shapes.empty() || last.pattern != pattern)
+    {
+        last.pattern.assign(pattern);
+        last.sections = Sections(last.pattern);
+        last.shapes.clear();
+        for (const std::string& section : last.sections)
+            last.shapes.push_back(ReadShape(section));
+    }
+    const std::vector<std::string>& sections = last.sections;
+    size_t sectionIndex = 0;
+    bool writeSign = value < 0;
+    if (value < 0 && sections.size() >= 2 && !sections[1].empty())
+    {
+        sectionIndex = 1;
+        writeSign = false;
+    }
+    const PatternShape* shape = &last.shapes[sectionIndex];
+    double magnitude = std::fabs(value);
+    for (int i = 0; i < shape->percent; ++i)
+        magnitude *= 100.0;
+    for (int i = 0; i < shape->scaleThousands; ++i)
+        magnitude /= 1000.0;
+    thread_local std::string integer, fraction;
+    RoundedDigits(magnitude, shape->maxDecimals, integer, fraction);
+    const bool zero = integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
+    if (zero && sections.size() >= 3 && !sections[2].empty())
+    {
+        shape = &last.shapes[2];
+        RoundedDigits(0.0, shape->maxDecimals, integer, fraction);
+    }
+    if (int(integer.size()) < shape->minIntegerDigits)
+        integer.insert(0, size_t(shape->minIntegerDigits) - integer.size(), '0');
+    while (int(fraction.size()) > shape->minDecimals && !fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    if (shape->grouping)
+        for (size_t at = integer.size(); at > 3; at -= 3)
+            integer.insert(at - 3, ",");
+    std::string out;
+    out.reserve(shape->prefix.size() + integer.size() + fraction.size() + shape->suffix.size() + 2);
+    if (writeSign && !zero)
+        out += '-';
+    out += shape->prefix;
+    out += integer;
+    if (!fraction.empty())
+    {
+        out += '.';
+        out += fraction;
+    }
+    out += shape->suffix;
+    return out;
+}
+
+bool IsWhite(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The invariant currency sign, U+00A4, in UTF-8.
+constexpr std::string_view kCurrencySign = "\xC2\xA4";
+
+struct Cursor
+{
+    std::string_view text;
+    size_t at = 0;
+    bool Done() const { return at >= text.size(); }
+    char Peek() const { return at < text.size() ? text[at] : 0; }
+    bool Take(std::string_view piece)
+    {
+        if (text.substr(at, piece.size()) != piece)
+            return false;
+        at += piece.size();
+        return true;
+    }
+};
+
+// Trims the allowed white space; false when the text holds white space that is not allowed.
+std::string_view TrimWhite(std::string_view text, uint32_t styles)
+{
+    if (styles & kScriptStyleLeadingWhite)
+        while (!text.empty() && IsWhite(text.front()))
+            text.remove_prefix(1);
+    if (styles & kScriptStyleTrailingWhite)
+        while (!text.empty() && IsWhite(text.back()))
+            text.remove_suffix(1);
+    return text;
+}
+} // namespace scriptnumbers_detail
+
+std::string ScriptFormatDouble(double value, const char* format)
+{
+    using namespace scripttext_detail;
+    if (IsStandardFormat(format))
+        return FormatFloating(value, false, ParseFormat(format));
+    return scriptnumbers_detail::FormatCustom(value, format);
+}
+
+bool ScriptTryParseDouble(std::string_view text, uint32_t styles, double& value)
+{
+    using namespace scriptnumbers_detail;
+    text = TrimWhite(text, styles);
+    if (text == "NaN")
+    {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (text == "Infinity" || ((styles & kScriptStyleLeadingSign) && text == "+Infinity"))
+    {
+        value = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if ((styles & kScriptStyleLeadingSign) && text == "-Infinity")
+    {
+        value = -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    Cursor c{ text };
+    bool negative = false, signSeen = false, parentheses = false, currency = false;
+    auto takeCurrency = [&] {
+        if (!currency && (styles & kScriptStyleCurrencySymbol) && c.Take(kCurrencySign))
+            currency = true;
+    };
+    if ((styles & kScriptStyleParentheses) && c.Take("("))
+        parentheses = negative = signSeen = true;
+    takeCurrency();
+    if (!signSeen && (styles & kScriptStyleLeadingSign) && (c.Peek() == '+' || c.Peek() == '-'))
+    {
+        negative = c.Peek() == '-';
+        signSeen = true;
+        ++c.at;
+    }
+    takeCurrency();
+    std::string canonical;
+    canonical.reserve(text.size() + 4);
+    bool anyDigit = false;
+    for (; !c.Done(); ++c.at)
+    {
+        const char ch = c.Peek();
+        if (ch >= '0' && ch <= '9')
+        {
+            canonical += ch;
+            anyDigit = true;
+        }
+        else if (!(ch == ',' && anyDigit && (styles & kScriptStyleThousands)))
+            break;
+    }
+    if ((styles & kScriptStyleDecimalPoint) && c.Peek() == '.')
+    {
+        canonical += '.';
+        for (++c.at; !c.Done() && c.Peek() >= '0' && c.Peek() <= '9'; ++c.at)
+        {
+            canonical += c.Peek();
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit)
+        return false;
+    if ((styles & kScriptStyleExponent) && (c.Peek() == 'e' || c.Peek() == 'E'))
+    {
+        const size_t mark = c.at++;
+        std::string exponent = "e";
+        if (c.Peek() == '+' || c.Peek() == '-')
+            exponent += text[c.at++];
+        bool digits = false;
+        for (; !c.Done() && c.Peek() >= '0' && c.Peek() <= '9'; ++c.at)
+        {
+            exponent += c.Peek();
+            digits = true;
+        }
+        if (digits)
+            canonical += exponent;
+        else
+            c.at = mark; // "1e" is not a number: the "e" is left over and fails below
+    }
+    takeCurrency();
+    if (!signSeen && (styles & kScriptStyleTrailingSign) && (c.Peek() == '+' || c.Peek() == '-'))
+    {
+        negative = c.Peek() == '-';
+        ++c.at;
+    }
+    takeCurrency();
+    if (parentheses && !c.Take(")"))
+        return false;
+    if (!c.Done())
+        return false;
+    // "5." and ".5" are numbers here; the converter below wants a digit on both sides of the point.
+    const size_t point = canonical.find('.');
+    if (point != std::string::npos)
+    {
+        if (point + 1 == canonical.size() || canonical[point + 1] == 'e')
+            canonical.insert(point + 1, "0");
+        if (point == 0)
+            canonical.insert(0, "0");
+    }
+    double parsed = 0.0;
+    const std::from_chars_result r = std::from_chars(canonical.data(), canonical.data() + canonical.size(), parsed);
+    if (r.ec == std::errc::result_out_of_range)
+    {
+        // Too large or too small for a double: the class library reads an infinity or zero, as
+        // the C converter does (the text holds only digits, "." and the exponent by now).
+        parsed = std::strtod(canonical.c_str(), nullptr);
+    }
+    else if (r.ec != std::errc() || r.ptr != canonical.data() + canonical.size())
+        return false;
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+ScriptParseStatus ScriptParseInt32(std::string_view text, uint32_t styles, int32_t& value)
+{
+    using namespace scriptnumbers_detail;
+    text = TrimWhite(text, styles);
+    if (styles & kScriptStyleHexSpecifier)
+    {
+        if (text.empty())
+            return ScriptParseStatus::kFormat;
+        uint64_t number = 0;
+        for (char ch : text)
+        {
+            int digit;
+            if (ch >= '0' && ch <= '9')
+                digit = ch - '0';
+            else if (ch >= 'a' && ch <= 'f')
+                digit = ch - 'a' + 10;
+            else if (ch >= 'A' && ch <= 'F')
+                digit = ch - 'A' + 10;
+            else
+                return ScriptParseStatus::kFormat;
+            number = number * 16 + uint64_t(digit);
+            if (number > 0xFFFFFFFFull)
+            {
+                // Still check the rest is hexadecimal: a format error wins over the overflow.
+                for (char rest : text)
+                    if (!std::isxdigit(static_cast<unsigned char>(rest)))
+                        return ScriptParseStatus::kFormat;
+                return ScriptParseStatus::kOverflow;
+            }
+        }
+        value = int32_t(uint32_t(number));
+        return ScriptParseStatus::kOk;
+    }
+    double parsed = 0.0;
+    if (!ScriptTryParseDouble(text, styles & ~uint32_t(kScriptStyleDecimalPoint | kScriptStyleExponent), parsed) || !std::isfinite(parsed))
+        return std::isinf(parsed) ? ScriptParseStatus::kOverflow : ScriptParseStatus::kFormat;
+    if (parsed < -2147483648.0 || parsed > 2147483647.0)
+        return ScriptParseStatus::kOverflow;
+    value = int32_t(parsed);
+    return ScriptParseStatus::kOk;
 }

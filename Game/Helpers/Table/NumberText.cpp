@@ -1,5 +1,6 @@
 #include "Game/Helpers/Table/NumberText.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -76,23 +77,12 @@ std::string Abbreviate(double value)
 
 std::string FormatNumber(double value)
 {
-    return Game::FormatNumber(value);
+    return GameUtility::FormatNumber(value);
 }
 
 std::string FormatAmount(double value)
 {
-    if (!std::isfinite(value))
-        return Game::FormatNumber(value);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string plain = buffer;
-    while (!plain.empty() && plain.back() == '0')
-        plain.pop_back();
-    if (!plain.empty() && plain.back() == '.')
-        plain.pop_back();
-    if (plain == "-0")
-        plain = "0";
-    return numbertext::Grouped(plain);
+    return GameUtility::FormatAmount(value);
 }
 
 std::string FormatAmountText(double value)
@@ -102,15 +92,7 @@ std::string FormatAmountText(double value)
 
 double ParseNumber(const std::string& text)
 {
-    std::string kept;
-    const std::string strip = GameLiterals::NumberTexts::kNumberStripCharacters;
-    for (char c : text)
-        if (strip.find(c) == std::string::npos)
-            kept += c;
-    double value = 0.0;
-    if (!TryParseAmount(kept, value))
-        RaiseFormatError("Input string was not in a correct format.");
-    return value;
+    return GameUtility::ParseNumber(text);
 }
 
 bool TryParseAmount(const std::string& text, double& value)

@@ -3,6 +3,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Lobby/LobbyPayloads.h"
 #include "Game/Network/NetworkEvents.h"
@@ -468,20 +469,20 @@ void TableControllerA::Start()
         }
         const int32_t number = player->GetNumber();
         SeatView* seat = SeatOf(number);
-        ta::SetText(seat->nameLabel.Get(), TruncateText(name, AL::kNameLength));
-        ta::SetText(seat->amountLabel.Get(), FormatNumber(player->GetAmount2()));
+        ta::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(name, AL::kNameLength));
+        ta::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(player->GetAmount2()));
         ta::Show(seat->occupiedMarker.Get(), true);
         ta::Show(seat->sitButton.Get(), false);
         seat->storedName = name;
         DownloadAvatarFor(number, player->GetText1());
     }
 
-    ta::SetText(jackpotText.Get(), FormatNumber(GlobalSettings::jackpot));
+    ta::SetText(jackpotText.Get(), GameUtility::FormatNumber(GlobalSettings::jackpot));
     ta::SetText(roomTitleText.Get(), NetworkEvents::GetInstance()->SelectedName);
     if (PlayerRegistry::GetInstance()->HasLocalPlayer())
     {
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        ta::SetText(balanceText.Get(), FormatNumber(local->GetAmount()));
+        ta::SetText(balanceText.Get(), GameUtility::FormatNumber(local->GetAmount()));
         ta::SetText(playerNameText.Get(), local->GetName());
     }
 }
@@ -549,7 +550,7 @@ void TableControllerA::OnExtensionResponse(const std::any& data, const std::stri
     if (!*held)
         RaiseNullReferenceError();
     const std::string& text = JsonValueToText(**held);
-    const std::string command = ReadJsonCommand(text);
+    const std::string command = GameUtility::ReadJsonCommand(text);
     ta::Warn(GameLiterals::TableA::LitReplyLogPrefix + command);
     const auto& wrapped = ta::WrappedHandlers();
     if (const auto found = wrapped.find(command); found != wrapped.end())

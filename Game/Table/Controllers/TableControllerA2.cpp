@@ -2,6 +2,7 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -108,7 +109,7 @@ std::string ReadText(ui::Text* text) { return tablecontrollera2::TextOf(text); }
 double ShownAmount(ui::Text* text)
 {
     const std::string shown = tablecontrollera2::TextOf(text);
-    return ParseNumber(shown.empty() ? std::string(A2L::LitEmptyAmount) : shown);
+    return GameUtility::ParseNumber(shown.empty() ? std::string(A2L::LitEmptyAmount) : shown);
 }
 void ReturnPooledChips(api::GameObject* holder)
 {
@@ -231,8 +232,8 @@ void TableControllerA2::PopulateTable()
         }
         const int32_t number = player->GetNumber();
         SeatView* seat = tablea2::Seat(*this, number);
-        tablecontrollera2::SetText(seat->nameLabel.Get(), TruncateText(name, A2L::kNameLength));
-        tablecontrollera2::SetText(seat->amountLabel.Get(), FormatNumber(player->GetAmount2()));
+        tablecontrollera2::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(name, A2L::kNameLength));
+        tablecontrollera2::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(player->GetAmount2()));
         tablecontrollera2::Show(seat->occupiedMarker.Get(), true);
         tablecontrollera2::Show(seat->sitButton.Get(), false);
         seat->storedName = name;
@@ -250,7 +251,7 @@ void TableControllerA2::PopulateTable()
                                     Localization::Get(A2L::TextHandRank8) + sep + Localization::Get(A2L::TextHandRank7) + sep +
                                     Localization::Get(A2L::TextHandRank6));
     }
-    tablecontrollera2::SetText(jackpotText.Get(), FormatNumber(GlobalSettings::jackpot));
+    tablecontrollera2::SetText(jackpotText.Get(), GameUtility::FormatNumber(GlobalSettings::jackpot));
 
     if (registry->GetPlayers().size() > 2)
     {
@@ -261,7 +262,7 @@ void TableControllerA2::PopulateTable()
     }
     if (room == nullptr)
         RaiseNullReferenceError();
-    tablecontrollera2::SetText(stakesText.Get(), room->RoomName + A2L::LitInfoSeparator + FormatNumber(room->amountA) + A2L::LitCountSeparator + FormatNumber(room->amountB));
+    tablecontrollera2::SetText(stakesText.Get(), room->RoomName + A2L::LitInfoSeparator + GameUtility::FormatNumber(room->amountA) + A2L::LitCountSeparator + GameUtility::FormatNumber(room->amountB));
 }
 
 void TableControllerA2::OnRoomMessage(const std::string& message, const LegacyUserPtr& sender, int32_t)

@@ -3,7 +3,7 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -139,7 +139,7 @@ void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double sta
     if (bet != 0.0)
     {
         tablea2::ShowObject(seat->betLabel.Get(), true);
-        TweenNumber(betText, shownBet, bet);
+        GameUtility::TweenNumber(betText, shownBet, bet);
     }
     else
     {
@@ -147,7 +147,7 @@ void TableControllerA2::UpdateSeatAmounts(int32_t number, double bet, double sta
         tablea2::ShowObject(seat->betLabel.Get(), false);
         tablea2::ReturnPooledChips(seat->chipStack.Get());
     }
-    TweenNumber(seat->amountLabel.Get(), tablea2::ShownAmount(seat->amountLabel.Get()), stack);
+    GameUtility::TweenNumber(seat->amountLabel.Get(), tablea2::ShownAmount(seat->amountLabel.Get()), stack);
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(number))
         player->SetAmount2(stack);
 }
@@ -181,7 +181,7 @@ void TableControllerA2::OnCall(const LegacyDataObject& data)
     ui::Text* betText = tablecontrollera2play::BetText(seat);
     if (tablea2::ReadText(betText).empty())
         tablea2::WriteText(betText, A2L::LitEmptyAmount);
-    if (amount != ParseNumber(tablea2::ReadText(betText)))
+    if (amount != GameUtility::ParseNumber(tablea2::ReadText(betText)))
     {
         tablecontrollera2play::PlaySound(A2L::kSoundChips);
         tablecontrollera2play::ShowActionWord(seat, A2L::LitCallMarkOpen, A2L::CmdCall);
@@ -262,8 +262,8 @@ void TableControllerA2::OnBet(const LegacyDataObject& data)
         {
             tablea2::ShowObject(seat->betLabel.Get(), bet > 0.0);
             if (bet > 0.0)
-                tablea2::WriteText(tablecontrollera2play::BetText(seat), FormatNumber(bet));
-            tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(stack));
+                tablea2::WriteText(tablecontrollera2play::BetText(seat), GameUtility::FormatNumber(bet));
+            tablea2::WriteText(seat->amountLabel.Get(), GameUtility::FormatNumber(stack));
         }
         else
             UpdateSeatAmounts(number, bet, stack);
@@ -299,10 +299,10 @@ void TableControllerA2::OnDeduct(const LegacyDataObject& data)
         return;
     const double deducted = ReplyFlexibleNumber(data, A2L::Key4);
     SeatView* seat = tablea2::Seat(*this, number);
-    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(tablea2::ShownAmount(seat->amountLabel.Get()) - deducted));
+    tablea2::WriteText(seat->amountLabel.Get(), GameUtility::FormatNumber(tablea2::ShownAmount(seat->amountLabel.Get()) - deducted));
     if (number == localSeatIndex && tablecontrollera2play::LocalSeated())
     {
-        tablea2::WriteText(resultText.Get(), Localization::Get(A2L::TextResultPrefix) + A2L::LitResultSeparator + FormatNumber(deducted));
+        tablea2::WriteText(resultText.Get(), Localization::Get(A2L::TextResultPrefix) + A2L::LitResultSeparator + GameUtility::FormatNumber(deducted));
         tablea2::ShowComponent(resultText.Get(), true);
     }
 }
@@ -383,7 +383,7 @@ void TableControllerA2::RefreshSeatNames()
 {
     auto restore = [this](int32_t number) {
         SeatView* seat = tablea2::Seat(*this, number);
-        tablea2::WriteText(seat->nameLabel.Get(), TruncateText(seat->storedName, A2L::kNameLength));
+        tablea2::WriteText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, A2L::kNameLength));
         seat->nameLabel->set_fontSize(A2L::kNameFontSize);
     };
     for (const auto& [name, player] : PlayerRegistry::GetInstance()->GetPlayers())

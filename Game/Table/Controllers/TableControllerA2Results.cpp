@@ -3,8 +3,7 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
-#include "Game/Helpers/TweenPanel.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -48,7 +47,7 @@ void HideBetAndChips(SeatView* seat)
     tablea2::ReturnPooledChips(seat->chipStack.Get());
 }
 
-std::string WinText(double amount) { return std::string(A2L::LitWinMarkOpen) + FormatNumber(amount) + A2L::LitWinMarkClose; }
+std::string WinText(double amount) { return std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(amount) + A2L::LitWinMarkClose; }
 
 void SetAlpha(ui::Graphic* graphic, float alpha)
 {
@@ -64,7 +63,7 @@ void FadeWithText(api::GameObject* panel, ui::Text* text, float delay)
 {
     ScriptRef<api::GameObject> held(panel);
     ScriptRef<ui::Text> label(text);
-    TweenPanel(panel, [held, label](float alpha) {
+    GameUtility::TweenPanel(panel, [held, label](float alpha) {
         SetAlpha(label.Get(), alpha);
         if (alpha <= 0.05f && IsAlive(held.Get()))
             held->SetActive(false);
@@ -107,9 +106,9 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     tablea2::ShowObject(seat->cards[0].Get(), false);
     tablea2::ShowObject(seat->cards[1].Get(), false);
     tablea2::ShowObject(seat->cardBacks.Get(), false);
-    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(data.GetNumber(A2L::Key3)));
+    tablea2::WriteText(seat->amountLabel.Get(), GameUtility::FormatNumber(data.GetNumber(A2L::Key3)));
     tablea2::WriteText(seat->winText.Get(), tablecontrollera2results::WinText(data.GetNumber(A2L::Key4)));
-    tablea2::WriteText(seat->thirdText.Get(), FormatNumber(data.GetNumber(A2L::Key5)));
+    tablea2::WriteText(seat->thirdText.Get(), GameUtility::FormatNumber(data.GetNumber(A2L::Key5)));
     tablea2::ShowObject(actionPanel.Get(), false);
     tablea2::ShowObject(preActionPanel.Get(), false);
     tablea2::ShowObject(seatedPanel.Get(), false);
@@ -189,7 +188,7 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
     co_yield NewWaitForSeconds(1.0f);
     if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))
         co_return;
-    TweenNumber(pot->amountText.Get(), tablea2::ShownAmount(pot->amountText.Get()), amount);
+    GameUtility::TweenNumber(pot->amountText.Get(), tablea2::ShownAmount(pot->amountText.Get()), amount);
     pot->get_gameObject()->SetActive(true);
 }
 
@@ -216,7 +215,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     tablea2::ShowObject(handNamePanel.Get(), false);
     const double jackpot = data.GetNumber(A2L::Key4);
     GlobalSettings::jackpot = jackpot;
-    TweenNumber(jackpotText.Get(), tablea2::ShownAmount(jackpotText.Get()), jackpot);
+    GameUtility::TweenNumber(jackpotText.Get(), tablea2::ShownAmount(jackpotText.Get()), jackpot);
 
     const LegacyDataObjectPtr winner = data.GetObject(A2L::Key2);
     if (!winner)
@@ -263,7 +262,7 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
         if (!holder)
             RaiseNullReferenceError();
         ScriptRef<ui::Text> text = holder->GetComponent<ui::Text>();
-        tablea2::WriteText(text.Get(), seat->storedName + A2L::LitWinnerSeparator + FormatNumber(jackpotWon));
+        tablea2::WriteText(text.Get(), seat->storedName + A2L::LitWinnerSeparator + GameUtility::FormatNumber(jackpotWon));
         jackpotWinPanel->SetActive(true);
         tablecontrollera2results::FadeWithText(jackpotWinPanel.Get(), text.Get(), 4.0f);
     }
@@ -325,8 +324,8 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
                         image->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 1.0f });
         }
 
-    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(chipsAfter));
-    tablea2::WriteText(seat->thirdText.Get(), FormatNumber(chipsAfter - shown));
+    tablea2::WriteText(seat->amountLabel.Get(), GameUtility::FormatNumber(chipsAfter));
+    tablea2::WriteText(seat->thirdText.Get(), GameUtility::FormatNumber(chipsAfter - shown));
 
     // The pot's payout: what this reply adds to what earlier replies for the pot paid. All of
     // what the pot shows goes as the whole pot; less flies as a share and comes back.

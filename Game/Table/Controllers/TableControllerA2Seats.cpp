@@ -2,7 +2,7 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
@@ -32,7 +32,7 @@ namespace tablecontrollera2seats
 {
 void ShowName(SeatView* seat, const std::string& name)
 {
-    tablea2::WriteText(seat->nameLabel.Get(), TruncateText(name, A2L::kNameLength));
+    tablea2::WriteText(seat->nameLabel.Get(), GameUtility::TruncateText(name, A2L::kNameLength));
     seat->nameLabel->set_fontSize(A2L::kNameFontSize);
 }
 
@@ -43,7 +43,7 @@ int32_t ConvertToInt32(const LegacyDataObject& data, const std::string& key)
 }
 
 // An amount of the buy-in options: one decimal number, group separators allowed.
-double ParseOption(const std::string& text) { return ParseNumber(text); }
+double ParseOption(const std::string& text) { return GameUtility::ParseNumber(text); }
 
 // A value's text as the server sent it: a text as it is, a number in its shortest form.
 std::string ValueText(const LegacyDataObject& data, const std::string& key)
@@ -128,7 +128,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
 
     SeatView* seat = tablea2::Seat(*this, number);
     tablecontrollera2seats::ShowName(seat, name);
-    tablea2::WriteText(seat->amountLabel.Get(), FormatNumber(chips));
+    tablea2::WriteText(seat->amountLabel.Get(), GameUtility::FormatNumber(chips));
     tablea2::ShowObject(seat->occupiedMarker.Get(), true);
     tablea2::ShowObject(seat->sitButton.Get(), false);
     seat->storedName = name;
@@ -159,9 +159,9 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
         const std::vector<std::string> options = SplitFields(ReplyText(data, A2L::KeyBuyInOptions), '*');
         if (options.size() == 3)
         {
-            tablecontrollera2seats::SetToggleLabel(buyInOption1Toggle.Get(), FormatNumber(tablecontrollera2seats::ParseOption(options[0])));
-            tablecontrollera2seats::SetToggleLabel(buyInOption2Toggle.Get(), FormatNumber(tablecontrollera2seats::ParseOption(options[1])));
-            tablecontrollera2seats::SetToggleLabel(buyInOption3Toggle.Get(), FormatNumber(tablecontrollera2seats::ParseOption(options[2])));
+            tablecontrollera2seats::SetToggleLabel(buyInOption1Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[0])));
+            tablecontrollera2seats::SetToggleLabel(buyInOption2Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[1])));
+            tablecontrollera2seats::SetToggleLabel(buyInOption3Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[2])));
             tablea2::ShowObject(buyInPanel.Get(), !NetworkEvents::GetInstance()->skipBuyInPanel);
         }
         else
@@ -273,7 +273,7 @@ void TableControllerA2::DelayedReset() { ResetHand(); }
 void TableControllerA2::OnJackpot(const LegacyDataObject& data)
 {
     const double amount = data.GetNumber(A2L::Key2);
-    TweenNumber(jackpotText.Get(), tablea2::ShownAmount(jackpotText.Get()), amount);
+    GameUtility::TweenNumber(jackpotText.Get(), tablea2::ShownAmount(jackpotText.Get()), amount);
     GlobalSettings::jackpot = amount;
 }
 

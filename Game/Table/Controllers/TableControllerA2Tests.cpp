@@ -3,6 +3,7 @@
 // bet limits.
 #include "Game/Table/Controllers/TableControllerA2.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Helpers/TextHelpers.h"
@@ -518,12 +519,12 @@ TEST(TableControllerA2, SeatActions)
     {
         SCOPED_TRACE("a deduction of another marker changes nothing; marker 1 takes it from the seat");
         A2Fixture f;
-        WriteAmount(f.Seat(3)->amountLabel.Get(), FormatNumber(1000.0).c_str());
+        WriteAmount(f.Seat(3)->amountLabel.Get(), GameUtility::FormatNumber(1000.0).c_str());
         auto deduct = SeatReply(A2L::CmdDeduct, 3, 2.0, 100.0);
         f.Reply(deduct);
-        EXPECT_EQ(TextOf(f.Seat(3)->amountLabel.Get()), FormatNumber(1000.0));
+        EXPECT_EQ(TextOf(f.Seat(3)->amountLabel.Get()), GameUtility::FormatNumber(1000.0));
         f.Reply(SeatReply(A2L::CmdDeduct, 3, 1.0, 100.0));
-        EXPECT_EQ(TextOf(f.Seat(3)->amountLabel.Get()), FormatNumber(900.0));
+        EXPECT_EQ(TextOf(f.Seat(3)->amountLabel.Get()), GameUtility::FormatNumber(900.0));
     }
     {
         SCOPED_TRACE("another seat's all in while the local player sits: the bet to call, not his own all in");
@@ -759,7 +760,7 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_EQ(f.table->potTotal, 100.0) << "pot 1 finds view 1 holding pot 0";
         f.scope.Frames(20, 0.1);
         EXPECT_TRUE(f.table->potViews[1]->get_gameObject()->get_activeSelf());
-        EXPECT_EQ(TextOf(f.table->potViews[1]->amountText.Get()), FormatNumber(100.0));
+        EXPECT_EQ(TextOf(f.table->potViews[1]->amountText.Get()), GameUtility::FormatNumber(100.0));
     }
     struct Case
     {
@@ -778,7 +779,7 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_FLOAT_EQ(f.Seat(c.seat)->cards[2]->get_transform()->get_localPosition().y, c.height);
         EXPECT_TRUE(f.Seat(c.seat)->cards[2]->get_activeSelf());
         EXPECT_EQ(Utf8(f.Seat(c.seat)->cards[2]->get_name().Get()), CardNames::Build(14, 0));
-        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), FormatNumber(200.0));
+        EXPECT_EQ(TextOf(f.Seat(c.seat)->thirdText.Get()), GameUtility::FormatNumber(200.0));
         EXPECT_EQ(GlobalSettings::jackpot, 5000.0);
         EXPECT_EQ(f.table->potPayouts[0], 700.0);
         // A second winner of the same pot is paid less what the first one was.
@@ -811,7 +812,7 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         f.Reply(roundEnd);
         EXPECT_EQ(TextOf(f.Seat(1)->nameLabel.Get()), folded);
         EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), "eve");
-        EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), FormatNumber(900.0));
+        EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), GameUtility::FormatNumber(900.0));
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
     }
 }

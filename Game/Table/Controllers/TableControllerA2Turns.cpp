@@ -3,6 +3,7 @@
 // the quick buttons and the raise panel's modes.
 #include "Game/Table/Controllers/TableControllerA2.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -69,7 +70,7 @@ void TableControllerA2::OnTurn(const LegacyDataObject& data)
 {
     const int32_t seat = ReplyInteger(data, A2L::Key2);
     const std::string secondsText = ReplyText(data, A2L::Key4);
-    const float seconds = secondsText.empty() ? 0.0f : float(ParseNumber(secondsText));
+    const float seconds = secondsText.empty() ? 0.0f : float(GameUtility::ParseNumber(secondsText));
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const bool ownTurn = local->seated && seat == local->GetNumber();
     if (ownTurn)
@@ -267,7 +268,7 @@ void TableControllerA2::OnSeatTapped(int32_t seatIndex)
     TableViewB* info = seat->infoView.Get();
     if (!IsAlive(info) || !IsAlive(seat->avatar.Get()))
         RaiseNullReferenceError();
-    info->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), seat->avatar->get_texture().Get());
+    info->SetSeatInfo(player->GetName(), GameUtility::FormatNumber(player->GetAmount()), seat->avatar->get_texture().Get());
     info->get_gameObject()->SetActive(true);
     if (GlobalSettings::inputFlag)
         if (ScriptRef<api::GameObject> close = api::GameObject::Find(ScriptStringNew(A2L::TC::ChildFocusTargetA).Get()))

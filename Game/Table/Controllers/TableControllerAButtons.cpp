@@ -1,7 +1,7 @@
 // Table A's buttons, chat and media controls, the chip throw, seat amounts and the small callbacks.
 #include "Game/Table/Controllers/TableControllerA.h"
 
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
@@ -177,7 +177,7 @@ void TableControllerA::OnSeatClicked(int32_t seatIndex)
     if (player == nullptr)
         return;
     TableViewB* info = tb::Need(seat->infoView.Get());
-    info->SetSeatInfo(player->GetName(), FormatNumber(player->GetAmount()), tb::Need(seat->avatar.Get())->get_texture().Get());
+    info->SetSeatInfo(player->GetName(), GameUtility::FormatNumber(player->GetAmount()), tb::Need(seat->avatar.Get())->get_texture().Get());
     info->get_gameObject()->SetActive(true);
     if (GlobalSettings::inputFlag)
         if (ScriptRef<OrvexEngine::GameObject> close = OrvexEngine::GameObject::Find(ScriptStringNew(tb::AL::ObjInfoCloseButton).Get()))
@@ -385,11 +385,11 @@ PlayerInfo* TableControllerA::UpdateSeatAmounts(int32_t seatIndex, double bet, d
     OrvexEngine::UI::Text* betText = tableaparts::ChildText(seat->betLabel.Get());
     if (tablebsteps::TextOf(betText).empty())
         tb::SetText(betText, tb::AL::LitEmptyAmount);
-    const double shownBet = ParseNumber(tablebsteps::TextOf(betText));
+    const double shownBet = GameUtility::ParseNumber(tablebsteps::TextOf(betText));
     if (bet != 0.0)
     {
         tb::Show(seat->betLabel.Get(), true);
-        TweenNumber(betText, shownBet, bet);
+        GameUtility::TweenNumber(betText, shownBet, bet);
     }
     else
     {
@@ -400,7 +400,7 @@ PlayerInfo* TableControllerA::UpdateSeatAmounts(int32_t seatIndex, double bet, d
     OrvexEngine::UI::Text* stackText = tb::Need(seat->amountLabel.Get());
     if (tablebsteps::TextOf(stackText).empty())
         tb::SetText(stackText, tb::AL::LitEmptyAmount);
-    TweenNumber(stackText, ParseNumber(tablebsteps::TextOf(stackText)), stack);
+    GameUtility::TweenNumber(stackText, GameUtility::ParseNumber(tablebsteps::TextOf(stackText)), stack);
     PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seatIndex);
     if (player != nullptr)
         player->SetAmount2(stack);
@@ -415,13 +415,13 @@ void TableControllerA::RefreshSeatNames()
         if (player->GetFlag() || player->GetOption1())
             continue;
         SeatView* seat = SeatOf(player->GetNumber());
-        tb::SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, tb::AL::kNameLength));
+        tb::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, tb::AL::kNameLength));
     }
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     if (local->seated && !local->GetOption1())
     {
         SeatView* seat = SeatOf(local->GetNumber());
-        tb::SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, tb::AL::kNameLength));
+        tb::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, tb::AL::kNameLength));
     }
 }
 

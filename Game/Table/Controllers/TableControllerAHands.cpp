@@ -2,8 +2,7 @@
 // of a hand (countdowns, deal, cards), and money and results.
 #include "Game/Table/Controllers/TableControllerA.h"
 
-#include "Game/Helpers/TweenNumber.h"
-#include "Game/Helpers/TweenPanel.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -119,7 +118,7 @@ void TableControllerA::ResetTable()
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* s = SeatOf(int32_t(i));
-        tp::SetText(s->nameLabel.Get(), TruncateText(s->storedName, tp::AL::kNameLength));
+        tp::SetText(s->nameLabel.Get(), GameUtility::TruncateText(s->storedName, tp::AL::kNameLength));
         const char* cardNames[2] = { tp::AL::LitCard1ObjectName, tp::AL::LitCard2ObjectName };
         for (int c = 0; c < 2; ++c)
         {
@@ -162,8 +161,8 @@ void TableControllerA::SitDown(int32_t seatNumber, const std::string& name, doub
     namespace tp = tablecontrolleraplay;
     const int32_t i = seatNumber - 1;
     SeatView* s = SeatOf(i);
-    tp::SetText(s->nameLabel.Get(), TruncateText(name, tp::AL::kNameLength));
-    tp::SetText(s->amountLabel.Get(), FormatNumber(amount));
+    tp::SetText(s->nameLabel.Get(), GameUtility::TruncateText(name, tp::AL::kNameLength));
+    tp::SetText(s->amountLabel.Get(), GameUtility::FormatNumber(amount));
     tp::Show(s->occupiedMarker.Get(), true);
     tp::Show(s->sitButton.Get(), false);
     s->storedName = name;
@@ -400,7 +399,7 @@ void TableControllerA::OnDealCards(const std::vector<int32_t>& values, const std
         {
             if (tp::At(amounts, j) > 0.0)
             {
-                tp::SetText(resultText.Get(), Localization::Get(tp::AL::TextResultPrefix) + tp::AL::LitResultSeparator + FormatNumber(amounts[j]));
+                tp::SetText(resultText.Get(), Localization::Get(tp::AL::TextResultPrefix) + tp::AL::LitResultSeparator + GameUtility::FormatNumber(amounts[j]));
                 tableaparts::ShowComponentObject(resultText.Get(), true);
             }
             else
@@ -503,8 +502,8 @@ void TableControllerA::SendAutoOption()
         option = toggles[0]->get_isOn() ? 1 : toggles[1]->get_isOn() ? 2 : 3;
         ScriptRef<OrvexEngine::Transform> label = toggles[option - 1]->get_transform()->Find(ScriptStringNew(tp::AL::ObjToggleLabel).Get());
         ScriptRef<OrvexEngine::UI::Text> text = tp::Need(label.Get())->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-        amount = ParseNumber(tp::TextOf(text.Get()));
-        if (amount > ParseNumber(tp::TextOf(SeatOf(localSeatIndex)->amountLabel.Get())))
+        amount = GameUtility::ParseNumber(tp::TextOf(text.Get()));
+        if (amount > GameUtility::ParseNumber(tp::TextOf(SeatOf(localSeatIndex)->amountLabel.Get())))
         {
             toggles[2]->set_isOn(false);
             toggles[1]->set_isOn(false);
@@ -528,17 +527,17 @@ void TableControllerA::OnBetPlaced(int32_t seatNumber, const std::vector<double>
     SeatView* s = SeatOf(i);
     const double bet = tp::At(bets, size_t(i));
     SoundController::GetInstance()->PlaySound(tp::AL::kSoundChips, false, 0.0f);
-    const double stack = ParseNumber(tp::TextOf(s->amountLabel.Get()));
+    const double stack = GameUtility::ParseNumber(tp::TextOf(s->amountLabel.Get()));
     if (i == localSeatIndex)
     {
         tp::Local()->SetOption2(false);
         LastBet = bet;
         tp::CloseBettingPanel();
-        tp::SetText(balanceText.Get(), FormatNumber(stack - bet));
+        tp::SetText(balanceText.Get(), GameUtility::FormatNumber(stack - bet));
     }
     tp::MoveChips(s, i, bet);
     tp::Show(s->betLabel.Get(), true);
-    tp::SetText(tp::ChildText(s->betLabel.Get()), FormatNumber(bet));
+    tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(bet));
 }
 
 void TableControllerA::OnFixedBet(const std::string& name)
@@ -552,7 +551,7 @@ void TableControllerA::OnFixedBet(const std::string& name)
         SoundController::GetInstance()->PlaySound(tp::AL::kSoundChips, false, 0.0f);
         tp::MoveChips(s, int32_t(i), tp::AL::kFixedBet);
         tp::Show(s->betLabel.Get(), true);
-        tp::SetText(tp::ChildText(s->betLabel.Get()), FormatNumber(tp::AL::kFixedBet));
+        tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(tp::AL::kFixedBet));
     }
 }
 
@@ -561,7 +560,7 @@ void TableControllerA::OnBankerPays(int32_t seatNumber, double amount)
     namespace tp = tablecontrolleraplay;
     SeatView* s = SeatOf(seatNumber - 1);
     SeatView* banker = SeatOf(bankerSeatIndex);
-    tp::SetText(s->payoutText.Get(), FormatNumber(amount));
+    tp::SetText(s->payoutText.Get(), GameUtility::FormatNumber(amount));
     tp::Show(s->winnerBadge.Get(), true);
     tp::Show(s->betLabel.Get(), false);
     const OrvexEngine::Vector3 to = tp::LocalPositionOf(s);
@@ -577,7 +576,7 @@ void TableControllerA::OnBankerCollects(int32_t seatNumber, double amount)
     s->StartTweenCoroutine(to.x, to.y, to.z, 0.35f);
     tp::Show(banker->winnerBadge.Get(), true);
     bankerTake += amount;
-    tp::SetText(banker->payoutText.Get(), FormatNumber(bankerTake));
+    tp::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(bankerTake));
 }
 
 void TableControllerA::OnPotToWinners(const std::vector<int32_t>& seats)
@@ -602,9 +601,9 @@ void TableControllerA::OnWinnerBanner(const std::vector<std::string>& names, con
             continue;
         ScriptRef<OrvexEngine::Transform> child = tp::Need(winnerBanner.Get())->get_transform()->Find(ScriptStringNew(tp::AL::ObjWinnerText).Get());
         ScriptRef<OrvexEngine::UI::Text> text = tp::Need(child.Get())->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-        tp::SetText(text.Get(), SeatOf(int32_t(i))->storedName + tp::AL::LitWinnerSeparator + FormatNumber(amounts[i]));
+        tp::SetText(text.Get(), SeatOf(int32_t(i))->storedName + tp::AL::LitWinnerSeparator + GameUtility::FormatNumber(amounts[i]));
         ScriptRef<TableControllerA> self(this);
-        TweenPanel(
+        GameUtility::TweenPanel(
             winnerBanner.Get(),
             [self, text](float alpha) {
                 if (IsAlive(self.Get()))
@@ -623,17 +622,17 @@ void TableControllerA::OnBalances(const std::vector<std::string>& amounts)
     const int32_t k = localSeatIndex;
     if (k < 0 || k > 7)
         return;
-    const double amount = ParseNumber(tp::At(amounts, size_t(k)));
-    tp::SetText(balanceText.Get(), FormatNumber(amount));
-    tp::SetText(SeatOf(k)->amountLabel.Get(), FormatNumber(amount));
+    const double amount = GameUtility::ParseNumber(tp::At(amounts, size_t(k)));
+    tp::SetText(balanceText.Get(), GameUtility::FormatNumber(amount));
+    tp::SetText(SeatOf(k)->amountLabel.Get(), GameUtility::FormatNumber(amount));
 }
 
 void TableControllerA::OnJackpot(const std::string& amount)
 {
     namespace tp = tablecontrolleraplay;
-    const double value = ParseNumber(amount);
+    const double value = GameUtility::ParseNumber(amount);
     GlobalSettings::jackpot = value;
-    TweenNumber(tp::Need(jackpotText.Get()), ParseNumber(tp::TextOf(jackpotText.Get())), value);
+    GameUtility::TweenNumber(tp::Need(jackpotText.Get()), GameUtility::ParseNumber(tp::TextOf(jackpotText.Get())), value);
 }
 
 void TableControllerA::OnRoundNumber(int32_t round)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SessionManager.h"
@@ -48,7 +49,7 @@ inline OrvexEngine::UI::Text* ChildText(OrvexEngine::GameObject* node)
 inline double ShownAmount(OrvexEngine::UI::Text* text)
 {
     const std::string shown = tablebsteps::TextOf(text);
-    return ParseNumber(shown.empty() ? std::string(GameLiterals::TableA::LitEmptyAmount) : shown);
+    return GameUtility::ParseNumber(shown.empty() ? std::string(GameLiterals::TableA::LitEmptyAmount) : shown);
 }
 
 inline void SendJson(const char* command, const LegacyTable& params)

@@ -3,6 +3,7 @@
 // collects; the banker table plays the local game server's scripted hand to the banker's payout.
 #include "Game/Table/Controllers/TableControllerAScenes.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
@@ -145,7 +146,7 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     f.scope.Frames(20, 0.1);
     PotView* pot = table->potViews[0].Get();
     EXPECT_TRUE(pot->get_gameObject()->get_activeSelf());
-    EXPECT_EQ(TextOf(pot->amountText.Get()), FormatNumber(300.0));
+    EXPECT_EQ(TextOf(pot->amountText.Get()), GameUtility::FormatNumber(300.0));
     auto roundEnd = Command(A2L::CmdRoundEnd);
     roundEnd->Put(std::string(A2L::Key2), 4.0);
     roundEnd->Put(std::string(A2L::Key3), 1000.0);
@@ -154,7 +155,7 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     table->OnExtensionResponse(std::any(roundEnd), A2L::LitFormatDataObject);
     EXPECT_TRUE(pot->moveRoutine) << "the pot flies to the collecting seat";
     EXPECT_TRUE(seat->winnerNode->get_activeSelf());
-    EXPECT_EQ(TextOf(seat->amountLabel.Get()), FormatNumber(1000.0));
+    EXPECT_EQ(TextOf(seat->amountLabel.Get()), GameUtility::FormatNumber(1000.0));
     f.scope.Frames(15, 0.1);
     EXPECT_FALSE(pot->moveRoutine);
 }
@@ -254,7 +255,7 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     api::EventSystems::EventSystem::get_current()->SetSelectedGameObject(sit);
     sit->GetComponent<ui::Button>()->get_onClick()->Invoke();
     SeatView* seat = table->seatViews[2].Get();
-    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == FormatNumber(900.0); }));
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == GameUtility::FormatNumber(900.0); }));
     EXPECT_EQ(table->localSeatIndex, 2);
     EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
     EXPECT_TRUE(seat->cards[0]->get_activeSelf());

@@ -3,6 +3,7 @@
 // bets and banker payouts, the buttons and chat by platform, and the chip throw.
 #include "Game/Table/Controllers/TableControllerA.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Literals/GameLiterals.h"
@@ -215,7 +216,7 @@ TEST(TableControllerA, RepliesReachTheirHandlersByFormatAndCommand)
         AFixture f;
         LogCapture log;
         f.Reply(c.json, c.format);
-        const std::string command = ReadJsonCommand(c.json);
+        const std::string command = GameUtility::ReadJsonCommand(c.json);
         EXPECT_EQ(log.Contains(std::string(AL::LitReplyLogPrefix) + command), c.logsCommand);
         EXPECT_EQ(TextOf(f.table->roundText.Get()), c.shownRound);
         EXPECT_EQ(log.Count("rror"), 0u);
@@ -333,7 +334,7 @@ TEST(TableControllerA, ResetTableKeepsPlayersAndClearsTheHand)
         EXPECT_EQ(f.ValueText(1), "7");
         f.Reply(R"({"_cmd":"resetTable"})");
         EXPECT_EQ(TextOf(f.Seat(1)->nameLabel.Get()), "bob");
-        EXPECT_EQ(TextOf(f.Seat(1)->amountLabel.Get()), FormatNumber(700.0));
+        EXPECT_EQ(TextOf(f.Seat(1)->amountLabel.Get()), GameUtility::FormatNumber(700.0));
         EXPECT_FALSE(f.Shown(f.Seat(1)->cards[0]));
         EXPECT_FALSE(f.Shown(f.Seat(1)->labelledMarkers[0]));
         EXPECT_EQ(f.ValueText(1), "");
@@ -423,9 +424,9 @@ TEST(TableControllerA, BetsAndBankerMoney)
         AFixture f;
         f.Sit("me", 2, 3000.0);
         f.Reply(R"({"_cmd":"betPlaced","seat":2,"total":500,"bets":[0,500,0]})");
-        EXPECT_EQ(TextOf(f.table->balanceText.Get()), FormatNumber(2500.0));
+        EXPECT_EQ(TextOf(f.table->balanceText.Get()), GameUtility::FormatNumber(2500.0));
         EXPECT_DOUBLE_EQ(TableControllerA::LastBet, 500.0);
-        EXPECT_EQ(f.BetText(1), FormatNumber(500.0));
+        EXPECT_EQ(f.BetText(1), GameUtility::FormatNumber(500.0));
         EXPECT_TRUE(f.Shown(f.Seat(1)->betLabel));
     }
     {
@@ -444,10 +445,10 @@ TEST(TableControllerA, BetsAndBankerMoney)
         f.Sit("averyverylongname", 2, 3000.0);
         f.Reply(R"({"_cmd":"bankerCollects","seat":1,"amount":100})");
         f.Reply(R"({"_cmd":"bankerCollects","seat":2,"amount":250})");
-        EXPECT_EQ(TextOf(f.Seat(3)->payoutText.Get()), FormatNumber(350.0));
+        EXPECT_EQ(TextOf(f.Seat(3)->payoutText.Get()), GameUtility::FormatNumber(350.0));
         f.Reply(R"({"_cmd":"fixedBet","data":{"amount":9,"name":"bob"}})");
         f.Reply(R"({"_cmd":"fixedBet","data":{"amount":9,"name":"averyverylongname"}})");
-        EXPECT_EQ(f.BetText(0), FormatNumber(2000.0));
+        EXPECT_EQ(f.BetText(0), GameUtility::FormatNumber(2000.0));
         EXPECT_FALSE(f.Shown(f.Seat(1)->betLabel));
     }
     {
@@ -458,7 +459,7 @@ TEST(TableControllerA, BetsAndBankerMoney)
         EXPECT_FALSE(f.Shown(f.table->winnerBanner));
         f.Reply(R"({"_cmd":"winnerBanner","names":["","bob"],"amounts":[0,900]})");
         EXPECT_TRUE(f.Shown(f.table->winnerBanner));
-        EXPECT_EQ(TextOf(FirstChildText(f.table->winnerBanner.Get()).Get()), std::string("bob") + AL::LitWinnerSeparator + FormatNumber(900.0));
+        EXPECT_EQ(TextOf(FirstChildText(f.table->winnerBanner.Get()).Get()), std::string("bob") + AL::LitWinnerSeparator + GameUtility::FormatNumber(900.0));
     }
 }
 
@@ -625,7 +626,7 @@ TEST(TableControllerA, AServedHandRunsToTheBankersPayout)
     AFixture::Local()->SetNumber(-1);
     SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
     f.table->OnSeatClicked(2);
-    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(f.Seat(2)->payoutText.Get()) == FormatNumber(900.0); }));
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(f.Seat(2)->payoutText.Get()) == GameUtility::FormatNumber(900.0); }));
     EXPECT_EQ(f.table->localSeatIndex, 2);
     EXPECT_TRUE(f.Shown(f.Seat(2)->cards[0]));
     EXPECT_EQ(f.ValueText(2), "8");

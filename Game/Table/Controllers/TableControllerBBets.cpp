@@ -3,7 +3,7 @@
 
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -55,7 +55,7 @@ void PlaySound(int32_t sound) { SoundController::GetInstance()->PlaySound(sound,
 // The seat's name text back to the player's name at the name size.
 void WriteName(SeatView* seat)
 {
-    SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, TCL::kSeatNameLength));
+    SetText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, TCL::kSeatNameLength));
     seat->nameLabel->set_fontSize(kNameSize);
 }
 
@@ -215,11 +215,11 @@ void TableControllerB::ShowSeatBet(int32_t seatIndex, double bet, double stack)
     B::ui::Text* betText = B::BetText(seat);
     if (B::TextOf(betText).empty())
         B::SetText(betText, B::TCL::TextZeroAmount);
-    const double shown = ParseNumber(B::TextOf(betText));
+    const double shown = GameUtility::ParseNumber(B::TextOf(betText));
     if (bet != 0.0)
     {
         B::Show(seat->betLabel.Get(), true);
-        TweenNumber(betText, shown, bet);
+        GameUtility::TweenNumber(betText, shown, bet);
     }
     else
     {
@@ -229,7 +229,7 @@ void TableControllerB::ShowSeatBet(int32_t seatIndex, double bet, double stack)
     }
     if (B::TextOf(seat->amountLabel.Get()).empty())
         B::SetText(seat->amountLabel.Get(), B::TCL::TextZeroAmount);
-    B::SetText(seat->amountLabel.Get(), FormatNumber(stack));
+    B::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(stack));
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seatIndex))
         player->Amount2 = stack;
 }
@@ -347,11 +347,11 @@ void TableControllerB::OnPlayerBet(const LegacyDataObject& data)
             if (bet > 0.0)
             {
                 B::Show(seat->betLabel.Get(), true);
-                B::SetText(B::BetText(seat), FormatNumber(bet));
+                B::SetText(B::BetText(seat), GameUtility::FormatNumber(bet));
             }
             else
                 B::Show(seat->betLabel.Get(), false);
-            B::SetText(seat->amountLabel.Get(), FormatNumber(stack));
+            B::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(stack));
         }
         else
             ShowSeatBet(seatIndex, bet, stack);
@@ -386,10 +386,10 @@ void TableControllerB::OnSeatCharge(const LegacyDataObject& data)
         return;
     const double charge = ReplyFlexibleNumber(data, B::TCL::CardRank4);
     SeatView* seat = B::Need(SeatAt(seats, seatIndex));
-    B::SetText(seat->amountLabel.Get(), FormatNumber(ParseNumber(B::TextOf(seat->amountLabel.Get())) - charge));
+    B::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(GameUtility::ParseNumber(B::TextOf(seat->amountLabel.Get())) - charge));
     if (seatIndex == mySeat && PlayerRegistry::GetInstance()->GetLocalPlayer()->seated)
     {
-        B::SetText(chargeText.Get(), Localization::Get(B::TCL::LocSeatCharge) + B::TCL::TextSeparator + FormatNumber(charge));
+        B::SetText(chargeText.Get(), Localization::Get(B::TCL::LocSeatCharge) + B::TCL::TextSeparator + GameUtility::FormatNumber(charge));
         B::Show(chargeText->get_gameObject().Get(), true);
     }
 }
@@ -471,7 +471,7 @@ void TableControllerB::OnCall(const LegacyDataObject& data)
     B::ui::Text* betText = B::BetText(seat);
     if (B::TextOf(betText).empty())
         B::SetText(betText, B::TCL::TextZeroAmount);
-    if (bet != ParseNumber(B::TextOf(betText)))
+    if (bet != GameUtility::ParseNumber(B::TextOf(betText)))
     {
         B::PlaySound(B::kChipsSound);
         WriteActionLabel(seat, B::TCL::LabelStyleCall, B::TCL::LocCall);

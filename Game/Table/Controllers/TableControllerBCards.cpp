@@ -3,7 +3,7 @@
 
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -123,7 +123,7 @@ void TableControllerB::OnBalance(const LegacyDataObject& data)
     namespace C = tablecontrollerbcards;
     const double value = data.GetNumber(C::TCL::CardRank2);
     C::ui::Text* text = C::Need(balanceText);
-    TweenNumber(text, ParseNumber(C::TextOf(text)), value);
+    GameUtility::TweenNumber(text, GameUtility::ParseNumber(C::TextOf(text)), value);
     GlobalSettings::lastWinAmount = value;
 }
 
@@ -284,7 +284,7 @@ ScriptCoroutine TableControllerB::CollectBetsSequence(ScriptRef<PotView> pot, do
     if (!IsAlive(pot.Get()))
         co_return;
     if (IsAlive(pot->amountText.Get()))
-        TweenNumber(pot->amountText.Get(), ParseNumber(C::TextOf(pot->amountText.Get())), amount);
+        GameUtility::TweenNumber(pot->amountText.Get(), GameUtility::ParseNumber(C::TextOf(pot->amountText.Get())), amount);
     pot->get_gameObject()->SetActive(true);
 }
 } // namespace Game

@@ -5,6 +5,7 @@
 
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
@@ -579,7 +580,7 @@ TEST(TableControllerBHand, ATopUpLowersTheBalanceOnlyByWhatItAdds)
         HandFixture f;
         f.SeatLocal(2, c.before);
         f.local->Amount = 2000;
-        f.Seat(2)->amountLabel->set_text(ScriptStringNew(FormatNumber(c.before).c_str()).Get());
+        f.Seat(2)->amountLabel->set_text(ScriptStringNew(GameUtility::FormatNumber(c.before).c_str()).Get());
         auto data = std::make_shared<LegacyDataObject>();
         data->Put(std::string(TCL::KeyCommand), std::string(TCL::CmdTopUpResult));
         data->Put(std::string(TCL::KeySeatNumber), 2.0);
@@ -723,7 +724,7 @@ TEST(TableControllerBHand, ARaiseStaysOpenOnlyAgainstAPlayerWhoCanAnswer)
         HandFixture f;
         f.AddPlayer("bob", 1);
         PlayerRegistry::GetInstance()->GetPlayer("bob")->Amount2 = c.otherStack;
-        f.Seat(1)->amountLabel->set_text(ScriptStringNew(FormatNumber(c.otherStack).c_str()).Get());
+        f.Seat(1)->amountLabel->set_text(ScriptStringNew(GameUtility::FormatNumber(c.otherStack).c_str()).Get());
         f.Seat(1)->allInMark = c.otherAllIn;
         f.table->callAmount = c.call;
         f.table->minRaise = c.minRaise;

@@ -3,8 +3,7 @@
 #include "Game/Table/Controllers/TableControllerB.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
-#include "Game/Helpers/TweenPanel.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -60,7 +59,7 @@ void SetAlpha(ui::Graphic* graphic, float alpha)
     graphic->set_color(colour);
 }
 
-void WriteWin(SeatView* seat, double amount) { SetText(seat->winText.Get(), std::string(TCL::WinPrefix) + FormatNumber(amount) + TCL::WinSuffix); }
+void WriteWin(SeatView* seat, double amount) { SetText(seat->winText.Get(), std::string(TCL::WinPrefix) + GameUtility::FormatNumber(amount) + TCL::WinSuffix); }
 
 // Handing over and waiting for the next: the hand is over, a lone player's table resets later.
 void StartHandOver(TableControllerB& table)
@@ -102,7 +101,7 @@ void FlashPanel(api::GameObject* panel, ui::Graphic* text)
 {
     ScriptRef<api::GameObject> held(panel);
     ScriptRef<ui::Graphic> label(text);
-    TweenPanel(panel, [held, label](float alpha) {
+    GameUtility::TweenPanel(panel, [held, label](float alpha) {
         if (!IsAlive(held.Get()))
             return;
         if (ScriptRef<ui::Image> image = held->GetComponent<ui::Image>())
@@ -132,7 +131,7 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
         SeatView* seat = R::Need(view);
         if (R::TextOf(seat->nameLabel.Get()) != foldLabel)
         {
-            R::SetText(seat->nameLabel.Get(), TruncateText(seat->storedName, R::TCL::kSeatNameLength));
+            R::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, R::TCL::kSeatNameLength));
             seat->nameLabel->set_fontSize(R::kNameSize);
         }
         seat->ResetTimer();
@@ -152,9 +151,9 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
     R::Show(seat->cards[0].Get(), false);
     R::Show(seat->cards[1].Get(), false);
     R::Show(seat->cardBacks.Get(), false);
-    R::SetText(seat->amountLabel.Get(), FormatNumber(data.GetNumber(R::TCL::CardRank3)));
+    R::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(data.GetNumber(R::TCL::CardRank3)));
     R::WriteWin(seat, data.GetNumber(R::TCL::CardRank4));
-    R::SetText(seat->thirdText.Get(), FormatNumber(data.GetNumber(R::TCL::CardRank5)));
+    R::SetText(seat->thirdText.Get(), GameUtility::FormatNumber(data.GetNumber(R::TCL::CardRank5)));
     R::HideTurnControls(*this);
     const R::api::Vector3 at = seat->get_transform()->get_localPosition();
     bool sent = false;
@@ -192,7 +191,7 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
     const double balance = data.GetNumber(R::TCL::CardRank4);
     GlobalSettings::lastWinAmount = balance;
     R::ui::Text* balanceLabel = R::Need(balanceText);
-    TweenNumber(balanceLabel, ParseNumber(R::TextOf(balanceLabel)), balance);
+    GameUtility::TweenNumber(balanceLabel, GameUtility::ParseNumber(R::TextOf(balanceLabel)), balance);
 
     const LegacyDataObjectPtr result = data.GetObject(R::TCL::CardRank2);
     if (!result)
@@ -207,7 +206,7 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
     const double won = result->GetNumber(R::TCL::KeyWonAmount);
     const double bonus = result->GetNumber(R::TCL::KeyBonusAmount);
     SeatView* seat = R::Need(SeatAt(seats, winner));
-    const double before = ParseNumber(R::TextOf(seat->amountLabel.Get()));
+    const double before = GameUtility::ParseNumber(R::TextOf(seat->amountLabel.Get()));
 
     R::HideTurnControls(*this);
     RestoreNameLabels();
@@ -231,7 +230,7 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
         if (!IsAlive(child.Get()))
             RaiseNullReferenceError();
         ScriptRef<R::ui::Text> bonusText = child->get_gameObject()->GetComponent<R::ui::Text>();
-        R::SetText(bonusText.Get(), seat->storedName + R::TCL::TextNameAmountSep + FormatNumber(bonus));
+        R::SetText(bonusText.Get(), seat->storedName + R::TCL::TextNameAmountSep + GameUtility::FormatNumber(bonus));
         R::FlashPanel(bonusPanel, bonusText.Get());
     }
 
@@ -294,8 +293,8 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
             start = end + 1;
         }
     }
-    R::SetText(seat->amountLabel.Get(), FormatNumber(stack));
-    R::SetText(seat->thirdText.Get(), FormatNumber(stack - before));
+    R::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(stack));
+    R::SetText(seat->thirdText.Get(), GameUtility::FormatNumber(stack - before));
 
     // The pot's credit: what this reply adds beyond what earlier replies for the pot credited.
     PotView* view = R::BoundPot(*this, pot);
@@ -306,7 +305,7 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
         const double amount = stack + won - earlier;
         potAmounts[pot] = amount;
         const R::api::Vector3 at = seat->get_transform()->get_localPosition();
-        const bool whole = amount >= ParseNumber(R::TextOf(R::Need(view->amountText)));
+        const bool whole = amount >= GameUtility::ParseNumber(R::TextOf(R::Need(view->amountText)));
         view->MoveToOnce(whole ? PotView::kMoveWhole : PotView::kMoveShare, at.x, at.y, at.z);
     }
     else

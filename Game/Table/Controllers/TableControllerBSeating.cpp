@@ -2,6 +2,7 @@
 // table snapshot, top-up results and the server's notices.
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
@@ -97,7 +98,7 @@ double SelectedTopUpAmount(TableControllerB& table)
     ui::Toggle* chosen = Need(table.topUpToggle1)->get_isOn() ? table.topUpToggle1.Get()
                          : Need(table.topUpToggle2)->get_isOn() ? table.topUpToggle2.Get()
                                                                  : table.topUpToggle3.Get();
-    return ParseNumber(TextOf(ToggleLabel(chosen)));
+    return GameUtility::ParseNumber(TextOf(ToggleLabel(chosen)));
 }
 } // namespace tablecontrollerbseating
 
@@ -124,9 +125,9 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
     const double stack = ReplyFlexibleNumber(data, T::TCL::CardRank4);
     const int32_t seatIndex = T::SeatFromText(data, T::TCL::CardRank5);
     SeatView* seat = T::Need(SeatAt(seats, seatIndex));
-    T::SetText(seat->nameLabel.Get(), TruncateText(name, T::TCL::kSeatNameLength));
+    T::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(name, T::TCL::kSeatNameLength));
     seat->nameLabel->set_fontSize(T::kNameSize);
-    T::SetText(seat->amountLabel.Get(), FormatNumber(stack));
+    T::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(stack));
     T::Show(seat->occupiedMarker.Get(), true);
     T::Show(seat->sitButton.Get(), false);
     seat->storedName = name;
@@ -157,7 +158,7 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
         {
             T::ui::Toggle* toggles[3] = { topUpToggle1.Get(), topUpToggle2.Get(), topUpToggle3.Get() };
             for (size_t i = 0; i < 3; ++i)
-                T::SetText(T::ToggleLabel(toggles[i]), FormatNumber(T::LevelAmount(levels[i])));
+                T::SetText(T::ToggleLabel(toggles[i]), GameUtility::FormatNumber(T::LevelAmount(levels[i])));
             if (!NetworkEvents::GetInstance()->topUpOff)
                 T::Show(topUpPanel.Get(), true);
         }
@@ -216,7 +217,7 @@ void TableControllerB::OnTopUpResult(const LegacyDataObject& data)
                 local->Amount -= stack - local->Amount2;
             local->Amount2 = stack;
         }
-        T::SetText(T::Need(SeatAt(seats, seatIndex))->amountLabel.Get(), FormatNumber(stack));
+        T::SetText(T::Need(SeatAt(seats, seatIndex))->amountLabel.Get(), GameUtility::FormatNumber(stack));
     }
     manager->HideLoading(true);
 }
@@ -290,7 +291,7 @@ void TableControllerB::OnPlayerLeft(const LegacyDataObject& data)
     }
     const int32_t seatIndex = player->Number;
     SeatView* seat = T::Need(SeatAt(seats, seatIndex));
-    const double chips = ParseNumber(T::TextOf(seat->amountLabel.Get()));
+    const double chips = GameUtility::ParseNumber(T::TextOf(seat->amountLabel.Get()));
     if (!T::Need(seat->betLabel)->get_activeSelf())
         seat->ResetSeat();
     else if (!player->Option1)

@@ -1,6 +1,7 @@
 // Table B's start-up (set-up, seat fitting, entry) and the requests it sends itself.
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
@@ -73,7 +74,7 @@ double ToggleAmount(ui::Toggle* toggle)
     ScriptRef<api::Transform> label = toggle->get_transform()->Find(ScriptStringNew(TCL::ChildLabel).Get());
     if (!IsAlive(label.Get()))
         RaiseNullReferenceError();
-    return ParseNumber(TextOf(label->get_gameObject()->GetComponent<ui::Text>().Get()));
+    return GameUtility::ParseNumber(TextOf(label->get_gameObject()->GetComponent<ui::Text>().Get()));
 }
 
 RoomSettings* CurrentRoom() { return NetworkEvents::GetInstance()->Settings.get(); }
@@ -191,8 +192,8 @@ void TableControllerB::EnterTable()
             continue;
         }
         SeatView* seat = S::Need(SeatAt(seats, player->Number));
-        S::SetText(seat->nameLabel.Get(), TruncateText(player->Name, S::TCL::kSeatNameLength));
-        S::SetText(seat->amountLabel.Get(), FormatNumber(player->Amount2));
+        S::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(player->Name, S::TCL::kSeatNameLength));
+        S::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(player->Amount2));
         S::Show(seat->occupiedMarker.Get(), true);
         S::Show(seat->sitButton.Get(), false);
         seat->storedName = player->Name;
@@ -218,12 +219,12 @@ void TableControllerB::EnterTable()
             info += std::string(S::TCL::TextLineSep) + Localization::Get(key);
         S::SetText(tableInfoText.Get(), info);
     }
-    S::SetText(balanceText.Get(), FormatNumber(GlobalSettings::lastWinAmount));
+    S::SetText(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
     if (registry->GetPlayers().size() > 2)
         S::Send(SessionManager::GetInstance()->ExtensionName, S::TCL::CmdTableSnapshot, S::TableRef());
     if (room == nullptr)
         return;
-    S::SetText(stakesText.Get(), room->Name + S::TCL::TextLineSep + FormatNumber(room->FirstLow) + S::TCL::TextStakeSep + FormatNumber(room->FirstHigh));
+    S::SetText(stakesText.Get(), room->Name + S::TCL::TextLineSep + GameUtility::FormatNumber(room->FirstLow) + S::TCL::TextStakeSep + GameUtility::FormatNumber(room->FirstHigh));
     SendJoinNotice();
 }
 
@@ -276,7 +277,7 @@ void TableControllerB::SendAutoTopUp()
     if (selected != nullptr)
     {
         amount = S::ToggleAmount(selected);
-        const double stack = ParseNumber(S::TextOf(S::Need(SeatAt(seats, mySeat))->amountLabel.Get()));
+        const double stack = GameUtility::ParseNumber(S::TextOf(S::Need(SeatAt(seats, mySeat))->amountLabel.Get()));
         if (amount > stack)
         {
             for (S::ui::Toggle* toggle : toggles)

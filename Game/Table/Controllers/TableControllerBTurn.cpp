@@ -4,6 +4,7 @@
 // they start (the muck flight, the next-frame answers, the hand snapshot).
 #include "Game/Table/Controllers/TableControllerB.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -78,7 +79,7 @@ void Focus(api::GameObject* object)
 
 void Put(LegacyTable& params, const char* key, LegacyValue value) { params.emplace_back(LegacyKey(std::string(key)), std::move(value)); }
 
-double StackOf(SeatView* seat) { return ParseNumber(TextOf(Need(seat)->amountLabel.Get())); }
+double StackOf(SeatView* seat) { return GameUtility::ParseNumber(TextOf(Need(seat)->amountLabel.Get())); }
 
 bool QuickButtonTakesLock(TableControllerB& table);
 } // namespace tablecontrollerbturn
@@ -165,7 +166,7 @@ void TableControllerB::OnSeatTapped(int32_t seatIndex)
     {
         TableViewB* popup = T::Need(seat->infoView);
         ScriptRef<T::api::Texture> texture = T::Need(seat->avatar)->get_texture();
-        popup->SetSeatInfo(player->Name, FormatNumber(player->Amount), texture.Get());
+        popup->SetSeatInfo(player->Name, GameUtility::FormatNumber(player->Amount), texture.Get());
         popup->get_gameObject()->SetActive(true);
     }
     if (GlobalSettings::inputFlag)

@@ -2,6 +2,7 @@
 // command's fields and applied to the seats, cards, chips, count-downs and the bet panel.
 #include "Game/Table/Controllers/TableControllerC.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Literals/GameLiterals.h"
@@ -188,7 +189,7 @@ void TableControllerC::OnExtensionResponse(const std::any& data, const std::stri
     if (!*held)
         RaiseNullReferenceError();
     const std::string& json = JsonValueToText(**held);
-    const std::string command = ReadJsonCommand(json);
+    const std::string command = GameUtility::ReadJsonCommand(json);
     C::LogWarning(C::TC::LogCommand + command);
     HandleCommand(command, json);
 }
@@ -209,7 +210,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         const std::string avatar = p.Text(TC::KeyAvatar);
         SeatView* seat = C::Need(SeatAt(seats, s));
         C::SetText(seat->nameLabel.Get(), name);
-        C::SetText(seat->amountLabel.Get(), FormatNumber(amount));
+        C::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(amount));
         C::Show(seat->occupiedMarker.Get(), true);
         C::Show(seat->sitButton.Get(), false);
         seat->storedName = name;
@@ -270,7 +271,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         if (player->Number == -1 && player->Name == local->Name)
             return;
         SeatView* seat = C::Need(SeatAt(seats, player->Number));
-        const double stack = ParseNumber(C::TextOf(seat->amountLabel.Get()));
+        const double stack = GameUtility::ParseNumber(C::TextOf(seat->amountLabel.Get()));
         seat->ResetSeat();
         if (!player->GetFlag())
         {
@@ -443,7 +444,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
     {
         const C::Payload p(json);
         SeatView* seat = C::Need(SeatAtNumber(seats, p.Int(TC::KeySeat)));
-        C::SetText(seat->payoutText.Get(), FormatNumber(p.Number(TC::KeyAmount)));
+        C::SetText(seat->payoutText.Get(), GameUtility::FormatNumber(p.Number(TC::KeyAmount)));
         C::Show(seat->winnerBadge.Get(), true);
         C::Show(seat->betLabel.Get(), false);
         const C::api::Vector3 at = seat->get_transform()->get_localPosition();
@@ -458,12 +459,12 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         seat->StartCoroutine(seat->ThrowChipsTo(at.x, at.y, at.z, 0.35f));
         C::Show(banker->winnerBadge.Get(), true);
         potTotal += p.Number(TC::KeyAmount);
-        C::SetText(banker->payoutText.Get(), FormatNumber(potTotal));
+        C::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(potTotal));
     }
     else if (command == TC::CmdBankerStack)
     {
         const C::Payload p(json);
-        C::SetText(C::Need(SeatAt(seats, BankerSeat))->amountLabel.Get(), FormatNumber(ParseNumber(p.Text(TC::KeyAmount))));
+        C::SetText(C::Need(SeatAt(seats, BankerSeat))->amountLabel.Get(), GameUtility::FormatNumber(GameUtility::ParseNumber(p.Text(TC::KeyAmount))));
     }
     else if (command == TC::LocBet)
     {
@@ -481,7 +482,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         const C::api::Vector3 offset = ChipOffset(s);
         seat->MoveChipsTo(0, offset.x, offset.y, offset.z, amount);
         C::Show(seat->betLabel.Get(), true);
-        C::SetText(C::Need(FirstChildText(seat->betLabel.Get()).Get()), FormatNumber(amount));
+        C::SetText(C::Need(FirstChildText(seat->betLabel.Get()).Get()), GameUtility::FormatNumber(amount));
     }
     else if (command == TC::CmdLeaveTable)
     {

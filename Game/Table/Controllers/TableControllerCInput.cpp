@@ -5,7 +5,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
@@ -191,7 +191,7 @@ void TableControllerC::SetUpSeats()
         }
         SeatView* seat = I::Need(SeatAt(seats, player->Number));
         I::SetText(seat->nameLabel.Get(), player->Name);
-        I::SetText(seat->amountLabel.Get(), FormatNumber(player->Amount2));
+        I::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(player->Amount2));
         I::Show(seat->occupiedMarker.Get(), true);
         I::Show(seat->sitButton.Get(), false);
         seat->storedName = player->Name;
@@ -205,7 +205,7 @@ void TableControllerC::SetUpSeats()
     const RoomSettings* room = NetworkEvents::GetInstance()->Settings.get();
     I::SetText(tableNameText.Get(), room != nullptr ? room->Name : std::string());
     LocalPlayerInfo* local = registry->GetLocalPlayer();
-    I::SetText(balanceText.Get(), FormatNumber(local->Amount));
+    I::SetText(balanceText.Get(), GameUtility::FormatNumber(local->Amount));
     I::SetText(playerNameText.Get(), local->Name);
 }
 
@@ -320,7 +320,7 @@ void TableControllerC::OnSeatClicked(int32_t seatIndex)
     if (player == nullptr)
         return;
     TableViewB* popup = I::Need(seat->infoView);
-    popup->SetSeatInfo(player->Name, FormatNumber(player->Amount), I::Need(seat->avatar)->get_texture().Get());
+    popup->SetSeatInfo(player->Name, GameUtility::FormatNumber(player->Amount), I::Need(seat->avatar)->get_texture().Get());
     popup->get_gameObject()->SetActive(true);
     if (GlobalSettings::inputFlag)
         I::FocusObjectNamed(I::TC::ChildFocusTargetA);
@@ -412,11 +412,11 @@ void TableControllerC::UpdateSeatBet(int32_t seatIndex, double bet, double stack
     I::ui::Text* betText = I::Need(FirstChildText(I::Need(seat->betLabel)).Get());
     if (I::TextOf(betText).empty())
         I::SetText(betText, I::TCL::TextZeroAmount);
-    const double start = ParseNumber(I::TextOf(betText));
+    const double start = GameUtility::ParseNumber(I::TextOf(betText));
     if (bet != 0.0)
     {
         I::Show(seat->betLabel.Get(), true);
-        TweenNumber(betText, start, bet);
+        GameUtility::TweenNumber(betText, start, bet);
     }
     else
     {
@@ -425,7 +425,7 @@ void TableControllerC::UpdateSeatBet(int32_t seatIndex, double bet, double stack
     }
     if (I::TextOf(seat->amountLabel.Get()).empty())
         I::SetText(seat->amountLabel.Get(), I::TCL::TextZeroAmount);
-    TweenNumber(seat->amountLabel.Get(), ParseNumber(I::TextOf(seat->amountLabel.Get())), stack);
+    GameUtility::TweenNumber(seat->amountLabel.Get(), GameUtility::ParseNumber(I::TextOf(seat->amountLabel.Get())), stack);
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seatIndex))
         player->Amount2 = stack;
 }

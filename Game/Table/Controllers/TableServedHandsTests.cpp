@@ -3,6 +3,7 @@
 // check; C: one round to the round's end) runs on a table built in code, with every request the
 // server recorded in order and no failure on the way.
 #include "Game/Table/Controllers/Testing/BuiltTables.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
 
@@ -201,7 +202,7 @@ TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
     SeatView* seat = c->seats[size_t(index)].Get();
     Free(seat);
     c->OnSeatClicked(index);
-    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == FormatNumber(TableCScript::kPayout); }))
+    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_TRUE(f.local->seated);
     EXPECT_EQ(c->mySeat, index);

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Helpers/TextHelpers.h"
@@ -132,7 +133,7 @@ void PlayerSeatView::SetTexts(const std::string& name, const std::string& chips)
 
 void PlayerSeatView::ShowChips(double amount)
 {
-    SetChipsText(FormatNumber(amount));
+    SetChipsText(GameUtility::FormatNumber(amount));
 }
 
 ScriptRef<OrvexEngine::Transform> PlayerSeatView::GetChipAnchor()

@@ -4,6 +4,7 @@
 // sound, once per timer and only on the local player's turn.
 #include "Game/Table/Screens/PlayerSeatView.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SoundController.h"
@@ -233,7 +234,7 @@ TEST(PlayerSeatView, AnimatedChipsStartFromZeroOnAnUnreadableLabelAndCountToTheA
     f.seat->ShowChips(true, nullptr, 500);
     EXPECT_EQ(f.seat->GetChipsText(), GameLiterals::TableScreen::kTextZeroAmount);
     f.screen.scope.Frames(3, 0.02);
-    const double midway = Game::ParseNumber(f.seat->GetChipsText());
+    const double midway = Game::GameUtility::ParseNumber(f.seat->GetChipsText());
     EXPECT_GT(midway, 0.0);
     EXPECT_LT(midway, 500.0);
     f.screen.scope.Frames(20, 0.02);

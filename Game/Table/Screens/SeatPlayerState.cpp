@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -42,7 +43,7 @@ std::string SeatPlayerState::ToString() const
 {
     return FormatComposite(GameLiterals::TableScreen::kSeatStateFormat,
                            { "SeatPlayerState", std::to_string(seatNumber), playerName.value_or(""), displayName.value_or(""),
-                             FormatNumber(chips), FormatNumber(bet), FormatNumber(won) });
+                             GameUtility::FormatNumber(chips), GameUtility::FormatNumber(bet), GameUtility::FormatNumber(won) });
 }
 namespace seatplayerstate
 {

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -38,7 +39,7 @@ std::string BuyInTextOf(const ScriptRef<ScriptString>& text) { return text ? Scr
 void ShowFigure(const ScriptRef<ui::Text>& label, double value)
 {
     if (api::Object::op_Implicit(label.Get()))
-        label->set_text(BuyInText(FormatNumber(value)).Get());
+        label->set_text(BuyInText(GameUtility::FormatNumber(value)).Get());
 }
 
 // Composite formatting with one argument: every "{0}" becomes the argument.
@@ -122,7 +123,7 @@ void BuyInPanel::OnShow(ScriptObject* data)
     ShowFigure(minimumText, info->minimumAmount);
     ShowFigure(amountDText, info->amountD);
     if (api::Object::op_Implicit(amountField.Get()))
-        amountField->set_text(BuyInText(FormatNumber(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount())).Get());
+        amountField->set_text(BuyInText(GameUtility::FormatNumber(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount())).Get());
     minimumShort = BuyInText(AbbreviateAmount(info->minimumAmount));
     amountCShort = BuyInText(AbbreviateAmount(info->amountC));
     amountDShort = BuyInText(AbbreviateAmount(info->amountD));
@@ -171,8 +172,8 @@ void BuyInPanel::OnBuy()
     }
     // The field holds the amount as FormatNumber wrote it (thousands grouped), so the one
     // amount parser reads it; a text that is no number raises the format error.
-    const double amount = ParseNumber(text);
-    const double minimum = ParseNumber(api::Object::op_Implicit(minimumText.Get()) ? BuyInTextOf(minimumText->get_text()) : std::string());
+    const double amount = GameUtility::ParseNumber(text);
+    const double minimum = GameUtility::ParseNumber(api::Object::op_Implicit(minimumText.Get()) ? BuyInTextOf(minimumText->get_text()) : std::string());
     // Not at least the minimum also refuses a non-finite amount.
     if (!(amount >= minimum) || !std::isfinite(amount))
     {
@@ -200,8 +201,8 @@ void BuyInPanel::OnAmountEdited()
 {
     if (!api::Object::op_Implicit(amountField.Get()))
         return;
-    const double value = ParseNumber(BuyInTextOf(amountField->get_text()));
-    amountField->set_text(BuyInText(FormatNumber(value)).Get());
+    const double value = GameUtility::ParseNumber(BuyInTextOf(amountField->get_text()));
+    amountField->set_text(BuyInText(GameUtility::FormatNumber(value)).Get());
     amountPlain = BuyInText(PlainNumberText(value));
 }
 

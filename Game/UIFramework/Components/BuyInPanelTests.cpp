@@ -2,6 +2,7 @@
 // reach the local game server on 127.0.0.1 (with what), against the table's minimum.
 #include "Game/UIFramework/Components/BuyInPanel.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
@@ -68,14 +69,14 @@ TEST(BuyInPanel, AmountTextsReadBackAndAnythingElseIsAFormatError)
     for (const Format& f : formats)
     {
         SCOPED_TRACE(f.text);
-        EXPECT_EQ(FormatNumber(f.value), f.text);
-        EXPECT_EQ(ParseNumber(f.text), std::round(f.value));
+        EXPECT_EQ(GameUtility::FormatNumber(f.value), f.text);
+        EXPECT_EQ(GameUtility::ParseNumber(f.text), std::round(f.value));
     }
-    EXPECT_EQ(ParseNumber(" 2 500.25 "), 2500.25);
+    EXPECT_EQ(GameUtility::ParseNumber(" 2 500.25 "), 2500.25);
     for (const char* bad : { "", "   ", "abc", "1,0a", "0x10", "nan", "inf", "," })
     {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(scriptapitest::Catch([&] { ParseNumber(bad); }).className, "System.FormatException");
+        EXPECT_EQ(scriptapitest::Catch([&] { GameUtility::ParseNumber(bad); }).className, "System.FormatException");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -132,7 +133,7 @@ std::optional<std::string> WebHistoryView::TranslateCode(const std::optional<std
         return code;
     const std::string word = Localization::Get(lit::kHistoryCodeKeys[found->second]);
     if (found->second == 2)
-        return word.empty() ? word : CapitalizeFirst(HistoryLower(word));
+        return word.empty() ? word : GameUtility::CapitalizeFirst(HistoryLower(word));
     return word;
 }
 
@@ -256,7 +257,7 @@ void WebHistoryView::ShowTable(const std::string& answer)
             const std::optional<double> amount = ReadWebNumber(HistoryField(fields, 5));
             if (!amount)
                 RaiseFormatError(std::string(lit::kRecordAmountNotANumber) + fields[5]);
-            ShowHistoryText(row->TextAt(5), FormatNumber(std::nearbyint(*amount)));
+            ShowHistoryText(row->TextAt(5), GameUtility::FormatNumber(std::nearbyint(*amount)));
             const std::string& code = HistoryField(fields, 6);
             ShowHistoryText(row->TextAt(6), TranslateCode(code).value_or(std::string()));
             if (ui::Text* result = row->TextAt(6); IsAlive(result))
@@ -265,7 +266,7 @@ void WebHistoryView::ShowTable(const std::string& answer)
                 result->set_color(loss ? api::Color(1.0f, 0.0f, 0.0f, 1.0f) : api::Color(0.0f, 1.0f, 0.0f, 1.0f));
             }
             ShowHistoryText(row->TextAt(7), FormattedHistoryField(HistoryField(fields, 7)));
-            ShowHistoryText(row->TextAt(8), FormatNumber(ParseNumber(HistoryField(fields, 8))));
+            ShowHistoryText(row->TextAt(8), GameUtility::FormatNumber(GameUtility::ParseNumber(HistoryField(fields, 8))));
             made->SetActive(true);
         }
     });
@@ -379,5 +380,6 @@ void RegisterHistoryListClasses()
     ScriptAddField(list, "totalC", ScriptTypeOf(text), pub, ScriptFieldOffset(&HistoryListView::totalC));
     ScriptAddVoidMethod<HistoryListView, &HistoryListView::Refresh>(list, "Refresh");
     ScriptAddVoidMethod<HistoryListView, &HistoryListView::Close>(list, "Close");
+    ScriptAddVoidMethod<HistoryListView, &HistoryListView::BuildRows>(list, "BuildRows");
 }
 } // namespace Game

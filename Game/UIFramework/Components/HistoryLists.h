@@ -6,6 +6,7 @@
 // short result codes into localised words. Main thread.
 #pragma once
 
+#include "Game/Helpers/HistoryEntry.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Selectable.h"
@@ -95,6 +96,18 @@ struct HistoryListView : OrvexEngine::MonoBehaviour
     void Refresh();
     // Click sound, then the view's object hides.
     void Close();
+
+    // The wallet's history entries, one row each (Game/Helpers/HistoryEntryRows.cpp).
+    std::optional<std::vector<HistoryEntry>> entries;
+    void SetEntries(std::vector<HistoryEntry> value) { entries = std::move(value); }
+    // The old rows removed; without entries one error line; else a row per entry at the
+    // prefab's local position, named by its index, odd rows without their background, texts:
+    // entry, status, amount (FormatNumber), type.
+    void BuildRows();
+    // The localised status of a code; "" for none and for an unknown code.
+    static std::string StatusText(const std::optional<std::string>& code);
+    // The localised type of a code; an unknown code as it is, none as none.
+    static std::optional<std::string> TypeText(const std::optional<std::string>& code);
 };
 
 void RegisterHistoryListClasses();

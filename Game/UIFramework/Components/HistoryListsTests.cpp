@@ -3,6 +3,7 @@
 // codes' words, and the list of records handed over by the game.
 #include "Game/UIFramework/Components/HistoryLists.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
@@ -219,8 +220,8 @@ TEST(WebHistoryView, QueryAWithThreeRecordsLaysOutTwoRowsAndTheTotals)
     EXPECT_EQ(second->get_gameObject()->GetComponent<ui::Image>()->get_color(), api::Color(4.0f / 255.0f, 77.0f / 255.0f, 85.0f / 255.0f, 1.0f));
     EXPECT_EQ(HistoryFixture::Cell(second, "Game"), "g2");
     EXPECT_EQ(HistoryFixture::Cell(second, "Result"), Localization::Get("result_loss"));
-    EXPECT_EQ(HistoryFixture::Cell(second, "Amount"), FormatNumber(2500.5));
-    EXPECT_EQ(f.Total(), FormatNumber(3500.5));
+    EXPECT_EQ(HistoryFixture::Cell(second, "Amount"), GameUtility::FormatNumber(2500.5));
+    EXPECT_EQ(f.Total(), GameUtility::FormatNumber(3500.5));
     EXPECT_FALSE(f.listA->rowPrefab->get_activeSelf());
     EXPECT_EQ(f.listA->totalsRow->get_transform()->get_localPosition(), api::Vector3(3.0f, -200.0f, 0.0f));
 }
@@ -240,7 +241,7 @@ TEST(WebHistoryView, QueryBRowsSkipHiddenRecordsAndColourTheResult)
         api::Color result;
     } rows[] = { { "1", { 4.0f / 255.0f, 77.0f / 255.0f, 85.0f / 255.0f, 1.0f }, "2", { 0, 1, 0, 1 } },
                  { "3", { 4.0f / 255.0f, 77.0f / 255.0f, 85.0f / 255.0f, 1.0f }, "4", { 1, 0, 0, 1 } },
-                 { "4", { 0, 0, 0, 0 }, FormatNumber(-0.0), { 1, 0, 0, 1 } } };
+                 { "4", { 0, 0, 0, 0 }, GameUtility::FormatNumber(-0.0), { 1, 0, 0, 1 } } };
     for (int32_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -282,7 +283,7 @@ TEST(WebHistoryView, TranslateCodeGivesTheWordOfKnownCodesOnly)
         std::optional<std::string> word;
     } cases[] = {
         { "W", Localization::Get("result_win") },
-        { "D", CapitalizeFirst("#result_draw") },
+        { "D", GameUtility::CapitalizeFirst("#result_draw") },
         { "ALLIN", Localization::Get("ALLIN") },
         { "unknown", "unknown" },
         { "", "" },
@@ -323,7 +324,7 @@ TEST(HistoryListView, RowsForRecordsAndTheTotalsLine)
     auto* button = static_cast<ui::Selectable*>(last->selectables->At<ScriptObject*>(2));
     EXPECT_EQ(button->get_colors().m_NormalColor, odd) << "the controls' normal colour too";
     EXPECT_EQ(HistoryTextOf(list->totalA.Get()), "5,000");
-    EXPECT_EQ(HistoryTextOf(list->totalC.Get()), FormatNumber(7.5));
+    EXPECT_EQ(HistoryTextOf(list->totalC.Get()), GameUtility::FormatNumber(7.5));
 }
 
 TEST(HistoryListView, CloseRefreshesTheHeaderAndHidesTheView)

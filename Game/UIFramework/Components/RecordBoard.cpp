@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
@@ -285,7 +286,7 @@ void RankedRecordPanel::OnShow(ScriptObject* data)
         const std::optional<double> amount = ReadWebNumber(BoardText(record->amountText));
         if (!amount)
             RaiseFormatError(lit::kRecordAmountNotANumber + BoardText(record->amountText));
-        ShowBoardText(row->amountText.Get(), FormatNumber(*amount));
+        ShowBoardText(row->amountText.Get(), GameUtility::FormatNumber(*amount));
         row->get_gameObject()->SetActive(true);
     }
 }

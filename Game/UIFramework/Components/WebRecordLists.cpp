@@ -1,5 +1,6 @@
 #include "Game/UIFramework/Components/WebRecordLists.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SessionManager.h"
@@ -56,7 +57,7 @@ std::optional<std::string> ParseAndFormat(const std::string& text)
     const std::optional<double> value = ReadWebNumber(text);
     if (!value)
         return std::nullopt;
-    return FormatNumber(*value);
+    return GameUtility::FormatNumber(*value);
 }
 
 std::optional<std::vector<BoardRecordFields>> ReadBoardRecords(const std::string& answer, std::string* error)

@@ -2,9 +2,12 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
+#include "Platform/ScriptRuntime/ScriptNumbers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "UI/Graphics/Text.h"
@@ -19,18 +22,7 @@ using OrvexEngine::Object;
 
 std::string FormatAmount(double value, bool formatA)
 {
-    if (formatA)
-        return FormatNumber(value);
-    if (!std::isfinite(value))
-        return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.2f", value);
-    std::string text = buffer;
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text == "-0" ? "0" : text;
+    return formatA ? GameUtility::FormatNumber(value) : ScriptFormatDouble(value, GameLiterals::GameUtility::kPlainAmountFormat);
 }
 
 bool TryParseAmount(const std::string& text, double& value)
