@@ -6,6 +6,7 @@
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Lobby/RoomRows.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Rooms/RoomControllers.h"

@@ -4,6 +4,7 @@
 #include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/Testing/Room1Table.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
@@ -464,7 +465,7 @@ TEST(RoomController1Entry, SeatNamesComeBackFromTheStoredNamesButForFoldedPlayer
         t.seats[size_t(seat)]->nameLabel->set_text(gametest::Text("status").Get());
     }
     t.room->RefreshSeatNames();
-    EXPECT_EQ(Shown(t.seats[1]->nameLabel), Game::TruncateText("stored_long_name", 8));
+    EXPECT_EQ(Shown(t.seats[1]->nameLabel), Game::GameUtility::TruncateText("stored_long_name", 8));
     EXPECT_EQ(Shown(t.seats[4]->nameLabel), "status");
 }
 

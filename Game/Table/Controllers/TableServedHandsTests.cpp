@@ -271,7 +271,7 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     SeatView* seat = c->seats[size_t(index)].Get();
     EXPECT_TRUE(seat->sitButton->get_activeSelf());
     seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
-    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == FormatNumber(TableCScript::kPayout); }))
+    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(c->mySeat, index);
     ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
