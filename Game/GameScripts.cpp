@@ -21,6 +21,7 @@
 #include "Game/Table/Controllers/TableControllerC.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Table/Screens/TableNetView.h"
+#include "Game/Table/Screens/AltTableNetView.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
 #include "Game/Table/Effects/TableBDealEffect.h"
@@ -172,4 +173,5 @@ void RegisterGameScriptClasses()
     Game::RegisterTableBuyInPanelClass();
     Game::RegisterSharedClasses();
     Game::TableViews::RegisterTableViewsClasses();
+    Game::RegisterThreeCardScreenClasses();
 }
