@@ -150,6 +150,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
             return { tcs::Refused(lit::kCmdSitDown, tcs::kStatusBadAmount) };
         me.seat = int32_t(seat);
         me.chips = double(chips);
+        me.thirdCardDealt = false;
         me.balance -= double(chips);
         // The hand the sit-down deals: its start, the two hidden cards, the third card, the turn.
         auto start = TypedObject::NewInstance();
@@ -167,7 +168,6 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
         return { tcs::Reply(lit::kCmdSitDown, tcs::PlayerEntry(user, me.seat, me.chips)),
                  tcs::Reply(lit::kCmdHandStart, start),
                  tcs::Reply(lit::kCmdMyCards, tcs::SeatCards(me.seat, { hand[0], hand[1] })),
-                 tcs::Reply(lit::kCmdThirdCard, tcs::SeatCards(me.seat, hand)),
                  tcs::Reply(lit::kCmdTurnStart, turn),
                  tcs::Reply(lit::kCmdActionOptions, options) };
     }
@@ -200,7 +200,11 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
         data->PutInt(lit::kKeyType, type);
         data->PutInt(lit::kKeySeat, me.seat);
         data->PutDouble(lit::kKeyAmount, paid);
-        return { tcs::Reply(lit::kCmdPlayerAction, data) };
+        if (me.thirdCardDealt)
+            return { tcs::Reply(lit::kCmdPlayerAction, data) };
+        // The first betting round is over: the third card.
+        me.thirdCardDealt = true;
+        return { tcs::Reply(lit::kCmdPlayerAction, data), tcs::Reply(lit::kCmdThirdCard, tcs::SeatCards(me.seat, HandCodes())) };
     }
     if (command == lit::kCmdAutoRebuy)
         return { tcs::Reply(lit::kCmdAutoRebuy, TypedObject::NewInstance()) };

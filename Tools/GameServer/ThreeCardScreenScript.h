@@ -2,8 +2,8 @@
 // requests answered, in place of the echo, with the replies the screen reads, each in the first
 // table's reply envelope (status, message, data). The table is scripted: six seats, two players
 // already seated (seats 2 and 5), the dealer at seat 2. A sit-down seats the user and deals a
-// hand at once: the hand's start, the user's two hidden cards, the third card with the user's
-// three, and the user's turn. Each user has a balance to buy in from and at most one seat. Runs
+// hand at once: the hand's start, the user's two hidden cards and the user's turn; the user's
+// first action is followed by the third card (the user's three cards). Each user has a balance to buy in from and at most one seat. Runs
 // on the server's event-loop thread only.
 #pragma once
 
@@ -37,6 +37,7 @@ private:
         double balance = kStartBalance;
         int32_t seat = 0; // 0: not seated
         double chips = 0.0;
+        bool thirdCardDealt = false; // this hand's third card went out (after the first action)
     };
     bool SeatTaken(int32_t seat) const;
     std::shared_ptr<TypedObject> Snapshot() const;

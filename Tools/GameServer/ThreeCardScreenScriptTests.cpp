@@ -47,8 +47,8 @@ TEST(ThreeCardScreenScript, AnswersEachRequestOrRefusesIt)
         std::vector<RequestValue> values;
         std::vector<std::string> replies;
     };
-    const std::vector<std::string> dealt = { Ok(lit::kCmdSitDown),   Ok(lit::kCmdHandStart), Ok(lit::kCmdMyCards),
-                                             Ok(lit::kCmdThirdCard), Ok(lit::kCmdTurnStart), Ok(lit::kCmdActionOptions) };
+    const std::vector<std::string> dealt = { Ok(lit::kCmdSitDown), Ok(lit::kCmdHandStart), Ok(lit::kCmdMyCards), Ok(lit::kCmdTurnStart),
+                                             Ok(lit::kCmdActionOptions) };
     const Step steps[] = {
         { lit::kCmdTableState, {}, { Ok(lit::kCmdTableState) } },
         { lit::kCmdKeepAlive, {}, {} },
@@ -61,6 +61,8 @@ TEST(ThreeCardScreenScript, AnswersEachRequestOrRefusesIt)
         { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 1), IntValue(lit::kKeyChips, 20000) }, { std::string(lit::kCmdSitDown) + " 4" } },
         { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 1), IntValue(lit::kKeyChips, 500) }, dealt },
         { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 500) }, { std::string(lit::kCmdSitDown) + " 502" } },
+        { lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, lit::kActionCall), IntValue(lit::kKeyActionAmount, 0) },
+          { Ok(lit::kCmdPlayerAction), Ok(lit::kCmdThirdCard) } },
         { lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, lit::kActionCall), IntValue(lit::kKeyActionAmount, 0) }, { Ok(lit::kCmdPlayerAction) } },
         { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 100) }, { Ok(lit::kCmdTopUp) } },
         { lit::kCmdStandUp, {}, { Ok(lit::kCmdStandUp) } },
@@ -79,12 +81,11 @@ TEST(ThreeCardScreenScript, TheDealtHandAndTheActionsCarryTheUsersSeatAndAmounts
 {
     ThreeCardScreenScript script;
     const auto dealt = script.Answer("dana", lit::kCmdSitDown, { IntValue(lit::kKeySeat, 4), IntValue(lit::kKeyChips, 800) });
-    ASSERT_EQ(dealt.size(), 6u);
+    ASSERT_EQ(dealt.size(), 5u);
     const auto data = [](const gameserver::TableScreenReply& reply) { return reply.params->GetObject(lit::kKeyData); };
     EXPECT_EQ(data(dealt[0])->GetText(lit::kKeyUserName).value_or(""), "dana");
     EXPECT_EQ(data(dealt[2])->GetInt(lit::kKeySeat), 4);
     EXPECT_EQ(data(dealt[2])->GetIntArray(lit::kKeyCards)->size(), 2u);
-    EXPECT_EQ(*data(dealt[3])->GetIntArray(lit::kKeyCards), ThreeCardScreenScript::HandCodes());
     struct Case
     {
         const char* action;
@@ -100,7 +101,11 @@ TEST(ThreeCardScreenScript, TheDealtHandAndTheActionsCarryTheUsersSeatAndAmounts
     {
         SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.amount));
         const auto replies = script.Answer("dana", lit::kCmdPlayerAction, { TextValue(lit::kKeyAction, c.action), IntValue(lit::kKeyActionAmount, c.amount) });
-        ASSERT_EQ(replies.size(), 1u);
+        ASSERT_EQ(replies.size(), &c == &cases[0] ? 2u : 1u) << "the third card after the first action alone";
+        if (replies.size() == 2)
+        {
+            EXPECT_EQ(*data(replies[1])->GetIntArray(lit::kKeyCards), ThreeCardScreenScript::HandCodes());
+        }
         EXPECT_EQ(data(replies[0])->GetInt(lit::kKeyType), c.type);
         EXPECT_EQ(data(replies[0])->GetDouble(lit::kKeyAmount), c.paid);
     }

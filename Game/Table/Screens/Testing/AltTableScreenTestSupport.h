@@ -50,7 +50,11 @@ struct AltScreen
     std::vector<ScriptRef<api::GameObject>> loose; // objects not the scope's, gone before it
     GameKits::SpawnPool* chipPool = nullptr;
 
-    explicit AltScreen(int32_t seats = 3)
+    bool signedIn = false; // live: signed in and in the table room
+
+    // livePort: the game server's port to sign in to as "dana" (the table's state then comes
+    // from the server); 0 keeps the recording client.
+    explicit AltScreen(int32_t seats = 3, int32_t livePort = 0)
     {
         GameKits::KillAllTweens();
         Game::UIManager* ui = Game::UIManager::GetInstance();
@@ -59,9 +63,14 @@ struct AltScreen
         Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
         manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
         manager->SetConnectionKind(Game::kConnectionKindServerClient);
-        auto recorder = std::make_unique<RequestRecorder>();
-        client = recorder.get();
-        manager->client = std::move(recorder);
+        if (livePort != 0)
+            SignInAndJoin(livePort);
+        else
+        {
+            auto recorder = std::make_unique<RequestRecorder>();
+            client = recorder.get();
+            manager->client = std::move(recorder);
+        }
         hub = scope.AddScript<Game::MessageHub>(Game::MessageHubClass());
         ScriptRef<api::GameObject> context = hub->get_gameObject();
         context->AddComponent<Game::LazyComponentsBehaviour>();
@@ -88,8 +97,27 @@ struct AltScreen
         net->context = ScriptRef<Game::MessageHub>(hub);
         netObject->SetActive(true);
         scope.Frame(0.02);
-        client->sent.clear();
-        controller->SetSeatCount(seats);
+        if (client != nullptr)
+        {
+            client->sent.clear();
+            controller->SetSeatCount(seats);
+        }
+    }
+    // Frames with a little real time between them, for the network, until done or the bound.
+    template<class Done>
+    bool FramesUntil(Done done)
+    {
+        return gametest::FramesUntil(scope, done, 0.002);
+    }
+    void SignInAndJoin(int32_t port)
+    {
+        manager->StartCoroutine(manager->ConnectAndLogin(Game::kConnectionKindServerClient, std::string("127.0.0.1"), port, std::string("Poker"), "dana",
+                                                         "pw", std::any()));
+        signedIn = FramesUntil([&] { return !manager->IsBusy(); }) && manager->IsLoggedIn();
+        if (!signedIn)
+            return;
+        manager->JoinRoom("Table 1");
+        signedIn = FramesUntil([&] { return manager->GetRoomId() >= 0; });
     }
     ~AltScreen()
     {
