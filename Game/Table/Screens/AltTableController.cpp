@@ -344,51 +344,43 @@ void AltTableController::ExitToHome()
     UIManager::GetInstance()->HideLoading(true);
 }
 
-void AltTableController::OfferSitDown(int32_t countdownSeconds)
+namespace alttablecontroller
 {
-    const AltTableSeatModel& model = GetModel();
+// The sit-in dialog's request for the chosen seat from the model's amounts; its default amount
+// the smaller of the balance and the minimum; its cancel clears the choice.
+std::shared_ptr<SitInRequest> BuyInRequest(AltTableController& controller, int32_t countdown, void (AltTableController::*confirm)(SitInRequest&))
+{
+    const AltTableSeatModel& model = controller.GetModel();
     auto request = std::make_shared<SitInRequest>();
-    ScriptRef<AltTableController> self(this);
-    request->SetSeat(chosenSeat)
+    ScriptRef<AltTableController> self(&controller);
+    request->SetSeat(controller.chosenSeat)
         .SetMinimum(model.minBuyIn)
         .SetMaximum(model.maxBuyIn)
         .SetStepBase(model.buyInStepBase)
         .SetBalance(model.balance)
-        .SetCountdown(countdownSeconds)
-        .SetAmount(alttablecontroller::MinOrNaN(model.balance, model.minBuyIn))
-        .SetOnConfirm([self](SitInRequest& chosen) {
+        .SetCountdown(countdown)
+        .SetAmount(MinOrNaN(model.balance, model.minBuyIn))
+        .SetOnConfirm([self, confirm](SitInRequest& chosen) {
             if (IsAlive(self.Get()))
-                self->ConfirmSitDown(chosen);
+                (self.Get()->*confirm)(chosen);
         })
         .SetOnCancel([self] {
             if (IsAlive(self.Get()))
                 self->CancelSitIn();
         });
-    GetView().ShowSitInDialog(request);
+    return request;
+}
+} // namespace alttablecontroller
+
+void AltTableController::OfferSitDown(int32_t countdownSeconds)
+{
+    GetView().ShowSitInDialog(alttablecontroller::BuyInRequest(*this, countdownSeconds, &AltTableController::ConfirmSitDown));
 }
 
 void AltTableController::OfferRebuy()
 {
     sitPending = false;
-    const AltTableSeatModel& model = GetModel();
-    auto request = std::make_shared<SitInRequest>();
-    ScriptRef<AltTableController> self(this);
-    request->SetSeat(chosenSeat)
-        .SetMinimum(model.minBuyIn)
-        .SetMaximum(model.maxBuyIn)
-        .SetStepBase(model.buyInStepBase)
-        .SetBalance(model.balance)
-        .SetCountdown(0)
-        .SetAmount(alttablecontroller::MinOrNaN(model.balance, model.minBuyIn))
-        .SetOnConfirm([self](SitInRequest& chosen) {
-            if (IsAlive(self.Get()))
-                self->ConfirmRebuy(chosen);
-        })
-        .SetOnCancel([self] {
-            if (IsAlive(self.Get()))
-                self->CancelSitIn();
-        });
-    GetView().ShowSitInDialog(request);
+    GetView().ShowSitInDialog(alttablecontroller::BuyInRequest(*this, 0, &AltTableController::ConfirmRebuy));
 }
 
 void AltTableController::ConfirmSitDown(SitInRequest& request)
