@@ -21,6 +21,7 @@
 #include "Game/Table/Controllers/TableControllerC.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Table/Screens/TableNetView.h"
+#include "Game/Table/Screens/AltTableNetView.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/ChipPile.h"
 #include "Game/Table/Effects/TableBDealEffect.h"
@@ -190,4 +191,5 @@ void RegisterGameScriptClasses()
     Game::RegisterSmallTableBehaviourClasses();
     Game::RegisterChatInputElementClass();
     Game::ThreeCard::StickerPanelClass();
+    Game::RegisterThreeCardScreenClasses();
 }

@@ -344,6 +344,13 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
             SendExtension(id, ExtensionMessage(next.command, next.params, roomId));
         return;
     }
+    // The three-card table screen's requests get its replies and no echo.
+    if (ThreeCardScreenScript::Handles(command))
+    {
+        for (const TableScreenReply& answer : m_ThreeCardScreen.Answer(user->name, command, values))
+            SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
+        return;
+    }
     const ObjectPtr reply = ExtensionMessage(command, params, roomId);
     // "broadcast" goes to everyone in the named room; every other command is echoed back.
     if (command == "broadcast")
