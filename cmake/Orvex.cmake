@@ -214,8 +214,8 @@ function(orvex_finish_test_programs)
     endif()
     orvex_executable(${area} SOURCES ${tests} LIBS ${libs} OrvexTestMain)
     # Test code itself is compiled without optimisation in the test build: the libraries it
-    # tests keep -O1, and -O0 makes the test programs two to three times cheaper to compile
-    # (docs/ci-costs.md).
+    # tests keep theirs (-Og or -O1, cmake/Toolchain.cmake), and -O0 makes the test programs two
+    # to three times cheaper to compile (docs/ci-costs.md).
     target_compile_options(${area} PRIVATE $<$<CONFIG:OrvexTest>:-O0>)
     if(ORVEX_FUZZ)
       # The fuzz targets link only the libraries: the test programs need no fuzzer coverage.

@@ -39,7 +39,15 @@ elseif(NOT ORVEX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORVEX_SANITIZE must be '', 'thread' or 'address'")
 endif()
 
-# The test build: cheap to compile, still fast enough to run.
-set(CMAKE_CXX_FLAGS_ORVEXTEST "-O1 -g1" CACHE STRING "" FORCE)
-set(CMAKE_C_FLAGS_ORVEXTEST "-O1 -g1" CACHE STRING "" FORCE)
+# The test build: cheap to compile, still fast enough to run. The plain GCC build uses -Og,
+# which compiles its libraries about a quarter faster than -O1 and runs the tests as fast; the
+# sanitizer builds keep -O1 (clang's -Og is its -O1, and the thread tests were not weighed at
+# -Og) (docs/ci-costs.md).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ORVEX_SANITIZE STREQUAL "")
+  set(orvex_test_optimisation "-Og")
+else()
+  set(orvex_test_optimisation "-O1")
+endif()
+set(CMAKE_CXX_FLAGS_ORVEXTEST "${orvex_test_optimisation} -g1" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_ORVEXTEST "${orvex_test_optimisation} -g1" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_ORVEXTEST "" CACHE STRING "" FORCE)
