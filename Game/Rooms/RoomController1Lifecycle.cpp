@@ -5,7 +5,7 @@
 #include "Game/Rooms/RoomController1Parts.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Helpers/TweenNumber.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
@@ -38,7 +38,7 @@ std::string Format(const std::string& format, double value)
 {
     // The localised limit formats take one argument: "{0}".
     std::string text = format;
-    const std::string shown = FormatNumber(value);
+    const std::string shown = GameUtility::FormatNumber(value);
     for (size_t at = text.find("{0}"); at != std::string::npos; at = text.find("{0}", at + shown.size()))
         text.replace(at, 3, shown);
     return text;
@@ -164,8 +164,8 @@ void RoomController1::BuildEnteredTable()
         SeatView* view = seats[size_t(k)].Get();
         if (!IsAlive(view))
             continue;
-        C::SetText(view->nameLabel.Get(), TruncateText(player->GetName(), 8));
-        C::SetText(view->amountLabel.Get(), FormatNumber(player->GetAmount2()));
+        C::SetText(view->nameLabel.Get(), GameUtility::TruncateText(player->GetName(), 8));
+        C::SetText(view->amountLabel.Get(), GameUtility::FormatNumber(player->GetAmount2()));
         C::Show(view->occupiedMarker.Get(), true);
         C::Show(view->sitButton.Get(), false);
         view->storedName = player->GetName();
@@ -212,10 +212,10 @@ void RoomController1::BuildEnteredTable()
         }
     }
     ShowPendingNotice();
-    C::SetText(balanceText.Get(), FormatNumber(GlobalSettings::lastWinAmount));
+    C::SetText(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
     C::SetText(roomNameText.Get(), settings ? settings->Name : std::string());
     LocalPlayerInfo* local = C::Local();
-    C::SetText(seatInfoText.Get(), FormatNumber(local->GetAmount()));
+    C::SetText(seatInfoText.Get(), GameUtility::FormatNumber(local->GetAmount()));
     C::SetText(playerNameText.Get(), local->GetName());
 }
 
@@ -340,27 +340,27 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
         bySeat[s] = player;
         C::Show(view.occupiedMarker.Get(), true);
         C::Show(view.sitButton.Get(), false);
-        C::SetText(view.nameLabel.Get(), TruncateText(name, 8));
+        C::SetText(view.nameLabel.Get(), GameUtility::TruncateText(name, 8));
         view.storedName = name;
     }
     for (size_t p = 0; p < snapshot.chips.size(); ++p)
         if (auto it = bySeat.find(seatOf(p)); it != bySeat.end())
         {
             it->second->SetAmount2(double(snapshot.chips[p]));
-            C::SetText(SeatAtIndex(it->first).amountLabel.Get(), FormatNumber(it->second->GetAmount2()));
+            C::SetText(SeatAtIndex(it->first).amountLabel.Get(), GameUtility::FormatNumber(it->second->GetAmount2()));
         }
     for (size_t p = 0; p < snapshot.bets.size(); ++p)
         if (auto it = bySeat.find(seatOf(p)); it != bySeat.end() && snapshot.bets[p] >= 1)
         {
             it->second->SetAmount2(double(snapshot.bets[p]));
             if (int32_t(p) == DealerSeat)
-                C::SetText(SeatAtIndex(int32_t(p)).amountLabel.Get(), FormatNumber(double(snapshot.bets[p])));
+                C::SetText(SeatAtIndex(int32_t(p)).amountLabel.Get(), GameUtility::FormatNumber(double(snapshot.bets[p])));
         }
     for (size_t p = 0; p < snapshot.chips.size(); ++p)
         if (auto it = bySeat.find(seatOf(p)); it != bySeat.end() && snapshot.chips[p] >= 1)
         {
             SeatView& view = SeatAtIndex(it->first);
-            C::SetText(C::BetText(view.betLabel.Get()), FormatNumber(double(snapshot.chips[p])));
+            C::SetText(C::BetText(view.betLabel.Get()), GameUtility::FormatNumber(double(snapshot.chips[p])));
             C::Show(view.betLabel.Get(), true);
         }
     OrvexEngine::GameObject* prefab = C::Need(cardDealer)->cardPrefab.Get();
@@ -406,11 +406,11 @@ void RoomController1::UpdateSeatStakes(int32_t seat, double bet, double chips)
     OrvexEngine::UI::Text* betText = C::BetText(view.betLabel.Get());
     if (C::LabelText(betText).empty())
         C::SetText(betText, R1::kZeroText);
-    const double from = ParseNumber(C::LabelText(betText));
+    const double from = GameUtility::ParseNumber(C::LabelText(betText));
     if (bet != 0.0)
     {
         C::Show(view.betLabel.Get(), true);
-        TweenNumber(betText, from, bet);
+        GameUtility::TweenNumber(betText, from, bet);
     }
     else
     {
@@ -420,7 +420,7 @@ void RoomController1::UpdateSeatStakes(int32_t seat, double bet, double chips)
     }
     if (C::LabelText(view.amountLabel.Get()).empty())
         C::SetText(view.amountLabel.Get(), R1::kZeroText);
-    TweenNumber(view.amountLabel.Get(), ParseNumber(C::LabelText(view.amountLabel.Get())), chips);
+    GameUtility::TweenNumber(view.amountLabel.Get(), GameUtility::ParseNumber(C::LabelText(view.amountLabel.Get())), chips);
     if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seat))
         player->SetAmount2(chips);
 }
@@ -434,13 +434,13 @@ void RoomController1::RefreshSeatNames()
         if (player == nullptr || player->GetFlag() || player->GetOption1())
             continue;
         SeatView& view = SeatAtIndex(player->GetNumber());
-        C::SetText(view.nameLabel.Get(), TruncateText(view.storedName, 8));
+        C::SetText(view.nameLabel.Get(), GameUtility::TruncateText(view.storedName, 8));
     }
     LocalPlayerInfo* local = C::Local();
     if (local->seated && !local->GetOption1())
     {
         SeatView& view = SeatAtIndex(local->GetNumber());
-        C::SetText(view.nameLabel.Get(), TruncateText(view.storedName, 8));
+        C::SetText(view.nameLabel.Get(), GameUtility::TruncateText(view.storedName, 8));
     }
 }
 } // namespace Game
