@@ -181,11 +181,13 @@ TEST(AccountWebFlow, AFailedFollowUpLogsNoAddressEvenWhenTheErrorQuotesIt)
 {
     FlowFixture f;
     f.service->WithState([](gamewebservice::ServiceState& state) { state.accounts.Find(kUser)->values["status"] = S::kFollowUpStatus; });
+    // The sign-in and the profile over the service; the follow-up fails with its address quoted
+    // (failing only its path from the start: failing every request once the profile was asked
+    // for raced the follow-up on a loaded machine).
+    webpaneltest::FailingConnections failing(S::kFlowFollowUpPath);
     f.Run(kUser, kPassword);
-    // The sign-in and the profile over the service; the follow-up fails with its address quoted.
-    ASSERT_TRUE(f.RunUntil([&] { return f.service->RequestCount(f.Path(std::string(GameLiterals::Services::kProfilePath) + kUser)) == 1; }));
-    webpaneltest::FailingConnections failing;
     ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
+    EXPECT_EQ(f.service->RequestCount(f.Path(std::string(GameLiterals::Services::kProfilePath) + kUser)), 1u);
     EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kRequestFailedKey));
     EXPECT_TRUE(f.log.Contains(S::kFollowUpFailedLine));
     f.ExpectNoSecretLogged();

@@ -110,31 +110,70 @@ struct WebPanelFixture
     bool Logged(const std::string& text) const { return !text.empty() && log.Contains(text); }
 };
 
-// While alive every request fails at once with "Could not connect to the server. (<address>)".
+// While alive every request fails at once with "Could not connect to the server. (<address>)";
+// given a path, only the requests whose address holds it fail, the others go over the
+// connections installed before (so a test can fail one step of a flow before the flow starts,
+// rather than racing the steps before it). One at a time.
 class FailingConnections
 {
 public:
-    FailingConnections()
+    explicit FailingConnections(const char* onlyPath = nullptr)
     {
+        s_Previous = GetWebConnectionFunctions();
+        s_OnlyPath = onlyPath != nullptr ? onlyPath : "";
         WebConnectionFunctions table;
-        table.create = [](void* transport, const char*, const foundation::HeaderFields&, const char* url) -> void* {
+        table.create = [](void* transport, const char* method, const foundation::HeaderFields& headers, const char* url) -> void* {
             auto* c = new Connection{ transport, url };
+            if (!s_OnlyPath.empty() && c->url.find(s_OnlyPath) == std::string::npos)
+            {
+                c->real = s_Previous.create != nullptr ? s_Previous.create(transport, method, headers, url) : nullptr;
+                if (c->real == nullptr)
+                {
+                    delete c;
+                    return nullptr;
+                }
+            }
             return c;
         };
-        table.start = [](void* c, const void*, uint32_t, bool, uint64_t) {
+        table.start = [](void* c, const void* body, uint32_t length, bool wait, uint64_t timeoutSeconds) {
             auto* connection = static_cast<Connection*>(c);
+            if (connection->real != nullptr)
+            {
+                s_Previous.start(connection->real, body, length, wait, timeoutSeconds);
+                return;
+            }
             const std::string text = "Could not connect to the server. (" + connection->url + ")";
             TransportOnError(connection->transport, -1004, text.c_str());
             TransportOnFinished(connection->transport);
             connection->done = true;
         };
-        table.isDone = [](void* c) { return static_cast<Connection*>(c)->done; };
-        table.wait = [](void*) {};
-        table.cancel = [](void* c) { static_cast<Connection*>(c)->done = true; };
-        table.destroy = [](void* c) { delete static_cast<Connection*>(c); };
+        table.isDone = [](void* c) {
+            auto* connection = static_cast<Connection*>(c);
+            return connection->real != nullptr ? s_Previous.isDone(connection->real) : connection->done;
+        };
+        table.wait = [](void* c) {
+            auto* connection = static_cast<Connection*>(c);
+            if (connection->real != nullptr && s_Previous.wait != nullptr)
+                s_Previous.wait(connection->real);
+        };
+        table.cancel = [](void* c) {
+            auto* connection = static_cast<Connection*>(c);
+            if (connection->real != nullptr)
+                s_Previous.cancel(connection->real);
+            else
+                connection->done = true;
+        };
+        table.destroy = [](void* c) {
+            auto* connection = static_cast<Connection*>(c);
+            if (connection->real != nullptr)
+                s_Previous.destroy(connection->real);
+            delete connection;
+        };
         SetWebConnectionFunctions(table);
     }
-    ~FailingConnections() { InstallWebConnectionCalls(); }
+    ~FailingConnections() { SetWebConnectionFunctions(s_Previous); }
+    FailingConnections(const FailingConnections&) = delete;
+    FailingConnections& operator=(const FailingConnections&) = delete;
 
 private:
     struct Connection
@@ -142,6 +181,9 @@ private:
         void* transport;
         std::string url;
         bool done = false;
+        void* real = nullptr; // a connection of the previous functions, for an address let through
     };
+    static inline WebConnectionFunctions s_Previous;
+    static inline std::string s_OnlyPath;
 };
 } // namespace webpaneltest
