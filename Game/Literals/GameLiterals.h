@@ -3029,10 +3029,9 @@ inline constexpr const char kLinkAddress[] = "https://www.example.com/";
 // The list cells' names: the prefix and the index; the palette handed on by index.
 inline constexpr const char kCellNamePrefix[] = "Cell ";
 inline constexpr float kValuePalette[3] = { 0.25f, 0.5f, 1.0f };
-// The chat line's notification: the scene's prefix followed by this gives the table's chat event.
-inline constexpr const char kEvtSuffixSubmit[] = "Chat";
-// The sticker panel's notification (its one argument is the sticker's text).
-inline constexpr const char kEvtSendSticker[] = "threecard.sendSticker";
+// The chat line's notification: the scene's prefix ("threecard.") followed by this gives the
+// three-card table's chat event, ThreeCardTable::kEvtSendChat.
+inline constexpr const char kEvtSuffixSubmit[] = "chat";
 } // namespace TablePeriphery
 } // namespace GameLiterals
 

@@ -28,7 +28,7 @@ struct ChatFixture
     {
         peripherytest::MakeContext(context.Get());
         chat = gamecomponenttest::Add<ChatInputElement>(panel.Get(), "ChatInputElement");
-        chat->notifyPrefix = ScriptStringNew("table.send");
+        chat->notifyPrefix = ScriptStringNew("threecard.");
         chat->panel = panel->get_transform();
         chat->inputField = field;
     }
@@ -58,7 +58,7 @@ TEST(ChatInputElement, SubmitSendsANonEmptyLineOnceAndEmptiesTheField)
         ASSERT_EQ(TextNotices().size(), c.sent ? 1u : 0u);
         if (c.sent)
         {
-            EXPECT_EQ(TextNotices()[0].name, std::string("table.send") + GameLiterals::TablePeriphery::kEvtSuffixSubmit);
+            EXPECT_EQ(TextNotices()[0].name, GameLiterals::ThreeCardTable::kEvtSendChat) << "the scene's prefix and the suffix give the table's chat event";
             EXPECT_EQ(TextNotices()[0].sender, static_cast<ScriptObject*>(f.chat.Get()));
             EXPECT_EQ(TextNotices()[0].texts, std::vector<std::string>{ c.typed });
         }

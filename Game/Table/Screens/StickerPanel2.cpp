@@ -117,7 +117,7 @@ void StickerPanel::OnStickerTapped(OrvexEngine::GameObject* button)
     const std::string text = set.StickerText(name ? ScriptStringToUtf8(name.Get()) : std::string());
     ScriptRef<ScriptArray> args = ScriptArrayNew(ScriptGetCorlibClasses().object, 1);
     args->At<ScriptObject*>(0) = ScriptRef<ScriptObject>(ScriptStringNew(text.c_str()).Get()).Detach();
-    element->Send(GameLiterals::TablePeriphery::kEvtSendSticker, args.Get());
+    element->Send(GameLiterals::ThreeCardTable::kEvtSendSticker, args.Get());
     Hide();
 }
 

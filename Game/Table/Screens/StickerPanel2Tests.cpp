@@ -97,7 +97,7 @@ TEST(ThreeCardStickerPanel, ATapNotifiesTheStickersTextThroughTheButtonAndHidesT
     ScriptRef<api::GameObject> cry = f.Button(1);
     cry->GetComponent<ui::Button>()->get_onClick()->Invoke();
     ASSERT_EQ(TextNotices().size(), 1u);
-    EXPECT_EQ(TextNotices()[0].name, GameLiterals::TablePeriphery::kEvtSendSticker);
+    EXPECT_EQ(TextNotices()[0].name, GameLiterals::ThreeCardTable::kEvtSendSticker);
     EXPECT_EQ(TextNotices()[0].sender, static_cast<ScriptObject*>(cry->GetComponent<MessagingComponent>().Get()));
     EXPECT_EQ(TextNotices()[0].texts, std::vector<std::string>{ f.panel->stickerSet->StickerText("cry") });
     EXPECT_EQ(TextNotices()[0].texts[0], f.panel->stickerSet->GetNamePrefix() + "_cry");
