@@ -1,4 +1,4 @@
-#include "Game/Shared/AspectRatio.h"
+#include "Game/Shared/WholeNumberRatio.h"
 
 #include "ScriptApi/Core/Logging.h"
 

@@ -1,5 +1,5 @@
 // The aspect-ratio search: where it stops, in both argument forms, and what the logged forms log.
-#include "Game/Shared/AspectRatio.h"
+#include "Game/Shared/WholeNumberRatio.h"
 
 #include "Game/Testing/GameTestSupport.h"
 
