@@ -351,35 +351,8 @@ void AltTableView::DeselectAllPreActions()
 
 void AltTableView::UpdatePreActions(bool raised, double toCall, double chips)
 {
-    namespace lit = GameLiterals::ThreeCardTable;
-    namespace av = alttableview;
-    auto write = [](OrvexEngine::Component* node, const std::string& text) { tableparts::SetLabel(av::ChildText(node).Get(), text); };
-    if (toCall < chips)
-    {
-        write(callAnyItem.Get(), av::Label(lit::kLocCallAny));
-        write(foldItem.Get(), av::Label(lit::kLocCheckFold));
-        if (toCall > 0.0)
-        {
-            tableparts::SetShown(checkItem.Get(), false);
-            tableparts::SetShown(callItem.Get(), true);
-            write(callItem.Get(), av::AmountLabel(lit::kLocCall, toCall));
-            write(foldItem.Get(), av::Label(lit::kLocFold));
-            if (IsAlive(checkItem.Get()))
-                checkItem->SetOn(false);
-            if (raised && IsAlive(callItem.Get()))
-                callItem->SetOn(false);
-        }
-        else
-        {
-            tableparts::SetShown(checkItem.Get(), true);
-            tableparts::SetShown(callItem.Get(), false);
-        }
-        return;
-    }
-    tableparts::SetShown(checkItem.Get(), false);
-    tableparts::SetShown(callItem.Get(), false);
-    write(callAnyItem.Get(), av::AmountLabel(lit::kLocAllIn, toCall));
-    write(foldItem.Get(), av::Label(lit::kLocFold));
+    tableparts::ShowPreActions({ checkItem.Get(), callItem.Get(), foldItem.Get(), callAnyItem.Get(), &alttableview::Label, &alttableview::AmountLabel },
+                               raised, toCall, chips);
 }
 
 int32_t AltTableView::GetCheckedAutoRebuyNumber() const

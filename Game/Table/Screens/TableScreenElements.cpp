@@ -1,5 +1,8 @@
 #include "Game/Table/Screens/TableScreenElements.h"
 
+#include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -12,6 +15,40 @@ ScriptRef<ScriptArray> BoxedArguments(std::initializer_list<double> amounts)
     for (double amount : amounts)
         args->At<ScriptObject*>(at++) = ScriptValueBox(ScriptGetCorlibClasses().doubleClass, &amount).Detach();
     return args;
+}
+
+void ShowPreActions(const PreActionItems& items, bool clearCall, double toCall, double chips)
+{
+    namespace lit = GameLiterals::TableScreen;
+    auto write = [](OrvexEngine::Component* node, const std::string& text) {
+        SetLabel(IsAlive(node) ? node->GetComponentInChildren<OrvexEngine::UI::Text>(true).Get() : nullptr, text);
+    };
+    if (toCall < chips)
+    {
+        write(items.any, items.label(lit::kLocCallAny));
+        write(items.fold, items.label(lit::kLocCheckFold));
+        if (toCall > 0.0)
+        {
+            SetShown(items.check, false);
+            SetShown(items.call, true);
+            write(items.call, items.amountLabel(lit::kLocCall, toCall));
+            write(items.fold, items.label(lit::kLocFold));
+            if (IsAlive(items.check))
+                items.check->SetOn(false);
+            if (clearCall && IsAlive(items.call))
+                items.call->SetOn(false);
+        }
+        else
+        {
+            SetShown(items.check, true);
+            SetShown(items.call, false);
+        }
+        return;
+    }
+    SetShown(items.check, false);
+    SetShown(items.call, false);
+    write(items.any, items.amountLabel(lit::kLocAllIn, toCall));
+    write(items.fold, items.label(lit::kLocFold));
 }
 
 double RoundingStep(double base, double reference)

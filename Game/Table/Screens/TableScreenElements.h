@@ -12,6 +12,11 @@
 #include <initializer_list>
 #include <string>
 
+namespace Game
+{
+struct NamedToggleItem;
+}
+
 namespace Game::tableparts
 {
 inline std::string TextOf(const ScriptString* text)
@@ -41,6 +46,22 @@ inline bool IsShown(OrvexEngine::Component* component)
 {
     return IsAlive(component) && component->get_gameObject()->get_activeSelf();
 }
+
+// A table screen's pre-action toggles (check, call, fold, call any) and how its screen writes a
+// key's label and a key's label with an amount.
+struct PreActionItems
+{
+    NamedToggleItem* check = nullptr;
+    NamedToggleItem* call = nullptr;
+    OrvexEngine::Component* fold = nullptr;
+    OrvexEngine::Component* any = nullptr;
+    std::string (*label)(const char* key) = nullptr;
+    std::string (*amountLabel)(const char* key, double amount) = nullptr;
+};
+// The pre-actions for an amount to call against the player's chips: below them, call any and
+// check-or-fold, with check (nothing to call) or call of the amount (its toggle cleared when
+// clearCall) and fold; at or above them, all-in for the amount and fold only.
+void ShowPreActions(const PreActionItems& items, bool clearCall, double toCall, double chips);
 
 // An object array of the amounts, each a boxed double.
 ScriptRef<ScriptArray> BoxedArguments(std::initializer_list<double> amounts);

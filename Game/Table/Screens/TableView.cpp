@@ -313,34 +313,8 @@ void TableView::UpdateRaisePot(double pot)
 
 void TableView::ShowPreActions(bool clearCall, double toCall, double stack)
 {
-    namespace lit = GameLiterals::TableScreen;
-    auto write = [](OrvexEngine::Component* node, const std::string& text) { tableparts::SetLabel(tableview::ChildText(node).Get(), text); };
-    if (toCall < stack)
-    {
-        write(preActionAny.Get(), tableview::Label(lit::kLocCallAny));
-        write(preActionFold.Get(), tableview::Label(lit::kLocCheckFold));
-        if (toCall > 0.0)
-        {
-            tableparts::SetShown(preActionCheck.Get(), false);
-            tableparts::SetShown(preActionCall.Get(), true);
-            write(preActionCall.Get(), tableview::AmountLabel(lit::kLocCall, toCall));
-            write(preActionFold.Get(), tableview::Label(lit::kLocFold));
-            if (IsAlive(preActionCheck.Get()))
-                preActionCheck->SetOn(false);
-            if (clearCall && IsAlive(preActionCall.Get()))
-                preActionCall->SetOn(false);
-        }
-        else
-        {
-            tableparts::SetShown(preActionCheck.Get(), true);
-            tableparts::SetShown(preActionCall.Get(), false);
-        }
-        return;
-    }
-    tableparts::SetShown(preActionCheck.Get(), false);
-    tableparts::SetShown(preActionCall.Get(), false);
-    write(preActionAny.Get(), tableview::AmountLabel(lit::kLocAllIn, toCall));
-    write(preActionFold.Get(), tableview::Label(lit::kLocFold));
+    tableparts::ShowPreActions({ preActionCheck.Get(), preActionCall.Get(), preActionFold.Get(), preActionAny.Get(), &tableview::Label, &tableview::AmountLabel },
+                               clearCall, toCall, stack);
 }
 
 bool TableView::HasCheckedAutoRebuy() const
