@@ -294,7 +294,8 @@ void Renderer::AddToScene()
     UpdateSceneNodeLOD();
     SetTransformUpdateFrame(-1);
     GetRendererKindUpdateTable().EnableTracking(*this);
-    int32_t& count = renderer_detail::CountByGameObject()[GetGameObjectInstanceID()];
+    m_CountedGameObjectID = GetGameObjectInstanceID();
+    int32_t& count = renderer_detail::CountByGameObject()[m_CountedGameObjectID];
     if (++count == 1)
         renderer_detail::SetReparentInterest(GetGameObjectPtr(), true);
     OnAddedToScene();
@@ -312,12 +313,14 @@ void Renderer::RemoveFromScene()
     if (wasVisible && valid)
         NotifyInvisible();
     auto& counts = renderer_detail::CountByGameObject();
-    auto it = counts.find(GetGameObjectInstanceID());
+    auto it = counts.find(m_CountedGameObjectID);
     if (it != counts.end() && --it->second <= 0)
     {
-        renderer_detail::SetReparentInterest(GetGameObjectPtr(), false);
+        GameObject* counted = m_CountedGameObjectID == GetGameObjectInstanceID() ? GetGameObjectPtr() : dynamic_pptr_cast<GameObject>(Object::IDToPointer(m_CountedGameObjectID));
+        renderer_detail::SetReparentInterest(counted, false);
         counts.erase(it);
     }
+    m_CountedGameObjectID = 0;
     OnRemovedFromScene();
 }
 

@@ -175,6 +175,10 @@ private:
     bool m_Enabled = true;
     int32_t m_StaticBatchRoot = 0; // transform instance ID
     int32_t m_SortingLayerID = 0;
+    // The game object this renderer is counted under while in the scene (0: not counted). A
+    // read can point the component at another game object meanwhile; the count it added must
+    // still be the one it takes back.
+    int32_t m_CountedGameObjectID = 0;
 };
 
 // Sorting groups: run for a renderer in a group when its sorting key changes, and for every

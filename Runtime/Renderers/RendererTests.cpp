@@ -451,6 +451,18 @@ TEST_F(RendererTest, ReparentInterestAndLayerFollowTheGameObject)
 
     go.SetLayer(9);
     EXPECT_EQ(GetRendererScene().GetNode(first->GetSceneIndex()).layer, 9);
+
+    // A read can point an in-scene renderer at another game object; leaving the scene takes
+    // back what it added for the one it was counted under, and leaves the other alone.
+    TestRenderer* other = Make(Vector3f(0, 0, 0));
+    GameObject& otherGo = other->GetGameObject();
+    first->SetGameObjectInternal(&otherGo);
+    first->SetEnabled(false);
+    first->SetGameObjectInternal(&go);
+    EXPECT_FALSE(IsRendererReparentWatched(transform));
+    EXPECT_TRUE(IsRendererReparentWatched(otherGo.GetTransform()));
+    other->SetEnabled(false);
+    EXPECT_FALSE(IsRendererReparentWatched(otherGo.GetTransform()));
 }
 
 // A slot's material becomes the renderer's own copy on first access, once; past the end the
