@@ -22,6 +22,12 @@ endif()
 if(ORVEX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC says once per file that the sanitizer does not model standalone fences; the few the
+    # engine has (the skinning and device hand-offs) are kept, and the thread tests pass with
+    # them, so the note is left out of the build's output.
+    add_compile_options(-Wno-tsan)
+  endif()
 elseif(ORVEX_SANITIZE STREQUAL "address")
   # UBSan checks recover (compiled so); the test run makes every report fatal with
   # UBSAN_OPTIONS=halt_on_error=1, the fuzz runs only print them.

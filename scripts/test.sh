@@ -140,7 +140,9 @@ if [ $quick -eq 0 ]; then
     run_ctest build/asan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
 
   # The fuzz targets run side by side, one per job, each its own fixed search: CI replays the
-  # search the last local run made, so a failure there is one a developer can run again.
+  # search the last local run made, so a failure there is one a developer can run again. The
+  # scheduler's rare features are those seen fewer than 32 times (not 255): as many edges
+  # reached, in three quarters of the time (docs/ci-costs.md).
   step "fuzz runs"
   fuzz_one() { # target corpora...
     local target=$1; shift
@@ -150,6 +152,7 @@ if [ $quick -eq 0 ]; then
     echo "fuzzing $(basename "$target"): ${ORVEX_FUZZ_RUNS:-10000} inputs from seed ${ORVEX_FUZZ_SEED:-1}, at most ${ORVEX_FUZZ_SECONDS:-120}s"
     if ! UBSAN_OPTIONS="suppressions=$root/scripts/ubsan-suppressions.txt" "$target" -seed="${ORVEX_FUZZ_SEED:-1}" \
         -runs="${ORVEX_FUZZ_RUNS:-10000}" -max_total_time="${ORVEX_FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -print_final_stats=1 \
+        -entropic_feature_frequency_threshold=32 -artifact_prefix="build/asan/$(basename "$target")-" \
         "$work" "$@" > "$log" 2>&1; then
       tail -60 "$log"
       echo "fuzz target $(basename "$target") failed (log: $log)" >&2

@@ -51,9 +51,10 @@ bool ParseAnswerObject(const std::string& text, rapidjson::Document& document)
 
 std::optional<VersionAnswer> ParseVersionAnswer(const std::string& text)
 {
-    rapidjson::Document document;
-    if (!ParseAnswerObject(text, document))
+    rapidjson::Document parsed;
+    if (!ParseAnswerObject(text, parsed))
         return std::nullopt;
+    const rapidjson::Value& document = parsed;
     VersionAnswer answer;
     answer.version = AnswerTextMember(document, L::kVersionMemberVersion);
     if (auto record = document.FindMember(L::kVersionMemberZoneRecord); record != document.MemberEnd() && record->value.IsObject())
@@ -74,9 +75,10 @@ std::optional<VersionAnswer> ParseVersionAnswer(const std::string& text)
 
 std::optional<PollData> ParsePollAnswer(const std::string& text)
 {
-    rapidjson::Document document;
-    if (!ParseAnswerObject(text, document))
+    rapidjson::Document parsed;
+    if (!ParseAnswerObject(text, parsed))
         return std::nullopt;
+    const rapidjson::Value& document = parsed;
     auto member = document.FindMember(L::kPollMemberData);
     if (member == document.MemberEnd() || !member->value.IsObject())
         return std::nullopt;

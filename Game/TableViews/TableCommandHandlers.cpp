@@ -14,6 +14,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -423,6 +424,12 @@ void TableNetController::OnShowdown(const std::shared_ptr<TypedObject>& message)
     if (!d::ReadInteger(data, d::lit::kKeyPotIndex, pot))
     {
         d::Reject(d::lit::kCmdShowdown, d::lit::kRejectNumber);
+        return;
+    }
+    // A table has at most a pot per seat; a pot number past them would grow the pot list to it.
+    if (const PokerTableModel* model = GetModel(); model != nullptr && (pot < 0 || size_t(pot) > std::max(model->seats.size(), model->pots.size())))
+    {
+        d::Reject(d::lit::kCmdShowdown, d::lit::kRejectPot);
         return;
     }
     const double taken = RequestParameters::ReadNumber(data, d::lit::kKeyPotTaken);

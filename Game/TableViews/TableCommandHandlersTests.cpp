@@ -441,6 +441,8 @@ TEST(Table2Handlers, ARepliesMissingDataOrForeignSeatIsSkippedWithOneLine)
           lit::kRejectSticker },
         { "sticker of seat 6", lit::kCmdSticker, Reply(0, seat(6)), lit::kRejectSeat },
         { "chat without data", lit::kCmdChat, Reply(0), lit::kRejectNoData },
+        { "showdown of pot 2e9", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 2000000000); })), lit::kRejectPot },
+        { "showdown of pot 5 on four seats", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 5); })), lit::kRejectPot },
     };
     for (const Case& c : cases)
     {

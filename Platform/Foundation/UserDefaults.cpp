@@ -106,8 +106,9 @@ void Load(UserDefaults::State& state, const std::string& path)
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
     bool valid = !document.HasParseError() && document.IsObject();
+    const rapidjson::Value& root = document;
     if (valid)
-        for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it)
+        for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)
         {
             const rapidjson::Value& entry = it->value;
             if (!entry.IsArray() || entry.Size() != 2 || !entry[0].IsString() || entry[0].GetStringLength() != 1)

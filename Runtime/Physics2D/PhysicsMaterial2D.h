@@ -28,5 +28,5 @@ public:
 private:
     float m_Friction;
     float m_Bounciness;
-    uint32_t m_RuntimeWord;
+    [[maybe_unused]] uint32_t m_RuntimeWord;
 };

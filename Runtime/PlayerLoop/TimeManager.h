@@ -106,7 +106,7 @@ private:
     bool m_FirstFixedFrame = false;
     int32_t m_FrameCount = 0;
     int32_t m_RenderFrameCount = 0;
-    int32_t m_Unused = 0;
+    [[maybe_unused]] int32_t m_Unused = 0;
     int32_t m_CaptureFramerate = 0; // 0 = off
     double m_ZeroTime = 0.0;        // platform time at which game time 0 lies
     double m_StartupTime = 0.0;

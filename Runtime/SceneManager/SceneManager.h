@@ -55,7 +55,7 @@ private:
     core::string m_Path;
     core::string m_Name;
     core::string m_SharedAssetsPath;
-    uint8_t m_Guid[16] = {};
+    [[maybe_unused]] uint8_t m_Guid[16] = {};
     int32_t m_BuildIndex;
     int32_t m_LoadingState;
     int32_t m_LevelManagers[kLevelManagerCount] = { 0, 0, 0, 0 };

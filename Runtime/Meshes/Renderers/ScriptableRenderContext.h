@@ -47,7 +47,7 @@ private:
     dynamic_array<Command> m_Commands;
     dynamic_array<TemporaryTexture> m_TemporaryRenderTextures;
     dynamic_array<Object*> m_OwnedObjects;
-    int32_t m_Counters[3] = {};
+    [[maybe_unused]] int32_t m_Counters[3] = {};
 };
 static_assert(sizeof(ScriptableRenderContext::Command) == 16, "a command entry is 16 bytes");
 static_assert(sizeof(ScriptableRenderContext::TemporaryTexture) == 16, "a temporary entry is 16 bytes");
