@@ -22,6 +22,7 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
@@ -67,13 +68,29 @@ ScriptRef<api::GameObject> TextNode(const char* name, api::GameObject* parent, c
     return node;
 }
 
+// The chip piles' pool, and a pile there: the kit's chip values, largest first, from the pool's
+// chip.
+constexpr const char kChipPool[] = "ThreeCardChips";
+ScriptRef<ChipStack> Pile(api::GameObject* node, api::GameObject* chipPrefab)
+{
+    ScriptRef<ChipStack> stack = node->AddComponent<ChipStack>();
+    stack->container = node->get_transform();
+    stack->chipPrefab = ScriptRef<api::Component>(chipPrefab->get_transform().Get());
+    stack->poolName = ScriptStringNew(kChipPool);
+    ScriptRef<ScriptArray> values = ScriptArrayNew(ScriptGetCorlibClasses().single, std::size(Kit::kChipValues));
+    for (size_t i = 0; i < std::size(Kit::kChipValues); ++i)
+        values->At<float>(i) = float(Kit::kChipValues[std::size(Kit::kChipValues) - 1 - i]);
+    stack->denominations = values;
+    return stack;
+}
+
 struct Seat
 {
     ScriptRef<AltSeatView> view;
     ScriptRef<api::Component> emptyButton;
 };
 
-Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck)
+Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, api::GameObject* chipPrefab)
 {
     const float x = kThreeCardSeatPositions[number - 1][0];
     const float y = kThreeCardSeatPositions[number - 1][1];
@@ -121,9 +138,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     sticker->SetActive(false);
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * 0.4f, 30.0f, 20.0f));
-    ScriptRef<ChipStack> chips = bet->AddComponent<ChipStack>();
-    chips->container = bet->get_transform();
-    view->betChips = chips;
+    view->betChips = Pile(bet.Get(), chipPrefab);
     view->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(width / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f))->get_transform();
 
     // The free seat: a round plus button where the seat view shows.
@@ -226,6 +241,11 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     ScriptRef<AltTableController> controller = root->AddComponent<AltTableController>();
     controller->chipFlyer = root->AddComponent<AltChipFlyer>();
     ScriptRef<CardSet> deck = Kit::AddCardSet(root);
+    // The chips' pool, and the hidden parts it copies from.
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    const tablescenekit::ChipParts chipParts = tablescenekit::AddChipParts(parts.Get());
+    GameKits::PoolRegistry::Create(Kit::Node(tc::kChipPool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), tc::kChipPool);
 
     ScriptRef<api::GameObject> table = tablescenekit::Table(canvas);
     const float top = -kContentHeaderHeight - 4.0f;
@@ -242,9 +262,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     for (int32_t i = 0; i < 3; ++i)
     {
         ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), table.Get(), Kit::Centre(-70.0f + float(i) * 70.0f, 4.0f, 40.0f, 24.0f));
-        ScriptRef<ChipStack> stack = pot->AddComponent<ChipStack>();
-        stack->container = pot->get_transform();
-        pots.push_back(stack);
+        pots.push_back(tc::Pile(pot.Get(), chipParts.prefab.Get()));
     }
     view->potNodes = pots;
 
@@ -252,7 +270,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     std::vector<ScriptRef<api::Component>> emptyButtons;
     for (int32_t number = 1; number <= kThreeCardSeats; ++number)
     {
-        const tc::Seat seat = tc::MakeSeat(table.Get(), hub.Get(), number, deck.Get());
+        const tc::Seat seat = tc::MakeSeat(table.Get(), hub.Get(), number, deck.Get(), chipParts.prefab.Get());
         seatViews.push_back(seat.view);
         emptyButtons.push_back(seat.emptyButton);
     }

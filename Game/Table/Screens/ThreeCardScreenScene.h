@@ -37,7 +37,7 @@ inline constexpr float kThreeCardSlot[2] = { 30.0f, 42.0f };
 // The hand strength meter (lower left corner anchor: x, y, width, height); its bar is the lower
 // 12 pixels.
 inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f };
-// The turn's first action button (lower right corner anchor: x from the right, y, width, height).
+// The turn's first action button: its lower right corner from the screen's (x, y), width, height.
 inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
