@@ -15,6 +15,10 @@
 #                   the kind-4 lobby's first row (the newer game server's table room), the table
 #                   screen, a tap on seat 4 and the buy-in dialog's confirm (table-screen.png and
 #                   table-screen-seated.png)
+#   --three-card    the road into the three-card table screen instead: the home screen's kind-4
+#                   tile, the kind-4 lobby's last row (the newer game server's three-card room),
+#                   a tap on seat 1, the buy-in dialog's confirm, a check and the leave
+#                   (three-card.png and three-card-played.png)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 # Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
 set -euo pipefail
@@ -22,6 +26,7 @@ mode=game
 case "${1:-}" in
   --game) shift ;;
   --table-screen) mode=table-screen; shift ;;
+  --three-card) mode=three-card; shift ;;
   --engine-demo) mode=demo; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,7 +53,7 @@ mkdir -p "$shots"
 password=${ORVEX_DEMO_PASSWORD:-demo}
 build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
 web=$!
-build/release/Tools/GameServer > build/release/game-road-server.log 2>&1 &
+build/release/Tools/GameServer --room "Three card 2" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
@@ -65,6 +70,16 @@ if [ "$mode" = table-screen ]; then
     --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
     --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
     --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" "$@"
+  exit
+fi
+# The three-card screen's road: the taps of the Player test
+# GameScreens.TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWhereAHandIsPlayed.
+if [ "$mode" = three-card ]; then
+  "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "95,274@Home+160" --tap "254,395@Lobby+200" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
+    --tap "320,376@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" --tap "399,433@ThreeCardScreen+270" \
+    --screenshot "$shots/three-card-played.png@ThreeCardScreen+450" --tap "25,77@ThreeCardScreen+480" "$@"
   exit
 fi
 "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \

@@ -3082,3 +3082,19 @@ namespace RoomSceneComponents
 inline constexpr const char kAutoDestroyRoutine[] = "CheckIfAlive";
 } // namespace RoomSceneComponents
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// ==== The three-card table screen's scene ======================================
+namespace ThreeCardScene
+{
+// The scene's name, its events' prefix (the chat line's notification is this and its suffix:
+// ThreeCardTable::kEvtSendChat), the stand-up button's and the chat line's texts.
+inline constexpr const char kSceneName[] = "ThreeCardScreen";
+// A newer-server room whose name begins so (in any letter case) is a three-card table's.
+inline constexpr const char kRoomPrefix[] = "Three card";
+inline constexpr const char kNotifyPrefix[] = "threecard.";
+inline constexpr const char kLocStandUp[] = "table_stand_up";
+inline constexpr const char kLocChatPlaceholder[] = "table_chat";
+} // namespace ThreeCardScene
+} // namespace GameLiterals

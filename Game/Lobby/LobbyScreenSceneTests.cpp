@@ -187,8 +187,9 @@ TEST(LobbyScreenScene, Kind4RowsJoinTheRoomTheyShowWhenTapped)
         EXPECT_EQ(join->LimitLabel.Get(), row->amountCText.Get());
         EXPECT_EQ(Game::RoomJoinFlowSupport::Utf8OrEmpty(join->Host.Get()), row->host);
         EXPECT_EQ(join->Port, row->port);
-        const bool newer = ScriptStringToUtf8(row->nameText->get_text().Get()) == gamewebservice::kNewerTableRoom;
-        newerSeen = newerSeen || newer;
+        const std::string name = ScriptStringToUtf8(row->nameText->get_text().Get());
+        const bool newer = name == gamewebservice::kNewerTableRoom || name == gamewebservice::kNewerThreeCardRoom;
+        newerSeen = newerSeen || name == gamewebservice::kNewerTableRoom;
         EXPECT_EQ(row->port, newer ? 9933 : 9339);
     }
     EXPECT_TRUE(newerSeen);

@@ -345,6 +345,14 @@ LoginFlow& SceneLoginFlow()
 
 bool FlowConnected(const LoginFlow& flow) { return flow.GetClient() != nullptr && flow.GetClient()->IsConnected(); }
 
+// The table scene a newer-server room plays: a three-card room's (its name's prefix in any
+// letter case) the three-card table screen, every other room the first table screen.
+std::string Kind4NewerTableScene(const std::string& roomName)
+{
+    const std::string prefix = LowerCase(GameLiterals::ThreeCardScene::kRoomPrefix);
+    return LowerCase(roomName).rfind(prefix, 0) == 0 ? GameLiterals::ThreeCardScene::kSceneName : Literals::kKind4TableScene;
+}
+
 // A stake part of the stakes label: the thousands marker removed (the value then counts in
 // thousands), group separators allowed.
 double StakeValue(const std::string& part)
@@ -425,7 +433,7 @@ void RoomJoinFlow4::OnNewerRoomJoined(const std::any& room)
     // The table scene plays on this connection: signed in and in the room (its manager takes it).
     if (LoginFlow* flow = LoginFlow::FindInstance())
         ConnectionHandOver::TakeFromLoginFlow(*flow);
-    LoadSceneAsync(Literals::kKind4TableScene);
+    LoadSceneAsync(Kind4NewerTableScene((*joined)->Name()));
 }
 
 void RoomJoinFlow4::RegisterReplyTypes()

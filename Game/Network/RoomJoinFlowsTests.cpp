@@ -293,6 +293,33 @@ TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
     }
 }
 
+// The joined room's name picks the table scene: a three-card room's prefix in any letter case
+// gives the three-card screen, every other name the first table screen.
+TEST(RoomJoinFlow4, AThreeCardRoomOpensTheThreeCardScreenAndAnyOtherTheTableScreen)
+{
+    GameScope scope;
+    SceneLoadRecorder scenes;
+    struct Case
+    {
+        const char* room;
+        const char* scene;
+    } cases[] = {
+        { "Three card 2", GameLiterals::ThreeCardScene::kSceneName }, { "THREE CARD", GameLiterals::ThreeCardScene::kSceneName },
+        { "Table 1", GameLiterals::Network::kKind4TableScene },         { "Threecard 2", GameLiterals::Network::kKind4TableScene },
+        { "My three card", GameLiterals::Network::kKind4TableScene },   { "", GameLiterals::Network::kKind4TableScene },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.room);
+        LoadedScenes().clear();
+        RoomJoinFlow4* row = Kind4Row(scope, "T", "h", 1);
+        row->StakesLabel = GameScope::Label("1K/2K");
+        row->LimitLabel = GameScope::Label("20");
+        row->OnNewerRoomJoined(std::any(std::make_shared<ServerRoom>(7, c.room, "tables")));
+        EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ c.scene });
+    }
+}
+
 // The run's newer-client port, as the Player's option gives it: decimal digits, 1 to 65535.
 TEST(RoomJoinFlow4, TheNewerClientPortSettingTakesOnlyAPortOf1To65535)
 {

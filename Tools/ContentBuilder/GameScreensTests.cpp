@@ -10,6 +10,7 @@
 #include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
 #include "Game/Table/Screens/TableScreenScene.h"
+#include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/GameServer.h"
@@ -597,4 +598,82 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysThe
         const uint8_t* face = road.shots[1].Pixel(x, y);
         EXPECT_GT(int(face[0]) + int(face[1]) + int(face[2]), int(back[0]) + int(back[1]) + int(back[2]) + 150) << "no face in the big display";
     }
+}
+
+namespace gamescreenstests
+{
+// The three-card screen's taps (640 x 480, from the top left): the kind-4 lobby's last row (the
+// newer server's three-card room, the emptiest, listed last), free seat 1's button, the buy-in dialog's confirm, the turn's
+// first action (check) and the leave button; the shots once the table shows and once the third
+// card and the meter's fill are in.
+constexpr const char* kThreeCardRowTap = "254,395@Lobby+20";
+constexpr const char* kThreeCardShown = "@ThreeCardScreen+14";
+constexpr const char* kThreeCardPlayed = "@ThreeCardScreen+75";
+constexpr const char* kThreeCardLeaveTap = "25,77@ThreeCardScreen+80";
+} // namespace gamescreenstests
+
+// The road into the three-card table screen: the home screen's kind-4 tile opens the kind-4
+// lobby, whose last row is the newer server's three-card room; a tap on it signs in over the
+// lobby's login flow, joins the room and opens the three-card screen on that connection. The
+// server's table seats two players; a tap on free seat 1 asks for the balance, the dialog's
+// confirm sits down, the server deals two cards, the check brings the third: the seat's three
+// card rectangles show faces where the felt showed, the meter's bar fills in its gold; the leave
+// stands up. The server recorded the sit-down, the action and the stand-up in that order.
+TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWhereAHandIsPlayed)
+{
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::ThreeCardTable;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = 0;
+    serverOptions.rooms.push_back({ gamewebservice::kNewerThreeCardRoom, "tables", 9, "" });
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.roomPort = server.LegacyPort();
+    webOptions.newerRoomPort = server.Port();
+    const float* seat = Game::kThreeCardSeatPositions[0];
+    const float* window = Game::kTableScreenSitInWindow;
+    const float* confirm = Game::kTableScreenSitInConfirm;
+    const float* action = Game::kThreeCardFirstAction;
+    // The button's place is its lower right corner from the screen's.
+    const std::string actionTap =
+        std::to_string(int(640.0f + action[0] - action[2] / 2.0f)) + "," + std::to_string(int(480.0f - action[1] - action[3] / 2.0f)) + "@ThreeCardScreen+45";
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 260, { screens::kThreeCardShown, screens::kThreeCardPlayed },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kThreeCardRowTap, "--tap",
+          screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--tap",
+          screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25"), "--tap", actionTap, "--tap", screens::kThreeCardLeaveTap },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "the three-card screen was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    std::vector<std::string> played;
+    for (const std::string& name : gameserver::CommandNames(records))
+        if (name == lit::kCmdSitDown || name == lit::kCmdPlayerAction || name == lit::kCmdStandUp)
+            played.push_back(name);
+    EXPECT_EQ(played, (std::vector<std::string>{ lit::kCmdSitDown, lit::kCmdPlayerAction, lit::kCmdStandUp })) << road.run.output;
+
+    const imagecheck::Image& shown = road.shots[0];
+    const imagecheck::Image& playedShot = road.shots[1];
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        const float x = seat[0] + Game::kThreeCardSlotX[k] - 6.0f, y = seat[1] + Game::kThreeCardSlotY + 12.0f;
+        const uint8_t* before = screens::CanvasPixel(shown, x, y);
+        const uint8_t* face = screens::CanvasPixel(playedShot, x, y);
+        EXPECT_GT(int(face[0]) + int(face[1]) + int(face[2]), int(before[0]) + int(before[1]) + int(before[2]) + 150) << "no face in the seat's card " << k;
+    }
+    // The meter's bar from the lower left corner: gold where the hand's strength filled it.
+    const float* meter = Game::kThreeCardMeterPlace;
+    const uint8_t* bar = playedShot.Pixel(int(meter[0] + meter[2] * 0.05f), 480 - int(meter[1]) - 6);
+    EXPECT_GT(int(bar[0]) - int(bar[2]), 80) << "the meter's bar is not gold";
 }

@@ -15,6 +15,7 @@
 #include "Game/UIFramework/Table/Cards.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Tools/ContentBuilder/Testing/CanvasPixels.h"
 #include "Tools/ContentBuilder/Testing/DisplayImage.h"
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
@@ -29,20 +30,8 @@ namespace tablescreenchecktests
 {
 constexpr int kWidth = 640, kHeight = 480;
 
-
-// The canvas point (from the centre, y up) as image pixel coordinates (from the top left).
-const uint8_t* At(const imagecheck::Image& image, float x, float y)
-{
-    return image.Pixel(int(float(kWidth) / 2.0f + x), int(float(kHeight) / 2.0f - y));
-}
-
-bool Near(const uint8_t* a, const uint8_t* b, int tolerance = 8)
-{
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(int(a[c]) - int(b[c])) > tolerance)
-            return false;
-    return true;
-}
+using canvaspixels::At;
+using canvaspixels::Near;
 } // namespace tablescreenchecktests
 
 TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceImage)

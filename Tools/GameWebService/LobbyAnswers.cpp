@@ -75,6 +75,8 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
     }
     if (kind4 && category != "Hot")
         records.push_back(std::string("202,") + kThreeCardRoom + ",100,200,1000,2/6," + host + ":" + std::to_string(port));
+    if (newerPort != 0 && kind4 && category != "Hot")
+        records.push_back(std::string("203,") + kNewerThreeCardRoom + ",10,20,400,2/6," + host + ":" + std::to_string(newerPort));
     return records;
 }
 

@@ -75,9 +75,9 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
         const char* first;
     };
     const Case cases[] = {
-        { 9933, "rooms/ThreeCard/all/list.txt", 7, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
+        { 9933, "rooms/ThreeCard/all/list.txt", 8, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
         { 9933, "rooms/ThreeCard/Hot/list.txt", 5, "201,Table 1," },
-        { 9933, "rooms/ThreeCard/all&group=-1", 7, "201,Table 1," },
+        { 9933, "rooms/ThreeCard/all&group=-1", 8, "201,Table 1," },
         { 9933, "rooms/Holdem/all/list.txt", 5, "101,Royal Flush," },
         { 0, "rooms/ThreeCard/all/list.txt", 6, "101,Royal Flush," },
     };
@@ -97,6 +97,12 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
     ASSERT_FALSE(kind4.empty());
     EXPECT_EQ(kind4.back(), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
+    // With the newer server's port, the newer server's three-card room follows it, on that port.
+    const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
+    ASSERT_GE(newer.size(), 2u);
+    EXPECT_EQ(newer[newer.size() - 2], kind4.back());
+    EXPECT_EQ(newer.back(), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
+    EXPECT_EQ(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933).back().rfind("203,", 0), std::string::npos) << "not among the hot rooms";
 }
 
 TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)

@@ -308,6 +308,16 @@ void AltSeatView::HideSticker()
     tableparts::SetShown(stickerImage.Get(), false);
 }
 
+void AltSeatView::SetStickerVisual(OrvexEngine::Object* visual)
+{
+    namespace api = OrvexEngine;
+    auto is = [](const ScriptObject* object, ScriptClass* type) { return object != nullptr && ScriptClassIsSubclassOf(object->m_Class, type, true); };
+    if (!IsAlive(visual) || !IsAlive(stickerImage.Get()) || !is(visual, api::ScriptClassOf<api::Sprite>()) ||
+        !is(stickerImage.Get(), api::ScriptClassOf<api::UI::Image>()))
+        return;
+    static_cast<api::UI::Image*>(stickerImage.Get())->set_sprite(static_cast<api::Sprite*>(visual));
+}
+
 void AltSeatView::StartTimer(double seconds)
 {
     tableparts::SetShown(timerNode.Get(), true);

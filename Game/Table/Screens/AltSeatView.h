@@ -113,6 +113,9 @@ struct AltSeatView : MessagingBehaviour
     // Fades the sticker in (0.15 s), keeps it 5 s, fades it out (1 s) and hides it.
     void ShowSticker(const std::string& name);
     void HideSticker();
+    // The picture the sticker image shows next: a sprite on an image; anything else (or none)
+    // leaves the picture as it is.
+    void SetStickerVisual(OrvexEngine::Object* visual);
     void StartTimer(double seconds);
     void StopTimer();
     void SetHighlight(bool on);

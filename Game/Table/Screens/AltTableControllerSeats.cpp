@@ -445,6 +445,6 @@ void AltTableController::ShowSeatSticker(int32_t seat, const std::string& sticke
     AltSeatView* seatView = LiveSeatView(seat);
     if (seatView == nullptr)
         RaiseNullReferenceError();
-    seatView->ShowSticker(sticker);
+    GetView().ShowSeatSticker(seat, sticker);
 }
 } // namespace Game

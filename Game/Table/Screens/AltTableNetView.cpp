@@ -1,4 +1,5 @@
 #include "Game/Table/Screens/AltTableNetView.h"
+#include "Game/Table/Screens/ThreeCardScreenScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
@@ -267,5 +268,6 @@ void RegisterThreeCardScreenClasses()
     AltChipFlyerClass();
     AltEmptySeatButtonClass();
     HandStrengthMeterClass();
+    RegisterThreeCardScreenSceneClass();
 }
 } // namespace Game

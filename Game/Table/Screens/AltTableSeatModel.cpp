@@ -17,25 +17,6 @@ namespace Game
 {
 namespace alttableseatmodel
 {
-AltTableView& ViewOf(MessageHub* context)
-{
-    if (!IsAlive(context))
-        RaiseNullReferenceError();
-    ScriptRef<AltTableView> view = ContextView<AltTableView>(context);
-    if (!view)
-        RaiseNullReferenceError();
-    return *view;
-}
-
-template<class T>
-T* Element(const SceneArray<T>& items, int32_t seatNumber)
-{
-    const uint32_t index = uint32_t(seatNumber) - 1u;
-    if (index >= items.size())
-        RaiseIndexError();
-    return items[index].Get();
-}
-
 void Grow(std::vector<double>& pots, int32_t i)
 {
     if (pots.size() < size_t(i) + 1)
@@ -71,7 +52,7 @@ const std::vector<ScriptRef<CardEntry>>& AltSeatPlayerState::Cards()
 
 AltSeatView* AltSeatPlayerState::GetSeatView(MessageHub* context) const
 {
-    return alttableseatmodel::Element(alttableseatmodel::ViewOf(context).seatViews, seatNumber);
+    return tableparts::SeatElement(tableparts::RequiredView<AltTableView>(context).seatViews, seatNumber);
 }
 
 bool AltSeatPlayerState::IsSeatViewActive(MessageHub* context) const
@@ -87,7 +68,7 @@ void AltSeatPlayerState::SetSeatViewActive(MessageHub* context, bool active) con
 
 OrvexEngine::Component* AltSeatPlayerState::GetEmptySeatButton(MessageHub* context) const
 {
-    return alttableseatmodel::Element(alttableseatmodel::ViewOf(context).emptySeatButtons, seatNumber);
+    return tableparts::SeatElement(tableparts::RequiredView<AltTableView>(context).emptySeatButtons, seatNumber);
 }
 
 void AltSeatPlayerState::SetEmptyButtonActive(MessageHub* context, bool active) const

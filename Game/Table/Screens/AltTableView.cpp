@@ -10,6 +10,7 @@
 #include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/Table/Screens/SitInDialog.h"
+#include "Game/Table/Screens/StickerPanel2.h"
 #include "Game/Table/Screens/TableBanners.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/UIFramework/Components/FadePanel.h"
@@ -22,6 +23,7 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Controls/Toggle.h"
+#include "UI/Graphics/MeshEffects.h"
 
 #include <algorithm>
 
@@ -105,8 +107,12 @@ bool AltTableView::IsRaisePanelShown() const { return tableparts::IsShown(raiseP
 
 void AltTableView::SetSeatedButtonEnabled(bool enabled)
 {
-    if (IsAlive(seatedButton.Get()))
-        seatedButton->set_interactable(enabled);
+    if (!IsAlive(seatedButton.Get()))
+        return;
+    seatedButton->set_interactable(enabled);
+    ScriptRef<OrvexEngine::UI::Outline> effect = seatedButton->get_gameObject()->GetComponent<OrvexEngine::UI::Outline>();
+    if (IsAlive(effect.Get()))
+        effect->set_enabled(enabled);
 }
 
 void AltTableView::SetInfoText(const std::string& text)
@@ -326,7 +332,17 @@ void AltTableView::CloseWebPage()
 void AltTableView::ShowStickerPanel()
 {
     if (IsAlive(stickerPanel.Get()))
-        stickerPanel->SendMessage(ScriptStringNew("Show").Get(), OrvexEngine::DontRequireReceiver);
+        stickerPanel->Show();
+}
+
+void AltTableView::ShowSeatSticker(int32_t n, const std::string& name)
+{
+    AltSeatView* seat = GetSeatView(n);
+    if (!IsAlive(seat))
+        return;
+    if (IsAlive(stickerPanel.Get()))
+        seat->SetStickerVisual(stickerPanel->FindSeatVisual(name));
+    seat->ShowSticker(name);
 }
 
 bool AltTableView::HasSelectedPreAction() const
@@ -417,7 +433,7 @@ ScriptClass* AltTableViewClass()
     av::AddArrayField<ChipStack>(klass, "potNodes", ScriptFieldOffset(&AltTableView::potNodes));
     av::AddArrayField<AltSeatView>(klass, "seatViews", ScriptFieldOffset(&AltTableView::seatViews));
     av::AddArrayField<api::UI::Toggle>(klass, "autoRebuyToggles", ScriptFieldOffset(&AltTableView::autoRebuyToggles));
-    tableparts::AddReferenceField<api::MonoBehaviour>(klass, "stickerPanel", ScriptFieldOffset(&AltTableView::stickerPanel));
+    tableparts::AddReferenceField(klass, "stickerPanel", ThreeCard::StickerPanelClass(), ScriptFieldOffset(&AltTableView::stickerPanel));
     return klass;
 }
 } // namespace Game

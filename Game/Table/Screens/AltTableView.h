@@ -36,6 +36,10 @@ struct SitInRequest;
 struct TickerText;
 struct WebPagePanel;
 struct WinBanner;
+namespace ThreeCard
+{
+struct StickerPanel;
+}
 
 // The record the top-up offer gives the amount choice panel (the one panel of both screens).
 using AltAmountChoices = AmountChoices;
@@ -84,8 +88,7 @@ struct AltTableView : MessagingBehaviour
     SceneArray<AltSeatView> seatViews;
     SceneArray<OrvexEngine::UI::Toggle> autoRebuyToggles;
     Ref<Component> seatedBetNode;
-    // The sticker picker; opened through its "Show" message, so the view needs no more of it.
-    Ref<OrvexEngine::MonoBehaviour> stickerPanel;
+    Ref<ThreeCard::StickerPanel> stickerPanel;
 
     // ---- Lookups (null outside 1..length) ----
     const SceneArray<Component>& GetEmptySeatButtons() const { return emptySeatButtons; }
@@ -104,6 +107,8 @@ struct AltTableView : MessagingBehaviour
     void SetRaisePanelShown(bool shown);
     bool IsPreActionPanelShown() const;
     bool IsRaisePanelShown() const;
+    // The button's interactable flag, and the button effect beside it (an outline on the
+    // button's object) switched with it.
     void SetSeatedButtonEnabled(bool enabled);
 
     // ---- Texts ----
@@ -143,6 +148,9 @@ struct AltTableView : MessagingBehaviour
     void ShowWebPage(const std::string& address);
     void CloseWebPage();
     void ShowStickerPanel();
+    // Seat n shows the received sticker, with the picture the sticker panel gives its name
+    // (none: the seat's sticker image keeps its picture); a seat outside 1..length does nothing.
+    void ShowSeatSticker(int32_t n, const std::string& name);
 
     // ---- Pre-actions and auto-rebuy ----
     bool HasSelectedPreAction() const;

@@ -5,7 +5,12 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Table/Screens/Testing/AltTableScreenTestSupport.h"
+#include "Game/Table/Screens/StickerPanel2.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/MeshEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +183,75 @@ TEST(AltSeatView, ASecondStickerWithinFiveSecondsStartsAgainFromTransparent)
     EXPECT_FLOAT_EQ(seat->stickerImage->get_color().a, 1.0f);
     s.Frames(5.0);
     EXPECT_FALSE(seat->stickerImage->get_gameObject()->get_activeSelf());
+}
+
+// The seated button and its outline go off and on together; an outline that is gone is skipped.
+TEST(AltTableView, TheSeatedButtonsOutlineFollowsItsInteractableFlag)
+{
+    namespace ui = OrvexEngine::UI;
+    AltScreen s;
+    ScriptRef<OrvexEngine::GameObject> button = s.Object("Seated Button");
+    button->AddComponent<ui::Image>();
+    s.view->seatedButton = ScriptRef<ui::Selectable>(button->AddComponent<ui::Button>().Get());
+    ScriptRef<ui::Outline> outline = button->AddComponent<ui::Outline>();
+    for (bool enabled : { false, true, false })
+    {
+        SCOPED_TRACE(enabled);
+        s.view->SetSeatedButtonEnabled(enabled);
+        EXPECT_EQ(s.view->seatedButton->get_interactable(), enabled);
+        EXPECT_EQ(outline->get_enabled(), enabled);
+    }
+    OrvexEngine::Object::DestroyImmediate(outline.Get());
+    s.view->SetSeatedButtonEnabled(true);
+    EXPECT_TRUE(s.view->seatedButton->get_interactable());
+}
+
+// A received sticker shows on its seat with the picture the panel names for it: a sprite
+// replaces the seat's picture; no entry, an entry without a visual or a visual that is no
+// sprite keeps it; a seat outside the table shows nothing.
+TEST(AltTableView, ASeatsStickerShowsThePanelsPictureForItsName)
+{
+    namespace api = OrvexEngine;
+    AltScreen s;
+    ScriptRef<api::Sprite> before = api::Sprite::Create(api::Texture2D::New(2, 2).Get(), api::Rect(0, 0, 2, 2), api::Vector2(0.5f, 0.5f), 100.0f);
+    ScriptRef<api::Sprite> smile = api::Sprite::Create(api::Texture2D::New(4, 4).Get(), api::Rect(0, 0, 4, 4), api::Vector2(0.5f, 0.5f), 100.0f);
+    ScriptRef<api::GameObject> holder = s.Object("Stickers");
+    holder->SetActive(false);
+    ScriptRef<Game::ThreeCard::StickerPanel> panel = holder->AddComponent<Game::ThreeCard::StickerPanel>();
+    panel->stickers = {
+        Game::ThreeCard::StickerDefinition{ std::string("smile"), {}, ScriptRef<api::Object>(smile.Get()) },
+        Game::ThreeCard::StickerDefinition{ std::string("wink"), {}, {} },
+        Game::ThreeCard::StickerDefinition{ std::string("wave"), {}, ScriptRef<api::Object>(holder.Get()) },
+    };
+    s.view->stickerPanel = panel;
+    struct Case
+    {
+        int32_t seat;
+        const char* name;
+        bool shown;
+        api::Sprite* picture;
+    };
+    const Case cases[] = {
+        { 2, "smile", true, smile.Get() }, { 2, "wink", true, before.Get() }, { 2, "wave", true, before.Get() },
+        { 2, "frown", true, before.Get() }, { 0, "smile", false, before.Get() }, { 4, "smile", false, before.Get() },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.seat) + " " + c.name);
+        for (int32_t n = 1; n <= 3; ++n)
+        {
+            s.Seat(n)->HideSticker();
+            static_cast<api::UI::Image*>(s.Seat(n)->stickerImage.Get())->set_sprite(before.Get());
+        }
+        s.view->ShowSeatSticker(c.seat, c.name);
+        Game::AltSeatView* seat = s.Seat(2);
+        EXPECT_EQ(seat->stickerImage->get_gameObject()->get_activeSelf(), c.shown);
+        EXPECT_EQ(static_cast<api::UI::Image*>(seat->stickerImage.Get())->get_sprite().Get(), c.picture);
+        if (c.shown)
+        {
+            EXPECT_EQ(gametest::Utf8(seat->stickerLabel->get_text().Get()), c.name);
+        }
+    }
 }
 
 TEST(AltTableView, NoHandEmptiesTheHandStrengthMeter)

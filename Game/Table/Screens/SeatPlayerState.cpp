@@ -45,36 +45,14 @@ std::string SeatPlayerState::ToString() const
                            { "SeatPlayerState", std::to_string(seatNumber), playerName.value_or(""), displayName.value_or(""),
                              GameUtility::FormatNumber(chips), GameUtility::FormatNumber(bet), GameUtility::FormatNumber(won) });
 }
-namespace seatplayerstate
-{
-TableView& ViewOf(MessageHub* context)
-{
-    if (!IsAlive(context))
-        RaiseNullReferenceError();
-    ScriptRef<TableView> view = ContextView<TableView>(context);
-    if (!view)
-        RaiseNullReferenceError();
-    return *view;
-}
-
-template<class T>
-T* Element(const SceneArray<T>& items, int32_t seatNumber)
-{
-    const uint32_t index = uint32_t(seatNumber) - 1u;
-    if (index >= items.size())
-        RaiseIndexError();
-    return items[index].Get();
-}
-} // namespace seatplayerstate
-
 OrvexEngine::Component* SeatPlayerState::GetEmptySeatButton(MessageHub* context) const
 {
-    return seatplayerstate::Element(seatplayerstate::ViewOf(context).GetEmptySeatButtons(), seatNumber);
+    return tableparts::SeatElement(tableparts::RequiredView<TableView>(context).GetEmptySeatButtons(), seatNumber);
 }
 
 PlayerSeatView* SeatPlayerState::GetSeatView(MessageHub* context) const
 {
-    return seatplayerstate::Element(seatplayerstate::ViewOf(context).GetSeatViews(), seatNumber);
+    return tableparts::SeatElement(tableparts::RequiredView<TableView>(context).GetSeatViews(), seatNumber);
 }
 
 bool SeatPlayerState::IsEmptySeatButtonShown(MessageHub* context) const

@@ -1,9 +1,12 @@
-// Small helpers the first table screen's views share: liveness-tested text and activation
-// writes, the boxed argument arrays of their notifications, the amount rounding step and the
-// registration of their reference fields. Main thread.
+// Small helpers the table screens' views share: liveness-tested text and activation writes, the
+// boxed argument arrays of their notifications, the amount rounding step, the seat records' view
+// and seat element lookups and the registration of their reference fields. Main thread.
 #pragma once
 
+#include "Game/Network/GameErrors.h"
+#include "Game/Table/Screens/SceneArray.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/UiContext.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "UI/Graphics/Text.h"
@@ -27,6 +30,28 @@ inline std::string TextOf(const ScriptString* text)
 inline std::string LabelText(OrvexEngine::UI::Text* label)
 {
     return IsAlive(label) && label->get_text() ? ScriptStringToUtf8(label->get_text().Get()) : std::string();
+}
+
+// The screen's view in the context: a missing context or view is the null-reference error.
+template<class View>
+View& RequiredView(MessageHub* context)
+{
+    if (!IsAlive(context))
+        RaiseNullReferenceError();
+    ScriptRef<View> view = ContextView<View>(context);
+    if (!view)
+        RaiseNullReferenceError();
+    return *view;
+}
+
+// Seat n's element (1-based); outside 1..length the index error.
+template<class T>
+T* SeatElement(const SceneArray<T>& items, int32_t seatNumber)
+{
+    const uint32_t index = uint32_t(seatNumber) - 1u;
+    if (index >= items.size())
+        RaiseIndexError();
+    return items[index].Get();
 }
 
 inline void SetLabel(OrvexEngine::UI::Text* label, const std::string& text)

@@ -7,6 +7,7 @@
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Screens/CardDealer.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
@@ -44,17 +45,8 @@ constexpr float kSeatHeight = 46.0f;
 constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
 constexpr float kBoardScale = 0.6f;
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
-{
-    Kit::TextStyle style;
-    style.size = size;
-    style.colour = colour;
-    style.bold = bold;
-    style.alignment = alignment;
-    return style;
-}
+using tablescenekit::Style;
 
-// A card slot showing the deck's faces, face down; hidden until the table deals into it.
 ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, const Kit::Place& place, CardSet* deck)
 {
     ScriptRef<api::GameObject> node = Kit::Node(name.c_str(), parent, place);
@@ -119,7 +111,6 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     return seat;
 }
 
-// A pre-action toggle: the box, its check mark and its caption; the item is named as its object.
 ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, const char* key, float x)
 {
     ScriptRef<api::GameObject> node = Kit::Node(name, parent, Kit::Place{ 0.0f, 0.5f, x, 0.0f, 118.0f, 24.0f });
@@ -169,6 +160,19 @@ ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
                  "Cancel");
     node->SetActive(false);
     return dialog;
+}
+
+ScriptRef<WinBanner> MakeWinBanner(api::GameObject* canvas, float y)
+{
+    ScriptRef<api::GameObject> banner = Kit::Node("WinBanner", canvas, Kit::Centre(0.0f, y, 260.0f, 44.0f));
+    ScriptRef<WinBanner> win = banner->AddComponent<WinBanner>();
+    ScriptRef<api::GameObject> bannerPanel = Kit::FillNode("Panel", banner.Get());
+    Kit::AddImage(bannerPanel.Get(), Kit::kPanel);
+    win->panel = bannerPanel->get_transform();
+    win->label = Kit::AddText(Kit::Node("Text", bannerPanel.Get(), Kit::Centre(0.0f, 8.0f, 240.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    win->amountLabel = Kit::AddText(Kit::Node("Amount", bannerPanel.Get(), Kit::Centre(0.0f, -10.0f, 240.0f, 18.0f)).Get(), "", Style(13, Kit::kGold, true));
+    bannerPanel->SetActive(false);
+    return win;
 }
 
 Kit::Place Corner(const float (&at)[4])
@@ -300,16 +304,8 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     view->preActionItems = std::vector<ScriptRef<NamedToggleItem>>{ view->preActionCheck, view->preActionCall };
     preActions->SetActive(false);
 
-    // The hand's winner and the scrolling line.
-    ScriptRef<api::GameObject> banner = Kit::Node("WinBanner", canvas, Kit::Centre(0.0f, 70.0f, 260.0f, 44.0f));
-    ScriptRef<WinBanner> win = banner->AddComponent<WinBanner>();
-    ScriptRef<api::GameObject> bannerPanel = Kit::FillNode("Panel", banner.Get());
-    Kit::AddImage(bannerPanel.Get(), Kit::kPanel);
-    win->panel = bannerPanel->get_transform();
-    win->label = Kit::AddText(Kit::Node("Text", bannerPanel.Get(), Kit::Centre(0.0f, 8.0f, 240.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kText, true));
-    win->amountLabel = Kit::AddText(Kit::Node("Amount", bannerPanel.Get(), Kit::Centre(0.0f, -10.0f, 240.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
-    bannerPanel->SetActive(false);
-    view->winBanner = win;
+    // The hand's winner.
+    view->winBanner = ts::MakeWinBanner(canvas, 70.0f);
 
     ts::MakeHandMeter(canvas);
     ts::MakeStickers(canvas, hub.Get());

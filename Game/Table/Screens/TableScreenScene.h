@@ -10,13 +10,20 @@
 #pragma once
 
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Game
 {
+struct CardSet;
+struct CardView;
+struct NamedToggleItem;
+struct SitInDialog;
 struct TableView;
+struct WinBanner;
 
 // The scene's canvas, as its content names it; without it the screen is built under the
 // behaviour's own object.
@@ -45,6 +52,20 @@ inline constexpr float kTableScreenStickerPanelPlace[4] = { 0.0f, -20.0f, 300.0f
 inline constexpr const char* kTableScreenStickers[][2] = {
     { "Star", "Art/Stickers/Star" }, { "Trophy", "Art/Stickers/Trophy" }, { "Coin", "Art/Stickers/Coin" }, { "Chat", "Art/Stickers/Chat" }, { "Bell", "Art/Stickers/Bell" },
 };
+
+// The parts both table screens' scenes make alike.
+namespace tablescreenscene
+{
+// A card slot showing the deck's faces, face down; hidden until the table deals into it.
+ScriptRef<CardView> CardSlot(OrvexEngine::GameObject* parent, const std::string& name, const Kit::Place& place, CardSet* deck);
+// A pre-action toggle at x along its row: the box, its check mark and its caption (the key's
+// text); the item is named as its object.
+ScriptRef<NamedToggleItem> PreAction(OrvexEngine::GameObject* parent, const char* name, const char* key, float x);
+// The buy-in dialog at kTableScreenSitInWindow, closed.
+ScriptRef<SitInDialog> MakeSitInDialog(OrvexEngine::GameObject* canvas);
+// The hand's winner: a plate with the text over the amount, centred at y; its panel hidden.
+ScriptRef<WinBanner> MakeWinBanner(OrvexEngine::GameObject* canvas, float y);
+} // namespace tablescreenscene
 
 // A button's click as a named event through the screen's hub (no arguments).
 struct TableEventButton : MessagingBehaviour

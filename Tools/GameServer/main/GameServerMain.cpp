@@ -4,6 +4,7 @@
 //              [--legacy-port N] [--http-port N]   (the older text protocol, 9339 and 8080; -1 turns one off)
 //              [--tunnel-port N]   (the binary protocol's HTTP tunnel, 8080: shared with the older one; -1 off)
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
+//              [--room NAME]...   (one more table room of nine places)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
             const size_t colon = pair.find(':');
             options.passwords[pair.substr(0, colon)] = pair.substr(colon + 1);
         }
+        else if (arg == "--room" && value && *value != '\0')
+            options.rooms.push_back({ value, "tables", 9, "" });
         else
             return Usage();
         ++i;

@@ -60,17 +60,7 @@ struct AltScreen
         Game::UIManager* ui = Game::UIManager::GetInstance();
         ui->messages.clear();
         ui->HideLoading(true);
-        Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-        manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
-        manager->SetConnectionKind(Game::kConnectionKindServerClient);
-        if (livePort != 0)
-            SignInAndJoin(livePort);
-        else
-        {
-            auto recorder = std::make_unique<RequestRecorder>();
-            client = recorder.get();
-            manager->client = std::move(recorder);
-        }
+        tablescreentest::OpenConnection(scope, livePort, manager, client, signedIn);
         hub = scope.AddScript<Game::MessageHub>(Game::MessageHubClass());
         ScriptRef<api::GameObject> context = hub->get_gameObject();
         context->AddComponent<Game::LazyComponentsBehaviour>();
@@ -108,16 +98,6 @@ struct AltScreen
     bool FramesUntil(Done done)
     {
         return gametest::FramesUntil(scope, done, 0.002);
-    }
-    void SignInAndJoin(int32_t port)
-    {
-        manager->StartCoroutine(manager->ConnectAndLogin(Game::kConnectionKindServerClient, std::string("127.0.0.1"), port, std::string("Poker"), "dana",
-                                                         "pw", std::any()));
-        signedIn = FramesUntil([&] { return !manager->IsBusy(); }) && manager->IsLoggedIn();
-        if (!signedIn)
-            return;
-        manager->JoinRoom("Table 1");
-        signedIn = FramesUntil([&] { return manager->GetRoomId() >= 0; });
     }
     ~AltScreen()
     {

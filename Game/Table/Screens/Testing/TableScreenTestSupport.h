@@ -107,6 +107,31 @@ struct SceneLoadRecorder
     ~SceneLoadRecorder() { Game::SetSceneLoadCall(nullptr); }
 };
 
+// The screens' connection as "dana": with livePort, signed in to the game server there and in its
+// "Table 1" (signedIn says whether both came about within the bound); without, a manager over a
+// client that keeps every request.
+inline void OpenConnection(gametest::GameScope& scope, int32_t livePort, Game::ConnectionManager*& manager, RequestRecorder*& client, bool& signedIn)
+{
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
+    manager->SetConnectionKind(Game::kConnectionKindServerClient);
+    if (livePort == 0)
+    {
+        auto recorder = std::make_unique<RequestRecorder>();
+        client = recorder.get();
+        manager->client = std::move(recorder);
+        return;
+    }
+    Game::ConnectionManager* live = manager;
+    live->StartCoroutine(live->ConnectAndLogin(Game::kConnectionKindServerClient, std::string("127.0.0.1"), livePort, std::string("Poker"), "dana", "pw",
+                                               std::any()));
+    signedIn = gametest::FramesUntil(scope, [&] { return !live->IsBusy(); }, 0.002) && live->IsLoggedIn();
+    if (!signedIn)
+        return;
+    live->JoinRoom("Table 1");
+    signedIn = gametest::FramesUntil(scope, [&] { return live->GetRoomId() >= 0; }, 0.002);
+}
+
 struct TableScreen
 {
     SceneLoadRecorder sceneLoads;
@@ -128,17 +153,7 @@ struct TableScreen
         ui->messages.clear();
         ui->messageCallback = nullptr;
         ui->HideLoading(true);
-        Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-        manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
-        manager->SetConnectionKind(Game::kConnectionKindServerClient);
-        if (livePort != 0)
-            SignInAndJoin(livePort);
-        else
-        {
-            auto recorder = std::make_unique<RequestRecorder>();
-            client = recorder.get();
-            manager->client = std::move(recorder);
-        }
+        OpenConnection(scope, livePort, manager, client, signedIn);
         hub = scope.AddScript<Game::MessageHub>(Game::MessageHubClass());
         ScriptRef<OrvexEngine::GameObject> context = hub->get_gameObject();
         context->AddComponent<Game::LazyComponentsBehaviour>();
@@ -156,16 +171,6 @@ struct TableScreen
     bool FramesUntil(Done done)
     {
         return gametest::FramesUntil(scope, done, 0.002);
-    }
-    void SignInAndJoin(int32_t port)
-    {
-        manager->StartCoroutine(manager->ConnectAndLogin(Game::kConnectionKindServerClient, std::string("127.0.0.1"), port, std::string("Poker"), "dana",
-                                                         "pw", std::any()));
-        signedIn = FramesUntil([&] { return !manager->IsBusy(); }) && manager->IsLoggedIn();
-        if (!signedIn)
-            return;
-        manager->JoinRoom("Table 1");
-        signedIn = FramesUntil([&] { return manager->GetRoomId() >= 0; });
     }
     void Start()
     {

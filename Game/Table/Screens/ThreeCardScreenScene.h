@@ -1,0 +1,55 @@
+// The three-card table screen's scene, made in code and laid out from the art kit (the built
+// player's content names one behaviour a line): the background and the felt, the table's number,
+// info and balance lines, six seats round the felt (a seat view with its plate, avatar, name and
+// chips, three card slots behind the plate, the timer ring, the status, action and win texts, the
+// received sticker, the bet chips and the dealer anchor, with an empty-seat button over it), the
+// pot stacks, the dealer button, the turn's action bar, the pre-action toggles, the seated bar
+// (stand up, auto-rebuy toggles, the call amount), the win banner, the hand strength meter, the
+// sticker button and the sticker panel, the chat line, the leave button and the buy-in dialog;
+// then the screen's context (the hub with its model, view and controller, the chip flyer) and
+// the network view wired to them. The parts both table screens make alike come from the first
+// screen's scene and the tables' scene kit. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <cstdint>
+
+namespace Game
+{
+struct AltTableView;
+
+// The scene's canvas, as its content names it; without it the screen is built under the
+// behaviour's own object.
+inline constexpr const char kThreeCardCanvasName[] = "ThreeCard Canvas";
+inline constexpr int32_t kThreeCardSeats = 6;
+// Where seat n (1-based) sits on the 640 x 480 canvas, from its centre: the local player's
+// usual seat at the bottom, the others round the felt.
+inline constexpr float kThreeCardSeatPositions[kThreeCardSeats][2] = {
+    { 0.0f, -136.0f }, { -234.0f, -84.0f }, { -234.0f, 70.0f }, { 0.0f, 118.0f }, { 234.0f, 70.0f }, { 234.0f, -84.0f },
+};
+// A seat's plate, and its three card slots' centres from the seat's centre (their upper parts
+// showing above the plate) and size.
+inline constexpr float kThreeCardSeatPlate[2] = { 112.0f, 50.0f };
+inline constexpr float kThreeCardSlotX[3] = { -24.0f, 0.0f, 24.0f };
+inline constexpr float kThreeCardSlotY = 36.0f;
+inline constexpr float kThreeCardSlot[2] = { 30.0f, 42.0f };
+// The hand strength meter (lower left corner anchor: x, y, width, height); its bar is the lower
+// 12 pixels.
+inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f };
+// The turn's first action button: its lower right corner from the screen's (x, y), width, height.
+inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
+
+// Builds the screen on the canvas (it may be root itself); the context, with the table view,
+// goes on root, which is left inactive while it is wired and then as it was.
+AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+struct ThreeCardScreenScene : OrvexEngine::MonoBehaviour
+{
+    AltTableView* view; // on the same object, made by Start
+
+    void Start();
+};
+
+void RegisterThreeCardScreenSceneClass();
+} // namespace Game
