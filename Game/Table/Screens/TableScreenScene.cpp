@@ -89,7 +89,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
                                  Kit::Centre(-8.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
     Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
     ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", node.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 38.0f, 38.0f });
-    Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
+    ScriptRef<ui::Image> avatarPicture = Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
     ScriptRef<api::GameObject> ring = Kit::FillNode("Ring", avatar.Get());
     Kit::AddImage(ring.Get(), Kit::kAvatarRing, Kit::kGold);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
@@ -107,6 +107,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     seat.view->chipAnchor = anchor->get_transform();
     seat.view->dealerAnchor = dealer->get_transform();
     seat.view->avatarImage = avatar->get_transform();
+    seat.view->avatarPlaceholder = avatarPicture->get_sprite();
     seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
 
     // The free seat: a round plus button where the seat view shows.
