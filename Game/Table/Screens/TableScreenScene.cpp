@@ -213,8 +213,6 @@ void MakeHandMeter(api::GameObject* canvas)
     meter->bar = bar;
 }
 
-// The sticker button and the panel it opens: a row of the kit's icons, one button each, built
-// from the template the first time the panel opens.
 // The button's click raises the named event through the hub.
 void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
 {
@@ -223,6 +221,8 @@ void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
     Kit::OnClick(button, raise.Get(), "Raise", eventName);
 }
 
+// The sticker button and the panel it opens: a row of the kit's icons, one button each, built
+// from the template the first time the panel opens.
 void MakeStickers(api::GameObject* canvas, MessageHub* hub)
 {
     ScriptRef<ui::Button> open = Kit::AddIconButton(canvas, "Stickers", Corner(kTableScreenStickerButtonPlace), Kit::kIconStar);
@@ -320,8 +320,9 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     // only when the options offer a raise). The first checks or calls, the second opens the raise
     // panel.
     ScriptRef<api::GameObject> actionBar = Kit::FillNode("ActionBar", canvas);
-    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", Kit::Place{ 1.0f, 0.0f, kTableScreenFirstActionPlace[0], kTableScreenFirstActionPlace[1], kTableScreenFirstActionPlace[2], kTableScreenFirstActionPlace[3] }, Kit::kButtonGreen,
-                                                 lit::kLocCheck, ts::Style(14, Kit::kWhite, true));
+    const float* firstPlace = kTableScreenFirstActionPlace;
+    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", Kit::Place{ 1.0f, 0.0f, firstPlace[0], firstPlace[1], firstPlace[2], firstPlace[3] },
+                                                 Kit::kButtonGreen, lit::kLocCheck, ts::Style(14, Kit::kWhite, true));
     ScriptRef<ui::Button> second = Kit::AddButton(actionBar.Get(), "SecondAction", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
                                                   lit::kLocRaise, ts::Style(14, Kit::kTextOnGold, true));
     ts::RaiseOnClick(first.Get(), hub.Get(), GameLiterals::TablePresenterTexts::kTableEventCheckCall);
