@@ -120,7 +120,7 @@ ScriptCoroutine Repeat(ScriptRef<Browser> browser)
     }
 }
 
-// Previous, next and delete from the keys; true when one acted.
+// Previous, next and (where the browser clears) delete, from the keys pressed this frame.
 template<class Browser>
 void Keys(Browser& browser, bool withDelete)
 {
