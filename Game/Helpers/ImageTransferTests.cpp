@@ -38,6 +38,7 @@ struct TransferFixture
     const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
     testing_http::HttpFixture server;
     Game::MessageHub* owner = nullptr;
+    ScriptRef<Game::MessageHub> held; // keeps the owner's managed object for the checks after it is destroyed
     LogCapture logs;
 
     TransferFixture()
@@ -45,6 +46,7 @@ struct TransferFixture
         SetWebRequestServices(webrequesttest::ModuleServices());
         InstallWebConnectionCalls();
         owner = scope.AddScript<Game::MessageHub>(Game::MessageHubClass());
+        held = ScriptRef<Game::MessageHub>(owner);
         server.Handle("/picture.png", [](const testing_http::HttpRequest&) {
             testing_http::HttpResponse response;
             response.headers = "Content-Type: image/png\r\n";
@@ -59,8 +61,8 @@ struct TransferFixture
     }
     ~TransferFixture()
     {
-        if (Game::IsAlive(owner))
-            owner->StopAllCoroutines();
+        if (Game::IsAlive(held.Get()))
+            held->StopAllCoroutines();
         SetWebConnectionFunctions(WebConnectionFunctions());
         SetWebRequestServices(savedWebServices);
     }
@@ -231,9 +233,9 @@ TEST(ImageLoader, WithoutAnOwnerOnlyThePlaceholderShows)
     ScriptRef<api::UI::RawImage> raw = holder->AddComponent<api::UI::RawImage>();
     ScriptRef<api::Texture2D> placeholder = api::Texture2D::New(8, 8, api::RGB24, false);
     api::Object::DestroyImmediate(f.owner->get_gameObject().Get());
-    EXPECT_FALSE(ImageLoader::LoadIntoRawImage(f.owner, f.server.Url("/picture.png"), raw.Get(), placeholder.Get()));
+    EXPECT_FALSE(ImageLoader::LoadIntoRawImage(f.held.Get(), f.server.Url("/picture.png"), raw.Get(), placeholder.Get()));
     EXPECT_EQ(raw->get_texture().Get(), placeholder.Get());
-    EXPECT_FALSE(ImageLoader::LoadTexture(f.owner, f.server.Url("/picture.png"), [](api::Texture2D*) { ADD_FAILURE(); }));
+    EXPECT_FALSE(ImageLoader::LoadTexture(f.held.Get(), f.server.Url("/picture.png"), [](api::Texture2D*) { ADD_FAILURE(); }));
     f.Settle();
     EXPECT_EQ(f.server.RequestCount(), 0u);
 }
