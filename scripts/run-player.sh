@@ -13,8 +13,9 @@
 #   --game          the same road (later options go to the Player, e.g. --frames 1000)
 #   --table-screen  the road into the first table screen instead: the home screen's kind-4 tile,
 #                   the kind-4 lobby's first row (the newer game server's table room), the table
-#                   screen, a tap on seat 4 and the buy-in dialog's confirm (table-screen.png and
-#                   table-screen-seated.png)
+#                   screen, a tap on seat 4 and the buy-in dialog's confirm, then the check once
+#                   the turn is on (table-screen.png, table-screen-seated.png and, after the
+#                   scripted showdown, table-screen-showdown.png)
 #   --three-card    the road into the three-card table screen instead: the home screen's kind-4
 #                   tile, the kind-4 lobby's last row (the newer game server's three-card room),
 #                   a tap on seat 1, the buy-in dialog's confirm, a check and the leave
@@ -63,13 +64,15 @@ encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.arg
 # once its rooms have arrived and its jackpot has counted up, the table once the flop is dealt).
 # The taps are on the first tile's centre, on quick join and on the bottom seat's button (the
 # table screen's road: the fifth tile, the lobby's first row, seat 4's button and the dialog's
-# confirm, as the Player test GameScreens.TheKind4LobbysNewerServerRowLeadsIntoTheTableScreen...).
+# confirm, then the action bar's check, as the Player tests GameScreens.TheKind4LobbysNewerServerRow...
+# and GameScreens.TheFirstTablesHand...).
 if [ "$mode" = table-screen ]; then
-  "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+  "$player" --data "$road" $headless --frames 1800 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
     --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
     --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
     --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
-    --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" "$@"
+    --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" \
+    --tap "399,433@TableScreen+264" --screenshot "$shots/table-screen-showdown.png@TableScreen+1200" "$@"
   exit
 fi
 # The three-card screen's road: the taps of the Player test

@@ -3,6 +3,7 @@
 #include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/ChipStackFlight.h"
 #include "Game/Helpers/CodeSubmitForm.h"
+#include "Game/Helpers/EffectBrowsers.h"
 #include "Game/Helpers/ControlsScene.h"
 #include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Helpers/PrefabInstancePool.h"
@@ -29,5 +30,6 @@ void RegisterHelperClasses()
     RegisterAccountNoticeViewClass();
     ControlsSceneClass();
     RegisterRoomSceneComponentClasses();
+    RegisterEffectBrowserClasses();
 }
 } // namespace Game

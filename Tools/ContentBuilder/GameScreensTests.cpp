@@ -15,6 +15,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/TableScreenScript.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -22,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -676,4 +679,144 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     const float* meter = Game::kThreeCardMeterPlace;
     const uint8_t* bar = playedShot.Pixel(int(meter[0] + meter[2] * 0.05f), 480 - int(meter[1]) - 6);
     EXPECT_GT(int(bar[0]) - int(bar[2]), 80) << "the meter's bar is not gold";
+}
+
+namespace gamescreenstests
+{
+// The first table's hand, after the seat: the first action button (the check the turn offers) is
+// tapped once the turn is on; the server's showdown comes half a second later in real time, which
+// the frames (a few milliseconds each) pass well before the last shot.
+constexpr const char* kTableScreenHandOn = "@TableScreen+40";
+constexpr const char* kTableScreenActionMoment = "@TableScreen+44";
+constexpr const char* kTableScreenActed = "@TableScreen+60";
+constexpr const char* kTableScreenShowdown = "@TableScreen+400";
+// The acting seat is drawn this much larger about its centre.
+constexpr float kActingScale = 1.3f;
+
+// The colours a content file gives: each "<attribute>="#rrggbb"" in order.
+std::vector<std::array<int, 3>> ContentColours(const std::string& file, const std::string& attribute)
+{
+    std::ifstream in(imagecheck::ContentFolder() + "/" + file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::array<int, 3>> colours;
+    const std::string key = attribute + "=\"#";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+    {
+        const std::string hex = text.substr(at + key.size(), 6);
+        const long value = std::strtol(hex.c_str(), nullptr, 16);
+        colours.push_back({ int(value >> 16 & 0xFF), int(value >> 8 & 0xFF), int(value & 0xFF) });
+    }
+    return colours;
+}
+
+// Whether any pixel of the canvas rectangle (from the centre, y up) is within tolerance of the colour.
+bool AnyPixelNear(const imagecheck::Image& image, float left, float bottom, float right, float top, const std::array<int, 3>& colour, int tolerance)
+{
+    for (float y = bottom; y <= top; y += 1.0f)
+        for (float x = left; x <= right; x += 1.0f)
+        {
+            const uint8_t* pixel = CanvasPixel(image, x, y);
+            if (std::abs(pixel[0] - colour[0]) <= tolerance && std::abs(pixel[1] - colour[1]) <= tolerance && std::abs(pixel[2] - colour[2]) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+// The mean channel difference of two shots over a canvas rectangle.
+double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float left, float bottom, float right, float top)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (float y = bottom; y <= top; y += 1.0f)
+        for (float x = left; x <= right; x += 1.0f)
+            for (int c = 0; c < 3; ++c, ++count)
+                sum += std::abs(int(CanvasPixel(a, x, y)[c]) - int(CanvasPixel(b, x, y)[c]));
+    return count == 0 ? 0.0 : sum / count;
+}
+} // namespace gamescreenstests
+
+// The hand at the first table screen, on the road from the kind-4 lobby: seated at seat 4, the
+// player's two hole cards show their faces in the deck's content colours (the paper of the face
+// and the suit's colour in the rank corner), and the scripted players' antes lie as chips before
+// their seats. The tapped check reaches the server as the player's action; after the scripted
+// showdown the bets have left the seats and the winner's (the player's) chips label has counted
+// up by the pot it took.
+TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWinnersSeat)
+{
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::TableScreen;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = 0;
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.roomPort = server.LegacyPort();
+    webOptions.newerRoomPort = server.Port();
+    const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
+    const float* window = Game::kTableScreenSitInWindow;
+    const float* confirm = Game::kTableScreenSitInConfirm;
+    const float* action = Game::kTableScreenFirstActionPlace;
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenActed, screens::kTableScreenShowdown },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNewerRowTap, "--tap",
+          screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
+          "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment) },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 4u) << "the table screen was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const std::vector<std::string> names = gameserver::CommandNames(records);
+    const auto sitDown = std::find(names.begin(), names.end(), lit::kCmdSitDown);
+    ASSERT_NE(sitDown, names.end()) << road.run.output;
+    EXPECT_NE(std::find(sitDown, names.end(), lit::kCmdPlayerAction), names.end()) << "the tapped check\n" << road.run.output;
+
+    const imagecheck::Image& before = road.shots[0];
+    const imagecheck::Image& dealt = road.shots[1];
+    const imagecheck::Image& acted = road.shots[2];
+    const imagecheck::Image& paid = road.shots[3];
+    // The hole cards (ace and king of the second suit) above seat 4's plate, the seat drawn larger
+    // for its turn: the second card's paper right of its court frame, and the suit's colour in the
+    // cards' rank corners.
+    const float k = screens::kActingScale;
+    const std::vector<std::array<int, 3>> paper = screens::ContentColours("Art/Cards/Face.svg", "stop-color");
+    const std::vector<std::array<int, 3>> suit = screens::ContentColours("Art/Cards/Diamonds.svg", "fill");
+    ASSERT_GE(paper.size(), 2u);
+    ASSERT_EQ(suit.size(), 1u);
+    const uint8_t* face = screens::CanvasPixel(dealt, seat[0] + 20.0f * k, seat[1] + 43.0f * k);
+    for (int c = 0; c < 3; ++c)
+    {
+        SCOPED_TRACE(c);
+        EXPECT_GE(int(face[c]), std::min(paper[0][c], paper[1][c]) - 12) << "no card paper above seat 4";
+        EXPECT_LE(int(face[c]), std::max(paper[0][c], paper[1][c]) + 12);
+    }
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, seat[0] - 23.0f * k, seat[1] + 36.0f * k, seat[0] - 14.0f * k, seat[1] + 48.0f * k, suit[0], 60))
+        << "the first card's corner";
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, seat[0] - 5.0f * k, seat[1] + 36.0f * k, seat[0] + 4.0f * k, seat[1] + 48.0f * k, suit[0], 60))
+        << "the second card's corner";
+    // Each scripted player's ante lies at the seat's chip anchor (a third of the way in) while the
+    // hand is on and until the showdown; the lower one's is gone after it (the upper one's place
+    // is under the win banner then). The bets' chips land on the pot's place and stay there until
+    // the next hand, as every flight of the chip piles leaves its chips where they land.
+    for (int32_t number : gameserver::TableScreenScript::kScriptedSeats)
+    {
+        SCOPED_TRACE(number);
+        const float x = Game::kTableScreenSeatPositions[number - 1][0] * 0.65f, y = Game::kTableScreenSeatPositions[number - 1][1] * 0.65f;
+        EXPECT_GT(screens::RegionChange(dealt, before, x - 5.0f, y - 5.0f, x + 5.0f, y + 5.0f), 30.0) << "no ante chips";
+        EXPECT_LT(screens::RegionChange(acted, dealt, x - 5.0f, y - 5.0f, x + 5.0f, y + 5.0f), 4.0) << "the ante left before the showdown";
+        if (y < 0.0f)
+        {
+            EXPECT_LT(screens::RegionChange(paid, before, x - 5.0f, y - 5.0f, x + 5.0f, y + 5.0f), 4.0) << "the ante is still on the felt";
+        }
+    }
+    // The pot went to the winner: the chips label (right of the avatar, under the name) has
+    // counted from the buy-in up to the buy-in and the pot.
+    EXPECT_GT(screens::RegionChange(paid, acted, seat[0] - 6.0f, seat[1] - 16.0f, seat[0] + 20.0f, seat[1] - 2.0f), 3.0) << "the winner's chips did not change";
 }

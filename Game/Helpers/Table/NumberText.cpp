@@ -4,6 +4,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,22 +24,15 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-// The plain text before the decimal point grouped by thousands with ",".
-std::string Grouped(const std::string& plain)
+// The unit format applied to the quotient through the runtime's composite formatter, so a format
+// may carry a numeric pattern ("{0:N1}"), an alignment or escaped braces; a malformed one raises
+// the format error.
+std::string Formatted(const std::string& format, double quotient)
 {
-    const size_t sign = !plain.empty() && plain[0] == '-' ? 1 : 0;
-    size_t end = plain.find('.');
-    if (end == std::string::npos)
-        end = plain.size();
-    std::string out = plain.substr(0, sign);
-    const std::string digits = plain.substr(sign, end - sign);
-    for (size_t i = 0; i < digits.size(); ++i)
-    {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out + plain.substr(end);
+    ScriptRef<ScriptObject> boxed = ScriptValueBox(ScriptGetCorlibClasses().doubleClass, &quotient);
+    ScriptObject* args[] = { boxed.Get() };
+    ScriptRef<ScriptString> text = ScriptStringFormat(ScriptStringNew(format.c_str()).Get(), args, 1);
+    return text ? ScriptStringToUtf8(text.Get()) : std::string();
 }
 } // namespace numbertext
 
@@ -47,8 +41,8 @@ std::string Abbreviate(double value, const std::string& thousandsFormat, const s
     if (!(value >= 1000.0))
         return PlainNumberText(value);
     if (value < 1000000.0)
-        return numbertext::Trimmed(FormatComposite(thousandsFormat, { PlainNumberText(value / 1000.0) }));
-    return numbertext::Trimmed(FormatComposite(millionsFormat, { PlainNumberText(value / 1000000.0) }));
+        return numbertext::Trimmed(numbertext::Formatted(thousandsFormat, value / 1000.0));
+    return numbertext::Trimmed(numbertext::Formatted(millionsFormat, value / 1000000.0));
 }
 
 std::string Abbreviate(float value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat)

@@ -9,9 +9,10 @@
 namespace Game::NumberText
 {
 // Below 1000 (negatives included) the plain decimal text; below 1,000,000 the thousands format
-// applied to value / 1000; else the millions format applied to value / 1,000,000. Each format
-// holds one "{0}", which takes the quotient's shortest text; every occurrence of the trim text
-// leaves the result. The third format is taken and never reached.
+// applied to value / 1000; else the millions format applied to value / 1,000,000. Each is a
+// composite format of one argument, the quotient (its plain text for "{0}", or the numeric
+// pattern it carries, "{0:N1}"); every occurrence of the trim text leaves the result; a malformed
+// format raises the format error. The third format is taken and never reached.
 std::string Abbreviate(double value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);
 // A float is read at its own precision (1500.0f and 1500 give the same text).
 std::string Abbreviate(float value, const std::string& thousandsFormat, const std::string& millionsFormat, const std::string& thirdFormat);

@@ -36,6 +36,25 @@ TEST(NumberText, AbbreviateKeepsSmallAmountsAndShortensThousandsAndMillions)
     EXPECT_EQ(Game::NumberText::Abbreviate(2000.0, "{0} K ", "{0}M", ""), "2K") << "every trimmed text goes";
 }
 
+TEST(NumberText, AbbreviateFormatsTheQuotientWithTheFormatsOwnPattern)
+{
+    struct Case
+    {
+        double value;
+        const char* thousands;
+        const char* millions;
+        std::string text;
+    };
+    const Case cases[] = {
+        { 1500, "{0:N1}K", "{0}M", "1.5K" },          { 1234567, "{0}K", "{0:N2}M", "1.23M" },    { 999999, "{0:N0}K", "{0}M", "1,000K" },
+        { 12500, "{0:F2}K", "{0}M", "12.50K" },       { 2000, "{{{0}}}K", "{0}M", "{2}K" },       { 3000, "[{0,4}]", "{0}M", "[3]" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Game::NumberText::Abbreviate(c.value, c.thousands, c.millions, "{0}B"), c.text) << c.value << " " << c.thousands;
+    const auto raised = bindingstest::Catch([] { Game::NumberText::Abbreviate(5000.0, "{1}K", "{0}M", "{0}B"); });
+    EXPECT_EQ(raised.className, "System.FormatException") << "an index past the one argument";
+}
+
 TEST(NumberText, FullAmountsAndTypedAmounts)
 {
     EXPECT_EQ(Game::NumberText::FormatNumber(1234567.6), "1,234,568");

@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/ImageTransfer.h"
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/Table/StickerPanel.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "UI/Graphics/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +166,14 @@ ScriptCoroutine RevealAfterDeal(ScriptRef<TablePresenter> presenter, int32_t sea
     co_yield NewWaitForSeconds(0.3f);
     if (IsAlive(presenter.Get()))
         presenter->RevealSeatCardsAt(seat, cards, false);
+}
+// The first character of a UTF-8 text, all of its bytes.
+std::string FirstCharacter(const std::string& text)
+{
+    size_t length = 1;
+    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        ++length;
+    return text.substr(0, length);
 }
 } // namespace tablepresenter
 
@@ -684,11 +694,29 @@ void TablePresenter::SeatPlayer(int32_t seat, const std::string& name, const std
         seatView->SetNameText(name);
         seatView->HideCards(seatView->GetCardViews());
         seatView->ShowChips(false, {}, chips);
+        LoadSeatAvatar(*seatView, avatar);
     }
     if (record.IsLocalPlayer())
         tablepresenter::HideLoading();
     RefreshSeatButtons();
     RefreshActionControls();
+}
+
+// The avatar's address from the configured base, the name's first character and the name; an empty
+// name starts no download and leaves the placeholder.
+void TablePresenter::LoadSeatAvatar(PlayerSeatView& seatView, const std::string& avatar)
+{
+    ScriptRef<OrvexEngine::UI::Image> image;
+    if (IsAlive(seatView.avatarImage.Get()))
+        image = seatView.avatarImage->GetComponent<OrvexEngine::UI::Image>();
+    if (avatar.empty())
+    {
+        ImageLoader::LoadIntoImage(nullptr, std::string(), image.Get(), seatView.avatarPlaceholder.Get());
+        return;
+    }
+    const std::string address = FormatComposite(tablepresenter::lit::kAvatarAddressFormat,
+                                                { GlobalSettings::avatarBaseUrl, tablepresenter::FirstCharacter(avatar), avatar });
+    ImageLoader::LoadIntoImage(this, address, image.Get(), seatView.avatarPlaceholder.Get());
 }
 
 void TablePresenter::VacateSeat(int32_t seat, const std::string& name)

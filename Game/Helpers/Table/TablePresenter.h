@@ -172,6 +172,7 @@ struct TablePresenter : MessageReceiver
     }
 
 private:
+    void LoadSeatAvatar(PlayerSeatView& seatView, const std::string& avatar);
     template<class T>
     static ScriptRef<T> FindUnder(OrvexEngine::Component* root)
     {

@@ -8,12 +8,15 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Testing/AvatarPicture.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableView.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/WebPagePanel.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -21,6 +24,8 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
@@ -540,5 +545,46 @@ TEST(TablePresenter, TheStreamOpensOnTheStreamPanelAndTheResetClosesIt)
     EXPECT_FALSE(panel->view->IsShown());
     Game::TablePresenter::streamBase = previousBase;
     EXPECT_TRUE(f.Commands().empty());
+}
+TEST(TablePresenter, ASeatedPlayersAvatarLoadsFromTheConfiguredBaseOverThePlaceholder)
+{
+    PresenterFixture f;
+    webrequesttest::WebRequestModuleScope module;
+    const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
+    SetWebRequestServices(webrequesttest::ModuleServices());
+    InstallWebConnectionCalls();
+    testing_http::HttpFixture server;
+    // The request may carry the name's bytes as they are or percent-encoded (either case).
+    for (const char* path : { "/avatars/\xC3\xA9/\xC3\xA9mile.png", "/avatars/%C3%A9/%C3%A9mile.png", "/avatars/%c3%a9/%c3%a9mile.png" })
+        server.Handle(path, [](const testing_http::HttpRequest&) {
+            testing_http::HttpResponse response;
+            response.body.assign(reinterpret_cast<const char*>(gametest::kAvatarPng), sizeof gametest::kAvatarPng);
+            return response;
+        });
+    const std::string savedBase = Game::GlobalSettings::avatarBaseUrl;
+    Game::GlobalSettings::avatarBaseUrl = server.Url("/avatars");
+    ScriptRef<api::Texture2D> blank = api::Texture2D::New(8, 8, api::RGB24, false);
+    ScriptRef<api::Sprite> placeholder = api::Sprite::Create(blank.Get(), api::Rect(0, 0, 8, 8), { 0.5f, 0.5f }, 100);
+    std::vector<ScriptRef<ui::Image>> avatars;
+    for (int32_t seat = 1; seat <= 2; ++seat)
+    {
+        ScriptRef<api::GameObject> avatar = f.screen.scope.MakeObject("Avatar");
+        avatars.push_back(avatar->AddComponent<ui::Image>());
+        f.SeatView(seat)->avatarImage = avatar->get_transform();
+        f.SeatView(seat)->avatarPlaceholder = placeholder;
+    }
+    f.presenter->SetSeatCount(4);
+    f.presenter->SeatPlayer(1, "erin", "Erin", "", 2, 500, 0, 0);
+    f.presenter->SeatPlayer(2, "emile", "Emile", "\xC3\xA9mile", 2, 500, 0, 0);
+    EXPECT_EQ(avatars[0]->get_sprite().Get(), placeholder.Get()) << "no name: the placeholder";
+    EXPECT_EQ(avatars[1]->get_sprite().Get(), placeholder.Get()) << "meanwhile";
+    const bool loaded = gametest::WebFramesUntil(f.screen.scope, [&] { return avatars[1]->get_sprite().Get() != placeholder.Get(); });
+    EXPECT_TRUE(loaded) << "the first character whole, then the name: " << (server.Requests().empty() ? "" : server.Requests()[0].path);
+    EXPECT_EQ(server.RequestCount(), 1u) << "the empty name started no download";
+    EXPECT_EQ(avatars[0]->get_sprite().Get(), placeholder.Get());
+    f.presenter->StopAllCoroutines();
+    Game::GlobalSettings::avatarBaseUrl = savedBase;
+    SetWebConnectionFunctions(WebConnectionFunctions());
+    SetWebRequestServices(savedWebServices);
 }
 } // namespace tablepresentertests

@@ -26,6 +26,7 @@ namespace OrvexEngine
 struct Animator;
 struct Coroutine;
 struct RuntimeAnimatorController;
+struct Sprite;
 namespace UI
 {
 struct Graphic;
@@ -52,7 +53,8 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     std::shared_ptr<GameKits::Tween> timerTween;
     bool timerWarned = false; // the timer's warning sound has played
     ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
-    ScriptRef<OrvexEngine::Component> avatarImage;
+    ScriptRef<OrvexEngine::Component> avatarImage; // an image on its object
+    ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
     ScriptRef<OrvexEngine::Component> avatarFrame;
     ScriptRef<OrvexEngine::UI::Text> resultLabel;
     ScriptRef<OrvexEngine::Component> resultRoot;

@@ -20,6 +20,7 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
@@ -60,6 +61,23 @@ ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, c
     return view;
 }
 
+// A chip pile on the node: its chips come from the screen's pool, a little apart, in the kit's chip
+// values (largest first).
+ScriptRef<ChipStack> ChipPile(api::GameObject* node, api::Component* chipPrefab)
+{
+    ScriptRef<ChipStack> stack = node->AddComponent<ChipStack>();
+    stack->container = node->get_transform();
+    stack->chipPrefab = ScriptRef<api::Component>(chipPrefab);
+    stack->poolName = ScriptStringNew(kTableScreenChipPool);
+    stack->stackOffset = api::Vector2(0.0f, 3.0f);
+    constexpr size_t kValues = sizeof(Kit::kChipValues) / sizeof(Kit::kChipValues[0]);
+    ScriptRef<ScriptArray> denominations = ScriptArrayNew(ScriptGetCorlibClasses().single, kValues);
+    for (size_t i = 0; i < kValues; ++i)
+        denominations->At<float>(i) = float(Kit::kChipValues[kValues - 1 - i]);
+    stack->denominations = denominations;
+    return stack;
+}
+
 // One seat: the seat view (hidden while the seat is free) and the empty-seat button over it.
 struct Seat
 {
@@ -67,7 +85,7 @@ struct Seat
     ScriptRef<api::Component> emptyButton;
 };
 
-Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, api::Transform* dealPoint)
+Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, api::Transform* dealPoint, api::Component* chipPrefab)
 {
     const float x = kTableScreenSeatPositions[number - 1][0];
     const float y = kTableScreenSeatPositions[number - 1][1];
@@ -81,13 +99,14 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
                                  Kit::Centre(-8.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
     Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
     ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", node.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 38.0f, 38.0f });
-    Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
+    ScriptRef<ui::Image> avatarPicture = Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
     ScriptRef<api::GameObject> ring = Kit::FillNode("Ring", avatar.Get());
     Kit::AddImage(ring.Get(), Kit::kAvatarRing, Kit::kGold);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
     ScriptRef<ui::Text> chips = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", anchor.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 10.0f, 0.0f, 1.0f, 1.0f));
 
     node->SetActive(false);
@@ -99,7 +118,9 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     seat.view->chipAnchor = anchor->get_transform();
     seat.view->dealerAnchor = dealer->get_transform();
     seat.view->avatarImage = avatar->get_transform();
+    seat.view->avatarPlaceholder = avatarPicture->get_sprite();
     seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
+    seat.view->betStack = ChipPile(bet.Get(), chipPrefab);
 
     // The free seat: a round plus button where the seat view shows.
     ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, ("EmptySeat" + std::to_string(number)).c_str(), Kit::Centre(x, y, 40.0f, 40.0f), Kit::kIconPlus);
@@ -196,14 +217,20 @@ void MakeHandMeter(api::GameObject* canvas)
     meter->bar = bar;
 }
 
+// The button's click raises the named event through the hub.
+void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
+{
+    ScriptRef<TableEventButton> raise = button->get_gameObject()->AddComponent<TableEventButton>();
+    raise->hub = ScriptRef<MessageHub>(hub);
+    Kit::OnClick(button, raise.Get(), "Raise", eventName);
+}
+
 // The sticker button and the panel it opens: a row of the kit's icons, one button each, built
 // from the template the first time the panel opens.
 void MakeStickers(api::GameObject* canvas, MessageHub* hub)
 {
     ScriptRef<ui::Button> open = Kit::AddIconButton(canvas, "Stickers", Corner(kTableScreenStickerButtonPlace), Kit::kIconStar);
-    ScriptRef<TableEventButton> raise = open->get_gameObject()->AddComponent<TableEventButton>();
-    raise->hub = ScriptRef<MessageHub>(hub);
-    Kit::OnClick(open.Get(), raise.Get(), "Raise", GameLiterals::TablePresenterTexts::kTableEventOpenStickers);
+    RaiseOnClick(open.Get(), hub, GameLiterals::TablePresenterTexts::kTableEventOpenStickers);
 
     const float* at = kTableScreenStickerPanelPlace;
     ScriptRef<api::GameObject> node = Kit::Node("StickerPanel", canvas, Kit::Centre(at[0], at[1], at[2], at[3]));
@@ -261,13 +288,18 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
         board.push_back(ts::CardSlot(boardNode.Get(), "Board" + std::to_string(i + 1),
                                      Kit::Centre((float(i) - 2.0f) * (boardWidth + 6.0f), 0.0f, boardWidth, boardHeight), deck.Get()));
     view->boardCards = board;
+    // The chips of the pots and the bets: one pool and one chip picture for every pile.
+    ScriptRef<api::GameObject> chipPool = Kit::Node("ChipPool", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    GameKits::PoolRegistry::Create(chipPool.Get(), kTableScreenChipPool);
+    ScriptRef<api::GameObject> chipPrefab = Kit::Node("ChipPrefab", chipPool.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));
+    Kit::AddImage(chipPrefab.Get(), Kit::ChipPath(Kit::kChipValues[3]));
+    chipPrefab->SetActive(false);
     std::vector<ScriptRef<ChipStack>> pots;
     for (int32_t i = 0; i < 2; ++i)
     {
-        ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), canvas, Kit::Centre(-40.0f + float(i) * 80.0f, -50.0f, 40.0f, 24.0f));
-        ScriptRef<ChipStack> stack = pot->AddComponent<ChipStack>();
-        stack->container = pot->get_transform();
-        pots.push_back(stack);
+        ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), canvas,
+                                                   Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1], 40.0f, 24.0f));
+        pots.push_back(ts::ChipPile(pot.Get(), chipPrefab->get_transform().Get()));
     }
     view->potNodes = pots;
 
@@ -275,7 +307,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     std::vector<ScriptRef<api::Component>> emptyButtons;
     for (int32_t number = 1; number <= kTableScreenSeats; ++number)
     {
-        const ts::Seat seat = ts::MakeSeat(canvas, hub.Get(), number, deck.Get(), dealPoint->get_transform().Get());
+        const ts::Seat seat = ts::MakeSeat(canvas, hub.Get(), number, deck.Get(), dealPoint->get_transform().Get(), chipPrefab->get_transform().Get());
         seatViews.push_back(seat.view);
         emptyButtons.push_back(seat.emptyButton);
     }
@@ -288,15 +320,22 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     marker->SetActive(false);
     view->dealerMarker = marker->get_transform();
 
-    // The action bar: the two buttons the options label, hidden until the player's turn.
-    ScriptRef<ui::Button> first = Kit::AddButton(canvas, "FirstAction", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
-                                                 lit::kLocCheck, ts::Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> second = Kit::AddButton(canvas, "SecondAction", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
+    // The action bar: the two buttons the options label, shown for the player's turn (the second
+    // only when the options offer a raise). The first checks or calls, the second opens the raise
+    // panel.
+    ScriptRef<api::GameObject> actionBar = Kit::FillNode("ActionBar", canvas);
+    const float* firstPlace = kTableScreenFirstActionPlace;
+    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", Kit::Place{ 1.0f, 0.0f, firstPlace[0], firstPlace[1], firstPlace[2], firstPlace[3] },
+                                                 Kit::kButtonGreen, lit::kLocCheck, ts::Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> second = Kit::AddButton(actionBar.Get(), "SecondAction", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
                                                   lit::kLocRaise, ts::Style(14, Kit::kTextOnGold, true));
+    ts::RaiseOnClick(first.Get(), hub.Get(), GameLiterals::TablePresenterTexts::kTableEventCheckCall);
+    ts::RaiseOnClick(second.Get(), hub.Get(), GameLiterals::TablePresenterTexts::kTableEventOpenRaise);
     view->firstActionButton = first->get_transform();
     view->secondActionButton = second->get_transform();
-    first->get_gameObject()->SetActive(false);
+    view->myTurnNode = actionBar->get_transform();
     second->get_gameObject()->SetActive(false);
+    actionBar->SetActive(false);
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
     view->preActionPanel = preActions->get_transform();
     view->preActionCheck = ts::PreAction(preActions.Get(), "CheckFold", lit::kLocCheckFold, 0.0f);

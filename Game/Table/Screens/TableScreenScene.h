@@ -36,6 +36,15 @@ inline constexpr float kTableScreenSeatPositions[kTableScreenSeats][2] = {
     { 92.0f, 126.0f },  { 236.0f, 84.0f },    { 272.0f, -32.0f },  { 178.0f, -132.0f },
 };
 
+// The pots' places (from the canvas's centre), the chips' size and the pool every chip pile of
+// the screen (the pots, the seats' bets) takes its chips from.
+inline constexpr float kTableScreenPotPositions[2][2] = { { -40.0f, -50.0f }, { 40.0f, -50.0f } };
+inline constexpr float kTableScreenChipSize = 18.0f;
+inline constexpr const char kTableScreenChipPool[] = "TableScreenChips";
+// The first action button (check or call): its lower right corner's offset from the canvas's lower
+// right corner, then its size.
+inline constexpr float kTableScreenFirstActionPlace[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
+
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.
 TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);

@@ -18,6 +18,8 @@
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/Table/ChipStack.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -92,7 +94,17 @@ TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
         EXPECT_TRUE(slot->cardSet) << "every slot shows the deck's faces";
     EXPECT_NE(screen.view->GetPotNode(1), nullptr);
     EXPECT_TRUE(screen.view->firstActionButton && screen.view->secondActionButton);
-    EXPECT_FALSE(screen.view->firstActionButton->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(screen.view->firstActionButton->get_gameObject()->get_activeInHierarchy()) << "the action bar waits for the turn";
+    EXPECT_TRUE(screen.view->myTurnNode);
+    // Every chip pile (the pots, the seats' bets) draws from the screen's one pool.
+    EXPECT_TRUE(GameKits::PoolRegistry::Contains(Game::kTableScreenChipPool));
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+    {
+        Game::ChipStack* bet = screen.view->GetSeatView(seat)->GetBetStack();
+        ASSERT_NE(bet, nullptr) << seat;
+        EXPECT_EQ(gametest::Utf8(bet->poolName.Get()), Game::kTableScreenChipPool);
+    }
+    EXPECT_EQ(gametest::Utf8(screen.view->GetPotNode(1)->poolName.Get()), Game::kTableScreenChipPool);
 
     // The network view found the scene's connection and asked for the table's state.
     ASSERT_NE(screen.client, nullptr);

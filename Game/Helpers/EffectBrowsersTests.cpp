@@ -1,0 +1,290 @@
+// The effect browsers: the index wraps both ways, the line of repeat spawns walks down and wraps,
+// the first browser's heights come from the name's prefix, a looping effect spawned by the second
+// gets its timed stop and the automatic destroy, clearing destroys what still exists, the
+// clean-up drops what is gone, an interval that is no number ends the repeat, the timed stop
+// stops its effect and disables the light behaviour, and the texture buttons' rectangles and
+// colours.
+#include "Game/Helpers/EffectBrowsers.h"
+
+#include "Game/Helpers/EffectBrowserLiterals.h"
+#include "Game/Helpers/MotionBehaviours.h"
+#include "Game/Rooms/RoomSceneComponents.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/PlayerLoop/InputManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/Time.h"
+#include "ScriptApi/Rendering/ParticleSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace effectbrowserstests
+{
+namespace api = OrvexEngine;
+namespace lit = GameLiterals::EffectBrowsers;
+
+// The particle systems and lights are native classes the program's other tests register.
+
+// An input manager for the browsers' frames (they read keys and buttons); keys pressed on it.
+struct InputScope
+{
+    InputManager input{ kMemDefault };
+    ::Object* saved = GetGameManager(kInputManagerSlot);
+    InputScope()
+    {
+        input.ResetToDefaults();
+        SetGameManager(kInputManagerSlot, &input);
+    }
+    ~InputScope() { SetGameManager(kInputManagerSlot, saved); }
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+};
+
+template<class T>
+T* Browser(gametest::GameScope& scope, const char* className)
+{
+    return scope.AddScript<T>(gametest::GameClass(className), false);
+}
+
+// Prefabs of those names, inactive, each with an inactive child; looping ones carry a particle
+// system.
+ScriptRef<ScriptArray> Prefabs(gametest::GameScope& scope, const std::vector<std::string>& names, bool looping = false)
+{
+    ScriptRef<ScriptArray> prefabs = ScriptArrayNew(api::ScriptClassOf<api::GameObject>(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        ScriptRef<api::GameObject> prefab = scope.MakeObject(names[i].c_str());
+        ScriptRef<api::GameObject> child = scope.MakeObject("Part");
+        child->get_transform()->SetParent(prefab->get_transform().Get(), false);
+        child->SetActive(false);
+        if (looping)
+            prefab->AddComponent<api::ParticleSystem>();
+        prefab->SetActive(false);
+        prefabs->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(prefab.Get()).Detach();
+    }
+    return prefabs;
+}
+
+TEST(EffectBrowsers, TheIndexWrapsBothWaysAndTheCounterNamesItsPlace)
+{
+    gametest::GameScope scope;
+    auto* browser = Browser<Game::EffectBrowserC>(scope, "EffectBrowserC");
+    browser->Prefabs = Prefabs(scope, { "Bolt", "Orb", "Ring" });
+    struct Case
+    {
+        int32_t from;
+        bool next;
+        int32_t to;
+    };
+    const Case cases[] = { { 0, false, 2 }, { 2, true, 0 }, { 1, true, 2 }, { 1, false, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        browser->Index = c.from;
+        c.next ? browser->Next() : browser->Previous();
+        EXPECT_EQ(browser->Index, c.to);
+    }
+    browser->Index = 1;
+    EXPECT_EQ(browser->CounterText(), "2 / 3");
+    EXPECT_EQ(browser->CurrentName(), "Orb");
+}
+
+TEST(EffectBrowsers, TheLineOfRepeatSpawnsWalksDownAndWrapsToTheRange)
+{
+    gametest::GameScope scope;
+    auto* browser = Browser<Game::EffectBrowserB>(scope, "EffectBrowserB");
+    std::vector<float> xs;
+    for (int i = 0; i < 13; ++i)
+        xs.push_back(browser->NextRepeatPlace(1.5f).x);
+    EXPECT_EQ(xs, (std::vector<float>{ -5, 5, 4, 3, 2, 1, 0, -1, -2, -3, -4, -5, 5 }));
+    EXPECT_EQ(browser->NextRepeatPlace(1.5f).y, 1.5f) << "the instance's own height";
+    browser->LineMode = false;
+    for (int i = 0; i < 20; ++i)
+    {
+        const api::Vector3 place = browser->NextRepeatPlace(0.0f);
+        EXPECT_TRUE(place.x >= -5.0f && place.x <= 5.0f && place.z >= -5.0f && place.z <= 5.0f) << place.x << " " << place.z;
+    }
+}
+
+TEST(EffectBrowsers, TheFirstBrowsersHeightsComeFromTheNamesPrefix)
+{
+    gametest::GameScope scope;
+    auto* browser = Browser<Game::EffectBrowserA>(scope, "EffectBrowserA");
+    ASSERT_EQ(browser->HeightTable.size(), 24u);
+    struct Case
+    {
+        const char* name;
+        float height;
+    };
+    const Case cases[] = { { "BoltBlue", 2.0f }, { "Tornado", 2.4f }, { "Aura", 0.15f }, { "Spinner", 0.0f }, { "aura", 0.0f } };
+    for (const Case& c : cases)
+        EXPECT_EQ(browser->HeightOf(c.name), c.height) << c.name;
+    browser->Prefabs = Prefabs(scope, { "BoltBlue" });
+    ScriptRef<api::GameObject> instance = browser->Spawn();
+    ASSERT_TRUE(instance);
+    EXPECT_TRUE(instance->get_activeSelf());
+    EXPECT_TRUE(instance->get_transform()->GetChild(0)->get_gameObject()->get_activeSelf()) << "its direct children too";
+    EXPECT_EQ(instance->get_transform()->get_position().y, 2.0f);
+}
+
+TEST(EffectBrowsers, ALoopingEffectGetsItsStopAndClearingDestroysWhatStillExists)
+{
+    gametest::GameScope scope;
+    auto* browser = Browser<Game::EffectBrowserB>(scope, "EffectBrowserB");
+    browser->Prefabs = Prefabs(scope, { "Orb" }, true);
+    std::vector<ScriptRef<api::GameObject>> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(browser->Spawn());
+    ASSERT_EQ(browser->Spawned.size(), 3u);
+    EXPECT_TRUE(made[0]->GetComponent<Game::TimedEffectStopA>());
+    EXPECT_TRUE(made[0]->GetComponent<Game::ParticleAutoDestroy>());
+    api::Object::DestroyImmediate(made[1].Get());
+    browser->ClearSpawned();
+    EXPECT_TRUE(browser->Spawned.empty());
+    scope.Frame(0.02);
+    EXPECT_FALSE(Game::IsAlive(made[0].Get()));
+    EXPECT_FALSE(Game::IsAlive(made[2].Get()));
+    // The third browser activates the root only and gives its looping effects the second stop.
+    auto* third = Browser<Game::EffectBrowserC>(scope, "EffectBrowserC");
+    third->Prefabs = Prefabs(scope, { "Orb" }, true);
+    ScriptRef<api::GameObject> instance = third->Spawn();
+    EXPECT_FALSE(instance->get_transform()->GetChild(0)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(instance->GetComponent<Game::TimedEffectStopB>());
+}
+
+TEST(EffectBrowsers, TheCleanUpDropsTheGoneEntriesEveryFiveSeconds)
+{
+    gametest::GameScope scope;
+    InputScope keys;
+    auto* browser = Browser<Game::EffectBrowserB>(scope, "EffectBrowserB");
+    browser->Prefabs = Prefabs(scope, { "Orb", "Ring" });
+    browser->get_gameObject()->SetActive(true);
+    scope.Frame(0.02);
+    ASSERT_EQ(browser->PrefabCount(), 0) << "its own children are the prefabs: it has none";
+    browser->Prefabs = Prefabs(scope, { "Orb" });
+    ScriptRef<api::GameObject> kept = browser->Spawn();
+    ScriptRef<api::GameObject> gone = browser->Spawn();
+    api::Object::DestroyImmediate(gone.Get());
+    for (int i = 0; i < 19; ++i)
+        scope.Frame(0.25);
+    EXPECT_EQ(browser->Spawned.size(), 2u) << "not before five seconds";
+    for (int i = 0; i < 2; ++i)
+        scope.Frame(0.25);
+    ASSERT_EQ(browser->Spawned.size(), 1u);
+    EXPECT_EQ(browser->Spawned[0].Get(), kept.Get());
+}
+
+TEST(EffectBrowsers, RepeatSpawnsAtTheIntervalAndAnIntervalThatIsNoNumberEndsIt)
+{
+    gametest::GameScope scope;
+    InputScope keys;
+    auto* browser = Browser<Game::EffectBrowserB>(scope, "EffectBrowserB");
+    browser->get_gameObject()->SetActive(true);
+    scope.Frame(0.02);
+    browser->Prefabs = Prefabs(scope, { "Orb" });
+    browser->IntervalText = "0.5";
+    browser->SetRepeating(true);
+    EXPECT_EQ(browser->Spawned.size(), 1u) << "the first at once";
+    for (int i = 0; i < 4; ++i)
+        scope.Frame(0.26);
+    EXPECT_EQ(browser->Spawned.size(), 3u);
+    browser->SetRepeating(false);
+    for (int i = 0; i < 4; ++i)
+        scope.Frame(0.26);
+    EXPECT_EQ(browser->Spawned.size(), 3u) << "stopped by its name";
+
+    LogCapture logs;
+    browser->IntervalText = "";
+    browser->SetRepeating(true);
+    for (int i = 0; i < 4; ++i)
+        scope.Frame(0.26);
+    EXPECT_EQ(browser->Spawned.size(), 4u) << "one spawn, then the parse error ends it";
+    EXPECT_TRUE(browser->Repeating);
+    EXPECT_TRUE(logs.Contains("FormatException") || logs.Contains("not in a correct format"));
+    browser->SetRepeating(false);
+}
+
+TEST(EffectBrowsers, SlowMotionSetsTheTimeScaleBothWays)
+{
+    gametest::GameScope scope;
+    auto* browser = Browser<Game::EffectBrowserC>(scope, "EffectBrowserC");
+    browser->ToggleSlowMotion();
+    EXPECT_FLOAT_EQ(api::Time::get_timeScale(), 0.33f);
+    browser->ToggleSlowMotion();
+    EXPECT_FLOAT_EQ(api::Time::get_timeScale(), 1.0f);
+    const bool orbit = Game::OrbitAroundTarget::OrbitEnabled;
+    browser->ToggleOrbit();
+    EXPECT_NE(Game::OrbitAroundTarget::OrbitEnabled, orbit);
+    Game::OrbitAroundTarget::OrbitEnabled = orbit;
+}
+
+TEST(EffectBrowsers, TheTimedStopStopsItsEffectAndDisablesTheLightBehaviour)
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> effect = scope.MakeObject("Effect");
+    effect->SetActive(false);
+    ScriptRef<api::ParticleSystem> system = effect->AddComponent<api::ParticleSystem>();
+    effect->AddComponent<api::Light>();
+    auto* flicker = static_cast<Game::LightFlicker*>(effect->AddComponent(ScriptClassGetTypeObject(gametest::GameClass("LightFlicker"))).Get());
+    auto* stop = static_cast<Game::TimedEffectStopA*>(effect->AddComponent(ScriptClassGetTypeObject(gametest::GameClass(lit::kLoopAddKindB))).Get());
+    stop->Delay = 1.0f;
+    effect->SetActive(true);
+    system->Play();
+    ASSERT_TRUE(static_cast<::ParticleSystem*>(static_cast<::Object*>(system->get_nativeObject()))->IsPlayingNow());
+    scope.Frame(0.02);
+    EXPECT_NEAR(stop->Remaining, 1.0f - 0.02f, 1e-4f);
+    for (int i = 0; i < 4; ++i)
+        scope.Frame(0.2);
+    EXPECT_TRUE(flicker->get_enabled()) << "not before the delay";
+    scope.Frame(0.2);
+    EXPECT_FALSE(flicker->get_enabled());
+    EXPECT_FALSE(static_cast<::ParticleSystem*>(static_cast<::Object*>(system->get_nativeObject()))->IsPlayingNow());
+}
+
+TEST(EffectBrowsers, TheArrowKeysStepAndDeleteClears)
+{
+    gametest::GameScope scope;
+    InputScope keys;
+    auto* browser = Browser<Game::EffectBrowserC>(scope, "EffectBrowserC");
+    browser->get_gameObject()->SetActive(true);
+    scope.Frame(0.02);
+    browser->Prefabs = Prefabs(scope, { "Bolt", "Orb", "Ring" });
+    ScriptRef<api::GameObject> spawned = browser->Spawn();
+    struct Case
+    {
+        int32_t key;
+        int32_t index;
+        size_t spawned;
+    };
+    const Case cases[] = { { 276, 2, 1 }, { 275, 0, 1 }, { 275, 1, 1 }, { 127, 1, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        keys.input.SetKeyState(c.key, true);
+        scope.Frame(0.02);
+        keys.input.SetKeyState(c.key, false);
+        scope.Frame(0.02);
+        EXPECT_EQ(browser->Index, c.index);
+        EXPECT_EQ(browser->Spawned.size(), c.spawned);
+    }
+    EXPECT_FALSE(Game::IsAlive(spawned.Get()));
+}
+
+TEST(EffectBrowsers, TheButtonsRectangleTakesItsLeftAndBottomEdgesOnly)
+{
+    const api::Rect rect(10.0f, 20.0f, 30.0f, 40.0f);
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = { { 10, 20, true }, { 39.9f, 59.9f, true }, { 40, 30, false }, { 20, 60, false }, { 9.9f, 30, false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(Game::ScreenRectContains(rect, api::Vector2(c.x, c.y)), c.inside) << c.x << "," << c.y;
+}
+} // namespace effectbrowserstests
