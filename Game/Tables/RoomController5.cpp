@@ -10,6 +10,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/FifthRoomTableStage.h"
+#include "Game/Tables/RoomController5BuyInPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -148,6 +149,7 @@ void RegisterRoomController5Classes()
         return;
     RegisterSeatViewClasses();
     RegisterFifthRoomTableStageClass();
+    RegisterRoom5BuyInPanelClass();
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* request = api::RegisterScriptClassOf<BuyInRequest>(image, "", "BuyInRequest", nullptr);
     ScriptAddField(request, "balance", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::balance));

@@ -125,5 +125,17 @@ inline constexpr const char kCheckLog[] = "RoomController5: check by ";
 inline constexpr const char kShownBetLog[] = " shows ";
 inline constexpr const char kFoldLog[] = "RoomController5: fold by ";
 inline constexpr const char kAllInLog[] = "RoomController5: all in by ";
+
+// The buy-in panel: the seat request's amount key (the seat and name keys are the seat commands'),
+// its localisation keys, its log line, and the buttons named for the navigation keys.
+inline constexpr const char kKeyBuyInAmount[] = "amount";
+inline constexpr const char kBuyInEmptyKey[] = "room5_buyin_empty";
+inline constexpr const char kBuyInRangeKey[] = "room5_buyin_range";
+inline constexpr const char kBuyInTimeoutKey[] = "room5_buyin_timeout";
+inline constexpr const char kBuyInNoSeatLog[] = "Room5BuyInPanel: no seat chosen";
+inline constexpr const char kBuyInConfirmButton[] = "BuyInConfirm";
+inline constexpr const char kBuyInCloseButton[] = "BuyInClose";
+inline constexpr const char kBuyInCancelFocus[] = "SitButton";
+inline constexpr float kBuyInTimeoutSeconds = 5.0f;
 } // namespace FifthRoom
 } // namespace GameLiterals

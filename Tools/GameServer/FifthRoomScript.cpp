@@ -83,7 +83,15 @@ std::vector<std::string> FifthRoomScript::Replies(const std::string& user, const
     if (error != std::errc() || end != text.data() + text.size() || seat < 1 || seat > kSeats)
         return {};
     const size_t own = size_t(seat - 1);
-    const double chips = double(terms.chips);
+    // The buy-in panel names the chips brought; a bare seat command sits with the user's terms.
+    double chips = double(terms.chips);
+    if (const auto amount = params.find(F::kKeyBuyInAmount); amount != params.end())
+    {
+        double brought = 0.0;
+        const auto [at, failed] = std::from_chars(amount->second.data(), amount->second.data() + amount->second.size(), brought);
+        if (failed == std::errc() && at == amount->second.data() + amount->second.size() && brought > 0.0)
+            chips = brought;
+    }
     std::vector<std::string> names(kSeats);
     names[own] = user;
     std::vector<double> stacks(kSeats, 0.0), noBets(kSeats, 0.0), bets(kSeats, 0.0);

@@ -1,6 +1,6 @@
 // The local game server's fifth-room table: a seat taken with the seat command (JSON) opens one
 // scripted hand for the user, answered in the replies the table reads: the seat taken at the
-// number asked for (with the user's chips), the bets opened with the user's turn, and the user's
+// number asked for (with the amount the buy-in panel sent, or the user's chips), the bets opened with the user's turn, and the user's
 // three cards (kOwnCards, hand values 7 and 4) with the call base and raise of the user's turn
 // terms. A seat outside 1 to 6 gets no reply; other commands get none. Plain C++, no state.
 #pragma once
