@@ -92,13 +92,18 @@ void RoomController5::Start()
     if (!m_Listening)
     {
         ScriptRef<RoomController5> self(this);
-        m_ReplyToken = SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Add(
-            [self](const std::any& object, const std::string& format) {
-                if (IsAlive(self.Get()))
-                    self->HandleExtensionResponse(object, format);
-            });
+        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& object, const std::string& format) {
+            if (IsAlive(self.Get()))
+                self->HandleExtensionResponse(object, format);
+        });
+        m_ChatToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
+            if (IsAlive(self.Get()) && sender)
+                self->OnRoomMessage(text, sender->GetName(), roomId);
+        });
         m_Listening = true;
     }
+    TrimSeats();
     DownloadKnownAvatars();
     // The pots the room already holds when the player arrives.
     for (size_t i = 0; i < 3 && i < potViews.size(); ++i)
@@ -109,7 +114,11 @@ void RoomController5::Start()
 void RoomController5::OnDestroy()
 {
     if (m_Listening && SessionManager::HasInstance())
-        SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Remove(m_ReplyToken);
+    {
+        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+        handlers.ExtensionResponse().Remove(m_ReplyToken);
+        handlers.RoomMessage().Remove(m_ChatToken);
+    }
     m_Listening = false;
 }
 

@@ -186,6 +186,17 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void StartShowdownCapture(float delay);
     void StartCollectIntoPot(PotView* pot, double amount, float delay);
 
+    // ---- Lifecycle requests (RoomController5Lifecycle.cpp) ----
+    bool autoActionSet = false; // the last SendAutoAction found a toggle on
+    // Seats past the joined room's user limit are destroyed (no room or no limit: all stay).
+    void TrimSeats();
+    void RequestRoomNotice();
+    // The pre-selected action of the first toggle that is on (1 to 3; 0 none); a toggle whose
+    // amount is above the local stack switches all three off and sends 0.
+    void SendAutoAction();
+    // A room message on the seat of its sender: the local seated player's, or a registered one's.
+    void OnRoomMessage(const std::string& message, const std::string& senderName, int32_t roomId);
+
     // ---- Action bar and action commands ----
     void ShowActions(int32_t seat, float seconds);
     bool CanRaise();
@@ -238,6 +249,7 @@ struct RoomController5 : PersistentSingleton<RoomController5>
 
 private:
     int32_t m_ReplyToken = 0;
+    int32_t m_ChatToken = 0;
     bool m_Listening = false;
     void SendAction(const char* command);
     void Animate(OrvexEngine::Animator* animator);

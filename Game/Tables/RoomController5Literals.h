@@ -137,5 +137,15 @@ inline constexpr const char kBuyInConfirmButton[] = "BuyInConfirm";
 inline constexpr const char kBuyInCloseButton[] = "BuyInClose";
 inline constexpr const char kBuyInCancelFocus[] = "SitButton";
 inline constexpr float kBuyInTimeoutSeconds = 5.0f;
+
+// The requests of the table's lifecycle: the room notice (answered with the notice reply) and the
+// pre-selected action (its kind: 1 to 3 for the first to third toggle, 0 for none), the child of
+// a toggle that shows its amount; the room message's log line.
+inline constexpr const char kRoomNoticeRequest[] = "RoomNotice";
+inline constexpr const char kAutoActionRequest[] = "autoAction";
+inline constexpr const char kKeyAutoAction[] = "kind";
+inline constexpr const char kAutoActionAmountChild[] = "Amount";
+inline constexpr const char kRoomMessageLogFrom[] = " from ";
+inline constexpr const char kRoomMessageLogRoom[] = " in room ";
 } // namespace FifthRoom
 } // namespace GameLiterals

@@ -676,7 +676,10 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
                 pot->MoveToOnce(PotView::kMoveWhole, to.x, to.y, to.z);
         }
         if (local->seated && chosenSeat != -1)
+        {
             R::Show(preActionPanel.Get(), false);
+            SendAutoAction();
+        }
         RS::PlaySound(FR::kHandEndSound);
         if (local->seated && !captureTaken)
         {

@@ -4,6 +4,7 @@
 #include "Game/Tables/RoomController5.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -17,6 +18,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyRoom.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -619,5 +621,54 @@ TEST(RoomController5Replies, TheRoundCaptionBalanceAndWinnerPanel)
     t.Reply(R"({"_cmd":"BalanceChanged","balance":"2500"})");
     t.Frames(80);
     EXPECT_EQ(Shown(t.table->balanceText), Game::GameUtility::FormatNumber(2500.0));
+}
+TEST(RoomController5Replies, ARoomMessageShowsOnItsSendersSeat)
+{
+    struct Case
+    {
+        const char* sender;
+        bool localSeated;
+        int shownOn; // -1: nowhere
+    } cases[] = { { "ann", true, 1 }, { "ann", false, -1 }, { "bob", false, 4 }, { "zed", true, -1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.sender) + (c.localSeated ? " (seated)" : ""));
+        Room5Table t;
+        for (int s = 0; s < 6; ++s)
+        {
+            t.Seat(s).chatText = t.TextOn("Chat", t.Seat(s).get_gameObject().Get());
+            t.Seat(s).chatBubble = t.Child("Bubble", t.Seat(s).get_gameObject().Get())->AddComponent<ui::Image>();
+        }
+        if (c.localSeated)
+            t.SeatLocal(1, 100.0);
+        t.AddPlayer("bob", 4);
+        t.table->OnRoomMessage("hello", c.sender, 7);
+        for (int s = 0; s < 6; ++s)
+            EXPECT_EQ(Shown(t.Seat(s).chatText), s == c.shownOn ? "hello" : "") << s;
+    }
+}
+
+TEST(RoomController5Replies, TheJoinedRoomsUserLimitTrimsTheSeats)
+{
+    struct Case
+    {
+        int32_t maxUsers;
+        size_t seats;
+    } cases[] = { { 3, 3 }, { 6, 6 }, { 9, 6 }, { 0, 6 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.maxUsers);
+        Room5Table t;
+        ScriptRef<SeatView> fourth = t.table->seats[3];
+        Game::NetworkEvents::GetInstance()->JoinedRoom = std::make_shared<LegacyRoom>(5, "Table", c.maxUsers, 0, false, true, false, false);
+        t.table->TrimSeats();
+        Game::NetworkEvents::GetInstance()->JoinedRoom.reset();
+        EXPECT_EQ(t.table->seats.size(), c.seats);
+        t.Frames(1);
+        EXPECT_EQ(IsAlive(fourth.Get()), c.seats > 3) << "a seat past the limit is destroyed";
+    }
+    Room5Table t;
+    t.table->TrimSeats();
+    EXPECT_EQ(t.table->seats.size(), 6u) << "no joined room";
 }
 } // namespace roomcontroller5repliestests

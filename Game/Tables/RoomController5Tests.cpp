@@ -850,3 +850,51 @@ TEST(RoomController5, TheHandsEndCapturesTheScreenOnceARoundForASeatedPlayer)
     }
 }
 } // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
+// At the showdown the first pre-selected toggle that is on goes to the server as the auto action's
+// kind with the seat; a toggle's amount above the seat's stack switches the toggles off and sends 0.
+TEST(RoomController5, TheShowdownSendsThePreSelectedAction)
+{
+    struct Case
+    {
+        const char* name;
+        int on;              // the toggle switched on, 0 none
+        const char* amount;  // the toggle's amount text
+        const char* kind;    // sent
+        bool togglesStay;
+    } cases[] = {
+        { "none", 0, "", "0", true },
+        { "the first", 1, "100", "1", true },
+        { "the third", 3, "", "3", true },
+        { "above the stack", 2, "900", "0", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableFixture f;
+        f.table->seats[2]->amountLabel = f.scope.MakeObject("Stack")->AddComponent<ui::Text>();
+        f.table->seats[2]->amountLabel->set_text(ScriptStringNew("500").Get());
+        ui::Toggle* toggles[3] = { f.table->checkOrFoldToggle.Get(), f.table->checkToggle.Get(), f.table->callToggle.Get() };
+        if (c.on > 0)
+        {
+            ScriptRef<api::GameObject> amount = f.scope.MakeObject(F::kAutoActionAmountChild);
+            amount->get_transform()->SetParent(toggles[c.on - 1]->get_transform().Get(), false);
+            amount->AddComponent<ui::Text>()->set_text(ScriptStringNew(c.amount).Get());
+            toggles[c.on - 1]->set_isOn(true);
+        }
+        f.Reply(R"({"_cmd":"Showdown","winner":0,"noReveal":true,"pot":0,"winAmount":"0","names":[]})");
+        ASSERT_TRUE(FramesUntil(f.scope, [&] { return !gameserver::CommandRecords(gameserver::CommandRecords(f.server->GameRecords("alice")), F::kAutoActionRequest).empty(); }));
+        const auto sent = gameserver::CommandRecords(gameserver::CommandRecords(f.server->GameRecords("alice")), F::kAutoActionRequest);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].params.at(F::kKeyAutoAction), c.kind);
+        EXPECT_EQ(sent[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
+        EXPECT_EQ(f.table->autoActionSet, c.on > 0);
+        if (c.on > 0)
+        {
+            EXPECT_EQ(toggles[c.on - 1]->get_isOn(), c.togglesStay);
+        }
+    }
+}
+} // namespace roomcontroller5tests
