@@ -614,12 +614,8 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
     case 23: // WinnerShown
     {
         auto p = R::Read<WinnerShownPayload>(json);
-        const int32_t count = int32_t(RS::Length(p->names));
-        int32_t j = 0;
-        while (j < count && (RS::TextAt(p->names, j).empty() || RS::ListAt<double>(p->amounts, j) == 0.0))
-            ++j;
-        if (j < count)
-            ShowBanner(RS::TextAt(p->names, j) + FR::kWinnerSeparator + GameUtility::FormatNumber(RS::ListAt<double>(p->amounts, j)));
+        if (const std::optional<int32_t> j = RS::FirstWinner(p->names, p->amounts))
+            ShowBanner(RS::TextAt(p->names, *j) + FR::kWinnerSeparator + GameUtility::FormatNumber(RS::ListAt<double>(p->amounts, *j)));
         return;
     }
     case 24: // Showdown
