@@ -29,7 +29,6 @@
 #include "Game/Table/Effects/Room3CardDealer.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Rooms/RoomControllers.h"
-#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Components/MusicPlayer.h"
@@ -179,7 +178,6 @@ void RegisterGameScriptClasses()
     Game::TextPicClass();
     Game::RegisterTableScreenClasses();
     Game::RegisterHelperClasses();
-    Game::RegisterTableBuyInPanelClass();
     Game::RegisterSharedClasses();
     Game::TableViews::RegisterTableViewsClasses();
     // The table periphery (after the classes its fields name).

@@ -49,6 +49,14 @@ void HideBadge(api::Animator* badge)
         badge->get_gameObject()->SetActive(false);
 }
 std::string TextAt(const ScriptRef<ScriptArray>& list, int32_t index) { return TextOf(ListAt<ScriptString*>(list, index)); }
+std::optional<int32_t> FirstWinner(const ScriptRef<ScriptArray>& names, const ScriptRef<ScriptArray>& amounts)
+{
+    const int32_t count = int32_t(Length(names));
+    for (int32_t j = 0; j < count; ++j)
+        if (!TextAt(names, j).empty() && ListAt<double>(amounts, j) != 0.0)
+            return j;
+    return std::nullopt;
+}
 size_t Length(const ScriptRef<ScriptArray>& list) { return list ? ScriptArrayLength(list.Get()) : 0; }
 std::vector<int32_t> Ints(const ScriptRef<ScriptArray>& list)
 {
@@ -402,12 +410,10 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 25: // WinnerShown
     {
         auto p = C::Read<WinnerShownPayload>(json);
-        const size_t count = C::Length(p->names);
-        size_t j = 0;
-        while (j < count && (C::TextAt(p->names, int32_t(j)).empty() || C::ListAt<double>(p->amounts, int32_t(j)) == 0.0))
-            ++j;
-        if (j == count)
+        const std::optional<int32_t> winner = C::FirstWinner(p->names, p->amounts);
+        if (!winner)
             return;
+        const size_t j = size_t(*winner);
         OrvexEngine::GameObject* banner = C::Need(bannerObject);
         ScriptRef<OrvexEngine::Transform> child = banner->get_transform()->Find(C::Text(R1::kBannerTextChild).Get());
         if (!IsAlive(child.Get()))

@@ -10,6 +10,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/Messaging.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ T ListAt(const ScriptRef<ScriptArray>& list, int32_t index)
     return list->At<T>(size_t(index));
 }
 std::string TextAt(const ScriptRef<ScriptArray>& list, int32_t index);
+// The winner a winner reply names: the first index with a name and an amount other than 0
+// (nothing when there is none).
+std::optional<int32_t> FirstWinner(const ScriptRef<ScriptArray>& names, const ScriptRef<ScriptArray>& amounts);
 size_t Length(const ScriptRef<ScriptArray>& list);
 std::vector<int32_t> Ints(const ScriptRef<ScriptArray>& list);
 

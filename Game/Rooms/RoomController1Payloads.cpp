@@ -41,6 +41,7 @@ void RegisterRoom1PayloadClasses()
     P::Field(taken, "seat", c.int32, &SeatTakenPayload::seat);
     P::Field(taken, "amount", c.doubleClass, &SeatTakenPayload::amount);
     P::Field(taken, "name", c.string, &SeatTakenPayload::name);
+    P::Field(taken, "avatar", c.string, &SeatTakenPayload::avatar);
 
     P::Field(P::NewClass<SeatLeftPayload>(image, "SeatLeftPayload", base), "seat", c.int32, &SeatLeftPayload::seat);
 

@@ -12,6 +12,7 @@ struct SeatTakenPayload : PayloadBase
     int32_t seat;
     double amount;
     ScriptRef<ScriptString> name;
+    ScriptRef<ScriptString> avatar; // the avatar's id (the fifth room fetches it)
 };
 
 struct SeatLeftPayload : PayloadBase

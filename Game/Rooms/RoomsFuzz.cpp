@@ -1,11 +1,13 @@
-// Fuzz target: the first room's older-client reply handler and its newer-client command objects
-// on random input. The first byte picks the room's command (one of its 28, or none: the text's
+// Fuzz target: the first room's older-client reply handler and its newer-client command objects,
+// and the fifth room's reply handler, on random input. The first byte picks the room's command (one of its 28, or none: the text's
 // own command stands) and the format (JSON or another); the rest is the reply's JSON text, which
 // is also read into every payload class, and, as a typed object, parsed and run by the command
 // object of the message kind the first byte picks (the room snapshot is then applied).
 // The room has seat views (a free seat list of eight) without their elements, so every command
 // that reaches a seat ends at its first missing element or at a seat number outside the room:
-// the handler logs that failure and returns. Any escaping failure, or a crash, is a finding.
+// the handler logs that failure and returns. The fifth room gets the same text with its command
+// picked by the first byte too (one of its 26, or the text's own), and reads it into its payloads;
+// its six seats are empty as well. Any escaping failure, or a crash, is a finding.
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/PayloadReader.h"
@@ -16,6 +18,9 @@
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Tables/RoomController5.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/RoomController5Payloads.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -59,6 +64,16 @@ Game::RoomController1* Room()
     return room;
 }
 
+Game::RoomController5* FifthRoom()
+{
+    static Game::RoomController5* room = [] {
+        ScriptRef<Game::RoomController5> made = OrvexEngine::NewScriptObject<Game::RoomController5>();
+        made->seats.resize(6);
+        return made.Detach();
+    }();
+    return room;
+}
+
 template<class T>
 void ReadPayload(const std::string& text)
 {
@@ -78,6 +93,28 @@ void Payloads(const std::string& text)
     ReadPayload<Game::CardDealtPayload>(text);
     ReadPayload<Game::BankCollectedPayload>(text);
     ReadPayload<Game::WinnerShownPayload>(text);
+    Game::Room5::RegisterPayloadClasses();
+    ReadPayload<Game::Room5::RoundStartPayload>(text);
+    ReadPayload<Game::Room5::ThreeCardDealPayload>(text);
+    ReadPayload<Game::Room5::FourCardDealPayload>(text);
+    ReadPayload<Game::Room5::ActionPayload>(text);
+    ReadPayload<Game::Room5::ShowdownPayload>(text);
+    ReadPayload<Game::Room5::RoomNoticePayload>(text);
+}
+
+// The same reply to the fifth room, its command replaced by the one the pick names (none past
+// the last: the text's own command stands).
+void FifthRoomReply(const std::string& json, int32_t pick, const char* format)
+{
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse(json.c_str(), json.size());
+    if (pick < GameLiterals::FifthRoom::kReplyCommandCount && reply->document.IsObject())
+    {
+        auto& allocator = reply->document.GetAllocator();
+        reply->document.RemoveMember("_cmd");
+        reply->document.AddMember("_cmd", rapidjson::Value(GameLiterals::FifthRoom::kReplyCommands[pick], allocator), allocator);
+    }
+    FifthRoom()->HandleExtensionResponse(std::any(reply), format);
 }
 // The message kind's command object reads the typed object and acts; a pending snapshot is then
 // applied to the room. Failures (a value of another kind, a seat outside the room) are expected.
@@ -140,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     roomsfuzz_detail::Payloads(json);
     const char* format = (data[0] & 0x20) != 0 ? LegacyLiterals::kXmlFormat : LegacyLiterals::kJsonFormat;
     roomsfuzz_detail::Room()->OnExtensionResponse(std::any(reply), format);
+    roomsfuzz_detail::FifthRoomReply(json, data[0] % 29, format);
     roomsfuzz_detail::Commands(json, data[0] % Game::Room1Messages::kKindCount);
     return 0;
 }

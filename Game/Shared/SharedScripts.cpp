@@ -1,6 +1,7 @@
 #include "Game/Shared/SharedScripts.h"
 
 #include "Game/Shared/MainThreadDispatcher.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Shared/WebPageTestScreen.h"
 #include "Game/Shared/WebRequestForm.h"
 
@@ -11,5 +12,6 @@ void RegisterSharedClasses()
     RegisterMainThreadDispatcherClass();
     WebPageTestScreenClass();
     RegisterWebRequestFormClasses();
+    RegisterTableBuyInPanelClass();
 }
 } // namespace Game

@@ -4,6 +4,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
@@ -65,17 +66,42 @@ void FifthRoomTableStage::Start()
     const ui::DefaultControls::Resources resources{};
     RoomController5* table = RoomController5::GetInstance();
 
-    // Six seats round the table, free until the player sits.
+    // One face for every card code, all in the faces' colour; the library itself is never drawn.
+    ScriptRef<api::Texture2D> faceTexture = api::Texture2D::New(4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            faceTexture->SetPixel(x, y, ColourOf(kFifthRoomCardFaceColour));
+    faceTexture->Apply();
+    ScriptRef<api::Sprite> faceSprite = api::Sprite::Create(faceTexture.Get(), api::Rect(0, 0, 4, 4), api::Vector2(0.5f, 0.5f), 100.0f);
+    ScriptRef<api::GameObject> faces = Named(api::GameObject::New(ScriptStringNew("Card Faces").Get()), "Card Faces");
+    faces->SetActive(false);
+    for (int32_t code = 0; code < 52; ++code)
+    {
+        ScriptRef<api::GameObject> face = api::GameObject::New(ScriptStringNew(dealsteps::DealtFaceName(code).c_str()).Get());
+        face->get_transform()->SetParent(faces->get_transform().Get(), false);
+        face->AddComponent<ui::Image>()->set_sprite(faceSprite.Get());
+    }
+    table->cardSprites = faces;
+
+    // Six seats round the table, free until the player sits; each with four hidden card images.
     for (int32_t i = 0; i < 6; ++i)
     {
         ScriptRef<api::GameObject> seatObject = Named(ui::DefaultControls::CreatePanel(resources), "Seat");
-        Place(seatObject.Get(), canvas.Get(), -250.0f + 100.0f * float(i), 120.0f, 80.0f, 80.0f);
+        Place(seatObject.Get(), canvas.Get(), kFifthRoomSeatRow[0] + kFifthRoomSeatRow[1] * float(i), kFifthRoomSeatRow[2], 80.0f, 80.0f);
         ScriptRef<SeatView> seat = seatObject->AddComponent<SeatView>();
         seat->sitButton = Named(ui::DefaultControls::CreateButton(resources), "Sit");
         Place(seat->sitButton.Get(), seatObject.Get(), 0.0f, 0.0f, 70.0f, 30.0f);
         seat->occupiedMarker = Named(api::GameObject::New(ScriptStringNew("Occupied").Get()), "Occupied");
         seat->occupiedMarker->SetActive(false);
         seat->chipStack = Named(api::GameObject::New(ScriptStringNew("Chips").Get()), "Chips");
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            ScriptRef<api::GameObject> card = Named(ui::DefaultControls::CreateImage(resources), "Card");
+            Place(card.Get(), seatObject.Get(), kFifthRoomFirstCard[0] + kFifthRoomCardSize[2] * float(k), kFifthRoomFirstCard[1], kFifthRoomCardSize[0],
+                  kFifthRoomCardSize[1]);
+            card->SetActive(false);
+            seat->cards[k] = card;
+        }
         table->seats.push_back(seat);
     }
 

@@ -1,8 +1,9 @@
 // The fifth room's table scene of the Player's content: a behaviour that builds the table on the
 // overlay canvas named below (six seats, the action bar with its three buttons, the pre-action
-// toggles), wires the table controller to it, signs in at the older game server on 127.0.0.1 at
-// its port field, and takes its seat field's seat; the server answers with the turn, which shows
-// the action bar. While it waits for the server it paces each frame by a few milliseconds, so a
+// toggles, each seat's card images and a library of card faces), wires the table controller to
+// it, signs in at the older game server on 127.0.0.1 at its port field, and takes its seat field's
+// seat; the server answers with the seat, the bets opened with the player's turn (which shows the
+// action bar) and the player's first cards, which the seat shows in the faces' colour. While it waits for the server it paces each frame by a few milliseconds, so a
 // headless Player that runs its frames flat out still sees the answers. Main thread.
 #pragma once
 
@@ -22,6 +23,12 @@ inline constexpr float kFifthRoomBarColour[4] = { 0.1f, 0.1f, 0.1f, 1.0f };
 inline constexpr float kFifthRoomButtonColours[3][4] = { { 0.2f, 0.3f, 0.9f, 1.0f }, { 0.9f, 0.25f, 0.55f, 1.0f }, { 0.2f, 0.8f, 0.3f, 1.0f } };
 inline constexpr float kFifthRoomButtonSize[2] = { 120.0f, 60.0f };
 inline constexpr float kFifthRoomButtonSpacing = 135.0f;
+// The seats' centres (x of seat 0, the step between seats, y), a seat's first card's centre
+// offset from its seat and the cards' size and step, and the card faces' colour.
+inline constexpr float kFifthRoomSeatRow[3] = { -250.0f, 100.0f, 120.0f };
+inline constexpr float kFifthRoomFirstCard[2] = { -30.0f, -60.0f };
+inline constexpr float kFifthRoomCardSize[3] = { 18.0f, 26.0f, 20.0f };
+inline constexpr float kFifthRoomCardFaceColour[4] = { 0.95f, 0.8f, 0.1f, 1.0f };
 
 struct FifthRoomTableStage : OrvexEngine::MonoBehaviour
 {

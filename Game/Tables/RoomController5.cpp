@@ -10,6 +10,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/FifthRoomTableStage.h"
+#include "Game/Tables/RoomController5BuyInPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -34,24 +35,6 @@ namespace FR = GameLiterals::FifthRoom;
 namespace rc5main
 {
 int32_t s_PlatformOverride = -1;
-
-void Rc5Log(const std::string& line) { api::Debug::Log(ScriptStringNew(line.c_str()).Get()); }
-
-bool IsActionCommand(const std::string& name)
-{
-    // The four actions and the bet panel's seat-form raise: each came back from the server.
-    return name == FR::kCheckCommand || name == FR::kCallCommand || name == FR::kExtraActionCommand || name == FR::kFoldCommand ||
-           name == FR::kSeatFormBetCommand;
-}
-
-// A server seat number (one-based) as a seat index of the table, when there is such a seat.
-std::optional<int32_t> SeatOf(const RoomController5& controller, const TableServerCommand& command)
-{
-    const std::optional<int32_t> number = CommandInt(command, FR::kKeyPlayer);
-    if (!number || *number < 1 || *number > 6 || size_t(*number) > controller.seats.size())
-        return std::nullopt;
-    return *number - 1;
-}
 } // namespace rc5main
 using namespace rc5main;
 
@@ -109,15 +92,18 @@ void RoomController5::Start()
     if (!m_Listening)
     {
         ScriptRef<RoomController5> self(this);
-        m_ReplyToken = SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Add(
-            [self](const std::any& object, const std::string& format) {
-                if (format != LegacyLiterals::kJsonFormat || !IsAlive(self.Get()))
-                    return;
-                if (const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&object))
-                    self->OnServerReply(json->get());
-            });
+        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& object, const std::string& format) {
+            if (IsAlive(self.Get()))
+                self->HandleExtensionResponse(object, format);
+        });
+        m_ChatToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
+            if (IsAlive(self.Get()) && sender)
+                self->OnRoomMessage(text, sender->GetName(), roomId);
+        });
         m_Listening = true;
     }
+    TrimSeats();
     DownloadKnownAvatars();
     // The pots the room already holds when the player arrives.
     for (size_t i = 0; i < 3 && i < potViews.size(); ++i)
@@ -128,110 +114,12 @@ void RoomController5::Start()
 void RoomController5::OnDestroy()
 {
     if (m_Listening && SessionManager::HasInstance())
-        SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Remove(m_ReplyToken);
+    {
+        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+        handlers.ExtensionResponse().Remove(m_ReplyToken);
+        handlers.RoomMessage().Remove(m_ChatToken);
+    }
     m_Listening = false;
-}
-
-void RoomController5::OnServerReply(const LegacyJsonObject* reply)
-{
-    if (reply == nullptr)
-        return;
-    if (const std::optional<TableServerCommand> command = ReadTableServerCommand(reply->document))
-        HandleCommand(*command);
-}
-
-void RoomController5::HandleCommand(const TableServerCommand& command)
-{
-    const std::string& name = command.name;
-    if (IsActionCommand(name))
-    {
-        // Our own action came back: the overlay and the bar go.
-        UIManager::GetInstance()->HideLoading(true);
-        HideActionPanel();
-        return;
-    }
-    if (name == FR::kRoundStartCommand || name == FR::kTableClearCommand)
-    {
-        if (const std::optional<double> turnTime = CommandAmount(command, FR::kKeyTurnTime))
-            table.turnTime = float(*turnTime);
-        StartCoroutine(ResetRound());
-        if (name == FR::kRoundStartCommand && !potViews.empty())
-            StartCoroutine(CollectBets(1.0f, potViews.front(), CommandAmount(command, FR::kKeyAmount).value_or(0.0)));
-        return;
-    }
-    if (name == FR::kTurnCommand)
-    {
-        const std::optional<int32_t> number = CommandInt(command, FR::kKeyPlayer);
-        if (!number)
-        {
-            Rc5Log(FR::kBadCommandLog + name);
-            return;
-        }
-        callAmount = CommandAmount(command, FR::kKeyCall).value_or(0.0);
-        minRaise = CommandAmount(command, FR::kKeyMinRaise).value_or(0.0);
-        maxRaise = CommandAmount(command, FR::kKeyMaxRaise).value_or(0.0);
-        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        if (const std::optional<double> chips = CommandAmount(command, FR::kKeyChips); chips && local->GetNumber() == *number - 1)
-            local->SetAmount2(*chips);
-        const int32_t player = *number - 1;
-        // Only the six seats the table has; any other number is not a turn of this table.
-        if (player >= 0 && player <= 5 && size_t(player) < seats.size())
-            StartCoroutine(StartTurn(player, 1.0f));
-        return;
-    }
-    if (name == FR::kActedCommand)
-    {
-        if (const std::optional<int32_t> seat = SeatOf(*this, command); seat && IsAlive(seats[*seat].Get()))
-            seats[*seat]->ActionMark() = true;
-        return;
-    }
-    if (name == FR::kPotCommand)
-    {
-        const std::optional<int32_t> index = CommandInt(command, FR::kKeyPotIndex);
-        const std::optional<double> amount = CommandAmount(command, FR::kKeyAmount);
-        if (!index || !amount || *index < 0 || size_t(*index) >= potViews.size())
-        {
-            Rc5Log(FR::kBadCommandLog + name);
-            return;
-        }
-        const bool last = size_t(*index) + 1 == potViews.size();
-        StartCoroutine(CollectBets(last ? 0.0f : 1.0f, potViews[size_t(*index)], *amount));
-        return;
-    }
-    if (name == FR::kLeaveHandCommand)
-    {
-        if (const std::optional<int32_t> seat = SeatOf(*this, command))
-            StartCoroutine(MuckCards(*seat));
-        return;
-    }
-    if (name == FR::kArriveCommand)
-    {
-        // The name comes with the command; a player the registry already seats there will do.
-        const std::optional<int32_t> seat = SeatOf(*this, command);
-        std::string player = CommandText(command, FR::kKeyName);
-        if (seat && player.empty())
-            if (const PlayerInfo* known = PlayerRegistry::GetInstance()->FindPlayerByNumber(*seat))
-                player = known->GetName();
-        if (!seat || player.empty())
-        {
-            Rc5Log(FR::kBadCommandLog + name);
-            return;
-        }
-        DownloadArrivingAvatar(*seat, player);
-        return;
-    }
-    if (name == FR::kHandEndCommand)
-    {
-        SoundController::GetInstance()->PlaySound(FR::kHandEndSound, false, 0.0f);
-        if (TableExitCommands::LocalPlayerSeated() && !captureTaken)
-        {
-            StartCoroutine(CaptureAfterDelay(2.0f));
-            captureTaken = true;
-        }
-        const std::string banner = CommandText(command, FR::kKeyBanner);
-        if (!banner.empty())
-            ShowBanner(banner);
-    }
 }
 
 void RoomController5::HideActionPanel()
@@ -270,6 +158,7 @@ void RegisterRoomController5Classes()
         return;
     RegisterSeatViewClasses();
     RegisterFifthRoomTableStageClass();
+    RegisterRoom5BuyInPanelClass();
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* request = api::RegisterScriptClassOf<BuyInRequest>(image, "", "BuyInRequest", nullptr);
     ScriptAddField(request, "balance", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&BuyInRequest::balance));

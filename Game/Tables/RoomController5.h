@@ -11,7 +11,6 @@
 #pragma once
 
 #include "Game/Tables/BetPanel.h"
-#include "Game/Tables/FifthRoomCommands.h"
 #include "Game/Tables/PotView.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Core/Singletons.h"
@@ -25,15 +24,17 @@
 #include "UI/Core/Graphic.h"
 #include "UI/Graphics/Text.h"
 
+#include <any>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-struct LegacyJsonObject;
-
 namespace Game
 {
+struct BubbleView;
+struct Room5DealEffect;
+
 // The buy-in panel's argument: the seat and the four amounts it shows.
 struct BuyInRequest : ScriptObject
 {
@@ -86,6 +87,18 @@ struct FifthRoomTable
     double pots[3] = { 0.0, 0.0, 0.0 }; // the pots already on the table when the player arrives
 };
 
+// A seat's five action badges (objects whose animator plays the badge) and whether a player holds
+// the seat: the fifth room's own parts of a seat, kept beside the shared seat views by index.
+struct Room5SeatBadges
+{
+    ScriptRef<OrvexEngine::GameObject> bet;
+    ScriptRef<OrvexEngine::GameObject> call;
+    ScriptRef<OrvexEngine::GameObject> check;
+    ScriptRef<OrvexEngine::GameObject> fold;
+    ScriptRef<OrvexEngine::GameObject> allIn;
+    bool occupied = false;
+};
+
 struct RoomController5 : PersistentSingleton<RoomController5>
 {
     std::vector<ScriptRef<SeatView>> seats;
@@ -134,16 +147,55 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     ScriptRef<OrvexEngine::UI::Text> resultText;
     FifthRoomTable table;
 
+    // ---- What the server's replies drive (RoomController5Replies.cpp) ----
+    std::vector<Room5SeatBadges> seatBadges;                  // by seat index; a seat without one has no badges
+    ScriptRef<OrvexEngine::UI::Text> balanceText;
+    ScriptRef<OrvexEngine::UI::Text> localBetText;
+    ScriptRef<OrvexEngine::UI::Text> roundNumberText;
+    ScriptRef<OrvexEngine::Component> actionGroups[3];        // their children go at the showdown
+    ScriptRef<OrvexEngine::GameObject> turnControls;
+    ScriptRef<OrvexEngine::GameObject> cardSprites;           // children named by the card faces' names
+    ScriptRef<Room5DealEffect> dealAnimation;
+    ScriptRef<OrvexEngine::Component> navigationRoot;         // holds the button selected after standing up
+    ScriptRef<BubbleView> messageBubble;
+    double minimumBet = 0.0;
+    double lastBet = 0.0;
+    bool roundStarting = false;
+
     // ---- Start-up and the server's commands (RoomController5.cpp) ----
     // Loads the three preference flags, shows the sound button's look, listens to the session's
     // older client and collects the current room's pots.
     void Start();
     void OnDestroy();
-    // One reply of the older client (JSON format); other formats are not the table's.
-    void OnServerReply(const LegacyJsonObject* reply);
-    void HandleCommand(const TableServerCommand& command);
+    // One extension reply of the older client: the JSON format only; its command picks the
+    // step, its text fills that command's payload. A failing step ends the reply with one logged
+    // error (the steps before it stay done).
+    void HandleExtensionResponse(const std::any& data, const std::string& format);
+    void HandleReply(const std::string& command, const std::string& json);
     // Hides the action panel; on a keyboard, moves the selection off a hidden action button.
     void HideActionPanel();
+
+    // ---- Table helpers (RoomController5Replies.cpp) ----
+    // The seat's bet node and stack count to the amounts (a bet of 0 hides the node and returns
+    // its chips); the player at that seat keeps the stack.
+    void UpdateSeatBet(int32_t seatIndex, double bet, double stack);
+    // The players' names back on their seats after the action labels, folded players' aside.
+    void RestoreSeatNames();
+    void StartTableReset();
+    void StartFoldEffect(int32_t seatIndex);
+    void StartShowdownCapture(float delay);
+    void StartCollectIntoPot(PotView* pot, double amount, float delay);
+
+    // ---- Lifecycle requests (RoomController5Lifecycle.cpp) ----
+    bool autoActionSet = false; // the last SendAutoAction found a toggle on
+    // Seats past the joined room's user limit are destroyed (no room or no limit: all stay).
+    void TrimSeats();
+    void RequestRoomNotice();
+    // The pre-selected action of the first toggle that is on (1 to 3; 0 none); a toggle whose
+    // amount is above the local stack switches all three off and sends 0.
+    void SendAutoAction();
+    // A room message on the seat of its sender: the local seated player's, or a registered one's.
+    void OnRoomMessage(const std::string& message, const std::string& senderName, int32_t roomId);
 
     // ---- Action bar and action commands ----
     void ShowActions(int32_t seat, float seconds);
@@ -170,8 +222,8 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     // Start-up: one download per registered player whose number is a seat of the table,
     // answered through OnAvatarLoaded.
     void DownloadKnownAvatars();
-    // An arriving player's picture, answered through ApplySeatAvatar(seat).
-    void DownloadArrivingAvatar(int32_t seat, const std::string& name);
+    // A seated player's picture from the address, answered through ApplySeatAvatar(seat).
+    void DownloadSeatAvatar(int32_t seat, const std::string& address);
 
     // ---- Chips, cards and the banner ----
     ScriptCoroutine CollectBets(float delay, ScriptRef<PotView> pot, double amount);
@@ -197,6 +249,7 @@ struct RoomController5 : PersistentSingleton<RoomController5>
 
 private:
     int32_t m_ReplyToken = 0;
+    int32_t m_ChatToken = 0;
     bool m_Listening = false;
     void SendAction(const char* command);
     void Animate(OrvexEngine::Animator* animator);

@@ -484,9 +484,8 @@ void RoomController5::DownloadKnownAvatars()
     }
 }
 
-void RoomController5::DownloadArrivingAvatar(int32_t seat, const std::string& name)
+void RoomController5::DownloadSeatAvatar(int32_t seat, const std::string& address)
 {
-    const std::string address = SessionManager::AvatarUrlNow(name);
     if (address.empty() || seat < 0 || size_t(seat) >= seats.size())
         return;
     StartCoroutine(UIManager::DownloadTexture(address, [apply = ApplySeatAvatar(seat)](api::Texture2D* texture) { apply(texture); }));

@@ -1,6 +1,6 @@
 // The fifth room's avatars against a web service on 127.0.0.1: the pictures of the players the
-// table knows at start-up and of the players who arrive later reach their seats, a failed
-// download leaves the seat's picture, and arrivals that name no seat or no player fetch nothing.
+// table knows at start-up and of the players who take a seat later reach their seats, a failed
+// download leaves the seat's picture, and the local player's seat shows the header's picture.
 #include "Game/Tables/RoomController5.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
@@ -9,7 +9,10 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Testing/AvatarPicture.h"
+#include "Game/Services/UIManager.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -71,13 +74,15 @@ struct AvatarFixture : webpaneltest::WebPanelFixture
         scope.Frame(0.02);
     }
     api::Texture* Picture(int seat) const { return table->seats[size_t(seat)]->avatar->get_texture().Get(); }
-    bool Arrive(const std::string& json)
+    // A seat taken by the player, with the avatar id the web service's path for the name ends in.
+    void SeatTaken(int32_t number, const std::string& name)
     {
-        const std::optional<TableServerCommand> command = ParseTableServerCommand(json);
-        if (!command)
-            return false;
-        table->HandleCommand(*command);
-        return true;
+        const std::string id = AvatarPath(name).substr(std::string("/avatars/").size());
+        auto reply = std::make_shared<LegacyJsonObject>();
+        const std::string json = R"({"_cmd":"SeatTaken","seat":)" + std::to_string(number) + R"(,"amount":500,"name":")" + name +
+                                 R"(","avatar":")" + id + R"("})";
+        reply->document.Parse(json.c_str());
+        table->HandleExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
     }
 };
 
@@ -94,7 +99,7 @@ TEST(RoomController5Avatars, StartUpFetchesThePicturesOfThePlayersWhoSitAtTheTab
         EXPECT_FALSE(f.Picture(seat)) << seat;
 }
 
-TEST(RoomController5Avatars, AnArrivingPlayersPictureGoesToTheSeatTheCommandNames)
+TEST(RoomController5Avatars, AnotherPlayersTakenSeatFetchesTheirPicture)
 {
     AvatarFixture f;
     f.Start(); // alice and bob get no picture: the service answers 404 for them
@@ -103,49 +108,35 @@ TEST(RoomController5Avatars, AnArrivingPlayersPictureGoesToTheSeatTheCommandName
         return f.service->RequestCount(AvatarPath("alice")) >= 1 && f.service->RequestCount(AvatarPath("bob")) >= 1;
     }));
     f.service->ScriptNext(AvatarPath("dora"), gametest::AvatarAnswer());
-    ASSERT_TRUE(f.Arrive(R"({"_cmd":"arrive","p":"4","name":"dora"})"));
+    f.SeatTaken(4, "dora");
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return static_cast<bool>(f.Picture(3)); }));
     EXPECT_EQ(f.service->RequestCount(AvatarPath("dora")), 1u);
-
-    // Without a name the registry's player of that seat is fetched (bob sits at seat 4 = p 5).
-    f.service->ScriptNext(AvatarPath("bob"), gametest::AvatarAnswer());
-    const size_t bobBefore = f.service->RequestCount(AvatarPath("bob"));
-    ASSERT_TRUE(f.Arrive(R"({"_cmd":"arrive","p":5})"));
-    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return static_cast<bool>(f.Picture(4)); }));
-    EXPECT_EQ(f.service->RequestCount(AvatarPath("bob")), bobBefore + 1);
+    EXPECT_EQ(f.Picture(3)->get_width(), 2);
 
     // A failed download leaves the picture the seat shows.
     api::Texture* shown = f.Picture(3);
     f.service->ScriptNextError(AvatarPath("dora"), 404);
-    ASSERT_TRUE(f.Arrive(R"({"_cmd":"arrive","p":"4","name":"dora"})"));
+    f.SeatTaken(4, "dora");
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("dora")) == 2u; }));
     f.scope.Frames(10);
     EXPECT_EQ(f.Picture(3), shown);
 }
 
-TEST(RoomController5Avatars, ArrivalsWithoutASeatOrAPlayerFetchNothing)
+TEST(RoomController5Avatars, TheLocalPlayersSeatShowsTheHeadersPictureWithoutADownload)
 {
-    const struct
-    {
-        const char* json;
-        const char* why;
-    } cases[] = {
-        { R"({"_cmd":"arrive","p":"0","name":"erin"})", "seat numbers start at 1" },
-        { R"({"_cmd":"arrive","p":"7","name":"erin"})", "the table has six seats" },
-        { R"({"_cmd":"arrive","name":"erin"})", "no seat number" },
-        { R"({"_cmd":"arrive","p":"x","name":"erin"})", "a seat number that is no number" },
-        { R"({"_cmd":"arrive","p":"2"})", "nobody sits at seat 1 and no name came" },
-    };
     AvatarFixture f;
     f.Start();
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.why);
-        const size_t logged = f.log.Count(GameLiterals::FifthRoom::kBadCommandLog);
-        ASSERT_TRUE(f.Arrive(c.json));
-        EXPECT_EQ(f.log.Count(GameLiterals::FifthRoom::kBadCommandLog), logged + 1);
-    }
+    ScriptRef<ui::RawImage> header = f.scope.MakeObject("Header Avatar")->AddComponent<ui::RawImage>();
+    ScriptRef<api::Texture2D> picture = api::Texture2D::New(3, 3);
+    header->set_texture(picture.Get());
+    ScriptRef<ui::RawImage> before = UIManager::GetInstance()->avatarImage;
+    UIManager::GetInstance()->avatarImage = header;
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("alice")) >= 1; }));
+    const size_t requests = f.service->RequestCount(AvatarPath("alice"));
+    f.SeatTaken(6, "alice");
     f.scope.Frames(10);
-    EXPECT_EQ(f.service->RequestCount(AvatarPath("erin")), 0u);
+    EXPECT_EQ(f.Picture(5), picture.Get());
+    EXPECT_EQ(f.service->RequestCount(AvatarPath("alice")), requests);
+    UIManager::GetInstance()->avatarImage = before;
 }
 } // namespace roomcontroller5avatartests

@@ -17,7 +17,7 @@ inline constexpr const char kCallCommand[] = "call";
 inline constexpr const char kExtraActionCommand[] = "allIn";
 inline constexpr const char kFoldCommand[] = "fold";
 inline constexpr const char kAllInLabelKey[] = "allin";
-// The seat command that takes a seat at the table (the server answers with a turn for it).
+// The seat command that takes a seat at the table.
 inline constexpr const char kSitCommand[] = "sitDown";
 
 // The bet panel's room command: the seat form (its zone) and the token form.
@@ -30,25 +30,13 @@ inline constexpr const char kKeyCommand[] = "c";
 inline constexpr const char kKeyFlag[] = "f";
 inline constexpr const char kFlagValue[] = "1";
 
-// The server's commands to the table: the reply command key's values, and their fields.
-inline constexpr const char kRoundStartCommand[] = "roundStart";
-inline constexpr const char kTableClearCommand[] = "tableClear";
-inline constexpr const char kTurnCommand[] = "turn";
-inline constexpr const char kActedCommand[] = "acted";
-inline constexpr const char kPotCommand[] = "pot";
-inline constexpr const char kLeaveHandCommand[] = "muck";
-inline constexpr const char kHandEndCommand[] = "handEnd";
-inline constexpr const char kArriveCommand[] = "arrive"; // a player took a seat: p, name
+// Keys of table commands read as fields (the table-command reader's fuzz target probes them).
 inline constexpr const char kKeyPlayer[] = "p";      // one-based player number
 inline constexpr const char kKeyCall[] = "call";
 inline constexpr const char kKeyMinRaise[] = "min";
 inline constexpr const char kKeyMaxRaise[] = "max";
-inline constexpr const char kKeyChips[] = "chips";
-inline constexpr const char kKeyPotIndex[] = "i";    // 0 to the last pot view
+inline constexpr const char kKeyPotIndex[] = "i";
 inline constexpr const char kKeyAmount[] = "amt";
-inline constexpr const char kKeyBanner[] = "text";
-inline constexpr const char kKeyTurnTime[] = "tt";
-inline constexpr const char kKeyName[] = "name";
 
 // The table pool (chips and cards), the card slots' default names, the suffix of cut names.
 inline constexpr const char* kTablePool = TableControllers::PoolTableCards;
@@ -87,6 +75,77 @@ inline constexpr const char kTurnLog[] = "RoomController5: turn of ";
 inline constexpr const char kRoundResetLog[] = "RoomController5: round reset";
 inline constexpr const char kSeatInfoLog[] = "RoomController5: seat info ";
 inline constexpr const char kCaptureLog[] = "RoomController5: capture";
-inline constexpr const char kBadCommandLog[] = "RoomController5: ignored server command ";
+
+// The server's replies to the table: their commands, compared in this order.
+inline constexpr const char* kReplyCommands[] = {
+    "SeatTaken",     "SeatLeft",      "RoomClosed",      "RoundNumber",     "BalanceChanged", "RoundStarted",    "RoundReset",
+    "TableCleared",  "BetsOpened",    "InitialDeal",     "FinalDeal",       "PotCollected",   "BetBadgeShown",   "BetPlaced",
+    "CallBadgeShown", "CallPlaced",   "CheckBadgeShown", "CheckBadgeEcho",  "CheckPlaced",    "FoldBadgeShown",  "FoldPlaced",
+    "AllInBadgeShown", "AllInPlaced", "WinnerShown",     "Showdown",        "RoomNotice",
+};
+inline constexpr int32_t kReplyCommandCount = int32_t(sizeof(kReplyCommands) / sizeof(kReplyCommands[0]));
+inline constexpr const char* kSeatTakenReply = kReplyCommands[0];
+inline constexpr const char* kBetsOpenedReply = kReplyCommands[8];
+inline constexpr const char* kInitialDealReply = kReplyCommands[9];
+// The action labels' keys (the action commands' texts and the all-in key), prefixes and suffix.
+inline constexpr const char kBetLabelKey[] = "BetPlaced";
+inline constexpr const char kCallLabelKey[] = "CallPlaced";
+inline constexpr const char kCheckLabelKey[] = "CheckPlaced";
+inline constexpr const char kFoldLabelKey[] = "FoldPlaced";
+inline constexpr const char kAllInActionKey[] = "room5_allin";
+inline constexpr const char kBetLabelPrefix[] = "+ ";
+inline constexpr const char kActionLabelPrefix[] = "";
+inline constexpr const char kActionLabelSuffix[] = "";
+// The round caption, the local bet note's key and separator, the winner's separator, the fold
+// status of a showdown, the card code that is no card, a notice's line end.
+inline constexpr const char kRoundCaption[] = "Round ";
+inline constexpr const char kLocalBetKey[] = "room5_your_bet";
+inline constexpr const char kLocalBetSeparator[] = ": ";
+inline constexpr const char kWinnerSeparator[] = "  +";
+inline constexpr const char kWinnerTextChild[] = "WinnerText";
+inline constexpr const char kFoldStatus[] = "fold";
+inline constexpr int32_t kNoCardCode = 28;
+inline constexpr const char kNoticeLineEnd[] = " ";
+inline constexpr const char kBadgeTrigger[] = "Play";
+// Where a closed room leads: the scene after the loading scene, and the loading scene.
+inline constexpr const char kClosedRoomNextScene[] = "Lobby";
+inline constexpr const char kClosedRoomLoadingScene[] = "Loading";
+// The button selected under the navigation root after the local player stood up.
+inline constexpr const char kStandUpFocusButton[] = "SitButton";
+inline constexpr int32_t kChipSound = 10;
+inline constexpr int32_t kFoldSound = 8;
+// Log lines of the replies.
+inline constexpr const char kReplyLog[] = "RoomController5: reply ";
+inline constexpr const char kActionLog[] = "RoomController5: call base ";
+inline constexpr const char kSeatTakenLog[] = " took a seat";
+inline constexpr const char kSeatLeftLog[] = " left the seat";
+inline constexpr const char kBetsOpenedLog[] = "RoomController5: bets opened";
+inline constexpr const char kCallLog[] = "RoomController5: call by ";
+inline constexpr const char kCheckLog[] = "RoomController5: check by ";
+inline constexpr const char kShownBetLog[] = " shows ";
+inline constexpr const char kFoldLog[] = "RoomController5: fold by ";
+inline constexpr const char kAllInLog[] = "RoomController5: all in by ";
+
+// The buy-in panel: the seat request's amount key (the seat and name keys are the seat commands'),
+// its localisation keys, its log line, and the buttons named for the navigation keys.
+inline constexpr const char kKeyBuyInAmount[] = "amount";
+inline constexpr const char kBuyInEmptyKey[] = "room5_buyin_empty";
+inline constexpr const char kBuyInRangeKey[] = "room5_buyin_range";
+inline constexpr const char kBuyInTimeoutKey[] = "room5_buyin_timeout";
+inline constexpr const char kBuyInNoSeatLog[] = "Room5BuyInPanel: no seat chosen";
+inline constexpr const char kBuyInConfirmButton[] = "BuyInConfirm";
+inline constexpr const char kBuyInCloseButton[] = "BuyInClose";
+inline constexpr const char kBuyInCancelFocus[] = "SitButton";
+inline constexpr float kBuyInTimeoutSeconds = 5.0f;
+
+// The requests of the table's lifecycle: the room notice (answered with the notice reply) and the
+// pre-selected action (its kind: 1 to 3 for the first to third toggle, 0 for none), the child of
+// a toggle that shows its amount; the room message's log line.
+inline constexpr const char kRoomNoticeRequest[] = "RoomNotice";
+inline constexpr const char kAutoActionRequest[] = "autoAction";
+inline constexpr const char kKeyAutoAction[] = "kind";
+inline constexpr const char kAutoActionAmountChild[] = "Amount";
+inline constexpr const char kRoomMessageLogFrom[] = " from ";
+inline constexpr const char kRoomMessageLogRoom[] = " in room ";
 } // namespace FifthRoom
 } // namespace GameLiterals

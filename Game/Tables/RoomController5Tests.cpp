@@ -13,6 +13,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Tables/FifthRoomCommands.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/Testing/LobbySession.h"
@@ -21,6 +22,9 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Bindings/PlatformInputServicesIOS.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ScriptApi/Core/Transform.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -128,17 +132,24 @@ struct TableFixture
         return names;
     }
 
-    // The seat taken: the server answers with the turn for it, which the table starts a second later.
+    // The seat taken: the server answers with the seat, the bets opened with the player's turn
+    // (which the table starts a second later) and the first cards with the call and the raise.
     void TakeSeatForTurn(const gameserver::GameExtension::TurnTerms& terms)
     {
         server->SetTurnTerms("alice", terms);
         TableExitCommands::SendSeatCommand(F::kSitCommand, 2);
-        EXPECT_TRUE(FramesUntil(scope, [&] { return table->callAmount == double(terms.call) && table->maxRaise == double(terms.maxRaise); }));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return table->callAmount == double(terms.call) && table->minRaise == double(terms.minRaise); }));
         for (int i = 0; i < 70; ++i)
             scope.Frame(0.02);
     }
 
     std::string Label() const { return Utf8(table->callLabel->get_text()); }
+    void Reply(const std::string& json)
+    {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        table->HandleExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    }
     bool RaiseShown() const { return table->raiseSelectable->get_gameObject()->get_activeSelf(); }
 };
 
@@ -326,14 +337,14 @@ TEST(RoomController5, OnlyTurnsOfTheTablesSeatsStart)
         int started; // the seat whose ring runs, -1 none
         float seconds;
     } cases[] = {
-        { "5", 9, 4, 5 }, { "5", 10, 4, 10 }, { "1", 4, 0, 0 }, { "0", 14, -1, 0 }, { "7", 14, -1, 0 }, { "x", 14, -1, 0 }, { "2147483648", 14, -1, 0 },
+        { "5", 9, 4, 5 }, { "5", 10, 4, 10 }, { "1", 4, 0, 0 }, { "0", 14, -1, 0 }, { "7", 14, -1, 0 }, { "\"x\"", 14, -1, 0 }, { "2147483653", 14, -1, 0 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.player) + " " + std::to_string(c.turnTime));
         TableFixture f;
         f.table->table.turnTime = c.turnTime;
-        f.table->HandleCommand(TableServerCommand{ F::kTurnCommand, { { F::kKeyPlayer, c.player } } });
+        f.Reply(std::string(R"({"_cmd":"BetsOpened","pot":0,"names":[],"next":)") + c.player + "}");
         for (int i = 0; i < 60; ++i)
             f.scope.Frame(0.02);
         for (int s = 0; s < 6; ++s)
@@ -378,7 +389,7 @@ TEST(RoomController5, TheRoundResetAndTheCollectionReturnChipsToThePool)
     pot->amountText->set_text(ScriptStringNew("0").Get());
     f.table->potViews.push_back(pot);
     chips = spawnChips(f.table->seats[1].Get(), 2);
-    f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "0" }, { F::kKeyAmount, "250" } } });
+    f.table->StartCollectIntoPot(pot.Get(), 250.0, 1.0f);
     for (int i = 0; i < 100; ++i)
         f.scope.Frame(0.02);
     EXPECT_EQ(pool->SpawnedCount(), 0u);
@@ -395,9 +406,13 @@ TEST(RoomController5, TheRoundResetAndTheCollectionReturnChipsToThePool)
     EXPECT_FALSE(pot->get_gameObject()->get_activeSelf());
     EXPECT_EQ(Utf8(pot->amountText->get_text()), F::kZeroAmount);
 
-    // A pot index the table has no view for is ignored.
-    f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "3" }, { F::kKeyAmount, "1" } } });
-    f.table->HandleCommand(TableServerCommand{ F::kPotCommand, { { F::kKeyPotIndex, "-1" }, { F::kKeyAmount, "1" } } });
+    // A collection into a pot the table has no view for ends with one error.
+    LogCapture logs;
+    f.Reply(R"({"_cmd":"PotCollected","amount":100})");
+    size_t errors = 0;
+    for (const CapturedLog& entry : logs.Entries())
+        errors += entry.type == kLogTypeError || entry.type == kLogTypeException ? 1 : 0;
+    EXPECT_EQ(errors, 1u);
 }
 
 TEST(RoomController5, TheCaptureHistoryKeepsTheFiveNewestAndFreesTheRest)
@@ -600,7 +615,7 @@ TEST(RoomController5, TheCardsOfASeatFlyToTheDealerAndReturnToThePool)
         seat.cards[3] = f.scope.MakeObject("Fourth");
         seat.cards[3]->SetActive(fourth);
         seat.markers[2] = f.scope.MakeObject("CardAnchor");
-        f.table->HandleCommand(TableServerCommand{ F::kLeaveHandCommand, { { F::kKeyPlayer, "3" } } });
+        f.table->StartFoldEffect(2);
         for (int i = 0; i < 60; ++i)
             f.scope.Frame(0.02);
         EXPECT_EQ(pool->SpawnedCount() + pool->DespawnedCount(), fourth ? 4u : 3u);
@@ -718,7 +733,7 @@ TEST(RoomController5, TheLocalPlayersTurnWhileNotSeatedHidesTheBarAndTheToggles)
     TableFixture f;
     f.player->seated = false;
     f.table->actionPanel->SetActive(true);
-    f.table->HandleCommand(TableServerCommand{ F::kTurnCommand, { { F::kKeyPlayer, "3" }, { F::kKeyCall, "100" } } });
+    f.Reply(R"({"_cmd":"BetsOpened","next":3,"pot":0,"names":[]})");
     for (int i = 0; i < 60; ++i)
         f.scope.Frame(0.02);
     EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
@@ -732,23 +747,18 @@ TEST(RoomController5, TheLocalPlayersTurnWhileNotSeatedHidesTheBarAndTheToggles)
 
 namespace roomcontroller5tests
 {
-TEST(RoomController5, TheEchoOfAnActionHidesTheBarAndTheOverlay)
+TEST(RoomController5, TheServersActionRepliesHideTheOverlayOfASeatedPlayer)
 {
-    for (const char* command : { F::kCheckCommand, F::kCallCommand, F::kExtraActionCommand, F::kFoldCommand, F::kSeatFormBetCommand })
-    {
-        SCOPED_TRACE(command);
-        TableFixture f;
-        f.table->actionPanel->SetActive(true);
-        UIManager::GetInstance()->ShowLoading(false, true);
-        f.table->HandleCommand(TableServerCommand{ command, {} });
-        EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
-        EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
-    }
-    TableFixture f;
-    f.table->actionPanel->SetActive(true);
-    f.table->HandleCommand(TableServerCommand{ F::kActedCommand, { { F::kKeyPlayer, "5" } } });
-    EXPECT_TRUE(f.table->actionPanel->get_activeSelf()) << "another seat's action leaves the bar";
-    EXPECT_TRUE(f.table->seats[4]->ActionMark());
+    for (const char* command : { "BetPlaced", "CallPlaced", "CheckPlaced", "FoldPlaced", "AllInPlaced" })
+        for (const bool seated : { true, false })
+        {
+            SCOPED_TRACE(std::string(command) + (seated ? " seated" : " not seated"));
+            TableFixture f;
+            f.player->seated = seated;
+            UIManager::GetInstance()->ShowLoading(false, true);
+            f.Reply(std::string(R"({"_cmd":")") + command + R"(","actor":5,"next":5,"bets":[0,0,0,0,0,0],"stacks":[0,0,0,0,0,0]})");
+            EXPECT_EQ(UIManager::GetInstance()->IsLoadingShown(), !seated);
+        }
 }
 } // namespace roomcontroller5tests
 
@@ -825,8 +835,9 @@ TEST(RoomController5, TheHandsEndCapturesTheScreenOnceARoundForASeatedPlayer)
         TableFixture f;
         SmallScreen screen;
         f.player->seated = c.seated;
-        f.table->HandleCommand(TableServerCommand{ F::kHandEndCommand, {} });
-        f.table->HandleCommand(TableServerCommand{ F::kHandEndCommand, {} });
+        const char* showdown = R"({"_cmd":"Showdown","winner":0,"noReveal":true,"pot":0,"winAmount":"0","names":[]})";
+        f.Reply(showdown);
+        f.Reply(showdown);
         EXPECT_EQ(f.table->captureTaken, c.seated);
         for (int i = 0; i < 150; ++i)
             f.scope.Frame(0.02);
@@ -836,6 +847,54 @@ TEST(RoomController5, TheHandsEndCapturesTheScreenOnceARoundForASeatedPlayer)
             EXPECT_EQ(f.table->captures[0]->get_width(), 64);
         }
         EXPECT_EQ(SoundController::GetInstance()->lastSound, F::kHandEndSound);
+    }
+}
+} // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
+// At the showdown the first pre-selected toggle that is on goes to the server as the auto action's
+// kind with the seat; a toggle's amount above the seat's stack switches the toggles off and sends 0.
+TEST(RoomController5, TheShowdownSendsThePreSelectedAction)
+{
+    struct Case
+    {
+        const char* name;
+        int on;              // the toggle switched on, 0 none
+        const char* amount;  // the toggle's amount text
+        const char* kind;    // sent
+        bool togglesStay;
+    } cases[] = {
+        { "none", 0, "", "0", true },
+        { "the first", 1, "100", "1", true },
+        { "the third", 3, "", "3", true },
+        { "above the stack", 2, "900", "0", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TableFixture f;
+        f.table->seats[2]->amountLabel = f.scope.MakeObject("Stack")->AddComponent<ui::Text>();
+        f.table->seats[2]->amountLabel->set_text(ScriptStringNew("500").Get());
+        ui::Toggle* toggles[3] = { f.table->checkOrFoldToggle.Get(), f.table->checkToggle.Get(), f.table->callToggle.Get() };
+        if (c.on > 0)
+        {
+            ScriptRef<api::GameObject> amount = f.scope.MakeObject(F::kAutoActionAmountChild);
+            amount->get_transform()->SetParent(toggles[c.on - 1]->get_transform().Get(), false);
+            amount->AddComponent<ui::Text>()->set_text(ScriptStringNew(c.amount).Get());
+            toggles[c.on - 1]->set_isOn(true);
+        }
+        f.Reply(R"({"_cmd":"Showdown","winner":0,"noReveal":true,"pot":0,"winAmount":"0","names":[]})");
+        ASSERT_TRUE(FramesUntil(f.scope, [&] { return !gameserver::CommandRecords(gameserver::CommandRecords(f.server->GameRecords("alice")), F::kAutoActionRequest).empty(); }));
+        const auto sent = gameserver::CommandRecords(gameserver::CommandRecords(f.server->GameRecords("alice")), F::kAutoActionRequest);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].params.at(F::kKeyAutoAction), c.kind);
+        EXPECT_EQ(sent[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
+        EXPECT_EQ(f.table->autoActionSet, c.on > 0);
+        if (c.on > 0)
+        {
+            EXPECT_EQ(toggles[c.on - 1]->get_isOn(), c.togglesStay);
+        }
     }
 }
 } // namespace roomcontroller5tests

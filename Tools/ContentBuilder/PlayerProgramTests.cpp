@@ -802,8 +802,9 @@ TEST(PlayerProgram, TheFixedAccountSceneSignsInTwiceJoinsItsRoomAndMovesOn)
 }
 
 // The fifth room's table scene against a local game server: the stage signs in and takes seat 2,
-// the server answers with the turn for it, and the table controller shows the action bar, so the
-// frame shows the check/call button's colour inside the bar's rectangle.
+// the server answers with the seat, the player's turn and first cards, and the table controller
+// shows the action bar and the cards, so the frame shows the check/call button's colour inside the
+// bar's rectangle and the card faces' colour on the seat's first card.
 TEST(PlayerProgram, TheFifthRoomsTurnShowsTheActionBar)
 {
     const Paths paths;
@@ -845,26 +846,36 @@ TEST(PlayerProgram, TheFifthRoomsTurnShowsTheActionBar)
     EXPECT_NE(std::find(sent.begin(), sent.end(), GameLiterals::FifthRoom::kSitCommand), sent.end()) << "the seat was not taken";
     RgbaImage image;
     ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
-    // The bar's rectangle on the screen: the overlay canvas's pixels are the screen's, its centre
-    // the screen's, y up; the PNG's rows run from the top.
-    const float cx = image.width / 2.0f + Game::kFifthRoomBarRect[0], cy = image.height / 2.0f - Game::kFifthRoomBarRect[1];
-    const float halfW = Game::kFifthRoomBarRect[2] / 2.0f, halfH = Game::kFifthRoomBarRect[3] / 2.0f;
-    uint8_t wanted[3];
-    for (int c = 0; c < 3; ++c)
-        wanted[c] = uint8_t(std::lround(Game::kFifthRoomButtonColours[1][c] * 255.0f));
-    size_t found = 0;
-    for (int y = int(cy - halfH); y < int(cy + halfH); ++y)
-        for (int x = int(cx - halfW); x < int(cx + halfW); ++x)
-        {
-            if (x < 0 || y < 0 || uint32_t(x) >= image.width || uint32_t(y) >= image.height)
-                continue;
-            const uint8_t* p = image.pixels.data() + (size_t(y) * image.width + size_t(x)) * 4;
-            bool same = true;
-            for (int c = 0; c < 3; ++c)
-                same = same && std::abs(int(p[c]) - int(wanted[c])) <= 3;
-            found += same;
-        }
+    // A rectangle on the overlay canvas (centre x, centre y up, width, height) on the screen: the
+    // canvas's pixels are the screen's, its centre the screen's; the PNG's rows run from the top.
+    auto pixelsOfColour = [&image](float x, float y, float width, float height, const float (&colour)[4]) {
+        const float cx = image.width / 2.0f + x, cy = image.height / 2.0f - y;
+        uint8_t wanted[3];
+        for (int c = 0; c < 3; ++c)
+            wanted[c] = uint8_t(std::lround(colour[c] * 255.0f));
+        size_t found = 0;
+        for (int py = int(cy - height / 2.0f); py < int(cy + height / 2.0f); ++py)
+            for (int px = int(cx - width / 2.0f); px < int(cx + width / 2.0f); ++px)
+            {
+                if (px < 0 || py < 0 || uint32_t(px) >= image.width || uint32_t(py) >= image.height)
+                    continue;
+                const uint8_t* p = image.pixels.data() + (size_t(py) * image.width + size_t(px)) * 4;
+                bool same = true;
+                for (int c = 0; c < 3; ++c)
+                    same = same && std::abs(int(p[c]) - int(wanted[c])) <= 3;
+                found += same;
+            }
+        return found;
+    };
+    const size_t found = pixelsOfColour(Game::kFifthRoomBarRect[0], Game::kFifthRoomBarRect[1], Game::kFifthRoomBarRect[2], Game::kFifthRoomBarRect[3],
+                                        Game::kFifthRoomButtonColours[1]);
     EXPECT_GT(found, size_t(Game::kFifthRoomButtonSize[0] * Game::kFifthRoomButtonSize[1] / 2)) << "the check/call button's colour is not in the bar\n" << run.output;
+    // The player's first card on the stage's seat 2, in the card faces' colour.
+    const float cardX = Game::kFifthRoomSeatRow[0] + Game::kFifthRoomSeatRow[1] * 2.0f + Game::kFifthRoomFirstCard[0];
+    const float cardY = Game::kFifthRoomSeatRow[2] + Game::kFifthRoomFirstCard[1];
+    EXPECT_GT(pixelsOfColour(cardX, cardY, Game::kFifthRoomCardSize[0], Game::kFifthRoomCardSize[1], Game::kFifthRoomCardFaceColour),
+              size_t(Game::kFifthRoomCardSize[0] * Game::kFifthRoomCardSize[1] / 2))
+        << "the dealt card's face is not on the seat\n" << run.output;
 }
 
 // The game's road from its start scene, as the built game-road content has it: the Player opened

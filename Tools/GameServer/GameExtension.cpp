@@ -1,9 +1,9 @@
 #include "Tools/GameServer/GameExtension.h"
 
 #include "Game/Literals/GameLiterals.h"
-#include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
+#include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/TableCScript.h"
@@ -43,20 +43,6 @@ std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std:
     {
         extra[GameLiterals::Server::kReplyCommandKey] = Home::kBalanceReplyCommand;
         extra[Home::kBalanceReplyAmountKey] = std::to_string(LegacyBalance(user));
-    }
-    else if (command == GameLiterals::FifthRoom::kSitCommand)
-    {
-        // A player who takes a seat of the fifth room is the first to act: the turn for that seat
-        // (one-based, as the seat came), with what the user owes and the raise limits.
-        namespace F = GameLiterals::FifthRoom;
-        auto seat = params.find(GameLiterals::TableExits::kKeySeat);
-        const TurnTerms terms = Turn(user);
-        extra[GameLiterals::Server::kReplyCommandKey] = F::kTurnCommand;
-        extra[F::kKeyPlayer] = seat == params.end() ? std::string() : seat->second;
-        extra[F::kKeyCall] = std::to_string(terms.call);
-        extra[F::kKeyMinRaise] = std::to_string(terms.minRaise);
-        extra[F::kKeyMaxRaise] = std::to_string(terms.maxRaise);
-        extra[F::kKeyChips] = std::to_string(terms.chips);
     }
     else if (command == Home::kTableReadyCommand)
         extra[GameLiterals::Server::kReplyCommandKey] = Home::kTableReadyReplyCommand;
@@ -191,6 +177,9 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     if (threeCard && command == GameLiterals::Network::kAnnounceCommandB)
         replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user)));
     for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))
+        replies.push_back(std::move(reply));
+    const TurnTerms turn = Turn(user);
+    for (std::string& reply : FifthRoomScript::Replies(user, command, params, FifthRoomScript::Terms{ turn.call, turn.minRaise, turn.chips }))
         replies.push_back(std::move(reply));
     return replies;
 }

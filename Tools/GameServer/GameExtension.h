@@ -108,7 +108,8 @@ public:
     void SetLegacyBalance(const std::string& user, int64_t balance);
     static constexpr int64_t kDefaultLegacyBalance = 10000;
 
-    // What the turn that answers a seat taken at the fifth room's table carries for the user.
+    // What the hand that answers a seat taken at the fifth room's table deals the user: the call
+    // base, the raise (minRaise) and the chips (FifthRoomScript.h); maxRaise is not sent.
     struct TurnTerms
     {
         int64_t call = 0;

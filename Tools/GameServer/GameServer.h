@@ -106,7 +106,7 @@ public:
     // What the game's extension recorded of the user, the older protocol's steps first, each
     // protocol's in arrival order.
     std::vector<GameCommandRecord> GameRecords(const std::string& userName) const;
-    // The terms of the turn the older protocol answers the user's seat taken at the fifth room with.
+    // The terms of the hand the older protocol answers the user's seat taken at the fifth room with.
     void SetTurnTerms(const std::string& userName, const GameExtension::TurnTerms& terms);
     // The older protocol's keep-alive pair of the user, "command token" each.
     std::vector<std::string> KeepAlives(const std::string& userName) const;

@@ -1,0 +1,114 @@
+// The fifth room's lifecycle requests: the seats the joined room allows, the room notice, the
+// pre-selected action sent at the showdown, and players' room messages on their seats.
+#include "Game/Tables/RoomController5.h"
+
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/TableExits.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyRoom.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+
+namespace Game
+{
+namespace rc5lifecycle
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace FR = GameLiterals::FifthRoom;
+
+bool IsOn(const ScriptRef<ui::Toggle>& toggle) { return IsAlive(toggle.Get()) && toggle->get_isOn(); }
+
+// The amount a toggle shows on its named child's text (0 without one).
+double ToggleAmount(ui::Toggle* toggle)
+{
+    ScriptRef<api::Transform> child = toggle->get_transform()->Find(ScriptStringNew(FR::kAutoActionAmountChild).Get());
+    if (!IsAlive(child.Get()))
+        return 0.0;
+    ScriptRef<ui::Text> text = child->get_gameObject()->GetComponent<ui::Text>();
+    const std::string shown = IsAlive(text.Get()) ? ScriptStringToUtf8(text->get_text().Get()) : std::string();
+    return shown.empty() ? 0.0 : GameUtility::ParseNumber(shown);
+}
+} // namespace rc5lifecycle
+
+void RoomController5::TrimSeats()
+{
+    LegacyRoomPtr room = NetworkEvents::GetInstance()->JoinedRoom;
+    if (!room || room->GetMaxUsers() <= 0)
+        return;
+    while (seats.size() > size_t(room->GetMaxUsers()))
+    {
+        if (IsAlive(seats.back().Get()))
+            OrvexEngine::Object::Destroy(seats.back()->get_gameObject().Get());
+        seats.pop_back();
+    }
+}
+
+void RoomController5::RequestRoomNotice()
+{
+    SessionManager* session = SessionManager::GetInstance();
+    LegacyServerClient& client = session->GetClient();
+    client.SendExtensionMessage(session->ExtensionName, rc5lifecycle::FR::kRoomNoticeRequest, LegacyTable(), LegacyLiterals::kJsonFormat,
+                                client.GetActiveRoomId());
+}
+
+void RoomController5::SendAutoAction()
+{
+    namespace L = rc5lifecycle;
+    ui::Toggle* toggles[3] = { checkOrFoldToggle.Get(), checkToggle.Get(), callToggle.Get() };
+    int32_t kind = 0;
+    for (int32_t k = 0; k < 3 && kind == 0; ++k)
+        if (L::IsOn(ScriptRef<ui::Toggle>(toggles[k])))
+            kind = k + 1;
+    autoActionSet = kind != 0;
+    if (kind != 0)
+    {
+        const std::string stack = chosenSeat >= 0 && size_t(chosenSeat) < seats.size() && IsAlive(seats[size_t(chosenSeat)].Get()) &&
+                                          IsAlive(seats[size_t(chosenSeat)]->amountLabel.Get())
+                                      ? ScriptStringToUtf8(seats[size_t(chosenSeat)]->amountLabel->get_text().Get())
+                                      : std::string();
+        if (L::ToggleAmount(toggles[kind - 1]) > GameUtility::ParseNumber(stack.empty() ? std::string(L::FR::kZeroAmount) : stack))
+        {
+            for (int32_t k = 2; k >= 0; --k)
+                if (IsAlive(toggles[k]))
+                    toggles[k]->set_isOn(false);
+            kind = 0;
+        }
+    }
+    LegacyTable params = TableExitCommands::SeatParameters(chosenSeat);
+    params.insert(params.begin(), { LegacyKey(std::string(L::FR::kKeyAutoAction)), LegacyValue(kind) });
+    SessionManager* session = SessionManager::GetInstance();
+    LegacyServerClient& client = session->GetClient();
+    client.SendExtensionMessage(session->ExtensionName, L::FR::kAutoActionRequest, params, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
+}
+
+void RoomController5::OnRoomMessage(const std::string& message, const std::string& senderName, int32_t roomId)
+{
+    namespace L = rc5lifecycle;
+    L::api::Debug::Log(
+        ScriptStringNew((message + L::FR::kRoomMessageLogFrom + senderName + L::FR::kRoomMessageLogRoom + std::to_string(roomId)).c_str()).Get());
+    auto showOn = [this, &message](int32_t index) {
+        if (index >= 0 && size_t(index) < seats.size() && IsAlive(seats[size_t(index)].Get()))
+            seats[size_t(index)]->ShowAndTweenNode(message);
+    };
+    // A seat without its bubble ends the message with the logged failure, as a reply would.
+    try
+    {
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        if (senderName == local->GetName() && local->seated)
+            showOn(local->GetNumber());
+        if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByName(senderName))
+            showOn(player->GetNumber());
+    }
+    catch (...)
+    {
+        LogCurrentFailure();
+    }
+}
+} // namespace Game
