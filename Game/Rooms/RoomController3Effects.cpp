@@ -4,6 +4,7 @@
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Rooms/WalletScreen.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/GameUtility.h"
@@ -346,6 +347,7 @@ void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour)
 {
     namespace api = OrvexEngine;
     RegisterRoom3PayloadClasses();
+    RegisterWalletScreenClass();
     ScriptClass* room = api::RegisterScriptClassOf<RoomController3>(image, "", "RoomController3", behaviour);
     AddPersistentSingletonMessages<RoomController3>(room);
     ScriptAddVoidMethod<RoomController3, &RoomController3::Start>(room, "Start");
