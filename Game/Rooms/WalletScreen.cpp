@@ -250,11 +250,13 @@ ScriptRef<OrvexEngine::WWW> WalletScreen::Post(const std::string& address)
     return request;
 }
 
-void WalletScreen::Release(const ScriptRef<OrvexEngine::WWW>& request)
+std::pair<std::string, std::string> WalletScreen::TakeReply(const ScriptRef<OrvexEngine::WWW>& request)
 {
+    std::pair<std::string, std::string> reply{ RequestError(request.Get()), RequestText(request.Get()) };
     requests.erase(std::remove_if(requests.begin(), requests.end(), [&](const ScriptRef<OrvexEngine::WWW>& held) { return held.Get() == request.Get(); }),
                    requests.end());
     request->Dispose();
+    return reply;
 }
 
 ScriptCoroutine WalletScreen::HistoryLoad()
@@ -266,9 +268,7 @@ ScriptCoroutine WalletScreen::HistoryLoad()
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
     // Every path releases the request: an empty reply too.
-    const std::string error = RequestError(request.Get());
-    const std::string reply = RequestText(request.Get());
-    Release(request);
+    const auto [error, reply] = TakeReply(request);
     if (!error.empty())
         co_return S::LogError(W::kHistoryErrorLog + ErrorForLog(error, address));
     if (reply.empty())
@@ -289,9 +289,7 @@ ScriptCoroutine WalletScreen::OptionsLoad()
     ScriptRef<OrvexEngine::WWW> request = Post(address);
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
-    const std::string error = RequestError(request.Get());
-    const std::string reply = RequestText(request.Get());
-    Release(request);
+    const auto [error, reply] = TakeReply(request);
     if (!error.empty())
         S::LogError(W::kOptionsErrorLog + ErrorForLog(error, address));
     if (reply.empty())
@@ -341,10 +339,8 @@ ScriptCoroutine WalletScreen::SummaryLoad()
     ScriptRef<OrvexEngine::WWW> request = Post(S::Base() + W::kSummaryPath);
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
-    const bool failed = !RequestError(request.Get()).empty();
-    const std::string reply = RequestText(request.Get());
-    Release(request);
-    if (!failed)
+    const auto [error, reply] = TakeReply(request);
+    if (error.empty())
         if (const std::vector<std::string> records = WalletRecords(reply); records.size() >= 5)
         {
             S::SetShown(summaryTextA, records[3]);
@@ -366,9 +362,7 @@ ScriptCoroutine WalletScreen::BalanceLoad()
     ScriptRef<OrvexEngine::WWW> request = Post(address);
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
-    const std::string error = RequestError(request.Get());
-    const std::string reply = RequestText(request.Get());
-    Release(request);
+    const auto [error, reply] = TakeReply(request);
     if (!error.empty())
         co_return S::LogError(W::kBalanceErrorLog + ErrorForLog(error, address));
     if (const std::vector<std::string> fields = S::Split(reply, ','); fields.size() > 5)
@@ -387,9 +381,7 @@ ScriptCoroutine WalletScreen::Transfer()
     S::Log(W::kTransferLog + AddressForLog(address));
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
-    const std::string error = RequestError(request.Get());
-    const std::string reply = RequestText(request.Get());
-    Release(request);
+    const auto [error, reply] = TakeReply(request);
     if (!error.empty())
         S::LogError(W::kTransferErrorLog + ErrorForLog(error, address));
     else
@@ -436,9 +428,7 @@ ScriptCoroutine WalletScreen::OptionRequest()
     S::Log(W::kRequestLog + AddressForLog(address));
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
-    const std::string error = RequestError(request.Get());
-    const std::string reply = RequestText(request.Get());
-    Release(request);
+    const auto [error, reply] = TakeReply(request);
     // The reply may repeat the account: only the outcome is logged.
     if (error.empty() && reply.find(W::kReplyOkRequest) != std::string::npos)
     {

@@ -15,6 +15,7 @@
 #include "UI/Graphics/Text.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Game
@@ -83,9 +84,10 @@ struct WalletScreen : OrvexEngine::MonoBehaviour
     ScriptCoroutine OptionRequest();
 
 private:
-    // Posts and waits; the request stays in `requests` until Release.
+    // Starts the post; the request stays in `requests` until TakeReply.
     ScriptRef<OrvexEngine::WWW> Post(const std::string& address);
-    void Release(const ScriptRef<OrvexEngine::WWW>& request);
+    // The finished request's error text and reply text; the request is released.
+    std::pair<std::string, std::string> TakeReply(const ScriptRef<OrvexEngine::WWW>& request);
     void ShowSuccess(bool transfer);
 };
 
