@@ -7,6 +7,7 @@
 #include "Game/Rooms/WalletScreen.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Helpers/AmountSendPanel.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/ResourceUtil.h"
@@ -348,6 +349,7 @@ void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour)
     namespace api = OrvexEngine;
     RegisterRoom3PayloadClasses();
     RegisterWalletScreenClass();
+    RegisterAmountSendPanelClasses();
     ScriptClass* room = api::RegisterScriptClassOf<RoomController3>(image, "", "RoomController3", behaviour);
     AddPersistentSingletonMessages<RoomController3>(room);
     ScriptAddVoidMethod<RoomController3, &RoomController3::Start>(room, "Start");

@@ -82,3 +82,14 @@ inline constexpr const char kZeroAmountText[] = "0";
 inline constexpr const char kNoAreaLog[] = "RoomBetPanel: no bet area is selected";
 inline constexpr float kChipRise = 5.0f;
 } // namespace Game::Room3Literals
+
+namespace Game::AmountPanelLiterals
+{
+// The amount pop-up's send: its command and keys; the scene the panel closer returns to.
+inline constexpr const char kRoomCmdSendAmount[] = "SendAmount";
+inline constexpr const char kSendKeyPartyA[] = "partyA";
+inline constexpr const char kSendKeyPartyB[] = "partyB";
+inline constexpr const char kSendKeyAmount[] = "amount";
+inline constexpr const char kReturnSceneName[] = "Lobby";
+inline constexpr int32_t kClickSound = 1;
+} // namespace Game::AmountPanelLiterals
