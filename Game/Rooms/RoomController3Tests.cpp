@@ -318,6 +318,7 @@ TEST(RoomController3, OpeningAndLeavingTheRoomTwiceLeavesOneHandlerOfEachKind)
 {
     Room3Table t;
     LegacyEventHandlers& handlers = Game::SessionManager::GetInstance()->GetClient().Handlers();
+    t.room->OnDestroy(); // the table's own start subscribed the room
     const size_t replies = handlers.ExtensionResponse().Count();
     const size_t chats = handlers.RoomMessage().Count();
     for (int round = 0; round < 2; ++round)

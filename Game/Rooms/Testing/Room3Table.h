@@ -153,6 +153,7 @@ struct Room3Table
         GameKits::KillAllTweens();
         Reset();
         Game::NetworkEvents::GetInstance()->Settings.reset();
+        room->OnDestroy(); // the handlers its start added go again
         room->seats.clear();
         room->ownSeat = -1;
         room->dealerTotal = 0.0;
