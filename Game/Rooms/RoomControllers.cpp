@@ -42,7 +42,7 @@ void RegisterRoomControllerClasses()
     ScriptAddVoidMethod<RoomController1, &RoomController1::ToggleChatInputAlt>(room1, "ToggleChatInputAlt");
     ScriptAddVoidMethod<RoomController1, &RoomController1::ToggleSound>(room1, "ToggleSound");
     ScriptAddVoidMethod<RoomController1, &RoomController1::OnButtonClicked>(room1, "OnButtonClicked");
-    AddPersistentSingletonMessages<RoomController3>(api::RegisterScriptClassOf<RoomController3>(image, "", "RoomController3", behaviour));
+    RegisterRoomController3Classes(image, behaviour);
     AddPersistentSingletonMessages<RoomController4>(api::RegisterScriptClassOf<RoomController4>(image, "", "RoomController4", behaviour));
 }
 } // namespace Game

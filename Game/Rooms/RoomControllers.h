@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Game/Rooms/RoomController1Payloads.h"
+#include "Game/Rooms/RoomController3.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Tables/TableExits.h"
@@ -231,15 +232,6 @@ struct RoomController2
     // Set when the player leaves from the exit dialog: the controller goes back to its lobby
     // once the server confirms.
     static inline bool ReturnToLobby = false;
-};
-
-// The third room's controller: its seats and card faces (named as room 1's), its dealer seat.
-struct RoomController3 : PersistentSingleton<RoomController3>
-{
-    static inline int32_t DealerSeat = 3;
-
-    std::vector<ScriptRef<SeatView>> seats;
-    ScriptRef<OrvexEngine::GameObject> cardFaces;
 };
 
 // The fourth room's controller: its seats, the face-down display of the local player's cards,

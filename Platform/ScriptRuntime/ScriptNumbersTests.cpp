@@ -125,7 +125,9 @@ TEST(ScriptNumbers, ParsesInt32DecimalAndHexadecimal)
         int32_t value = 0;
         ASSERT_EQ(ScriptParseInt32(c.text, c.styles, value), c.status);
         if (c.status == ScriptParseStatus::kOk)
+        {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 } // namespace scriptnumberstests

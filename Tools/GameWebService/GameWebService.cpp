@@ -2,6 +2,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/HomeAnswers.h"
+#include "Tools/GameWebService/WalletAnswers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -648,6 +649,7 @@ void GameWebService::AddBuiltInPaths()
     // The account check: no, unless a test scripts the positive answer.
     m_Handlers[api + GameLiterals::Home::kCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("no"); };
     AddHomeAnswerPaths(*this);
+    AddWalletAnswerPaths(*this);
     AddAccountPaths();
 }
 } // namespace gamewebservice

@@ -1,0 +1,125 @@
+// Fuzz target: the third room's older-client reply handler and the wallet's reply readers on
+// random input. The first byte picks the room's command (one of its 28, or none: the text's own
+// command stands) and the format (JSON or another); the rest is the reply's JSON text, which is
+// also read into every room payload class, and, as plain text, split into the wallet's records
+// and history entries. The room has a seat list of eight absent views, so every command that
+// reaches a seat ends there: the handler logs that failure and returns. Any escaping failure,
+// or a crash, is a finding.
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Network/PayloadReader.h"
+#include "Game/Rooms/RoomController3.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Rooms/WalletScreen.h"
+#include "Game/Services/SceneLoading.h"
+#include "Runtime/Bindings/EngineBindings.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "ScriptApi/ScriptApi.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "UI/Core/UICore.h"
+
+#include <memory>
+#include <string>
+
+namespace room3fuzz_detail
+{
+namespace L = Game::RoomLiterals;
+
+bool Silence(const LogEntry&, void*) { return true; }
+
+bool Start()
+{
+    AddLogListener(&Silence, nullptr);
+    RegisterScriptApiClasses();
+    RegisterEngineBindings();
+    InstallScriptingObjectInterface();
+    StartScriptRuntime("Managed", "Managed", 0, nullptr);
+    OrvexEngine::UI::RegisterUILibraryClasses();
+    RegisterGameScriptClasses();
+    Game::SetSceneLoadCall(+[](const std::string&) {});
+    return true;
+}
+
+// Kept for the whole run and never released: the script runtime's storage is gone by the time
+// static destructors would run.
+Game::RoomController3* Room()
+{
+    static Game::RoomController3* room = [] {
+        ScriptRef<Game::RoomController3> made = OrvexEngine::NewScriptObject<Game::RoomController3>();
+        made->seats.resize(8);
+        return made.Detach();
+    }();
+    return room;
+}
+
+const char* const kCommands[] = {
+    L::kRoomCmdPlayerSeated,   L::kRoomCmdPlayerLeftSeat, L::kRoomCmdBetsCommitted,  L::kRoomCmdNewRound,       L::kRoomCmdBetCountdown,
+    L::kRoomCmdWaitCountdown,  L::kRoomCmdDealCards,      L::kRoomCmdSeatTurn,       L::kRoomCmdTurnsDone,      L::kRoomCmdSeatPaid,
+    L::kRoomCmdSeatCollected,  L::kRoomCmdBalances,       L::kRoomCmdPlayerBet,      L::kRoomCmdSeatAnimation1, L::kRoomCmdNextTurn,
+    L::kRoomCmdCardDealt,      L::kRoomCmdSeatAnimation2, L::kRoomCmdSeatAnimation4, L::kRoomCmdSeatAnimation3, L::kRoomCmdTurnAfterAction,
+    L::kRoomCmdLeaveRoom,      L::kRoomCmdRoundNumber,    L::kRoomCmdPotTotal,       L::kRoomCmdRoundOver,      L::kRoomCmdWinner,
+    L::kRoomCmdNotice,         L::kRoomCmdRoomClosed,     L::kRoomCmdInfoText,
+};
+constexpr int32_t kCommandCount = int32_t(sizeof kCommands / sizeof kCommands[0]);
+
+template<class T>
+void ReadPayload(const std::string& text)
+{
+    ScriptRef<ScriptObject> object = Game::PayloadReader::FromJson(text, OrvexEngine::ScriptClassOf<T>());
+    if (object && !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
+        abort();
+}
+
+void Payloads(const std::string& text)
+{
+    ReadPayload<Game::Room3SeatJoinPayload>(text);
+    ReadPayload<Game::Room3NamedAmountsPayload>(text);
+    ReadPayload<Game::Room3DealCardsPayload>(text);
+    ReadPayload<Game::Room3BalancesPayload>(text);
+    ReadPayload<Game::Room3PlayerBetPayload>(text);
+    ReadPayload<Game::Room3CardDealtPayload>(text);
+    ReadPayload<Game::Room3TextPayload>(text);
+}
+
+void WalletReplies(const std::string& text)
+{
+    size_t fields = 0;
+    for (const Game::HistoryEntry& entry : Game::WalletHistoryEntries(text))
+        fields += entry.entryText.size() + entry.amountText.size();
+    if (fields > text.size())
+        abort(); // the records' fields are pieces of the reply
+    (void)Game::WalletRecords(text);
+}
+} // namespace room3fuzz_detail
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    namespace D = room3fuzz_detail;
+    static const bool started = D::Start();
+    (void)started;
+    if (size == 0)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    D::WalletReplies(text);
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse(text.c_str(), text.size());
+    if (reply->document.HasParseError())
+        return 0;
+    const int32_t pick = data[0] % 32;
+    if (pick < D::kCommandCount && reply->document.IsObject())
+    {
+        auto& allocator = reply->document.GetAllocator();
+        reply->document.RemoveMember("_cmd");
+        reply->document.AddMember("_cmd", rapidjson::Value(D::kCommands[pick], allocator), allocator);
+    }
+    const std::string& json = JsonValueToText(*reply);
+    D::Payloads(json);
+    const char* format = (data[0] & 0x20) != 0 ? LegacyLiterals::kXmlFormat : LegacyLiterals::kJsonFormat;
+    D::Room()->OnExtensionResponse(std::any(reply), format);
+    return 0;
+}

@@ -1,0 +1,95 @@
+// The card rooms' shared reply commands (rooms 3 and 4 and the game server agree on them), room
+// 3's fixed names, keys and numbers, and the bet panel's. Main thread.
+#pragma once
+
+#include <cstdint>
+
+namespace Game::RoomLiterals
+{
+// The reply commands, in the order room 3's handler compares them.
+inline constexpr const char kRoomCmdPlayerSeated[] = "PlayerSeated";
+inline constexpr const char kRoomCmdPlayerLeftSeat[] = "PlayerLeftSeat";
+inline constexpr const char kRoomCmdBetsCommitted[] = "BetsCommitted";
+inline constexpr const char kRoomCmdNewRound[] = "NewRound";
+inline constexpr const char kRoomCmdBetCountdown[] = "BetCountdown";
+inline constexpr const char kRoomCmdWaitCountdown[] = "WaitCountdown";
+inline constexpr const char kRoomCmdDealCards[] = "DealCards";
+inline constexpr const char kRoomCmdSeatTurn[] = "SeatTurn";
+inline constexpr const char kRoomCmdTurnsDone[] = "TurnsDone";
+inline constexpr const char kRoomCmdSeatPaid[] = "SeatPaid";
+inline constexpr const char kRoomCmdSeatCollected[] = "SeatCollected";
+inline constexpr const char kRoomCmdBalances[] = "Balances";
+inline constexpr const char kRoomCmdPlayerBet[] = "PlayerBet";
+inline constexpr const char kRoomCmdSeatAnimation1[] = "SeatAnimation1";
+inline constexpr const char kRoomCmdNextTurn[] = "NextTurn";
+inline constexpr const char kRoomCmdCardDealt[] = "CardDealt";
+inline constexpr const char kRoomCmdSeatAnimation2[] = "SeatAnimation2";
+inline constexpr const char kRoomCmdSeatAnimation4[] = "SeatAnimation4";
+inline constexpr const char kRoomCmdSeatAnimation3[] = "SeatAnimation3";
+inline constexpr const char kRoomCmdTurnAfterAction[] = "TurnAfterAction";
+inline constexpr const char kRoomCmdLeaveRoom[] = "LeaveRoom";
+inline constexpr const char kRoomCmdRoundNumber[] = "RoundNumber";
+inline constexpr const char kRoomCmdPotTotal[] = "PotTotal";
+inline constexpr const char kRoomCmdRoundOver[] = "RoundOver";
+inline constexpr const char kRoomCmdWinner[] = "Winner";
+inline constexpr const char kRoomCmdNotice[] = "Notice";
+inline constexpr const char kRoomCmdRoomClosed[] = "RoomClosed";
+inline constexpr const char kRoomCmdInfoText[] = "InfoText";
+
+// The player's requests and their keys.
+inline constexpr const char kRoomActPlaceBet[] = "PlaceBet";
+inline constexpr const char kParamBetAmount[] = "amount";
+inline constexpr const char kParamSideBetAmount[] = "sideAmount";
+inline constexpr const char kParamPlayerName[] = "name";
+inline constexpr const char kParamSeatNumber[] = "seat";
+} // namespace Game::RoomLiterals
+
+namespace Game::Room3Literals
+{
+inline constexpr const char kLogPrefix[] = "RoomController3: ";
+inline constexpr const char kSeatLog[] = " takes a seat";
+inline constexpr const char kSeatLocalLog[] = " compared with the local player ";
+inline constexpr const char kLeaveLog[] = " leaves the seat";
+inline constexpr const char kBetPanelLog[] = "RoomController3: bet panel shown ";
+inline constexpr const char kRoundOverLog[] = "RoomController3: round over";
+inline constexpr const char kSeatAnimShowTrigger[] = "Show";
+inline constexpr const char kSeatAnimHideTrigger[] = "Hide";
+inline constexpr const char kRoundTextPrefix[] = "Round ";
+inline constexpr const char kWinnerSeparator[] = "  +";
+inline constexpr const char kWinnerTextChild[] = "WinnerText";
+inline constexpr const char kInfoLineBreak[] = "  ";
+inline constexpr const char kCountdownKey[] = "room3_countdown";
+inline constexpr const char kNoticeKey[] = "room3_notice";
+inline constexpr const char kRoomClosedKey[] = "room3_closed";
+inline constexpr const char kLobbySceneName[] = "Lobby";
+inline constexpr const char kRoomExitSceneName[] = "Loading";
+inline constexpr const char kRoomButtonOpenDialog[] = "DialogButton";
+inline constexpr const char kUiChildHidden[] = "RoomHidden";
+inline constexpr int32_t kTurnSound = 9;
+inline constexpr int32_t kBetSound = 10;
+inline constexpr float kAnimatorHideSeconds = 0.75f;
+inline constexpr float kPopupSeconds = 3.0f;
+inline constexpr float kCollectSeconds = 0.35f;
+inline constexpr float kWinnerDelay = 4.0f;
+inline constexpr float kWinnerTime = 1.0f;
+inline constexpr float kWinnerGone = 0.05f;
+
+// The bet panel's chip templates (prefix, value in thousands, suffix) and its message.
+inline constexpr const char kChipNamePrefix[] = "Chip";
+inline constexpr const char kChipNameSuffix[] = "K";
+inline constexpr const char kBetLimitMessageKey[] = "room3_bet_limits";
+inline constexpr const char kZeroAmountText[] = "0";
+inline constexpr const char kNoAreaLog[] = "RoomBetPanel: no bet area is selected";
+inline constexpr float kChipRise = 5.0f;
+} // namespace Game::Room3Literals
+
+namespace Game::AmountPanelLiterals
+{
+// The amount pop-up's send: its command and keys; the scene the panel closer returns to.
+inline constexpr const char kRoomCmdSendAmount[] = "SendAmount";
+inline constexpr const char kSendKeyPartyA[] = "partyA";
+inline constexpr const char kSendKeyPartyB[] = "partyB";
+inline constexpr const char kSendKeyAmount[] = "amount";
+inline constexpr const char kReturnSceneName[] = "Lobby";
+inline constexpr int32_t kClickSound = 1;
+} // namespace Game::AmountPanelLiterals

@@ -1,0 +1,67 @@
+// The wallet's texts: its web service paths and reply markers (the game's web service answers
+// the same), its pages, buttons and message keys. Main thread.
+#pragma once
+
+namespace Game::WalletLiterals
+{
+// Paths under the service's request path.
+inline constexpr const char kHistoryPath[] = "/wallet/history";
+inline constexpr const char kOptionsPath[] = "/wallet/options";
+inline constexpr const char kSummaryPath[] = "/wallet/summary";
+inline constexpr const char kBalancePath[] = "/wallet/balance/";
+inline constexpr const char kTransferPath[] = "/wallet/transfer?amount=";
+inline constexpr const char kTransferAmountKey[] = "&to=";
+inline constexpr const char kRequestPathA[] = "/wallet/request?amount=";
+inline constexpr const char kRequestPathB[] = "&option=";
+inline constexpr const char kRequestFieldSep[] = "&field=";
+inline constexpr const char kRequestFieldName[] = "field";
+inline constexpr const char kAccountPrefKey[] = "wallet_account";
+inline constexpr const char kOptionSkipMarker[] = "-";
+
+// Reply markers.
+inline constexpr const char kReplyOkTransfer[] = "transfer_ok";
+inline constexpr const char kReplyOkRequest[] = "request_ok";
+inline constexpr const char kReplyFailA[] = "no_such_player";
+inline constexpr const char kReplyFailB[] = "transfer_refused";
+inline constexpr const char kReplyFailRequest[] = "request_refused";
+inline constexpr const char kReplyDetailA[] = "limit_reached";
+inline constexpr const char kReplyDetailB[] = "pending";
+
+// Message keys.
+inline constexpr const char kMsgTransferFailA[] = "wallet_transfer_no_player";
+inline constexpr const char kMsgTransferOk[] = "wallet_transfer_ok";
+inline constexpr const char kMsgTransferFailB[] = "wallet_transfer_refused";
+inline constexpr const char kMsgTransferDetailA[] = "wallet_transfer_limit";
+inline constexpr const char kMsgTransferDetailB[] = "wallet_transfer_pending";
+inline constexpr const char kMsgRequestOk[] = "wallet_request_ok";
+inline constexpr const char kMsgRequestFail[] = "wallet_request_refused";
+inline constexpr const char kMsgRequestDetailA[] = "wallet_request_limit";
+inline constexpr const char kMsgRequestDetailB[] = "wallet_request_pending";
+inline constexpr const char kMsgRequestError[] = "wallet_request_error";
+inline constexpr const char kMsgNoRecipient[] = "wallet_no_recipient";
+inline constexpr const char kMsgNoAmount[] = "wallet_no_amount";
+inline constexpr const char kMsgNotEnough[] = "wallet_not_enough";
+
+// Log prefixes.
+inline constexpr const char kBalanceErrorLog[] = "Wallet: balance load failed: ";
+inline constexpr const char kTransferLog[] = "Wallet: transfer to ";
+inline constexpr const char kTransferErrorLog[] = "Wallet: transfer failed: ";
+inline constexpr const char kTransferReplyLog[] = "Wallet: transfer answered ";
+inline constexpr const char kRequestLog[] = "Wallet: option request to ";
+inline constexpr const char kRequestOkLog[] = "Wallet: option request accepted";
+inline constexpr const char kRequestErrorLog[] = "Wallet: option request failed";
+inline constexpr const char kHistoryErrorLog[] = "Wallet: history load failed: ";
+inline constexpr const char kOptionsErrorLog[] = "Wallet: options load failed: ";
+
+// The panel.
+inline constexpr const char kButtonOpen[] = "WalletOpen";
+inline constexpr const char kButtonClose[] = "WalletClose";
+inline constexpr const char kButtonDialogOk[] = "WalletDialogOk";
+inline constexpr const char kSuccessChildA[] = "TransferDone";
+inline constexpr const char kSuccessChildB[] = "RequestDone";
+inline constexpr const char kInfoLineBreak[] = "\n";
+inline constexpr const char kLineJoin[] = " ";
+inline constexpr const char kNameStrip[] = "-";
+inline constexpr int kSuccessDialogLanguage = 1;
+inline constexpr int kClickSound = 1;
+} // namespace Game::WalletLiterals

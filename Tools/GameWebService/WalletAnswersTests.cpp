@@ -1,0 +1,58 @@
+// The wallet's answers, asked in-process: the records the wallet reads, an account's balance
+// line, a transfer by its recipient and an option request by its values.
+#include "Tools/GameWebService/WalletAnswers.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/WalletLiterals.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <gtest/gtest.h>
+
+namespace walletanswerstests
+{
+namespace W = Game::WalletLiterals;
+using gamewebservice::WebRequest;
+
+// The answer to an address under the request path ("path?query").
+std::string Ask(gamewebservice::GameWebService& service, const std::string& address)
+{
+    WebRequest request;
+    request.method = "POST";
+    const size_t mark = address.find('?');
+    request.path = std::string(GameLiterals::Services::kWebRequestPath) + address.substr(0, mark);
+    request.query = mark == std::string::npos ? std::string() : address.substr(mark + 1);
+    return service.Answer(request).body;
+}
+
+TEST(GameWebServiceWalletAnswers, EachPathAnswersWhatTheWalletReads)
+{
+    gamewebservice::GameWebService service;
+    service.AddAccount({ "BOB", "pw", 3, 2500.5, {} });
+    struct Case
+    {
+        std::string address;
+        std::string answer; // its start
+    };
+    const Case cases[] = {
+        { W::kSummaryPath, "Wallet#Summary#Pending 0#Player#Level 1#" },
+        { W::kHistoryPath, "2026-12-01 10:00,1,5000,2#" },
+        { W::kOptionsPath, "-,none,none#Notes," },
+        { std::string(W::kBalancePath) + "BOB", "BOB,3,0,0,2500,2500.5" },
+        { std::string(W::kBalancePath) + "NOBODY", "0" },
+        { std::string(W::kTransferPath) + "10" + W::kTransferAmountKey + "BOB", W::kReplyOkTransfer },
+        { std::string(W::kTransferPath) + "10" + W::kTransferAmountKey + "B%26OB", W::kReplyFailA },
+        { std::string(W::kTransferPath) + "10", W::kReplyFailA },
+        { std::string(W::kRequestPathA) + "300" + W::kRequestPathB + "Bank" + W::kRequestFieldSep + "a%26b" + W::kRequestFieldSep + "c" +
+              W::kRequestFieldSep + "1",
+          W::kReplyOkRequest },
+        { std::string(W::kRequestPathA) + "300" + W::kRequestPathB + "Bank" + W::kRequestFieldSep + "a", W::kReplyFailRequest },
+        { std::string(W::kRequestPathA) + "300" + W::kRequestPathB + W::kRequestFieldSep + "a" + W::kRequestFieldSep + "b" + W::kRequestFieldSep + "1",
+          W::kReplyFailRequest },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(Ask(service, c.address).rfind(c.answer, 0), 0u) << Ask(service, c.address);
+    }
+}
+} // namespace walletanswerstests
