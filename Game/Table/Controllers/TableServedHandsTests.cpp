@@ -115,6 +115,8 @@ TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
     ServedSession f(scope);
+    // The server plays table B's hand in its table rooms only.
+    JoinTableRoom(scope, f.session, "Table 1");
     auto room = std::make_shared<RoomSettings>();
     room->Name = "Room";
     room->FirstLow = 10;
@@ -191,11 +193,7 @@ TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
     TableControllerC* c = tables.c;
     // Outside the table scenes the banker's five chips come from this pool.
     GameKits::PoolRegistry::Create(tables.Child("Pool").Get(), TCL::PoolChipsB);
-    f.session->GetClient().JoinRoom(LegacyKey(std::string("Three Card 1")));
-    ASSERT_TRUE(FramesUntil(tables.scope, [&] {
-        LegacyRoomPtr active = f.session->GetClient().GetActiveRoom();
-        return active && active->GetName() == "Three Card 1";
-    }));
+    JoinTableRoom(tables.scope, f.session, "Three Card 1");
     LogCapture log;
     c->AddServerListeners();
     const int32_t index = 1; // seat number 2
@@ -254,11 +252,7 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
         pictures.push_back(api::NewScriptObject<api::Sprite>());
         library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(pictures.back().Get());
     }
-    f.session->GetClient().JoinRoom(LegacyKey(std::string("Three Card 1")));
-    ASSERT_TRUE(FramesUntil(scope, [&] {
-        LegacyRoomPtr active = f.session->GetClient().GetActiveRoom();
-        return active && active->GetName() == "Three Card 1";
-    }));
+    JoinTableRoom(scope, f.session, "Three Card 1");
     LogCapture log;
     // The controller itself stays off (no start, no key polling: the test program has no input
     // manager); its listeners go on by hand.
