@@ -15,6 +15,10 @@
 #                   the kind-4 lobby's first row (the newer game server's table room), the table
 #                   screen, a tap on seat 4 and the buy-in dialog's confirm (table-screen.png and
 #                   table-screen-seated.png)
+#   --table-b       the road into table B instead: the home screen's kind-1 tile, quick join in its
+#                   lobby (the game server gets the room quick join names), the own seat's button,
+#                   then the call button four times, a turn apart (table-b-cards.png with the own
+#                   cards, table-b-flop.png with the flop)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 # Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
 set -euo pipefail
@@ -22,6 +26,7 @@ mode=game
 case "${1:-}" in
   --game) shift ;;
   --table-screen) mode=table-screen; shift ;;
+  --table-b) mode=table-b; shift ;;
   --engine-demo) mode=demo; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,7 +53,8 @@ mkdir -p "$shots"
 password=${ORVEX_DEMO_PASSWORD:-demo}
 build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
 web=$!
-build/release/Tools/GameServer > build/release/game-road-server.log 2>&1 &
+# The table room every kind's quick join answers with (the web service's first room not full).
+build/release/Tools/GameServer --room "Royal Flush" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
@@ -65,6 +71,16 @@ if [ "$mode" = table-screen ]; then
     --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
     --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
     --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" "$@"
+  exit
+fi
+# Table B's taps, as the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... sends them
+# (its frames are 0.1 s, these a sixth of that).
+if [ "$mode" = table-b ]; then
+  "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --tap "320,390@Table1+30" \
+    --screenshot "$shots/table-b-cards.png@Table1+150" --tap "465,448@Table1+180" --screenshot "$shots/table-b-flop.png@Table1+240" \
+    --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "$@"
   exit
 fi
 "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \

@@ -291,7 +291,9 @@ TEST(TableScripts, TableBsSitAndActionAreAnsweredOnlyInItsRooms)
         const std::vector<std::string> action = Commands(extension.ObjectReplies("alice", TCL::KeyAction, Action(TCL::ActionCall)));
         EXPECT_EQ(std::count(action.begin(), action.end(), std::string(TCL::CmdFlop)), c.actionAnswered ? 1 : 0) << ::testing::PrintToString(action);
         if (!c.sitAnswered && !c.actionAnswered)
+        {
             EXPECT_TRUE(sit.empty() && action.empty());
+        }
     }
 }
 } // namespace tablescriptstests

@@ -27,6 +27,8 @@ inline constexpr const char kNewerTableRoom[] = "Table 1";
 // writes it: the first letter capital, the rest lower case), which the local game server plays
 // as table C's.
 inline constexpr const char kThreeCardRoom[] = "Three card 1";
+// The demo set's first room that is not full: every kind's quick join answers it.
+inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,
                                           int32_t newerPort = 0);
 

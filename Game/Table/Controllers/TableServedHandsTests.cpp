@@ -115,6 +115,8 @@ TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
     ServedSession f(scope);
+    // In table B's own scene: its pools and chip looks go by the scene's name.
+    ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
     // The server plays table B's hand in its table rooms only.
     JoinTableRoom(scope, f.session, "Table 1");
     auto room = std::make_shared<RoomSettings>();
@@ -147,6 +149,9 @@ TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
     EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[1]->get_sprite().Get() == face(TableBScript::kOwnCards[1]); }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(ownImages[0]->get_sprite().Get(), face(TableBScript::kOwnCards[0]));
+    // The deal's flights land and show them.
+    EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[0]->get_gameObject()->get_activeSelf() && ownImages[1]->get_gameObject()->get_activeSelf(); }))
+        << ::testing::PrintToString(Failures(log));
     EXPECT_TRUE(f.local->seated);
     EXPECT_EQ(f.local->Number, own);
     EXPECT_EQ(Utf8(b->seats[size_t(TableBScript::kBotSeat)]->nameLabel->get_text().Get()), TableBScript::kBotName);

@@ -4,6 +4,7 @@
 //              [--legacy-port N] [--http-port N]   (the older text protocol, 9339 and 8080; -1 turns one off)
 //              [--tunnel-port N]   (the binary protocol's HTTP tunnel, 8080: shared with the older one; -1 off)
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
+//              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
             options.tunnelPort = int32_t(number);
         else if (arg == "--websocket-port" && value && ParseWholeNumber(value, -1, 65535, &number))
             options.webSocketPort = int32_t(number);
+        else if (arg == "--room" && value && *value != '\0')
+            options.rooms.push_back({ value, "tables", 9, "" });
         else if (arg == "--realm" && value)
             options.realm = value;
         else if (arg == "--reconnect" && value && ParseWholeNumber(value, 0, 3600, &number))
