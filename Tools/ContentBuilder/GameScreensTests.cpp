@@ -104,21 +104,29 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
 
 std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
 
-// How much a board position of the hold'em table differs between two shots: the mean channel
-// difference over the middle of the card's place (as the table's scene lays its board out).
-double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, int position)
+// The mean channel difference between two shots over a canvas rectangle (centre from the canvas's
+// centre, y up), inset from its edges by the insets.
+double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float x, float y, float width, float height, int insetX = 4,
+                    int insetY = 4)
 {
-    const int centreX = a.width / 2 + int(Game::kTableBoardX[position]);
-    const int centreY = a.height / 2 - int(Game::kTableBoardY);
-    const int halfWidth = int(Game::kTableBoardCard[0] / 2.0f) - 6;
-    const int halfHeight = int(Game::kTableBoardCard[1] / 2.0f) - 8;
+    const int centreX = a.width / 2 + int(x);
+    const int centreY = a.height / 2 - int(y);
+    const int halfWidth = int(width / 2.0f) - insetX;
+    const int halfHeight = int(height / 2.0f) - insetY;
     double sum = 0.0;
     int count = 0;
-    for (int y = centreY - halfHeight; y <= centreY + halfHeight; ++y)
-        for (int x = centreX - halfWidth; x <= centreX + halfWidth; ++x)
+    for (int py = centreY - halfHeight; py <= centreY + halfHeight; ++py)
+        for (int px = centreX - halfWidth; px <= centreX + halfWidth; ++px)
             for (int c = 0; c < 3; ++c, ++count)
-                sum += std::abs(int(a.Pixel(x, y)[c]) - int(b.Pixel(x, y)[c]));
+                sum += std::abs(int(a.Pixel(px, py)[c]) - int(b.Pixel(px, py)[c]));
     return count == 0 ? 0.0 : sum / count;
+}
+
+// How much a board position of the hold'em table differs between two shots: the middle of the
+// card's place (as the table's scene lays its board out).
+double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, int position)
+{
+    return RegionChange(a, b, Game::kTableBoardX[position], Game::kTableBoardY, Game::kTableBoardCard[0], Game::kTableBoardCard[1], 6, 8);
 }
 
 // Copies the files a game-road content build reads (its description, the art kit, the texts).
@@ -614,22 +622,6 @@ constexpr int kTableBCallFrames[4] = { 30, 45, 60, 75 };
 constexpr const char* kTableBOwnCardsShown = "@Table1+25";
 constexpr const char* kTableBFlopShown = "@Table1+40";
 
-// The mean channel difference between two shots over a canvas rectangle (centre from the canvas's
-// centre, y up), inset a few pixels from its edges.
-double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float x, float y, float width, float height)
-{
-    const int centreX = a.width / 2 + int(x);
-    const int centreY = a.height / 2 - int(y);
-    const int halfWidth = int(width / 2.0f) - 4;
-    const int halfHeight = int(height / 2.0f) - 4;
-    double sum = 0.0;
-    int count = 0;
-    for (int py = centreY - halfHeight; py <= centreY + halfHeight; ++py)
-        for (int px = centreX - halfWidth; px <= centreX + halfWidth; ++px)
-            for (int c = 0; c < 3; ++c, ++count)
-                sum += std::abs(int(a.Pixel(px, py)[c]) - int(b.Pixel(px, py)[c]));
-    return count == 0 ? 0.0 : sum / count;
-}
 } // namespace gamescreenstests
 
 // The road into table B: the home screen's kind-1 tile opens its lobby, whose quick join finds a
