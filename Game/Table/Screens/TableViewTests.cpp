@@ -17,6 +17,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "ServerClient/Data/TypedObject.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Graphics/Image.h"
@@ -444,7 +445,7 @@ TEST(TableView, TheHandStrengthShowsFillTheMeterOrOnlyItsCaptionAndMinus999Clear
 
 // A received sticker plays on its seat's view: a seat past the table or a screen without a
 // sticker panel shows nothing, and a sticker the panel holds as a plain picture still shows the
-// seat's sticker object.
+// seat's sticker object; the sticker reply reaches it through the network view.
 TEST(TableView, ASeatStickerShowsOnThatSeatOnlyWithThePanelsEntry)
 {
     using namespace tableviewtests;
@@ -470,5 +471,16 @@ TEST(TableView, ASeatStickerShowsOnThatSeatOnlyWithThePanelsEntry)
     f.view->ShowSeatSticker(2, "star");
     EXPECT_FALSE(shown(1));
     EXPECT_TRUE(shown(2));
+
+    // The sticker reply plays the name after the set's prefix on the seat it names.
+    f.screen.Start();
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutText(lit::kKeySticker, std::string("set_star"));
+    data->PutInt(lit::kKeySeat, 1);
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    f.screen.view->OnExtensionReply(lit::kCmdSticker, reply);
+    EXPECT_TRUE(shown(1));
     api::Object::DestroyImmediate(picture.Get());
 }
