@@ -285,11 +285,8 @@ void Room4DealEffect::FlyCardToSeat(int32_t seatIndex, OrvexEngine::GameObject* 
     namespace P = pooleddealeffects;
     ScriptRef<OrvexEngine::GameObject> flying(card);
     ScriptRef<Room4DealEffect> self(this);
-    P::FlyWithLandingCall(card, target, [self, seatIndex, flying] {
-        if (!IsAlive(self.Get()))
-            RaiseNullReferenceError();
-        P::LandRoom4(self.Get(), seatIndex, flying.Get());
-    });
+    // A card lands on its seat even when the effect went meanwhile (its reference stays readable).
+    P::FlyWithLandingCall(card, target, [self, seatIndex, flying] { P::LandRoom4(self.Get(), seatIndex, flying.Get()); });
 }
 
 void Room4DealEffect::OnCardLanded(ScriptObject* parameters)
