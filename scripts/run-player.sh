@@ -20,6 +20,10 @@
 #                   tile, the kind-4 lobby's last row (the newer game server's three-card room),
 #                   a tap on seat 1, the buy-in dialog's confirm, a check and the leave
 #                   (three-card.png and three-card-played.png)
+#   --table-b       the road into table B instead: the home screen's kind-1 tile, quick join in its
+#                   lobby (the game server gets the room quick join names), the own seat's button,
+#                   then the call button four times, a turn apart (table-b-cards.png with the own
+#                   cards, table-b-flop.png with the flop)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 # Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
 set -euo pipefail
@@ -28,6 +32,7 @@ case "${1:-}" in
   --game) shift ;;
   --table-screen) mode=table-screen; shift ;;
   --three-card) mode=three-card; shift ;;
+  --table-b) mode=table-b; shift ;;
   --engine-demo) mode=demo; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,7 +59,9 @@ mkdir -p "$shots"
 password=${ORVEX_DEMO_PASSWORD:-demo}
 build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
 web=$!
-build/release/Tools/GameServer --room "Three card 2" > build/release/game-road-server.log 2>&1 &
+# The rooms the roads join: the newer server's three-card room, and the table room every
+# kind's quick join answers with (the web service's first room not full).
+build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
@@ -83,6 +90,16 @@ if [ "$mode" = three-card ]; then
     --tap "95,274@Home+160" --tap "254,395@Lobby+200" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "320,376@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" --tap "399,433@ThreeCardScreen+270" \
     --screenshot "$shots/three-card-played.png@ThreeCardScreen+450" --tap "25,77@ThreeCardScreen+480" "$@"
+  exit
+fi
+# Table B's taps, as the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... sends them
+# (its frames are 0.1 s, these a sixth of that).
+if [ "$mode" = table-b ]; then
+  "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --tap "320,390@Table1+30" \
+    --screenshot "$shots/table-b-cards.png@Table1+150" --tap "465,448@Table1+180" --screenshot "$shots/table-b-flop.png@Table1+240" \
+    --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "$@"
   exit
 fi
 "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \

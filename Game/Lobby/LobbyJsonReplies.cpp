@@ -142,6 +142,19 @@ void StageValues(LobbyController& lobby, const Details& d)
     lobby.pendingValueG = d.valueG;
 }
 
+// The hold'em table's record of the room it plays (its name, stakes, buy-in value and seat
+// count), from the entered kind-1 room.
+std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
+{
+    auto settings = std::make_shared<RoomSettings>();
+    settings->Name = room.RoomName;
+    settings->FirstLow = room.amountA;
+    settings->FirstHigh = room.amountB;
+    settings->SecondLow = room.amountC;
+    settings->Count = room.maxPlayers;
+    return settings;
+}
+
 void LeaveForTable(int32_t kind)
 {
     UIManager::GetInstance()->HideLoading(true);
@@ -348,6 +361,9 @@ void LobbyController::EnterWithJackpot(const std::string& text)
         room.tableValueB = pendingValueB;
         room.tableValueC = pendingValueC;
         room.tableValueD = pendingValueD;
+        // Table B reads the room it plays from the table record, not the lobby's list.
+        events->Settings = jr::SettingsOfRoom(room);
+        events->SettingsFromLobby = true;
     }
     else
     {

@@ -52,6 +52,8 @@ struct JsonFixture : WebPanelFixture
         events->NameCatalogueB.reset();
         events->NameSelection.reset();
         events->SelectedName.clear();
+        events->Settings.reset();
+        events->SettingsFromLobby = false;
         for (auto* group : { &events->GroupE.Key, &events->GroupF.Key, &events->GroupG.Key, &events->GroupH.Key, &events->GroupI.Key })
             group->clear();
         events->GroupE = {};
@@ -200,7 +202,44 @@ TEST(LobbyJsonReplies, KindsOneToThreeEnterOnTheJackpotReplyAfterTheDetails)
         EXPECT_EQ(listed->tableValueD, 4.0);
         EXPECT_EQ(listed->tableValueG, c.kind == 1 ? 0.0 : 7.0);
         EXPECT_EQ(listed->amountB, c.kind == 1 ? 0.0 : 20.0);
+        // Kind 1's table plays the entered room: its name, stakes, buy-in value and seats.
+        if (c.kind == 1)
+        {
+            ASSERT_TRUE(f.events->Settings);
+            EXPECT_TRUE(f.events->SettingsFromLobby);
+            EXPECT_EQ(f.events->Settings->Name, listed->RoomName);
+            EXPECT_EQ(f.events->Settings->FirstHigh, listed->amountB);
+        }
+        else
+        {
+            EXPECT_FALSE(f.events->Settings);
+        }
     }
+}
+
+// The hold'em table's room record comes from the room the details entered: its name, stakes,
+// buy-in value and seat count.
+TEST(LobbyJsonReplies, KindOnesEntryGivesTheTableTheEnteredRoomsNameStakesAndSeats)
+{
+    JsonFixture f;
+    f.events->NameCatalogueA = std::make_shared<TableDirectory1>();
+    f.events->NameCatalogueB = std::make_shared<TableDirectory1>();
+    auto entered = std::make_shared<TableRecord1>();
+    entered->RoomName = "Royal Flush";
+    entered->amountA = 50.0;
+    entered->amountB = 100.0;
+    entered->amountC = 2000.0;
+    entered->maxPlayers = 6;
+    f.events->NameSelection = entered;
+    f.Send(1, L::kJackpotAmountCommand, R"("jackpot":"12,500")");
+    ASSERT_TRUE(f.events->Settings);
+    const RoomSettings& room = *f.events->Settings;
+    EXPECT_EQ(room.Name, "Royal Flush");
+    EXPECT_EQ(room.FirstLow, 50.0);
+    EXPECT_EQ(room.FirstHigh, 100.0);
+    EXPECT_EQ(room.SecondLow, 2000.0);
+    EXPECT_EQ(room.Count, 6);
+    EXPECT_EQ(GlobalSettings::nextScene, "Table1");
 }
 
 TEST(LobbyJsonReplies, AKindOneDetailsReplyForASetRoomRegistersThePlayersAndChangesNoRecord)

@@ -77,3 +77,41 @@ TEST(GameRequest, ReadNumberRefusesWhatIsNoTypedObject)
     auto json = TypedObject::FromJson("{\"n\": 3}");
     EXPECT_EQ(RequestParameters::ReadNumber(std::any(json), "n"), 3.0);
 }
+
+// The enumeration read takes ReadNumber's value toward zero; a value no int32 holds is the
+// overflow error, never a wrapped or saturated code.
+TEST(GameRequest, EnumFromValueTruncatesAndRefusesWhatNoInt32Holds)
+{
+    GameScope scope;
+    TypedObjectRef source = TypedObject::NewInstance();
+    source->PutInt("int", 501);
+    source->PutDouble("up", 2.9);
+    source->PutDouble("down", -2.9);
+    source->PutText("text", std::string(" 12 "));
+    source->PutText("word", std::string("abc"));
+    source->PutDouble("big", 3e9);
+    source->PutDouble("low", -2147483649.0);
+    source->PutDouble("edge", 2147483647.0);
+    struct Case
+    {
+        const char* key;
+        int32_t expected;
+        bool overflows;
+    } cases[] = {
+        { "int", 501, false }, { "up", 2, false },    { "down", -2, false }, { "text", 12, false },         { "word", 0, false },
+        { "missing", 0, false }, { "big", 0, true }, { "low", 0, true },    { "edge", 2147483647, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        int32_t value = -1;
+        auto raised = bindingstest::Catch([&] { value = RequestParameters::EnumFromValue(source.get(), c.key); });
+        if (c.overflows)
+        {
+            EXPECT_EQ(raised.className, "System.OverflowException");
+            continue;
+        }
+        EXPECT_TRUE(raised.className.empty()) << raised.className;
+        EXPECT_EQ(value, c.expected);
+    }
+}

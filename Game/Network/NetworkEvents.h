@@ -114,6 +114,11 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     NetworkEvents* Attach(LegacyServerClient& client);
     void Reset();
     std::map<int32_t, LegacyRoomPtr>& GetRooms() { return Rooms; }
+    // The name of the room being played, as the tables title it: the chosen room's settings'
+    // name; empty before a room was chosen.
+    std::string RoomName() const { return Settings ? Settings->Name : std::string(); }
+    // The current room: the one last joined over the older client; empty when none.
+    const LegacyRoomPtr& Room() const { return JoinedRoom; }
     void Notify(const std::any& room);
 
     // True with the label written when a selection exists and the label is not empty. An id

@@ -168,3 +168,23 @@ TEST(NetworkEvents, GroupSelectionsByKeyText)
     events.GroupH.Key = "None";
     EXPECT_EQ(events.SelectH(), six) << "a miss leaves the selection";
 }
+
+// What the tables read of the store: the room's name comes from the chosen room's settings (empty
+// before one was chosen, never a stale room's), the current room is the last joined one.
+TEST(NetworkEvents, TheRoomNameIsTheChosenRoomsAndTheRoomTheLastJoined)
+{
+    GameScope scope;
+    LegacyServerClient client;
+    NetworkEvents events;
+    events.Attach(client);
+    EXPECT_EQ(events.RoomName(), "");
+    EXPECT_EQ(events.Room(), nullptr);
+    events.Settings = std::make_shared<RoomSettings>();
+    events.Settings->Name = "Table 7";
+    EXPECT_EQ(events.RoomName(), "Table 7");
+    client.Handlers().RoomJoined().Invoke(MakeRoom(4, "Table 7"));
+    ASSERT_NE(events.Room(), nullptr);
+    EXPECT_EQ(events.Room()->GetId(), 4);
+    events.Settings.reset();
+    EXPECT_EQ(events.RoomName(), "") << "a cleared choice names no room";
+}

@@ -25,4 +25,14 @@ inline void SignInToLobbyRoom(GameScope& scope, Game::SessionManager* session, i
     session->GetClient().JoinRoom(LegacyKey(Game::NetworkEvents::LobbyRoomName));
     EXPECT_TRUE(FramesUntil(scope, [&] { return session->GetClient().GetActiveRoomId() >= 0; }));
 }
+
+// From there into a table room of the server (the tables' scripted hands play in theirs only).
+inline void JoinTableRoom(GameScope& scope, Game::SessionManager* session, const std::string& room)
+{
+    session->GetClient().JoinRoom(LegacyKey(room));
+    EXPECT_TRUE(FramesUntil(scope, [&] {
+        LegacyRoomPtr active = session->GetClient().GetActiveRoom();
+        return active && active->GetName() == room;
+    }));
+}
 } // namespace gametest

@@ -8,6 +8,7 @@
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
+#include "Game/Table/Controllers/TableControllerBScene.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
@@ -107,21 +108,29 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
 
 std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
 
-// How much a board position of the hold'em table differs between two shots: the mean channel
-// difference over the middle of the card's place (as the table's scene lays its board out).
-double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, int position)
+// The mean channel difference between two shots over a canvas rectangle (centre from the canvas's
+// centre, y up), inset from its edges by the insets.
+double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float x, float y, float width, float height, int insetX = 4,
+                    int insetY = 4)
 {
-    const int centreX = a.width / 2 + int(Game::kTableBoardX[position]);
-    const int centreY = a.height / 2 - int(Game::kTableBoardY);
-    const int halfWidth = int(Game::kTableBoardCard[0] / 2.0f) - 6;
-    const int halfHeight = int(Game::kTableBoardCard[1] / 2.0f) - 8;
+    const int centreX = a.width / 2 + int(x);
+    const int centreY = a.height / 2 - int(y);
+    const int halfWidth = int(width / 2.0f) - insetX;
+    const int halfHeight = int(height / 2.0f) - insetY;
     double sum = 0.0;
     int count = 0;
-    for (int y = centreY - halfHeight; y <= centreY + halfHeight; ++y)
-        for (int x = centreX - halfWidth; x <= centreX + halfWidth; ++x)
+    for (int py = centreY - halfHeight; py <= centreY + halfHeight; ++py)
+        for (int px = centreX - halfWidth; px <= centreX + halfWidth; ++px)
             for (int c = 0; c < 3; ++c, ++count)
-                sum += std::abs(int(a.Pixel(x, y)[c]) - int(b.Pixel(x, y)[c]));
+                sum += std::abs(int(a.Pixel(px, py)[c]) - int(b.Pixel(px, py)[c]));
     return count == 0 ? 0.0 : sum / count;
+}
+
+// How much a board position of the hold'em table differs between two shots: the middle of the
+// card's place (as the table's scene lays its board out).
+double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, int position)
+{
+    return RegionChange(a, b, Game::kTableBoardX[position], Game::kTableBoardY, Game::kTableBoardCard[0], Game::kTableBoardCard[1], 6, 8);
 }
 
 // Copies the files a game-road content build reads (its description, the art kit, the texts).
@@ -605,6 +614,104 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysThe
 
 namespace gamescreenstests
 {
+// Table B's road (640 x 480, from the top left): the second tile (kind 1), quick join in the
+// lobby's bottom bar, then at the table the own seat's free-seat button and, a turn apart, the
+// turn's call button (the actions' middle one, bottom right) four times: check to the river and
+// the hand's win.
+constexpr const char* kKind1TileTap = "245,160";
+constexpr const char* kQuickJoinTap = "545,428@Lobby+20";
+constexpr const char* kTableBCallTap = "465,448";
+constexpr int kTableBSitFrame = 5;
+constexpr int kTableBCallFrames[4] = { 30, 45, 60, 75 };
+constexpr const char* kTableBOwnCardsShown = "@Table1+25";
+constexpr const char* kTableBFlopShown = "@Table1+40";
+
+} // namespace gamescreenstests
+
+// The road into table B: the home screen's kind-1 tile opens its lobby, whose quick join finds a
+// room on the same server and joins it by name; the room's details lead through the loading
+// scene to table B's scene. A tap on the own seat's free-seat button sits down (the buy-in value
+// opens the buy-in panel, the seat closes it), the server's scripted hand deals the own cards, and
+// four taps on the call button, a turn apart, check through the flop, turn card and river. The
+// server records the sit and the four calls in order; the shots show the own cards' faces in the
+// seat's card places and then the flop's three faces on the board, the other two places the
+// bare felt, where the empty table shows the felt.
+TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTimedTapsPlayTheHand)
+{
+    namespace screens = gamescreenstests;
+    namespace TCL = GameLiterals::TableControllers;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = 0;
+    serverOptions.rooms.push_back({ gamewebservice::kQuickJoinRoom, "tables", 9, "" });
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    gamewebservice::GameWebServiceOptions webOptions;
+    webOptions.roomPort = server.LegacyPort();
+    const float* own = Game::kTableBSeatPlaces[0];
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
+                                       std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap, "--tap",
+                                       screens::TapAt(own[0], own[1], ("@Table1+" + std::to_string(screens::kTableBSitFrame)).c_str()) };
+    for (int frame : screens::kTableBCallFrames)
+    {
+        extra.push_back("--tap");
+        extra.push_back(std::string(screens::kTableBCallTap) + "@Table1+" + std::to_string(frame));
+    }
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 300, { screens::kTableBOwnCardsShown, screens::kTableBFlopShown }, extra, nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "table B was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // Joined by name, then the table's sit and its four calls, nothing else of the table between.
+    std::vector<std::string> steps;
+    std::vector<std::string> codes;
+    for (const auto& record : records)
+    {
+        if (record.kind == "join")
+            steps.push_back("join " + record.detail);
+        else if (record.kind == "command" && (record.detail == TCL::CmdSitDown2 || record.detail == TCL::KeyAction))
+        {
+            steps.push_back(record.detail);
+            if (record.detail == TCL::KeyAction)
+                codes.push_back(record.params.count(TCL::KeyActionCode) ? record.params.at(TCL::KeyActionCode) : std::string("?"));
+        }
+    }
+    const std::string room = std::string("join ") + gamewebservice::kQuickJoinRoom;
+    EXPECT_EQ(steps, (std::vector<std::string>{ "join Lobby", room, TCL::CmdSitDown2, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction }))
+        << road.run.output;
+    EXPECT_EQ(codes, std::vector<std::string>(4, TCL::ActionCall));
+
+    imagecheck::Image empty;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableB.png", empty));
+    ASSERT_EQ(empty.width, road.shots[0].width);
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k);
+        const double change = screens::RegionChange(road.shots[0], empty, own[0] + Game::kTableBOwnCardX[k], own[1] + Game::kTableBOwnCardY,
+                                                    Game::kTableBSeatCard[0], Game::kTableBSeatCard[1]);
+        EXPECT_GT(change, 40.0) << "no own card face at the seat";
+    }
+    for (int j = 0; j < 5; ++j)
+    {
+        SCOPED_TRACE(j);
+        const double change =
+            screens::RegionChange(road.shots[1], empty, Game::kTableBBoardX[j], Game::kTableBBoardY, Game::kTableBBoardCard[0], Game::kTableBBoardCard[1]);
+        if (j < 3)
+            EXPECT_GT(change, 40.0) << "no card face at board position " << j;
+        else
+            EXPECT_LT(change, 2.0) << "board position " << j << " is not the bare felt";
+    }
+}
+
+namespace gamescreenstests
+{
 // The three-card screen's taps (640 x 480, from the top left): the kind-4 lobby's last row (the
 // newer server's three-card room, the emptiest, listed last), free seat 1's button, the buy-in dialog's confirm, the turn's
 // first action (check) and the leave button; the shots once the table shows and once the third
@@ -722,17 +829,6 @@ bool AnyPixelNear(const imagecheck::Image& image, float left, float bottom, floa
     return false;
 }
 
-// The mean channel difference of two shots over a canvas rectangle.
-double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float left, float bottom, float right, float top)
-{
-    double sum = 0.0;
-    int count = 0;
-    for (float y = bottom; y <= top; y += 1.0f)
-        for (float x = left; x <= right; x += 1.0f)
-            for (int c = 0; c < 3; ++c, ++count)
-                sum += std::abs(int(CanvasPixel(a, x, y)[c]) - int(CanvasPixel(b, x, y)[c]));
-    return count == 0 ? 0.0 : sum / count;
-}
 } // namespace gamescreenstests
 
 // The hand at the first table screen, on the road from the kind-4 lobby: seated at seat 4, the
@@ -809,14 +905,14 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     {
         SCOPED_TRACE(number);
         const float x = Game::kTableScreenSeatPositions[number - 1][0] * 0.65f, y = Game::kTableScreenSeatPositions[number - 1][1] * 0.65f;
-        EXPECT_GT(screens::RegionChange(dealt, before, x - 5.0f, y - 5.0f, x + 5.0f, y + 5.0f), 30.0) << "no ante chips";
-        EXPECT_LT(screens::RegionChange(acted, dealt, x - 5.0f, y - 5.0f, x + 5.0f, y + 5.0f), 4.0) << "the ante left before the showdown";
+        EXPECT_GT(screens::RegionChange(dealt, before, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "no ante chips";
+        EXPECT_LT(screens::RegionChange(acted, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante left before the showdown";
         if (y < 0.0f)
         {
-            EXPECT_LT(screens::RegionChange(paid, before, x - 5.0f, y - 5.0f, x + 5.0f, y + 5.0f), 4.0) << "the ante is still on the felt";
+            EXPECT_LT(screens::RegionChange(paid, before, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante is still on the felt";
         }
     }
     // The pot went to the winner: the chips label (right of the avatar, under the name) has
     // counted from the buy-in up to the buy-in and the pot.
-    EXPECT_GT(screens::RegionChange(paid, acted, seat[0] - 6.0f, seat[1] - 16.0f, seat[0] + 20.0f, seat[1] - 2.0f), 3.0) << "the winner's chips did not change";
+    EXPECT_GT(screens::RegionChange(paid, acted, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
 }

@@ -20,9 +20,10 @@ void GameExtension::NoteSignIn(const std::string& user)
     m_Records[user].push_back(GameCommandRecord{ "signIn", user, {}, {} });
 }
 
-void GameExtension::NoteRoomJoin(const std::string& user, const std::string& room)
+void GameExtension::NoteRoomJoin(const std::string& user, const std::string& room, bool tableRoom)
 {
     m_Records[user].push_back(GameCommandRecord{ "join", room, {}, {} });
+    m_InTableRoom[user] = tableRoom;
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -196,7 +197,11 @@ std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& us
             replies.push_back(std::move(reply));
         return replies;
     }
-    std::vector<LegacyDataObject> replies = m_TableB.Answer(user, LegacyBalance(user), command, params);
+    // Table B's sit and action are answered in its rooms only: elsewhere (the lobby's room, a
+    // three-card room) the same commands belong to no hand of it.
+    std::vector<LegacyDataObject> replies;
+    if (InTableBRoom(user))
+        replies = m_TableB.Answer(user, LegacyBalance(user), command, params);
     for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));
     return replies;
@@ -211,6 +216,12 @@ std::string GameExtension::LastRoom(const std::string& user) const
         if (it->kind == "join")
             return it->detail;
     return {};
+}
+
+bool GameExtension::InTableBRoom(const std::string& user) const
+{
+    auto found = m_InTableRoom.find(user);
+    return found != m_InTableRoom.end() && found->second && !TableCScript::IsTableRoom(LastRoom(user));
 }
 
 std::string GameExtension::AmountLevelsJson(const std::string& user) const

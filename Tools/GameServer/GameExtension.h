@@ -62,7 +62,8 @@ class GameExtension
 {
 public:
     void NoteSignIn(const std::string& user);
-    void NoteRoomJoin(const std::string& user, const std::string& room);
+    // A room join; tableRoom is false for a room of the server's default group (the lobby's).
+    void NoteRoomJoin(const std::string& user, const std::string& room, bool tableRoom = true);
     // An extension command of the older protocol: recorded; the extra entries to add to the
     // echoed answer (session-start's session key), or nothing.
     std::map<std::string, std::string> HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -92,11 +93,14 @@ public:
     // hand (both tables take a seat with the same command); then the lobby's.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params) const;
     // The data-object replies a data-object command gets after its echo (the hold'em table's
-    // scripted hand, the lobby's).
+    // scripted hand while the user is in one of its rooms, the lobby's).
     std::vector<LegacyDataObject> ObjectReplies(const std::string& user, const std::string& command,
                                                 const std::map<std::string, std::string>& params);
     // The name of the room the user joined last (empty before any join).
     std::string LastRoom(const std::string& user) const;
+    // The hold'em table plays in the table rooms but the three-card ones: true when the room the
+    // user joined last is one of them (false before any join and in the lobby's room).
+    bool InTableBRoom(const std::string& user) const;
 
     std::vector<GameCommandRecord> Records(const std::string& user) const;
     // The session's keep-alive pair is counted apart from the records (it arrives every minute,
@@ -123,6 +127,7 @@ public:
 private:
     std::map<std::string, std::vector<GameCommandRecord>> m_Records;
     std::map<std::string, std::vector<std::string>> m_KeepAlives;
+    std::map<std::string, bool> m_InTableRoom; // the last join's tableRoom, by user
     int32_t m_NextSessionKey = 1;
     std::map<std::string, int64_t> m_TableBalances;
     int64_t m_NextBalanceId = 1;

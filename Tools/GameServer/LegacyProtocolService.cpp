@@ -435,7 +435,7 @@ void LegacyProtocolService::OnJoin(PeerId peerId, const pugi::xml_node& body)
         users += UserEntry(m_Peers[member]);
     users += Close(Path::kUserList);
     SendSystem(peerId, names[7], roomId, users, Attr(AttributeOf(Path::kBodyPlayerId), peer.playerId));
-    m_Game.NoteRoomJoin(peer.name, room.name);
+    m_Game.NoteRoomJoin(peer.name, room.name, room.game);
     if (!room.game)
         SendGameObject(peerId, roomId, LobbyListReply()); // the lobby asks for its room list then
     ToRoom(room, names[9], UserEntry(peer), std::string(), peerId);

@@ -248,3 +248,52 @@ TEST(TableScripts, TheAnnounceInAThreeCardRoomAnswersTheRoomsDetails)
     }
 }
 } // namespace tablescriptstests
+
+namespace tablescriptstests
+{
+// Table B's sit and action are answered only while the user is in one of its rooms: a table room
+// of the server that is no three-card room. The lobby's room, a three-card room or no room at all
+// get none of the hand (and a hand begun in a table room is not played on from the lobby).
+TEST(TableScripts, TableBsSitAndActionAreAnsweredOnlyInItsRooms)
+{
+    struct Join
+    {
+        const char* room;
+        bool tableRoom;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Join> beforeSit;
+        std::vector<Join> beforeAction;
+        bool sitAnswered;
+        bool actionAnswered;
+    };
+    const std::vector<Case> cases = {
+        { "no room joined", {}, {}, false, false },
+        { "the lobby's room", { { "Lobby", false } }, {}, false, false },
+        { "a table room", { { "Lobby", false }, { "Royal Flush", true } }, {}, true, true },
+        { "a three-card room", { { "Lobby", false }, { "Three Card 1", true } }, {}, false, false },
+        { "back in the lobby after the sit", { { "Royal Flush", true } }, { { "Lobby", false } }, true, false },
+        { "a three-card room after the sit", { { "Royal Flush", true } }, { { "Three card 1", true } }, true, false },
+        { "another table room after the lobby", { { "Lobby", false } }, { { "Table 2", true } }, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gameserver::GameExtension extension;
+        for (const Join& join : c.beforeSit)
+            extension.NoteRoomJoin("alice", join.room, join.tableRoom);
+        const std::vector<std::string> sit = Commands(extension.ObjectReplies("alice", TCL::CmdSitDown2, {}));
+        EXPECT_EQ(!sit.empty() && sit[0] == TCL::CmdBuyInInfo, c.sitAnswered) << ::testing::PrintToString(sit);
+        for (const Join& join : c.beforeAction)
+            extension.NoteRoomJoin("alice", join.room, join.tableRoom);
+        const std::vector<std::string> action = Commands(extension.ObjectReplies("alice", TCL::KeyAction, Action(TCL::ActionCall)));
+        EXPECT_EQ(std::count(action.begin(), action.end(), std::string(TCL::CmdFlop)), c.actionAnswered ? 1 : 0) << ::testing::PrintToString(action);
+        if (!c.sitAnswered && !c.actionAnswered)
+        {
+            EXPECT_TRUE(sit.empty() && action.empty());
+        }
+    }
+}
+} // namespace tablescriptstests

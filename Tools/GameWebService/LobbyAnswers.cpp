@@ -20,7 +20,7 @@ struct DemoRoom
 };
 
 constexpr DemoRoom kRooms[] = {
-    { "Royal Flush", "50,100", "2000/10000", 5, 6 },  { "Lucky Seven", "10,20", "400/2000", 3, 6 },
+    { kQuickJoinRoom, "50,100", "2000/10000", 5, 6 },  { "Lucky Seven", "10,20", "400/2000", 3, 6 },
     { "High Roller", "500,1000", "20000/100000", 6, 6 }, { "Golden River", "25,50", "1000/5000", 1, 6 },
     { "Ace Lounge", "100,200", "4000/20000", 4, 9 },
 };

@@ -11,6 +11,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/ChipOffset.h"
 #include "Game/Table/Controllers/TableControllerAParts.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -341,6 +342,8 @@ void TableControllerA::OnNewRound(const std::vector<std::string>& names)
         tp::Show(s->cards[0].Get(), false);
         tp::Show(s->cards[1].Get(), false);
         ClearChips(s->chipStack.Get());
+        // The deal serves the seats that bet this round (and the banker's).
+        s->hasBet = false;
         if (!names[j].empty() && j < inHand.size())
             inHand[j] = true;
     }
@@ -364,6 +367,7 @@ void TableControllerA::OnDealStart(const std::vector<double>& amounts, const std
         SeatView* s = SeatOf(int32_t(j));
         if (j < inHand.size())
             inHand[j] = true;
+        s->hasBet = true;
         tp::Show(s->cards[0].Get(), false);
         tp::Show(s->cards[1].Get(), false);
         if (!tp::Need(s->betLabel.Get())->get_activeSelf())
@@ -376,13 +380,9 @@ void TableControllerA::PlayDealEffect()
 {
     namespace tp = tablecontrolleraplay;
     tableaparts::ShowComponentObject(dealEffect.Get(), true);
-    for (const ScriptRef<SeatView>& view : seatViews)
-    {
-        SeatView* s = tp::Need(view.Get());
-        tp::Show(s->cards[0].Get(), false);
-        tp::Show(s->cards[1].Get(), false);
-        tp::Show(s->cardBacks.Get(), false);
-    }
+    // The deal animation hides every seat's cards and deals the seats that bet and the banker.
+    ScriptRef<Room4DealEffect> effect = dealEffect->GetComponent<Room4DealEffect>();
+    tp::Need(effect.Get())->DealOpeningCards();
 }
 
 void TableControllerA::OnDealCards(const std::vector<int32_t>& values, const std::vector<int32_t>& cards1, const std::vector<int32_t>& cards2,

@@ -8,6 +8,7 @@
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -241,8 +242,14 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);
 
     table->potArea = ts::Pots(felt.Get(), 2, -20.0f);
-    ScriptRef<api::GameObject> deal = Kit::Node("DealEffect", felt.Get(), Kit::Centre(0.0f, 40.0f, 40.0f, 56.0f));
-    Kit::AddImage(deal.Get(), Kit::kCardBack);
+    // The deal: its deck above the pots; its cards fly in the seats' space (the felt's, from its
+    // centre) to every seat that bet and the banker's.
+    ScriptRef<api::GameObject> deal = Kit::Node("DealEffect", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    Kit::AddImage(Kit::Node("Deck", deal.Get(), Kit::Centre(0.0f, 40.0f, 40.0f, 56.0f)).Get(), Kit::kCardBack);
+    ScriptRef<Room4DealEffect> dealing = deal->AddComponent<Room4DealEffect>();
+    dealing->seatSource = ScriptRef<api::MonoBehaviour>(table.Get());
+    dealing->cardPrefab = Kit::Node("FlyingCard", parts.Get(), Kit::Centre(0.0f, 0.0f, 30.0f, 42.0f));
+    Kit::AddImage(dealing->cardPrefab.Get(), Kit::kCardBack);
     deal->SetActive(false);
     table->dealEffect = deal->get_transform();
 

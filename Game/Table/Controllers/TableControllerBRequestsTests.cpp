@@ -61,6 +61,8 @@ struct RequestFixture
         local->SessionKey = "alice-key";
         session->ExtensionName = "game";
         SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
+        // The server answers table B's requests in its table rooms only.
+        JoinTableRoom(scope, session, "Table 1");
         auto room = std::make_shared<RoomSettings>();
         room->Name = "Room";
         room->FirstLow = 10;

@@ -6,8 +6,10 @@
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/TableBDealEffect.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -162,6 +164,13 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->cardLibrary = library;
     table->cardBackPrefab = Kit::Node("FlyingCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kTableBSeatCard[0], kTableBSeatCard[1]));
     Kit::AddImage(table->cardBackPrefab.Get(), Kit::kCardBack);
+
+    // The hole-card deal flies in the seats' own space (the felt's, from above its centre); the
+    // own cards' panel cues it each hand.
+    ScriptRef<api::GameObject> deal = Kit::Node("HoleCardDeal", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    deal->AddComponent<TableBDealEffect>()->cardPrefab = table->cardBackPrefab;
+    ownCards->SetActive(false);
+    ownCards->AddComponent<TableBDealCue>()->target = deal;
     table->chatPanel = bs::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 150.0f, 220.0f, 40.0f }));
     table->chatInput = Kit::AddField(table->chatPanel.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 220.0f, 34.0f), "table_chat", Kit::kIconChat, false);
 
@@ -180,6 +189,12 @@ void TableBScene::Start()
     table = BuildTableBScreen(self, canvas ? canvas.Get() : self);
 }
 
+void TableBDealCue::OnEnable()
+{
+    if (IsAlive(target.Get()))
+        target->SendMessage(ScriptStringNew("StartDeal").Get());
+}
+
 void RegisterTableBSceneClass()
 {
     namespace api = OrvexEngine;
@@ -188,5 +203,9 @@ void RegisterTableBSceneClass()
         return;
     ScriptClass* scene = api::RegisterScriptClassOf<TableBScene>(image, "", "TableBScene", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddVoidMethod<TableBScene, &TableBScene::Start>(scene, "Start");
+    RegisterTableBDealEffectClass();
+    ScriptClass* cue = api::RegisterScriptClassOf<TableBDealCue>(image, "", "TableBDealCue", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(cue, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableBDealCue::target));
+    ScriptAddVoidMethod<TableBDealCue, &TableBDealCue::OnEnable>(cue, "OnEnable");
 }
 } // namespace Game

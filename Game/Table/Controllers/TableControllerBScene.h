@@ -35,6 +35,15 @@ inline constexpr float kTableBSeatCard[2] = { 30.0f, 42.0f };
 // active).
 TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 
+// The scene's cue of the hole-card deal: as its object appears (the own cards' panel, which each
+// hand's own cards show and the table's reset hides) it starts the deal effect on target by the
+// effect's message.
+struct TableBDealCue : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::GameObject> target;
+    void OnEnable();
+};
+
 // The scene's behaviour: builds its screen on its content's canvas at Start.
 struct TableBScene : OrvexEngine::MonoBehaviour
 {

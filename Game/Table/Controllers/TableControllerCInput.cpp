@@ -202,8 +202,7 @@ void TableControllerC::SetUpSeats()
                 self->OnAvatarLoaded(AvatarDownload{ index, ScriptRef<I::api::Texture>(texture) });
         }));
     }
-    const RoomSettings* room = NetworkEvents::GetInstance()->Settings.get();
-    I::SetText(tableNameText.Get(), room != nullptr ? room->Name : std::string());
+    I::SetText(tableNameText.Get(), NetworkEvents::GetInstance()->RoomName());
     LocalPlayerInfo* local = registry->GetLocalPlayer();
     I::SetText(balanceText.Get(), GameUtility::FormatNumber(local->Amount));
     I::SetText(playerNameText.Get(), local->Name);

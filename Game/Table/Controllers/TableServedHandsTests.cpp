@@ -115,6 +115,10 @@ TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
     ServedSession f(scope);
+    // In table B's own scene: its pools and chip looks go by the scene's name.
+    ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
+    // The server plays table B's hand in its table rooms only.
+    JoinTableRoom(scope, f.session, "Table 1");
     auto room = std::make_shared<RoomSettings>();
     room->Name = "Room";
     room->FirstLow = 10;
@@ -145,6 +149,9 @@ TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
     EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[1]->get_sprite().Get() == face(TableBScript::kOwnCards[1]); }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(ownImages[0]->get_sprite().Get(), face(TableBScript::kOwnCards[0]));
+    // The deal's flights land and show them.
+    EXPECT_TRUE(FramesUntil(scope, [&] { return ownImages[0]->get_gameObject()->get_activeSelf() && ownImages[1]->get_gameObject()->get_activeSelf(); }))
+        << ::testing::PrintToString(Failures(log));
     EXPECT_TRUE(f.local->seated);
     EXPECT_EQ(f.local->Number, own);
     EXPECT_EQ(Utf8(b->seats[size_t(TableBScript::kBotSeat)]->nameLabel->get_text().Get()), TableBScript::kBotName);
@@ -191,11 +198,7 @@ TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
     TableControllerC* c = tables.c;
     // Outside the table scenes the banker's five chips come from this pool.
     GameKits::PoolRegistry::Create(tables.Child("Pool").Get(), TCL::PoolChipsB);
-    f.session->GetClient().JoinRoom(LegacyKey(std::string("Three Card 1")));
-    ASSERT_TRUE(FramesUntil(tables.scope, [&] {
-        LegacyRoomPtr active = f.session->GetClient().GetActiveRoom();
-        return active && active->GetName() == "Three Card 1";
-    }));
+    JoinTableRoom(tables.scope, f.session, "Three Card 1");
     LogCapture log;
     c->AddServerListeners();
     const int32_t index = 1; // seat number 2
@@ -254,11 +257,7 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
         pictures.push_back(api::NewScriptObject<api::Sprite>());
         library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(pictures.back().Get());
     }
-    f.session->GetClient().JoinRoom(LegacyKey(std::string("Three Card 1")));
-    ASSERT_TRUE(FramesUntil(scope, [&] {
-        LegacyRoomPtr active = f.session->GetClient().GetActiveRoom();
-        return active && active->GetName() == "Three Card 1";
-    }));
+    JoinTableRoom(scope, f.session, "Three Card 1");
     LogCapture log;
     // The controller itself stays off (no start, no key polling: the test program has no input
     // manager); its listeners go on by hand.

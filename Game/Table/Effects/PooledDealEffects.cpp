@@ -7,6 +7,7 @@
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableControllerC.h"
 #include "Game/Table/Effects/DealSteps.h"
@@ -61,11 +62,35 @@ const Family kTableC{ Member::TableC, TCL::PoolChipsD, 3, 3, 0, { TCL::NameSuffi
 
 constexpr float kOwnCardsDelay = 1.0f;
 
-std::vector<ScriptRef<SeatView>>& SeatsOf(Member member)
+// The table room 4's effect deals: table A's when its seat source names table A's controller
+// (table A's scene), else room 4's controller.
+struct Room4Table
+{
+    std::vector<ScriptRef<SeatView>>* seats;
+    int32_t bankerSeat;
+    api::GameObject* ownCardBacks;
+};
+
+Room4Table Room4TableOf(const PooledDealEffect* effect)
+{
+    const auto* room4 = static_cast<const Room4DealEffect*>(effect);
+    if (room4 != nullptr && room4->seatSource)
+    {
+        ScriptRef<TableControllerA> table = api::CastResult<TableControllerA>(ScriptRef<ScriptObject>(room4->seatSource.Get()));
+        if (!IsAlive(table.Get()))
+            RaiseNullReferenceError();
+        return Room4Table{ &table->seatViews, TableControllerA::bankerSeatIndex, table->ownCardPanel.Get() };
+    }
+    RoomController4* room = RoomController4::GetInstance();
+    return Room4Table{ &room->seats, RoomController4::BankerSeat, room->ownCardBacksObject.Get() };
+}
+
+// The member's seats; room 4's through its effect (the other members' are fixed).
+std::vector<ScriptRef<SeatView>>& SeatsOf(Member member, const PooledDealEffect* effect = nullptr)
 {
     switch (member)
     {
-    case Member::Room4: return RoomController4::GetInstance()->seats;
+    case Member::Room4: return *Room4TableOf(effect).seats;
     case Member::Room5: return RoomController5::GetInstance()->seats;
     case Member::TableC: break;
     }
@@ -90,22 +115,22 @@ int32_t SeatOfStep(const Family& family, int32_t step, int32_t count)
     return seat;
 }
 
-bool TakesPart(const Family& family, const SeatView& seat)
+bool TakesPart(const Family& family, const SeatView& seat, const PooledDealEffect* effect)
 {
     if (seat.storedName.empty())
         return false;
     switch (family.member)
     {
-    case Member::Room4: return seat.hasBet || seat.seatIndex == RoomController4::BankerSeat;
+    case Member::Room4: return seat.hasBet || seat.seatIndex == Room4TableOf(effect).bankerSeat;
     case Member::Room5: return !seat.hasFolded && !seat.joinedMidRound;
     case Member::TableC: break;
     }
     return seat.hasBet || seat.seatIndex == TableControllerC::BankerSeat;
 }
 
-void HideSeats(const Family& family)
+void HideSeats(const Family& family, const PooledDealEffect* effect)
 {
-    for (const ScriptRef<SeatView>& entry : SeatsOf(family.member))
+    for (const ScriptRef<SeatView>& entry : SeatsOf(family.member, effect))
     {
         if (family.member == Member::Room4 && !IsAlive(entry.Get()))
             continue;
@@ -175,12 +200,12 @@ ScriptCoroutine DealRounds(ScriptRef<PooledDealEffect> effect, const Family& fam
                            std::function<void(int32_t, api::GameObject*, api::Vector3)> fly)
 {
     for (int32_t round = first; round <= last; ++round)
-        for (int32_t step = family.firstStep; step < int32_t(SeatsOf(family.member).size()) + family.firstStep; ++step)
+        for (int32_t step = family.firstStep; step < int32_t(SeatsOf(family.member, effect.Get()).size()) + family.firstStep; ++step)
         {
-            std::vector<ScriptRef<SeatView>>& seats = SeatsOf(family.member);
+            std::vector<ScriptRef<SeatView>>& seats = SeatsOf(family.member, effect.Get());
             const int32_t seatIndex = SeatOfStep(family, step, int32_t(seats.size()));
             SeatView& seat = NeedSeat(SeatAt(seats, seatIndex));
-            if (!TakesPart(family, seat))
+            if (!TakesPart(family, seat, effect.Get()))
                 continue;
             if (!IsAlive(effect.Get()))
                 co_return;
@@ -201,16 +226,17 @@ void ReturnCard(const Family& family, api::GameObject* card)
     pool->Despawn(card->get_transform().Get());
 }
 
-void LandRoom4(int32_t seatIndex, api::GameObject* card)
+void LandRoom4(const Room4DealEffect* effect, int32_t seatIndex, api::GameObject* card)
 {
     Need(card);
-    SeatView& seat = NeedSeat(SeatAt(SeatsOf(Member::Room4), seatIndex));
+    const Room4Table table = Room4TableOf(effect);
+    SeatView& seat = NeedSeat(SeatAt(*table.seats, seatIndex));
     if (NameHas(card, TCL::NameSuffixFirstCard))
     {
         Show(seat.cardBacks.Get(), true);
         Show(ChildAt(seat.cardBacks.Get(), 0), true);
         if (OwnSeat(seatIndex))
-            Show(RoomController4::GetInstance()->ownCardBacksObject.Get(), true);
+            Show(table.ownCardBacks, true);
     }
     ReturnCard(kRoom4, card);
 }
@@ -239,28 +265,35 @@ void LandRoom5(int32_t seatIndex, api::GameObject* card)
 void Room4DealEffect::DealOpeningCards()
 {
     namespace P = pooleddealeffects;
-    P::HideSeats(P::kRoom4);
+    P::HideSeats(P::kRoom4, this);
     StartCoroutine(DealSequence());
 }
 
 ScriptCoroutine Room4DealEffect::DealSequence()
 {
     namespace P = pooleddealeffects;
-    return P::DealRounds(ScriptRef<PooledDealEffect>(this), P::kRoom4, 1, 1, true, &Room4DealEffect::FlyCardToSeat);
+    ScriptRef<Room4DealEffect> self(this);
+    return P::DealRounds(ScriptRef<PooledDealEffect>(this), P::kRoom4, 1, 1, true,
+                         [self](int32_t seatIndex, P::api::GameObject* card, P::api::Vector3 target) {
+                             if (IsAlive(self.Get()))
+                                 self->FlyCardToSeat(seatIndex, card, target);
+                         });
 }
 
 void Room4DealEffect::FlyCardToSeat(int32_t seatIndex, OrvexEngine::GameObject* card, OrvexEngine::Vector3 target)
 {
     namespace P = pooleddealeffects;
     ScriptRef<OrvexEngine::GameObject> flying(card);
-    P::FlyWithLandingCall(card, target, [seatIndex, flying] { P::LandRoom4(seatIndex, flying.Get()); });
+    ScriptRef<Room4DealEffect> self(this);
+    // A card lands on its seat even when the effect went meanwhile (its reference stays readable).
+    P::FlyWithLandingCall(card, target, [self, seatIndex, flying] { P::LandRoom4(self.Get(), seatIndex, flying.Get()); });
 }
 
 void Room4DealEffect::OnCardLanded(ScriptObject* parameters)
 {
     namespace P = pooleddealeffects;
     CardDealLanding& landing = P::ReadLanding(parameters);
-    P::LandRoom4(landing.seatIndex, landing.card.Get());
+    P::LandRoom4(this, landing.seatIndex, landing.card.Get());
 }
 
 // ---- Room 5 ----
@@ -268,7 +301,7 @@ void Room4DealEffect::OnCardLanded(ScriptObject* parameters)
 void Room5DealEffect::DealOpeningCards()
 {
     namespace P = pooleddealeffects;
-    P::HideSeats(P::kRoom5);
+    P::HideSeats(P::kRoom5, this);
     StartCoroutine(DealSequence());
 }
 
@@ -299,7 +332,7 @@ void TableCDealEffect::DealOpeningCards()
 {
     namespace P = pooleddealeffects;
     ResourceUtil::DestroyChildren(get_gameObject().Get());
-    P::HideSeats(P::kTableC);
+    P::HideSeats(P::kTableC, this);
     StartCoroutine(DealSequence());
 }
 
@@ -354,6 +387,7 @@ void RegisterPooledDealEffectClasses()
     dealsteps::RegisterLandingClass();
     ScriptClass* behaviour = api::ScriptClassOf<api::MonoBehaviour>();
     ScriptClass* room4 = api::RegisterScriptClassOf<Room4DealEffect>(image, "", "Room4DealEffect", behaviour);
+    ScriptAddField(room4, "seatSource", ScriptTypeOf(behaviour), kScriptFieldPublic, ScriptFieldOffset(&Room4DealEffect::seatSource));
     ScriptAddVoidMethod<Room4DealEffect, &Room4DealEffect::DealOpeningCards>(room4, GameLiterals::TableC::MethodDealOpeningCards);
     dealsteps::AddLandingMessage<Room4DealEffect, &Room4DealEffect::OnCardLanded>(room4, GameLiterals::DealEffects::MethodCardLanded);
     ScriptClass* room5 = api::RegisterScriptClassOf<Room5DealEffect>(image, "", "Room5DealEffect", behaviour);

@@ -1,4 +1,4 @@
-// The pooled deal effects of rooms 4 and 5 and of table C: face-down cards spawned from a pool fly
+// The pooled deal effects of rooms 4 and 5 (room 4's also table A's) and of table C: face-down cards spawned from a pool fly
 // from the dealer to every seat that takes part, one round after another; a landing card shows
 // the seat's card back (or the local seated player's own card) and goes back to the pool. One
 // family, told once in PooledDealEffects.cpp with its differences in one table: room 4 deals one
@@ -23,10 +23,14 @@ struct PooledDealEffect : OrvexEngine::MonoBehaviour
 
 struct Room4DealEffect : PooledDealEffect
 {
+    // Whose seats it deals: table A's controller in table A's scene (its seats, banker seat and
+    // own card panel); none, room 4's controller. Another kind is the invalid-cast error.
+    ScriptRef<OrvexEngine::MonoBehaviour> seatSource;
+
     // Hides the seats' cards and starts the deal.
     void DealOpeningCards();
     ScriptCoroutine DealSequence();
-    static void FlyCardToSeat(int32_t seatIndex, OrvexEngine::GameObject* card, OrvexEngine::Vector3 target);
+    void FlyCardToSeat(int32_t seatIndex, OrvexEngine::GameObject* card, OrvexEngine::Vector3 target);
     // The landing as a message: a landing record's card and seat (any other data is the
     // invalid-cast error).
     void OnCardLanded(ScriptObject* parameters);

@@ -1,4 +1,4 @@
-// The pooled deal effects of rooms 4 and 5 and table C: which seats take part and in what order,
+// The pooled deal effects of rooms 4 and 5 (room 4's also table A's) and table C: which seats take part and in what order,
 // the waits, the targets of the further rounds, what a landing shows on the own seat and on the
 // others, and table C's own card backs a second after the last card.
 #include "Game/Table/Effects/PooledDealEffects.h"
@@ -7,6 +7,7 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerC.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -257,5 +258,41 @@ TEST(TableCDealEffect, SeatFourBeforeThreeAndTheOwnBacksASecondAfterTheThirdCard
     ASSERT_GT(pool->get_transform()->get_childCount(), 0);
     for (int32_t i = 0; i < pool->get_transform()->get_childCount(); ++i)
         EXPECT_EQ(Utf8(pool->get_transform()->GetChild(i)->get_gameObject()->get_name().Get()), DE::NameIdleDealtCard);
+}
+
+// Table A's scene names its controller as the effect's seat source: the deal serves table A's
+// seats, its banker seat (not room 4's) and its own card panel, and room 4's controller is never
+// made for it.
+TEST(Room4DealEffect, ASeatSourceDealsTableAsSeatsWithItsBankerSeatAndOwnCardPanel)
+{
+    const int32_t bankerA = TableControllerA::bankerSeatIndex;
+    const int32_t banker4 = RoomController4::BankerSeat;
+    {
+        EffectTable f(8);
+        TableControllerA* table = f.scope.AddScript<TableControllerA>(GameClass("TableControllerA"), false);
+        table->set_enabled(false);
+        table->get_gameObject()->SetActive(true);
+        table->seatViews = f.seats;
+        table->ownCardPanel = f.Child("OwnCards", nullptr);
+        table->ownCardPanel->SetActive(false);
+        TableControllerA::bankerSeatIndex = 5;
+        RoomController4::BankerSeat = 3;
+        Room4DealEffect* effect = AddEffect<Room4DealEffect>(f, "Room4DealEffect");
+        effect->seatSource = ScriptRef<api::MonoBehaviour>(table);
+        LobbyController::currentGameKind = 2; // table A's kind: seat 4 before 3
+        f.Sit(1);
+        f.Sit(3, false); // room 4's banker seat, no bet: skipped here
+        f.Sit(4);
+        f.Sit(5, false); // table A's banker seat: dealt without a bet
+        f.local->Number = 4;
+        f.local->seated = true;
+        effect->DealOpeningCards();
+        EXPECT_EQ(f.FirstBacksShown(1.2), (std::vector<int32_t>{ 1, 4, 5 }));
+        EXPECT_FALSE(f.Back(3, 1));
+        EXPECT_TRUE(table->ownCardPanel->get_activeSelf()) << "the own seat's card panel";
+        EXPECT_FALSE(RoomController4::HasInstance());
+    }
+    TableControllerA::bankerSeatIndex = bankerA;
+    RoomController4::BankerSeat = banker4;
 }
 } // namespace pooleddealeffectstests

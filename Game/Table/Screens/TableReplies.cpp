@@ -456,15 +456,16 @@ void DealerSeat(TableNetView& view, const TypedObject* reply)
     view.GetController().MoveDealerMarker(Int(e.data.get(), lit::kKeyNewDealerSeat));
 }
 
-void Sticker(TableNetView&, const TypedObject* reply)
+void Sticker(TableNetView& view, const TypedObject* reply)
 {
     const Envelope e = ReadEnvelope(reply);
     // The sent text is the set's prefix, "_", then the sticker's name.
     const std::vector<std::string> parts = SplitFields(Text(e.data.get(), lit::kKeySticker), '_');
     if (parts.size() < 2)
         RaiseIndexError();
-    Int(e.data.get(), lit::kKeySeat);
-    // The seat view that plays it belongs to the table view, which is not in the scene yet.
+    const int32_t seat = Int(e.data.get(), lit::kKeySeat);
+    if (ScriptRef<TableView> table = view.GetController().View())
+        table->ShowSeatSticker(seat, parts[1]);
 }
 
 void SitBack(TableNetView& view, const TypedObject* reply)

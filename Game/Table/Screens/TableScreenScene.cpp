@@ -202,7 +202,7 @@ Kit::Place Corner(const float (&at)[4])
 }
 
 // The local player's hand strength: the caption over a track whose bar fills from the left.
-void MakeHandMeter(api::GameObject* canvas)
+ScriptRef<HandRankView> MakeHandMeter(api::GameObject* canvas)
 {
     ScriptRef<api::GameObject> node = Kit::Node("HandStrength", canvas, Corner(kTableScreenMeterPlace));
     ScriptRef<HandRankView> meter = node->AddComponent<HandRankView>();
@@ -215,6 +215,7 @@ void MakeHandMeter(api::GameObject* canvas)
     bar->set_fillMethod(ui::Image::FillMethod::Horizontal);
     bar->set_fillAmount(0.0f);
     meter->bar = bar;
+    return meter;
 }
 
 // The button's click raises the named event through the hub.
@@ -227,7 +228,7 @@ void RaiseOnClick(ui::Button* button, MessageHub* hub, const char* eventName)
 
 // The sticker button and the panel it opens: a row of the kit's icons, one button each, built
 // from the template the first time the panel opens.
-void MakeStickers(api::GameObject* canvas, MessageHub* hub)
+ScriptRef<StickerPanel> MakeStickers(api::GameObject* canvas, MessageHub* hub)
 {
     ScriptRef<ui::Button> open = Kit::AddIconButton(canvas, "Stickers", Corner(kTableScreenStickerButtonPlace), Kit::kIconStar);
     RaiseOnClick(open.Get(), hub, GameLiterals::TablePresenterTexts::kTableEventOpenStickers);
@@ -252,6 +253,7 @@ void MakeStickers(api::GameObject* canvas, MessageHub* hub)
     for (const auto& sticker : kTableScreenStickers)
         panel->stickers.push_back(StickerEntry{ sticker[0], Kit::LoadTexture(sticker[1]), ScriptRef<api::Object>(Kit::LoadSprite(sticker[1]).Get()) });
     node->SetActive(false);
+    return panel;
 }
 } // namespace tablescreenscene
 
@@ -346,8 +348,8 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     // The hand's winner.
     view->winBanner = ts::MakeWinBanner(canvas, 70.0f);
 
-    ts::MakeHandMeter(canvas);
-    ts::MakeStickers(canvas, hub.Get());
+    view->handStrength = ts::MakeHandMeter(canvas);
+    view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
     view->sitInDialog = ts::MakeSitInDialog(canvas);
 
     ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();

@@ -2,8 +2,10 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/LayoutPresetSwitcher.h"
 #include "Game/Helpers/Table/NumberText.h"
+#include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -16,10 +18,12 @@
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/UIFramework/Components/FadePanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/Logging.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Controls/Toggle.h"
@@ -460,6 +464,55 @@ void TableView::HideAmountChoices()
         amountChoicePanel->Close();
 }
 
+void TableView::ShowHandStrength(int32_t value, const std::vector<ScriptRef<CardEntry>>& cards)
+{
+    if (IsAlive(handStrength.Get()))
+        handStrength->Show(value, cards);
+}
+
+void TableView::SetHandStrength(int32_t value, const std::vector<ScriptRef<CardEntry>>& cards)
+{
+    if (!IsAlive(handStrength.Get()))
+        return;
+    if (value == -999)
+        handStrength->Show(value, cards);
+    else
+        handStrength->ShowLabel(value, cards);
+}
+
+void TableView::ShowWebPage(const std::string& address)
+{
+    if (!webPagePanel)
+        RaiseNullReferenceError();
+    webPagePanel->ShowAddress(address);
+}
+
+void TableView::HideWebPage()
+{
+    if (!webPagePanel)
+        RaiseNullReferenceError();
+    webPagePanel->Close();
+}
+
+void TableView::ShowStickerPanel()
+{
+    if (IsAlive(stickerPanel.Get()))
+        stickerPanel->Show();
+}
+
+void TableView::ShowSeatSticker(int32_t seat, const std::string& name)
+{
+    PlayerSeatView* view = GetSeatView(seat);
+    if (!IsAlive(stickerPanel.Get()) || !IsAlive(view))
+        return;
+    // The panel's entry is the animation the seat plays; an entry of another kind (a plain
+    // picture) shows the seat's sticker object as it is.
+    OrvexEngine::Object* sticker = stickerPanel->FindPicture(name);
+    ScriptClass* animation = OrvexEngine::ScriptClassOf<OrvexEngine::RuntimeAnimatorController>();
+    const bool isAnimation = IsAlive(sticker) && ScriptClassIsSubclassOf(sticker->m_Class, animation, true);
+    view->PlaySticker(isAnimation ? static_cast<OrvexEngine::RuntimeAnimatorController*>(sticker) : nullptr);
+}
+
 ScriptClass* TableViewClass()
 {
     namespace api = OrvexEngine;
@@ -478,6 +531,10 @@ ScriptClass* TableViewClass()
     tableparts::AddReferenceField<api::Component>(klass, "secondActionButton", ScriptFieldOffset(&TableView::secondActionButton));
     tableparts::AddReferenceField(klass, "raisePanel", RaiseSliderPanelClass(), ScriptFieldOffset(&TableView::raisePanel));
     tableparts::AddReferenceField(klass, "amountChoicePanel", AmountChoicePanelClass(), ScriptFieldOffset(&TableView::amountChoicePanel));
+    tableparts::AddReferenceField(klass, "handStrength", HandRankViewClass(), ScriptFieldOffset(&TableView::handStrength));
+    RegisterWebPagePanelClass();
+    tableparts::AddReferenceField<WebPagePanel>(klass, "webPagePanel", ScriptFieldOffset(&TableView::webPagePanel));
+    tableparts::AddReferenceField(klass, "stickerPanel", StickerPanelClass(), ScriptFieldOffset(&TableView::stickerPanel));
     ScriptAddField(klass, "seatCount", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, ScriptFieldOffset(&TableView::seatCount));
     // The arrays the scene fills, one element a seat, pot or item.
     PlayerSeatViewClass();

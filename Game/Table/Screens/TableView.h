@@ -28,13 +28,16 @@ struct CardEntry;
 struct CardView;
 struct ChipStack;
 struct FadePanel;
+struct HandRankView;
 struct LayoutPresetSwitcher;
 struct NamedToggleItem;
 struct PlayerSeatView;
 struct RaiseSliderPanel;
 struct SitInDialog;
 struct SitInRequest;
+struct StickerPanel;
 struct TickerText;
+struct WebPagePanel;
 struct WinBanner;
 
 // Writes an amount as the table shows it; empty: the table's own amount text.
@@ -76,7 +79,9 @@ struct TableView : MessagingBehaviour
     Ref<Component> seatedNode;
     Ref<OrvexEngine::UI::Selectable> seatedButton;
     Ref<RaiseSliderPanel> raisePanel;
+    Ref<HandRankView> handStrength;
     Ref<AmountChoicePanel> amountChoicePanel;
+    Ref<WebPagePanel> webPagePanel;
     Ref<OrvexEngine::UI::Toggle> soundToggle;
     SceneArray<Component> emptySeatButtons;
     SceneArray<ChipStack> potNodes;
@@ -89,6 +94,7 @@ struct TableView : MessagingBehaviour
     SceneArray<OrvexEngine::UI::Toggle> autoRebuyToggles;
     Ref<Component> seatedNodeB;
     Ref<Component> seatedInfoNode;
+    Ref<StickerPanel> stickerPanel;
 
     // ---- Getters ----
     const SceneArray<CardView>& GetBoardCards() const { return boardCards; }
@@ -171,6 +177,17 @@ struct TableView : MessagingBehaviour
     void SetTickerText(const std::string& text);
     void ShowAmountChoices(const AmountChoices* choices);
     void HideAmountChoices();
+    // The hand-strength meter: its bar and caption for the hand, or only the caption; -999 clears
+    // both either way.
+    void ShowHandStrength(int32_t value, const std::vector<ScriptRef<CardEntry>>& cards);
+    void SetHandStrength(int32_t value, const std::vector<ScriptRef<CardEntry>>& cards);
+    // The in-app web page; without a panel the null-reference error.
+    void ShowWebPage(const std::string& address);
+    void HideWebPage();
+    void ShowStickerPanel();
+    // Seat n's view plays the sticker the panel holds under that name (no sticker: the view's
+    // sticker object shows without an animation).
+    void ShowSeatSticker(int32_t seat, const std::string& name);
 };
 
 // The table views' default amount text.

@@ -1,10 +1,12 @@
 // The first table's view and card dealer: the action bar's labels and raise panel, the
-// pre-actions, the seat and pot lookups; the dealer's round order and timing, and a two-phase
+// pre-actions, the seat and pot lookups, the hand-strength meter and the seat stickers; the dealer's round order and timing, and a two-phase
 // deal that stops with an error no longer blocking the next one.
 #include "Game/Table/Screens/CardDealer.h"
 #include "Game/Table/Screens/TableView.h"
 
+#include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/LayoutPresetSwitcher.h"
+#include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
@@ -14,6 +16,8 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "ServerClient/Data/TypedObject.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Graphics/Image.h"
@@ -392,3 +396,91 @@ TEST(CardDealer, ACardFlownLeftStartsLeaningAndStraightensAsItMoves)
     EXPECT_TRUE(std::abs(z) < 0.01f || std::abs(z - 360.0f) < 0.01f) << z;
 }
 } // namespace tableviewtests
+
+namespace tableviewtests
+{
+// The meter the view forwards to: a caption and a bar whose fill the show starts from 0.
+ScriptRef<Game::HandRankView> Meter(ViewFixture& f)
+{
+    ScriptRef<api::GameObject> node = f.screen.scope.MakeObject("Meter");
+    ScriptRef<Game::HandRankView> meter = node->AddComponent<Game::HandRankView>();
+    meter->captionLabel = f.screen.scope.MakeObject("Caption")->AddComponent<ui::Text>();
+    meter->bar = f.screen.scope.MakeObject("Bar")->AddComponent<ui::Image>();
+    return meter;
+}
+} // namespace tableviewtests
+
+// The full show restarts the bar and writes the caption, the second show only the caption, and
+// -999 clears both; without a meter each does nothing.
+TEST(TableView, TheHandStrengthShowsFillTheMeterOrOnlyItsCaptionAndMinus999ClearsIt)
+{
+    using namespace tableviewtests;
+    ViewFixture f(0);
+    f.view->ShowHandStrength(5, {});
+    f.view->SetHandStrength(-999, {});
+    ScriptRef<Game::HandRankView> meter = Meter(f);
+    f.view->handStrength = meter;
+    auto caption = [&] { return scriptapitest::Utf8(meter->captionLabel->get_text()); };
+    meter->bar->set_fillAmount(0.7f);
+    f.view->SetHandStrength(3, {});
+    EXPECT_EQ(caption(), Game::Localization::Get(GameLiterals::TablePresenterTexts::kHandKey3));
+    EXPECT_FLOAT_EQ(meter->bar->get_fillAmount(), 0.7f) << "the second show leaves the bar";
+    EXPECT_EQ(meter->barTween, nullptr);
+    f.view->ShowHandStrength(5, {});
+    EXPECT_EQ(caption(), Game::Localization::Get(GameLiterals::TablePresenterTexts::kHandKey5));
+    EXPECT_FLOAT_EQ(meter->bar->get_fillAmount(), 0.0f);
+    EXPECT_NE(meter->barTween, nullptr) << "the bar fills from 0";
+    for (bool full : { true, false })
+    {
+        SCOPED_TRACE(full);
+        meter->bar->set_fillAmount(0.4f);
+        if (full)
+            f.view->ShowHandStrength(-999, {});
+        else
+            f.view->SetHandStrength(-999, {});
+        EXPECT_EQ(caption(), "");
+        EXPECT_FLOAT_EQ(meter->bar->get_fillAmount(), 0.0f);
+    }
+}
+
+// A received sticker plays on its seat's view: a seat past the table or a screen without a
+// sticker panel shows nothing, and a sticker the panel holds as a plain picture still shows the
+// seat's sticker object; the sticker reply reaches it through the network view.
+TEST(TableView, ASeatStickerShowsOnThatSeatOnlyWithThePanelsEntry)
+{
+    using namespace tableviewtests;
+    ViewFixture f(2);
+    for (const auto& seat : f.view->seatViews)
+    {
+        ScriptRef<api::GameObject> sticker = f.screen.scope.MakeObject("Sticker");
+        sticker->AddComponent<ui::Image>();
+        sticker->SetActive(false);
+        seat->stickerObject = sticker->get_transform();
+    }
+    auto shown = [&](int seat) { return f.view->seatViews[size_t(seat) - 1]->stickerObject->get_gameObject()->get_activeSelf(); };
+    f.view->ShowSeatSticker(2, "star");
+    EXPECT_FALSE(shown(2)) << "no panel";
+    ScriptRef<Game::StickerPanel> panel = f.screen.scope.MakeObject("Panel")->AddComponent<Game::StickerPanel>();
+    ScriptRef<api::Texture2D> picture = api::Texture2D::New(2, 2);
+    panel->stickers.push_back(Game::StickerEntry{ "star", picture, ScriptRef<api::Object>(picture.Get()) });
+    f.view->stickerPanel = panel;
+    for (int seat : { 0, 3, -1 })
+        f.view->ShowSeatSticker(seat, "star");
+    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(shown(2));
+    f.view->ShowSeatSticker(2, "star");
+    EXPECT_FALSE(shown(1));
+    EXPECT_TRUE(shown(2));
+
+    // The sticker reply plays the name after the set's prefix on the seat it names.
+    f.screen.Start();
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutText(lit::kKeySticker, std::string("set_star"));
+    data->PutInt(lit::kKeySeat, 1);
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    f.screen.view->OnExtensionReply(lit::kCmdSticker, reply);
+    EXPECT_TRUE(shown(1));
+    api::Object::DestroyImmediate(picture.Get());
+}

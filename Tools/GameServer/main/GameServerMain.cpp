@@ -4,7 +4,7 @@
 //              [--legacy-port N] [--http-port N]   (the older text protocol, 9339 and 8080; -1 turns one off)
 //              [--tunnel-port N]   (the binary protocol's HTTP tunnel, 8080: shared with the older one; -1 off)
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
-//              [--room NAME]...   (one more table room of nine places)
+//              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -49,6 +49,8 @@ int main(int argc, char** argv)
             options.tunnelPort = int32_t(number);
         else if (arg == "--websocket-port" && value && ParseWholeNumber(value, -1, 65535, &number))
             options.webSocketPort = int32_t(number);
+        else if (arg == "--room" && value && *value != '\0')
+            options.rooms.push_back({ value, "tables", 9, "" });
         else if (arg == "--realm" && value)
             options.realm = value;
         else if (arg == "--reconnect" && value && ParseWholeNumber(value, 0, 3600, &number))
@@ -59,8 +61,6 @@ int main(int argc, char** argv)
             const size_t colon = pair.find(':');
             options.passwords[pair.substr(0, colon)] = pair.substr(colon + 1);
         }
-        else if (arg == "--room" && value && *value != '\0')
-            options.rooms.push_back({ value, "tables", 9, "" });
         else
             return Usage();
         ++i;
