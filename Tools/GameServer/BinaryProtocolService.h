@@ -58,6 +58,7 @@ public:
     GameServerStats Stats() const;
     // The game's extension, asked before the echo; its record of each user's steps.
     const GameExtension& Extension() const { return m_Game; }
+    GameExtension& Extension() { return m_Game; }
 
 private:
     using ObjectPtr = std::shared_ptr<TypedObject>;

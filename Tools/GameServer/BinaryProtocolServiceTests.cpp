@@ -10,6 +10,7 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -323,5 +324,28 @@ TEST(GameServerProtocol, TableScreenRequestsGetItsRepliesAndNoEchoAndAPushReache
     ASSERT_TRUE(pushedEnvelope);
     EXPECT_EQ(pushedEnvelope->GetObject(lit::kKeyData)->GetText(lit::kKeyTickerText), std::optional<std::string>("news"));
     EXPECT_FALSE(server->PushExtension("nobody", lit::kCmdTickerText, ticker));
+}
+
+TEST(GameServerProtocol, ATableSitDownTakesTheBuyInFromTheServersOneLedger)
+{
+    namespace Tables = GameLiterals::Tables;
+    auto server = Start();
+    server->SetBalance("kim", 2000);
+    RawClient client(server->Port());
+    SignIn(client, "kim");
+    auto sit = [&](int32_t amount) {
+        auto params = TypedObject::NewInstance();
+        params->PutInt(Tables::kSitSeatKey, 2);
+        params->PutInt(Tables::kSitAmountKey, amount);
+        SendCommand(client, Game::TableCommandName(Game::TableCommand::SitDown), params);
+        EXPECT_EQ(ReceiveCommand(client).first, Game::TableCommandName(Game::TableCommand::SitDown));
+    };
+    sit(1500);
+    EXPECT_EQ(ReceiveCommand(client).first, Game::ReplyKindName(Game::ReplyKind::Balance));
+    EXPECT_EQ(server->Balance("kim"), 500);
+    // A negative buy-in is refused: no chips appear, and the next reply is the next echo.
+    sit(-5000);
+    sit(3000);
+    EXPECT_EQ(server->Balance("kim"), 500);
 }
 } // namespace binaryservicetests_detail

@@ -16,6 +16,22 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     // JSON texts are longer than the binary bodies they stand for.
     const size_t maxWebSocketBytes = size_t(m_Options.maxMessageSize) * 4 + 4096;
     m_WebSocket = std::make_unique<BinaryWebSocketService>(*m_Loop, *m_Service, maxWebSocketBytes);
+    // Each protocol's service has its own extension; a user's balance is one, in one ledger.
+    m_Ledger = std::make_shared<Ledger>();
+    m_Service->Extension().ShareLedger(m_Ledger);
+    m_Legacy->Extension().ShareLedger(m_Ledger);
+}
+
+int64_t GameServer::Balance(const std::string& userName) const
+{
+    int64_t balance = 0;
+    m_Loop->Call([&] { balance = m_Ledger->Balance(userName); });
+    return balance;
+}
+
+void GameServer::SetBalance(const std::string& userName, int64_t balance)
+{
+    m_Loop->Call([&] { m_Ledger->SetBalance(userName, balance); });
 }
 
 GameServer::~GameServer()

@@ -99,6 +99,10 @@ public:
 
     GameServerStats Stats() const;
 
+    // The one ledger both protocols' services keep balances in.
+    int64_t Balance(const std::string& userName) const;
+    void SetBalance(const std::string& userName, int64_t balance);
+
     // The older protocol's ports (0 while it is off) and record.
     uint16_t LegacyPort() const { return m_LegacyPort; }
     uint16_t LegacyHttpPort() const { return m_LegacyHttpPort; }
@@ -127,6 +131,7 @@ public:
 private:
     GameServerOptions m_Options;
     std::unique_ptr<ServerLoop> m_Loop;
+    std::shared_ptr<Ledger> m_Ledger;
     std::unique_ptr<BinaryProtocolService> m_Service;
     int m_Listener = -1;
     uint16_t m_Port = 0;
