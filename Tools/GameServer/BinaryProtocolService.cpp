@@ -506,6 +506,8 @@ void BinaryProtocolService::OnTick(Clock::time_point now)
         RemoveUser(userId);
     for (const TableHandPush& push : m_TableHand.TakeDue(now))
         PushExtension(push.user, push.reply.command, push.reply.params);
+    if (m_TickHook)
+        m_TickHook(now);
 }
 
 void BinaryProtocolService::DropAll()

@@ -59,6 +59,8 @@ public:
     // The game's extension, asked before the echo; its record of each user's steps.
     const GameExtension& Extension() const { return m_Game; }
     GameExtension& Extension() { return m_Game; }
+    // Run at every tick after the service's own work (the server's dealer clocks).
+    void SetTickHook(std::function<void(std::chrono::steady_clock::time_point)> hook) { m_TickHook = std::move(hook); }
 
 private:
     using ObjectPtr = std::shared_ptr<TypedObject>;
@@ -140,6 +142,7 @@ private:
     uint64_t m_TokenCounter = 0;
     GameServerStats m_Stats;
     GameExtension m_Game;
+    std::function<void(std::chrono::steady_clock::time_point)> m_TickHook;
     TableScreenScript m_TableScreen;
     TableHandScript m_TableHand;
     ThreeCardScreenScript m_ThreeCardScreen;

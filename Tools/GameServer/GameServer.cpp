@@ -4,6 +4,7 @@
 #include "Tools/GameServer/BinaryTunnelService.h"
 #include "Tools/GameServer/BinaryWebSocketService.h"
 #include "Tools/GameServer/LegacyProtocolService.h"
+#include "Tools/GameServer/TableHouse.h"
 
 namespace gameserver
 {
@@ -20,6 +21,30 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Ledger = std::make_shared<Ledger>();
     m_Service->Extension().ShareLedger(m_Ledger);
     m_Legacy->Extension().ShareLedger(m_Ledger);
+    m_House = std::make_unique<TableHouse>(m_Ledger);
+    for (size_t i = 0; i < m_Options.rooms.size(); ++i)
+    {
+        const RoomConfig& room = m_Options.rooms[i];
+        if (!room.dealer)
+            continue;
+        TableRules rules = room.table;
+        rules.seed = m_Options.seed * 1000003u + rules.seed + i;
+        m_House->AddTable(room.name, rules, 0);
+    }
+    // The dealer clocks count milliseconds from the server's start.
+    const auto started = std::chrono::steady_clock::now();
+    m_Service->SetTickHook([this, started](std::chrono::steady_clock::time_point now) {
+        m_House->Tick(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
+        // No speaker turns the events into replies yet: they are dropped, not kept.
+        m_House->TakeEvents();
+    });
+}
+
+std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
+{
+    std::vector<HandRecord> hands;
+    m_Loop->Call([&] { hands = m_House->Hands(room); });
+    return hands;
 }
 
 int64_t GameServer::Balance(const std::string& userName) const

@@ -15,6 +15,20 @@ void Ledger::SetBalance(const std::string& user, int64_t balance)
     m_Balances[user] = balance;
 }
 
+void Ledger::Credit(const std::string& user, int64_t amount)
+{
+    m_Balances[user] = Balance(user) + amount;
+}
+
+bool Ledger::Debit(const std::string& user, int64_t amount)
+{
+    const int64_t balance = Balance(user);
+    if (amount <= 0 || amount > balance)
+        return false;
+    m_Balances[user] = balance - amount;
+    return true;
+}
+
 bool Ledger::SitDown(const std::string& user, int64_t amount)
 {
     const int64_t available = Balance(user) + Stack(user);

@@ -17,6 +17,9 @@ public:
     static constexpr int64_t kDefaultBalance = 10000;
     int64_t Balance(const std::string& user) const;
     void SetBalance(const std::string& user, int64_t balance);
+    void Credit(const std::string& user, int64_t amount);
+    // Takes amount from the balance; refused for an amount that is not positive or uncovered.
+    bool Debit(const std::string& user, int64_t amount);
 
     // Moves amount from the balance to the user's table stack; an earlier stack goes back to
     // the balance first. Refused (false, nothing changed) for an amount that is not positive or

@@ -8,6 +8,7 @@
 #include "Tools/GameServer/Dealer/Deck.h"
 #include "Tools/GameServer/Dealer/HoldemRules.h"
 #include "Tools/GameServer/Dealer/PotBuilder.h"
+#include "Tools/GameServer/Dealer/TableRules.h"
 
 #include <cstdint>
 #include <random>
@@ -16,28 +17,6 @@
 
 namespace gameserver
 {
-enum class TableKind : int
-{
-    Holdem,
-    ThreeCard,
-};
-
-struct TableRules
-{
-    TableKind kind = TableKind::Holdem;
-    int seats = 6;
-    int64_t smallBlind = 5;
-    int64_t bigBlind = 10;
-    int64_t ante = 0;        // the three-card game's stake (its smallest bet too)
-    int64_t minBuyIn = 200;
-    int64_t maxBuyIn = 2000;
-    int64_t turnMs = 30000;
-    int bots = 0;
-    int64_t botDelayMs = 1000;
-    int64_t handPauseMs = 3000;
-    uint64_t seed = 1;
-};
-
 enum class Street : int
 {
     None,
