@@ -37,6 +37,11 @@ struct Table
         Pump();
         return seat;
     }
+    void SitEach(const std::vector<std::string>& names, int64_t stack)
+    {
+        for (const std::string& name : names)
+            EXPECT_GE(Sit(name, stack), 0) << name;
+    }
     bool Act(const std::string& name, RequestKind kind, int64_t amount = 0)
     {
         const bool ok = dealer.Act(name, { kind, amount }, now);
@@ -170,9 +175,7 @@ TEST(DealerTable, HoleCardsGoOutOnePerSeatAndTheBoardByStreet)
 {
     namespace t = tabledealertests;
     t::Table table(t::Rules(6, 5, 10));
-    table.Sit("ann", 1000);
-    table.Sit("bob", 1000);
-    table.Sit("cat", 1000);
+    table.SitEach({ "ann", "bob", "cat" }, 1000);
     table.Step(0);
     const auto holes = table.Of(gameserver::DealerEventType::HoleCards);
     ASSERT_EQ(holes.size(), 3u);
@@ -201,9 +204,7 @@ TEST(DealerTable, ARaiseUnderTheMinimumIsRefusedUnlessAllIn)
 {
     namespace t = tabledealertests;
     t::Table table(t::Rules(6, 5, 10));
-    table.Sit("ann", 1000);
-    table.Sit("bob", 1000);
-    table.Sit("cat", 1000);
+    table.SitEach({ "ann", "bob", "cat" }, 1000);
     table.Sit("dan", 12);
     table.Step(0);
     // Button 0, blinds 1 and 2; seat 3 first with 12 chips.
@@ -272,9 +273,7 @@ TEST(DealerTable, ASplitPotsOddChipGoesToTheFirstWinnerLeftOfTheButton)
 {
     namespace t = tabledealertests;
     t::Table table(t::Rules(6, 1, 2));
-    table.Sit("ann", 1000);
-    table.Sit("bob", 1000);
-    table.Sit("cat", 1000);
+    table.SitEach({ "ann", "bob", "cat" }, 1000);
     // Seat 1 5c 6d, seat 2 2h 4d, seat 0 2c 3d; the board is broadway for both.
     table.dealer.StackNextDeck(t::Cards("5c 2h 2c 6d 4d 3d Tc Jd Qh Ks As"));
     table.Step(0);
@@ -298,9 +297,7 @@ TEST(DealerTable, ATimeOutChecksThenFoldsAndTwoInARowSitOut)
 {
     namespace t = tabledealertests;
     t::Table table(t::Rules(6, 5, 10));
-    table.Sit("ann", 1000);
-    table.Sit("bob", 1000);
-    table.Sit("cat", 1000);
+    table.SitEach({ "ann", "bob", "cat" }, 1000);
     table.Step(0);
     table.Act("ann", t::RequestKind::Call);
     table.Act("bob", t::RequestKind::Call);
@@ -350,9 +347,7 @@ TEST(DealerTable, ALeaverFoldsAtHisTurnAndHisStackGoesBackAfterTheHand)
     {
         SCOPED_TRACE(c.name);
         t::Table table(t::Rules(6, 5, 10));
-        table.Sit("ann", 1000);
-        table.Sit("bob", 1000);
-        table.Sit("cat", 1000);
+        table.SitEach({ "ann", "bob", "cat" }, 1000);
         table.Step(0);
         ASSERT_EQ(table.dealer.TurnSeat(), 0);
         if (c.onTurn)
