@@ -357,6 +357,7 @@ void TableDealer::StartHand(int64_t now)
         DealerEvent e;
         e.type = DealerEventType::HoleCards;
         e.seat = seat;
+        e.name = seats[size_t(seat)].name;
         e.cards = seats[size_t(seat)].hole;
         events.push_back(std::move(e));
     }
@@ -399,6 +400,8 @@ void TableDealer::StartTurn(int64_t now)
     DealerEvent e;
     e.type = DealerEventType::TurnStarted;
     e.seat = turn;
+    e.name = s.name;
+    e.amount = s.stack;
     e.deadline = deadline;
     e.options = OptionsFor(turn);
     e.street = street;
@@ -495,6 +498,7 @@ void TableDealer::DealStreet()
             DealerEvent e;
             e.type = DealerEventType::HoleCards;
             e.seat = seat;
+            e.name = s.name;
             e.cards = s.hole;
             e.street = street;
             events.push_back(std::move(e));
@@ -611,6 +615,7 @@ void TableDealer::Finish(int64_t now)
         DealerEvent e;
         e.type = DealerEventType::HandEnded;
         e.handNumber = handNumber;
+        e.stacks = record.stacksAfter;
         events.push_back(std::move(e));
     }
     street = Street::None;

@@ -34,8 +34,8 @@ enum class DealerEventType : int
     SatOut,         // seat (two time-outs in a row)
     SatBack,        // seat
     HandStarted,    // handNumber, seat = button
-    HoleCards,      // seat, cards (the owner's only)
-    TurnStarted,    // seat, deadline, options
+    HoleCards,      // seat, name, cards (the owner's only)
+    TurnStarted,    // seat, name, deadline, options, amount = the stack
     ActionTaken,    // seat, action, amount put in, timedOut
     ActionRefused,  // seat, name
     PotsCollected,  // pots
@@ -43,7 +43,7 @@ enum class DealerEventType : int
     HandShown,      // seat, cards, category (hold'em 0-9, three-card 1-13), best
     BetReturned,    // seat, amount
     PotWon,         // pot, seat, amount, category, best
-    HandEnded,      // handNumber
+    HandEnded,      // handNumber, stacks (by seat, after the payouts)
 };
 
 struct DealerEvent
@@ -58,6 +58,7 @@ struct DealerEvent
     std::vector<Card> best;
     int category = -1;
     std::vector<int64_t> pots;
+    std::vector<int64_t> stacks;
     int pot = -1;
     ActionOptions options;
     int64_t deadline = 0;
