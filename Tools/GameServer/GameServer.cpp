@@ -35,7 +35,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     const auto started = std::chrono::steady_clock::now();
     m_Service->SetTickHook([this, started](std::chrono::steady_clock::time_point now) {
         m_House->Tick(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
-        // No speaker turns the events into replies yet: they are dropped, not kept.
+        // The speakers are not wired to the services yet: the events are dropped, not kept.
         m_House->TakeEvents();
     });
 }
