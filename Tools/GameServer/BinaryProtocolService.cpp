@@ -333,6 +333,18 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     const std::map<std::string, std::string> texts = IntAndTextValues(values);
     if (const std::optional<bool> errorFlag = m_Game.HandleNewerCommand(user->name, command, texts, values))
         params->PutBool(GameLiterals::UIFramework::kSwitchErrorFlagKey, *errorFlag);
+    // A dealer room's table answers its screen's requests.
+    if (m_DealerHook)
+    {
+        const Room* room = roomId >= 0 ? RoomById(roomId) : (user->rooms.empty() ? nullptr : RoomById(user->rooms.back()));
+        std::vector<TableScreenReply> answers;
+        if (room && m_DealerHook(user->name, room->name, command, values, &answers))
+        {
+            for (const TableScreenReply& answer : answers)
+                SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
+            return;
+        }
+    }
     // The first table screen's requests get its replies and no echo.
     if (TableScreenScript::Handles(command))
     {

@@ -61,6 +61,11 @@ public:
     GameExtension& Extension() { return m_Game; }
     // Run at every tick after the service's own work (the server's dealer clocks).
     void SetTickHook(std::function<void(std::chrono::steady_clock::time_point)> hook) { m_TickHook = std::move(hook); }
+    // Asked first for each extension request with the name of its room (the one it names, else
+    // the user's last joined): true when it answered (its replies go back, no echo, no script).
+    using DealerHook = std::function<bool(const std::string& user, const std::string& room, const std::string& command,
+                                          const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies)>;
+    void SetDealerHook(DealerHook hook) { m_DealerHook = std::move(hook); }
 
 private:
     using ObjectPtr = std::shared_ptr<TypedObject>;
@@ -143,6 +148,7 @@ private:
     GameServerStats m_Stats;
     GameExtension m_Game;
     std::function<void(std::chrono::steady_clock::time_point)> m_TickHook;
+    DealerHook m_DealerHook;
     TableScreenScript m_TableScreen;
     TableHandScript m_TableHand;
     ThreeCardScreenScript m_ThreeCardScreen;

@@ -13,6 +13,7 @@
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -347,5 +348,96 @@ TEST(GameServerProtocol, ATableSitDownTakesTheBuyInFromTheServersOneLedger)
     sit(-5000);
     sit(3000);
     EXPECT_EQ(server->Balance("kim"), 500);
+}
+
+// A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
+// from the one ledger, every reply is enveloped, the player sees his own cards only, the state
+// request mid-hand restores the board and the pots, and the hand ends with its result.
+TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
+{
+    namespace lit = GameLiterals::TableScreen;
+    gameserver::GameServerOptions options;
+    gameserver::RoomConfig room;
+    room.name = "Dealer 1";
+    room.dealer = true;
+    room.table.bots = 2;
+    room.table.botDelayMs = 0;
+    room.table.minBuyIn = 100;
+    options.rooms.push_back(room);
+    const int32_t roomId = int32_t(options.rooms.size()); // rooms are numbered from 1 in order
+    auto server = Start(options);
+    RawClient client(server->Port());
+    SignIn(client, "kim");
+    auto send = [&](const char* command, const TypedObjectRef& params) {
+        auto message = TypedObject::NewInstance();
+        message->PutText(Key::kExtensionCommandKey, std::string(command));
+        message->PutObject(Key::kExtensionParametersKey, params);
+        message->PutInt(Key::kExtensionRoomIdKey, roomId);
+        client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
+    };
+    send(lit::kCmdGetBalance, TypedObject::NewInstance());
+    auto [balance, balanceEnvelope] = ReceiveCommand(client);
+    ASSERT_EQ(balance, lit::kCmdGetBalance);
+    EXPECT_EQ(balanceEnvelope->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance));
+    auto sit = TypedObject::NewInstance();
+    sit->PutInt(lit::kKeySeat, 3);
+    sit->PutInt(lit::kKeyChips, 500);
+    send(lit::kCmdSitDown, sit);
+
+    int32_t mySeat = 0;
+    std::vector<int32_t> lastPots;
+    std::vector<int32_t> lastBoard;
+    bool checkedState = false;
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i)
+    {
+        auto [command, envelope] = ReceiveCommand(client);
+        ASSERT_FALSE(command.empty()) << "no reply after " << i;
+        ASSERT_TRUE(envelope);
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(envelope->ContainsKey(lit::kKeyStatus));
+        ASSERT_TRUE(envelope->GetObject(lit::kKeyData));
+        const TypedObjectRef data = envelope->GetObject(lit::kKeyData);
+        if (command == lit::kCmdSitDown && data->GetText(lit::kKeyUserName) == std::optional<std::string>("kim"))
+            mySeat = data->GetInt(lit::kKeySeat);
+        else if (command == lit::kCmdSeatCards)
+        {
+            EXPECT_EQ(data->GetInt(lit::kKeySeat), mySeat) << "only the own cards";
+            EXPECT_EQ(data->GetIntArray(lit::kKeyCards)->size(), 2u);
+        }
+        else if (command == lit::kCmdCollectPots)
+            lastPots = *data->GetIntArray(lit::kKeyPots);
+        else if (command == lit::kCmdBoardCards && checkedState)
+            lastBoard = *data->GetIntArray(lit::kKeyBoardCards);
+        else if (command == lit::kCmdBoardCards)
+        {
+            lastBoard = *data->GetIntArray(lit::kKeyBoardCards);
+            EXPECT_EQ(lastBoard.size(), 3u) << "the flop comes first";
+            // Mid-hand, the state request restores the board and the pots.
+            send(lit::kCmdTableState, TypedObject::NewInstance());
+            checkedState = true;
+        }
+        else if (command == lit::kCmdTableState)
+        {
+            EXPECT_EQ(*data->GetIntArray(lit::kKeyPots), lastPots);
+            auto [board, boardEnvelope] = ReceiveCommand(client);
+            EXPECT_EQ(board, lit::kCmdBoardCards);
+            EXPECT_EQ(*boardEnvelope->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyBoardCards), lastBoard);
+        }
+        else if (command == lit::kCmdActionOptions)
+        {
+            auto call = TypedObject::NewInstance();
+            call->PutText(lit::kKeyAction, std::string(lit::kActionCall));
+            call->PutInt(lit::kKeyActionAmount, int32_t(data->GetDouble(lit::kKeyActionAmount)));
+            send(lit::kCmdPlayerAction, call);
+        }
+        else if (command == lit::kCmdHandResult)
+            ended = true;
+    }
+    EXPECT_EQ(mySeat, 3);
+    EXPECT_TRUE(checkedState) << "the seeded hand reaches the flop";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
+    ASSERT_GE(server->TableHands("Dealer 1").size(), 1u);
 }
 } // namespace binaryservicetests_detail

@@ -4,6 +4,7 @@
 #include "Tools/GameServer/BinaryTunnelService.h"
 #include "Tools/GameServer/BinaryWebSocketService.h"
 #include "Tools/GameServer/LegacyProtocolService.h"
+#include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/TableHouse.h"
 
 namespace gameserver
@@ -31,12 +32,19 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
         rules.seed = m_Options.seed * 1000003u + rules.seed + i;
         m_House->AddTable(room.name, rules, 0);
     }
-    // The dealer clocks count milliseconds from the server's start.
+    // The first table screen speaks to the dealer rooms over the binary protocol; the dealer
+    // clocks count milliseconds from the server's start.
+    m_Screens = std::make_unique<DealerScreens>(*m_House, *m_Ledger, [this](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
+        m_Service->PushExtension(user, command, params);
+    });
     const auto started = std::chrono::steady_clock::now();
-    m_Service->SetTickHook([this, started](std::chrono::steady_clock::time_point now) {
-        m_House->Tick(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
-        // The speakers are not wired to the services yet: the events are dropped, not kept.
-        m_House->TakeEvents();
+    auto since = [started](std::chrono::steady_clock::time_point now) {
+        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
+    };
+    m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) { m_Screens->Tick(since(now)); });
+    m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
+                                           const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
+        return m_Screens->Request(user, room, command, values, replies, since(std::chrono::steady_clock::now()));
     });
 }
 

@@ -23,6 +23,7 @@ class LegacyProtocolService;
 class BinaryTunnelService;
 class BinaryWebSocketService;
 class TableHouse;
+class DealerScreens;
 struct HandRecord;
 
 struct RoomConfig
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<ServerLoop> m_Loop;
     std::shared_ptr<Ledger> m_Ledger;
     std::unique_ptr<TableHouse> m_House;
+    std::unique_ptr<DealerScreens> m_Screens;
     std::unique_ptr<BinaryProtocolService> m_Service;
     int m_Listener = -1;
     uint16_t m_Port = 0;
