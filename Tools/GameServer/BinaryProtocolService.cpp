@@ -635,6 +635,8 @@ void BinaryProtocolService::RemoveUser(int32_t userId)
     if (it == m_Users.end())
         return;
     User& user = it->second;
+    if (m_GoneHook)
+        m_GoneHook(user.name);
     // Everyone who shared a room hears once that the user is gone.
     std::vector<int32_t> told;
     auto notice = TypedObject::NewInstance();

@@ -66,6 +66,9 @@ public:
     using DealerHook = std::function<bool(const std::string& user, const std::string& room, const std::string& command,
                                           const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies)>;
     void SetDealerHook(DealerHook hook) { m_DealerHook = std::move(hook); }
+    // Told the name of each user whose session ends (a dropped link not kept for reconnection,
+    // a sign-out, an expired kept session), before the rooms hear of it.
+    void SetGoneHook(std::function<void(const std::string& user)> hook) { m_GoneHook = std::move(hook); }
 
 private:
     using ObjectPtr = std::shared_ptr<TypedObject>;
@@ -149,6 +152,7 @@ private:
     GameExtension m_Game;
     std::function<void(std::chrono::steady_clock::time_point)> m_TickHook;
     DealerHook m_DealerHook;
+    std::function<void(const std::string& user)> m_GoneHook;
     TableScreenScript m_TableScreen;
     TableHandScript m_TableHand;
     ThreeCardScreenScript m_ThreeCardScreen;

@@ -24,6 +24,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace binaryservicetests_detail
 {
 namespace Key = ProtocolLiterals::ContentKey;
@@ -384,7 +387,9 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
     sit->PutInt(lit::kKeyChips, 500);
     send(lit::kCmdSitDown, sit);
 
+    // The bots may be in a hand of their own when kim sits: his starts with his own cards.
     int32_t mySeat = 0;
+    bool dealt = false;
     std::vector<int32_t> lastPots;
     std::vector<int32_t> lastBoard;
     bool checkedState = false;
@@ -404,7 +409,10 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
         {
             EXPECT_EQ(data->GetInt(lit::kKeySeat), mySeat) << "only the own cards";
             EXPECT_EQ(data->GetIntArray(lit::kKeyCards)->size(), 2u);
+            dealt = true;
         }
+        else if (!dealt)
+            continue;
         else if (command == lit::kCmdCollectPots)
             lastPots = *data->GetIntArray(lit::kKeyPots);
         else if (command == lit::kCmdBoardCards && checkedState)
@@ -439,5 +447,69 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
     EXPECT_TRUE(ended);
     EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
     ASSERT_GE(server->TableHands("Dealer 1").size(), 1u);
+}
+
+// A player whose link drops mid-hand folds at his turn; his stack goes back to the ledger once
+// the hand ends.
+TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
+{
+    namespace lit = GameLiterals::TableScreen;
+    gameserver::GameServerOptions options;
+    gameserver::RoomConfig room;
+    room.name = "Dealer 1";
+    room.dealer = true;
+    room.table.bots = 2;
+    room.table.botDelayMs = 0;
+    options.rooms.push_back(room);
+    const int32_t roomId = int32_t(options.rooms.size());
+    auto server = Start(options);
+    {
+        RawClient client(server->Port());
+        SignIn(client, "kim");
+        auto message = TypedObject::NewInstance();
+        auto sit = TypedObject::NewInstance();
+        sit->PutInt(lit::kKeyChips, 500);
+        message->PutText(Key::kExtensionCommandKey, std::string(lit::kCmdSitDown));
+        message->PutObject(Key::kExtensionParametersKey, sit);
+        message->PutInt(Key::kExtensionRoomIdKey, roomId);
+        client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
+        // Until the own cards of the first hand come.
+        bool dealt = false;
+        for (int i = 0; i < 50 && !dealt; ++i)
+            dealt = ReceiveCommand(client).first == lit::kCmdSeatCards;
+        ASSERT_TRUE(dealt);
+        EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
+    }
+    std::vector<gameserver::HandRecord> hands;
+    for (int i = 0; i < 100 && hands.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        hands = server->TableHands("Dealer 1");
+    }
+    ASSERT_FALSE(hands.empty());
+    // kim sat in the lowest free seat, after the two bots; his hand is the first he acted in (his
+    // blind at least).
+    const gameserver::HandRecord* his = nullptr;
+    for (int i = 0; i < 100 && his == nullptr; ++i)
+    {
+        for (const gameserver::HandRecord& r : hands)
+            for (const gameserver::HandAction& a : r.actions)
+                if (his == nullptr && a.seat == 2)
+                    his = &r;
+        if (his == nullptr)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            hands = server->TableHands("Dealer 1");
+        }
+    }
+    ASSERT_NE(his, nullptr);
+    const int64_t stackAfter = his->stacksAfter[2];
+    for (int i = 0; i < 100 && server->Balance("kim") == gameserver::Ledger::kDefaultBalance - 500; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500 + stackAfter);
+    bool folded = false;
+    for (const gameserver::HandAction& a : his->actions)
+        folded = folded || (a.seat == 2 && a.action == gameserver::ActionKind::Fold);
+    EXPECT_TRUE(folded);
 }
 } // namespace binaryservicetests_detail

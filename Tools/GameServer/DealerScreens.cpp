@@ -111,6 +111,14 @@ void DealerScreens::Tick(int64_t now)
     Speak();
 }
 
+void DealerScreens::Gone(const std::string& user, int64_t now)
+{
+    for (auto& [room, watchers] : m_Watchers)
+        std::erase(watchers, user);
+    m_House.Drop(user, now);
+    Speak();
+}
+
 void DealerScreens::Speak()
 {
     for (const HouseEvent& e : m_House.TakeEvents())

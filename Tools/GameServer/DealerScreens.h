@@ -33,6 +33,8 @@ public:
     bool Request(const std::string& user, const std::string& room, const std::string& command, const std::vector<RequestValue>& values,
                  std::vector<TableScreenReply>* replies, int64_t now);
     void Tick(int64_t now);
+    // A user's session ended: his seats fold at their turn and stand up, and he watches no more.
+    void Gone(const std::string& user, int64_t now);
 
 private:
     void Speak();

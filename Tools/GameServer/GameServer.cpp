@@ -46,6 +46,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
         return m_Screens->Request(user, room, command, values, replies, since(std::chrono::steady_clock::now()));
     });
+    m_Service->SetGoneHook([this, since](const std::string& user) { m_Screens->Gone(user, since(std::chrono::steady_clock::now())); });
 }
 
 std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
