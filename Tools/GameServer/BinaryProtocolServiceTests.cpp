@@ -353,12 +353,10 @@ TEST(GameServerProtocol, ATableSitDownTakesTheBuyInFromTheServersOneLedger)
     EXPECT_EQ(server->Balance("kim"), 500);
 }
 
-// A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
-// from the one ledger, every reply is enveloped, the player sees his own cards only, the state
-// request mid-hand restores the board and the pots, and the hand ends with its result.
-TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
+// The default rooms and "Dealer 1", a hold'em dealer room of two bots that never wait; its room
+// id (rooms are numbered from 1 in order).
+std::pair<gameserver::GameServerOptions, int32_t> DealerRoomOptions()
 {
-    namespace lit = GameLiterals::TableScreen;
     gameserver::GameServerOptions options;
     gameserver::RoomConfig room;
     room.name = "Dealer 1";
@@ -367,17 +365,31 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
     room.table.botDelayMs = 0;
     room.table.minBuyIn = 100;
     options.rooms.push_back(room);
-    const int32_t roomId = int32_t(options.rooms.size()); // rooms are numbered from 1 in order
-    auto server = Start(options);
+    return { options, int32_t(options.rooms.size()) };
+}
+
+// An extension request sent in the given room.
+void SendInRoom(RawClient& client, int32_t roomId, const char* command, const TypedObjectRef& params)
+{
+    auto message = TypedObject::NewInstance();
+    message->PutText(Key::kExtensionCommandKey, std::string(command));
+    message->PutObject(Key::kExtensionParametersKey, params);
+    message->PutInt(Key::kExtensionRoomIdKey, roomId);
+    client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
+}
+
+// A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
+// from the one ledger, every reply is enveloped, the player sees his own cards only, the state
+// request mid-hand restores the board and the pots, and the hand ends with its result.
+TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
+{
+    namespace lit = GameLiterals::TableScreen;
+    const std::pair<gameserver::GameServerOptions, int32_t> dealerRoom = DealerRoomOptions();
+    const int32_t roomId = dealerRoom.second;
+    auto server = Start(dealerRoom.first);
     RawClient client(server->Port());
     SignIn(client, "kim");
-    auto send = [&](const char* command, const TypedObjectRef& params) {
-        auto message = TypedObject::NewInstance();
-        message->PutText(Key::kExtensionCommandKey, std::string(command));
-        message->PutObject(Key::kExtensionParametersKey, params);
-        message->PutInt(Key::kExtensionRoomIdKey, roomId);
-        client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
-    };
+    auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
     send(lit::kCmdGetBalance, TypedObject::NewInstance());
     auto [balance, balanceEnvelope] = ReceiveCommand(client);
     ASSERT_EQ(balance, lit::kCmdGetBalance);
@@ -454,25 +466,15 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
 TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
 {
     namespace lit = GameLiterals::TableScreen;
-    gameserver::GameServerOptions options;
-    gameserver::RoomConfig room;
-    room.name = "Dealer 1";
-    room.dealer = true;
-    room.table.bots = 2;
-    room.table.botDelayMs = 0;
-    options.rooms.push_back(room);
-    const int32_t roomId = int32_t(options.rooms.size());
-    auto server = Start(options);
+    const std::pair<gameserver::GameServerOptions, int32_t> dealerRoom = DealerRoomOptions();
+    const int32_t roomId = dealerRoom.second;
+    auto server = Start(dealerRoom.first);
     {
         RawClient client(server->Port());
         SignIn(client, "kim");
-        auto message = TypedObject::NewInstance();
         auto sit = TypedObject::NewInstance();
         sit->PutInt(lit::kKeyChips, 500);
-        message->PutText(Key::kExtensionCommandKey, std::string(lit::kCmdSitDown));
-        message->PutObject(Key::kExtensionParametersKey, sit);
-        message->PutInt(Key::kExtensionRoomIdKey, roomId);
-        client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
+        SendInRoom(client, roomId, lit::kCmdSitDown, sit);
         // Until the own cards of the first hand come.
         bool dealt = false;
         for (int i = 0; i < 50 && !dealt; ++i)
