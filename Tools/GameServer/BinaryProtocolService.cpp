@@ -333,6 +333,18 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     const std::map<std::string, std::string> texts = IntAndTextValues(values);
     if (const std::optional<bool> errorFlag = m_Game.HandleNewerCommand(user->name, command, texts, values))
         params->PutBool(GameLiterals::UIFramework::kSwitchErrorFlagKey, *errorFlag);
+    // A dealer room's table answers its screen's requests.
+    if (m_DealerHook)
+    {
+        const Room* room = roomId >= 0 ? RoomById(roomId) : (user->rooms.empty() ? nullptr : RoomById(user->rooms.back()));
+        std::vector<TableScreenReply> answers;
+        if (room && m_DealerHook(user->name, room->name, command, values, &answers))
+        {
+            for (const TableScreenReply& answer : answers)
+                SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
+            return;
+        }
+    }
     // The first table screen's requests get its replies and no echo.
     if (TableScreenScript::Handles(command))
     {
@@ -506,6 +518,8 @@ void BinaryProtocolService::OnTick(Clock::time_point now)
         RemoveUser(userId);
     for (const TableHandPush& push : m_TableHand.TakeDue(now))
         PushExtension(push.user, push.reply.command, push.reply.params);
+    if (m_TickHook)
+        m_TickHook(now);
 }
 
 void BinaryProtocolService::DropAll()
@@ -621,6 +635,8 @@ void BinaryProtocolService::RemoveUser(int32_t userId)
     if (it == m_Users.end())
         return;
     User& user = it->second;
+    if (m_GoneHook)
+        m_GoneHook(user.name);
     // Everyone who shared a room hears once that the user is gone.
     std::vector<int32_t> told;
     auto notice = TypedObject::NewInstance();

@@ -58,6 +58,17 @@ public:
     GameServerStats Stats() const;
     // The game's extension, asked before the echo; its record of each user's steps.
     const GameExtension& Extension() const { return m_Game; }
+    GameExtension& Extension() { return m_Game; }
+    // Run at every tick after the service's own work (the server's dealer clocks).
+    void SetTickHook(std::function<void(std::chrono::steady_clock::time_point)> hook) { m_TickHook = std::move(hook); }
+    // Asked first for each extension request with the name of its room (the one it names, else
+    // the user's last joined): true when it answered (its replies go back, no echo, no script).
+    using DealerHook = std::function<bool(const std::string& user, const std::string& room, const std::string& command,
+                                          const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies)>;
+    void SetDealerHook(DealerHook hook) { m_DealerHook = std::move(hook); }
+    // Told the name of each user whose session ends (a dropped link not kept for reconnection,
+    // a sign-out, an expired kept session), before the rooms hear of it.
+    void SetGoneHook(std::function<void(const std::string& user)> hook) { m_GoneHook = std::move(hook); }
 
 private:
     using ObjectPtr = std::shared_ptr<TypedObject>;
@@ -139,6 +150,9 @@ private:
     uint64_t m_TokenCounter = 0;
     GameServerStats m_Stats;
     GameExtension m_Game;
+    std::function<void(std::chrono::steady_clock::time_point)> m_TickHook;
+    DealerHook m_DealerHook;
+    std::function<void(const std::string& user)> m_GoneHook;
     TableScreenScript m_TableScreen;
     TableHandScript m_TableHand;
     ThreeCardScreenScript m_ThreeCardScreen;

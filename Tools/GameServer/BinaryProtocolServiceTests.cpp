@@ -10,8 +10,10 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,9 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace binaryservicetests_detail
 {
@@ -323,5 +328,190 @@ TEST(GameServerProtocol, TableScreenRequestsGetItsRepliesAndNoEchoAndAPushReache
     ASSERT_TRUE(pushedEnvelope);
     EXPECT_EQ(pushedEnvelope->GetObject(lit::kKeyData)->GetText(lit::kKeyTickerText), std::optional<std::string>("news"));
     EXPECT_FALSE(server->PushExtension("nobody", lit::kCmdTickerText, ticker));
+}
+
+TEST(GameServerProtocol, ATableSitDownTakesTheBuyInFromTheServersOneLedger)
+{
+    namespace Tables = GameLiterals::Tables;
+    auto server = Start();
+    server->SetBalance("kim", 2000);
+    RawClient client(server->Port());
+    SignIn(client, "kim");
+    auto sit = [&](int32_t amount) {
+        auto params = TypedObject::NewInstance();
+        params->PutInt(Tables::kSitSeatKey, 2);
+        params->PutInt(Tables::kSitAmountKey, amount);
+        SendCommand(client, Game::TableCommandName(Game::TableCommand::SitDown), params);
+        EXPECT_EQ(ReceiveCommand(client).first, Game::TableCommandName(Game::TableCommand::SitDown));
+    };
+    sit(1500);
+    EXPECT_EQ(ReceiveCommand(client).first, Game::ReplyKindName(Game::ReplyKind::Balance));
+    EXPECT_EQ(server->Balance("kim"), 500);
+    // A negative buy-in is refused: no chips appear, and the next reply is the next echo.
+    sit(-5000);
+    sit(3000);
+    EXPECT_EQ(server->Balance("kim"), 500);
+}
+
+// The default rooms and "Dealer 1", a hold'em dealer room of two bots that never wait; its room
+// id (rooms are numbered from 1 in order).
+std::pair<gameserver::GameServerOptions, int32_t> DealerRoomOptions()
+{
+    gameserver::GameServerOptions options;
+    gameserver::RoomConfig room;
+    room.name = "Dealer 1";
+    room.dealer = true;
+    room.table.bots = 2;
+    room.table.botDelayMs = 0;
+    room.table.minBuyIn = 100;
+    options.rooms.push_back(room);
+    return { options, int32_t(options.rooms.size()) };
+}
+
+// An extension request sent in the given room.
+void SendInRoom(RawClient& client, int32_t roomId, const char* command, const TypedObjectRef& params)
+{
+    auto message = TypedObject::NewInstance();
+    message->PutText(Key::kExtensionCommandKey, std::string(command));
+    message->PutObject(Key::kExtensionParametersKey, params);
+    message->PutInt(Key::kExtensionRoomIdKey, roomId);
+    client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
+}
+
+// A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
+// from the one ledger, every reply is enveloped, the player sees his own cards only, the state
+// request mid-hand restores the board and the pots, and the hand ends with its result.
+TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
+{
+    namespace lit = GameLiterals::TableScreen;
+    const std::pair<gameserver::GameServerOptions, int32_t> dealerRoom = DealerRoomOptions();
+    const int32_t roomId = dealerRoom.second;
+    auto server = Start(dealerRoom.first);
+    RawClient client(server->Port());
+    SignIn(client, "kim");
+    auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
+    send(lit::kCmdGetBalance, TypedObject::NewInstance());
+    auto [balance, balanceEnvelope] = ReceiveCommand(client);
+    ASSERT_EQ(balance, lit::kCmdGetBalance);
+    EXPECT_EQ(balanceEnvelope->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance));
+    auto sit = TypedObject::NewInstance();
+    sit->PutInt(lit::kKeySeat, 3);
+    sit->PutInt(lit::kKeyChips, 500);
+    send(lit::kCmdSitDown, sit);
+
+    // The bots may be in a hand of their own when kim sits: his starts with his own cards.
+    int32_t mySeat = 0;
+    bool dealt = false;
+    std::vector<int32_t> lastPots;
+    std::vector<int32_t> lastBoard;
+    bool checkedState = false;
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i)
+    {
+        auto [command, envelope] = ReceiveCommand(client);
+        ASSERT_FALSE(command.empty()) << "no reply after " << i;
+        ASSERT_TRUE(envelope);
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(envelope->ContainsKey(lit::kKeyStatus));
+        ASSERT_TRUE(envelope->GetObject(lit::kKeyData));
+        const TypedObjectRef data = envelope->GetObject(lit::kKeyData);
+        if (command == lit::kCmdSitDown && data->GetText(lit::kKeyUserName) == std::optional<std::string>("kim"))
+            mySeat = data->GetInt(lit::kKeySeat);
+        else if (command == lit::kCmdSeatCards)
+        {
+            EXPECT_EQ(data->GetInt(lit::kKeySeat), mySeat) << "only the own cards";
+            EXPECT_EQ(data->GetIntArray(lit::kKeyCards)->size(), 2u);
+            dealt = true;
+        }
+        else if (!dealt)
+            continue;
+        else if (command == lit::kCmdCollectPots)
+            lastPots = *data->GetIntArray(lit::kKeyPots);
+        else if (command == lit::kCmdBoardCards && checkedState)
+            lastBoard = *data->GetIntArray(lit::kKeyBoardCards);
+        else if (command == lit::kCmdBoardCards)
+        {
+            lastBoard = *data->GetIntArray(lit::kKeyBoardCards);
+            EXPECT_EQ(lastBoard.size(), 3u) << "the flop comes first";
+            // Mid-hand, the state request restores the board and the pots.
+            send(lit::kCmdTableState, TypedObject::NewInstance());
+            checkedState = true;
+        }
+        else if (command == lit::kCmdTableState)
+        {
+            EXPECT_EQ(*data->GetIntArray(lit::kKeyPots), lastPots);
+            auto [board, boardEnvelope] = ReceiveCommand(client);
+            EXPECT_EQ(board, lit::kCmdBoardCards);
+            EXPECT_EQ(*boardEnvelope->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyBoardCards), lastBoard);
+        }
+        else if (command == lit::kCmdActionOptions)
+        {
+            auto call = TypedObject::NewInstance();
+            call->PutText(lit::kKeyAction, std::string(lit::kActionCall));
+            call->PutInt(lit::kKeyActionAmount, int32_t(data->GetDouble(lit::kKeyActionAmount)));
+            send(lit::kCmdPlayerAction, call);
+        }
+        else if (command == lit::kCmdHandResult)
+            ended = true;
+    }
+    EXPECT_EQ(mySeat, 3);
+    EXPECT_TRUE(checkedState) << "the seeded hand reaches the flop";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
+    ASSERT_GE(server->TableHands("Dealer 1").size(), 1u);
+}
+
+// A player whose link drops mid-hand folds at his turn; his stack goes back to the ledger once
+// the hand ends.
+TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
+{
+    namespace lit = GameLiterals::TableScreen;
+    const std::pair<gameserver::GameServerOptions, int32_t> dealerRoom = DealerRoomOptions();
+    const int32_t roomId = dealerRoom.second;
+    auto server = Start(dealerRoom.first);
+    {
+        RawClient client(server->Port());
+        SignIn(client, "kim");
+        auto sit = TypedObject::NewInstance();
+        sit->PutInt(lit::kKeyChips, 500);
+        SendInRoom(client, roomId, lit::kCmdSitDown, sit);
+        // Until the own cards of the first hand come.
+        bool dealt = false;
+        for (int i = 0; i < 50 && !dealt; ++i)
+            dealt = ReceiveCommand(client).first == lit::kCmdSeatCards;
+        ASSERT_TRUE(dealt);
+        EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
+    }
+    std::vector<gameserver::HandRecord> hands;
+    for (int i = 0; i < 100 && hands.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        hands = server->TableHands("Dealer 1");
+    }
+    ASSERT_FALSE(hands.empty());
+    // kim sat in the lowest free seat, after the two bots; his hand is the first he acted in (his
+    // blind at least).
+    const gameserver::HandRecord* his = nullptr;
+    for (int i = 0; i < 100 && his == nullptr; ++i)
+    {
+        for (const gameserver::HandRecord& r : hands)
+            for (const gameserver::HandAction& a : r.actions)
+                if (his == nullptr && a.seat == 2)
+                    his = &r;
+        if (his == nullptr)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            hands = server->TableHands("Dealer 1");
+        }
+    }
+    ASSERT_NE(his, nullptr);
+    const int64_t stackAfter = his->stacksAfter[2];
+    for (int i = 0; i < 100 && server->Balance("kim") == gameserver::Ledger::kDefaultBalance - 500; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500 + stackAfter);
+    bool folded = false;
+    for (const gameserver::HandAction& a : his->actions)
+        folded = folded || (a.seat == 2 && a.action == gameserver::ActionKind::Fold);
+    EXPECT_TRUE(folded);
 }
 } // namespace binaryservicetests_detail

@@ -5,6 +5,7 @@
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/HoldemTableScript.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/TableCScript.h"
 
@@ -60,8 +61,7 @@ std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std:
 
 int64_t GameExtension::LegacyBalance(const std::string& user) const
 {
-    auto found = m_LegacyBalances.find(user);
-    return found == m_LegacyBalances.end() ? kDefaultLegacyBalance : found->second;
+    return m_Ledger->Balance(user);
 }
 
 GameExtension::TurnTerms GameExtension::Turn(const std::string& user) const
@@ -77,7 +77,7 @@ void GameExtension::SetTurn(const std::string& user, const TurnTerms& terms)
 
 void GameExtension::SetLegacyBalance(const std::string& user, int64_t balance)
 {
-    m_LegacyBalances[user] = balance;
+    m_Ledger->SetBalance(user, balance);
 }
 
 std::optional<bool> GameExtension::HandleNewerCommand(const std::string& user, const std::string& command,
@@ -94,19 +94,14 @@ std::optional<bool> GameExtension::HandleNewerCommand(const std::string& user, c
 
 namespace
 {
-int64_t ParamNumber(const std::map<std::string, std::string>& params, const char* key)
+// The whole text of the key's value as a number; nothing when it is missing or not wholly one
+// ("12abc" is not 12).
+std::optional<int64_t> ParamNumber(const std::map<std::string, std::string>& params, const char* key)
 {
     auto found = params.find(key);
     if (found == params.end())
-        return 0;
-    try
-    {
-        return std::stoll(found->second);
-    }
-    catch (...)
-    {
-        return 0;
-    }
+        return std::nullopt;
+    return ParseAmount(found->second);
 }
 
 // The game's amount text: thousands grouped with ",".
@@ -131,13 +126,24 @@ std::vector<NewerReply> GameExtension::TableReplies(const std::string& user, con
         chat.texts[Tables::kSenderKey] = user;
         return { chat };
     }
-    int64_t& balance = m_TableBalances[user];
+    // The sit-down moves the buy-in from the balance to the table stack and a bet takes from
+    // that stack; a missing, malformed, negative or uncovered amount changes nothing and gets no
+    // update. The update shows the chips at the table.
     if (command == Game::TableCommandName(Game::TableCommand::SitDown))
-        balance = ParamNumber(params, Tables::kSitAmountKey);
+    {
+        const std::optional<int64_t> amount = ParamNumber(params, Tables::kSitAmountKey);
+        if (!amount || !m_Ledger->SitDown(user, *amount))
+            return {};
+    }
     else if (command == Game::TableCommandName(Game::TableCommand::Bet))
-        balance -= ParamNumber(params, Tables::kBetAmountKey);
+    {
+        const std::optional<int64_t> amount = ParamNumber(params, Tables::kBetAmountKey);
+        if (!amount || !m_Ledger->Spend(user, *amount))
+            return {};
+    }
     else
         return {};
+    const int64_t balance = m_Ledger->Stack(user);
     NewerReply update{ Game::ReplyKindName(Game::ReplyKind::Balance), {}, {} };
     update.texts[Tables::kBalanceAmountKey] = GroupedAmount(balance);
     update.texts[Tables::kBalanceNoticeKey] = Tables::kServerBalanceNotice;

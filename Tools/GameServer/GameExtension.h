@@ -14,9 +14,11 @@
 #pragma once
 
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableBScript.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,8 +81,9 @@ public:
                                            std::vector<RequestValue> values = {});
 
     // The replies a table command of the newer protocol gets after its echo: the chat line back
-    // to the sender, or the user's balance after a sit-down (the buy-in is the table balance) or a
-    // bet (taken from it). Other commands: none.
+    // to the sender, or the user's chips at the table after a sit-down (the buy-in, moved from
+    // the ledger's balance) or a bet (taken from them); a sit-down or bet with a missing,
+    // malformed, negative or uncovered amount changes nothing and gets none. Other commands: none.
     std::vector<NewerReply> TableReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
 
     // The home screen's replies after a successful sign-in of the older protocol, in the
@@ -107,10 +110,15 @@ public:
     // between the game's steps): each entry is the command and the token it carried, "cmd tk".
     std::vector<std::string> KeepAlives(const std::string& user) const;
 
-    // The balance the older protocol's balance request answers (kDefaultLegacyBalance until set).
+    // The user's balance in the ledger, which the older protocol's balance request answers
+    // (kDefaultLegacyBalance until set).
     int64_t LegacyBalance(const std::string& user) const;
     void SetLegacyBalance(const std::string& user, int64_t balance);
-    static constexpr int64_t kDefaultLegacyBalance = 10000;
+    static constexpr int64_t kDefaultLegacyBalance = Ledger::kDefaultBalance;
+    // The ledger is the extension's own until the server gives every protocol's extension the
+    // same one.
+    void ShareLedger(std::shared_ptr<Ledger> ledger) { m_Ledger = std::move(ledger); }
+    Ledger& Balances() { return *m_Ledger; }
 
     // What the hand that answers a seat taken at the fifth room's table deals the user: the call
     // base, the raise (minRaise) and the chips (FifthRoomScript.h); maxRaise is not sent.
@@ -129,9 +137,8 @@ private:
     std::map<std::string, std::vector<std::string>> m_KeepAlives;
     std::map<std::string, bool> m_InTableRoom; // the last join's tableRoom, by user
     int32_t m_NextSessionKey = 1;
-    std::map<std::string, int64_t> m_TableBalances;
     int64_t m_NextBalanceId = 1;
-    std::map<std::string, int64_t> m_LegacyBalances;
+    std::shared_ptr<Ledger> m_Ledger = std::make_shared<Ledger>();
     std::map<std::string, TurnTerms> m_Turns;
     TableBScript m_TableB;
 };

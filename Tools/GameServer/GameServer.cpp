@@ -4,6 +4,8 @@
 #include "Tools/GameServer/BinaryTunnelService.h"
 #include "Tools/GameServer/BinaryWebSocketService.h"
 #include "Tools/GameServer/LegacyProtocolService.h"
+#include "Tools/GameServer/DealerScreens.h"
+#include "Tools/GameServer/TableHouse.h"
 
 namespace gameserver
 {
@@ -16,6 +18,54 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     // JSON texts are longer than the binary bodies they stand for.
     const size_t maxWebSocketBytes = size_t(m_Options.maxMessageSize) * 4 + 4096;
     m_WebSocket = std::make_unique<BinaryWebSocketService>(*m_Loop, *m_Service, maxWebSocketBytes);
+    // Each protocol's service has its own extension; a user's balance is one, in one ledger.
+    m_Ledger = std::make_shared<Ledger>();
+    m_Service->Extension().ShareLedger(m_Ledger);
+    m_Legacy->Extension().ShareLedger(m_Ledger);
+    m_House = std::make_unique<TableHouse>(m_Ledger);
+    for (size_t i = 0; i < m_Options.rooms.size(); ++i)
+    {
+        const RoomConfig& room = m_Options.rooms[i];
+        if (!room.dealer)
+            continue;
+        TableRules rules = room.table;
+        rules.seed = m_Options.seed * 1000003u + rules.seed + i;
+        m_House->AddTable(room.name, rules, 0);
+    }
+    // The first table screen speaks to the dealer rooms over the binary protocol; the dealer
+    // clocks count milliseconds from the server's start.
+    m_Screens = std::make_unique<DealerScreens>(*m_House, *m_Ledger, [this](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
+        m_Service->PushExtension(user, command, params);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto since = [started](std::chrono::steady_clock::time_point now) {
+        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
+    };
+    m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) { m_Screens->Tick(since(now)); });
+    m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
+                                           const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
+        return m_Screens->Request(user, room, command, values, replies, since(std::chrono::steady_clock::now()));
+    });
+    m_Service->SetGoneHook([this, since](const std::string& user) { m_Screens->Gone(user, since(std::chrono::steady_clock::now())); });
+}
+
+std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
+{
+    std::vector<HandRecord> hands;
+    m_Loop->Call([&] { hands = m_House->Hands(room); });
+    return hands;
+}
+
+int64_t GameServer::Balance(const std::string& userName) const
+{
+    int64_t balance = 0;
+    m_Loop->Call([&] { balance = m_Ledger->Balance(userName); });
+    return balance;
+}
+
+void GameServer::SetBalance(const std::string& userName, int64_t balance)
+{
+    m_Loop->Call([&] { m_Ledger->SetBalance(userName, balance); });
 }
 
 GameServer::~GameServer()

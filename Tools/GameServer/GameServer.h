@@ -4,6 +4,7 @@
 // from any thread (they run on the loop and wait for it).
 #pragma once
 
+#include "Tools/GameServer/Dealer/TableRules.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/ServerLoop.h"
 
@@ -21,6 +22,9 @@ class BinaryProtocolService;
 class LegacyProtocolService;
 class BinaryTunnelService;
 class BinaryWebSocketService;
+class TableHouse;
+class DealerScreens;
+struct HandRecord;
 
 struct RoomConfig
 {
@@ -28,6 +32,9 @@ struct RoomConfig
     std::string group = "default";
     int32_t maxUsers = 50;
     std::string password; // empty: the room is open
+    // A dealer room: its table's rules (the seed is mixed with the server's).
+    bool dealer = false;
+    TableRules table{};
 };
 
 struct GameServerOptions
@@ -43,6 +50,8 @@ struct GameServerOptions
     std::vector<RoomConfig> rooms = {{"Lobby", "default", 500, ""}, {"Table 1", "tables", 9, ""},
                                      {"Table 2", "tables", 9, ""}, {"Table 3", "tables", 9, ""}};
     ServerLoopLimits limits;
+    // The dealer tables' seed: one seed, one run of decks.
+    uint64_t seed = 1;
     // The older text protocol and its HTTP tunnel: -1 off, 0 the system picks (tests).
     int32_t legacyPort = -1;
     int32_t legacyHttpPort = -1;
@@ -99,6 +108,12 @@ public:
 
     GameServerStats Stats() const;
 
+    // The one ledger both protocols' services keep balances in.
+    int64_t Balance(const std::string& userName) const;
+    void SetBalance(const std::string& userName, int64_t balance);
+    // The finished hands of a dealer room, in order (the latest 10,000).
+    std::vector<HandRecord> TableHands(const std::string& room) const;
+
     // The older protocol's ports (0 while it is off) and record.
     uint16_t LegacyPort() const { return m_LegacyPort; }
     uint16_t LegacyHttpPort() const { return m_LegacyHttpPort; }
@@ -127,6 +142,9 @@ public:
 private:
     GameServerOptions m_Options;
     std::unique_ptr<ServerLoop> m_Loop;
+    std::shared_ptr<Ledger> m_Ledger;
+    std::unique_ptr<TableHouse> m_House;
+    std::unique_ptr<DealerScreens> m_Screens;
     std::unique_ptr<BinaryProtocolService> m_Service;
     int m_Listener = -1;
     uint16_t m_Port = 0;

@@ -5,6 +5,9 @@
 //              [--tunnel-port N]   (the binary protocol's HTTP tunnel, 8080: shared with the older one; -1 off)
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
+//              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
+//              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem or threecard: six seats,
+//                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -18,10 +21,34 @@ namespace
 {
 using gameserver::ParseWholeNumber;
 
+// "NAME:KIND": a dealer room of the kind, added to the room list.
+bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    const std::string kind = text.substr(colon + 1);
+    gameserver::RoomConfig room;
+    room.name = text.substr(0, colon);
+    room.group = "tables";
+    room.maxUsers = 9;
+    room.dealer = true;
+    room.table.bots = 2;
+    if (kind == "threecard")
+    {
+        room.table.kind = gameserver::TableKind::ThreeCard;
+        room.table.ante = 10;
+    }
+    else if (kind != "holdem")
+        return false;
+    options->rooms.push_back(room);
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: GameServer [--port N] [--host A.B.C.D] [--realm NAME] [--reconnect SECONDS] "
-                         "[--user NAME:PASSWORD]...\n");
+                         "[--user NAME:PASSWORD]... [--seed N] [--dealer-room NAME:holdem|threecard]...\n");
     return 2;
 }
 } // namespace
@@ -32,7 +59,8 @@ int main(int argc, char** argv)
     options.legacyPort = 9339;
     options.legacyHttpPort = 8080;
     options.tunnelPort = 8080; // the binary protocol's tunnel shares the older HTTP port
-    for (int i = 1; i < argc; ++i)
+    // Every option takes a value: a step of two.
+    for (int i = 1; i < argc; i += 2)
     {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -55,6 +83,13 @@ int main(int argc, char** argv)
             options.realm = value;
         else if (arg == "--reconnect" && value && ParseWholeNumber(value, 0, 3600, &number))
             options.reconnectionSeconds = int32_t(number);
+        else if (arg == "--seed" && value && ParseWholeNumber(value, 0, 2147483647, &number))
+            options.seed = uint64_t(number);
+        else if (arg == "--dealer-room" && value)
+        {
+            if (!DealerRoom(value, &options))
+                return Usage();
+        }
         else if (arg == "--user" && value && std::strchr(value, ':'))
         {
             const std::string pair = value;
@@ -63,7 +98,6 @@ int main(int argc, char** argv)
         }
         else
             return Usage();
-        ++i;
     }
 
     gameserver::StopSignals signals;

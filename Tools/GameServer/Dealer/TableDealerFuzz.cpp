@@ -1,0 +1,111 @@
+// Random sit-downs, leaves (drops are leaves to the dealer), actions with any amounts, top-ups
+// and clock steps against one dealer table. After every command the chips on the table must be
+// exactly those brought in less those stood up with, no stack may go below zero, and every
+// finished hand's record must add up.
+#include "Tools/GameServer/Dealer/TableDealer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+
+namespace tabledealerfuzz
+{
+struct Reader
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    bool More() const { return at < size; }
+    uint8_t Byte() { return at < size ? data[at++] : 0; }
+    int16_t Short() { return int16_t(uint16_t(Byte()) << 8 | Byte()); }
+};
+
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+} // namespace tabledealerfuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    namespace tf = tabledealerfuzz;
+    tf::Reader in { data, size };
+    gameserver::TableRules rules;
+    const uint8_t shape = in.Byte();
+    rules.kind = shape & 1 ? gameserver::TableKind::ThreeCard : gameserver::TableKind::Holdem;
+    rules.seats = 2 + (shape >> 1) % 8;
+    rules.smallBlind = 1 + in.Byte() % 20;
+    rules.bigBlind = rules.smallBlind * 2;
+    rules.ante = in.Byte() % 30;
+    rules.minBuyIn = 1;
+    rules.maxBuyIn = 5000;
+    rules.turnMs = 1000;
+    rules.botDelayMs = (shape >> 4) * 100;
+    rules.handPauseMs = 500;
+    rules.seed = in.Byte();
+    gameserver::TableDealer dealer(rules);
+    int64_t now = 0;
+    int64_t brought = 0;
+    int64_t taken = 0;
+    for (int op = 0; op < 2000 && in.More(); ++op)
+    {
+        const uint8_t code = in.Byte();
+        const std::string name = "p" + std::to_string(in.Byte() % 10);
+        switch (code % 7)
+        {
+        case 0:
+            dealer.Sit(name, in.Short(), (code & 0x80) != 0, now);
+            break;
+        case 1:
+            dealer.Leave(name, now);
+            break;
+        case 2:
+        case 3:
+        {
+            const auto kind = gameserver::RequestKind(in.Byte() % 5);
+            const int64_t amount = in.Short();
+            // Aim most actions at the seat whose turn it is.
+            const int turn = dealer.TurnSeat();
+            const std::string actor = (code & 0x40) && turn >= 0 ? dealer.Seats()[size_t(turn)].name : name;
+            dealer.Act(actor, { kind, amount }, now);
+            break;
+        }
+        case 4:
+            now += int64_t(in.Byte()) * 50;
+            dealer.Advance(now);
+            break;
+        case 5:
+            dealer.SitBack(name);
+            break;
+        case 6:
+        {
+            const int64_t amount = in.Short();
+            if (dealer.TopUp(name, amount))
+                brought += amount;
+            break;
+        }
+        }
+        for (const gameserver::DealerEvent& e : dealer.TakeEvents())
+        {
+            if (e.type == gameserver::DealerEventType::Seated)
+                brought += e.amount;
+            else if (e.type == gameserver::DealerEventType::StoodUp)
+                taken += e.amount;
+        }
+        tf::Check(dealer.ChipsOnTable() == brought - taken);
+        for (const gameserver::DealerSeat& s : dealer.Seats())
+            tf::Check(s.stack >= 0 && s.contributed >= 0);
+        for (const gameserver::HandRecord& r : dealer.TakeRecords())
+        {
+            const int64_t put = std::accumulate(r.contributions.begin(), r.contributions.end(), int64_t(0));
+            const int64_t pots = std::accumulate(r.pots.begin(), r.pots.end(), int64_t(0));
+            int64_t paid = 0;
+            for (const gameserver::PotPayout& p : r.payouts)
+                paid += p.amount;
+            tf::Check(put == pots + r.returned && pots == paid);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What a dealer room plays: the game, its seats, stakes, buy-ins, clocks, bots and seed. Light
+// on purpose: the server's room settings carry it.
+#include <cstdint>
+
+namespace gameserver
+{
+enum class TableKind : int
+{
+    Holdem,
+    ThreeCard,
+};
+
+struct TableRules
+{
+    TableKind kind = TableKind::Holdem;
+    int seats = 6;
+    int64_t smallBlind = 5;
+    int64_t bigBlind = 10;
+    int64_t ante = 0;        // the three-card game's stake (its smallest bet too)
+    int64_t minBuyIn = 200;
+    int64_t maxBuyIn = 2000;
+    int64_t turnMs = 30000;
+    int bots = 0;
+    int64_t botDelayMs = 1000;
+    int64_t handPauseMs = 3000;
+    uint64_t seed = 1;
+};
+} // namespace gameserver

@@ -1,0 +1,66 @@
+#include "Tools/GameServer/Ledger.h"
+
+#include <charconv>
+
+namespace gameserver
+{
+int64_t Ledger::Balance(const std::string& user) const
+{
+    auto found = m_Balances.find(user);
+    return found == m_Balances.end() ? kDefaultBalance : found->second;
+}
+
+void Ledger::SetBalance(const std::string& user, int64_t balance)
+{
+    m_Balances[user] = balance;
+}
+
+void Ledger::Credit(const std::string& user, int64_t amount)
+{
+    m_Balances[user] = Balance(user) + amount;
+}
+
+bool Ledger::Debit(const std::string& user, int64_t amount)
+{
+    const int64_t balance = Balance(user);
+    if (amount <= 0 || amount > balance)
+        return false;
+    m_Balances[user] = balance - amount;
+    return true;
+}
+
+bool Ledger::SitDown(const std::string& user, int64_t amount)
+{
+    const int64_t available = Balance(user) + Stack(user);
+    if (amount <= 0 || amount > available)
+        return false;
+    m_Balances[user] = available - amount;
+    m_Stacks[user] = amount;
+    return true;
+}
+
+bool Ledger::Spend(const std::string& user, int64_t amount)
+{
+    const int64_t stack = Stack(user);
+    if (amount <= 0 || amount > stack)
+        return false;
+    m_Stacks[user] = stack - amount;
+    return true;
+}
+
+int64_t Ledger::Stack(const std::string& user) const
+{
+    auto found = m_Stacks.find(user);
+    return found == m_Stacks.end() ? 0 : found->second;
+}
+
+std::optional<int64_t> ParseAmount(const std::string& text)
+{
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, value);
+    if (text.empty() || r.ec != std::errc() || r.ptr != end)
+        return std::nullopt;
+    return value;
+}
+} // namespace gameserver

@@ -1,0 +1,42 @@
+// The game server's one ledger: each user's balance, and the chips each has taken to a
+// scripted table, shared by both protocols' services so that a user has one balance whichever
+// protocol asks. Runs on the server's event-loop thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace gameserver
+{
+class Ledger
+{
+public:
+    // A user never seen holds kDefaultBalance.
+    static constexpr int64_t kDefaultBalance = 10000;
+    int64_t Balance(const std::string& user) const;
+    void SetBalance(const std::string& user, int64_t balance);
+    void Credit(const std::string& user, int64_t amount);
+    // Takes amount from the balance; refused for an amount that is not positive or uncovered.
+    bool Debit(const std::string& user, int64_t amount);
+
+    // Moves amount from the balance to the user's table stack; an earlier stack goes back to
+    // the balance first. Refused (false, nothing changed) for an amount that is not positive or
+    // more than the balance.
+    bool SitDown(const std::string& user, int64_t amount);
+    // Takes amount from the table stack (a bet); refused for an amount that is not positive or
+    // more than the stack.
+    bool Spend(const std::string& user, int64_t amount);
+    // The user's chips at the table (0 while not seated).
+    int64_t Stack(const std::string& user) const;
+
+private:
+    std::map<std::string, int64_t> m_Balances;
+    std::map<std::string, int64_t> m_Stacks;
+};
+
+// An amount: the whole text as a decimal integer (an optional leading '-'), or nothing: "12abc", "", " 12"
+// and values past int64 are not numbers.
+std::optional<int64_t> ParseAmount(const std::string& text);
+} // namespace gameserver

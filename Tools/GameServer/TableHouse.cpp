@@ -1,0 +1,166 @@
+#include "Tools/GameServer/TableHouse.h"
+
+#include <algorithm>
+
+namespace gameserver
+{
+namespace tablehouse
+{
+const std::vector<HandRecord> kNoHands;
+// A room keeps its latest hands only: a demo server's bots play all day.
+constexpr size_t kKeptHands = 10000;
+} // namespace tablehouse
+
+TableHouse::TableHouse(std::shared_ptr<Ledger> ledger) : m_Ledger(std::move(ledger))
+{
+}
+
+bool TableHouse::AddTable(const std::string& room, const TableRules& rules, int64_t now)
+{
+    if (HasTable(room))
+        return false;
+    Table& table = m_Tables[room];
+    table.dealer = std::make_unique<TableDealer>(rules);
+    const int bots = std::min(rules.bots, table.dealer->Rules().seats);
+    for (int i = 1; i <= bots; ++i)
+    {
+        const std::string name = "bot" + std::to_string(i) + "@" + room;
+        table.bots.push_back(name);
+        Sit(room, name, std::min(rules.maxBuyIn, m_Ledger->Balance(name)), now);
+    }
+    return true;
+}
+
+std::vector<std::string> TableHouse::Rooms() const
+{
+    std::vector<std::string> rooms;
+    for (const auto& [room, table] : m_Tables)
+        rooms.push_back(room);
+    return rooms;
+}
+
+const TableDealer* TableHouse::Dealer(const std::string& room) const
+{
+    auto found = m_Tables.find(room);
+    return found == m_Tables.end() ? nullptr : found->second.dealer.get();
+}
+
+int TableHouse::Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end() || amount <= 0 || amount > m_Ledger->Balance(user))
+        return -1;
+    Table& table = found->second;
+    const bool bot = std::find(table.bots.begin(), table.bots.end(), user) != table.bots.end();
+    const int seat = table.dealer->Sit(user, amount, bot, now);
+    if (seat >= 0)
+    {
+        m_Ledger->Debit(user, amount);
+        m_Users[user] = true;
+    }
+    Collect(room, table);
+    return seat;
+}
+
+void TableHouse::Leave(const std::string& room, const std::string& user, int64_t now)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return;
+    found->second.dealer->Leave(user, now);
+    Collect(room, found->second);
+}
+
+void TableHouse::Drop(const std::string& user, int64_t now)
+{
+    for (auto& [room, table] : m_Tables)
+        if (table.dealer->SeatOf(user) >= 0)
+        {
+            table.dealer->Leave(user, now);
+            Collect(room, table);
+        }
+}
+
+bool TableHouse::Act(const std::string& room, const std::string& user, const ActionRequest& request, int64_t now)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return false;
+    const bool ok = found->second.dealer->Act(user, request, now);
+    Collect(room, found->second);
+    return ok;
+}
+
+void TableHouse::SitBack(const std::string& room, const std::string& user)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return;
+    found->second.dealer->SitBack(user);
+    Collect(room, found->second);
+}
+
+void TableHouse::Tick(int64_t now)
+{
+    for (auto& [room, table] : m_Tables)
+    {
+        TopUpBots(table);
+        table.dealer->Advance(now);
+        Collect(room, table);
+    }
+}
+
+void TableHouse::TopUpBots(Table& table)
+{
+    // A broke bot buys back in between hands from its own balance.
+    TableDealer& dealer = *table.dealer;
+    if (dealer.InHand())
+        return;
+    for (const std::string& bot : table.bots)
+    {
+        const int seat = dealer.SeatOf(bot);
+        if (seat < 0 || dealer.Seats()[size_t(seat)].stack > 0)
+            continue;
+        const int64_t amount = std::min(dealer.Rules().maxBuyIn, m_Ledger->Balance(bot));
+        if (amount >= dealer.Rules().minBuyIn && amount > 0 && m_Ledger->Debit(bot, amount) && !dealer.TopUp(bot, amount))
+            m_Ledger->Credit(bot, amount);
+    }
+}
+
+void TableHouse::Collect(const std::string& room, Table& table)
+{
+    for (DealerEvent& e : table.dealer->TakeEvents())
+    {
+        if (e.type == DealerEventType::StoodUp)
+            m_Ledger->Credit(e.name, e.amount);
+        m_Events.push_back({ room, std::move(e) });
+    }
+    for (HandRecord& r : table.dealer->TakeRecords())
+        table.hands.push_back(std::move(r));
+    if (table.hands.size() > tablehouse::kKeptHands)
+        table.hands.erase(table.hands.begin(), table.hands.begin() + std::ptrdiff_t(table.hands.size() - tablehouse::kKeptHands));
+}
+
+std::vector<HouseEvent> TableHouse::TakeEvents()
+{
+    std::vector<HouseEvent> out;
+    out.swap(m_Events);
+    return out;
+}
+
+const std::vector<HandRecord>& TableHouse::Hands(const std::string& room) const
+{
+    auto found = m_Tables.find(room);
+    return found == m_Tables.end() ? tablehouse::kNoHands : found->second.hands;
+}
+
+int64_t TableHouse::ChipsInPlay() const
+{
+    int64_t total = 0;
+    for (const auto& [user, seen] : m_Users)
+        total += m_Ledger->Balance(user);
+    for (const auto& [room, table] : m_Tables)
+        total += table.dealer->ChipsOnTable();
+    return total;
+}
+} // namespace gameserver

@@ -1,0 +1,71 @@
+// The game server's dealer tables, one per dealer room, over the server's one ledger: a
+// sit-down's buy-in leaves the user's balance for the seat, the stack comes back to it when
+// the seat stands up (a leave, a drop, the end of the hand a leaver was in), and the bots are
+// users of the ledger too, buying in (and back in when broke) from their own balances. Every
+// finished hand's record is kept by room. No I/O: the caller's speakers turn the events into
+// replies and its tick drives the clocks. Runs on the server's event-loop thread only.
+#pragma once
+
+#include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Ledger.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+struct HouseEvent
+{
+    std::string room;
+    DealerEvent event;
+};
+
+class TableHouse
+{
+public:
+    explicit TableHouse(std::shared_ptr<Ledger> ledger);
+
+    // A dealer room and its bots ("bot1@room" ...), seated at once at the top buy-in (or what
+    // their balance covers). false when the room already has a table.
+    bool AddTable(const std::string& room, const TableRules& rules, int64_t now);
+    bool HasTable(const std::string& room) const { return m_Tables.count(room) != 0; }
+    std::vector<std::string> Rooms() const;
+    // The room's dealer, or nullptr.
+    const TableDealer* Dealer(const std::string& room) const;
+
+    // The seat taken with amount moved from the user's balance, or -1 (no such table, an amount
+    // outside the buy-ins or past the balance, the user seated or the table full).
+    int Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now);
+    // A leave or a dropped connection: the stack goes back at once between hands, after the
+    // hand otherwise.
+    void Leave(const std::string& room, const std::string& user, int64_t now);
+    // A dropped connection leaves every table the user sits at.
+    void Drop(const std::string& user, int64_t now);
+    bool Act(const std::string& room, const std::string& user, const ActionRequest& request, int64_t now);
+    void SitBack(const std::string& room, const std::string& user);
+    void Tick(int64_t now);
+
+    std::vector<HouseEvent> TakeEvents();
+    // The room's finished hands, in order (the latest 10,000).
+    const std::vector<HandRecord>& Hands(const std::string& room) const;
+    // Balances of every user the house has seen plus every table's chips: unchanged by play.
+    int64_t ChipsInPlay() const;
+
+private:
+    struct Table
+    {
+        std::unique_ptr<TableDealer> dealer;
+        std::vector<std::string> bots;
+        std::vector<HandRecord> hands;
+    };
+    void Collect(const std::string& room, Table& table);
+    void TopUpBots(Table& table);
+
+    std::shared_ptr<Ledger> m_Ledger;
+    std::map<std::string, Table> m_Tables;
+    std::map<std::string, bool> m_Users; // every name the house moved chips for
+    std::vector<HouseEvent> m_Events;
+};
+} // namespace gameserver

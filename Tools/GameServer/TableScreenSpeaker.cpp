@@ -1,0 +1,271 @@
+#include "Tools/GameServer/TableScreenSpeaker.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/TableScreenScript.h"
+
+#include <algorithm>
+
+namespace gameserver
+{
+namespace tablescreenspeaker
+{
+namespace lit = GameLiterals::TableScreen;
+using ObjectPtr = std::shared_ptr<TypedObject>;
+
+std::vector<int32_t> Codes(const std::vector<Card>& cards)
+{
+    std::vector<int32_t> codes;
+    for (Card c : cards)
+        codes.push_back(TableScreenSpeaker::CardCode(c));
+    return codes;
+}
+
+void ToAll(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const char* command, const ObjectPtr& data)
+{
+    const ObjectPtr envelope = TableScreenScript::Envelope(0, {}, data);
+    for (const std::string& user : watchers)
+        out.push_back({ user, command, envelope });
+}
+
+// To one watcher only, when watching.
+void ToOne(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const std::string& user, const char* command, const ObjectPtr& data)
+{
+    for (const std::string& watcher : watchers)
+        if (watcher == user)
+            out.push_back({ user, command, TableScreenScript::Envelope(0, {}, data) });
+}
+
+ObjectPtr SeatOnly(int seat)
+{
+    ObjectPtr data = TypedObject::NewInstance();
+    data->PutInt(lit::kKeySeat, seat + 1);
+    return data;
+}
+} // namespace tablescreenspeaker
+
+int32_t TableScreenSpeaker::CardCode(Card card)
+{
+    return (CardSuit(card) + 1) * 100000 + CardRank(card) + 2;
+}
+
+int32_t TableScreenSpeaker::ActionCode(ActionKind action)
+{
+    switch (action)
+    {
+    case ActionKind::Ante: return 1;
+    case ActionKind::SmallBlind:
+    case ActionKind::BigBlind: return 2;
+    case ActionKind::Check: return 4;
+    case ActionKind::Call: return 5;
+    case ActionKind::Raise: return 6;
+    case ActionKind::Bet: return 7;
+    case ActionKind::AllIn: return 8;
+    case ActionKind::Fold: return 9;
+    }
+    return 0;
+}
+
+int32_t TableScreenSpeaker::OptionCode(const ActionOptions& o, int64_t stack)
+{
+    if (o.canCheck)
+        return o.canRaise ? 4 : 1;
+    if (o.toCall >= stack)
+        return 5;
+    return o.canRaise ? 2 : 3;
+}
+
+std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const std::vector<std::string>& watchers)
+{
+    namespace ts = tablescreenspeaker;
+    namespace lit = ts::lit;
+    std::vector<SpokenReply> out;
+    switch (e.type)
+    {
+    case DealerEventType::Seated:
+    {
+        ts::ObjectPtr data = TypedObject::NewInstance();
+        data->PutText(lit::kKeyUserName, e.name);
+        data->PutText(lit::kKeyDisplayName, e.name);
+        data->PutText(lit::kKeyAvatar, std::string());
+        data->PutInt(lit::kKeySeat, e.seat + 1);
+        data->PutDouble(lit::kKeyChips, double(e.amount));
+        ts::ToAll(out, watchers, lit::kCmdSitDown, data);
+        break;
+    }
+    case DealerEventType::StoodUp:
+    {
+        ts::ObjectPtr data = ts::SeatOnly(e.seat);
+        data->PutText(lit::kKeyPlayerName, e.name);
+        ts::ToAll(out, watchers, lit::kCmdStandUp, data);
+        break;
+    }
+    case DealerEventType::HandStarted:
+    {
+        m_Won.clear();
+        m_Shown.clear();
+        ts::ObjectPtr hand = TypedObject::NewInstance();
+        hand->PutInt(lit::kKeyHandNumber, e.handNumber);
+        ts::ToAll(out, watchers, lit::kCmdClearTable, TypedObject::NewInstance());
+        ts::ObjectPtr marker = TypedObject::NewInstance();
+        marker->PutInt(lit::kKeyNewDealerSeat, e.seat + 1);
+        ts::ToAll(out, watchers, lit::kCmdDealerSeat, marker);
+        ts::ToAll(out, watchers, lit::kCmdHandStart, hand);
+        break;
+    }
+    case DealerEventType::HoleCards:
+    {
+        // The owner's only.
+        ts::ObjectPtr data = ts::SeatOnly(e.seat);
+        data->PutIntArray(lit::kKeyCards, ts::Codes(e.cards));
+        ts::ToOne(out, watchers, e.name, lit::kCmdSeatCards, data);
+        break;
+    }
+    case DealerEventType::TurnStarted:
+    {
+        ts::ToAll(out, watchers, lit::kCmdTurnStart, ts::SeatOnly(e.seat));
+        ts::ObjectPtr data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeyOptionType, OptionCode(e.options, e.amount));
+        data->PutDouble(lit::kKeyActionAmount, double(e.options.toCall));
+        data->PutDouble(lit::kKeyRaiseMin, double(e.options.raiseMin));
+        data->PutDouble(lit::kKeyRaiseMax, double(e.options.raiseMax));
+        ts::ToOne(out, watchers, e.name, lit::kCmdActionOptions, data);
+        break;
+    }
+    case DealerEventType::ActionTaken:
+    {
+        ts::ObjectPtr data = ts::SeatOnly(e.seat);
+        data->PutInt(lit::kKeyAction, ActionCode(e.action));
+        data->PutDouble(lit::kKeyAmount, double(e.amount));
+        ts::ToAll(out, watchers, lit::kCmdPlayerAction, data);
+        break;
+    }
+    case DealerEventType::PotsCollected:
+    {
+        ts::ObjectPtr data = TypedObject::NewInstance();
+        std::vector<int32_t> pots;
+        for (int64_t p : e.pots)
+            pots.push_back(int32_t(p));
+        data->PutIntArray(lit::kKeyPots, pots);
+        ts::ToAll(out, watchers, lit::kCmdCollectPots, data);
+        m_Pots = e.pots;
+        break;
+    }
+    case DealerEventType::BoardDealt:
+    {
+        ts::ObjectPtr data = TypedObject::NewInstance();
+        data->PutIntArray(lit::kKeyBoardCards, ts::Codes(e.cards));
+        ts::ToAll(out, watchers, lit::kCmdBoardCards, data);
+        break;
+    }
+    case DealerEventType::HandShown:
+        m_Shown.push_back(e);
+        break;
+    case DealerEventType::BetReturned:
+    case DealerEventType::PotWon:
+        m_Won.push_back(e);
+        break;
+    case DealerEventType::HandEnded:
+    {
+        // One result per pot, its winners and every shown hand; the returned bet rides with
+        // the first.
+        for (size_t p = 0; p < std::max<size_t>(m_Pots.size(), 1); ++p)
+        {
+            ts::ObjectPtr data = TypedObject::NewInstance();
+            data->PutInt(lit::kKeyPot, int32_t(p));
+            data->PutDouble(lit::kKeyPotAmount, p < m_Pots.size() ? double(m_Pots[p]) : 0.0);
+            auto winners = TypedArray::NewInstance();
+            for (const DealerEvent& w : m_Won)
+            {
+                const bool returned = w.type == DealerEventType::BetReturned;
+                if (returned ? p != 0 : size_t(w.pot) != p)
+                    continue;
+                ts::ObjectPtr entry = ts::SeatOnly(w.seat);
+                entry->PutDouble(lit::kKeyWinAmount, double(w.amount));
+                entry->PutDouble(lit::kKeyWinChips, size_t(w.seat) < e.stacks.size() ? double(e.stacks[size_t(w.seat)]) : 0.0);
+                if (returned)
+                    entry->PutBool(lit::kKeyReturned, true);
+                else if (w.category >= 0)
+                {
+                    entry->PutInt(lit::kKeyHandRank, w.category);
+                    for (const DealerEvent& s : m_Shown)
+                        if (s.seat == w.seat)
+                            entry->PutIntArray(lit::kKeyCards, ts::Codes(s.cards));
+                    entry->PutIntArray(lit::kKeyBestCards, ts::Codes(w.best));
+                }
+                winners->AddObject(entry);
+            }
+            data->PutArray(lit::kTextWinners, winners);
+            auto shown = TypedArray::NewInstance();
+            for (const DealerEvent& s : m_Shown)
+            {
+                ts::ObjectPtr hand = ts::SeatOnly(s.seat);
+                hand->PutIntArray(lit::kKeyCards, ts::Codes(s.cards));
+                shown->AddObject(hand);
+            }
+            data->PutArray(lit::kKeyShownHands, shown);
+            ts::ToAll(out, watchers, lit::kCmdHandResult, data);
+        }
+        m_Won.clear();
+        m_Shown.clear();
+        m_Pots.clear();
+        break;
+    }
+    case DealerEventType::SatOut:
+    case DealerEventType::SatBack:
+    case DealerEventType::ActionRefused:
+        break;
+    }
+    return out;
+}
+} // namespace gameserver
+
+namespace gameserver
+{
+std::vector<SpokenReply> TableScreenSpeaker::State(const TableDealer& dealer, const std::string& tableName, const std::string& user)
+{
+    namespace ts = tablescreenspeaker;
+    namespace lit = ts::lit;
+    const TableRules& rules = dealer.Rules();
+    ts::ObjectPtr data = TypedObject::NewInstance();
+    data->PutText(lit::kKeyTableName, tableName);
+    data->PutInt(lit::kKeyTurnSeconds, int32_t(rules.turnMs / 1000));
+    data->PutInt(lit::kKeySeatCount, rules.seats);
+    data->PutInt(lit::kKeyHandNumber, dealer.HandNumber());
+    data->PutDouble(lit::kKeyMinBuyIn, double(rules.minBuyIn));
+    data->PutDouble(lit::kKeyMaxBuyIn, double(rules.maxBuyIn));
+    data->PutDouble(lit::kKeyTitleValueA, double(rules.smallBlind));
+    data->PutDouble(lit::kKeyTitleValueB, double(rules.bigBlind));
+    data->PutDouble(lit::kKeyTitleValueC, double(rules.ante));
+    data->PutInt(lit::kKeyDealerSeat, dealer.Button() + 1);
+    std::vector<int32_t> pots;
+    for (int64_t p : dealer.CollectedPots())
+        pots.push_back(int32_t(p));
+    data->PutIntArray(lit::kKeyPots, pots);
+    auto players = TypedArray::NewInstance();
+    for (size_t i = 0; i < dealer.Seats().size(); ++i)
+    {
+        const DealerSeat& s = dealer.Seats()[i];
+        if (!s.occupied)
+            continue;
+        ts::ObjectPtr player = TypedObject::NewInstance();
+        player->PutText(lit::kKeyUserName, s.name);
+        player->PutText(lit::kKeyDisplayName, s.name);
+        player->PutText(lit::kKeyAvatar, std::string());
+        player->PutInt(lit::kKeySeat, int32_t(i) + 1);
+        player->PutDouble(lit::kKeyChips, double(s.stack));
+        player->PutDouble(lit::kKeyBet, double(s.bet));
+        // Nobody else's cards before the showdown.
+        player->PutIntArray(lit::kKeyCards, dealer.InHand() && s.name == user ? ts::Codes(s.hole) : std::vector<int32_t>{});
+        players->AddObject(player);
+    }
+    data->PutArray(lit::kKeyPlayers, players);
+    data->PutObject(lit::kKeyLimits, TypedObject::NewInstance());
+    data->PutObject(lit::kKeyBlinds, TypedObject::NewInstance());
+    ts::ObjectPtr board = TypedObject::NewInstance();
+    board->PutIntArray(lit::kKeyBoardCards, ts::Codes(dealer.Board()));
+    return { { user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) },
+             { user, lit::kCmdBoardCards, TableScreenScript::Envelope(0, {}, board) } };
+}
+} // namespace gameserver

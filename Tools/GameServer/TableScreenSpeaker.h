@@ -1,0 +1,47 @@
+// The first table screen's speaker for a dealer room: the dealer's events as the replies that
+// screen reads, each in its envelope (status, message, data), to every user watching the room.
+// Seats count from 1 on the wire; cards are suit x 100000 + rank; action, option and category
+// codes as docs/table-dealer-rules.md gives them. Hole cards go to their owner only; bots get
+// nothing. A hand's result goes out per pot once the hand has ended. Not wired to a protocol
+// service yet. Runs on the server's event-loop thread only.
+#pragma once
+
+#include "Tools/GameServer/Dealer/TableDealer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TypedObject;
+
+namespace gameserver
+{
+struct SpokenReply
+{
+    std::string user;
+    std::string command;
+    std::shared_ptr<TypedObject> params;
+};
+
+class TableScreenSpeaker
+{
+public:
+    static int32_t CardCode(Card card);
+    static int32_t ActionCode(ActionKind action);
+    static int32_t OptionCode(const ActionOptions& options, int64_t stack);
+
+    // The replies of one event to the watchers (the users in the room), in send order. Only
+    // what the event carries is read: the dealer may have moved on by the time it is spoken.
+    std::vector<SpokenReply> Speak(const DealerEvent& event, const std::vector<std::string>& watchers);
+    // The state request's answer, mid-hand too: the table's snapshot (the user's own cards in
+    // his entry, no one else's) and the board dealt so far.
+    static std::vector<SpokenReply> State(const TableDealer& dealer, const std::string& tableName, const std::string& user);
+
+private:
+    // This hand's, until it ends: the pots won (and the returned bet), the shown hands and the
+    // final pots.
+    std::vector<DealerEvent> m_Won;
+    std::vector<DealerEvent> m_Shown;
+    std::vector<int64_t> m_Pots;
+};
+} // namespace gameserver
