@@ -1,6 +1,8 @@
 #include "Game/Shared/SharedScripts.h"
 
+#include "Game/Shared/AvatarScreen.h"
 #include "Game/Shared/MainThreadDispatcher.h"
+#include "Game/Shared/TweenDemo.h"
 #include "Game/Shared/WebPageTestScreen.h"
 #include "Game/Shared/WebRequestForm.h"
 
@@ -11,5 +13,7 @@ void RegisterSharedClasses()
     RegisterMainThreadDispatcherClass();
     WebPageTestScreenClass();
     RegisterWebRequestFormClasses();
+    TweenDemoClass();
+    AvatarScreenClass();
 }
 } // namespace Game
