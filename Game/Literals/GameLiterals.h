@@ -3098,7 +3098,7 @@ inline constexpr const char kCategoryFirst[] = "stake";
 inline constexpr const char kCategoryThird[] = "buyin";
 inline constexpr const char kEmptyTitle[] = "Tables";
 inline constexpr const char kErrorTitle[] = "Tables";
-inline constexpr const char kEmptyKey[] = "tables_list_empty";
+inline constexpr const char kTablesEmptyKey[] = "tables_list_empty";
 inline constexpr const char kUnknownKindMessage[] = "TableBrowser: the list's records carry no amounts to order by";
 inline constexpr const char kKind11Text[] = "Cash tables";
 inline constexpr const char kKind12Text[] = "Tournament tables";
@@ -3108,13 +3108,24 @@ inline constexpr const char kPairFormat[] = "{0}/{1}";
 inline constexpr const char kSingleFormat[] = "{0}";
 inline constexpr const char kThousandsFormat[] = "{0}K";
 inline constexpr const char kMillionsFormat[] = "{0}M";
-inline constexpr const char kStatusKey[] = "tables_status_running";
-inline constexpr const char kFullKey[] = "tables_status_full";
-inline constexpr const char kOpenKey[] = "tables_status_open";
+inline constexpr const char kTablesStatusKey[] = "tables_status_running";
+inline constexpr const char kTablesFullKey[] = "tables_status_full";
+inline constexpr const char kTablesOpenKey[] = "tables_status_open";
 // The scene of the second table variant the join loads.
 inline constexpr const char kTableSceneName[] = "PokerTable2";
 inline constexpr const char kJoinStartLine[] = "TableBrowserJoin: joining ";
 inline constexpr const char kJoinBusyLine[] = "TableBrowserJoin: a join is already under way";
+// The browser's scene: its title, the kinds' titles, the request buttons (named after the
+// categories they ask for), the order switches, the hide-full switch, the search field and the
+// rows' pool.
+inline constexpr const char kTablesTitleKey[] = "tables_title";
+inline constexpr const char* const kKindTitleKeys[2] = { "tables_kind_11", "tables_kind_12" };
+inline constexpr const char* const kRequestCategories[3] = { "All", "Low", "High" };
+inline constexpr const char* const kRequestKeys[3] = { "tables_request_all", "tables_request_low", "tables_request_high" };
+inline constexpr const char* const kOrderKeys[3] = { "tables_order_name", "tables_order_stake", "tables_order_buyin" };
+inline constexpr const char kTablesHideFullKey[] = "tables_hide_full";
+inline constexpr const char kTablesSearchKey[] = "tables_search";
+inline constexpr const char kRowPoolName[] = "Table2Rows";
 } // namespace TableBrowserTexts
 } // namespace GameLiterals
 

@@ -75,6 +75,22 @@ std::string WithoutCredential(std::string text)
             text.erase(at, form.size());
     return text;
 }
+// A finished avatar request: the overlay hidden, the request released; false after logging its
+// error, else true with its answer (logged).
+bool Finish(api::WWW* request, std::string& answer)
+{
+    UIManager::GetInstance()->HideLoading(false);
+    const std::string error = ErrorOf(request);
+    answer = TextOf(request);
+    request->Dispose();
+    if (!error.empty())
+    {
+        LogError(WithoutCredential(error));
+        return false;
+    }
+    Log(lit::kAnswerLog + answer);
+    return true;
+}
 } // namespace avatarscreen_detail
 
 std::string AvatarScreen::RequestAddress(const std::string& path)
@@ -279,16 +295,9 @@ ScriptCoroutine AvatarScreen::SelectAvatar(ScriptRef<OrvexEngine::Texture> textu
     ScriptRef<api::WWW> request = api::WWW::New(ScriptStringNew(address.c_str()).Get(), form.Get());
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
-    UIManager::GetInstance()->HideLoading(false);
-    const std::string error = d::ErrorOf(request.Get());
-    const std::string answer = d::TextOf(request.Get());
-    request->Dispose();
-    if (!error.empty())
-    {
-        d::LogError(d::WithoutCredential(error));
+    std::string answer;
+    if (!d::Finish(request.Get(), answer))
         co_return;
-    }
-    d::Log(d::lit::kAnswerLog + answer);
     if (answer.find(d::lit::kChosenMarker) == std::string::npos)
         co_return;
     d::Show(previewImage.Get(), texture.Get());
@@ -310,17 +319,10 @@ ScriptCoroutine AvatarScreen::UploadPhoto()
     d::Log(d::lit::kUploadLog + AddressForLog(d::lit::kUploadPath));
     while (!request->get_isDone())
         co_yield ScriptRef<ScriptObject>();
-    UIManager* ui = UIManager::GetInstance();
-    ui->HideLoading(false);
-    const std::string error = d::ErrorOf(request.Get());
-    const std::string answer = d::TextOf(request.Get());
-    request->Dispose();
-    if (!error.empty())
-    {
-        d::LogError(d::WithoutCredential(error));
+    std::string answer;
+    if (!d::Finish(request.Get(), answer))
         co_return;
-    }
-    d::Log(d::lit::kAnswerLog + answer);
+    UIManager* ui = UIManager::GetInstance();
     if (answer.find(d::lit::kUploadRefusedMarker) != std::string::npos)
         ui->ShowMessage(d::lit::kUploadRefusedMessage);
     else if (answer.find(d::lit::kUploadedMarker) != std::string::npos)

@@ -15,6 +15,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
+#include "Game/TableViews/TableBrowserScene.h"
 #include "Game/TableViews/TableListView.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -209,7 +210,7 @@ void TableBrowser::OnTablesReceived(WebLists::TableListResponse* result)
     if (result->success)
     {
         if (result->items.empty())
-            ui->ShowMessageWithTitle(lit::kEmptyTitle, Localization::Get(lit::kEmptyKey));
+            ui->ShowMessageWithTitle(lit::kEmptyTitle, Localization::Get(lit::kTablesEmptyKey));
     }
     else if (result->code != WebLists::kCancelled)
         ui->ShowMessageWithTitle(lit::kErrorTitle, Localization::Get(result->message.value_or(std::string())));
@@ -520,5 +521,6 @@ void RegisterTableBrowserClasses()
     TableBrowserJoinClass();
     TableListViewClass();
     TableListRowClass();
+    RegisterTableBrowserSceneClasses();
 }
 } // namespace Game::TableViews

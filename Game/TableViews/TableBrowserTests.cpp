@@ -219,7 +219,7 @@ TEST(Table2Browser, EachResultShowsWhatItsKindAsksAndHidesTheOverlay)
     };
     const Case cases[] = {
         { "a list", true, Game::WebLists::kSuccess, std::nullopt, 2, {}, {} },
-        { "an empty list", true, Game::WebLists::kSuccess, std::nullopt, 0, { lit::kEmptyTitle }, { Game::Localization::Get(lit::kEmptyKey) } },
+        { "an empty list", true, Game::WebLists::kSuccess, std::nullopt, 0, { lit::kEmptyTitle }, { Game::Localization::Get(lit::kTablesEmptyKey) } },
         { "a cancelled request", false, Game::WebLists::kCancelled, std::string("net_cancelled"), 0, {}, {} },
         { "a failure", false, 3, std::string("net_error"), 0, { lit::kErrorTitle }, { Game::Localization::Get("net_error") } },
     };
@@ -445,13 +445,13 @@ TEST(Table2Browser, SetupAddsTheKindsNoteAndShowsItsHeaderAndOnlyKinds11And12Sho
         ScriptRef<ui::Image> image = icon->AddComponent<ui::Image>();
         ScriptRef<api::Sprite> sprite = api::NewScriptObject<api::Sprite>();
         panel->kindHeader = header->get_transform();
-        panel->kindEntries = { GameKindEntry{ Game::WebLists::kKindTablesA, lit::kOpenKey, sprite } };
+        panel->kindEntries = { GameKindEntry{ Game::WebLists::kKindTablesA, lit::kTablesOpenKey, sprite } };
         browserObject->SetActive(true);
         scope.Frame(0.02);
         ScriptRef<TableKindNote> note = browser->GetComponent<TableKindNote>();
         EXPECT_EQ(Game::IsAlive(note.Get()) ? note->text : std::string("(none)"), c.note != nullptr ? c.note : "(none)");
         EXPECT_EQ(panelObject->get_activeSelf(), c.filtersShown);
-        const std::string title = c.title != nullptr ? c.title : Game::UpperCaseRoot(Game::Localization::Get(lit::kOpenKey));
+        const std::string title = c.title != nullptr ? c.title : Game::UpperCaseRoot(Game::Localization::Get(lit::kTablesOpenKey));
         EXPECT_EQ(gametest::Utf8(label->GetComponent<ui::Text>()->get_text()), title) << "the title upper-cased, only for a kind with an entry";
         EXPECT_EQ(image->get_sprite().Get(), c.kind == Game::WebLists::kKindTablesA ? sprite.Get() : nullptr);
     }

@@ -84,7 +84,8 @@ void TableListRow::SetTable(int32_t position, const TableInfoPtr& record)
     if (IsAlive(rowGraphic.Get()))
         rowGraphic->set_color(position % 2 == 0 ? evenColor : oddColor);
     const bool full = record->IsFull();
-    d::SetLabel(statusText.Get(), Localization::Get(record->statusFlag ? lit::kStatusKey : full ? lit::kFullKey : lit::kOpenKey));
+    const std::string status = record->statusFlag ? Localization::Get(lit::kTablesStatusKey) : full ? Localization::Get(lit::kTablesFullKey) : Localization::Get(lit::kTablesOpenKey);
+    d::SetLabel(statusText.Get(), status);
     if (IsAlive(statusImage.Get()))
         statusImage->set_sprite(full ? fullSprite.Get() : openSprite.Get());
     if (typeid(*record) == typeid(SingleAmountTableInfo))

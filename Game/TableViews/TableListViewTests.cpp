@@ -95,7 +95,9 @@ TEST(Table2ListView, RowsAreReusedSpawnedWithCleanPlacementsAndHiddenNeverDestro
             const bool filled = size_t(i) < c.records;
             EXPECT_EQ(row->get_gameObject()->get_activeSelf(), filled);
             if (i < c.existing)
+            {
                 EXPECT_EQ(row.Get(), before[size_t(i)].Get()) << "the row that stood there";
+            }
             if (!filled)
                 continue;
             EXPECT_EQ(row->GetComponent<TableListRow>()->GetTable(), records[size_t(i)]);
@@ -183,9 +185,9 @@ TEST(Table2ListRow, EachRecordClassShowsItsAmountsAndEveryRecordItsNamePlayersMa
     plain->players = 7;
     plain->maxPlayers = 6;
     const Case cases[] = {
-        { "single amounts", single, 0, "10/20", "1.5K", "3/9", lit::kOpenKey, false, true, false, true },
-        { "range amounts, the status flag before full", range, 1, "1K/2M", "100/500", "6/6", lit::kStatusKey, true, false, true, false },
-        { "no amounts: they stay", plain, 2, "-", "-", "7/6", lit::kFullKey, true, false, false, true },
+        { "single amounts", single, 0, "10/20", "1.5K", "3/9", lit::kTablesOpenKey, false, true, false, true },
+        { "range amounts, the status flag before full", range, 1, "1K/2M", "100/500", "6/6", lit::kTablesStatusKey, true, false, true, false },
+        { "no amounts: they stay", plain, 2, "-", "-", "7/6", lit::kTablesFullKey, true, false, false, true },
     };
     for (const Case& c : cases)
     {
