@@ -3115,6 +3115,7 @@ inline constexpr const char kTablesOpenKey[] = "tables_status_open";
 inline constexpr const char kTableSceneName[] = "PokerTable2";
 inline constexpr const char kJoinStartLine[] = "TableBrowserJoin: joining ";
 inline constexpr const char kJoinBusyLine[] = "TableBrowserJoin: a join is already under way";
+inline constexpr const char kJoinNoFlowLine[] = "TableBrowserJoin: no login flow in the scene";
 // The browser's scene: its title, the kinds' titles, the request buttons (named after the
 // categories they ask for), the order switches, the hide-full switch, the search field and the
 // rows' pool.

@@ -24,6 +24,8 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Image.h"
 
+#include <algorithm>
+
 namespace Game
 {
 namespace avatarscreen_detail
@@ -134,13 +136,18 @@ void AvatarScreen::OnShow(ScriptObject* parameter)
     if (list.back() == '#')
         list.pop_back();
     const std::vector<std::string> entries = SplitFields(list, '#');
-    const int32_t across = columns;
+    // A screen without its template or container cannot list: the engine's null-reference error.
+    if (!IsAlive(itemTemplate.Get()) || !IsAlive(itemContainer.Get()))
+        RaiseNullReferenceError();
+    const int32_t across = std::max(1, columns);
     for (size_t index = 0; index < entries.size(); ++index)
     {
         const int32_t i = int32_t(index);
         const std::vector<std::string> parts = SplitFields(entries[index], ',');
         ScriptRef<api::GameObject> copy = ResourceUtil::InstantiateUnder(itemTemplate->get_transform().Get(), itemTemplate.Get());
         ScriptRef<AvatarItem> item = copy->GetComponent<AvatarItem>();
+        if (!IsAlive(item.Get()))
+            RaiseNullReferenceError();
         copy->get_transform()->SetParent(itemContainer->get_transform().Get(), true);
         item->avatarId = parts[0];
         const api::Vector3 origin = itemTemplate->get_transform()->get_localPosition();
@@ -198,6 +205,8 @@ void AvatarScreen::OnConfirmClicked()
         photoChosen = false;
         return;
     }
+    if (!IsAlive(itemContainer.Get()))
+        return;
     ScriptRef<api::Transform> container = itemContainer->get_transform();
     for (int32_t i = 0; i < container->get_childCount(); ++i)
     {
@@ -206,6 +215,8 @@ void AvatarScreen::OnConfirmClicked()
         if (!IsAlive(toggle.Get()) || !toggle->get_isOn())
             continue;
         ScriptRef<AvatarItem> item = child->GetComponent<AvatarItem>();
+        if (!IsAlive(item.Get()))
+            continue;
         StartCoroutine(SelectAvatar(IsAlive(item->image.Get()) ? item->image->get_texture() : ScriptRef<api::Texture>(), item->avatarId));
     }
 }

@@ -240,8 +240,9 @@ TEST(AvatarScreen, EachUploadAnswerIsShownAsItsMarkerSays)
         EXPECT_EQ(f.screen->previewImage->get_texture().Get(), photo.Get());
         f.screen->photoChosen = true;
         f.screen->OnConfirmClicked();
-        ASSERT_TRUE(f.RunUntil([&] { return f.Under(lit::kUploadPath).size() == 1; }));
+        ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty() || f.header->get_texture().Get() == photo.Get(); }));
         f.Settle();
+        EXPECT_EQ(f.Under(lit::kUploadPath).size(), 1u);
         EXPECT_EQ(f.header->get_texture().Get() == photo.Get(), c.headerReplaced);
         EXPECT_EQ(f.Messages(), c.messages);
     }

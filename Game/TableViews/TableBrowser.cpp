@@ -412,6 +412,11 @@ void TableBrowserJoin::OnTableSelected(const TableInfoPtr& table)
         OrvexEngine::Debug::LogWarning(ScriptStringNew(lit::kJoinBusyLine).Get());
         return;
     }
+    if (LoginFlow::GetInstance() == nullptr)
+    {
+        OrvexEngine::Debug::LogWarning(ScriptStringNew(lit::kJoinNoFlowLine).Get());
+        return;
+    }
     joining = true;
     OrvexEngine::Debug::Log(ScriptStringNew((lit::kJoinStartLine + table->endpoint->ToString()).c_str()).Get());
     UIManager::GetInstance()->ShowLoading(true, false);
@@ -421,8 +426,6 @@ void TableBrowserJoin::OnTableSelected(const TableInfoPtr& table)
 ScriptCoroutine TableBrowserJoin::Join(std::string host, int32_t port, std::string room)
 {
     LoginFlow* flow = LoginFlow::GetInstance();
-    if (flow == nullptr)
-        RaiseNullReferenceError();
     if (!tablebrowser_detail::Connected(flow) || flow->host != host || flow->port != port)
     {
         SessionManager* session = SessionManager::GetInstance();

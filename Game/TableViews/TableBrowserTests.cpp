@@ -457,6 +457,17 @@ TEST(Table2Browser, SetupAddsTheKindsNoteAndShowsItsHeaderAndOnlyKinds11And12Sho
     }
 }
 
+TEST(Table2BrowserJoin, WithoutALoginFlowAPickLogsOneWarningAndJoinsNothing)
+{
+    BrowserFixture f;
+    TableBrowserJoin* join = f.browser->get_gameObject()->AddComponent<TableBrowserJoin>().Get();
+    f.scope.Frame(0.02);
+    LogCapture log;
+    f.browser->SelectTable(Make({ "Table 1", 1 }));
+    EXPECT_EQ(log.Count(lit::kJoinNoFlowLine), 1u);
+    EXPECT_FALSE(join->joining) << "a later pick may still join";
+}
+
 TEST(Table2BrowserJoin, APickedRowSignsInJoinsItsRoomAndLoadsTheTableScene)
 {
     gametest::GameScope scope;

@@ -88,15 +88,16 @@ void TableListRow::SetTable(int32_t position, const TableInfoPtr& record)
     d::SetLabel(statusText.Get(), status);
     if (IsAlive(statusImage.Get()))
         statusImage->set_sprite(full ? fullSprite.Get() : openSprite.Get());
-    if (typeid(*record) == typeid(SingleAmountTableInfo))
+    const TableInfo& shown = *record;
+    if (typeid(shown) == typeid(SingleAmountTableInfo))
     {
-        const auto& single = static_cast<const SingleAmountTableInfo&>(*record);
+        const auto& single = static_cast<const SingleAmountTableInfo&>(shown);
         d::SetLabel(firstAmountsText.Get(), d::Pair(FormatCompact(single.amountA), FormatCompact(single.amountB)));
         d::SetLabel(secondAmountsText.Get(), FormatComposite(lit::kSingleFormat, { FormatCompact(single.rangeLow) }));
     }
-    else if (typeid(*record) == typeid(RangeAmountTableInfo))
+    else if (typeid(shown) == typeid(RangeAmountTableInfo))
     {
-        const auto& range = static_cast<const RangeAmountTableInfo&>(*record);
+        const auto& range = static_cast<const RangeAmountTableInfo&>(shown);
         d::SetLabel(firstAmountsText.Get(), d::Pair(FormatCompact(range.amountA), FormatCompact(range.amountB)));
         d::SetLabel(secondAmountsText.Get(), d::Pair(FormatCompact(range.rangeLow), FormatCompact(range.rangeHigh)));
     }
