@@ -28,7 +28,9 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::TableBrowserTexts;
 
-// The list's frame: under the header and the filters, over the bottom edge.
+// Places are given by their pivot, which is their anchor: a left-anchored node's x is its left
+// edge, a top-anchored node's y its top edge. The list's frame: under the header and the
+// filters, over the bottom edge.
 constexpr float kListTop = -150.0f;
 constexpr float kListWidth = 616.0f;
 constexpr float kRowWidth = 592.0f;
@@ -50,7 +52,7 @@ Kit::Place Top(float x, float y, float width, float height) { return Kit::Place{
 
 ScriptRef<ui::Text> Cell(api::GameObject* row, const char* name, float x, float width, int32_t alignment, bool bold)
 {
-    ScriptRef<api::GameObject> cell = Kit::Node(name, row, Left(x + width / 2.0f, 0.0f, width, kRowHeight));
+    ScriptRef<api::GameObject> cell = Kit::Node(name, row, Left(x, 0.0f, width, kRowHeight));
     return Kit::AddText(cell.Get(), std::string(), Style(13, bold ? Kit::kGold : Kit::kText, bold, alignment));
 }
 
@@ -65,15 +67,15 @@ ScriptRef<TableListRow> Row(api::GameObject* parent, const char* name, const Kit
     row->rowGraphic = plate;
     row->evenColor = api::Color(1.0f, 1.0f, 1.0f, 1.0f);
     row->oddColor = api::Color(0.86f, 0.89f, 0.95f, 1.0f);
-    row->nameText = Cell(node.Get(), "Name", 12.0f, 180.0f, 3, true);
+    row->nameText = Cell(node.Get(), "Name", 28.0f, 164.0f, 3, true);
     row->firstAmountsText = Cell(node.Get(), "Stakes", 196.0f, 110.0f, 4, false);
     row->secondAmountsText = Cell(node.Get(), "BuyIn", 310.0f, 110.0f, 4, false);
     row->playersText = Cell(node.Get(), "Players", 424.0f, 60.0f, 4, false);
     row->statusText = Cell(node.Get(), "Status", 488.0f, 80.0f, 4, false);
-    ScriptRef<api::GameObject> star = Kit::Node("MarkA", node.Get(), Left(576.0f, 0.0f, 18.0f, 18.0f));
+    ScriptRef<api::GameObject> star = Kit::Node("MarkA", node.Get(), Left(568.0f, 0.0f, 18.0f, 18.0f));
     Kit::AddImage(star.Get(), Kit::kIconStar, Kit::kGold);
     row->markA = star;
-    ScriptRef<api::GameObject> lock = Kit::Node("MarkB", node.Get(), Left(-4.0f, 0.0f, 16.0f, 16.0f));
+    ScriptRef<api::GameObject> lock = Kit::Node("MarkB", node.Get(), Left(6.0f, 0.0f, 16.0f, 16.0f));
     Kit::AddImage(lock.Get(), Kit::kIconLock, Kit::kTextMuted);
     row->markB = lock;
     ScriptRef<ui::Button> press = node->AddComponent<ui::Button>();
@@ -87,11 +89,11 @@ ScriptRef<TableListRow> Row(api::GameObject* parent, const char* name, const Kit
 ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key)
 {
     ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
-    ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Left(10.0f, 0.0f, 20.0f, 20.0f));
+    ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Left(0.0f, 0.0f, 20.0f, 20.0f));
     ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
     frame->set_raycastTarget(true);
     ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
-    Kit::AddLabel(Kit::Node("Label", node.Get(), Left(26.0f + (place.width - 26.0f) / 2.0f, 0.0f, place.width - 26.0f, 18.0f)).Get(), key,
+    Kit::AddLabel(Kit::Node("Label", node.Get(), Left(26.0f, 0.0f, place.width - 26.0f, 18.0f)).Get(), key,
                   Style(12, Kit::kText, false, 3));
     ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
     toggle->set_targetGraphic(frame.Get());
@@ -122,20 +124,20 @@ TableBrowser* BuildTableBrowserScreen(OrvexEngine::GameObject* root, OrvexEngine
     root->AddComponent<TableBrowserJoin>();
 
     // The header: the kind's emblem and title.
-    ScriptRef<api::GameObject> header = Kit::Node("KindHeader", canvas, d::Top(0.0f, -30.0f, 320.0f, 44.0f));
-    ScriptRef<api::GameObject> icon = Kit::Node("Icon", header.Get(), d::Left(22.0f, 0.0f, 40.0f, 40.0f));
+    ScriptRef<api::GameObject> header = Kit::Node("KindHeader", canvas, d::Top(0.0f, -12.0f, 320.0f, 44.0f));
+    ScriptRef<api::GameObject> icon = Kit::Node("Icon", header.Get(), d::Left(0.0f, 0.0f, 40.0f, 40.0f));
     Kit::AddImage(icon.Get(), Kit::kGameEmblems[1]);
-    Kit::AddLabel(Kit::Node("Title", header.Get(), d::Left(180.0f, 0.0f, 260.0f, 40.0f)).Get(), d::lit::kTablesTitleKey, d::Style(22, Kit::kGold, true, 3));
+    Kit::AddLabel(Kit::Node("Title", header.Get(), d::Left(52.0f, 0.0f, 268.0f, 40.0f)).Get(), d::lit::kTablesTitleKey, d::Style(22, Kit::kGold, true, 3));
     filters->kindHeader = header->get_transform();
     const int32_t kinds[2] = { WebLists::kKindTablesA, WebLists::kKindTablesB };
     for (size_t i = 0; i < 2; ++i)
         filters->kindEntries.push_back(GameKindEntry{ kinds[i], d::lit::kKindTitleKeys[i], Kit::LoadSprite(Kit::kGameEmblems[i + 1]) });
 
     // The request buttons, named after the categories they ask for.
-    ScriptRef<api::GameObject> requests = Kit::Node(kTableBrowserRequestsName, canvas, d::Top(0.0f, -76.0f, 360.0f, 30.0f));
+    ScriptRef<api::GameObject> requests = Kit::Node(kTableBrowserRequestsName, canvas, d::Top(0.0f, -64.0f, 352.0f, 30.0f));
     for (size_t i = 0; i < 3; ++i)
     {
-        ScriptRef<ui::Button> button = Kit::AddButton(requests.Get(), d::lit::kRequestCategories[i], d::Left(60.0f + float(i) * 120.0f, 0.0f, 112.0f, 30.0f),
+        ScriptRef<ui::Button> button = Kit::AddButton(requests.Get(), d::lit::kRequestCategories[i], d::Left(float(i) * 120.0f, 0.0f, 112.0f, 30.0f),
                                                       i == 0 ? Kit::kButtonGold : Kit::kButtonDark, d::lit::kRequestKeys[i], d::Style(13, Kit::kText, true));
         ScriptRef<TableCategoryButton> press = button->get_gameObject()->AddComponent<TableCategoryButton>();
         press->browser = browser;
@@ -143,7 +145,7 @@ TableBrowser* BuildTableBrowserScreen(OrvexEngine::GameObject* root, OrvexEngine
     }
 
     // The filters: three order switches in one group, hide-full and the search field.
-    ScriptRef<api::GameObject> panel = Kit::Node("Filters", canvas, d::Top(0.0f, -118.0f, d::kListWidth, 32.0f));
+    ScriptRef<api::GameObject> panel = Kit::Node("Filters", canvas, d::Top(0.0f, -106.0f, d::kListWidth, 32.0f));
     ScriptRef<ToggleGroupEvents> selector = panel->AddComponent<ToggleGroupEvents>();
     selector->Group = panel->AddComponent<ui::ToggleGroup>();
     selector->Group->set_allowSwitchOff(true);
@@ -152,22 +154,22 @@ TableBrowser* BuildTableBrowserScreen(OrvexEngine::GameObject* root, OrvexEngine
     const char* const orders[3] = { d::lit::kCategoryName, d::lit::kCategoryFirst, d::lit::kCategoryThird };
     for (size_t i = 0; i < 3; ++i)
     {
-        ScriptRef<ui::Toggle> toggle = d::Switch(panel.Get(), orders[i], d::Left(float(i) * 96.0f + 48.0f, 0.0f, 92.0f, 28.0f), d::lit::kOrderKeys[i]);
+        ScriptRef<ui::Toggle> toggle = d::Switch(panel.Get(), orders[i], d::Left(8.0f + float(i) * 96.0f, 0.0f, 92.0f, 28.0f), d::lit::kOrderKeys[i]);
         toggle->set_group(selector->Group.Get());
         toggles->At<ScriptObject*>(i) = ScriptRef<ScriptObject>(toggle.Get()).Detach();
     }
     selector->Toggles = toggles;
     selector->OnEnable();
     filters->categorySelector = selector;
-    filters->hideFullToggle = d::Switch(panel.Get(), "HideFull", d::Left(350.0f, 0.0f, 110.0f, 28.0f), d::lit::kTablesHideFullKey);
-    filters->searchField = Kit::AddField(panel.Get(), "Search", d::Left(536.0f, 0.0f, 160.0f, 28.0f), d::lit::kTablesSearchKey, Kit::kIconSearch, false);
+    filters->hideFullToggle = d::Switch(panel.Get(), "HideFull", d::Left(300.0f, 0.0f, 120.0f, 28.0f), d::lit::kTablesHideFullKey);
+    filters->searchField = Kit::AddField(panel.Get(), "Search", d::Left(440.0f, 0.0f, 168.0f, 28.0f), d::lit::kTablesSearchKey, Kit::kIconSearch, false);
 
     // The list: the frame, the rows' parent with its rows, and the pool of further rows.
-    ScriptRef<api::GameObject> frame = Kit::Node("List", canvas, d::Top(0.0f, d::kListTop - 150.0f, d::kListWidth, 300.0f));
+    ScriptRef<api::GameObject> frame = Kit::Node("List", canvas, d::Top(0.0f, d::kListTop, d::kListWidth, 316.0f));
     Kit::AddImage(frame.Get(), Kit::kPanel);
-    ScriptRef<api::GameObject> rows = Kit::Node(kTableBrowserRowsName, frame.Get(), d::Top(0.0f, -12.0f, d::kRowWidth, 276.0f));
+    ScriptRef<api::GameObject> rows = Kit::Node(kTableBrowserRowsName, frame.Get(), d::Top(0.0f, -12.0f, d::kRowWidth, 292.0f));
     for (int32_t i = 0; i < kTableBrowserRows; ++i)
-        d::Row(rows.Get(), "Row", d::Top(0.0f, -d::kRowHeight / 2.0f - float(i) * (d::kRowHeight + d::kRowSpacing), d::kRowWidth, d::kRowHeight),
+        d::Row(rows.Get(), "Row", d::Top(0.0f, -float(i) * (d::kRowHeight + d::kRowSpacing), d::kRowWidth, d::kRowHeight),
                browser.Get());
     ScriptRef<api::GameObject> spare = Kit::Node("RowPrefab", root, d::Top(0.0f, 0.0f, d::kRowWidth, d::kRowHeight));
     ScriptRef<TableListRow> prefab = d::Row(spare.Get(), "Row", d::Top(0.0f, 0.0f, d::kRowWidth, d::kRowHeight), browser.Get());
