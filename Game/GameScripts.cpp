@@ -87,6 +87,7 @@
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "Game/Shared/SharedScripts.h"
 #include "Game/TableViews/TableNetController.h"
+#include "Game/TableViews/TableBrowser.h"
 // The table periphery's scene behaviours, settings, web page, list cells, chat line and stickers.
 #include "Game/Table/Controllers/OrientationSetting.h"
 #include "Game/Table/Controllers/SmallTableBehaviours.h"
@@ -180,6 +181,7 @@ void RegisterGameScriptClasses()
     Game::RegisterHelperClasses();
     Game::RegisterSharedClasses();
     Game::TableViews::RegisterTableViewsClasses();
+    Game::TableViews::RegisterTableBrowserClasses();
     // The table periphery (after the classes its fields name).
     Game::RegisterCameraDragRotateClass();
     Game::RegisterPoolDemoSpawnerClass();

@@ -3085,7 +3085,10 @@ inline constexpr const char kAutoDestroyRoutine[] = "CheckIfAlive";
 
 namespace GameLiterals
 {
-// ==== The three-card table screen's scene ======================================
+// ==== The three-card table screen's scene ===============================} // namespace GameLiterals
+
+namespace GameLiterals
+{
 namespace ThreeCardScene
 {
 // The scene's name, its events' prefix (the chat line's notification is this and its suffix:
@@ -3097,4 +3100,97 @@ inline constexpr const char kNotifyPrefix[] = "threecard.";
 inline constexpr const char kLocStandUp[] = "table_stand_up";
 inline constexpr const char kLocChatPlaceholder[] = "table_chat";
 } // namespace ThreeCardScene
+=======
+// The second table variant's table browser, its list rows and the road's join from it.
+namespace TableBrowserTexts
+{
+// Appended to a table's name for the name order: marked tables after the others of one name.
+inline constexpr const char kMarkSuffixA[] = "~1";
+inline constexpr const char kMarkSuffixB[] = "~0";
+// Categories (the category toggles' object names): the default order, by name, by the first
+// amount, by the third amount.
+inline constexpr const char kCategoryDefault[] = "all";
+inline constexpr const char kCategoryName[] = "name";
+inline constexpr const char kCategoryFirst[] = "stake";
+inline constexpr const char kCategoryThird[] = "buyin";
+inline constexpr const char kEmptyTitle[] = "Tables";
+inline constexpr const char kErrorTitle[] = "Tables";
+inline constexpr const char kTablesEmptyKey[] = "tables_list_empty";
+inline constexpr const char kUnknownKindMessage[] = "TableBrowser: the list's records carry no amounts to order by";
+inline constexpr const char kKind11Text[] = "Cash tables";
+inline constexpr const char kKind12Text[] = "Tournament tables";
+inline constexpr const char kTableParameter[] = "table";
+// The list rows: a pair, a single amount, thousands and millions, the status keys.
+inline constexpr const char kPairFormat[] = "{0}/{1}";
+inline constexpr const char kSingleFormat[] = "{0}";
+inline constexpr const char kThousandsFormat[] = "{0}K";
+inline constexpr const char kMillionsFormat[] = "{0}M";
+inline constexpr const char kTablesStatusKey[] = "tables_status_running";
+inline constexpr const char kTablesFullKey[] = "tables_status_full";
+inline constexpr const char kTablesOpenKey[] = "tables_status_open";
+// The scene of the second table variant the join loads.
+inline constexpr const char kTableSceneName[] = "PokerTable2";
+inline constexpr const char kJoinStartLine[] = "TableBrowserJoin: joining ";
+inline constexpr const char kJoinBusyLine[] = "TableBrowserJoin: a join is already under way";
+inline constexpr const char kJoinNoFlowLine[] = "TableBrowserJoin: no login flow in the scene";
+// The browser's scene: its title, the kinds' titles, the request buttons (named after the
+// categories they ask for), the order switches, the hide-full switch, the search field and the
+// rows' pool.
+inline constexpr const char kTablesTitleKey[] = "tables_title";
+inline constexpr const char* const kKindTitleKeys[2] = { "tables_kind_11", "tables_kind_12" };
+inline constexpr const char* const kRequestCategories[3] = { "All", "Low", "High" };
+inline constexpr const char* const kRequestKeys[3] = { "tables_request_all", "tables_request_low", "tables_request_high" };
+inline constexpr const char* const kOrderKeys[3] = { "tables_order_name", "tables_order_stake", "tables_order_buyin" };
+inline constexpr const char kTablesHideFullKey[] = "tables_hide_full";
+inline constexpr const char kTablesSearchKey[] = "tables_search";
+inline constexpr const char kRowPoolName[] = "Table2Rows";
+} // namespace TableBrowserTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The tween demonstration: the offset both objects go by each play, and a play's length.
+namespace TweenDemoTexts
+{
+inline constexpr float kOffsetX = -2.0f;
+inline constexpr float kOffsetY = 2.0f;
+inline constexpr float kSeconds = 1.0f;
+} // namespace TweenDemoTexts
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The avatar screen: its layout steps, the picker's request, the web service's paths, fields and
+// markers, and its log texts.
+namespace AvatarScreenTexts
+{
+inline constexpr int32_t kClickSound = 1;
+inline constexpr float kColumnStep = 300.0f;
+inline constexpr float kRowStep = 210.0f;
+inline constexpr const char kPickerTitle[] = "Choose a photo";
+inline constexpr const char kPickerOutputName[] = "avatar_photo";
+inline constexpr int32_t kPickerMaxSize = 512;
+inline constexpr int32_t kSessionSetting = 1;
+inline constexpr const char kChoosePath[] = "avatar/choose/";
+inline constexpr const char kUploadPath[] = "avatar/upload/";
+inline constexpr const char kQuerySession[] = "?session=";
+inline constexpr const char kQueryCredential[] = "&key=";
+inline constexpr const char kAvatarField[] = "avatar";
+inline constexpr const char kFrameField[] = "frame";
+inline constexpr const char kPhotoField[] = "photo";
+inline constexpr const char kPhotoSuffix[] = "_avatar.png";
+inline constexpr const char kPhotoFallbackName[] = "player";
+inline constexpr const char kPhotoMediaType[] = "image/png";
+inline constexpr const char kChosenMarker[] = "avatar_ok";
+inline constexpr const char kUploadedMarker[] = "photo_ok";
+inline constexpr const char kUploadRefusedMarker[] = "photo_refused";
+inline constexpr const char kUploadRefusedMessage[] = "The photo could not be used.";
+inline constexpr int32_t kPhotoWidth = 300;
+inline constexpr int32_t kPhotoHeight = 400;
+inline constexpr const char kPickedLog[] = "AvatarScreen: picked ";
+inline constexpr const char kLoadFailedLog[] = "AvatarScreen: no picture at ";
+inline constexpr const char kChooseLog[] = "AvatarScreen: choosing at ";
+inline constexpr const char kUploadLog[] = "AvatarScreen: uploading to ";
+inline constexpr const char kAnswerLog[] = "AvatarScreen: answer ";
+} // namespace AvatarScreenTexts
 } // namespace GameLiterals

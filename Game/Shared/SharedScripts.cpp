@@ -1,7 +1,9 @@
 #include "Game/Shared/SharedScripts.h"
 
+#include "Game/Shared/AvatarScreen.h"
 #include "Game/Shared/MainThreadDispatcher.h"
 #include "Game/Shared/TableBuyInPanel.h"
+#include "Game/Shared/TweenDemo.h"
 #include "Game/Shared/WebPageTestScreen.h"
 #include "Game/Shared/WebRequestForm.h"
 
@@ -13,5 +15,7 @@ void RegisterSharedClasses()
     WebPageTestScreenClass();
     RegisterWebRequestFormClasses();
     RegisterTableBuyInPanelClass();
+    TweenDemoClass();
+    AvatarScreenClass();
 }
 } // namespace Game

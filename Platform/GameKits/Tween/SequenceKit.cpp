@@ -38,14 +38,32 @@ float ShortestTurn(float a, float b)
 }
 
 // A tween of a Vector3 channel of a transform between the value read at the start and end.
+// The start and the end of a tween between a value read as it starts and a given end, which a
+// relative tween adds to the start. The tween is known only once made: its capture reads it
+// through the slot.
+template<class T>
+struct Span
+{
+    T start{};
+    T end{};
+    const Tween* tween = nullptr;
+
+    void Capture(T value, T given)
+    {
+        start = value;
+        end = tween != nullptr && tween->IsRelative() ? value + given : given;
+    }
+};
+
 template<class Read, class Write>
 TweenHandle VectorTween(Transform* transform, Vector3 end, float duration, Read read, Write write, bool snapping)
 {
     ScriptRef<Transform> held(transform);
-    auto start = std::make_shared<Vector3>();
+    auto span = std::make_shared<Span<Vector3>>();
     TweenHandle tween = StartTween(
-        duration, [held, start, read]() { *start = read(held.Get()); },
-        [held, start, end, write, snapping](float p) { write(held.Get(), Snap(LerpUnclamped(*start, end, p), snapping)); });
+        duration, [held, span, end, read]() { span->Capture(read(held.Get()), end); },
+        [held, span, write, snapping](float p) { write(held.Get(), Snap(LerpUnclamped(span->start, span->end, p), snapping)); });
+    span->tween = tween.get();
     tween->SetTarget(transform);
     return tween;
 }
@@ -80,16 +98,32 @@ TweenHandle RotateTween(Transform* transform, Vector3 endEuler, float duration, 
 
 TweenHandle TweenFloat(std::function<float()> getter, std::function<void(float)> setter, float end, float duration)
 {
-    auto start = std::make_shared<float>(0.0f);
-    return StartTween(
-        duration, [getter, start]() { *start = getter(); }, [setter, start, end](float p) { setter(*start + (end - *start) * p); });
+    auto span = std::make_shared<Span<float>>();
+    TweenHandle tween = StartTween(
+        duration, [getter, span, end]() { span->Capture(getter(), end); },
+        [setter, span](float p) { setter(span->start + (span->end - span->start) * p); });
+    span->tween = tween.get();
+    return tween;
 }
 
 TweenHandle TweenDouble(std::function<double()> getter, std::function<void(double)> setter, double end, float duration)
 {
-    auto start = std::make_shared<double>(0.0);
-    return StartTween(
-        duration, [getter, start]() { *start = getter(); }, [setter, start, end](float p) { setter(*start + (end - *start) * double(p)); });
+    auto span = std::make_shared<Span<double>>();
+    TweenHandle tween = StartTween(
+        duration, [getter, span, end]() { span->Capture(getter(), end); },
+        [setter, span](float p) { setter(span->start + (span->end - span->start) * double(p)); });
+    span->tween = tween.get();
+    return tween;
+}
+
+TweenHandle TweenVector3(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 end, float duration)
+{
+    auto span = std::make_shared<Span<Vector3>>();
+    TweenHandle tween = StartTween(
+        duration, [getter, span, end]() { span->Capture(getter(), end); },
+        [setter, span](float p) { setter(LerpUnclamped(span->start, span->end, p)); });
+    span->tween = tween.get();
+    return tween;
 }
 
 TweenHandle TweenFloatFromTo(float start, float end, std::function<void(float)> setter, float duration)

@@ -31,9 +31,12 @@ enum class RotateMode : int32_t
     Beyond360 = 1,
 };
 
-// From the getter's value at the start to the end; every step calls the setter.
+// From the getter's value at the start to the end (relative: to the start plus the end); every
+// step calls the setter. Relative holds for the position, local position and scale tweens too.
 TweenHandle TweenFloat(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
 TweenHandle TweenDouble(std::function<double()> getter, std::function<void(double)> setter, double end, float duration);
+TweenHandle TweenVector3(std::function<OrvexEngine::Vector3()> getter, std::function<void(OrvexEngine::Vector3)> setter, OrvexEngine::Vector3 end,
+                         float duration);
 // From start to end, whatever the value is when the tween starts.
 TweenHandle TweenFloatFromTo(float start, float end, std::function<void(float)> setter, float duration);
 

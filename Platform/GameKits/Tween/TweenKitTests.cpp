@@ -179,3 +179,65 @@ TEST(TweenKits, TheRunnerStepsFromThePlayerLoop)
     EXPECT_FALSE(shake->IsActive());
     EXPECT_EQ(transform->get_localScale(), Vector3(1, 1, 1)) << "a shake ends where it started";
 }
+
+TEST(TweenKits, RelativeEndsAddToTheStartAndIncrementalPlaysStack)
+{
+    struct Case
+    {
+        const char* name;
+        bool relative;
+        GameKits::TweenLoop loop;
+        int32_t loops;
+        float start, end;
+        std::vector<float> expected; // after each step of 0.5 s
+    };
+    const Case cases[] = {
+        { "absolute, once", false, GameKits::TweenLoop::None, 1, 5.0f, 2.0f, { 3.5f, 2.0f, 2.0f } },
+        { "relative, once", true, GameKits::TweenLoop::None, 1, 5.0f, 2.0f, { 6.0f, 7.0f, 7.0f } },
+        { "relative, restarting", true, GameKits::TweenLoop::Restart, 2, 5.0f, 2.0f, { 6.0f, 5.0f, 6.0f, 7.0f } },
+        { "relative, incremental", true, GameKits::TweenLoop::Incremental, 3, 5.0f, 2.0f, { 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 11.0f } },
+        { "absolute, incremental: each play adds the first play's change", false, GameKits::TweenLoop::Incremental, 2, 1.0f, 3.0f,
+          { 2.0f, 3.0f, 4.0f, 5.0f, 5.0f } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitScope scope;
+        float value = c.start;
+        GameKits::TweenHandle tween = GameKits::TweenFloat([&] { return value; }, [&](float v) { value = v; }, c.end, 1.0f);
+        tween->SetEase(GameKits::TweenEase::Linear).SetRelative(c.relative).SetLoops(c.loops, c.loop);
+        std::vector<float> seen;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+        {
+            GameKits::StepTweens(0.5f, 0.0f);
+            seen.push_back(value);
+        }
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_FALSE(tween->IsActive());
+    }
+}
+
+TEST(TweenKits, RelativeVectorAndDoubleTweensLoopForeverFromWhereTheyStart)
+{
+    KitScope scope;
+    ScriptRef<OrvexEngine::GameObject> mover = scope.MakeObject("Mover");
+    mover->get_transform()->set_position(Vector3(1.0f, 1.0f, 0.0f));
+    GameKits::TweenHandle move = GameKits::TweenMove(mover->get_transform().Get(), Vector3(-2.0f, 2.0f, 0.0f), 1.0f);
+    move->SetRelative().SetLoops(-1, GameKits::TweenLoop::Incremental);
+    Vector3 held(4.0f, 0.0f, 0.0f);
+    GameKits::TweenHandle value = GameKits::TweenVector3([&] { return held; }, [&](Vector3 v) { held = v; }, Vector3(-2.0f, 2.0f, 0.0f), 1.0f);
+    value->SetRelative().SetLoops(-1, GameKits::TweenLoop::Incremental);
+    double amount = 10.0;
+    GameKits::TweenHandle number = GameKits::TweenDouble([&] { return amount; }, [&](double v) { amount = v; }, 0.5, 1.0f);
+    number->SetRelative();
+    for (int i = 0; i < 3; ++i)
+        GameKits::StepTweens(1.0f, 0.0f);
+    const Vector3 moved = mover->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(moved.x, 1.0f - 6.0f);
+    EXPECT_FLOAT_EQ(moved.y, 1.0f + 6.0f);
+    EXPECT_FLOAT_EQ(held.x, 4.0f - 6.0f);
+    EXPECT_FLOAT_EQ(held.y, 6.0f);
+    EXPECT_DOUBLE_EQ(amount, 10.5);
+    EXPECT_TRUE(move->IsActive() && value->IsActive()) << "forever";
+    EXPECT_FALSE(number->IsActive());
+}

@@ -136,6 +136,11 @@ Tween& Tween::SetUnscaledTime(bool unscaled)
     m_Unscaled = unscaled;
     return *this;
 }
+Tween& Tween::SetRelative(bool relative)
+{
+    m_Relative = relative;
+    return *this;
+}
 Tween& Tween::SetId(std::string id)
 {
     m_Id = std::move(id);
@@ -285,8 +290,10 @@ void Tween::Render(float position, bool finished)
     }
     if (m_LoopMode == TweenLoop::PingPong && std::fmod(cycle, 2.0f) == 1.0f)
         t = 1.0f - t;
+    // Incremental plays stack: the progress counts the plays before this one.
+    const float base = m_LoopMode == TweenLoop::Incremental ? cycle : 0.0f;
     if (m_Apply)
-        m_Apply(EvaluateEase(m_Ease, t));
+        m_Apply(base + EvaluateEase(m_Ease, t));
 }
 
 void Tween::Restart()

@@ -44,12 +44,14 @@ inline constexpr TweenEase kDefaultTweenEase = TweenEase::OutQuad;
 float EvaluateEase(TweenEase ease, float t);
 
 // 0: played once; 1: each repetition starts again from the beginning; 2: every second
-// repetition runs back to the start.
+// repetition runs back to the start; 3: each repetition goes on from where the last one ended
+// by the same change (a move of 1 played three times moves 3).
 enum class TweenLoop : int32_t
 {
     None = 0,
     Restart = 1,
     PingPong = 2,
+    Incremental = 3,
 };
 
 class Tween;
@@ -75,6 +77,8 @@ public:
     // count -1: forever; 0 and 1: once.
     Tween& SetLoops(int32_t count, TweenLoop mode = TweenLoop::Restart);
     Tween& SetUnscaledTime(bool unscaled);
+    // Relative: the end a kit tween is given is an offset from the value it starts from.
+    Tween& SetRelative(bool relative = true);
     Tween& SetId(std::string id);
     // The object the tween belongs to (KillTweensOf finds it by this); when the object is
     // destroyed the tween ends without its completion callback.
@@ -95,6 +99,7 @@ public:
     const std::string& Id() const { return m_Id; }
     ScriptObject* Target() const { return m_Target.Get(); }
     bool UnscaledTime() const { return m_Unscaled; }
+    bool IsRelative() const { return m_Relative; }
     TweenEase Ease() const { return m_Ease; }
     int32_t Loops() const { return m_Loops; }
     TweenLoop LoopMode() const { return m_LoopMode; }
@@ -133,6 +138,7 @@ protected:
     int32_t m_Loops = 1;
     TweenLoop m_LoopMode = TweenLoop::Restart;
     bool m_Unscaled = false;
+    bool m_Relative = false;
     std::string m_Id;
     ScriptRef<ScriptObject> m_Target;
     bool m_HasTarget = false;
