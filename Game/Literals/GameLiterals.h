@@ -3085,10 +3085,7 @@ inline constexpr const char kAutoDestroyRoutine[] = "CheckIfAlive";
 
 namespace GameLiterals
 {
-// ==== The three-card table screen's scene ===============================} // namespace GameLiterals
-
-namespace GameLiterals
-{
+// ==== The three-card table screen's scene ======================================
 namespace ThreeCardScene
 {
 // The scene's name, its events' prefix (the chat line's notification is this and its suffix:
@@ -3100,7 +3097,10 @@ inline constexpr const char kNotifyPrefix[] = "threecard.";
 inline constexpr const char kLocStandUp[] = "table_stand_up";
 inline constexpr const char kLocChatPlaceholder[] = "table_chat";
 } // namespace ThreeCardScene
-=======
+} // namespace GameLiterals
+
+namespace GameLiterals
+{
 // The second table variant's table browser, its list rows and the road's join from it.
 namespace TableBrowserTexts
 {
