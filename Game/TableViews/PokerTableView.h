@@ -16,7 +16,10 @@
 
 namespace Game::TableViews
 {
+struct PokerCardDealer;
 struct PokerTableModel;
+struct PokerTableScreen;
+struct PlayerSeatView;
 struct TableNetController;
 
 // Cards per seat number, as the table events deliver them.
@@ -31,11 +34,16 @@ struct PokerTableView : MessageReceiver
     int32_t pendingSeat = -1;        // the tapped seat, -1 none
     bool leaving = false;            // LeaveTable ran (once per view)
     bool leavePending = false;       // a leave waits for the server's confirmation
+    ScriptRef<PokerCardDealer> dealer; // the first live one found when unset
 
     // The context set in the scene, else the scene's hub (kept once found).
     MessageHub* GetContext();
     TableNetController* GetController();
     PokerTableModel* GetModel();
+    // The context's screen; none without one (every screen step is then skipped).
+    PokerTableScreen* GetTable();
+    PokerCardDealer* GetDealer();
+    PlayerSeatView* SeatViewOf(int32_t seat);
 
     // Once per view: stands a seated local player up, leaves the room and shows the loading
     // overlay; without a live link on the current connection it goes to the lobby at once.
@@ -101,6 +109,26 @@ struct PokerTableView : MessageReceiver
     void SetSeatCards(int32_t seat, const CardList& cards);
     // Stores the call amount and the two raise limits of the local player's turn.
     void ShowOptions(int32_t kind, double stack, double callAmount, double raiseLimitA, double raiseLimitB);
+
+    // ---- The table's screen ----
+    // The dealer button flies to the seat's dealer anchor (nothing for a seat without a view).
+    void MoveDealer(int32_t seat);
+    void SetTableNumber(int32_t number);
+    void SetInfoText(const std::string& text);
+    void SetRulesText(const std::string& text);
+    // Occupied seats show their view; free ones their sit-down anchor, only while the local
+    // player is not seated.
+    void RefreshSeats();
+    // Every seat view reset for a new hand: result, hand name, fold and cards.
+    void ClearSeatMarks();
+    // The hole cards: a face-down card in two rounds to every shown seat with chips, then the
+    // seat's own cards face up.
+    void Deal(int32_t seat, const CardList& cards);
+    void ShowChat(int32_t seat, const std::string& text);
+    // Line breaks become the ticker's separator; the text runs in the ticker.
+    void ShowNotice(const std::string& text);
+    void ShowAnnouncement(const std::string& name, double amount);
+    void ShowSticker(int32_t seat, const std::string& name);
 };
 
 ScriptClass* PokerTableViewClass();
