@@ -2799,6 +2799,10 @@ inline constexpr const char kScreenTextSeparator[] = " ";
 inline constexpr const char kScreenActionEventSuffix[] = ".submit";
 inline constexpr const char kScreenPlayerCountWarning[] = "Table2Screen: a player count must be above 0";
 inline constexpr const char kNoticeLineBreak[] = "   ";
+inline constexpr const char kEvtJackpot[] = "table2.jackpot";
+inline constexpr const char kEvtRaisePanel[] = "table2.raisePanel";
+inline constexpr const char kEvtMenu[] = "table2.menu";
+inline constexpr const char kEvtStickerPicker[] = "table2.stickers";
 } // namespace TableViews
 } // namespace GameLiterals
 

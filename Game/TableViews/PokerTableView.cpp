@@ -42,6 +42,10 @@ enum UiEvent
     kBuyIn,
     kBuyChips,
     kTopUp,
+    kJackpot,
+    kRaisePanel,
+    kMenu,
+    kStickerPicker,
 };
 
 const std::unordered_map<std::string, int32_t>& UiEvents()
@@ -50,6 +54,7 @@ const std::unordered_map<std::string, int32_t>& UiEvents()
         { lit::kEvtSeat, kSeat }, { lit::kEvtStandUp, kStandUp }, { lit::kEvtLeave, kLeave },     { lit::kEvtCall, kCall },
         { lit::kEvtRaise, kRaise }, { lit::kEvtFold, kFold },     { lit::kEvtChat, kChat },       { lit::kEvtAmount, kAmount },
         { lit::kEvtSticker, kSticker }, { lit::kEvtBuyIn, kBuyIn }, { lit::kEvtBuyChips, kBuyChips }, { lit::kEvtTopUp, kTopUp },
+        { lit::kEvtJackpot, kJackpot }, { lit::kEvtRaisePanel, kRaisePanel }, { lit::kEvtMenu, kMenu }, { lit::kEvtStickerPicker, kStickerPicker },
     };
     return events;
 }
@@ -224,8 +229,36 @@ void PokerTableView::OnUiEvent(const std::string& name, ScriptObject* sender, Sc
     case d::kBuyIn: ConfirmSitDown(d::Amount(args)); break;
     case d::kBuyChips:
     case d::kTopUp: ConfirmBuyChips(d::Amount(args)); break;
+    case d::kJackpot: SendJackpotChoice(); break;
+    case d::kRaisePanel:
+        if (PokerTableScreen* screen = GetTable())
+            screen->ShowRaisePanel(!screen->IsRaisePanelShown());
+        break;
+    case d::kMenu:
+        if (PokerTableScreen* screen = GetTable())
+            screen->OpenMenu(args != nullptr && ScriptArrayLength(args) > 0 ? args->At<ScriptObject*>(0u) : nullptr);
+        break;
+    case d::kStickerPicker:
+        if (PokerTableScreen* screen = GetTable())
+            screen->OpenStickerPicker();
+        break;
     default: break;
     }
+}
+
+void PokerTableView::SendJackpotChoice()
+{
+    // The first toggle on names its jackpot amount (the table state's, 0 when it gave none).
+    TableNetController* net = GetController();
+    PokerTableScreen* screen = GetTable();
+    if (net == nullptr || screen == nullptr)
+        return;
+    const int32_t choice = screen->GetJackpotChoice();
+    if (choice <= 0)
+        return net->SendJackpotChoice(false, 0.0);
+    PokerTableModel* model = GetModel();
+    const double amount = model != nullptr && size_t(choice) <= model->jackpotAmounts.size() ? model->jackpotAmounts[size_t(choice - 1)] : 0.0;
+    net->SendJackpotChoice(true, amount);
 }
 
 void PokerTableView::ConfirmBuyChips(double amount)

@@ -61,11 +61,15 @@ struct PokerTableView : MessageReceiver
     void ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args);
     // The table's UI events to its requests: a tapped seat (an indexed press element), stand up,
     // leave, call, raise [amount], fold, chat [text], amount [amount], sticker [name], the buy-in
-    // dialog's two confirmations [amount] and the top-up choice [amount]. Unknown names do
-    // nothing; a missing or mistyped argument raises the cast error.
+    // dialog's two confirmations [amount], the top-up choice [amount], the jackpot toggles'
+    // choice, the raise panel's button (shows or hides it), the menu [its argument] and the
+    // sticker picker. Unknown names do nothing; a missing or mistyped argument raises the cast
+    // error.
     void OnUiEvent(const std::string& name, ScriptObject* sender, ScriptArray* args);
     // The buy-in dialog's second confirmation: buys the amount rounded down, then forgets the seat.
     void ConfirmBuyChips(double amount);
+    // The jackpot toggles' choice: off without a toggle on, else the first one's jackpot amount.
+    void SendJackpotChoice();
 
     // ---- The table's effects on the model ----
     void SetBalance(double balance);
