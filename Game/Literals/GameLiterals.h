@@ -2601,8 +2601,8 @@ inline constexpr const char kKeySticker[] = "sticker";
 inline constexpr const char kActionCall[] = "call";
 inline constexpr const char kActionRaise[] = "raise";
 inline constexpr const char kActionFold[] = "fold";
-// Common reply keys.
-inline constexpr const char kKeyResultCode[] = "code";
+// Common reply keys: the envelope of the tables' replies (status, message, data).
+inline constexpr const char kKeyResultCode[] = "status";
 inline constexpr const char kKeyMessage[] = "message";
 inline constexpr const char kKeyReplyData[] = "data";
 // The controller's timings: the keep-alive repeats every 60 s; a leave falls back to the lobby
@@ -2785,7 +2785,11 @@ inline constexpr float kDealFlightSeconds = 0.3f;
 inline constexpr float kDealGapSeconds = 0.1f;
 inline constexpr float kDealRoundEndSeconds = 0.3f;
 // The table screen: its scene, the result widgets' label child, the texts it writes.
-inline constexpr const char kSceneTable2[] = "Table2";
+// The second table's scene (the banker table's scene holds the name Table2), its canvas and the
+// pool of the dealer's flying cards.
+inline constexpr const char kSceneTable2[] = "SecondTable";
+inline constexpr const char kSceneTable2Canvas[] = "SecondTable Canvas";
+inline constexpr const char kDealerCardPool[] = "table2DealtCards";
 inline constexpr const char kScreenResultLabelChild[] = "Label";
 inline constexpr const char kLocScreenResultDefault[] = "table2_check";
 inline constexpr const char kLocScreenAmountLabel[] = "table_call";

@@ -14,6 +14,7 @@
 #include "Game/TableViews/TickerText.h"
 #include "Game/TableViews/TopUpPanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Core/UIEventSources.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
@@ -427,7 +428,7 @@ void PokerTableScreen::SetMainButtonEnabled(bool enabled)
         return;
     mainButton->set_interactable(enabled);
     // The button's pointer source goes with it, so a disabled button raises no press either.
-    if (ScriptRef<OrvexEngine::Behaviour> paired = mainButton->GetComponent<OrvexEngine::Behaviour>(); IsAlive(paired.Get()) && paired.Get() != mainButton.Get())
+    if (ScriptRef<PointerEventSource> paired = mainButton->GetComponent<PointerEventSource>(); IsAlive(paired.Get()))
         paired->set_enabled(enabled);
 }
 

@@ -68,6 +68,22 @@ TypedObjectRef Data(std::function<void(TypedObject&)> fill)
     return data;
 }
 
+// A table state: six seats, table 44, buy-ins 1000 to 5000, stake 50, dealer seat 2, the players.
+TypedObjectRef TableState(std::vector<TypedObjectRef> players)
+{
+    return Data([&](TypedObject& d) {
+        d.PutText(lit::kKeyTableName, std::string("river"));
+        d.PutInt(lit::kKeyTurnTime, 15);
+        d.PutInt(lit::kKeySeatCount, 6);
+        d.PutInt(lit::kKeyTableNumber, 44);
+        d.PutDouble(lit::kKeyMinBuyIn, 1000);
+        d.PutDouble(lit::kKeyMaxBuyIn, 5000);
+        d.PutDouble(lit::kKeyStake, 50);
+        d.PutInt(lit::kKeyDealerSeat, 2);
+        d.PutArray(lit::kKeyPlayers, List(std::move(players)));
+    });
+}
+
 SeatModel& SeatOf(Table2& table, int32_t seat)
 {
     return *table.model->SeatRecord(seat);
@@ -78,22 +94,12 @@ TEST(Table2Handlers, TheTableStateSeatsThePlayersAndStoresTheTablesLimits)
     Table2 table;
     table.Seats(6);
     table.ui->ShowLoading(false, true);
-    TypedObjectRef data = Data([](TypedObject& d) {
-        d.PutText(lit::kKeyTableName, std::string("river"));
-        d.PutInt(lit::kKeyTurnTime, 15);
-        d.PutInt(lit::kKeySeatCount, 6);
-        d.PutInt(lit::kKeyTableNumber, 44);
-        d.PutDouble(lit::kKeyMinBuyIn, 1000);
-        d.PutDouble(lit::kKeyMaxBuyIn, 5000);
-        d.PutDouble(lit::kKeyStake, 50);
-        d.PutInt(lit::kKeyDealerSeat, 2);
-        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 1500, { Code(1, 14), Code(2, 10) }), Player(2, "erin", 2200) }));
-        TypedObjectRef jackpots = TypedObject::NewInstance();
-        jackpots->PutDouble(lit::kKeyJackpotA, 10);
-        jackpots->PutDouble(lit::kKeyJackpotB, 20);
-        jackpots->PutDouble(lit::kKeyJackpotC, 30);
-        d.PutObject(lit::kKeyJackpots, jackpots);
-    });
+    TypedObjectRef data = TableState({ Player(1, "dana", 1500, { Code(1, 14), Code(2, 10) }), Player(2, "erin", 2200) });
+    TypedObjectRef jackpots = TypedObject::NewInstance();
+    jackpots->PutDouble(lit::kKeyJackpotA, 10);
+    jackpots->PutDouble(lit::kKeyJackpotB, 20);
+    jackpots->PutDouble(lit::kKeyJackpotC, 30);
+    data->PutObject(lit::kKeyJackpots, jackpots);
     table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(0, data));
     EXPECT_EQ(table.model->minBuyIn, 1000);
     EXPECT_EQ(table.model->maxBuyIn, 5000);
@@ -130,17 +136,7 @@ TEST(Table2Handlers, TheTableStateAndItsPushesShowOnTheScreen)
         table.Seat(seat)->chatLabel = table.scope.MakeObject("Chat")->AddComponent<api::UI::Text>();
     }
     const auto text = [](api::UI::Text* label) { return label->get_text() ? ScriptStringToUtf8(label->get_text().Get()) : std::string(); };
-    TypedObjectRef data = Data([](TypedObject& d) {
-        d.PutText(lit::kKeyTableName, std::string("river"));
-        d.PutInt(lit::kKeyTurnTime, 15);
-        d.PutInt(lit::kKeySeatCount, 6);
-        d.PutInt(lit::kKeyTableNumber, 44);
-        d.PutDouble(lit::kKeyMinBuyIn, 1000);
-        d.PutDouble(lit::kKeyMaxBuyIn, 5000);
-        d.PutDouble(lit::kKeyStake, 50);
-        d.PutInt(lit::kKeyDealerSeat, 2);
-        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 1500), Player(3, "erin", 2200) }));
-    });
+    TypedObjectRef data = TableState({ Player(1, "dana", 1500), Player(3, "erin", 2200) });
     table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(0, data));
     table.scope.Frames(20, 0.02);
     EXPECT_TRUE(table.screen->IsDealerButtonShown());

@@ -21,6 +21,7 @@
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
+#include "Game/TableViews/TableViewsScene.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -462,5 +463,6 @@ void RegisterTableViewsClasses()
     StickerPickerClass();
     PokerTableScreenClass();
     PokerCardDealerClass();
+    RegisterSecondTableSceneClass();
 }
 } // namespace Game::TableViews
