@@ -2697,6 +2697,7 @@ inline constexpr const char kRejectNoData[] = "no reply data";
 inline constexpr const char kRejectSeat[] = "seat outside the table";
 inline constexpr const char kRejectSticker[] = "sticker text without a set";
 inline constexpr const char kRejectNumber[] = "a number outside the integer range";
+inline constexpr const char kRejectPot[] = "pot outside the table's pots";
 // The delay between the end of a hand and the next hand's step.
 inline constexpr float kNextHandDelaySeconds = 1.0f;
 inline constexpr const char kInvokeNextHand[] = "NextHand";

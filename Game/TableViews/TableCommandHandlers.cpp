@@ -445,6 +445,13 @@ void TableNetController::OnShowdown(const std::shared_ptr<TypedObject>& message)
         d::Reject(d::lit::kCmdShowdown, d::lit::kRejectNumber);
         return;
     }
+    // A hand has at most one pot a seat: a larger index would grow the pot list to its size.
+    PokerTableModel* table = GetModel();
+    if (table == nullptr || pot < 1 || size_t(pot) > table->seats.size())
+    {
+        d::Reject(d::lit::kCmdShowdown, d::lit::kRejectPot);
+        return;
+    }
     const double taken = RequestParameters::ReadNumber(data, d::lit::kKeyPotTaken);
     (void)RequestParameters::ReadNumber(data, d::lit::kKeyPotRest);
     const std::vector<TypedObjectRef> winners = d::Elements(data, d::lit::kKeyWinners);

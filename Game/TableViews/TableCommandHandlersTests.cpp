@@ -496,6 +496,9 @@ TEST(Table2Handlers, ARepliesMissingDataOrForeignSeatIsSkippedWithOneLine)
           lit::kRejectSticker },
         { "sticker of seat 6", lit::kCmdSticker, Reply(0, seat(6)), lit::kRejectSeat },
         { "chat without data", lit::kCmdChat, Reply(0), lit::kRejectNoData },
+        // A pot index past the table's seats once grew the pot list to that many entries.
+        { "showdown of pot 100000", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 100000); })), lit::kRejectPot },
+        { "showdown of pot 0", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 0); })), lit::kRejectPot },
     };
     for (const Case& c : cases)
     {
