@@ -2601,8 +2601,8 @@ inline constexpr const char kKeySticker[] = "sticker";
 inline constexpr const char kActionCall[] = "call";
 inline constexpr const char kActionRaise[] = "raise";
 inline constexpr const char kActionFold[] = "fold";
-// Common reply keys.
-inline constexpr const char kKeyResultCode[] = "code";
+// Common reply keys: the envelope of the tables' replies (status, message, data).
+inline constexpr const char kKeyResultCode[] = "status";
 inline constexpr const char kKeyMessage[] = "message";
 inline constexpr const char kKeyReplyData[] = "data";
 // The controller's timings: the keep-alive repeats every 60 s; a leave falls back to the lobby
@@ -2697,7 +2697,7 @@ inline constexpr const char kRejectNoData[] = "no reply data";
 inline constexpr const char kRejectSeat[] = "seat outside the table";
 inline constexpr const char kRejectSticker[] = "sticker text without a set";
 inline constexpr const char kRejectNumber[] = "a number outside the integer range";
-inline constexpr const char kRejectPot[] = "pot outside the table";
+inline constexpr const char kRejectPot[] = "pot outside the table's pots";
 // The delay between the end of a hand and the next hand's step.
 inline constexpr float kNextHandDelaySeconds = 1.0f;
 inline constexpr const char kInvokeNextHand[] = "NextHand";
@@ -2750,6 +2750,64 @@ inline constexpr const char kSeatStackFallback[] = "0";
 inline constexpr float kSeatStackSeconds = 0.3f;
 inline constexpr const char kSeatResultSeparator[] = " / ";
 inline constexpr const char kSeatResultClose[] = "";
+// The seat's effects: the action bubble's words (prefix + localised word + suffix), the chat
+// balloon's fade, the turn ring and its warning, the warnings of missing parts.
+inline constexpr const char kBubblePrefixCheck[] = "";   // kinds 6 and 8
+inline constexpr const char kBubblePrefixRaise[] = "";   // kinds 9 and 10
+inline constexpr const char kBubblePrefixFold[] = "";    // kind 7
+inline constexpr const char kBubblePrefixAllIn[] = "";   // kind 11
+inline constexpr const char kBubblePrefixShow[] = "";    // kind 12
+inline constexpr const char kBubbleSuffix[] = "";
+inline constexpr const char kLocBubbleCheck[] = "table2_check";  // kind 6
+inline constexpr const char kLocBubbleFold[] = "table2_fold";    // kind 7
+inline constexpr const char kLocBubbleRaise[] = "table2_raise";  // kind 9
+inline constexpr const char kLocBubbleAllIn[] = "table2_all_in"; // kind 11
+inline constexpr const char kLocBubbleShow[] = "table2_show";    // kind 12
+inline constexpr const char kSeatNoBubble[] = "Table2PlayerSeatView: no action bubble or no text in it";
+inline constexpr const char kSeatNoChipMover[] = "Table2PlayerSeatView: no chip mover";
+inline constexpr float kBubbleStartScale = 2.3f;
+inline constexpr float kBubbleSeconds = 1.0f;
+inline constexpr float kChatFadeInSeconds = 0.15f;
+inline constexpr float kChatHoldSeconds = 5.0f;
+inline constexpr float kChatFadeOutSeconds = 1.0f;
+inline constexpr float kCountdownStartFill = 0.75f;
+inline constexpr float kCountdownWarningFill = 0.32f;
+inline constexpr int32_t kCountdownWarningSound = 0;
+inline constexpr int32_t kSeatChipCount = 2;
+inline constexpr float kFoldGapSeconds = 0.1f;
+inline constexpr float kFoldFlightSeconds = 0.5f;
+// The card dealer.
+inline constexpr const char kDealerNoSeats[] = "Table2CardDealer: no seat views to deal to";
+inline constexpr const char kDealerNoPoint[] = "Table2CardDealer: no dealer point or card prefab";
+inline constexpr const char kDealerNoPrefab[] = "Table2CardDealer: no card prefab to spawn";
+inline constexpr const char kDealerBusy[] = "Table2CardDealer: a hole-card deal is running; this one is refused";
+inline constexpr const char kDealerNoSeatView[] = "Table2CardDealer: a dealt card names no seat view";
+inline constexpr float kDealFlightSeconds = 0.3f;
+inline constexpr float kDealGapSeconds = 0.1f;
+inline constexpr float kDealRoundEndSeconds = 0.3f;
+// The table screen: its scene, the result widgets' label child, the texts it writes.
+// The second table's scene (the banker table's scene holds the name Table2), its canvas and the
+// pool of the dealer's flying cards.
+inline constexpr const char kSceneTable2[] = "SecondTable";
+inline constexpr const char kSceneTable2Canvas[] = "SecondTable Canvas";
+inline constexpr const char kDealerCardPool[] = "table2DealtCards";
+inline constexpr const char kScreenResultLabelChild[] = "Label";
+inline constexpr const char kLocScreenResultDefault[] = "table2_check";
+inline constexpr const char kLocScreenAmountLabel[] = "table_call";
+inline constexpr const char kLocScreenAllIn[] = "table2_all_in";
+inline constexpr const char kLocScreenRaise[] = "table2_raise";
+inline constexpr const char kLocScreenBet[] = "table_bet";
+inline constexpr const char kLocScreenLabelledAmount[] = "table2_players_amount";
+inline constexpr const char kScreenLabelledFormat[] = "{0} {1}";
+inline constexpr const char kScreenNumberPrefix[] = "#";
+inline constexpr const char kScreenTextSeparator[] = " ";
+inline constexpr const char kScreenActionEventSuffix[] = ".submit";
+inline constexpr const char kScreenPlayerCountWarning[] = "Table2Screen: a player count must be above 0";
+inline constexpr const char kNoticeLineBreak[] = "   ";
+inline constexpr const char kEvtJackpot[] = "table2.jackpot";
+inline constexpr const char kEvtRaisePanel[] = "table2.raisePanel";
+inline constexpr const char kEvtMenu[] = "table2.menu";
+inline constexpr const char kEvtStickerPicker[] = "table2.stickers";
 } // namespace TableViews
 } // namespace GameLiterals
 

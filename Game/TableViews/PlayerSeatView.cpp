@@ -5,6 +5,12 @@
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/SoundController.h"
+#include "Game/TableViews/PokerTableModel.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"
 #include "Game/UIFramework/Table/Cards.h"
@@ -38,6 +44,31 @@ void Warn(const char* text)
 size_t Length(const PlayerSeatView::CardViews& views)
 {
     return views.size();
+}
+
+ScriptRef<api::UI::Text> ChildText(api::Component* node)
+{
+    return IsAlive(node) ? node->GetComponentInChildren<api::UI::Text>(true) : nullptr;
+}
+
+// The bubble's prefix and word key of each action kind 6..12.
+struct BubbleWord
+{
+    const char* prefix;
+    const char* key;
+};
+const BubbleWord* BubbleWordOf(int32_t kind)
+{
+    static const BubbleWord words[] = {
+        { lit::kBubblePrefixCheck, lit::kLocBubbleCheck },       // 6
+        { lit::kBubblePrefixFold, lit::kLocBubbleFold },         // 7
+        { lit::kBubblePrefixCheck, GameLiterals::TableScreen::kLocCall }, // 8
+        { lit::kBubblePrefixRaise, lit::kLocBubbleRaise },       // 9
+        { lit::kBubblePrefixRaise, GameLiterals::TableScreen::kLocBet },  // 10
+        { lit::kBubblePrefixAllIn, lit::kLocBubbleAllIn },       // 11
+        { lit::kBubblePrefixShow, lit::kLocBubbleShow },         // 12
+    };
+    return kind >= 6 && kind <= 12 ? &words[kind - 6] : nullptr;
 }
 
 CardView* ViewAt(const PlayerSeatView::CardViews& views, size_t i)
@@ -298,6 +329,235 @@ OrvexEngine::Vector3 PlayerSeatView::GetDealerAnchorPosition() const
     return IsAlive(dealerAnchor.Get()) ? dealerAnchor->get_position() : OrvexEngine::Vector3(0, 0, 0);
 }
 
+GameKits::TweenHandle PlayerSeatView::ShowBubble(const std::string& text)
+{
+    namespace d = table2seatview_detail;
+    ScriptRef<d::api::UI::Text> label = IsAlive(bubble.Get()) ? d::ChildText(bubble.Get()) : nullptr;
+    if (!IsAlive(label.Get()))
+    {
+        d::Warn(d::lit::kSeatNoBubble);
+        return nullptr;
+    }
+    label->set_text(ScriptStringNew(text.c_str()).Get());
+    GameKits::KillTweensOf(bubble.Get(), false);
+    const float start = d::lit::kBubbleStartScale;
+    bubble->set_localScale(d::api::Vector3(start, start, start));
+    bubble->get_gameObject()->SetActive(true);
+    ScriptRef<PlayerSeatView> self(this);
+    GameKits::TweenHandle shrink = GameKits::TweenScale(bubble.Get(), 1.0f, d::lit::kBubbleSeconds);
+    shrink->OnComplete([self] {
+        if (IsAlive(self.Get()))
+            self->OnBubbleShown();
+    });
+    return shrink;
+}
+
+void PlayerSeatView::HideBubble()
+{
+    namespace d = table2seatview_detail;
+    ScriptRef<d::api::UI::Text> label = IsAlive(bubble.Get()) ? d::ChildText(bubble.Get()) : nullptr;
+    if (!IsAlive(label.Get()))
+        return d::Warn(d::lit::kSeatNoBubble);
+    bubble->get_gameObject()->SetActive(false);
+    label->set_text(ScriptStringNew("").Get());
+}
+
+void PlayerSeatView::ShowActionBubble(int32_t kind)
+{
+    namespace d = table2seatview_detail;
+    const d::BubbleWord* word = d::BubbleWordOf(kind);
+    if (word == nullptr)
+        return;
+    ShowBubble(std::string(word->prefix) + UpperCaseRoot(Localization::Get(word->key)) + d::lit::kBubbleSuffix);
+}
+
+void PlayerSeatView::ShowChat(const std::string& text)
+{
+    namespace d = table2seatview_detail;
+    if (IsAlive(chatLabel.Get()))
+        chatLabel->set_text(ScriptStringNew(text.c_str()).Get());
+    if (!IsAlive(chatBalloon.Get()))
+        return;
+    const d::api::Color clear{ 1.0f, 1.0f, 1.0f, 0.0f };
+    GameKits::KillTweensOf(chatBalloon.Get(), false);
+    chatBalloon->set_color(clear);
+    chatBalloon->get_gameObject()->SetActive(true);
+    GameKits::TweenColor(chatBalloon.Get(), d::api::Color::get_white(), d::lit::kChatFadeInSeconds)->SetEase(GameKits::TweenEase::Linear);
+    ScriptRef<PlayerSeatView> self(this);
+    GameKits::TweenColor(chatBalloon.Get(), clear, d::lit::kChatFadeOutSeconds)
+        ->SetDelay(d::lit::kChatHoldSeconds)
+        .SetEase(GameKits::TweenEase::Linear)
+        .OnComplete([self] {
+            if (IsAlive(self.Get()))
+                self->ClearChat();
+        });
+}
+
+void PlayerSeatView::ClearChat()
+{
+    if (IsAlive(chatLabel.Get()))
+        chatLabel->set_text(ScriptStringNew("").Get());
+    table2seatview_detail::SetShown(chatBalloon.Get(), false);
+}
+
+GameKits::TweenHandle PlayerSeatView::StartCountdown(float seconds)
+{
+    namespace d = table2seatview_detail;
+    d::SetShown(countdownRoot.Get(), true);
+    if (!IsAlive(countdownRing.Get()))
+        return nullptr;
+    auto state = std::make_shared<CountdownState>();
+    countdownRing->SetFill(d::lit::kCountdownStartFill);
+    countdownRing->get_gameObject()->SetActive(true);
+    ScriptRef<PlayerSeatView> self(this);
+    countdownTween = GameKits::TweenFloat([self] { return IsAlive(self.Get()) ? self->ReadCountdownFill() : 0.0f; },
+                                          [self, state](float value) {
+                                              if (IsAlive(self.Get()))
+                                                  self->WriteCountdownFill(*state, value);
+                                          },
+                                          0.0f, seconds);
+    return countdownTween;
+}
+
+float PlayerSeatView::ReadCountdownFill() const
+{
+    return IsAlive(countdownRing.Get()) ? countdownRing->GetFill() : 0.0f;
+}
+
+void PlayerSeatView::WriteCountdownFill(CountdownState& state, float value)
+{
+    namespace d = table2seatview_detail;
+    if (!IsAlive(countdownRing.Get()))
+        return;
+    countdownRing->SetFill(value);
+    ScriptRef<PokerTableModel> model = ContextModel<PokerTableModel>(Hub().Get());
+    if (IsAlive(model.Get()) && model->GetLocalTurnFlag() && countdownRing->GetFill() <= d::lit::kCountdownWarningFill && !state.warned)
+    {
+        state.warned = true;
+        SoundController::GetInstance()->PlaySound(d::lit::kCountdownWarningSound, false, 0.0f);
+    }
+    if (countdownRing->GetFill() <= 0.0f)
+        countdownRing->get_gameObject()->SetActive(false);
+}
+
+void PlayerSeatView::StopCountdown()
+{
+    if (countdownTween)
+        countdownTween->Kill(true);
+    if (IsAlive(countdownRing.Get()))
+        countdownRing->SetFill(0.0f);
+    table2seatview_detail::SetShown(countdownRoot.Get(), false);
+}
+
+void PlayerSeatView::PulseScale(bool up)
+{
+    GameKits::TweenScale(get_transform().Get(), up ? 1.3f : 1.0f, 0.2f);
+}
+
+void PlayerSeatView::MoveChipsToBet(double amount)
+{
+    namespace d = table2seatview_detail;
+    if (!IsAlive(chipMover.Get()))
+        return d::Warn(d::lit::kSeatNoChipMover);
+    ChipStack::FlyChips(chipMover.Get(), chipPoint.Get(), betPoint.Get(), d::lit::kSeatChipCount, amount);
+}
+
+void PlayerSeatView::ReturnBetChips()
+{
+    namespace d = table2seatview_detail;
+    if (!IsAlive(chipMover.Get()))
+        return d::Warn(d::lit::kSeatNoChipMover);
+    ChipStack::FlyChips(chipMover.Get(), betPoint.Get(), chipPoint.Get(), d::lit::kSeatChipCount, chipMover->Amount());
+}
+
+void PlayerSeatView::CollectBetTo(OrvexEngine::Transform* target)
+{
+    namespace d = table2seatview_detail;
+    if (!IsAlive(chipMover.Get()))
+        return d::Warn(d::lit::kSeatNoChipMover);
+    ChipStack::FlyChipsAway(chipMover.Get(), betPoint.Get(), target, d::lit::kSeatChipCount, chipMover->Amount());
+}
+
+void PlayerSeatView::SendChipsTo(OrvexEngine::Transform* target, double amount)
+{
+    namespace d = table2seatview_detail;
+    if (!IsAlive(chipMover.Get()))
+        return d::Warn(d::lit::kSeatNoChipMover);
+    ChipStack::FlyChipsAway(chipMover.Get(), chipPoint.Get(), target, d::lit::kSeatChipCount, amount);
+}
+
+void PlayerSeatView::PlaySticker(OrvexEngine::RuntimeAnimatorController* controller)
+{
+    namespace api = OrvexEngine;
+    if (!IsAlive(sticker.Get()))
+        return;
+    ScriptRef<api::Animator> animator = sticker->GetComponent<api::Animator>();
+    if (stickerRoutine)
+        StopCoroutine(stickerRoutine.Get());
+    stickerRoutine = nullptr;
+    if (IsAlive(animator.Get()))
+        animator->set_runtimeAnimatorController(controller);
+    sticker->get_gameObject()->SetActive(true);
+    if (ScriptRef<api::UI::Image> picture = sticker->GetComponent<api::UI::Image>(); IsAlive(picture.Get()))
+        picture->set_preserveAspect(true);
+    stickerRoutine = StartCoroutine(StickerSequence(animator));
+}
+
+ScriptCoroutine PlayerSeatView::StickerSequence(ScriptRef<OrvexEngine::Animator> animator)
+{
+    float seconds = 0.0f;
+    if (IsAlive(animator.Get()))
+    {
+        const OrvexEngine::AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(0);
+        seconds = state.get_length() + state.get_normalizedTime();
+    }
+    co_yield NewWaitForSeconds(seconds);
+    table2seatview_detail::SetShown(sticker.Get(), false);
+}
+
+void PlayerSeatView::FoldCards()
+{
+    folded = true;
+    StartCoroutine(FoldSequence());
+}
+
+ScriptCoroutine PlayerSeatView::FoldSequence()
+{
+    namespace d = table2seatview_detail;
+    namespace api = OrvexEngine;
+    for (size_t i = 0; i < d::Length(cards); ++i)
+    {
+        CardView* card = cards[i].Get();
+        if (!IsAlive(card) || !card->get_gameObject()->get_activeInHierarchy())
+        {
+            co_yield NewWaitForSeconds(d::lit::kFoldGapSeconds);
+            continue;
+        }
+        if (!IsAlive(cardBackPrefab.Get()) || !IsAlive(muckPoint.Get()))
+            RaiseNullReferenceError();
+        ScriptRef<api::Transform> back = GetPool()->Spawn(cardBackPrefab.Get());
+        if (!back)
+            RaiseNullReferenceError();
+        back->SetParent(muckPoint.Get(), true);
+        ScriptRef<api::Transform> from = card->get_transform();
+        back->set_localScale(from->get_localScale());
+        back->set_position(from->get_position());
+        back->set_rotation(from->get_rotation());
+        ScriptRef<PlayerSeatView> self(this);
+        GameKits::TweenMove(back.Get(), muckPoint->get_position(), d::lit::kFoldFlightSeconds, false)->OnComplete([self, back] {
+            if (!IsAlive(self.Get()))
+                return;
+            GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(tableparts::TextOf(self->poolName.Get()));
+            if (pool != nullptr && !pool->IsDespawned(back.Get()))
+                pool->Despawn(back.Get());
+        });
+        card->SetFaceDown(true);
+        card->get_gameObject()->SetActive(false);
+        co_yield NewWaitForSeconds(d::lit::kFoldGapSeconds);
+    }
+    co_yield ScriptRef<ScriptObject>();
+}
+
 ScriptClass* PlayerSeatViewClass()
 {
     namespace api = OrvexEngine;
@@ -306,6 +566,7 @@ ScriptClass* PlayerSeatViewClass()
         return existing;
     ScriptClass* klass = api::RegisterScriptClassOf<PlayerSeatView>(image, "", "Table2PlayerSeatView", MessagingBehaviourClass());
     using V = PlayerSeatView;
+    RegisterCardClasses();
     tableparts::AddReferenceField<api::UI::Text>(klass, "nameLabel", ScriptFieldOffset(&V::nameLabel));
     tableparts::AddReferenceField<api::UI::Text>(klass, "stackLabel", ScriptFieldOffset(&V::stackLabel));
     tableparts::AddReferenceField<api::UI::Image>(klass, "avatarImage", ScriptFieldOffset(&V::avatarImage));
@@ -316,6 +577,7 @@ ScriptClass* PlayerSeatViewClass()
     tableparts::AddReferenceField<api::Component>(klass, "countdownRoot", ScriptFieldOffset(&V::countdownRoot));
     tableparts::AddReferenceField<api::Component>(klass, "handNameLabel", ScriptFieldOffset(&V::handNameLabel));
     tableparts::AddReferenceField<api::Transform>(klass, "cardTarget", ScriptFieldOffset(&V::cardTarget));
+    ScriptAddField(klass, "cards", ScriptTypeOf(SceneArray<CardView>::ArrayClass()), kScriptFieldPublic, ScriptFieldOffset(&V::cards));
     tableparts::AddReferenceField<api::Transform>(klass, "muckPoint", ScriptFieldOffset(&V::muckPoint));
     tableparts::AddReferenceField<api::Transform>(klass, "cardBackPrefab", ScriptFieldOffset(&V::cardBackPrefab));
     ScriptAddField(klass, "poolName", ScriptTypeOf(ScriptGetCorlibClasses().string), kScriptFieldPublic, ScriptFieldOffset(&V::poolName));

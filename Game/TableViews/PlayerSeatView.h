@@ -5,6 +5,7 @@
 // skipped or, where named, logged once per call. Main thread.
 #pragma once
 
+#include "Game/Table/Screens/SceneArray.h"
 #include "Game/TableViews/PlayingCard.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -18,6 +19,8 @@ namespace OrvexEngine
 {
 struct Sprite;
 struct Coroutine;
+struct Animator;
+struct RuntimeAnimatorController;
 } // namespace OrvexEngine
 namespace OrvexEngine::UI
 {
@@ -53,7 +56,7 @@ struct PlayerSeatView : MessagingBehaviour
     ScriptRef<OrvexEngine::Component> countdownRoot;
     ScriptRef<OrvexEngine::Component> handNameLabel;
     ScriptRef<OrvexEngine::Transform> cardTarget;
-    std::vector<ScriptRef<CardView>> cards; // per hole-card slot; none: no card views
+    SceneArray<CardView> cards; // per hole-card slot; none: no card views
     ScriptRef<OrvexEngine::Transform> muckPoint;
     ScriptRef<OrvexEngine::Transform> cardBackPrefab;
     ScriptRef<ScriptString> poolName;
@@ -89,7 +92,7 @@ struct PlayerSeatView : MessagingBehaviour
     void WriteStackValue(const AmountFormatter& formatter, double value);
 
     // ---- Cards ----
-    using CardViews = std::vector<ScriptRef<CardView>>;
+    using CardViews = SceneArray<CardView>;
     const CardViews& GetCards() const { return cards; }
     CardView* FindNextFaceDownCard();
     // The next face-down slot shows the card (face down without one) and is counted.
@@ -110,6 +113,50 @@ struct PlayerSeatView : MessagingBehaviour
     OrvexEngine::UI::Image* GetAvatarImage() const { return avatarImage.Get(); }
     OrvexEngine::Sprite* GetDefaultAvatar() const { return defaultAvatar.Get(); }
     ChipStack* GetChipMover() const { return chipMover.Get(); }
+
+    // ---- Effects ----
+    // The bubble shows the text, starting at 2.3 times its size and shrinking to 1 over 1 s; a
+    // new one kills the running one first. No bubble or no text in it: a warning, no tween.
+    GameKits::TweenHandle ShowBubble(const std::string& text);
+    void OnBubbleShown() {}
+    void HideBubble();
+    // The word of one action kind (6 to 12) in the bubble; other kinds show nothing.
+    void ShowActionBubble(int32_t kind);
+    void ShowActionBubbleA() { ShowActionBubble(6); }
+    void ShowActionBubbleB() { ShowActionBubble(7); }
+    void ShowActionBubbleC() { ShowActionBubble(8); }
+    void ShowActionBubbleD() { ShowActionBubble(9); }
+    void ShowActionBubbleE() { ShowActionBubble(10); }
+    void ShowActionBubbleF() { ShowActionBubble(11); }
+    void ShowActionBubbleG() { ShowActionBubble(12); }
+    // The balloon fades in over 0.15 s and, 5 s later, out over 1 s; then ClearChat.
+    void ShowChat(const std::string& text);
+    void ClearChat();
+    // The ring runs from 0.75 down to 0 over the seconds; on the local player's turn the warning
+    // sound plays once, when the ring first reaches the warning fill.
+    GameKits::TweenHandle StartCountdown(float seconds);
+    // Completes the running countdown (its setter runs once more with 0) and hides the timer.
+    void StopCountdown();
+    float ReadCountdownFill() const;
+    struct CountdownState
+    {
+        bool warned = false;
+    };
+    void WriteCountdownFill(CountdownState& state, float value);
+    // The seat grows to 1.3 (true) or back to 1 over 0.2 s.
+    void PulseScale(bool up);
+    // Chip flights of two chips each; no chip mover: a warning, no flight.
+    void MoveChipsToBet(double amount);
+    void ReturnBetChips();
+    void CollectBetTo(OrvexEngine::Transform* target);
+    void SendChipsTo(OrvexEngine::Transform* target, double amount);
+    // Plays the sticker's animation; a running sticker sequence is stopped first so it cannot
+    // hide the new one.
+    void PlaySticker(OrvexEngine::RuntimeAnimatorController* controller);
+    ScriptCoroutine StickerSequence(ScriptRef<OrvexEngine::Animator> animator);
+    // The player folded: the card operations stop and the shown cards fly to the muck.
+    void FoldCards();
+    ScriptCoroutine FoldSequence();
 };
 
 ScriptClass* PlayerSeatViewClass();

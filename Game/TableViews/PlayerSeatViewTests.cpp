@@ -129,7 +129,7 @@ TEST(Table2PlayerSeatView, ASlotShowsItsCardOrItsBackWithoutBeingCounted)
         EXPECT_EQ(f.FaceDown(c.slot), !c.card);
     }
     SeatFixture none;
-    none.seat->cards.clear();
+    none.seat->cards.array = nullptr;
     LogCapture log;
     none.seat->ShowCardAt(0, std::nullopt);
     none.seat->DealNextCard(std::nullopt);

@@ -9,7 +9,10 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
 #include "Game/TableViews/IndexedPressElement.h"
+#include "Game/TableViews/PlayerSeatView.h"
+#include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
+#include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/TableNetController.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -39,6 +42,10 @@ enum UiEvent
     kBuyIn,
     kBuyChips,
     kTopUp,
+    kJackpot,
+    kRaisePanel,
+    kMenu,
+    kStickerPicker,
 };
 
 const std::unordered_map<std::string, int32_t>& UiEvents()
@@ -47,6 +54,7 @@ const std::unordered_map<std::string, int32_t>& UiEvents()
         { lit::kEvtSeat, kSeat }, { lit::kEvtStandUp, kStandUp }, { lit::kEvtLeave, kLeave },     { lit::kEvtCall, kCall },
         { lit::kEvtRaise, kRaise }, { lit::kEvtFold, kFold },     { lit::kEvtChat, kChat },       { lit::kEvtAmount, kAmount },
         { lit::kEvtSticker, kSticker }, { lit::kEvtBuyIn, kBuyIn }, { lit::kEvtBuyChips, kBuyChips }, { lit::kEvtTopUp, kTopUp },
+        { lit::kEvtJackpot, kJackpot }, { lit::kEvtRaisePanel, kRaisePanel }, { lit::kEvtMenu, kMenu }, { lit::kEvtStickerPicker, kStickerPicker },
     };
     return events;
 }
@@ -93,6 +101,26 @@ MessageHub* PokerTableView::GetContext()
 PokerTableModel* PokerTableView::GetModel()
 {
     return ContextModel<PokerTableModel>(GetContext()).Get();
+}
+
+PokerTableScreen* PokerTableView::GetTable()
+{
+    ScriptRef<PokerTableScreen> screen = ContextView<PokerTableScreen>(GetContext());
+    return IsAlive(screen.Get()) ? screen.Get() : nullptr;
+}
+
+PokerCardDealer* PokerTableView::GetDealer()
+{
+    if (!IsAlive(dealer.Get()))
+        dealer = OrvexEngine::Object::FindObjectOfType<PokerCardDealer>();
+    return IsAlive(dealer.Get()) ? dealer.Get() : nullptr;
+}
+
+PlayerSeatView* PokerTableView::SeatViewOf(int32_t seat)
+{
+    PokerTableScreen* screen = GetTable();
+    PlayerSeatView* view = screen != nullptr ? screen->GetSeatView(seat) : nullptr;
+    return IsAlive(view) ? view : nullptr;
 }
 
 void PokerTableView::LeaveTable()
@@ -201,8 +229,36 @@ void PokerTableView::OnUiEvent(const std::string& name, ScriptObject* sender, Sc
     case d::kBuyIn: ConfirmSitDown(d::Amount(args)); break;
     case d::kBuyChips:
     case d::kTopUp: ConfirmBuyChips(d::Amount(args)); break;
+    case d::kJackpot: SendJackpotChoice(); break;
+    case d::kRaisePanel:
+        if (PokerTableScreen* screen = GetTable())
+            screen->ShowRaisePanel(!screen->IsRaisePanelShown());
+        break;
+    case d::kMenu:
+        if (PokerTableScreen* screen = GetTable())
+            screen->OpenMenu(args != nullptr && ScriptArrayLength(args) > 0 ? args->At<ScriptObject*>(0u) : nullptr);
+        break;
+    case d::kStickerPicker:
+        if (PokerTableScreen* screen = GetTable())
+            screen->OpenStickerPicker();
+        break;
     default: break;
     }
+}
+
+void PokerTableView::SendJackpotChoice()
+{
+    // The first toggle on names its jackpot amount (the table state's, 0 when it gave none).
+    TableNetController* net = GetController();
+    PokerTableScreen* screen = GetTable();
+    if (net == nullptr || screen == nullptr)
+        return;
+    const int32_t choice = screen->GetJackpotChoice();
+    if (choice <= 0)
+        return net->SendJackpotChoice(false, 0.0);
+    PokerTableModel* model = GetModel();
+    const double amount = model != nullptr && size_t(choice) <= model->jackpotAmounts.size() ? model->jackpotAmounts[size_t(choice - 1)] : 0.0;
+    net->SendJackpotChoice(true, amount);
 }
 
 void PokerTableView::ConfirmBuyChips(double amount)
@@ -219,6 +275,8 @@ void PokerTableView::SetBalance(double balance)
 {
     if (PokerTableModel* model = GetModel())
         model->balance = balance;
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetAmount(nullptr, balance);
 }
 
 void PokerTableView::ShowBuyInDialog()
@@ -230,24 +288,32 @@ void PokerTableView::SetSeatCount(int32_t count)
 {
     if (PokerTableModel* model = GetModel())
         model->seatCount = count;
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetPlayerCountChecked(count);
 }
 
 void PokerTableView::SetJackpotAmounts(const std::vector<double>& amounts)
 {
     if (PokerTableModel* model = GetModel())
         model->jackpotAmounts = amounts;
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetJackpotAmounts(&amounts, nullptr);
 }
 
 void PokerTableView::SetCounterAmount(double amount)
 {
     if (PokerTableModel* model = GetModel())
         model->counterAmount = amount;
+    if (PokerTableScreen* screen = GetTable())
+        screen->AnimateCounter(nullptr, false, amount);
 }
 
 void PokerTableView::SetLabelledAmount(bool shown, double amount)
 {
     if (PokerTableModel* model = GetModel())
         model->labelledAmount = shown ? amount : 0.0;
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetLabelledAmount(nullptr, shown ? amount : 0.0);
 }
 
 void PokerTableView::SeatPlayer(int32_t seat, const std::string& playerName, const std::string& displayName, const std::string& avatar, int32_t state,
@@ -264,6 +330,13 @@ void PokerTableView::SeatPlayer(int32_t seat, const std::string& playerName, con
     record->stack = stack;
     record->bet = bet;
     record->winnings = winnings;
+    if (PlayerSeatView* view = SeatViewOf(seat))
+    {
+        view->get_gameObject()->SetActive(true);
+        view->SetNameText(record->displayName);
+        view->SetStack(false, nullptr, stack);
+    }
+    record->SetSeatAnchorActive(false);
     if (record->IsLocalPlayer())
         UIManager::GetInstance()->HideLoading(true);
 }
@@ -285,13 +358,24 @@ void PokerTableView::VacateSeat(int32_t seat, const std::string& userName)
     record->hasTurn = false;
     record->state = 1;
     record->ClearCards();
+    if (PlayerSeatView* view = SeatViewOf(seat))
+    {
+        view->ResetSeat();
+        view->HideBubble();
+        view->get_gameObject()->SetActive(false);
+    }
+    RefreshSeats();
 }
 
 void PokerTableView::SetSeatStack(int32_t seat, int32_t, double amount)
 {
     PokerTableModel* model = GetModel();
     if (SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr)
+    {
         record->stack = std::max(0.0, amount);
+        if (PlayerSeatView* view = SeatViewOf(seat))
+            view->SetStack(true, nullptr, record->stack);
+    }
 }
 
 void PokerTableView::ResetHand()
@@ -312,12 +396,18 @@ void PokerTableView::ResetHand()
         }
 }
 
-void PokerTableView::StartTurn(int32_t seat, float)
+void PokerTableView::StartTurn(int32_t seat, float seconds)
 {
     PokerTableModel* model = GetModel();
     SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr;
-    if (record != nullptr && !record->IsEmpty())
-        record->hasTurn = true;
+    if (record == nullptr || record->IsEmpty())
+        return;
+    record->hasTurn = true;
+    if (PlayerSeatView* view = SeatViewOf(seat))
+    {
+        view->StartCountdown(seconds > 0.0f ? seconds : model->turnTime);
+        view->PulseScale(true);
+    }
 }
 
 void PokerTableView::StopTurn()
@@ -329,6 +419,11 @@ void PokerTableView::StopTurn()
         if (seat && seat->hasTurn)
         {
             seat->hasTurn = false;
+            if (PlayerSeatView* view = SeatViewOf(seat->seatNumber))
+            {
+                view->StopCountdown();
+                view->PulseScale(false);
+            }
             return;
         }
 }
@@ -347,6 +442,13 @@ void PokerTableView::ShowPlayerAction(int32_t kind, int32_t seat, double amount)
         record->bet += paid;
     }
     model->roundBet = std::max(model->roundBet, record->bet);
+    if (PlayerSeatView* view = SeatViewOf(seat))
+    {
+        view->ShowActionBubble(kind);
+        view->SetStack(true, nullptr, record->stack);
+        if (amount > 0.0 && IsAlive(view->GetChipMover()))
+            view->MoveChipsToBet(record->bet);
+    }
 }
 
 void PokerTableView::ResetActions()
@@ -356,7 +458,11 @@ void PokerTableView::ResetActions()
         return;
     for (const ScriptRef<SeatModel>& seat : model->seats)
         if (seat && seat->state >= 4 && seat->state <= 10)
+        {
             seat->state = 3;
+            if (PlayerSeatView* view = SeatViewOf(seat->seatNumber))
+                view->HideBubble();
+        }
 }
 
 void PokerTableView::SetPot(int32_t pot, double amount)
@@ -425,6 +531,8 @@ void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)
         return;
     for (const OptionalCard& card : cards)
         record->AddCard(card);
+    if (PlayerSeatView* view = SeatViewOf(seat))
+        view->ShowCards(view->GetCards(), cards);
 }
 
 void PokerTableView::ShowOptions(int32_t, double, double callAmount, double raiseLimitA, double raiseLimitB)
@@ -435,6 +543,136 @@ void PokerTableView::ShowOptions(int32_t, double, double callAmount, double rais
     model->callAmount = callAmount;
     model->raiseLimitA = raiseLimitA;
     model->raiseLimitB = raiseLimitB;
+}
+
+// ---- The table's screen ----------------------------------------------------------------------
+
+void PokerTableView::MoveDealer(int32_t seat)
+{
+    PokerTableScreen* screen = GetTable();
+    PlayerSeatView* view = SeatViewOf(seat);
+    if (screen == nullptr || view == nullptr)
+        return;
+    const OrvexEngine::Vector3 at = view->GetDealerAnchorPosition();
+    screen->ShowDealerButton(true);
+    screen->MoveDealerButton(at.x, at.y, at.z);
+}
+
+void PokerTableView::SetTableNumber(int32_t number)
+{
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetTableNumber(number);
+}
+
+void PokerTableView::SetInfoText(const std::string& text)
+{
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetInfoText(text);
+}
+
+void PokerTableView::SetRulesText(const std::string& text)
+{
+    // The rules stand in the caption: the note is emptied with every hand.
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetCaption(text);
+}
+
+void PokerTableView::RefreshSeats()
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    const bool seated = model->HasLocalPlayer();
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+    {
+        if (!seat)
+            continue;
+        if (!seat->IsEmpty())
+        {
+            seat->SetSeatViewActive(true);
+            seat->SetSeatAnchorActive(false);
+        }
+        else
+        {
+            seat->SetSeatViewActive(false);
+            seat->SetSeatAnchorActive(!seated);
+        }
+    }
+}
+
+void PokerTableView::ClearSeatMarks()
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+        if (seat)
+            if (PlayerSeatView* view = SeatViewOf(seat->seatNumber))
+                view->ResetSeat();
+}
+
+void PokerTableView::Deal(int32_t seat, const CardList& cards)
+{
+    PokerTableModel* model = GetModel();
+    PokerCardDealer* cardDealer = GetDealer();
+    if (model == nullptr)
+        return;
+    for (const OptionalCard& card : cards)
+        if (SeatModel* record = model->SeatRecord(seat))
+            record->AddCard(card);
+    if (cardDealer == nullptr)
+    {
+        // No dealer in the scene: the cards show at once.
+        if (PlayerSeatView* view = SeatViewOf(seat))
+            view->ShowCards(view->GetCards(), cards);
+        return;
+    }
+    DealRound round;
+    for (const ScriptRef<SeatModel>& record : model->seats)
+        if (record && record->stack > 0.0 && record->IsSeatViewActive())
+            round.push_back({ record->seatNumber, std::nullopt });
+    auto shared = std::make_shared<const DealRound>(std::move(round));
+    ScriptRef<PokerTableView> self(this);
+    cardDealer->DealHoleCards({ shared, shared }, [self, seat, cards] {
+        if (!IsAlive(self.Get()))
+            return;
+        if (PlayerSeatView* view = self->SeatViewOf(seat))
+            view->ShowCards(view->GetCards(), cards);
+    });
+}
+
+void PokerTableView::ShowChat(int32_t seat, const std::string& text)
+{
+    if (PlayerSeatView* view = SeatViewOf(seat))
+        view->ShowChat(text);
+}
+
+void PokerTableView::ShowNotice(const std::string& text)
+{
+    std::string line;
+    for (char c : text)
+    {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            line += pokertableview_detail::lit::kNoticeLineBreak;
+        else
+            line += c;
+    }
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetTickerText(line);
+}
+
+void PokerTableView::ShowAnnouncement(const std::string& name, double amount)
+{
+    if (PokerTableScreen* screen = GetTable())
+        screen->ShowAnnouncement(name, amount);
+}
+
+void PokerTableView::ShowSticker(int32_t seat, const std::string& name)
+{
+    if (PokerTableScreen* screen = GetTable())
+        screen->ShowSeatSticker(seat, name);
 }
 
 ScriptClass* PokerTableViewClass()

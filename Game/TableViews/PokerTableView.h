@@ -16,7 +16,10 @@
 
 namespace Game::TableViews
 {
+struct PokerCardDealer;
 struct PokerTableModel;
+struct PokerTableScreen;
+struct PlayerSeatView;
 struct TableNetController;
 
 // Cards per seat number, as the table events deliver them.
@@ -31,11 +34,16 @@ struct PokerTableView : MessageReceiver
     int32_t pendingSeat = -1;        // the tapped seat, -1 none
     bool leaving = false;            // LeaveTable ran (once per view)
     bool leavePending = false;       // a leave waits for the server's confirmation
+    ScriptRef<PokerCardDealer> dealer; // the first live one found when unset
 
     // The context set in the scene, else the scene's hub (kept once found).
     MessageHub* GetContext();
     TableNetController* GetController();
     PokerTableModel* GetModel();
+    // The context's screen; none without one (every screen step is then skipped).
+    PokerTableScreen* GetTable();
+    PokerCardDealer* GetDealer();
+    PlayerSeatView* SeatViewOf(int32_t seat);
 
     // Once per view: stands a seated local player up, leaves the room and shows the loading
     // overlay; without a live link on the current connection it goes to the lobby at once.
@@ -53,11 +61,15 @@ struct PokerTableView : MessageReceiver
     void ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args);
     // The table's UI events to its requests: a tapped seat (an indexed press element), stand up,
     // leave, call, raise [amount], fold, chat [text], amount [amount], sticker [name], the buy-in
-    // dialog's two confirmations [amount] and the top-up choice [amount]. Unknown names do
-    // nothing; a missing or mistyped argument raises the cast error.
+    // dialog's two confirmations [amount], the top-up choice [amount], the jackpot toggles'
+    // choice, the raise panel's button (shows or hides it), the menu [its argument] and the
+    // sticker picker. Unknown names do nothing; a missing or mistyped argument raises the cast
+    // error.
     void OnUiEvent(const std::string& name, ScriptObject* sender, ScriptArray* args);
     // The buy-in dialog's second confirmation: buys the amount rounded down, then forgets the seat.
     void ConfirmBuyChips(double amount);
+    // The jackpot toggles' choice: off without a toggle on, else the first one's jackpot amount.
+    void SendJackpotChoice();
 
     // ---- The table's effects on the model ----
     void SetBalance(double balance);
@@ -101,6 +113,26 @@ struct PokerTableView : MessageReceiver
     void SetSeatCards(int32_t seat, const CardList& cards);
     // Stores the call amount and the two raise limits of the local player's turn.
     void ShowOptions(int32_t kind, double stack, double callAmount, double raiseLimitA, double raiseLimitB);
+
+    // ---- The table's screen ----
+    // The dealer button flies to the seat's dealer anchor (nothing for a seat without a view).
+    void MoveDealer(int32_t seat);
+    void SetTableNumber(int32_t number);
+    void SetInfoText(const std::string& text);
+    void SetRulesText(const std::string& text);
+    // Occupied seats show their view; free ones their sit-down anchor, only while the local
+    // player is not seated.
+    void RefreshSeats();
+    // Every seat view reset for a new hand: result, hand name, fold and cards.
+    void ClearSeatMarks();
+    // The hole cards: a face-down card in two rounds to every shown seat with chips, then the
+    // seat's own cards face up.
+    void Deal(int32_t seat, const CardList& cards);
+    void ShowChat(int32_t seat, const std::string& text);
+    // Line breaks become the ticker's separator; the text runs in the ticker.
+    void ShowNotice(const std::string& text);
+    void ShowAnnouncement(const std::string& name, double amount);
+    void ShowSticker(int32_t seat, const std::string& name);
 };
 
 ScriptClass* PokerTableViewClass();

@@ -5,8 +5,10 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/TableViews/IndexedPressElement.h"
+#include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "ServerClient/Data/TypedObject.h"
+#include "UI/Controls/Toggle.h"
 
 #include <gtest/gtest.h>
 
@@ -132,5 +134,56 @@ TEST(Table2View, AnArgumentOfTheWrongKindRaisesTheCastErrorAndSendsNothing)
         EXPECT_NE(raised.find("cast"), std::string::npos);
         EXPECT_TRUE(table.client->sent.empty());
     }
+}
+} // namespace table2viewtests
+
+namespace table2viewtests
+{
+// The jackpot toggles' choice: none on sends it off with 0, otherwise the first one on names
+// its jackpot amount; a toggle past the table state's amounts names 0.
+TEST(Table2View, TheJackpotChoiceSendsTheFirstToggleOnsAmount)
+{
+    namespace api = OrvexEngine;
+    struct Case
+    {
+        std::vector<int> on; // toggles switched on (0-based)
+        bool enabled;
+        int32_t amount;
+    };
+    const Case cases[] = { { {}, false, 0 }, { { 1, 2 }, true, 200 }, { { 3 }, true, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.on.empty() ? -1 : c.on.front());
+        tableviewstest::Table2Screen table(2, true);
+        table.model->jackpotAmounts = { 100.0, 200.0, 300.0 };
+        std::vector<ScriptRef<api::UI::Toggle>> toggles;
+        for (int i = 0; i < 4; ++i)
+            toggles.push_back(table.scope.MakeObject("Jackpot")->AddComponent<api::UI::Toggle>());
+        table.screen->jackpotToggles = toggles;
+        for (int i : c.on)
+            toggles[size_t(i)]->set_isOn(true);
+        table.client->sent.clear();
+        table.view->OnUiEvent(lit::kEvtJackpot, nullptr, nullptr);
+        ASSERT_EQ(table.client->sent.size(), 1u);
+        const auto& parameters = table.client->sent[0]->Parameters;
+        EXPECT_EQ(parameters->GetBool(lit::kKeyJackpotFlag), c.enabled);
+        EXPECT_EQ(parameters->GetInt(lit::kKeyAmount), c.amount);
+    }
+}
+
+TEST(Table2View, TheRaisePanelsButtonShowsAndHidesIt)
+{
+    tableviewstest::Table2Screen table(2, true);
+    auto* raise = table.scope.AddScript<Game::TableViews::RaiseSliderPanel>(Game::TableViews::RaiseSliderPanelClass());
+    table.screen->raisePanel = ScriptRef<Game::TableViews::RaiseSliderPanel>(raise);
+    table.screen->ShowRaisePanel(false);
+    table.view->OnUiEvent(lit::kEvtRaisePanel, nullptr, nullptr);
+    EXPECT_TRUE(table.screen->IsRaisePanelShown());
+    table.view->OnUiEvent(lit::kEvtRaisePanel, nullptr, nullptr);
+    EXPECT_FALSE(table.screen->IsRaisePanelShown());
+    table.client->sent.clear();
+    table.view->OnUiEvent(lit::kEvtStickerPicker, nullptr, nullptr);
+    table.view->OnUiEvent(lit::kEvtMenu, nullptr, nullptr);
+    EXPECT_TRUE(table.client->sent.empty()) << "no picker and no menu: nothing";
 }
 } // namespace table2viewtests

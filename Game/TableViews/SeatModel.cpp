@@ -5,6 +5,9 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
+#include "Game/TableViews/PokerTableScreen.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
@@ -43,12 +46,48 @@ std::string SeatModel::ToString() const
                              PlainNumberText(winnings) });
 }
 
+OrvexEngine::GameObject* SeatModel::GetSeatAnchor()
+{
+    ScriptRef<PokerTableScreen> screen = ContextView<PokerTableScreen>(Hub().Get());
+    return IsAlive(screen.Get()) ? screen->GetSeatAnchor(seatNumber) : nullptr;
+}
+
+bool SeatModel::IsSeatAnchorActive()
+{
+    OrvexEngine::GameObject* anchor = GetSeatAnchor();
+    return IsAlive(anchor) && anchor->get_activeSelf();
+}
+
+void SeatModel::SetSeatAnchorActive(bool active)
+{
+    if (OrvexEngine::GameObject* anchor = GetSeatAnchor(); IsAlive(anchor))
+        anchor->SetActive(active);
+}
+
+PlayerSeatView* SeatModel::GetSeatView()
+{
+    ScriptRef<PokerTableScreen> screen = ContextView<PokerTableScreen>(Hub().Get());
+    return IsAlive(screen.Get()) ? screen->GetSeatView(seatNumber) : nullptr;
+}
+
+bool SeatModel::IsSeatViewActive()
+{
+    PlayerSeatView* view = GetSeatView();
+    return IsAlive(view) && view->get_gameObject()->get_activeSelf();
+}
+
+void SeatModel::SetSeatViewActive(bool active)
+{
+    if (PlayerSeatView* view = GetSeatView(); IsAlive(view))
+        view->get_gameObject()->SetActive(active);
+}
+
 ScriptClass* SeatModelClass()
 {
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClass* existing = ScriptClassFromName(image, "", "Table2SeatModel"))
         return existing;
-    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<SeatModel>(image, "", "Table2SeatModel", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<SeatModel>(image, "", "Table2SeatModel", MessagingBehaviourClass());
     ScriptAddField(klass, "seatNumber", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, ScriptFieldOffset(&SeatModel::seatNumber));
     return klass;
 }

@@ -5,14 +5,16 @@
 #pragma once
 
 #include "Game/TableViews/PlayingCard.h"
-#include "ScriptApi/Core/MonoBehaviour.h"
+#include "Game/UIFramework/Core/Messaging.h"
 
 #include <memory>
 #include <string>
 
 namespace Game::TableViews
 {
-struct SeatModel : OrvexEngine::MonoBehaviour
+struct PlayerSeatView;
+
+struct SeatModel : MessagingBehaviour
 {
     // ---- Fields, in declaration order ----
     int32_t seatNumber = 0; // 1-based
@@ -33,6 +35,15 @@ struct SeatModel : OrvexEngine::MonoBehaviour
     void ClearCards();
     const CardList& Cards();
     std::string ToString() const;
+
+    // The seat's objects on the context's screen (entry seatNumber - 1 of its arrays); none for a
+    // seat outside them or without a screen.
+    OrvexEngine::GameObject* GetSeatAnchor();
+    bool IsSeatAnchorActive();
+    void SetSeatAnchorActive(bool active);
+    PlayerSeatView* GetSeatView();
+    bool IsSeatViewActive();
+    void SetSeatViewActive(bool active);
 };
 
 ScriptClass* SeatModelClass();

@@ -7,14 +7,15 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Helpers/Table/NumberText.h"
 #include "Game/TableViews/PokerTableModel.h"
+#include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/TableViews/TableNetController.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -146,7 +147,7 @@ void TableNetController::OnTableState(const std::shared_ptr<TypedObject>& messag
     const TypedObject* data = d::NeedData(reply, d::lit::kCmdTableState);
     if (data == nullptr)
         return;
-    (void)d::Text(data, d::lit::kKeyTableName);
+    const std::string tableName = d::Text(data, d::lit::kKeyTableName);
     const int32_t turnTime = data->GetInt(d::lit::kKeyTurnTime);
     int32_t seatCount = 0, dealerSeat = 0;
     if (!d::ReadInteger(data, d::lit::kKeySeatCount, seatCount) || !d::ReadInteger(data, d::lit::kKeyDealerSeat, dealerSeat))
@@ -154,7 +155,7 @@ void TableNetController::OnTableState(const std::shared_ptr<TypedObject>& messag
         d::Reject(d::lit::kCmdTableState, d::lit::kRejectNumber);
         return;
     }
-    (void)data->GetInt(d::lit::kKeyTableNumber);
+    const int32_t tableNumber = data->GetInt(d::lit::kKeyTableNumber);
     (void)data->GetBool(d::lit::kKeyTableFlag);
     const double minBuyIn = data->GetDouble(d::lit::kKeyMinBuyIn);
     const double maxBuyIn = data->GetDouble(d::lit::kKeyMaxBuyIn);
@@ -166,14 +167,24 @@ void TableNetController::OnTableState(const std::shared_ptr<TypedObject>& messag
     std::vector<double> jackpots;
     if (TypedObjectRef jackpot = data->GetObject(d::lit::kKeyJackpots))
         jackpots = { jackpot->GetDouble(d::lit::kKeyJackpotA), jackpot->GetDouble(d::lit::kKeyJackpotB), jackpot->GetDouble(d::lit::kKeyJackpotC) };
+    std::vector<double> limits(4, 0.0);
+    if (TypedObjectRef limit = data->GetObject(d::lit::kKeyLimits))
+        limits = { limit->GetDouble(d::lit::kKeyLimitA), limit->GetDouble(d::lit::kKeyLimitB), limit->GetDouble(d::lit::kKeyLimitC), limit->GetDouble(d::lit::kKeyLimitD) };
 
     PokerTableView& view = GetView();
+    view.MoveDealer(dealerSeat);
     if (PokerTableModel* model = GetModel())
     {
         model->minBuyIn = minBuyIn;
         model->maxBuyIn = maxBuyIn;
         model->stake = stake;
     }
+    view.SetTableNumber(tableNumber);
+    view.SetInfoText(UpperCaseRoot(tableName) + d::lit::kInfoSeparator + PlainNumberText(stake) + d::lit::kInfoBuyIn + NumberText::Abbreviate(minBuyIn) +
+                     d::lit::kInfoBuyInTo + NumberText::Abbreviate(maxBuyIn) + d::lit::kInfoClose);
+    view.SetRulesText(d::lit::kRulesA + NumberText::FormatAmountText(limits[0]) + d::lit::kRulesB + NumberText::FormatAmountText(limits[1]) +
+                      d::lit::kRulesC + NumberText::FormatAmountText(limits[2]) + d::lit::kRulesD + NumberText::FormatAmountText(limits[3]) +
+                      d::lit::kInfoSeparator);
     view.SetJackpotAmounts(jackpots);
     SeatCards cards;
     for (size_t i = 0; i < players.size(); ++i)
@@ -187,6 +198,7 @@ void TableNetController::OnTableState(const std::shared_ptr<TypedObject>& messag
     view.SetSeatCount(seatCount);
     if (PokerTableModel* model = GetModel())
         model->turnTime = float(turnTime);
+    view.RefreshSeats();
     ui->HideLoading(true);
 }
 
@@ -227,6 +239,7 @@ void TableNetController::OnSitDownResult(const std::shared_ptr<TypedObject>& mes
         return;
     const d::PlayerEntry player = d::ReadPlayer(data);
     GetView().SeatPlayer(seat, player.name, player.displayName, player.avatar, 2, player.chips, 0.0, 0.0);
+    GetView().RefreshSeats();
 }
 
 void TableNetController::OnSeatVacated(const std::shared_ptr<TypedObject>& message)
@@ -274,6 +287,7 @@ void TableNetController::OnNewHand(const std::shared_ptr<TypedObject>&)
     PokerTableView& view = GetView();
     view.ResetHand();
     view.StopTurn();
+    view.ClearSeatMarks();
 }
 
 void TableNetController::OnTableNumber(const std::shared_ptr<TypedObject>& message)
@@ -284,8 +298,11 @@ void TableNetController::OnTableNumber(const std::shared_ptr<TypedObject>& messa
         return;
     const TypedObject* data = d::NeedData(reply, d::lit::kCmdTableNumber);
     int32_t number = 0;
-    if (data != nullptr && !d::ReadInteger(data, d::lit::kKeyTableNumber, number))
-        d::Reject(d::lit::kCmdTableNumber, d::lit::kRejectNumber);
+    if (data == nullptr)
+        return;
+    if (!d::ReadInteger(data, d::lit::kKeyTableNumber, number))
+        return d::Reject(d::lit::kCmdTableNumber, d::lit::kRejectNumber);
+    GetView().SetTableNumber(number);
 }
 
 void TableNetController::OnDeal(const std::shared_ptr<TypedObject>& message)
@@ -298,7 +315,7 @@ void TableNetController::OnDeal(const std::shared_ptr<TypedObject>& message)
     int32_t seat = 0;
     if (data == nullptr || !d::ReadSeat(*this, data, d::lit::kCmdDeal, seat))
         return;
-    (void)DecodeCards(d::Codes(data, d::lit::kKeyCards));
+    GetView().Deal(seat, DecodeCards(d::Codes(data, d::lit::kKeyCards)));
 }
 
 void TableNetController::OnPlayerAction(const std::shared_ptr<TypedObject>& message)
@@ -362,6 +379,8 @@ void TableNetController::OnPots(const std::shared_ptr<TypedObject>& message)
     view.ClearBets();
     if (PokerTableModel* model = GetModel())
         model->roundBet = 0.0;
+    if (PokerTableScreen* screen = view.GetTable())
+        screen->ClearActionToggles();
 }
 
 void TableNetController::OnCardsShown(const std::shared_ptr<TypedObject>& message)
@@ -426,8 +445,9 @@ void TableNetController::OnShowdown(const std::shared_ptr<TypedObject>& message)
         d::Reject(d::lit::kCmdShowdown, d::lit::kRejectNumber);
         return;
     }
-    // A table has at most a pot per seat; a pot number past them would grow the pot list to it.
-    if (const PokerTableModel* model = GetModel(); model != nullptr && (pot < 0 || size_t(pot) > std::max(model->seats.size(), model->pots.size())))
+    // A hand has at most one pot a seat: a larger index would grow the pot list to its size.
+    PokerTableModel* table = GetModel();
+    if (table == nullptr || pot < 1 || size_t(pot) > table->seats.size())
     {
         d::Reject(d::lit::kCmdShowdown, d::lit::kRejectPot);
         return;
@@ -503,7 +523,9 @@ void TableNetController::OnAnnouncement(const std::shared_ptr<TypedObject>& mess
         return;
     int32_t kind = 0;
     if (!d::ReadInteger(data, d::lit::kKeyAnnouncementKind, kind))
-        d::Reject(d::lit::kCmdAnnouncement, d::lit::kRejectNumber);
+        return d::Reject(d::lit::kCmdAnnouncement, d::lit::kRejectNumber);
+    (void)d::Text(data, d::lit::kKeyNotice);
+    GetView().ShowAnnouncement(UpperCaseRoot(d::Text(data, d::lit::kKeyUserName)), RequestParameters::ReadNumber(data, d::lit::kKeyAmount));
 }
 
 void TableNetController::OnCounterAmount(const std::shared_ptr<TypedObject>& message)
@@ -524,13 +546,15 @@ void TableNetController::OnChatMessage(const std::shared_ptr<TypedObject>& messa
     int32_t seat = 0;
     if (data == nullptr || !d::ReadSeat(*this, data, d::lit::kCmdChat, seat))
         return;
+    GetView().ShowChat(seat, d::Text(data, d::lit::kKeyChatText));
 }
 
 void TableNetController::OnTableNotice(const std::shared_ptr<TypedObject>& message)
 {
     namespace d = tablecommandhandlers_detail;
     const ReplyFields reply = ReadReply(message);
-    (void)d::NeedData(reply, d::lit::kCmdTableNotice);
+    if (const TypedObject* data = d::NeedData(reply, d::lit::kCmdTableNotice))
+        GetView().ShowNotice(d::Text(data, d::lit::kKeyNotice));
 }
 
 void TableNetController::OnDealerMoved(const std::shared_ptr<TypedObject>& message)
@@ -543,8 +567,11 @@ void TableNetController::OnDealerMoved(const std::shared_ptr<TypedObject>& messa
         return;
     const TypedObject* data = d::NeedData(reply, d::lit::kCmdDealerMoved);
     int32_t dealer = 0;
-    if (data != nullptr && !d::ReadInteger(data, d::lit::kKeyDealerSeat, dealer))
-        d::Reject(d::lit::kCmdDealerMoved, d::lit::kRejectNumber);
+    if (data == nullptr)
+        return;
+    if (!d::ReadInteger(data, d::lit::kKeyDealerSeat, dealer))
+        return d::Reject(d::lit::kCmdDealerMoved, d::lit::kRejectNumber);
+    GetView().MoveDealer(dealer);
 }
 
 void TableNetController::OnSticker(const std::shared_ptr<TypedObject>& message)
@@ -563,5 +590,6 @@ void TableNetController::OnSticker(const std::shared_ptr<TypedObject>& message)
     int32_t seat = 0;
     if (!d::ReadSeat(*this, data, d::lit::kCmdSticker, seat))
         return;
+    GetView().ShowSticker(seat, parts[1]);
 }
 } // namespace Game::TableViews

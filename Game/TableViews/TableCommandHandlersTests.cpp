@@ -10,6 +10,8 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include "UI/Graphics/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -66,6 +68,22 @@ TypedObjectRef Data(std::function<void(TypedObject&)> fill)
     return data;
 }
 
+// A table state: six seats, table 44, buy-ins 1000 to 5000, stake 50, dealer seat 2, the players.
+TypedObjectRef TableState(std::vector<TypedObjectRef> players)
+{
+    return Data([&](TypedObject& d) {
+        d.PutText(lit::kKeyTableName, std::string("river"));
+        d.PutInt(lit::kKeyTurnTime, 15);
+        d.PutInt(lit::kKeySeatCount, 6);
+        d.PutInt(lit::kKeyTableNumber, 44);
+        d.PutDouble(lit::kKeyMinBuyIn, 1000);
+        d.PutDouble(lit::kKeyMaxBuyIn, 5000);
+        d.PutDouble(lit::kKeyStake, 50);
+        d.PutInt(lit::kKeyDealerSeat, 2);
+        d.PutArray(lit::kKeyPlayers, List(std::move(players)));
+    });
+}
+
 SeatModel& SeatOf(Table2& table, int32_t seat)
 {
     return *table.model->SeatRecord(seat);
@@ -76,22 +94,12 @@ TEST(Table2Handlers, TheTableStateSeatsThePlayersAndStoresTheTablesLimits)
     Table2 table;
     table.Seats(6);
     table.ui->ShowLoading(false, true);
-    TypedObjectRef data = Data([](TypedObject& d) {
-        d.PutText(lit::kKeyTableName, std::string("river"));
-        d.PutInt(lit::kKeyTurnTime, 15);
-        d.PutInt(lit::kKeySeatCount, 6);
-        d.PutInt(lit::kKeyTableNumber, 44);
-        d.PutDouble(lit::kKeyMinBuyIn, 1000);
-        d.PutDouble(lit::kKeyMaxBuyIn, 5000);
-        d.PutDouble(lit::kKeyStake, 50);
-        d.PutInt(lit::kKeyDealerSeat, 2);
-        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 1500, { Code(1, 14), Code(2, 10) }), Player(2, "erin", 2200) }));
-        TypedObjectRef jackpots = TypedObject::NewInstance();
-        jackpots->PutDouble(lit::kKeyJackpotA, 10);
-        jackpots->PutDouble(lit::kKeyJackpotB, 20);
-        jackpots->PutDouble(lit::kKeyJackpotC, 30);
-        d.PutObject(lit::kKeyJackpots, jackpots);
-    });
+    TypedObjectRef data = TableState({ Player(1, "dana", 1500, { Code(1, 14), Code(2, 10) }), Player(2, "erin", 2200) });
+    TypedObjectRef jackpots = TypedObject::NewInstance();
+    jackpots->PutDouble(lit::kKeyJackpotA, 10);
+    jackpots->PutDouble(lit::kKeyJackpotB, 20);
+    jackpots->PutDouble(lit::kKeyJackpotC, 30);
+    data->PutObject(lit::kKeyJackpots, jackpots);
     table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(0, data));
     EXPECT_EQ(table.model->minBuyIn, 1000);
     EXPECT_EQ(table.model->maxBuyIn, 5000);
@@ -108,6 +116,53 @@ TEST(Table2Handlers, TheTableStateSeatsThePlayersAndStoresTheTablesLimits)
     EXPECT_TRUE(SeatOf(table, 2).Cards().empty()) << "no codes, no cards";
     EXPECT_EQ(table.model->GetLocalStack(), 1500);
     EXPECT_FALSE(table.ui->IsLoadingShown());
+}
+
+// What the table state, the dealer's move, a chat line and a deal show on the table's screen.
+TEST(Table2Handlers, TheTableStateAndItsPushesShowOnTheScreen)
+{
+    namespace api = OrvexEngine;
+    tableviewstest::Table2Screen table(6, true);
+    table.Seats(6);
+    ScriptRef<api::GameObject> button = table.scope.MakeObject("DealerButton");
+    table.screen->dealerButton = button->get_transform();
+    table.screen->numberText = table.scope.MakeObject("Number")->AddComponent<api::UI::Text>();
+    table.screen->infoText = table.scope.MakeObject("Info")->AddComponent<api::UI::Text>();
+    for (int32_t seat = 1; seat <= 6; ++seat)
+    {
+        table.Seat(seat)->dealerAnchor = table.scope.MakeObject("Anchor")->get_transform();
+        table.Seat(seat)->dealerAnchor->set_position(api::Vector3(float(seat * 10), 5.0f, 0.0f));
+        table.Seat(seat)->nameLabel = table.scope.MakeObject("Name")->AddComponent<api::UI::Text>();
+        table.Seat(seat)->chatLabel = table.scope.MakeObject("Chat")->AddComponent<api::UI::Text>();
+    }
+    const auto text = [](api::UI::Text* label) { return label->get_text() ? ScriptStringToUtf8(label->get_text().Get()) : std::string(); };
+    TypedObjectRef data = TableState({ Player(1, "dana", 1500), Player(3, "erin", 2200) });
+    table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(0, data));
+    table.scope.Frames(20, 0.02);
+    EXPECT_TRUE(table.screen->IsDealerButtonShown());
+    EXPECT_NEAR(button->get_transform()->get_position().x, 20.0f, 1e-3) << "at seat 2's dealer anchor";
+    EXPECT_EQ(text(table.screen->numberText.Get()), std::string(lit::kScreenNumberPrefix) + "44");
+    EXPECT_EQ(text(table.screen->infoText.Get()).rfind("RIVER", 0), 0u) << text(table.screen->infoText.Get());
+    EXPECT_EQ(text(table.Seat(3)->nameLabel.Get()), "erin");
+    for (int32_t seat = 1; seat <= 6; ++seat)
+        EXPECT_EQ(table.Seat(seat)->get_gameObject()->get_activeSelf(), seat == 1 || seat == 3) << "seat " << seat;
+
+    table.controller->OnCommand(std::string(lit::kCmdDealerMoved), Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
+    table.scope.Frames(20, 0.02);
+    EXPECT_NEAR(button->get_transform()->get_position().x, 30.0f, 1e-3);
+
+    table.controller->OnCommand(std::string(lit::kCmdChat), Reply(0, Data([](TypedObject& d) {
+                                    d.PutInt(lit::kKeySeat, 3);
+                                    d.PutText(lit::kKeyChatText, std::string("nice hand"));
+                                })));
+    EXPECT_EQ(text(table.Seat(3)->chatLabel.Get()), "nice hand");
+
+    // Without a dealer in the scene the dealt cards show at once, face up on their seat.
+    table.controller->OnCommand(std::string(lit::kCmdDeal), Reply(0, Data([](TypedObject& d) {
+                                    d.PutInt(lit::kKeySeat, 1);
+                                    d.PutIntArray(lit::kKeyCards, { Code(1, 14), Code(2, 10) });
+                                })));
+    EXPECT_EQ(table.Slots(1), (std::vector<std::string>{ "13", "9" }));
 }
 
 TEST(Table2Handlers, AFailedTableStateHidesTheOverlayAndShowsTheServersMessage)
@@ -441,8 +496,9 @@ TEST(Table2Handlers, ARepliesMissingDataOrForeignSeatIsSkippedWithOneLine)
           lit::kRejectSticker },
         { "sticker of seat 6", lit::kCmdSticker, Reply(0, seat(6)), lit::kRejectSeat },
         { "chat without data", lit::kCmdChat, Reply(0), lit::kRejectNoData },
-        { "showdown of pot 2e9", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 2000000000); })), lit::kRejectPot },
-        { "showdown of pot 5 on four seats", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 5); })), lit::kRejectPot },
+        // A pot index past the table's seats once grew the pot list to that many entries.
+        { "showdown of pot 100000", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 100000); })), lit::kRejectPot },
+        { "showdown of pot 0", lit::kCmdShowdown, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyPotIndex, 0); })), lit::kRejectPot },
     };
     for (const Case& c : cases)
     {

@@ -18,7 +18,10 @@
 #include "Game/TableViews/TickerText.h"
 #include "Game/TableViews/TopUpPanel.h"
 #include "Game/TableViews/PlayerSeatView.h"
+#include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
+#include "Game/TableViews/PokerTableScreen.h"
+#include "Game/TableViews/TableViewsScene.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -457,5 +460,9 @@ void RegisterTableViewsClasses()
     RaiseSliderPanelClass();
     CardRowViewClass();
     PlayerSeatViewClass();
+    StickerPickerClass();
+    PokerTableScreenClass();
+    PokerCardDealerClass();
+    RegisterSecondTableSceneClass();
 }
 } // namespace Game::TableViews

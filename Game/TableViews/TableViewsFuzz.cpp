@@ -1,5 +1,6 @@
 // Fuzz target: the second table variant's command dispatch on a table built in code (connection
-// manager over a recording client, context, model, view and link), and the card code decoder.
+// manager over a recording client, context, model, view and link, the screen with six seat views
+// for nine seat records, a dealer button and a card dealer), and the card code decoder.
 // The first byte picks the command (0-23, the protocol's order; 24 and above: DecodeCard over the
 // input's 4-byte codes); the rest is the reply as entries: a key byte (an index into the
 // protocol's keys), a kind byte and the value: 0 int32 (4 bytes), 1 double (8), 2 text (a length
@@ -9,8 +10,10 @@
 // bad replies are expected; a crash is a finding. The target registers the native classes the
 // table's objects need itself, as the player does at start-up, before the script host starts.
 #include "Game/Literals/GameLiterals.h"
+#include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/CanvasSceneClasses.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Core/Logging.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -38,7 +41,8 @@ const char* const kKeys[] = {
     lit::kKeyAction, lit::kKeyActionAmount, lit::kKeySticker, lit::kKeyChatText, lit::kKeyJackpotFlag, lit::kKeyCards,
     lit::kKeyPlayers, lit::kKeyPlayerName, lit::kKeyUserName, lit::kKeyPots, lit::kKeyWinners, lit::kKeyHands, lit::kKeyHandRank,
     lit::kKeyNoAward, lit::kKeyWon, lit::kKeyPotIndex, lit::kKeyPotTaken, lit::kKeyOption, lit::kKeySeatCount, lit::kKeyDealerSeat,
-    lit::kKeyTurnTime, lit::kKeyJackpots, lit::kKeyBalance, lit::kKeyOffer,
+    lit::kKeyTurnTime, lit::kKeyJackpots, lit::kKeyBalance, lit::kKeyOffer, lit::kKeyTableNumber, lit::kKeyNotice, lit::kKeyLimits,
+    lit::kKeyTableName, lit::kKeyAnnouncementKind,
 };
 constexpr size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 
@@ -134,14 +138,20 @@ TypedObjectRef ReadReply(Reader& in)
     return root;
 }
 
-tableviewstest::Table2& Table()
+tableviewstest::Table2Screen& Table()
 {
     // Made once and kept: the table stands for the whole run.
-    static tableviewstest::Table2* table = [] {
+    static tableviewstest::Table2Screen* table = [] {
         AddLogListener(&Silence, nullptr);
         gametest::RegisterCanvasSceneClasses();
-        auto* made = new tableviewstest::Table2();
+        auto* made = new tableviewstest::Table2Screen(6, true);
         made->Seats(9, { "erin", "dana" });
+        made->screen->dealerButton = made->scope.MakeObject("DealerButton")->get_transform();
+        auto* dealer = made->scope.AddScript<Game::TableViews::PokerCardDealer>(Game::TableViews::PokerCardDealerClass());
+        dealer->dealerPoint = made->scope.MakeObject("DealerPoint")->get_transform();
+        dealer->cardPrefab = made->scope.MakeObject("FlyingCard");
+        dealer->poolName = ScriptStringNew("table2FuzzCards");
+        GameKits::PoolRegistry::Create(made->scope.MakeObject("Pool").Get(), "table2FuzzCards");
         return made;
     }();
     return *table;
@@ -151,7 +161,7 @@ tableviewstest::Table2& Table()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     namespace tf = tableviewsfuzz;
-    tableviewstest::Table2& table = tf::Table();
+    tableviewstest::Table2Screen& table = tf::Table();
     if (size == 0)
         return 0;
     const size_t pick = data[0];

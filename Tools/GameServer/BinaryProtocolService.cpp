@@ -363,6 +363,13 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
             SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
         return;
     }
+    // The second table's requests get its replies and no echo.
+    if (Table2ScreenScript::Handles(command))
+    {
+        for (const TableScreenReply& answer : m_Table2Screen.Answer(user->name, command, values))
+            SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
+        return;
+    }
     const ObjectPtr reply = ExtensionMessage(command, params, roomId);
     // "broadcast" goes to everyone in the named room; every other command is echoed back.
     if (command == "broadcast")

@@ -8,6 +8,7 @@
 #include "Tools/GameServer/ServerLoop.h"
 #include "Tools/GameServer/TableHandScript.h"
 #include "Tools/GameServer/TableScreenScript.h"
+#include "Tools/GameServer/Table2ScreenScript.h"
 #include "Tools/GameServer/ThreeCardScreenScript.h"
 
 #include <chrono>
@@ -156,6 +157,7 @@ private:
     TableScreenScript m_TableScreen;
     TableHandScript m_TableHand;
     ThreeCardScreenScript m_ThreeCardScreen;
+    Table2ScreenScript m_Table2Screen;
     std::unordered_map<ConnectionId, ExternalLink> m_External;
     // Far above the loop's own ids, which count up from 1.
     ConnectionId m_NextExternal = ConnectionId(1) << 48;

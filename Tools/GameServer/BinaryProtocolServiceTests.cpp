@@ -513,5 +513,35 @@ TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
     for (const gameserver::HandAction& a : his->actions)
         folded = folded || (a.seat == 2 && a.action == gameserver::ActionKind::Fold);
     EXPECT_TRUE(folded);
+// The second table over the server: the state request seats the user and deals the user's two
+// cards; a chat line comes back as the table's push for the user's seat, with no echo.
+TEST(GameServerProtocol, SecondTableRequestsGetItsRepliesAndNoEcho)
+{
+    namespace lit = GameLiterals::TableViews;
+    auto server = Start();
+    RawClient client(server->Port());
+    SignIn(client, "noor");
+    SendCommand(client, lit::kCmdKeepAlive, TypedObject::NewInstance());
+    SendCommand(client, lit::kCmdTableState, TypedObject::NewInstance());
+    auto [state, envelope] = ReceiveCommand(client);
+    EXPECT_EQ(state, lit::kCmdTableState);
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(envelope->GetInt(lit::kKeyResultCode), 0);
+    ASSERT_TRUE(envelope->GetObject(lit::kKeyReplyData));
+    EXPECT_EQ(envelope->GetObject(lit::kKeyReplyData)->GetInt(lit::kKeyDealerSeat), gameserver::Table2ScreenScript::kDealerSeat);
+    EXPECT_EQ(envelope->GetObject(lit::kKeyReplyData)->GetArray(lit::kKeyPlayers)->Size(), 2);
+    auto [deal, dealEnvelope] = ReceiveCommand(client);
+    EXPECT_EQ(deal, lit::kCmdDeal);
+    ASSERT_TRUE(dealEnvelope);
+    EXPECT_EQ(dealEnvelope->GetObject(lit::kKeyReplyData)->GetInt(lit::kKeySeat), gameserver::Table2ScreenScript::kUserSeat);
+    EXPECT_EQ(*dealEnvelope->GetObject(lit::kKeyReplyData)->GetIntArray(lit::kKeyCards), gameserver::Table2ScreenScript::HoleCodes());
+    auto chat = TypedObject::NewInstance();
+    chat->PutText(lit::kKeyChatText, std::string("hello"));
+    SendCommand(client, lit::kCmdChat, chat);
+    auto [line, lineEnvelope] = ReceiveCommand(client);
+    EXPECT_EQ(line, lit::kCmdChat);
+    ASSERT_TRUE(lineEnvelope);
+    EXPECT_EQ(lineEnvelope->GetObject(lit::kKeyReplyData)->GetText(lit::kKeyChatText), std::optional<std::string>("hello"));
+    EXPECT_EQ(gameserver::CommandNames(server->GameRecords("noor")), (std::vector<std::string>{ lit::kCmdKeepAlive, lit::kCmdTableState, lit::kCmdChat }));
 }
 } // namespace binaryservicetests_detail

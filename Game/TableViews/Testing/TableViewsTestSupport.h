@@ -7,11 +7,15 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerTableModel.h"
+#include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/TableViews/TableNetController.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "UI/Graphics/Image.h"
 #include "ScriptApi/Core/GameObject.h"
 
 #include <string>
@@ -76,6 +80,70 @@ struct Table2
                 seat->playerName = names[size_t(i)];
             model->seats.push_back(seat);
         }
+    }
+};
+
+// The table with its screen on the context: count seat views of two hidden card slots each (a
+// deck without pictures), seat n's card target at x = 100 n. Started or not as Table2.
+struct Table2Screen : Table2
+{
+    Game::TableViews::PokerTableScreen* screen = nullptr;
+    Game::CardSet* deck = nullptr;
+    std::vector<ScriptRef<OrvexEngine::GameObject>> loose; // card objects, gone before the scope
+
+    explicit Table2Screen(int32_t count = 6, bool start = false) : Table2(true, start)
+    {
+        namespace api = OrvexEngine;
+        ScriptRef<api::GameObject> context = hub->get_gameObject();
+        screen = context->AddComponent<Game::TableViews::PokerTableScreen>().Get();
+        deck = scope.AddScript<Game::CardSet>(gametest::GameClass("CardSet"));
+        deck->entries = ScriptArrayNew(Game::CardEntryClass(), 52);
+        for (int32_t suit = 1; suit <= 4; ++suit)
+            for (int32_t rank = 1; rank <= 13; ++rank)
+                deck->entries->At<Game::CardEntry*>(size_t(suit * 13 + rank - 14)) = Game::CardEntry::New(suit, rank).Detach();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            auto* seat = scope.AddScript<Game::TableViews::PlayerSeatView>(Game::TableViews::PlayerSeatViewClass());
+            seat->cardTarget = scope.MakeObject("Target")->get_transform();
+            seat->cardTarget->set_position(api::Vector3(float(100 * (i + 1)), 0.0f, 0.0f));
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
+                loose.push_back(go);
+                go->AddComponent<api::UI::Image>();
+                ScriptRef<Game::CardView> view = go->AddComponent<Game::CardView>();
+                view->image = go->GetComponent<api::UI::Image>();
+                view->cardSet = ScriptRef<Game::CardSet>(deck);
+                go->SetActive(false);
+                seat->cards.push_back(view);
+            }
+            screen->seatViews.push_back(ScriptRef<Game::TableViews::PlayerSeatView>(seat));
+        }
+    }
+    ~Table2Screen()
+    {
+        for (const auto& go : loose)
+            if (OrvexEngine::Object::op_Implicit(go.Get()))
+                OrvexEngine::Object::DestroyImmediate(go.Get());
+    }
+    Table2Screen(const Table2Screen&) = delete;
+    Table2Screen& operator=(const Table2Screen&) = delete;
+
+    Game::TableViews::PlayerSeatView* Seat(int32_t seat) { return screen->GetSeatView(seat); }
+    // Each slot of the seat: "off" hidden, "down" its back, else the card's rank in the set.
+    std::vector<std::string> Slots(int32_t seat)
+    {
+        std::vector<std::string> slots;
+        for (const auto& view : Seat(seat)->cards)
+        {
+            if (!view->get_gameObject()->get_activeSelf())
+                slots.push_back("off");
+            else if (view->IsFaceDown())
+                slots.push_back("down");
+            else
+                slots.push_back(std::to_string(view->GetRank()));
+        }
+        return slots;
     }
 };
 } // namespace tableviewstest

@@ -1,0 +1,177 @@
+#include "Game/TableViews/TableViewsScene.h"
+
+#include "Content/Scripts/ContentGameScreens.h"
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/TableViews/PlayerSeatView.h"
+#include "Game/TableViews/PokerCardDealer.h"
+#include "Game/TableViews/PokerTableModel.h"
+#include "Game/TableViews/PokerTableScreen.h"
+#include "Game/TableViews/PokerTableView.h"
+#include "Game/TableViews/SeatModel.h"
+#include "Game/TableViews/TableNetController.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Transform.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <string>
+
+namespace Game::TableViews
+{
+namespace table2scene_detail
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace lit = GameLiterals::TableViews;
+
+constexpr float kSeatWidth = 110.0f;
+constexpr float kSeatHeight = 46.0f;
+constexpr float kSlotScale = 0.42f;
+
+using tablescenekit::Style;
+
+ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, const Kit::Place& place, CardSet* deck)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name.c_str(), parent, place);
+    ScriptRef<ui::Image> image = Kit::AddImage(node.Get(), Kit::kCardBack);
+    ScriptRef<CardView> view = node->AddComponent<CardView>();
+    view->cardSet = ScriptRef<CardSet>(deck);
+    view->image = image;
+    node->SetActive(false);
+    return view;
+}
+
+// One seat: its view (hidden while the seat is free) and the free seat's anchor where it shows.
+void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vector<ScriptRef<PlayerSeatView>>& views,
+              std::vector<ScriptRef<api::GameObject>>& anchors)
+{
+    const float x = kSecondTableSeatPositions[number - 1][0];
+    const float y = kSecondTableSeatPositions[number - 1][1];
+    ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, kSeatWidth, kSeatHeight));
+    const float cardWidth = Kit::kCardSize[0] * kSlotScale, cardHeight = Kit::kCardSize[1] * kSlotScale;
+    ScriptRef<api::GameObject> target = Kit::Node("CardTarget", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 4.0f, 1.0f, 1.0f));
+    std::vector<ScriptRef<CardView>> cards;
+    for (int slot = 0; slot < 2; ++slot)
+        cards.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
+                                 Kit::Centre(-9.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
+    Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
+    ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kText, true));
+    ScriptRef<ui::Text> stack = Kit::AddText(Kit::Node("Stack", node.Get(), Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kGold, false));
+    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
+    // The action bubble and the chat balloon above the plate, hidden until used.
+    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, 80.0f, 22.0f));
+    Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
+    bubble->SetActive(false);
+    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 30.0f, 120.0f, 22.0f));
+    ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
+    ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
+    balloon->SetActive(false);
+
+    node->SetActive(false);
+    ScriptRef<PlayerSeatView> view = node->AddComponent<PlayerSeatView>();
+    view->nameLabel = name;
+    view->stackLabel = stack;
+    view->cardTarget = target->get_transform();
+    view->cards = cards;
+    view->dealerAnchor = dealer->get_transform();
+    view->bubble = bubble->get_transform();
+    view->chatBalloon = balloonImage;
+    view->chatLabel = chat;
+    views.push_back(view);
+
+    ScriptRef<api::GameObject> anchor = Kit::Node(("FreeSeat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, 40.0f, 40.0f));
+    Kit::AddImage(anchor.Get(), Kit::kIconPlus);
+    anchors.push_back(anchor);
+}
+} // namespace table2scene_detail
+
+PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
+{
+    namespace d = table2scene_detail;
+    namespace api = OrvexEngine;
+    const bool wasActive = root->get_activeSelf();
+    // The table's parts find each other through the context as they start: all are wired first.
+    root->SetActive(false);
+    root->AddComponent<MessageHub>();
+    root->AddComponent<LazyComponentsBehaviour>();
+    ScriptRef<PokerTableModel> model = root->AddComponent<PokerTableModel>();
+    ScriptRef<PokerTableScreen> screen = root->AddComponent<PokerTableScreen>();
+    root->AddComponent<PokerTableView>();
+    ScriptRef<CardSet> deck = Kit::AddCardSet(root);
+    for (int32_t number = 1; number <= kSecondTableSeats; ++number)
+    {
+        ScriptRef<SeatModel> seat = root->AddComponent<SeatModel>();
+        seat->seatNumber = number;
+        model->seats.push_back(seat);
+    }
+
+    Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
+    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -8.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
+    const float top = -kContentHeaderHeight - 4.0f;
+    screen->captionText =
+        Kit::AddText(Kit::Node("Caption", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false));
+    screen->numberText = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
+    screen->amountText = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kGold, true, 5));
+    screen->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Centre(0.0f, 40.0f, 360.0f, 18.0f)).Get(), "", d::Style(13, Kit::kGold, true));
+    screen->counterText = Kit::AddText(Kit::Node("Counter", canvas, Kit::Centre(0.0f, -40.0f, 200.0f, 18.0f)).Get(), "", d::Style(13, Kit::kText, true));
+
+    std::vector<ScriptRef<PlayerSeatView>> views;
+    std::vector<ScriptRef<api::GameObject>> anchors;
+    for (int32_t number = 1; number <= kSecondTableSeats; ++number)
+        d::MakeSeat(canvas, number, deck.Get(), views, anchors);
+    screen->seatViews = views;
+    screen->seatAnchors = anchors;
+    screen->playerCount = kSecondTableSeats;
+
+    ScriptRef<api::GameObject> button = Kit::Node("DealerButton", canvas, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(button.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddText(Kit::FillNode("Label", button.Get()).Get(), "D", d::Style(11, Kit::kTextOnGold, true));
+    button->SetActive(false);
+    screen->dealerButton = button->get_transform();
+
+    // The dealer flies the kit's card back from the middle of the table; its pool holds them.
+    ScriptRef<api::GameObject> point = Kit::Node("DealerPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));
+    const float cardWidth = Kit::kCardSize[0] * d::kSlotScale, cardHeight = Kit::kCardSize[1] * d::kSlotScale;
+    ScriptRef<api::GameObject> flying = Kit::Node("FlyingCard", canvas, Kit::Centre(0.0f, 64.0f, cardWidth, cardHeight));
+    Kit::AddImage(flying.Get(), Kit::kCardBack);
+    flying->SetActive(false);
+    ScriptRef<api::GameObject> pool = Kit::Node("DealtCards", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    if (GameKits::PoolRegistry::TryGet(d::lit::kDealerCardPool) == nullptr)
+        GameKits::PoolRegistry::Create(pool.Get(), d::lit::kDealerCardPool);
+    ScriptRef<PokerCardDealer> dealer = pool->AddComponent<PokerCardDealer>();
+    dealer->dealerPoint = point->get_transform();
+    dealer->cardPrefab = flying;
+    dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
+
+    // The link finds the scene's connection and the context as it wakes.
+    Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<TableNetController>();
+    root->SetActive(wasActive);
+    return screen.Get();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while its transforms are still
+// being tied together.
+void SecondTableScene::Start()
+{
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(GameLiterals::TableViews::kSceneTable2Canvas);
+    OrvexEngine::GameObject* self = get_gameObject().Get();
+    screen = BuildSecondTable(self, canvas ? canvas.Get() : self);
+}
+
+void RegisterSecondTableSceneClass()
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "SecondTableScene") != nullptr)
+        return;
+    ScriptClass* scene = OrvexEngine::RegisterScriptClassOf<SecondTableScene>(image, "", "SecondTableScene", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptAddVoidMethod<SecondTableScene, &SecondTableScene::Start>(scene, "Start");
+}
+} // namespace Game::TableViews

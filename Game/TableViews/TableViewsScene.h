@@ -1,0 +1,36 @@
+// The second table's scene, made in code and laid out from the art kit (the built player's
+// content names one behaviour a line): the background and the felt, the caption, number, info
+// and counter texts, six seats round the table (a seat view with its plate, name and stack, two
+// card slots, a card target, the dealer anchor, the action bubble and the chat balloon, and the
+// free seat's anchor), the dealer button, the card dealer with its point and pool; then the
+// table's context (the hub with its model and seat records, the screen and the view) and the
+// table's link, which finds the scene's connection as it wakes. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <cstdint>
+
+namespace Game::TableViews
+{
+struct PokerTableScreen;
+
+inline constexpr int32_t kSecondTableSeats = 6;
+// Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
+inline constexpr float kSecondTableSeatPositions[kSecondTableSeats][2] = {
+    { 0.0f, -148.0f }, { -250.0f, -70.0f }, { -200.0f, 110.0f }, { 0.0f, 140.0f }, { 200.0f, 110.0f }, { 250.0f, -70.0f },
+};
+
+// Builds the table on the canvas (it may be root itself); the context goes on root, which is
+// left inactive while it is wired and then as it was.
+PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+struct SecondTableScene : OrvexEngine::MonoBehaviour
+{
+    PokerTableScreen* screen = nullptr; // made by Start
+
+    void Start();
+};
+
+void RegisterSecondTableSceneClass();
+} // namespace Game::TableViews

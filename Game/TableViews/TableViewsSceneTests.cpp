@@ -1,0 +1,73 @@
+// The second table's scene as the content builds it: six seats with their views and free-seat
+// anchors on the screen, the context's parts finding each other, and a hole-card deal through
+// the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
+#include "Game/TableViews/TableViewsScene.h"
+
+#include "Game/TableViews/PlayerSeatView.h"
+#include "Game/TableViews/PokerCardDealer.h"
+#include "Game/TableViews/PokerTableModel.h"
+#include "Game/TableViews/PokerTableScreen.h"
+#include "Game/TableViews/PokerTableView.h"
+#include "Game/TableViews/TableNetController.h"
+#include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/Table/Cards.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/GameObject.h"
+
+#include <gtest/gtest.h>
+
+namespace table2scenetests
+{
+namespace api = OrvexEngine;
+using Game::TableViews::BuildSecondTable;
+using Game::TableViews::kSecondTableSeats;
+using Game::TableViews::PlayerSeatView;
+using Game::TableViews::PlayingCard;
+using Game::TableViews::PokerTableModel;
+using Game::TableViews::PokerTableScreen;
+using Game::TableViews::PokerTableView;
+
+std::vector<std::string> Slots(PlayerSeatView* seat)
+{
+    std::vector<std::string> slots;
+    for (const auto& view : seat->cards)
+        slots.push_back(!view->get_gameObject()->get_activeSelf() ? "off" : view->IsFaceDown() ? "down" : std::to_string(view->GetRank()));
+    return slots;
+}
+
+TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content, and the link has no connection
+    Game::TableViews::RegisterTableViewsClasses();
+    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->SeatViews().size(), size_t(kSecondTableSeats));
+    ASSERT_EQ(screen->SeatAnchors().size(), size_t(kSecondTableSeats));
+    ScriptRef<Game::MessageHub> hub = root->GetComponent<Game::MessageHub>();
+    EXPECT_EQ(Game::ContextView<PokerTableScreen>(hub.Get()).Get(), screen);
+    PokerTableView* view = root->GetComponent<PokerTableView>().Get();
+    PokerTableModel* model = view->GetModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->seats.size(), size_t(kSecondTableSeats));
+    EXPECT_EQ(model->seats[2]->GetSeatView(), screen->GetSeatView(3)) << "the records find their views through the context";
+
+    view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+    view->SeatPlayer(3, "erin", "", "", 2, 2200.0, 0.0, 0.0);
+    view->RefreshSeats();
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        EXPECT_EQ(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf(), seat == 1 || seat == 3) << "seat " << seat;
+    view->MoveDealer(2);
+    EXPECT_TRUE(screen->IsDealerButtonShown());
+    ASSERT_NE(view->GetDealer(), nullptr);
+    view->Deal(1, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
+    scope.Frames(100, 0.02);
+    EXPECT_FALSE(view->GetDealer()->busy);
+    EXPECT_EQ(Slots(screen->GetSeatView(1)), (std::vector<std::string>{ "13", "12" })) << "the dealt seat's own cards, face up";
+    EXPECT_EQ(Slots(screen->GetSeatView(3)), (std::vector<std::string>{ "down", "down" })) << "the other seat's backs";
+    EXPECT_NEAR(screen->dealerButton->get_transform()->get_position().x, screen->GetSeatView(2)->GetDealerAnchorPosition().x, 1e-3);
+}
+} // namespace table2scenetests

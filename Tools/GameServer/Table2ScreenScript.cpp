@@ -1,0 +1,231 @@
+#include "Tools/GameServer/Table2ScreenScript.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/GameExtension.h"
+
+#include <charconv>
+
+namespace gameserver
+{
+namespace table2screenscript_detail
+{
+namespace lit = GameLiterals::TableViews;
+using ObjectPtr = std::shared_ptr<TypedObject>;
+
+// The sit-down's refusals, as the table's codes read them: a taken seat, a second seat, a
+// buy-in outside 1..balance.
+constexpr int32_t kStatusSeatTaken = 4;
+constexpr int32_t kStatusBadBuyIn = 501;
+constexpr int32_t kStatusAlreadySeated = 502;
+// The action codes of the push: 1 a check, 2 a call, 5 a raise, 9 a fold (the table's codes).
+constexpr int32_t kCodeCall = 2;
+constexpr int32_t kCodeRaise = 5;
+constexpr int32_t kCodeFold = 9;
+constexpr const char kScriptedName[] = "erin";
+
+std::string TextOf(const std::vector<RequestValue>& values, const char* key)
+{
+    for (const RequestValue& value : values)
+        if (value.key == key)
+            return value.text;
+    return std::string();
+}
+
+int64_t NumberOf(const std::vector<RequestValue>& values, const char* key)
+{
+    const std::string text = TextOf(values, key);
+    int64_t number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
+
+ObjectPtr PlayerEntry(const std::string& name, int32_t seat, double chips)
+{
+    ObjectPtr player = TypedObject::NewInstance();
+    player->PutInt(lit::kKeySeat, seat);
+    player->PutText(lit::kKeyPlayerName, name);
+    player->PutText(lit::kKeyDisplayName, name);
+    player->PutText(lit::kKeyAvatar, std::string());
+    player->PutDouble(lit::kKeyChips, chips);
+    return player;
+}
+
+TableScreenReply Reply(const char* command, ObjectPtr data)
+{
+    return { command, TableScreenScript::Envelope(0, {}, std::move(data)) };
+}
+
+TableScreenReply Refused(const char* command, int32_t status)
+{
+    return { command, TableScreenScript::Envelope(status, command) };
+}
+
+ObjectPtr SeatData(int32_t seat)
+{
+    ObjectPtr data = TypedObject::NewInstance();
+    data->PutInt(lit::kKeySeat, seat);
+    return data;
+}
+} // namespace table2screenscript_detail
+
+namespace t2s = table2screenscript_detail;
+
+bool Table2ScreenScript::Handles(const std::string& command)
+{
+    namespace lit = t2s::lit;
+    static const char* const requests[] = { lit::kCmdTableState, lit::kCmdKeepAlive, lit::kCmdSeatRequest, lit::kCmdSitDown,
+                                            lit::kCmdStandUp,    lit::kCmdBuyChips,  lit::kCmdPlayerAction,  lit::kCmdJackpotChoice,
+                                            lit::kCmdChat,       lit::kCmdAmountRequest, lit::kCmdSticker };
+    for (const char* request : requests)
+        if (command == request)
+            return true;
+    return false;
+}
+
+const std::vector<int32_t>& Table2ScreenScript::HoleCodes()
+{
+    static const std::vector<int32_t> codes = { TableScreenScript::CardCode(1, 14), TableScreenScript::CardCode(2, 13) };
+    return codes;
+}
+
+bool Table2ScreenScript::SeatTaken(const std::string& user, int32_t seat) const
+{
+    if (seat == kScriptedSeat)
+        return true;
+    for (const auto& [name, player] : m_Players)
+        if (name != user && player.seat == seat)
+            return true;
+    return false;
+}
+
+std::shared_ptr<TypedObject> Table2ScreenScript::Snapshot(const std::string& user) const
+{
+    namespace lit = t2s::lit;
+    auto data = TypedObject::NewInstance();
+    data->PutText(lit::kKeyTableName, std::string("river"));
+    data->PutInt(lit::kKeyTurnTime, 15);
+    data->PutInt(lit::kKeySeatCount, kSeatCount);
+    data->PutInt(lit::kKeyTableNumber, 7);
+    data->PutBool(lit::kKeyTableFlag, false);
+    data->PutDouble(lit::kKeyMinBuyIn, 500.0);
+    data->PutDouble(lit::kKeyMaxBuyIn, 5000.0);
+    data->PutDouble(lit::kKeyStake, 50.0);
+    data->PutInt(lit::kKeyDealerSeat, kDealerSeat);
+    auto players = TypedArray::NewInstance();
+    const Player& self = m_Players.at(user);
+    players->AddObject(t2s::PlayerEntry(user, self.seat, self.chips));
+    players->AddObject(t2s::PlayerEntry(t2s::kScriptedName, kScriptedSeat, 2200.0));
+    for (const auto& [name, player] : m_Players)
+        if (name != user && player.seat != 0)
+            players->AddObject(t2s::PlayerEntry(name, player.seat, player.chips));
+    data->PutArray(lit::kKeyPlayers, players);
+    return data;
+}
+
+std::vector<TableScreenReply> Table2ScreenScript::Answer(const std::string& user, const std::string& command, const std::vector<RequestValue>& values)
+{
+    namespace lit = t2s::lit;
+    Player& player = m_Players[user];
+    if (command == lit::kCmdKeepAlive)
+        return {};
+    if (command == lit::kCmdTableState)
+    {
+        // The user comes to the table seated: the road's table shows the user's cards at once.
+        if (player.seat == 0 && !SeatTaken(user, kUserSeat))
+        {
+            player.seat = kUserSeat;
+            player.chips = kStartChips;
+            player.balance -= kStartChips;
+        }
+        std::vector<TableScreenReply> replies{ t2s::Reply(lit::kCmdTableState, Snapshot(user)) };
+        if (player.seat != 0)
+        {
+            auto deal = t2s::SeatData(player.seat);
+            deal->PutIntArray(lit::kKeyCards, HoleCodes());
+            replies.push_back(t2s::Reply(lit::kCmdDeal, deal));
+        }
+        return replies;
+    }
+    if (command == lit::kCmdSeatRequest)
+    {
+        auto data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyBalance, player.balance);
+        return { t2s::Reply(lit::kCmdSeatRequest, data) };
+    }
+    if (command == lit::kCmdSitDown)
+    {
+        const int64_t seat = t2s::NumberOf(values, lit::kKeySeat);
+        const int64_t chips = t2s::NumberOf(values, lit::kKeyChips);
+        if (player.seat != 0)
+            return { t2s::Refused(lit::kCmdSitDown, t2s::kStatusAlreadySeated) };
+        if (seat < 1 || seat > kSeatCount || SeatTaken(user, int32_t(seat)))
+            return { t2s::Refused(lit::kCmdSitDown, t2s::kStatusSeatTaken) };
+        if (chips < 1 || double(chips) > player.balance)
+            return { t2s::Refused(lit::kCmdSitDown, t2s::kStatusBadBuyIn) };
+        player.seat = int32_t(seat);
+        player.chips = double(chips);
+        player.balance -= double(chips);
+        return { t2s::Reply(lit::kCmdSitDown, t2s::PlayerEntry(user, player.seat, player.chips)) };
+    }
+    if (player.seat == 0)
+        return { t2s::Refused(lit::kCmdRequestRefused, 12) };
+    if (command == lit::kCmdStandUp)
+    {
+        auto data = t2s::SeatData(player.seat);
+        data->PutText(lit::kKeyUserName, user);
+        player.balance += player.chips;
+        player.seat = 0;
+        player.chips = 0.0;
+        return { t2s::Reply(lit::kCmdStandUp, data) };
+    }
+    if (command == lit::kCmdBuyChips)
+    {
+        const int64_t chips = t2s::NumberOf(values, lit::kKeyChips);
+        if (chips < 1 || double(chips) > player.balance)
+            return { t2s::Refused(lit::kCmdBuyChips, t2s::kStatusBadBuyIn) };
+        player.balance -= double(chips);
+        player.chips += double(chips);
+        auto offer = TypedObject::NewInstance();
+        offer->PutInt(lit::kKeyOffer, int32_t(chips));
+        auto stack = t2s::SeatData(player.seat);
+        stack->PutText(lit::kKeyUserName, user);
+        stack->PutDouble(lit::kKeyChips, player.chips);
+        return { t2s::Reply(lit::kCmdBuyChips, offer), t2s::Reply(lit::kCmdStackChanged, stack) };
+    }
+    if (command == lit::kCmdPlayerAction)
+    {
+        const std::string action = t2s::TextOf(values, lit::kKeyAction);
+        const double amount = action == lit::kActionFold ? 0.0 : double(t2s::NumberOf(values, lit::kKeyActionAmount));
+        auto data = t2s::SeatData(player.seat);
+        data->PutInt(lit::kKeyAction, action == lit::kActionFold ? t2s::kCodeFold : action == lit::kActionRaise ? t2s::kCodeRaise : t2s::kCodeCall);
+        data->PutDouble(lit::kKeyAmount, amount);
+        data->PutText(lit::kKeyNoteA, std::string());
+        data->PutText(lit::kKeyNoteB, std::string());
+        return { t2s::Reply(lit::kCmdPlayerAction, data) };
+    }
+    if (command == lit::kCmdChat)
+    {
+        auto data = t2s::SeatData(player.seat);
+        data->PutText(lit::kKeyPlayerName, user);
+        data->PutText(lit::kKeyDisplayName, user);
+        data->PutText(lit::kKeyChatText, t2s::TextOf(values, lit::kKeyChatText));
+        return { t2s::Reply(lit::kCmdChat, data) };
+    }
+    if (command == lit::kCmdSticker)
+    {
+        auto data = t2s::SeatData(player.seat);
+        data->PutText(lit::kKeySticker, t2s::TextOf(values, lit::kKeySticker));
+        return { t2s::Reply(lit::kCmdSticker, data) };
+    }
+    if (command == lit::kCmdAmountRequest)
+    {
+        auto data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyAmount, double(t2s::NumberOf(values, lit::kKeyChips)));
+        return { t2s::Reply(lit::kCmdLabelledAmount, data) };
+    }
+    // The jackpot choice: its reply is consumed without a word.
+    return { t2s::Reply(lit::kCmdJackpotChoice, TypedObject::NewInstance()) };
+}
+} // namespace gameserver
