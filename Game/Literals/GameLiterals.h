@@ -3187,7 +3187,7 @@ inline constexpr const char kTablesStatusKey[] = "tables_status_running";
 inline constexpr const char kTablesFullKey[] = "tables_status_full";
 inline constexpr const char kTablesOpenKey[] = "tables_status_open";
 // The scene of the second table variant the join loads.
-inline constexpr const char kTableSceneName[] = "PokerTable2";
+inline constexpr const char* const kTableSceneName = TableViews::kSceneTable2;
 inline constexpr const char kJoinStartLine[] = "TableBrowserJoin: joining ";
 inline constexpr const char kJoinBusyLine[] = "TableBrowserJoin: a join is already under way";
 inline constexpr const char kJoinNoFlowLine[] = "TableBrowserJoin: no login flow in the scene";
