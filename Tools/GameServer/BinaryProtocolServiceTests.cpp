@@ -513,6 +513,8 @@ TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
     for (const gameserver::HandAction& a : his->actions)
         folded = folded || (a.seat == 2 && a.action == gameserver::ActionKind::Fold);
     EXPECT_TRUE(folded);
+}
+
 // The second table over the server: the state request seats the user and deals the user's two
 // cards; a chat line comes back as the table's push for the user's seat, with no echo.
 TEST(GameServerProtocol, SecondTableRequestsGetItsRepliesAndNoEcho)
