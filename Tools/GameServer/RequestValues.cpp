@@ -55,6 +55,22 @@ std::map<std::string, std::string> IntAndTextValues(const std::vector<RequestVal
     return texts;
 }
 
+std::string ValueText(const std::vector<RequestValue>& values, const char* key)
+{
+    for (const RequestValue& value : values)
+        if (value.key == key)
+            return value.text;
+    return std::string();
+}
+
+int64_t ValueNumber(const std::vector<RequestValue>& values, const char* key)
+{
+    const std::string text = ValueText(values, key);
+    int64_t number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
+
 std::vector<std::string> ValueTexts(const std::vector<RequestValue>& values)
 {
     std::vector<std::string> texts;

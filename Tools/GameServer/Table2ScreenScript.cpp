@@ -4,8 +4,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
-
-#include <charconv>
+#include "Tools/GameServer/RequestValues.h"
 
 namespace gameserver
 {
@@ -24,22 +23,6 @@ constexpr int32_t kCodeCall = 2;
 constexpr int32_t kCodeRaise = 5;
 constexpr int32_t kCodeFold = 9;
 constexpr const char kScriptedName[] = "erin";
-
-std::string TextOf(const std::vector<RequestValue>& values, const char* key)
-{
-    for (const RequestValue& value : values)
-        if (value.key == key)
-            return value.text;
-    return std::string();
-}
-
-int64_t NumberOf(const std::vector<RequestValue>& values, const char* key)
-{
-    const std::string text = TextOf(values, key);
-    int64_t number = 0;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
-}
 
 ObjectPtr PlayerEntry(const std::string& name, int32_t seat, double chips)
 {
@@ -156,8 +139,8 @@ std::vector<TableScreenReply> Table2ScreenScript::Answer(const std::string& user
     }
     if (command == lit::kCmdSitDown)
     {
-        const int64_t seat = t2s::NumberOf(values, lit::kKeySeat);
-        const int64_t chips = t2s::NumberOf(values, lit::kKeyChips);
+        const int64_t seat = ValueNumber(values, lit::kKeySeat);
+        const int64_t chips = ValueNumber(values, lit::kKeyChips);
         if (player.seat != 0)
             return { t2s::Refused(lit::kCmdSitDown, t2s::kStatusAlreadySeated) };
         if (seat < 1 || seat > kSeatCount || SeatTaken(user, int32_t(seat)))
@@ -182,7 +165,7 @@ std::vector<TableScreenReply> Table2ScreenScript::Answer(const std::string& user
     }
     if (command == lit::kCmdBuyChips)
     {
-        const int64_t chips = t2s::NumberOf(values, lit::kKeyChips);
+        const int64_t chips = ValueNumber(values, lit::kKeyChips);
         if (chips < 1 || double(chips) > player.balance)
             return { t2s::Refused(lit::kCmdBuyChips, t2s::kStatusBadBuyIn) };
         player.balance -= double(chips);
@@ -196,8 +179,8 @@ std::vector<TableScreenReply> Table2ScreenScript::Answer(const std::string& user
     }
     if (command == lit::kCmdPlayerAction)
     {
-        const std::string action = t2s::TextOf(values, lit::kKeyAction);
-        const double amount = action == lit::kActionFold ? 0.0 : double(t2s::NumberOf(values, lit::kKeyActionAmount));
+        const std::string action = ValueText(values, lit::kKeyAction);
+        const double amount = action == lit::kActionFold ? 0.0 : double(ValueNumber(values, lit::kKeyActionAmount));
         auto data = t2s::SeatData(player.seat);
         data->PutInt(lit::kKeyAction, action == lit::kActionFold ? t2s::kCodeFold : action == lit::kActionRaise ? t2s::kCodeRaise : t2s::kCodeCall);
         data->PutDouble(lit::kKeyAmount, amount);
@@ -210,19 +193,19 @@ std::vector<TableScreenReply> Table2ScreenScript::Answer(const std::string& user
         auto data = t2s::SeatData(player.seat);
         data->PutText(lit::kKeyPlayerName, user);
         data->PutText(lit::kKeyDisplayName, user);
-        data->PutText(lit::kKeyChatText, t2s::TextOf(values, lit::kKeyChatText));
+        data->PutText(lit::kKeyChatText, ValueText(values, lit::kKeyChatText));
         return { t2s::Reply(lit::kCmdChat, data) };
     }
     if (command == lit::kCmdSticker)
     {
         auto data = t2s::SeatData(player.seat);
-        data->PutText(lit::kKeySticker, t2s::TextOf(values, lit::kKeySticker));
+        data->PutText(lit::kKeySticker, ValueText(values, lit::kKeySticker));
         return { t2s::Reply(lit::kCmdSticker, data) };
     }
     if (command == lit::kCmdAmountRequest)
     {
         auto data = TypedObject::NewInstance();
-        data->PutDouble(lit::kKeyAmount, double(t2s::NumberOf(values, lit::kKeyChips)));
+        data->PutDouble(lit::kKeyAmount, double(ValueNumber(values, lit::kKeyChips)));
         return { t2s::Reply(lit::kCmdLabelledAmount, data) };
     }
     // The jackpot choice: its reply is consumed without a word.

@@ -4,8 +4,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
-
-#include <charconv>
+#include "Tools/GameServer/RequestValues.h"
 
 namespace gameserver
 {
@@ -25,29 +24,6 @@ constexpr int32_t kActionCheck = 4;
 constexpr int32_t kActionCall = 5;
 constexpr int32_t kActionRaise = 6;
 constexpr int32_t kActionFold = 9;
-
-const RequestValue* Find(const std::vector<RequestValue>& values, const char* key)
-{
-    for (const RequestValue& value : values)
-        if (value.key == key)
-            return &value;
-    return nullptr;
-}
-
-std::string TextOf(const std::vector<RequestValue>& values, const char* key)
-{
-    const RequestValue* value = Find(values, key);
-    return value ? value->text : std::string();
-}
-
-// The request's whole number under key; 0 when missing or not a number.
-int64_t NumberOf(const std::vector<RequestValue>& values, const char* key)
-{
-    const std::string text = TextOf(values, key);
-    int64_t number = 0;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
-}
 
 ObjectPtr SeatData(int32_t seat, const std::string& user)
 {
@@ -158,8 +134,8 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
     }
     if (command == lit::kCmdSitDown)
     {
-        const int64_t seat = tss::NumberOf(values, lit::kKeySeat);
-        const int64_t chips = tss::NumberOf(values, lit::kKeyChips);
+        const int64_t seat = ValueNumber(values, lit::kKeySeat);
+        const int64_t chips = ValueNumber(values, lit::kKeyChips);
         if (me.seat > 0)
             return { { command, Envelope(tss::kStatusAlreadySeated, "already seated") } };
         if (seat < 1 || seat > kSeatCount || SeatTaken(int32_t(seat)))
@@ -189,8 +165,8 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
     }
     if (command == lit::kCmdPlayerAction)
     {
-        const std::string action = tss::TextOf(values, lit::kKeyAction);
-        const int64_t amount = tss::NumberOf(values, lit::kKeyActionAmount);
+        const std::string action = ValueText(values, lit::kKeyAction);
+        const int64_t amount = ValueNumber(values, lit::kKeyActionAmount);
         int32_t code = 0;
         if (action == lit::kActionFold)
             code = tss::kActionFold;
@@ -208,9 +184,9 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
     }
     if (command == lit::kCmdAutoRebuy)
     {
-        const bool enabled = tss::TextOf(values, lit::kKeyEnabled) == "true";
+        const bool enabled = ValueText(values, lit::kKeyEnabled) == "true";
         auto state = TypedObject::NewInstance();
-        state->PutDouble(lit::kKeyAmount, double(tss::NumberOf(values, lit::kKeyAmount)));
+        state->PutDouble(lit::kKeyAmount, double(ValueNumber(values, lit::kKeyAmount)));
         return { { command, Envelope(0) }, { lit::kCmdAutoRebuyState, enabled ? Envelope(0, {}, state) : Envelope(1) } };
     }
     if (command == lit::kCmdRebuy)
@@ -219,7 +195,7 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
     {
         auto data = TypedObject::NewInstance();
         data->PutInt(lit::kKeySeat, me.seat);
-        data->PutText(lit::kKeyChatText, tss::TextOf(values, lit::kKeyChatText));
+        data->PutText(lit::kKeyChatText, ValueText(values, lit::kKeyChatText));
         return { { command, Envelope(0, {}, data) } };
     }
     // The replies below name the user's seat: nothing comes back while the user has none.
@@ -230,13 +206,13 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
     if (command == lit::kCmdSticker)
     {
         auto data = TypedObject::NewInstance();
-        data->PutText(lit::kKeySticker, tss::TextOf(values, lit::kKeySticker));
+        data->PutText(lit::kKeySticker, ValueText(values, lit::kKeySticker));
         data->PutInt(lit::kKeySeat, me.seat);
         return { { command, Envelope(0, {}, data) } };
     }
     if (command == lit::kCmdTopUp)
     {
-        const int64_t amount = tss::NumberOf(values, lit::kKeyChips);
+        const int64_t amount = ValueNumber(values, lit::kKeyChips);
         if (amount <= 0 || double(amount) > me.balance)
             return { { lit::kCmdPlayerChips, Envelope(tss::kStatusBadAmount, "amount out of range") } };
         me.balance -= double(amount);

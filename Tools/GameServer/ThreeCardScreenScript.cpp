@@ -4,8 +4,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
-
-#include <charconv>
+#include "Tools/GameServer/RequestValues.h"
 
 namespace gameserver
 {
@@ -25,22 +24,6 @@ constexpr int32_t kTypeCheck = 7;
 constexpr int32_t kTypeCall = 8;
 constexpr int32_t kTypeRaise = 9;
 constexpr int32_t kTypeFold = 12;
-
-std::string TextOf(const std::vector<RequestValue>& values, const char* key)
-{
-    for (const RequestValue& value : values)
-        if (value.key == key)
-            return value.text;
-    return std::string();
-}
-
-int64_t NumberOf(const std::vector<RequestValue>& values, const char* key)
-{
-    const std::string text = TextOf(values, key);
-    int64_t number = 0;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
-}
 
 ObjectPtr PlayerEntry(const std::string& name, int32_t seat, double chips)
 {
@@ -140,8 +123,8 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
     }
     if (command == lit::kCmdSitDown)
     {
-        const int64_t seat = tcs::NumberOf(values, lit::kKeySeat);
-        const int64_t chips = tcs::NumberOf(values, lit::kKeyChips);
+        const int64_t seat = ValueNumber(values, lit::kKeySeat);
+        const int64_t chips = ValueNumber(values, lit::kKeyChips);
         if (me.seat > 0)
             return { tcs::Refused(lit::kCmdSitDown, tcs::kStatusAlreadySeated) };
         if (seat < 1 || seat > kSeatCount || SeatTaken(int32_t(seat)))
@@ -187,8 +170,8 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
     {
         if (me.seat == 0)
             return { tcs::Refused(lit::kCmdPlayerAction, tcs::kStatusNotSeated) };
-        const std::string action = tcs::TextOf(values, lit::kKeyAction);
-        const double amount = std::min(double(tcs::NumberOf(values, lit::kKeyActionAmount)), me.chips);
+        const std::string action = ValueText(values, lit::kKeyAction);
+        const double amount = std::min(double(ValueNumber(values, lit::kKeyActionAmount)), me.chips);
         int32_t type = tcs::kTypeFold;
         if (action == lit::kActionCall)
             type = amount > 0.0 ? tcs::kTypeCall : tcs::kTypeCheck;
@@ -212,7 +195,7 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
     {
         auto data = TypedObject::NewInstance();
         data->PutText(lit::kKeyUserName, user);
-        data->PutText(lit::kKeyChatText, tcs::TextOf(values, lit::kKeyChatText));
+        data->PutText(lit::kKeyChatText, ValueText(values, lit::kKeyChatText));
         return { tcs::Reply(lit::kCmdChat, data) };
     }
     if (me.seat == 0)
@@ -221,12 +204,12 @@ std::vector<TableScreenReply> ThreeCardScreenScript::Answer(const std::string& u
     {
         auto data = TypedObject::NewInstance();
         data->PutInt(lit::kKeySeat, me.seat);
-        data->PutText(lit::kKeySticker, tcs::TextOf(values, lit::kKeySticker));
+        data->PutText(lit::kKeySticker, ValueText(values, lit::kKeySticker));
         return { tcs::Reply(lit::kCmdSticker, data) };
     }
     if (command == lit::kCmdTopUp || command == lit::kCmdRebuy)
     {
-        const double chips = double(tcs::NumberOf(values, lit::kKeyChips));
+        const double chips = double(ValueNumber(values, lit::kKeyChips));
         if (chips >= 1.0 && chips <= me.balance)
         {
             me.balance -= chips;
