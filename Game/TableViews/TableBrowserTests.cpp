@@ -42,7 +42,7 @@ namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::TableBrowserTexts;
 using namespace Game::TableViews;
 
-struct Spec
+struct Listing
 {
     std::string name;
     int32_t players = 0;
@@ -53,7 +53,7 @@ struct Spec
 };
 
 template<class Record = SingleAmountTableInfo>
-TableInfoPtr Make(const Spec& s, bool joinable = true)
+TableInfoPtr Make(const Listing& s, bool joinable = true)
 {
     auto record = std::make_shared<Record>();
     record->name = s.name;
