@@ -108,6 +108,29 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
 
 std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
 
+// The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
+// table room when one is named.
+gameserver::GameServerOptions RoadServerOptions(const char* room = nullptr)
+{
+    gameserver::GameServerOptions options;
+    options.port = 0;
+    options.legacyPort = 0;
+    if (room != nullptr)
+        options.rooms.push_back({ room, "tables", 9, "" });
+    return options;
+}
+
+// The local web service of a road: its rooms on that server's older port and, with newer, its
+// newer-server rooms on the newer one.
+gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::GameServer& server, bool newer)
+{
+    gamewebservice::GameWebServiceOptions options;
+    options.roomPort = server.LegacyPort();
+    if (newer)
+        options.newerRoomPort = server.Port();
+    return options;
+}
+
 // The mean channel difference between two shots over a canvas rectangle (centre from the canvas's
 // centre, y up), inset from its edges by the insets.
 double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float x, float y, float width, float height, int insetX = 4,
@@ -386,14 +409,10 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
     for (const Case& c : { Case{ "the first tile", "95,160", 200 }, Case{ "the play button", "320,358", 260 } })
     {
         SCOPED_TRACE(c.way);
-        gameserver::GameServerOptions serverOptions;
-        serverOptions.port = 0;
-        serverOptions.legacyPort = 0;
-        gameserver::GameServer server(serverOptions);
+        gameserver::GameServer server(screens::RoadServerOptions());
         std::string why;
         ASSERT_TRUE(server.Start(&why)) << why;
-        gamewebservice::GameWebServiceOptions webOptions;
-        webOptions.roomPort = server.LegacyPort();
+        const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
         std::vector<gamewebservice::WebRequest> requests;
         const std::string gameServer = "127.0.0.1:" + std::to_string(server.LegacyPort());
         // The way in's centre, quick join's in the lobby's bottom bar, then the bottom seat's
@@ -478,15 +497,10 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions serverOptions;
-    serverOptions.port = 0;
-    serverOptions.legacyPort = 0;
-    gameserver::GameServer server(serverOptions);
+    gameserver::GameServer server(screens::RoadServerOptions());
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    gamewebservice::GameWebServiceOptions webOptions;
-    webOptions.roomPort = server.LegacyPort();
-    webOptions.newerRoomPort = server.Port();
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -567,15 +581,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysThe
     namespace screens = gamescreenstests;
     namespace TC = GameLiterals::TableC;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions serverOptions;
-    serverOptions.port = 0;
-    serverOptions.legacyPort = 0;
-    serverOptions.rooms.push_back({ gamewebservice::kThreeCardRoom, "tables", 9, "" });
-    gameserver::GameServer server(serverOptions);
+    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kThreeCardRoom));
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    gamewebservice::GameWebServiceOptions webOptions;
-    webOptions.roomPort = server.LegacyPort();
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
     const float* seat = Game::kTableCSeatPlaces[1];
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 200, { "@Table4+5", "@Table4+30" },
@@ -644,15 +653,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTimedTapsPlayTheHand)
     namespace screens = gamescreenstests;
     namespace TCL = GameLiterals::TableControllers;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions serverOptions;
-    serverOptions.port = 0;
-    serverOptions.legacyPort = 0;
-    serverOptions.rooms.push_back({ gamewebservice::kQuickJoinRoom, "tables", 9, "" });
-    gameserver::GameServer server(serverOptions);
+    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kQuickJoinRoom));
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    gamewebservice::GameWebServiceOptions webOptions;
-    webOptions.roomPort = server.LegacyPort();
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
     const float* own = Game::kTableBSeatPlaces[0];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                        std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap, "--tap",
@@ -737,16 +741,10 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::ThreeCardTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions serverOptions;
-    serverOptions.port = 0;
-    serverOptions.legacyPort = 0;
-    serverOptions.rooms.push_back({ gamewebservice::kNewerThreeCardRoom, "tables", 9, "" });
-    gameserver::GameServer server(serverOptions);
+    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kNewerThreeCardRoom));
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    gamewebservice::GameWebServiceOptions webOptions;
-    webOptions.roomPort = server.LegacyPort();
-    webOptions.newerRoomPort = server.Port();
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
     const float* seat = Game::kThreeCardSeatPositions[0];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -845,15 +843,10 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions serverOptions;
-    serverOptions.port = 0;
-    serverOptions.legacyPort = 0;
-    gameserver::GameServer server(serverOptions);
+    gameserver::GameServer server(screens::RoadServerOptions());
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    gamewebservice::GameWebServiceOptions webOptions;
-    webOptions.roomPort = server.LegacyPort();
-    webOptions.newerRoomPort = server.Port();
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
