@@ -4,6 +4,7 @@
 // taken at the same moments as the README's run (scripts/run-player.sh): 1.5 s into the sign-in
 // scene and 2.5 s into the home scene, whatever the replies' timing. A mismatch writes the actual
 // and the difference image under <build>/screen-checks/.
+#include "Tools/ContentBuilder/Testing/CanvasPixels.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
@@ -467,9 +468,6 @@ constexpr const char* kTableScreenShown = "@TableScreen+12";
 constexpr const char* kTableScreenSeated = "@TableScreen+40";
 constexpr int32_t kTappedSeat = 4;
 
-// A canvas point (from the centre, y up) of a 640 x 480 shot.
-const uint8_t* CanvasPixel(const imagecheck::Image& image, float x, float y) { return image.Pixel(int(320.0f + x), int(240.0f - y)); }
-
 bool NearColour(const uint8_t* a, const uint8_t* b, int tolerance = 10)
 {
     for (int c = 0; c < 3; ++c)
@@ -541,14 +539,14 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     {
         SCOPED_TRACE(number);
         const float x = Game::kTableScreenSeatPositions[number - 1][0], y = Game::kTableScreenSeatPositions[number - 1][1];
-        EXPECT_TRUE(screens::NearColour(screens::CanvasPixel(shown, x + 42.0f, y), screens::CanvasPixel(reference, x + 42.0f, y))) << "beside the button";
-        EXPECT_TRUE(screens::NearColour(screens::CanvasPixel(shown, x, y), screens::CanvasPixel(reference, x, y))) << "the button's middle";
+        EXPECT_TRUE(screens::NearColour(canvaspixels::At(shown, x + 42.0f, y), canvaspixels::At(reference, x + 42.0f, y))) << "beside the button";
+        EXPECT_TRUE(screens::NearColour(canvaspixels::At(shown, x, y), canvaspixels::At(reference, x, y))) << "the button's middle";
     }
-    const uint8_t* felt = screens::CanvasPixel(shown, 0.0f, -90.0f);
+    const uint8_t* felt = canvaspixels::At(shown, 0.0f, -90.0f);
     for (int i = 0; i < 5; ++i)
     {
         SCOPED_TRACE(i);
-        const uint8_t* face = screens::CanvasPixel(shown, (float(i) - 2.0f) * (Game::Kit::kCardSize[0] * 0.6f + 6.0f), -20.0f);
+        const uint8_t* face = canvaspixels::At(shown, (float(i) - 2.0f) * (Game::Kit::kCardSize[0] * 0.6f + 6.0f), -20.0f);
         const int lift = int(face[0]) + int(face[1]) + int(face[2]) - int(felt[0]) - int(felt[1]) - int(felt[2]);
         if (i < 3)
             EXPECT_GT(lift, 120) << "no face at board position " << i;
@@ -558,15 +556,15 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     // Seated: seat 4 shows the player's plate where its button was, the other free seats' buttons
     // are gone (the player has a seat), and the hand the server deals shows its two faces above
     // the plate, where the felt's rim showed.
-    EXPECT_FALSE(screens::NearColour(screens::CanvasPixel(seated, seat[0] + 42.0f, seat[1]), screens::CanvasPixel(shown, seat[0] + 42.0f, seat[1])));
+    EXPECT_FALSE(screens::NearColour(canvaspixels::At(seated, seat[0] + 42.0f, seat[1]), canvaspixels::At(shown, seat[0] + 42.0f, seat[1])));
     const float* free = Game::kTableScreenSeatPositions[0];
-    EXPECT_FALSE(screens::NearColour(screens::CanvasPixel(seated, free[0], free[1]), screens::CanvasPixel(shown, free[0], free[1]))) << "seat 1's button";
+    EXPECT_FALSE(screens::NearColour(canvaspixels::At(seated, free[0], free[1]), canvaspixels::At(shown, free[0], free[1]))) << "seat 1's button";
     double lift = 0.0;
     int count = 0;
     for (float y = seat[1] + 30.0f; y <= seat[1] + 44.0f; y += 2.0f)
         for (float x = seat[0] - 14.0f; x <= seat[0] + 14.0f; x += 2.0f, ++count)
             for (int c = 0; c < 3; ++c)
-                lift += int(screens::CanvasPixel(seated, x, y)[c]) - int(screens::CanvasPixel(shown, x, y)[c]);
+                lift += int(canvaspixels::At(seated, x, y)[c]) - int(canvaspixels::At(shown, x, y)[c]);
     EXPECT_GT(lift / count, 200.0) << "no dealt faces above seat 4";
 }
 
@@ -779,8 +777,8 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     {
         SCOPED_TRACE(k);
         const float x = seat[0] + Game::kThreeCardSlotX[k] - 6.0f, y = seat[1] + Game::kThreeCardSlotY + 12.0f;
-        const uint8_t* before = screens::CanvasPixel(shown, x, y);
-        const uint8_t* face = screens::CanvasPixel(playedShot, x, y);
+        const uint8_t* before = canvaspixels::At(shown, x, y);
+        const uint8_t* face = canvaspixels::At(playedShot, x, y);
         EXPECT_GT(int(face[0]) + int(face[1]) + int(face[2]), int(before[0]) + int(before[1]) + int(before[2]) + 150) << "no face in the seat's card " << k;
     }
     // The meter's bar from the lower left corner: gold where the hand's strength filled it.
@@ -823,7 +821,7 @@ bool AnyPixelNear(const imagecheck::Image& image, float left, float bottom, floa
     for (float y = bottom; y <= top; y += 1.0f)
         for (float x = left; x <= right; x += 1.0f)
         {
-            const uint8_t* pixel = CanvasPixel(image, x, y);
+            const uint8_t* pixel = canvaspixels::At(image, x, y);
             if (std::abs(pixel[0] - colour[0]) <= tolerance && std::abs(pixel[1] - colour[1]) <= tolerance && std::abs(pixel[2] - colour[2]) <= tolerance)
                 return true;
         }
@@ -882,7 +880,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const std::vector<std::array<int, 3>> suit = screens::ContentColours("Art/Cards/Diamonds.svg", "fill");
     ASSERT_GE(paper.size(), 2u);
     ASSERT_EQ(suit.size(), 1u);
-    const uint8_t* face = screens::CanvasPixel(dealt, seat[0] + 20.0f * k, seat[1] + 43.0f * k);
+    const uint8_t* face = canvaspixels::At(dealt, seat[0] + 20.0f * k, seat[1] + 43.0f * k);
     for (int c = 0; c < 3; ++c)
     {
         SCOPED_TRACE(c);
