@@ -13,6 +13,7 @@
 #include "Game/Rooms/RoomController3Payloads.h"
 #include "Game/Rooms/WalletScreen.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Testing/FuzzGameScripts.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -29,21 +30,6 @@
 namespace room3fuzz_detail
 {
 namespace L = Game::RoomLiterals;
-
-bool Silence(const LogEntry&, void*) { return true; }
-
-bool Start()
-{
-    AddLogListener(&Silence, nullptr);
-    RegisterScriptApiClasses();
-    RegisterEngineBindings();
-    InstallScriptingObjectInterface();
-    StartScriptRuntime("Managed", "Managed", 0, nullptr);
-    OrvexEngine::UI::RegisterUILibraryClasses();
-    RegisterGameScriptClasses();
-    Game::SetSceneLoadCall(+[](const std::string&) {});
-    return true;
-}
 
 // Kept for the whole run and never released: the script runtime's storage is gone by the time
 // static destructors would run.
@@ -100,7 +86,7 @@ void WalletReplies(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     namespace D = room3fuzz_detail;
-    static const bool started = D::Start();
+    static const bool started = gametest::StartGameScriptsForFuzzing();
     (void)started;
     if (size == 0)
         return 0;

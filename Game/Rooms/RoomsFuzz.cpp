@@ -21,6 +21,7 @@
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/RoomController5Payloads.h"
+#include "Game/Testing/FuzzGameScripts.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -37,21 +38,6 @@
 
 namespace roomsfuzz_detail
 {
-bool Silence(const LogEntry&, void*) { return true; }
-
-bool Start()
-{
-    AddLogListener(&Silence, nullptr);
-    RegisterScriptApiClasses();
-    RegisterEngineBindings();
-    InstallScriptingObjectInterface();
-    StartScriptRuntime("Managed", "Managed", 0, nullptr);
-    OrvexEngine::UI::RegisterUILibraryClasses();
-    RegisterGameScriptClasses();
-    Game::SetSceneLoadCall(+[](const std::string&) {});
-    return true;
-}
-
 // Kept for the whole run and never released: the script runtime's storage is gone by the time
 // static destructors would run.
 Game::RoomController1* Room()
@@ -157,7 +143,7 @@ void Commands(const std::string& json, int32_t kind)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = roomsfuzz_detail::Start();
+    static const bool started = gametest::StartGameScriptsForFuzzing();
     (void)started;
     if (size == 0)
         return 0;

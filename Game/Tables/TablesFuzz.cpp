@@ -22,6 +22,7 @@
 #include "Game/Tables/FifthRoomCommands.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/UIFramework/Table/HandPatterns.h"
+#include "Game/Testing/FuzzGameScripts.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -41,22 +42,6 @@
 
 namespace tablesfuzz_detail
 {
-bool Silence(const LogEntry&, void*) { return true; }
-
-bool Start()
-{
-    AddLogListener(&Silence, nullptr);
-    RegisterScriptApiClasses();
-    RegisterEngineBindings();
-    InstallScriptingObjectInterface();
-    StartScriptRuntime("Managed", "Managed", 0, nullptr);
-    OrvexEngine::UI::RegisterUILibraryClasses();
-    RegisterGameScriptClasses();
-    // The return command's scene load goes nowhere.
-    Game::SetSceneLoadCall(+[](const std::string&) {});
-    return true;
-}
-
 void Check(bool condition)
 {
     if (!condition)
@@ -201,7 +186,7 @@ void TableCommands(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = tablesfuzz_detail::Start();
+    static const bool started = gametest::StartGameScriptsForFuzzing();
     (void)started;
     if (size == 0)
         return 0;
