@@ -5,12 +5,21 @@
 // another type leave the field at its default. Main thread.
 #pragma once
 
+#include "Game/GameScripts.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 
 #include <string>
 
 namespace Game
 {
+// Registers a public field of a payload class at its member's offset (the reader fills the
+// fields by these names).
+template<class T, class M>
+void AddPayloadField(ScriptClass* klass, const char* name, ScriptClass* type, M T::*member)
+{
+    ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPublic, ScriptFieldOffset(member));
+}
+
 // The empty base of most payload classes.
 struct PayloadBase : ScriptObject
 {

@@ -11,12 +11,6 @@ namespace Game
 {
 namespace room1payloads
 {
-template<class T, class M>
-void Field(ScriptClass* klass, const char* name, ScriptClass* type, M T::*member)
-{
-    ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPublic, ScriptFieldOffset(member));
-}
-
 template<class T>
 ScriptClass* NewClass(ScriptImage* image, const char* name, ScriptClass* base)
 {
@@ -38,43 +32,43 @@ void RegisterRoom1PayloadClasses()
     ScriptClass* doubles = ScriptArrayClassOf(c.doubleClass);
 
     ScriptClass* taken = P::NewClass<SeatTakenPayload>(image, "SeatTakenPayload", base);
-    P::Field(taken, "seat", c.int32, &SeatTakenPayload::seat);
-    P::Field(taken, "amount", c.doubleClass, &SeatTakenPayload::amount);
-    P::Field(taken, "name", c.string, &SeatTakenPayload::name);
-    P::Field(taken, "avatar", c.string, &SeatTakenPayload::avatar);
+    AddPayloadField(taken, "seat", c.int32, &SeatTakenPayload::seat);
+    AddPayloadField(taken, "amount", c.doubleClass, &SeatTakenPayload::amount);
+    AddPayloadField(taken, "name", c.string, &SeatTakenPayload::name);
+    AddPayloadField(taken, "avatar", c.string, &SeatTakenPayload::avatar);
 
-    P::Field(P::NewClass<SeatLeftPayload>(image, "SeatLeftPayload", base), "seat", c.int32, &SeatLeftPayload::seat);
+    AddPayloadField(P::NewClass<SeatLeftPayload>(image, "SeatLeftPayload", base), "seat", c.int32, &SeatLeftPayload::seat);
 
     ScriptClass* opened = P::NewClass<BetsOpenedPayload>(image, "BetsOpenedPayload", base);
-    P::Field(opened, "amounts", doubles, &BetsOpenedPayload::amounts);
-    P::Field(opened, "names", texts, &BetsOpenedPayload::names);
+    AddPayloadField(opened, "amounts", doubles, &BetsOpenedPayload::amounts);
+    AddPayloadField(opened, "names", texts, &BetsOpenedPayload::names);
 
     ScriptClass* reset = P::NewClass<RoundResetPayload>(image, "RoundResetPayload", base);
-    P::Field(reset, "names", texts, &RoundResetPayload::names);
-    P::Field(reset, "amountTexts", texts, &RoundResetPayload::amountTexts);
+    AddPayloadField(reset, "names", texts, &RoundResetPayload::names);
+    AddPayloadField(reset, "amountTexts", texts, &RoundResetPayload::amountTexts);
 
-    P::Field(P::NewClass<BetTimerPayload>(image, "BetTimerPayload", base), "seconds", c.int32, &BetTimerPayload::seconds);
+    AddPayloadField(P::NewClass<BetTimerPayload>(image, "BetTimerPayload", base), "seconds", c.int32, &BetTimerPayload::seconds);
 
     ScriptClass* deal = P::NewClass<InitialDealPayload>(image, "InitialDealPayload", base);
-    P::Field(deal, "dealerValue", c.int32, &InitialDealPayload::dealerValue);
-    P::Field(deal, "turn", c.int32, &InitialDealPayload::turn);
-    P::Field(deal, "values", ints, &InitialDealPayload::values);
-    P::Field(deal, "first", ints, &InitialDealPayload::first);
-    P::Field(deal, "second", ints, &InitialDealPayload::second);
+    AddPayloadField(deal, "dealerValue", c.int32, &InitialDealPayload::dealerValue);
+    AddPayloadField(deal, "turn", c.int32, &InitialDealPayload::turn);
+    AddPayloadField(deal, "values", ints, &InitialDealPayload::values);
+    AddPayloadField(deal, "first", ints, &InitialDealPayload::first);
+    AddPayloadField(deal, "second", ints, &InitialDealPayload::second);
 
     ScriptClass* banker = P::NewClass<BankerCardPayload>(image, "BankerCardPayload", base);
-    P::Field(banker, "card", c.int32, &BankerCardPayload::card);
-    P::Field(banker, "value", c.int32, &BankerCardPayload::value);
+    AddPayloadField(banker, "card", c.int32, &BankerCardPayload::card);
+    AddPayloadField(banker, "value", c.int32, &BankerCardPayload::value);
 
-    P::Field(P::NewClass<ActionsClosedPayload>(image, "ActionsClosedPayload", base), "seats", ints, &ActionsClosedPayload::seats);
+    AddPayloadField(P::NewClass<ActionsClosedPayload>(image, "ActionsClosedPayload", base), "seats", ints, &ActionsClosedPayload::seats);
 
     ScriptClass* settled = P::NewClass<SeatSettledPayload>(image, "SeatSettledPayload", base);
-    P::Field(settled, "seat", c.int32, &SeatSettledPayload::seat);
-    P::Field(settled, "amount", c.doubleClass, &SeatSettledPayload::amount);
+    AddPayloadField(settled, "seat", c.int32, &SeatSettledPayload::seat);
+    AddPayloadField(settled, "amount", c.doubleClass, &SeatSettledPayload::amount);
 
     ScriptClass* collected = P::NewClass<BankCollectedPayload>(image, "BankCollectedPayload", base);
-    P::Field(collected, "seat", c.int32, &BankCollectedPayload::seat);
-    P::Field(collected, "amount", c.string, &BankCollectedPayload::amount);
+    AddPayloadField(collected, "seat", c.int32, &BankCollectedPayload::seat);
+    AddPayloadField(collected, "amount", c.string, &BankCollectedPayload::amount);
 
     ScriptClass* info = P::NewClass<SeatInfoTextPayload>(image, "SeatInfoTextPayload", base);
     static const char* const kInfoKeys[8] = { "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7" };
@@ -83,32 +77,32 @@ void RegisterRoom1PayloadClasses()
                        ScriptFieldOffset(&SeatInfoTextPayload::texts) + int32_t(i * sizeof(ScriptRef<ScriptString>)));
 
     ScriptClass* amounts = P::NewClass<SeatAmountsPayload>(image, "SeatAmountsPayload", base);
-    P::Field(amounts, "seat", c.int32, &SeatAmountsPayload::seat);
-    P::Field(amounts, "amounts", doubles, &SeatAmountsPayload::amounts);
+    AddPayloadField(amounts, "seat", c.int32, &SeatAmountsPayload::seat);
+    AddPayloadField(amounts, "amounts", doubles, &SeatAmountsPayload::amounts);
 
-    P::Field(P::NewClass<SeatNumberPayload>(image, "SeatNumberPayload", base), "seat", c.int32, &SeatNumberPayload::seat);
+    AddPayloadField(P::NewClass<SeatNumberPayload>(image, "SeatNumberPayload", base), "seat", c.int32, &SeatNumberPayload::seat);
 
     ScriptClass* dealt = P::NewClass<CardDealtPayload>(image, "CardDealtPayload", base);
-    P::Field(dealt, "firstFlag", c.boolean, &CardDealtPayload::firstFlag);
-    P::Field(dealt, "secondFlag", c.boolean, &CardDealtPayload::secondFlag);
-    P::Field(dealt, "turn", c.int32, &CardDealtPayload::turn);
-    P::Field(dealt, "seat", c.int32, &CardDealtPayload::seat);
-    P::Field(dealt, "hand", c.int32, &CardDealtPayload::hand);
-    P::Field(dealt, "firstValue", c.int32, &CardDealtPayload::firstValue);
-    P::Field(dealt, "secondValue", c.int32, &CardDealtPayload::secondValue);
-    P::Field(dealt, "firstCards", ints, &CardDealtPayload::firstCards);
-    P::Field(dealt, "secondCards", ints, &CardDealtPayload::secondCards);
+    AddPayloadField(dealt, "firstFlag", c.boolean, &CardDealtPayload::firstFlag);
+    AddPayloadField(dealt, "secondFlag", c.boolean, &CardDealtPayload::secondFlag);
+    AddPayloadField(dealt, "turn", c.int32, &CardDealtPayload::turn);
+    AddPayloadField(dealt, "seat", c.int32, &CardDealtPayload::seat);
+    AddPayloadField(dealt, "hand", c.int32, &CardDealtPayload::hand);
+    AddPayloadField(dealt, "firstValue", c.int32, &CardDealtPayload::firstValue);
+    AddPayloadField(dealt, "secondValue", c.int32, &CardDealtPayload::secondValue);
+    AddPayloadField(dealt, "firstCards", ints, &CardDealtPayload::firstCards);
+    AddPayloadField(dealt, "secondCards", ints, &CardDealtPayload::secondCards);
 
     ScriptClass* doubled = P::NewClass<DoubledDownPayload>(image, "DoubledDownPayload", base);
-    P::Field(doubled, "turn", c.int32, &DoubledDownPayload::turn);
-    P::Field(doubled, "seat", c.int32, &DoubledDownPayload::seat);
+    AddPayloadField(doubled, "turn", c.int32, &DoubledDownPayload::turn);
+    AddPayloadField(doubled, "seat", c.int32, &DoubledDownPayload::seat);
 
-    P::Field(P::NewClass<RoundNumberPayload>(image, "RoundNumberPayload", base), "round", c.int32, &RoundNumberPayload::round);
-    P::Field(P::NewClass<BalanceChangedPayload>(image, "BalanceChangedPayload", base), "balance", c.string, &BalanceChangedPayload::balance);
+    AddPayloadField(P::NewClass<RoundNumberPayload>(image, "RoundNumberPayload", base), "round", c.int32, &RoundNumberPayload::round);
+    AddPayloadField(P::NewClass<BalanceChangedPayload>(image, "BalanceChangedPayload", base), "balance", c.string, &BalanceChangedPayload::balance);
     P::NewClass<TableClearedPayload>(image, "TableClearedPayload", base);
 
     ScriptClass* winner = P::NewClass<WinnerShownPayload>(image, "WinnerShownPayload", base);
-    P::Field(winner, "names", texts, &WinnerShownPayload::names);
-    P::Field(winner, "amounts", doubles, &WinnerShownPayload::amounts);
+    AddPayloadField(winner, "names", texts, &WinnerShownPayload::names);
+    AddPayloadField(winner, "amounts", doubles, &WinnerShownPayload::amounts);
 }
 } // namespace Game
