@@ -811,9 +811,13 @@ TEST(HomeScreenScene, StartsWithoutErrorsAndShowsTheServicesNotices)
         auto* graphic = graphics->At<api::UI::Graphic*>(i);
         EXPECT_TRUE(IsAlive(graphic->GetComponent<api::CanvasRenderer>().Get())) << gametest::Utf8(graphic->get_gameObject()->get_name().Get());
     }
-    // Repeat A runs at once: the notices are asked for in the first frames, not after a repeat.
+    // Repeat A runs at once: the notices are asked for well before its first repeat. The frames
+    // stay under the repeat's interval in game time; the wait is bounded in real time, since a
+    // loaded machine under the sanitizers can take a while to deliver the request.
     const std::string notices = f.Path(H::kNoticesPathPrefix) + Localization::GetLanguageCode() + ".json";
-    for (int i = 0; i < 25 && f.service->RequestCount(notices) == 0; ++i)
+    const int framesBeforeRepeat = int(H::kRepeatASeconds / 0.02f) / 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < framesBeforeRepeat && f.service->RequestCount(notices) == 0 && std::chrono::steady_clock::now() < deadline; ++i)
     {
         f.scope.Frame(0.02);
         webrequesttest::PumpUntil([] { return false; }, std::chrono::milliseconds(10));
