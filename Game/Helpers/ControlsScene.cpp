@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/PickerBox.h"
+#include "Game/Helpers/TextPic.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
@@ -48,6 +49,19 @@ void ControlsScene::Start()
         captions.emplace_back(std::string(caption));
     picker->AddItems(captions);
     picker->UpdateLayout();
+
+    // A line of text with the kit's coin and star inside it, below where the picker's list opens.
+    namespace pic = GameLiterals::TextPicTexts;
+    ScriptRef<api::GameObject> lineNode = Kit::Node(pic::kControlsLineName, parent, Kit::Centre(0.0f, -190.0f, 400.0f, 48.0f));
+    Kit::TextStyle style;
+    style.size = 22;
+    Kit::AddText(lineNode.Get(), std::string(), style);
+    line = lineNode->AddComponent<TextPic>();
+    ScriptRef<ScriptArray> pictures = ScriptArrayNew(api::ScriptClassOf<api::Sprite>(), 2);
+    pictures->At<ScriptObject*>(0) = Kit::LoadSprite(Kit::kIconCoin).Get();
+    pictures->At<ScriptObject*>(1) = Kit::LoadSprite(Kit::kIconStar).Get();
+    line->sprites = pictures;
+    line->SetText(pic::kControlsLineText);
 }
 
 ScriptClass* ControlsSceneClass()
@@ -57,6 +71,7 @@ ScriptClass* ControlsSceneClass()
     if (ScriptClass* existing = ScriptClassFromName(image, "", "ControlsScene"))
         return existing;
     PickerBoxClass();
+    TextPicClass();
     ScriptClass* klass = api::RegisterScriptClassOf<ControlsScene>(image, "", "ControlsScene", api::ScriptClassOf<api::MonoBehaviour>());
     const ScriptType single = ScriptTypeOf(ScriptGetCorlibClasses().single);
     ScriptAddField(klass, "buttonRed", single, kScriptFieldPublic, GameKits::ScriptFieldOffset(&ControlsScene::buttonRed));

@@ -3252,3 +3252,16 @@ inline constexpr const char kUploadLog[] = "AvatarScreen: uploading to ";
 inline constexpr const char kAnswerLog[] = "AvatarScreen: answer ";
 } // namespace AvatarScreenTexts
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The linked text's inline pictures.
+namespace TextPicTexts
+{
+inline constexpr const char kUnknownSpriteWarning[] = "TextPic: no picture named ";
+inline constexpr const char kSpriteChildName[] = "Picture ";
+// The controls scene's line of text with the kit's coin and star in it.
+inline constexpr const char kControlsLineName[] = "Pictured Line";
+inline constexpr const char kControlsLineText[] = "<sprite name=Coin size=32> 1,500 chips <sprite name=Star size=32>";
+} // namespace TextPicTexts
+} // namespace GameLiterals

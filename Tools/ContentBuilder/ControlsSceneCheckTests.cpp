@@ -1,9 +1,13 @@
 // The controls scene (Content/ControlsContent.txt) through the whole player run in-process at
 // 640 x 480: the picker box's main button fills its rectangle in the content's button colour,
 // closed nothing shows below it, and a tap on it opens the list, whose rows show below in the
-// same colour; against its reference image (Content/Reference/Controls.png) once open.
+// same colour; below, the line of text shows the kit's coin and star inside its words; against
+// its reference image (Content/Reference/Controls.png) once open.
 #include "Game/Helpers/ControlsScene.h"
 #include "Game/Helpers/PickerBox.h"
+#include "Game/Helpers/TextPic.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "UI/Graphics/Image.h"
 #include "Runtime/Platform/iOS/TouchInput.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -44,6 +48,19 @@ std::string Describe(const uint8_t* pixel)
     return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
 }
 
+// A picture's rectangle on the canvas (centre from the canvas's centre, y up): the line's node is
+// 400 x 48 about (0, -190), its pictures placed from its centre.
+struct CanvasRect
+{
+    float left, bottom, width, height;
+};
+CanvasRect PictureRect(OrvexEngine::UI::Image* image)
+{
+    ScriptRef<OrvexEngine::RectTransform> rect = image->get_rectTransform();
+    const OrvexEngine::Vector2 at = rect->get_anchoredPosition(), size = rect->get_sizeDelta();
+    return { at.x, -190.0f + at.y, size.x, size.y };
+}
+
 std::string ReadContent()
 {
     std::ifstream in(imagecheck::ContentFolder() + "/ControlsContent.txt");
@@ -53,7 +70,7 @@ std::string ReadContent()
 }
 } // namespace controlsscenechecktests
 
-TEST(HeadlessPlayerControlsScene, ThePickerShowsItsButtonAndOpensItsRowsBelow)
+TEST(HeadlessPlayerControlsScene, ThePickerOpensItsRowsBelowAndTheLineShowsItsPicturesInsideItsWords)
 {
     namespace api = OrvexEngine;
     namespace check = controlsscenechecktests;
@@ -86,6 +103,29 @@ TEST(HeadlessPlayerControlsScene, ThePickerShowsItsButtonAndOpensItsRowsBelow)
         }
     const uint8_t* belowClosed = check::At(closed, -60.0f, 40.0f);
     EXPECT_FALSE(check::Near(belowClosed, colour)) << "closed, nothing shows below the button";
+
+    // The line: the coin, the words, the star, left to right, each picture 32 pixels tall.
+    ASSERT_TRUE(scene->line);
+    ASSERT_EQ(scene->line->SpriteImages().size(), 2u);
+    const check::CanvasRect coin = check::PictureRect(scene->line->SpriteImages()[0].Get());
+    const check::CanvasRect star = check::PictureRect(scene->line->SpriteImages()[1].Get());
+    EXPECT_NEAR(coin.height, 32.0f, 1.0f);
+    EXPECT_NEAR(coin.width, 32.0f, 1.0f) << "the coin is square";
+    EXPECT_GT(star.left - (coin.left + coin.width), 60.0f) << "the words stand between the pictures";
+    {
+        // The coin's gold between its rim and the spade struck in its middle (a quarter across).
+        const uint8_t* gold = check::At(closed, coin.left + coin.width * 0.25f, coin.bottom + coin.height * 0.5f);
+        EXPECT_TRUE(gold[0] > 150 && gold[0] > gold[2] + 80 && gold[1] > gold[2] + 40) << "the coin shows " << check::Describe(gold);
+        // The star's white middle.
+        const uint8_t* white = check::At(closed, star.left + star.width * 0.5f, star.bottom + star.height * 0.45f);
+        EXPECT_TRUE(white[0] > 200 && white[1] > 200 && white[2] > 200) << "the star shows " << check::Describe(white);
+        // The words' light glyphs between them, none over the pictures' places but their own.
+        int lit = 0;
+        for (float x = coin.left + coin.width + 4.0f; x < star.left - 4.0f; x += 1.0f)
+            for (float y = coin.bottom + 4.0f; y < coin.bottom + coin.height - 4.0f; y += 2.0f)
+                lit += check::At(closed, x, y)[0] > 150 ? 1 : 0;
+        EXPECT_GT(lit, 40) << "the words show between the pictures";
+    }
 
     // A tap on the button's middle opens the list.
     const float tap[2] = { float(check::kWidth) / 2.0f - 40.0f, float(check::kHeight) / 2.0f + 100.0f };
