@@ -10,12 +10,18 @@
 
 namespace gametest
 {
+// The bound of real time on one wait of a game network test: a whole game frame runs between two
+// looks at the network, and on a loaded machine under the sanitizers those frames and the local
+// server's answers both come slowly (the client tests' own bound, kWaitLimit, was seen to run out
+// there). A wait that holds returns as soon as it does; only a failing one takes this long.
+inline constexpr std::chrono::seconds kGameWaitLimit{ 60 };
+
 // Frames of the fake clock's step, with a little real time after each for the network, until
-// done holds or the client tests' bound of real time passes; returns whether done held.
+// done holds or kGameWaitLimit of real time passes; returns whether done held.
 template<class Done>
 bool FramesUntil(GameScope& scope, Done done, double step = 0.02)
 {
-    const auto limit = std::chrono::steady_clock::now() + clienttest::kWaitLimit;
+    const auto limit = std::chrono::steady_clock::now() + kGameWaitLimit;
     while (!done())
     {
         if (std::chrono::steady_clock::now() > limit)

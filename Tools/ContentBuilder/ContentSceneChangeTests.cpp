@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace contentscenechangetests
@@ -22,6 +23,22 @@ void RunFrames(int count)
         headlessplayer::Frame();
         s_SceneClock += 1.0 / 60.0;
     }
+}
+
+// Frames until the engine's operation is done, bounded in real time (a load reads the scene on
+// the loader's thread, slow on a loaded machine under the sanitizers, however few frames that
+// is), then a few more so the result has been drawn; whether it finished.
+bool RunFramesUntilDone(OrvexEngine::AsyncOperation* operation)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!operation->get_isDone())
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        RunFrames(1);
+    }
+    RunFrames(3);
+    return true;
 }
 } // namespace contentscenechangetests
 
@@ -62,16 +79,19 @@ TEST(HeadlessPlayerSceneChange, AQuadInTheSecondSceneDrawsItsColourAfterTheLoad)
     expectColour(centre, centre, "the first scene's quad", 0, 0, 255);
 
     // As the game loads its scenes: asynchronously, done over the next frames.
-    OrvexEngine::SceneManager::LoadSceneAsyncNameIndexInternal(ScriptStringNew("Second").Get(), -1, false, false);
-    RunFrames(10);
+    ScriptRef<OrvexEngine::AsyncOperation> load =
+        OrvexEngine::SceneManager::LoadSceneAsyncNameIndexInternal(ScriptStringNew("Second").Get(), -1, false, false);
+    ASSERT_TRUE(load);
+    ASSERT_TRUE(RunFramesUntilDone(load.Get())) << "the second scene did not load within a minute";
     expectColour(centre - 16, centre, "the second scene's quad", 255, 128, 0);
     expectColour(centre + 16, centre, "the second scene's raw image", 0, 255, 0);
     expectColour(2, 2, "the second scene's clear colour", 26, 26, 26);
 
     // A later collection of unused assets, as the game runs one when it returns to a scene,
     // leaves the started quad's texture alone.
-    OrvexEngine::Resources::UnloadUnusedAssets();
-    RunFrames(3);
+    ScriptRef<OrvexEngine::AsyncOperation> collection = OrvexEngine::Resources::UnloadUnusedAssets();
+    ASSERT_TRUE(collection);
+    ASSERT_TRUE(RunFramesUntilDone(collection.Get())) << "the collection did not end within a minute";
     expectColour(centre - 16, centre, "the second scene's quad after a collection", 255, 128, 0);
     expectColour(centre + 16, centre, "the second scene's raw image after a collection", 0, 255, 0);
     SetElapsedSecondsFunction(nullptr);

@@ -350,10 +350,13 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
     const int fd = mkstemp(wav);
     ASSERT_GE(fd, 0);
     close(fd);
-    // The WAV output mixes in real time: the run lasts four seconds of it, however many frames
+    // The WAV output mixes in real time: the run lasts eight seconds of it, however many frames
     // that is (a count of frames took 38-40 s under the sanitizers on an idle machine and over
-    // 120 s on a loaded one, for the same half second of sound).
-    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--seconds", "4", "--audio-wav", wav });
+    // 120 s on a loaded one, for the same half second of sound). The checks need the click a
+    // second into the scene and a little tone after it; four seconds ran out once on a machine
+    // at load 40-60, where the first frames (the level's load) and the game clock's steps came
+    // slowly: eight leave that room twice over.
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--seconds", "8", "--audio-wav", wav });
     uint32_t rate = 0;
     uint16_t channels = 0;
     const std::vector<float> samples = ReadFloatWav(wav, rate, channels);
