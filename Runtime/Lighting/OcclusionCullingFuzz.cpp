@@ -1,8 +1,8 @@
 // Fuzz target: the first byte picks the class (bit 2: OcclusionCullingSettings, else
 // OcclusionCullingData) and the reader (bits 0-1: streamed, byte-swapped streamed, name-checked,
 // name-checked byte-swapped); the rest is read as a stored object of that class through the
-// occlusion module, and then walked as the culling code walks it: the data's scene table and
-// tome tables, the settings' references.
+// occlusion module, and then walked as the culling code walks it: the data's scene table (the
+// first and last 64 entries looked up by their scene) and tome tables, the settings' references.
 #include "Runtime/Lighting/OcclusionCullingData.h"
 
 #include "Runtime/Core/Logging.h"
@@ -28,11 +28,25 @@ void RegisterClasses()
 
 volatile int32_t s_Sink = 0;
 
+// How many of the scene table's entries are looked up by their scene: every look-up walks the
+// table and sums its sizes, so a look-up for each of a long table's entries made the target
+// quadratic (half its time went there) while the 129th look-up reaches nothing the first 128 did
+// not (the hit counts' last bucket is 128 and up). The first and the last entries are looked up:
+// the look-up's early and late matches both.
+constexpr size_t kLookedUpScenes = 128;
+
 void WalkData(const OcclusionCullingData& data)
 {
-    for (const OcclusionScene& entry : data.GetScenes())
-        if (const OcclusionScene* found = data.FindScene(entry.scene))
+    const auto& entries = data.GetScenes();
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Past the first half of the budget, only the table's last entries.
+        if (i == kLookedUpScenes / 2 && count > kLookedUpScenes)
+            i = count - kLookedUpScenes / 2;
+        if (const OcclusionScene* found = data.FindScene(entries[i].scene))
             s_Sink = s_Sink + found->indexRenderers + found->sizePortals;
+    }
     dynamic_array<OcclusionSceneBinding> scenes(kMemTempAlloc);
     CollectOcclusionSceneBindings(data, scenes);
     const int32_t total = std::min(data.GetTotalRendererCount(), 4096);
