@@ -8,6 +8,7 @@
 // classes the screen's objects need itself, as the player does at start-up, before the screen's
 // script host starts.
 #include "Game/Testing/CanvasSceneClasses.h"
+#include "Game/Testing/FuzzKeptScreen.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Game/Table/Screens/Testing/FuzzReplyLines.h"
@@ -53,6 +54,13 @@ tablescreentest::TableScreen& Screen()
 }
 
 } // namespace tablescreensfuzz
+
+// The screen is kept for the run: no per-input leak search (Game/Testing/FuzzKeptScreen.h).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    gametest::NoPerInputLeakSearch(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
