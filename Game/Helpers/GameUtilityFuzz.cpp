@@ -1,10 +1,13 @@
 // Fuzz target: random text through the game utility's readers. The first byte picks the reader
-// (amount text, colour text, date text, JSON command, or a number pattern applied to a value
-// taken from the text); the rest is the text. The readers either answer or raise their script
+// (below 250, by its remainder of 5: amount text, colour text, date text, JSON command, or a
+// number pattern applied to a value taken from the text; 250 and up: the linked text's link and
+// picture marks); the rest is the text. The readers either answer or raise their script
 // error; an amount that reads must read back from its own FormatAmount text, a colour's channels
-// stay in 0..1, a pattern never writes an empty text for a value with a "0" placeholder. Any
+// stay in 0..1, a pattern never writes an empty text for a value with a "0" placeholder, the
+// marks' words are no longer than the text and every link and picture stands inside them. Any
 // other escaping failure, or a crash, is a finding.
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/TextPic.h"
 
 #include "Platform/ScriptRuntime/ScriptNumbers.h"
 #include "Runtime/Bindings/EngineBindings.h"
@@ -87,6 +90,19 @@ void Pattern(const std::string& text)
         ScriptTryParseDouble(shown, kScriptStyleFloat | kScriptStyleThousands | kScriptStyleParentheses, read);
     });
 }
+
+void Marks(const std::string& text)
+{
+    const Game::TextPic::Parsed parsed = Game::TextPic::Parse(text);
+    if (parsed.shown.size() > text.size() || parsed.linkWords.size() != parsed.targets.size())
+        abort();
+    for (const Game::TextPic::SpriteMark& mark : parsed.sprites)
+        if (mark.at > parsed.shown.size() || mark.name.empty() || mark.size < 0)
+            abort();
+    for (const Game::TextPic::Parsed::LinkWords& link : parsed.linkWords)
+        if (link.first > link.last || link.last > parsed.shown.size() || link.firstSprite > link.endSprite || link.endSprite > parsed.sprites.size())
+            abort();
+}
 } // namespace gameutilityfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,13 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 5)
+    switch (data[0] < 250 ? data[0] % 5 : 5)
     {
     case 0: gameutilityfuzz::Amount(text); break;
     case 1: gameutilityfuzz::Colour(text); break;
     case 2: Game::GameUtility::ParseDate(text, "yyyy-MM-dd HH:mm:ss"); Game::GameUtility::ParseDate("2024-01-02", text); break;
     case 3: Game::GameUtility::ReadJsonCommand(text); break;
-    default: gameutilityfuzz::Pattern(text); break;
+    case 4: gameutilityfuzz::Pattern(text); break;
+    default: gameutilityfuzz::Marks(text); break;
     }
     return 0;
 }
