@@ -380,7 +380,9 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
     // The player's shutdown may cut the tone: the window it falls in stays out as well. The click
     // stage's one-shot (the 1200 Hz click a second into the scene) adds crossings and energy to
     // the windows it sounds in: those are left out of the tone's check, and none may come before
-    // the click's second.
+    // the click's second. A window off the tone's own bounds counts as the click's, so that a
+    // window the click's edge just reaches (a few crossings more) is one of its two, not a tone
+    // window out of bounds.
     for (size_t start = first + window; start + 2 * window <= last; start += window)
     {
         double energy = 0.0;
@@ -395,7 +397,7 @@ TEST(PlayerProgram, PlaysTheContentsToneIntoTheWavOutput)
         const double at = static_cast<double>(start - first) / rate;
         SCOPED_TRACE(testing::Message() << "window at " << at << " s of the scene");
         const double rms = std::sqrt(energy / static_cast<double>(window));
-        if (crossings > 88 + 5 || rms > 0.125 / std::sqrt(2.0) + 0.006)
+        if (crossings > 88 + 2 || rms > 0.125 / std::sqrt(2.0) + 0.006)
         {
             // The window ends after the click's second (a frame's lateness allowed); the scene's
             // clock may start a little after the tone (the level's load), never before it.
