@@ -910,3 +910,23 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     // counted from the buy-in up to the buy-in and the pot.
     EXPECT_GT(screens::RegionChange(paid, acted, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
 }
+
+// The first room's scene (eight seats round the felt, the dealer's at the top, the action bar
+// hidden until a turn) matches its reference.
+TEST(GameScreens, TheFirstRoomsSceneMatchesItsReferenceImage)
+{
+    namespace screens = gamescreenstests;
+    const std::string folder = screens::OutputFolder() + "/scene-Room1-" + std::to_string(::getpid());
+    std::string why;
+    const std::string data = screens::SceneFirstContent(folder, "Room1", why);
+    ASSERT_FALSE(data.empty()) << why;
+    const screens::RoadRun road = screens::RunRoad(data, 12, { "@Room1+8" });
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+    EXPECT_EQ(road.run.output.find("ArtKit: no "), std::string::npos) << road.run.output;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "Room1", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+    std::filesystem::remove_all(folder);
+}
