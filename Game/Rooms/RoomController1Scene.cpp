@@ -9,9 +9,11 @@
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
+#include "Game/Tables/FifthRoomTableStage.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Transform.h"
@@ -19,7 +21,9 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace Game
 {
@@ -170,6 +174,17 @@ void Room1Scene::Start()
     ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kRoom1CanvasName);
     OrvexEngine::GameObject* self = get_gameObject().Get();
     room = BuildRoom1Screen(self, canvas ? canvas.Get() : self);
+    if (port > 0.0f)
+    {
+        RoomController1::UseNewerClient = false;
+        StartCoroutine(SignInToLocalLobby(int32_t(port), "player", &signedIn));
+    }
+}
+
+void Room1Scene::Update()
+{
+    if (port > 0.0f)
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
 }
 
 void RegisterRoom1SceneClass()
@@ -179,6 +194,8 @@ void RegisterRoom1SceneClass()
     if (ScriptClassFromName(image, "", "Room1Scene") != nullptr)
         return;
     ScriptClass* scene = api::RegisterScriptClassOf<Room1Scene>(image, "", "Room1Scene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(scene, "port", ScriptTypeOf(ScriptGetCorlibClasses().single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&Room1Scene::port));
     ScriptAddVoidMethod<Room1Scene, &Room1Scene::Start>(scene, "Start");
+    ScriptAddVoidMethod<Room1Scene, &Room1Scene::Update>(scene, "Update");
 }
 } // namespace Game

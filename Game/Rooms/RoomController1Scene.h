@@ -33,11 +33,17 @@ inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
 // root is active).
 RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 
-// The scene's behaviour: builds its screen on its content's canvas at Start.
+// The scene's behaviour: builds its screen on its content's canvas at Start. With a port (the
+// scene opened on its own, as the screen checks open it) it also signs in at the older game server
+// on 127.0.0.1 at that port as "player" and enters its lobby room, and paces each frame by a few
+// milliseconds, so a headless Player that runs its frames flat out still sees the server's answers.
 struct Room1Scene : OrvexEngine::MonoBehaviour
 {
     RoomController1* room;
+    float port = 0.0f;
+    bool signedIn = false;
     void Start();
+    void Update();
 };
 
 void RegisterRoom1SceneClass();

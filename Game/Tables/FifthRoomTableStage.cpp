@@ -152,23 +152,33 @@ void FifthRoomTableStage::Update()
         std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMilliseconds));
 }
 
-ScriptCoroutine FifthRoomTableStage::SitDown()
+ScriptCoroutine SignInToLocalLobby(int32_t port, std::string name, bool* done)
 {
-    ScriptRef<FifthRoomTableStage> self(this);
     SessionManager* session = SessionManager::GetInstance();
     session->SetHost("127.0.0.1");
-    session->Port = int32_t(port);
+    session->Port = port;
     session->ConnectClient();
     while (!session->Connected)
         co_yield ScriptRef<ScriptObject>();
     session->LoggedIn = false;
-    session->GetClient().SendLogin(session->Zone, "player", "");
+    session->GetClient().SendLogin(session->Zone, name, "");
     while (!session->LoggedIn)
         co_yield ScriptRef<ScriptObject>();
     session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
     while (session->GetClient().GetActiveRoomId() < 0)
         co_yield ScriptRef<ScriptObject>();
-    PlayerRegistry::GetInstance()->SetLocalPlayer("player", "");
+    PlayerRegistry::GetInstance()->SetLocalPlayer(name, "");
+    *done = true;
+}
+
+ScriptCoroutine FifthRoomTableStage::SitDown()
+{
+    ScriptRef<FifthRoomTableStage> self(this);
+    StartCoroutine(SignInToLocalLobby(int32_t(port), "player", &signedIn));
+    while (IsAlive(self.Get()) && !self->signedIn)
+        co_yield ScriptRef<ScriptObject>();
+    if (!IsAlive(self.Get()))
+        co_return;
     LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
     player->seated = true;
     player->SetNumber(self->seat);

@@ -11,6 +11,7 @@
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Game
 {
@@ -35,11 +36,17 @@ struct FifthRoomTableStage : OrvexEngine::MonoBehaviour
     float port = 0.0f; // the older game server's port on 127.0.0.1
     int32_t seat = 2;
     bool pacing = false;
+    bool signedIn = false;
 
     void Start();
     void Update();
     ScriptCoroutine SitDown();
 };
+
+// The scenes that stage a table on their own: signs in as name at the older game server on
+// 127.0.0.1 at the port and enters its lobby room, registers the local player of that name, then
+// sets done (which must outlive the routine: the starting behaviour's field).
+ScriptCoroutine SignInToLocalLobby(int32_t port, std::string name, bool* done);
 
 void RegisterFifthRoomTableStageClass();
 } // namespace Game

@@ -8,6 +8,8 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
+#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
@@ -15,6 +17,7 @@
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
@@ -258,7 +261,7 @@ TEST(GameScreens, AColourChangedInACopyOfTheContentFailsTheCheckWithADifferenceI
     svg.replace(svg.find(lit), lit.size(), "#5a2a44");
     std::ofstream(background, std::ios::binary) << svg;
     const programrun::ProgramRun build =
-        programrun::Spawn({ screens::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
+        programrun::Spawn({ programrun::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
     ASSERT_EQ(build.status, 0) << build.output;
 
     const screens::RoadRun road = screens::RunRoad(folder + "/Data", 16, { screens::kSignInMoment });
@@ -929,4 +932,62 @@ TEST(GameScreens, TheFirstRoomsSceneMatchesItsReferenceImage)
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "Room1", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
     std::filesystem::remove_all(folder);
+}
+
+// The first room opened on its own against a local game server: its scene signs in and enters the
+// lobby room; a tap on free seat 2's button reaches the server as the sit with the player's name
+// and the seat's number, and the scripted seat and opening deal lay the player's two faces in the
+// seat's first hand's row (the card paper's content colour there, where the row showed the felt
+// before), and the dealer's up card and face-down card at the top.
+TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow)
+{
+    namespace screens = gamescreenstests;
+    gameserver::GameServer server(screens::RoadServerOptions());
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const std::string folder = screens::OutputFolder() + "/scene-Room1-dealt-" + std::to_string(::getpid());
+    ASSERT_FALSE(screens::SceneFirstContent(folder, "Room1", why).empty()) << why;
+    std::string description = programrun::ReadWholeFile(folder + "/GameRoadContent.txt");
+    const std::string line = "class=Room1Scene";
+    const size_t at = description.find(line);
+    ASSERT_NE(at, std::string::npos);
+    description.insert(at + line.size(), " port=" + std::to_string(server.LegacyPort()));
+    std::ofstream(folder + "/GameRoadContent.txt", std::ios::binary) << description;
+    const programrun::ProgramRun build = programrun::Spawn({ programrun::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
+    ASSERT_EQ(build.status, 0) << build.output;
+
+    const float* seat = Game::kRoom1SeatPlaces[1];
+    const screens::RoadRun road = screens::RunRoad(folder + "/Data", 90, { "@Room1+12", "@Room1+80" }, { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15") });
+    const std::vector<gameserver::GameCommandRecord> sits = gameserver::CommandRecords(server.GameRecords("player"), Game::Room1Literals::Requests::kSitDown);
+    server.Stop();
+    std::filesystem::remove_all(folder);
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(sits[0].params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
+    EXPECT_EQ(sits[0].params.at(Game::Room1Literals::Requests::kKeyName), "player");
+
+    const std::vector<std::array<int, 3>> paper = screens::ContentColours("Art/Cards/Face.svg", "stop-color");
+    ASSERT_GE(paper.size(), 1u);
+    // The rows' rectangles (left, bottom, right, top on the canvas).
+    const auto rowOf = [](int32_t index, float* box) {
+        const float x = Game::kRoom1SeatPlaces[index][0], y = Game::kRoom1SeatPlaces[index][1] + Game::kRoom1RowY;
+        box[0] = x - Game::kRoom1RowSize[0] / 2.0f;
+        box[1] = y - Game::kRoom1RowSize[1] / 2.0f;
+        box[2] = x + Game::kRoom1RowSize[0] / 2.0f;
+        box[3] = y + Game::kRoom1RowSize[1] / 2.0f;
+    };
+    float own[4], dealer[4], other[4];
+    rowOf(1, own);
+    rowOf(gameserver::FirstRoomScript::kDealerSeatIndex, dealer);
+    rowOf(5, other);
+    const imagecheck::Image& before = road.shots[0];
+    const imagecheck::Image& dealt = road.shots[1];
+    EXPECT_FALSE(screens::AnyPixelNear(before, own[0], own[1], own[2], own[3], paper[0], 12)) << "a card before the deal";
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, own[0], own[1], own[2], own[3], paper[0], 12)) << "no dealt face in the first hand's row";
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, dealer[0], dealer[1], dealer[2], dealer[3], paper[0], 12)) << "no up card at the dealer's seat";
+    EXPECT_FALSE(screens::AnyPixelNear(dealt, other[0], other[1], other[2], other[3], paper[0], 12)) << "a card at a free seat";
 }
