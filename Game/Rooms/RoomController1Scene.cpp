@@ -9,7 +9,7 @@
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
-#include "Game/Tables/FifthRoomTableStage.h"
+#include "Game/Tables/RoomController5Scene.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"

@@ -10,7 +10,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/TableBSteps.h"
-#include "Game/Tables/FifthRoomTableStage.h"
+#include "Game/Tables/RoomController5Scene.h"
 #include "Game/Tables/RoomController5BuyInPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
@@ -173,7 +173,7 @@ void RegisterRoomController5Classes()
     if (ScriptClassFromName(image, "", "RoomController5") != nullptr)
         return;
     RegisterSeatViewClasses();
-    RegisterFifthRoomTableStageClass();
+    RegisterRoom5SceneClass();
     RegisterRoom5BuyInPanelClass();
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* request = api::RegisterScriptClassOf<BuyInRequest>(image, "", "BuyInRequest", nullptr);

@@ -10,6 +10,8 @@
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Scene.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/RoomController5Scene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
@@ -914,25 +916,59 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     EXPECT_GT(screens::RegionChange(paid, acted, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
 }
 
-// The first room's scene (eight seats round the felt, the dealer's at the top, the action bar
-// hidden until a turn) matches its reference.
-TEST(GameScreens, TheFirstRoomsSceneMatchesItsReferenceImage)
+// The rooms' scenes (the first room's eight seats round the felt with the dealer's at the top, the
+// fifth room's six seats; their action bars hidden until a turn) match their references.
+TEST(GameScreens, TheRoomsScenesMatchTheirReferenceImages)
 {
     namespace screens = gamescreenstests;
-    const std::string folder = screens::OutputFolder() + "/scene-Room1-" + std::to_string(::getpid());
-    std::string why;
-    const std::string data = screens::SceneFirstContent(folder, "Room1", why);
-    ASSERT_FALSE(data.empty()) << why;
-    const screens::RoadRun road = screens::RunRoad(data, 12, { "@Room1+8" });
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
-    EXPECT_EQ(road.run.output.find("ArtKit: no "), std::string::npos) << road.run.output;
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "Room1", screens::OutputFolder(), imagecheck::Tolerance());
-    EXPECT_TRUE(check.passed) << check.message;
-    std::filesystem::remove_all(folder);
+    for (const char* scene : { "Room1", "Room5" })
+    {
+        SCOPED_TRACE(scene);
+        const std::string folder = screens::OutputFolder() + "/scene-" + scene + "-" + std::to_string(::getpid());
+        std::string why;
+        const std::string data = screens::SceneFirstContent(folder, scene, why);
+        ASSERT_FALSE(data.empty()) << why;
+        const screens::RoadRun road = screens::RunRoad(data, 12, { std::string("@") + scene + "+8" });
+        if (!road.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(road.run.status, 0) << road.run.output;
+        ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+        EXPECT_EQ(road.run.output.find("ArtKit: no "), std::string::npos) << road.run.output;
+        const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], scene, screens::OutputFolder(), imagecheck::Tolerance());
+        EXPECT_TRUE(check.passed) << check.message;
+        std::filesystem::remove_all(folder);
+    }
 }
+
+namespace gamescreenstests
+{
+// The scene's content first, its behaviour's line given the local game server's port (the room
+// then signs in on its own); the data folder, or empty with why.
+std::string RoomFirstContent(const std::string& folder, const char* scene, const char* behaviour, int port, std::string& why)
+{
+    if (SceneFirstContent(folder, scene, why).empty())
+        return std::string();
+    std::string description = programrun::ReadWholeFile(folder + "/GameRoadContent.txt");
+    const std::string line = std::string("class=") + behaviour;
+    const size_t at = description.find(line);
+    if (at == std::string::npos)
+    {
+        why = "no line of " + line;
+        return std::string();
+    }
+    description.insert(at + line.size(), " port=" + std::to_string(port));
+    std::ofstream(folder + "/GameRoadContent.txt", std::ios::binary) << description;
+    const programrun::ProgramRun build = programrun::Spawn({ programrun::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
+    why = build.output;
+    return build.status == 0 ? folder + "/Data" : std::string();
+}
+// The card paper's content colour.
+std::array<int, 3> CardPaper()
+{
+    const std::vector<std::array<int, 3>> paper = ContentColours("Art/Cards/Face.svg", "stop-color");
+    return paper.empty() ? std::array<int, 3>{ -100, -100, -100 } : paper[0];
+}
+} // namespace gamescreenstests
 
 // The first room opened on its own against a local game server: its scene signs in and enters the
 // lobby room; a tap on free seat 2's button reaches the server as the sit with the player's name
@@ -946,18 +982,11 @@ TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const std::string folder = screens::OutputFolder() + "/scene-Room1-dealt-" + std::to_string(::getpid());
-    ASSERT_FALSE(screens::SceneFirstContent(folder, "Room1", why).empty()) << why;
-    std::string description = programrun::ReadWholeFile(folder + "/GameRoadContent.txt");
-    const std::string line = "class=Room1Scene";
-    const size_t at = description.find(line);
-    ASSERT_NE(at, std::string::npos);
-    description.insert(at + line.size(), " port=" + std::to_string(server.LegacyPort()));
-    std::ofstream(folder + "/GameRoadContent.txt", std::ios::binary) << description;
-    const programrun::ProgramRun build = programrun::Spawn({ programrun::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
-    ASSERT_EQ(build.status, 0) << build.output;
+    const std::string data = screens::RoomFirstContent(folder, "Room1", "Room1Scene", server.LegacyPort(), why);
+    ASSERT_FALSE(data.empty()) << why;
 
     const float* seat = Game::kRoom1SeatPlaces[1];
-    const screens::RoadRun road = screens::RunRoad(folder + "/Data", 90, { "@Room1+12", "@Room1+80" }, { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15") });
+    const screens::RoadRun road = screens::RunRoad(data, 90, { "@Room1+12", "@Room1+80" }, { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15") });
     const std::vector<gameserver::GameCommandRecord> sits = gameserver::CommandRecords(server.GameRecords("player"), Game::Room1Literals::Requests::kSitDown);
     server.Stop();
     std::filesystem::remove_all(folder);
@@ -970,8 +999,7 @@ TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow
     EXPECT_EQ(sits[0].params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
     EXPECT_EQ(sits[0].params.at(Game::Room1Literals::Requests::kKeyName), "player");
 
-    const std::vector<std::array<int, 3>> paper = screens::ContentColours("Art/Cards/Face.svg", "stop-color");
-    ASSERT_GE(paper.size(), 1u);
+    const std::array<int, 3> paper = screens::CardPaper();
     // The rows' rectangles (left, bottom, right, top on the canvas).
     const auto rowOf = [](int32_t index, float* box) {
         const float x = Game::kRoom1SeatPlaces[index][0], y = Game::kRoom1SeatPlaces[index][1] + Game::kRoom1RowY;
@@ -986,8 +1014,52 @@ TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow
     rowOf(5, other);
     const imagecheck::Image& before = road.shots[0];
     const imagecheck::Image& dealt = road.shots[1];
-    EXPECT_FALSE(screens::AnyPixelNear(before, own[0], own[1], own[2], own[3], paper[0], 12)) << "a card before the deal";
-    EXPECT_TRUE(screens::AnyPixelNear(dealt, own[0], own[1], own[2], own[3], paper[0], 12)) << "no dealt face in the first hand's row";
-    EXPECT_TRUE(screens::AnyPixelNear(dealt, dealer[0], dealer[1], dealer[2], dealer[3], paper[0], 12)) << "no up card at the dealer's seat";
-    EXPECT_FALSE(screens::AnyPixelNear(dealt, other[0], other[1], other[2], other[3], paper[0], 12)) << "a card at a free seat";
+    EXPECT_FALSE(screens::AnyPixelNear(before, own[0], own[1], own[2], own[3], paper, 12)) << "a card before the deal";
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, own[0], own[1], own[2], own[3], paper, 12)) << "no dealt face in the first hand's row";
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, dealer[0], dealer[1], dealer[2], dealer[3], paper, 12)) << "no up card at the dealer's seat";
+    EXPECT_FALSE(screens::AnyPixelNear(dealt, other[0], other[1], other[2], other[3], paper, 12)) << "a card at a free seat";
+}
+
+// The fifth room opened on its own against a local game server: its scene signs in, enters the
+// lobby room and takes seat 3 (index 2); the server records the seat command with that seat, and
+// its scripted seat, bets opened and first deal show the player's three faces on the seat's first
+// three card slots (the card paper's content colour there, where the slots showed the felt
+// before) and the action bar for the player's turn, where the bar's place showed the felt.
+TEST(GameScreens, TheFifthRoomsSeatIsServedItsThreeFacesAndTheTurnsActionBar)
+{
+    namespace screens = gamescreenstests;
+    gameserver::GameServer server(screens::RoadServerOptions());
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const std::string folder = screens::OutputFolder() + "/scene-Room5-dealt-" + std::to_string(::getpid());
+    const std::string data = screens::RoomFirstContent(folder, "Room5", "Room5Scene", server.LegacyPort(), why);
+    ASSERT_FALSE(data.empty()) << why;
+    const screens::RoadRun road = screens::RunRoad(data, 120, { "@Room5+4", "@Room5+110" });
+    const std::vector<gameserver::GameCommandRecord> sits = gameserver::CommandRecords(server.GameRecords("player"), GameLiterals::FifthRoom::kSitCommand);
+    server.Stop();
+    std::filesystem::remove_all(folder);
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(sits[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
+
+    const std::array<int, 3> paper = screens::CardPaper();
+    const imagecheck::Image& before = road.shots[0];
+    const imagecheck::Image& dealt = road.shots[1];
+    const float* seat = Game::kRoom5SeatPlaces[2];
+    for (int32_t c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE(c);
+        const float x = seat[0] + Game::kRoom5FirstCardX + Game::kRoom5CardStep * float(c), y = seat[1] + Game::kRoom5CardsY;
+        const float w = Game::kRoom5Card[0] / 2.0f - 2.0f, h = Game::kRoom5Card[1] / 2.0f - 2.0f;
+        EXPECT_FALSE(screens::AnyPixelNear(before, x - w, y - h, x + w, y + h, paper, 12)) << "a card before the deal";
+        // The right half of its place (the next card overlaps only a sliver of it).
+        EXPECT_EQ(screens::AnyPixelNear(dealt, x, y - h, x + w, y + h, paper, 12), c < 3) << "the first deal is three cards";
+    }
+    // The bar's place, from the canvas's bottom right (640 x 480).
+    const float barX = 320.0f + Game::kRoom5BarPlace[0] - Game::kRoom5BarPlace[2] / 2.0f, barY = -240.0f + Game::kRoom5BarPlace[1] + Game::kRoom5BarPlace[3] / 2.0f;
+    EXPECT_GT(screens::RegionChange(dealt, before, barX, barY, Game::kRoom5BarPlace[2], Game::kRoom5BarPlace[3]), 20.0) << "no action bar for the turn";
 }
