@@ -968,6 +968,43 @@ std::array<int, 3> CardPaper()
     const std::vector<std::array<int, 3>> paper = ContentColours("Art/Cards/Face.svg", "stop-color");
     return paper.empty() ? std::array<int, 3>{ -100, -100, -100 } : paper[0];
 }
+
+// A room's scene opened on its own against a local game server (the scene signs in as "player"):
+// the run, and the server's records of the player's commands named sitCommand; why says what
+// kept it from running.
+struct RoomRoadRun
+{
+    RoadRun road;
+    std::vector<gameserver::GameCommandRecord> sits;
+    std::string why;
+};
+RoomRoadRun RunRoomRoad(const char* scene, const char* behaviour, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra,
+                        const char* sitCommand)
+{
+    RoomRoadRun room;
+    gameserver::GameServer server(RoadServerOptions());
+    if (!server.Start(&room.why))
+        return room;
+    const std::string folder = OutputFolder() + "/scene-" + scene + "-served-" + std::to_string(::getpid());
+    const std::string data = RoomFirstContent(folder, scene, behaviour, server.LegacyPort(), room.why);
+    if (data.empty())
+        return room;
+    room.why.clear();
+    room.road = RunRoad(data, frames, moments, extra);
+    room.sits = gameserver::CommandRecords(server.GameRecords("player"), sitCommand);
+    server.Stop();
+    std::filesystem::remove_all(folder);
+    return room;
+}
+// The run ended well with a shot at each of its moments, no script failed and the player sat once.
+::testing::AssertionResult RoomRoadRan(const RoomRoadRun& room, size_t shots)
+{
+    if (room.road.run.status != 0 || room.road.shots.size() != shots || room.road.run.output.find("Exception") != std::string::npos ||
+        room.sits.size() != 1u)
+        return ::testing::AssertionFailure() << "status " << room.road.run.status << ", " << room.road.shots.size() << " shots, " << room.sits.size()
+                                             << " sits\n" << room.road.run.output;
+    return ::testing::AssertionSuccess();
+}
 } // namespace gamescreenstests
 
 // The first room opened on its own against a local game server: its scene signs in and enters the
@@ -978,26 +1015,15 @@ std::array<int, 3> CardPaper()
 TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow)
 {
     namespace screens = gamescreenstests;
-    gameserver::GameServer server(screens::RoadServerOptions());
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    const std::string folder = screens::OutputFolder() + "/scene-Room1-dealt-" + std::to_string(::getpid());
-    const std::string data = screens::RoomFirstContent(folder, "Room1", "Room1Scene", server.LegacyPort(), why);
-    ASSERT_FALSE(data.empty()) << why;
-
     const float* seat = Game::kRoom1SeatPlaces[1];
-    const screens::RoadRun road = screens::RunRoad(data, 90, { "@Room1+12", "@Room1+80" }, { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15") });
-    const std::vector<gameserver::GameCommandRecord> sits = gameserver::CommandRecords(server.GameRecords("player"), Game::Room1Literals::Requests::kSitDown);
-    server.Stop();
-    std::filesystem::remove_all(folder);
-    if (!road.shown)
+    const screens::RoomRoadRun room = screens::RunRoomRoad("Room1", "Room1Scene", 90, { "@Room1+12", "@Room1+80" },
+                                                           { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15") }, Game::Room1Literals::Requests::kSitDown);
+    ASSERT_TRUE(room.why.empty()) << room.why;
+    if (!room.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    ASSERT_EQ(sits.size(), 1u) << road.run.output;
-    EXPECT_EQ(sits[0].params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
-    EXPECT_EQ(sits[0].params.at(Game::Room1Literals::Requests::kKeyName), "player");
+    ASSERT_TRUE(screens::RoomRoadRan(room, 2));
+    EXPECT_EQ(room.sits[0].params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
+    EXPECT_EQ(room.sits[0].params.at(Game::Room1Literals::Requests::kKeyName), "player");
 
     const std::array<int, 3> paper = screens::CardPaper();
     // The rows' rectangles (left, bottom, right, top on the canvas).
@@ -1012,8 +1038,8 @@ TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow
     rowOf(1, own);
     rowOf(gameserver::FirstRoomScript::kDealerSeatIndex, dealer);
     rowOf(5, other);
-    const imagecheck::Image& before = road.shots[0];
-    const imagecheck::Image& dealt = road.shots[1];
+    const imagecheck::Image& before = room.road.shots[0];
+    const imagecheck::Image& dealt = room.road.shots[1];
     EXPECT_FALSE(screens::AnyPixelNear(before, own[0], own[1], own[2], own[3], paper, 12)) << "a card before the deal";
     EXPECT_TRUE(screens::AnyPixelNear(dealt, own[0], own[1], own[2], own[3], paper, 12)) << "no dealt face in the first hand's row";
     EXPECT_TRUE(screens::AnyPixelNear(dealt, dealer[0], dealer[1], dealer[2], dealer[3], paper, 12)) << "no up card at the dealer's seat";
@@ -1023,32 +1049,23 @@ TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow
 // The fifth room opened on its own against a local game server: its scene signs in, enters the
 // lobby room and takes seat 3 (index 2); the server records the seat command with that seat, and
 // its scripted seat, bets opened and first deal show the player's three faces on the seat's first
-// three card slots (the card paper's content colour there, where the slots showed the felt
-// before) and the action bar for the player's turn, where the bar's place showed the felt.
+// three card slots (the card paper's content colour there, where the empty table's reference shows
+// the felt) and the action bar for the player's turn, where the reference shows the felt.
 TEST(GameScreens, TheFifthRoomsSeatIsServedItsThreeFacesAndTheTurnsActionBar)
 {
     namespace screens = gamescreenstests;
-    gameserver::GameServer server(screens::RoadServerOptions());
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    const std::string folder = screens::OutputFolder() + "/scene-Room5-dealt-" + std::to_string(::getpid());
-    const std::string data = screens::RoomFirstContent(folder, "Room5", "Room5Scene", server.LegacyPort(), why);
-    ASSERT_FALSE(data.empty()) << why;
-    const screens::RoadRun road = screens::RunRoad(data, 120, { "@Room5+4", "@Room5+110" });
-    const std::vector<gameserver::GameCommandRecord> sits = gameserver::CommandRecords(server.GameRecords("player"), GameLiterals::FifthRoom::kSitCommand);
-    server.Stop();
-    std::filesystem::remove_all(folder);
-    if (!road.shown)
+    const screens::RoomRoadRun room = screens::RunRoomRoad("Room5", "Room5Scene", 120, { "@Room5+110" }, {}, GameLiterals::FifthRoom::kSitCommand);
+    ASSERT_TRUE(room.why.empty()) << room.why;
+    if (!room.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    ASSERT_EQ(sits.size(), 1u) << road.run.output;
-    EXPECT_EQ(sits[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
+    ASSERT_TRUE(screens::RoomRoadRan(room, 1));
+    EXPECT_EQ(room.sits[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
 
     const std::array<int, 3> paper = screens::CardPaper();
-    const imagecheck::Image& before = road.shots[0];
-    const imagecheck::Image& dealt = road.shots[1];
+    // The scene sits down on its own, so the empty table is its reference image.
+    imagecheck::Image before;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/Room5.png", before));
+    const imagecheck::Image& dealt = room.road.shots[0];
     const float* seat = Game::kRoom5SeatPlaces[2];
     for (int32_t c = 0; c < 4; ++c)
     {
