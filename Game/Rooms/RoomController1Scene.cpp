@@ -57,8 +57,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     api::GameObject* node = seat->get_gameObject().Get();
     seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(0.0f, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
     seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(0.0f, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
-    seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
-    seat->labelledMarkers[1] = Hidden(TextPlate("SplitValue", node, Kit::Place{ 1.0f, 1.0f, 8.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    seat->labelledMarkers[1] = Hidden(TextPlate("SplitValue", node, Kit::Place{ 1.0f, 1.0f, 24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
     api::Object::DestroyImmediate(seat->betLabel.Get());
     const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
     seat->betLabel = Hidden(DeepTextPlate("Bet", node, Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
