@@ -25,6 +25,10 @@
 #                   then the call button four times, a turn apart (table-b-cards.png with the own
 #                   cards, table-b-flop.png with the flop)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
+#   --rooms         the first and the fifth rooms instead, each opened on its own (its scene first
+#                   in a copy of the road's content, signed in at the game server by itself): a tap
+#                   on the first room's seat 2 and the served opening deal (room1.png), the fifth
+#                   room's seat taken with its three cards and the turn's bar (room5.png)
 # Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
 set -euo pipefail
 mode=game
@@ -34,6 +38,7 @@ case "${1:-}" in
   --three-card) mode=three-card; shift ;;
   --table-b) mode=table-b; shift ;;
   --engine-demo) mode=demo; shift ;;
+  --rooms) mode=rooms; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -65,6 +70,36 @@ build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" > buil
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
+# The rooms open on their own: a copy of the road's content whose first scene is the room's, its
+# scene line given the game server's older port (the taps of the Player tests
+# GameScreens.TheFirstRoomsTappedSeat... and GameScreens.TheFifthRoomsSeat...).
+if [ "$mode" = rooms ]; then
+  for scene in Room1 Room5; do
+    content=build/release/rooms/$scene
+    rm -rf "$content" && mkdir -p "$content" && cp -r Content/Art Content/Text "$content"/
+    python3 - "$scene" Content/GameRoadContent.txt "$content/GameRoadContent.txt" 9339 <<'PY'
+import sys
+scene, source, target, port = sys.argv[1:5]
+chosen, rest, in_scenes, in_chosen = [], [], False, False
+for line in open(source).read().split("\n"):
+    if line.startswith("scene "):
+        in_scenes, in_chosen = True, line == "scene " + scene
+    elif in_scenes and line == "":
+        in_scenes = in_chosen = False
+    if in_chosen:
+        chosen.append(line.replace("class=" + scene + "Scene", "class=" + scene + "Scene port=" + port))
+    elif not in_scenes:
+        rest.append(line)
+open(target, "w").write("\n".join(chosen) + "\n" + "\n".join(rest))
+PY
+    build/release/Tools/ContentBuilder "$content/GameRoadContent.txt" "$content/Data" > "$content/build.log"
+  done
+  "$player" --data build/release/rooms/Room1/Data $headless --frames 300 --frame-time 0.0166667 \
+    --tap "84,316@Room1+60" --screenshot "$shots/room1.png@Room1+240" "$@"
+  "$player" --data build/release/rooms/Room5/Data $headless --frames 300 --frame-time 0.0166667 \
+    --screenshot "$shots/room5.png@Room5+240" "$@"
+  exit
+fi
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
 # A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in
 # screen before its automatic sign-in, the home screen once its balance has counted up, the lobby

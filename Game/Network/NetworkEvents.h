@@ -43,6 +43,17 @@ struct RoomSettings
     std::vector<std::string> ResultTexts;
 };
 
+// The current table room's values as the room state gives them: the turn's seconds, the three
+// pots already on the table, the buy-in limits and the minimum bet.
+struct RoomInfo
+{
+    float turnSeconds = 0.0f;
+    double pots[3] = { 0.0, 0.0, 0.0 };
+    double minBuyIn = 0.0;
+    double maxBuyIn = 0.0;
+    double minBet = 0.0;
+};
+
 // One selection group of text-keyed tables: its catalogue, selected entry and key text.
 template<class Directory>
 struct SelectionGroup
@@ -101,6 +112,10 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     // The first room's snapshot over the newer client, kept until the room has built itself
     // from it or is destroyed.
     std::shared_ptr<Room1Snapshot> PendingSnapshot;
+    // The current table room's state; none when there is no room state.
+    std::shared_ptr<Game::RoomInfo> RoomInfo;
+    // The room's title, written by the room-list entry that joins the room.
+    std::string RoomCaption;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;
 

@@ -621,7 +621,7 @@ TEST(RoomController1Entry, TheActionsAndTheSeatRequestReachTheServerWithTheLocal
     }
 }
 
-TEST(RoomController1Entry, AnEmptySeatsClickSendsTheSitWithTheNameAndSeatNumber)
+TEST(RoomController1Entry, AnEmptySeatsClickSendsTheSitAndTheServersAnswerSeatsAndDeals)
 {
     ServedRoom f;
     ASSERT_TRUE(f.server);
@@ -637,6 +637,16 @@ TEST(RoomController1Entry, AnEmptySeatsClickSendsTheSitWithTheNameAndSeatNumber)
     EXPECT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return !f.SeatsSent(sit, R1::Requests::kKeySeatNumber).empty(); }));
     EXPECT_EQ(f.SeatsSent(sit, R1::Requests::kKeySeatNumber), std::vector<std::string>{ "2" });
     EXPECT_EQ(f.SeatsSent(sit, R1::Requests::kKeyName), std::vector<std::string>{ "ann" });
+    // The server seats the player there and deals: two cards on the seat, the dealer's up card
+    // and its hidden one.
+    const int32_t dealer = RoomController1::DealerSeat;
+    ASSERT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return f.t.Cards(1) == 2 && f.t.Cards(dealer) == 2; }));
+    EXPECT_EQ(f.t.room->localSeat, 1);
+    EXPECT_TRUE(PlayerRegistry::GetInstance()->GetLocalPlayer()->seated);
+    EXPECT_EQ(room1testing::Room1Table::Shown(f.t.seats[1]->nameLabel), "ann");
+    EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown());
+    for (int32_t s : { 0, 2, 4, 5, 6, 7 })
+        EXPECT_EQ(f.t.Cards(s), 0) << s;
 }
 } // namespace roomcontroller1entrytests
 

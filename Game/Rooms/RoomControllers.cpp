@@ -1,4 +1,5 @@
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/RoomController1Scene.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
@@ -24,11 +25,13 @@ void RegisterRoomControllerClasses()
         return;
     RegisterSeatViewClasses();
     RegisterRoom1PayloadClasses();
+    RegisterRoom1SceneClass();
     ScriptClass* behaviour = api::ScriptClassOf<api::MonoBehaviour>();
     ScriptClass* room1 = api::RegisterScriptClassOf<RoomController1>(image, "", "RoomController1", behaviour);
     ScriptAddVoidMethod<RoomController1, &RoomController1::Awake>(room1, "Awake");
     ScriptAddVoidMethod<RoomController1, &RoomController1::OnDestroy>(room1, "OnDestroy");
     ScriptAddVoidMethod<RoomController1, &RoomController1::Start>(room1, "Start");
+    api::AddScriptMethod<&RoomController1::RequestSeat>(room1, "RequestSeat");
     // The scene's buttons and fields.
     ScriptAddVoidMethod<RoomController1, &RoomController1::SendActionA>(room1, "SendActionA");
     ScriptAddVoidMethod<RoomController1, &RoomController1::SendActionB>(room1, "SendActionB");

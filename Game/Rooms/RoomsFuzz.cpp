@@ -2,7 +2,8 @@
 // and the fifth room's reply handler, on random input. The first byte picks the room's command (one of its 28, or none: the text's
 // own command stands) and the format (JSON or another); the rest is the reply's JSON text, which
 // is also read into every payload class, and, as a typed object, parsed and run by the command
-// object of the message kind the first byte picks (the room snapshot is then applied).
+// object of the message kind the first byte picks (the room snapshot is then applied) and by the
+// table texts' reply.
 // The room has seat views (a free seat list of eight) without their elements, so every command
 // that reaches a seat ends at its first missing element or at a seat number outside the room:
 // the handler logs that failure and returns. The fifth room gets the same text with its command
@@ -21,6 +22,7 @@
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/RoomController5Payloads.h"
+#include "Game/Tables/TableTextsRecords.h"
 #include "Game/Testing/FuzzGameScripts.h"
 #include "Runtime/Bindings/EngineBindings.h"
 #include "Runtime/Core/Logging.h"
@@ -117,6 +119,13 @@ void Commands(const std::string& json, int32_t kind)
     }
     if (!typed)
         return;
+    try
+    {
+        Game::TableTextsReply(0).Parse(typed.get());
+    }
+    catch (...)
+    {
+    }
     try
     {
         std::unique_ptr<Game::ResponseMessage> command = Game::Room1Messages::TypeOf(kind).make(0);

@@ -9,7 +9,8 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Tables/FifthRoomTableStage.h"
+#include "Game/Table/Controllers/TableBSteps.h"
+#include "Game/Tables/RoomController5Scene.h"
 #include "Game/Tables/RoomController5BuyInPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
@@ -81,14 +82,17 @@ ScriptRef<CaptureListArgument> CaptureListArgument::New()
 
 void RoomController5::Start()
 {
-    CredentialStore* store = CredentialStore::GetInstance();
-    vibrationEnabled = store->ReadBool(PreferenceSlot::Option4);
-    soundEnabled = store->ReadBool(PreferenceSlot::EffectsOn);
-    musicEnabled = store->ReadBool(PreferenceSlot::MusicOn);
-    if (IsAlive(soundOnIcon.Get()))
-        soundOnIcon->SetActive(soundEnabled);
-    if (IsAlive(soundOffIcon.Get()))
-        soundOffIcon->SetActive(!soundEnabled);
+    if (SessionManager::HasInstance())
+        if (const int32_t kind = SessionManager::GetInstance()->GetGameKind(); kind == 14 || kind == 17)
+            if (IsAlive(gameKindObject.Get()))
+                gameKindObject->get_gameObject()->SetActive(true);
+    // The shared header's room layout: its first and fourth parts go, the second shows.
+    UIManager* manager = UIManager::GetInstance();
+    manager->HideSecondaryObject(true);
+    for (const auto& [part, shown] : { std::pair{ manager->headerObject1, false }, std::pair{ manager->headerObject4, false },
+                                       std::pair{ manager->headerObject2, true } })
+        if (IsAlive(part.Get()))
+            part->SetActive(shown);
     if (!m_Listening)
     {
         ScriptRef<RoomController5> self(this);
@@ -103,12 +107,24 @@ void RoomController5::Start()
         });
         m_Listening = true;
     }
+    if (IsAlive(manager->headerObject3.Get()))
+        manager->headerObject3->SetActive(false);
+    CredentialStore* store = CredentialStore::GetInstance();
+    soundEnabled = store->ReadBool(PreferenceSlot::EffectsOn);
+    musicEnabled = store->ReadBool(PreferenceSlot::MusicOn);
+    SoundController* sound = SoundController::GetInstance();
+    sound->SetEffectsMuted(!soundEnabled);
+    sound->SetMusicMuted(!musicEnabled);
+    if (IsAlive(soundOnIcon.Get()))
+        soundOnIcon->SetActive(soundEnabled);
+    if (IsAlive(soundOffIcon.Get()))
+        soundOffIcon->SetActive(!soundEnabled);
+    vibrationEnabled = store->ReadBool(PreferenceSlot::Option4);
     TrimSeats();
-    DownloadKnownAvatars();
-    // The pots the room already holds when the player arrives.
-    for (size_t i = 0; i < 3 && i < potViews.size(); ++i)
-        if (table.pots[i] > 0.0)
-            StartCoroutine(CollectBets(0.0f, potViews[i], table.pots[i]));
+    // A scene without the event system's object logs the failure and still opens the table.
+    if (!GlobalSettings::inputFlag)
+        tablebsteps::RunLoggingFailure([this] { tablebsteps::KeepKeysOffNavigation(this); });
+    RestoreTable();
 }
 
 void RoomController5::OnDestroy()
@@ -157,7 +173,7 @@ void RegisterRoomController5Classes()
     if (ScriptClassFromName(image, "", "RoomController5") != nullptr)
         return;
     RegisterSeatViewClasses();
-    RegisterFifthRoomTableStageClass();
+    RegisterRoom5SceneClass();
     RegisterRoom5BuyInPanelClass();
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* request = api::RegisterScriptClassOf<BuyInRequest>(image, "", "BuyInRequest", nullptr);

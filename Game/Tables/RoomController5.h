@@ -78,15 +78,6 @@ struct AvatarDownload
     ScriptRef<OrvexEngine::Texture> texture;
 };
 
-// The fifth room's table as the older server describes it: turn time and the three amounts
-// (buy-in and the blinds, in the order the server keeps them).
-struct FifthRoomTable
-{
-    float turnTime = 14.0f;
-    double amounts[3] = { 0.0, 0.0, 0.0 };
-    double pots[3] = { 0.0, 0.0, 0.0 }; // the pots already on the table when the player arrives
-};
-
 // A seat's five action badges (objects whose animator plays the badge) and whether a player holds
 // the seat: the fifth room's own parts of a seat, kept beside the shared seat views by index.
 struct Room5SeatBadges
@@ -145,7 +136,12 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     ScriptRef<OrvexEngine::GameObject> dealerPoint;
     ScriptRef<OrvexEngine::UI::Graphic> resultBanner;
     ScriptRef<OrvexEngine::UI::Text> resultText;
-    FifthRoomTable table;
+    // ---- The table's opening (RoomController5Lifecycle.cpp) ----
+    ScriptRef<OrvexEngine::Component> gameKindObject;         // shown for game kinds 14 and 17
+    ScriptRef<OrvexEngine::GameObject> potContainer;          // its children carry the pot views
+    ScriptRef<OrvexEngine::UI::Text> legendText;
+    ScriptRef<OrvexEngine::UI::Text> captionText;
+    ScriptRef<OrvexEngine::UI::Text> roomCaptionText;
 
     // ---- What the server's replies drive (RoomController5Replies.cpp) ----
     std::vector<Room5SeatBadges> seatBadges;                  // by seat index; a seat without one has no badges
@@ -163,8 +159,9 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     bool roundStarting = false;
 
     // ---- Start-up and the server's commands (RoomController5.cpp) ----
-    // Loads the three preference flags, shows the sound button's look, listens to the session's
-    // older client and collects the current room's pots.
+    // Shows the game-kind object, switches the shared header to the room's layout, listens to the
+    // session's older client, loads the preference flags with the sound button's look, trims the
+    // seats, keeps the arrow keys off the controls outside navigation mode, and restores the table.
     void Start();
     void OnDestroy();
     // One extension reply of the older client: the JSON format only; its command picks the
@@ -190,6 +187,14 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     bool autoActionSet = false; // the last SendAutoAction found a toggle on
     // Seats past the joined room's user limit are destroyed (no room or no limit: all stay).
     void TrimSeats();
+    // The table from the room state and the player registry: the pots from the pot container,
+    // the pots already on the table collected into them, the minimum bet and the raise's top,
+    // the legend and captions, the other players on their seats with their action labels, card
+    // backs and pictures; then the balance, the room's caption, and the room notice's request.
+    // Without a room state the pots, limits, legend and caption stay, and no card backs show.
+    void RestoreTable();
+    // The room state's turn seconds (14 without a room state).
+    float TurnSeconds() const;
     void RequestRoomNotice();
     // The pre-selected action of the first toggle that is on (1 to 3; 0 none); a toggle whose
     // amount is above the local stack switches all three off and sends 0.
@@ -219,9 +224,6 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void OnAvatarLoaded(const AvatarDownload* download);
     // The closure an arriving player's download answers through, bound to the seat.
     std::function<void(OrvexEngine::Texture*)> ApplySeatAvatar(int32_t seat);
-    // Start-up: one download per registered player whose number is a seat of the table,
-    // answered through OnAvatarLoaded.
-    void DownloadKnownAvatars();
     // A seated player's picture from the address, answered through ApplySeatAvatar(seat).
     void DownloadSeatAvatar(int32_t seat, const std::string& address);
 
@@ -258,6 +260,9 @@ private:
 // The platform id the chat paths test (the engine's running platform; tests set it).
 int32_t RunningPlatform();
 void SetRunningPlatformForTests(int32_t platform); // -1: the engine's again
+
+// An action label: the prefix, the key's localised text upper-cased, the labels' suffix.
+std::string Room5ActionLabel(const char* prefix, const char* key);
 
 void RegisterRoomController5Classes();
 } // namespace Game

@@ -4,6 +4,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
@@ -381,7 +382,7 @@ ScriptCoroutine RoomController5::StartTurn(int32_t player, float delay)
     if (!IsAlive(self.Get()))
         co_return;
     RoomController5& c = *self;
-    float turnSeconds = c.table.turnTime;
+    float turnSeconds = c.TurnSeconds();
     if (turnSeconds <= 9.0f)
         turnSeconds -= 4.0f;
     Rc5Debug(FR::kTurnLog + std::to_string(player));
@@ -428,7 +429,9 @@ void RoomController5::OnSeatClicked(int32_t index)
     if (free && !occupied)
     {
         chosenSeat = index;
-        ScriptRef<BuyInRequest> request = BuyInRequest::New(index, Local().GetAmount(), table.amounts[0], table.amounts[1], table.amounts[2]);
+        const std::shared_ptr<RoomInfo> room = NetworkEvents::GetInstance()->RoomInfo;
+        const RoomInfo limits = room ? *room : RoomInfo{};
+        ScriptRef<BuyInRequest> request = BuyInRequest::New(index, Local().GetAmount(), limits.minBuyIn, limits.maxBuyIn, limits.minBet);
         UIManager::GetInstance()->OpenPanel(FR::kBuyInPanel, request.Get());
         return;
     }
@@ -463,26 +466,6 @@ namespace rc5actions
 {
 void ApplyAvatar(ui::RawImage* image, api::Texture* texture) { UIManager::ApplyAvatarTexture(image, texture); }
 } // namespace rc5actions
-
-void RoomController5::DownloadKnownAvatars()
-{
-    ScriptRef<RoomController5> self(this);
-    for (const auto& [name, player] : PlayerRegistry::GetInstance()->GetPlayers())
-    {
-        const int32_t seat = player ? player->GetNumber() : -1;
-        if (seat < 0 || size_t(seat) >= seats.size())
-            continue;
-        const std::string address = SessionManager::AvatarUrlNow(player->GetName());
-        if (address.empty())
-            continue;
-        StartCoroutine(UIManager::DownloadTexture(address, [self, seat](api::Texture2D* texture) {
-            if (!IsAlive(self.Get()))
-                return;
-            const AvatarDownload download{ seat, ScriptRef<api::Texture>(texture) };
-            self->OnAvatarLoaded(&download);
-        }));
-    }
-}
 
 void RoomController5::DownloadSeatAvatar(int32_t seat, const std::string& address)
 {

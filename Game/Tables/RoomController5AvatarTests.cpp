@@ -1,5 +1,5 @@
 // The fifth room's avatars against a web service on 127.0.0.1: the pictures of the players the
-// table knows at start-up and of the players who take a seat later reach their seats, a failed
+// table knows when it opens and of the players who take a seat later reach their seats, a failed
 // download leaves the seat's picture, and the local player's seat shows the header's picture.
 #include "Game/Tables/RoomController5.h"
 
@@ -31,9 +31,12 @@ std::string AvatarPath(const std::string& name)
     const std::string path = address.substr(address.find("/avatars/"));
     return path.substr(0, path.find('?'));
 }
+// The avatar id the server names for the player: the path's last part.
+std::string AvatarId(const std::string& name) { return AvatarPath(name).substr(std::string("/avatars/").size()); }
 
 // A six-seat table, each seat with its avatar image; the registry holds the local player
-// "alice" (seat 2), "bob" (seat 4) and "carl", whose number is no seat of the table. The
+// "alice" (seat 2), "bob" (seat 4) and "carl", whose number is no seat of the table, each other
+// player with the avatar id the server gave. The
 // controller starts when Start() is called, so the test scripts the pictures first.
 struct AvatarFixture : webpaneltest::WebPanelFixture
 {
@@ -50,6 +53,7 @@ struct AvatarFixture : webpaneltest::WebPanelFixture
         {
             auto player = std::make_shared<PlayerInfo>(name);
             player->SetNumber(number);
+            player->SetText1(AvatarId(name));
             registry->AddPlayer(player);
         }
         table = scope.AddScript<RoomController5>(gametest::GameClass("RoomController5"), false);
@@ -77,7 +81,7 @@ struct AvatarFixture : webpaneltest::WebPanelFixture
     // A seat taken by the player, with the avatar id the web service's path for the name ends in.
     void SeatTaken(int32_t number, const std::string& name)
     {
-        const std::string id = AvatarPath(name).substr(std::string("/avatars/").size());
+        const std::string id = AvatarId(name);
         auto reply = std::make_shared<LegacyJsonObject>();
         const std::string json = R"({"_cmd":"SeatTaken","seat":)" + std::to_string(number) + R"(,"amount":500,"name":")" + name +
                                  R"(","avatar":")" + id + R"("})";
@@ -86,27 +90,27 @@ struct AvatarFixture : webpaneltest::WebPanelFixture
     }
 };
 
-TEST(RoomController5Avatars, StartUpFetchesThePicturesOfThePlayersWhoSitAtTheTable)
+TEST(RoomController5Avatars, TheOpeningFetchesThePicturesOfTheOtherPlayersAtTheTable)
 {
     AvatarFixture f;
     f.service->ScriptNext(AvatarPath("alice"), gametest::AvatarAnswer());
     f.service->ScriptNext(AvatarPath("bob"), gametest::AvatarAnswer());
     f.Start();
-    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.Picture(2) && f.Picture(4); }));
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return static_cast<bool>(f.Picture(4)); }));
     EXPECT_EQ(f.Picture(4)->get_width(), 2);
     EXPECT_EQ(f.service->RequestCount(AvatarPath("carl")), 0u) << "number 9 is no seat of this table";
-    for (int seat : { 0, 1, 3, 5 })
+    EXPECT_EQ(f.service->RequestCount(AvatarPath("alice")), 0u) << "the entering player is not seated";
+    EXPECT_EQ(f.registry->GetLocalPlayer()->Number, -1);
+    for (int seat : { 0, 1, 2, 3, 5 })
         EXPECT_FALSE(f.Picture(seat)) << seat;
 }
 
 TEST(RoomController5Avatars, AnotherPlayersTakenSeatFetchesTheirPicture)
 {
     AvatarFixture f;
-    f.Start(); // alice and bob get no picture: the service answers 404 for them
-    // The start-up's two requests reach the service before the counts below are taken.
-    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] {
-        return f.service->RequestCount(AvatarPath("alice")) >= 1 && f.service->RequestCount(AvatarPath("bob")) >= 1;
-    }));
+    f.Start(); // bob gets no picture: the service answers 404 for him
+    // The opening's request reaches the service before the counts below are taken.
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("bob")) >= 1; }));
     f.service->ScriptNext(AvatarPath("dora"), gametest::AvatarAnswer());
     f.SeatTaken(4, "dora");
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return static_cast<bool>(f.Picture(3)); }));
@@ -131,12 +135,11 @@ TEST(RoomController5Avatars, TheLocalPlayersSeatShowsTheHeadersPictureWithoutADo
     header->set_texture(picture.Get());
     ScriptRef<ui::RawImage> before = UIManager::GetInstance()->avatarImage;
     UIManager::GetInstance()->avatarImage = header;
-    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("alice")) >= 1; }));
-    const size_t requests = f.service->RequestCount(AvatarPath("alice"));
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.service->RequestCount(AvatarPath("bob")) >= 1; }));
     f.SeatTaken(6, "alice");
     f.scope.Frames(10);
     EXPECT_EQ(f.Picture(5), picture.Get());
-    EXPECT_EQ(f.service->RequestCount(AvatarPath("alice")), requests);
+    EXPECT_EQ(f.service->RequestCount(AvatarPath("alice")), 0u);
     UIManager::GetInstance()->avatarImage = before;
 }
 } // namespace roomcontroller5avatartests

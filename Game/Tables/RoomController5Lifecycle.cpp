@@ -5,10 +5,12 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableExits.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -35,6 +37,31 @@ double ToggleAmount(ui::Toggle* toggle)
     const std::string shown = IsAlive(text.Get()) ? ScriptStringToUtf8(text->get_text().Get()) : std::string();
     return shown.empty() ? 0.0 : GameUtility::ParseNumber(shown);
 }
+void Put(ui::Text* label, const std::string& text)
+{
+    if (IsAlive(label))
+        label->set_text(ScriptStringNew(text.c_str()).Get());
+}
+void Show(api::GameObject* object, bool shown)
+{
+    if (IsAlive(object))
+        object->SetActive(shown);
+}
+
+// The action label's key of a player's status text (none for a status without a label; the
+// fold label is the seat's own).
+const char* StatusLabelKey(const std::string& status)
+{
+    if (status == FR::kBetStatus)
+        return FR::kBetLabelKey;
+    if (status == FR::kAllInStatus)
+        return FR::kAllInActionKey;
+    if (status == FR::kCallStatus)
+        return FR::kCallLabelKey;
+    if (status == FR::kCheckStatus)
+        return FR::kCheckLabelKey;
+    return nullptr;
+}
 } // namespace rc5lifecycle
 
 void RoomController5::TrimSeats()
@@ -48,6 +75,76 @@ void RoomController5::TrimSeats()
             OrvexEngine::Object::Destroy(seats.back()->get_gameObject().Get());
         seats.pop_back();
     }
+}
+
+float RoomController5::TurnSeconds() const
+{
+    const std::shared_ptr<RoomInfo> room = NetworkEvents::GetInstance()->RoomInfo;
+    return room ? room->turnSeconds : rc5lifecycle::FR::kDefaultTurnSeconds;
+}
+
+void RoomController5::RestoreTable()
+{
+    namespace L = rc5lifecycle;
+    if (IsAlive(potContainer.Get()))
+    {
+        potViews.clear();
+        L::api::Transform* parent = potContainer->get_transform().Get();
+        for (int32_t i = 0; i < parent->get_childCount(); ++i)
+            if (ScriptRef<PotView> pot = parent->GetChild(i)->get_gameObject()->GetComponent<PotView>(); IsAlive(pot.Get()))
+                potViews.push_back(pot);
+    }
+    const std::shared_ptr<RoomInfo> room = NetworkEvents::GetInstance()->RoomInfo;
+    const bool potOnTable = room && room->pots[0] > 0.0;
+    if (room)
+    {
+        if (potOnTable)
+            for (size_t k = 0; k < 3 && k < potViews.size(); ++k)
+                if (room->pots[k] > 0.0)
+                    StartCollectIntoPot(potViews[k].Get(), room->pots[k], 0.0f);
+        minimumBet = room->minBet;
+        // The raise's top: the most a player can have brought to this table.
+        maxRaise = room->maxBuyIn;
+        std::string legend;
+        for (size_t k = 0; k < 4; ++k)
+            legend += (k == 0 ? std::string() : std::string(L::FR::kLegendSeparator)) + Localization::Get(L::FR::kLegendKeys[k]);
+        L::Put(legendText.Get(), legend);
+        L::Put(captionText.Get(), L::FR::kCaption);
+    }
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    // The entering player is not seated until the server seats them.
+    registry->GetLocalPlayer()->SetNumber(-1);
+    for (const auto& [name, player] : registry->GetPlayers())
+    {
+        if (!player || player->GetFlag())
+            continue;
+        const int32_t index = player->GetNumber();
+        if (index < 0 || size_t(index) >= seats.size() || !IsAlive(seats[size_t(index)].Get()))
+            continue;
+        SeatView& seat = *seats[size_t(index)];
+        L::Put(seat.nameLabel.Get(), GameUtility::TruncateText(player->GetName(), 8));
+        L::Put(seat.amountLabel.Get(), GameUtility::FormatNumber(player->GetAmount2()));
+        L::Show(seat.occupiedMarker.Get(), true);
+        L::Show(seat.sitButton.Get(), false);
+        seat.storedName = player->GetName();
+        const std::string& status = player->GetText2();
+        const bool folded = status == L::FR::kFoldStatus;
+        if (folded)
+            seat.ShowFolded();
+        else if (const char* key = L::StatusLabelKey(status))
+            L::Put(seat.nameLabel.Get(), Room5ActionLabel(status == L::FR::kBetStatus ? L::FR::kBetLabelPrefix : L::FR::kActionLabelPrefix, key));
+        if (potOnTable && !folded && IsAlive(seat.cardBacks.Get()))
+        {
+            seat.cardBacks->SetActive(true);
+            L::api::Transform* backs = seat.cardBacks->get_transform().Get();
+            for (int32_t k = 0; k < 2 && k < backs->get_childCount(); ++k)
+                backs->GetChild(k)->get_gameObject()->SetActive(true);
+        }
+        DownloadSeatAvatar(index, SessionManager::avatarImageBase + player->GetText1());
+    }
+    L::Put(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
+    L::Put(roomCaptionText.Get(), NetworkEvents::GetInstance()->RoomCaption);
+    RequestRoomNotice();
 }
 
 void RoomController5::RequestRoomNotice()

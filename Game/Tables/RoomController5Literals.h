@@ -147,5 +147,17 @@ inline constexpr const char kKeyAutoAction[] = "kind";
 inline constexpr const char kAutoActionAmountChild[] = "Amount";
 inline constexpr const char kRoomMessageLogFrom[] = " from ";
 inline constexpr const char kRoomMessageLogRoom[] = " in room ";
+
+// The table's opening: the players' status texts the restore labels (the action commands' own
+// texts, the bet's, and the showdown's fold status), the legend's four keys and its separator, the caption, and the turn's
+// seconds without a room state.
+inline constexpr const char kBetStatus[] = "bet";
+inline constexpr const char* kAllInStatus = kExtraActionCommand;
+inline constexpr const char* kCallStatus = kCallCommand;
+inline constexpr const char* kCheckStatus = kCheckCommand;
+inline constexpr const char* kLegendKeys[4] = { "room5_legend_bet", "room5_legend_call", "room5_legend_check", "room5_legend_fold" };
+inline constexpr const char kLegendSeparator[] = "  ·  ";
+inline constexpr const char kCaption[] = "Six seats · three cards, then four";
+inline constexpr float kDefaultTurnSeconds = 14.0f;
 } // namespace FifthRoom
 } // namespace GameLiterals

@@ -93,6 +93,11 @@ void ShowHandValue(api::GameObject* label, int32_t value)
 }
 } // namespace rc5replies
 
+std::string Room5ActionLabel(const char* prefix, const char* key)
+{
+    return std::string(prefix) + rc5replies::Upper(Localization::Get(key)) + FR::kActionLabelSuffix;
+}
+
 // ---- The reply handler ----------------------------------------------------------------------------
 
 void RoomController5::HandleExtensionResponse(const std::any& data, const std::string& format)
@@ -156,7 +161,7 @@ struct Steps
     }
     void ActionLabel(int32_t index, const char* prefix, const char* key) const
     {
-        Put(Seat(index).nameLabel.Get(), std::string(prefix) + Upper(Localization::Get(key)) + FR::kActionLabelSuffix);
+        Put(Seat(index).nameLabel.Get(), Room5ActionLabel(prefix, key));
     }
     // The prologue of the bet, call, check and all-in replies: the amounts, and the actor's seat
     // index (nothing when the actor is outside the six seats).

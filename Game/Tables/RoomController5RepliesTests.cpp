@@ -9,6 +9,10 @@
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/Services/SoundController.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/CredentialStore.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -670,5 +674,174 @@ TEST(RoomController5Replies, TheJoinedRoomsUserLimitTrimsTheSeats)
     Room5Table t;
     t.table->TrimSeats();
     EXPECT_EQ(t.table->seats.size(), 6u) << "no joined room";
+}
+// ---- The table's opening ----
+
+// A player at the seat index with the status text and stack, and two hidden card backs there.
+void AddRestoredPlayer(Room5Table& t, const char* name, int32_t index, const char* status, double chips)
+{
+    auto player = std::make_shared<Game::PlayerInfo>(name);
+    player->SetNumber(index);
+    player->SetText2(status);
+    player->SetAmount2(chips);
+    Game::PlayerRegistry::GetInstance()->AddPlayer(player);
+    t.Seat(index).cardBacks->SetActive(false);
+    for (int k = 0; k < 3; ++k)
+        t.Child("Back", t.Seat(index).cardBacks.Get())->SetActive(false);
+}
+bool BacksShown(Room5Table& t, int index)
+{
+    api::Transform* backs = t.Seat(index).cardBacks->get_transform().Get();
+    return t.Seat(index).cardBacks->get_activeSelf() && backs->GetChild(0)->get_gameObject()->get_activeSelf() &&
+           backs->GetChild(1)->get_gameObject()->get_activeSelf() && !backs->GetChild(2)->get_gameObject()->get_activeSelf();
+}
+
+struct RoomState
+{
+    explicit RoomState(std::shared_ptr<Game::RoomInfo> info, std::string caption = {})
+    {
+        Game::NetworkEvents::GetInstance()->RoomInfo = std::move(info);
+        Game::NetworkEvents::GetInstance()->RoomCaption = std::move(caption);
+    }
+    ~RoomState()
+    {
+        Game::NetworkEvents::GetInstance()->RoomInfo.reset();
+        Game::NetworkEvents::GetInstance()->RoomCaption.clear();
+    }
+};
+
+TEST(RoomController5Lifecycle, RestoringPlayersLabelsTheirStatusAndShowsCardBacksWhileAPotIsOn)
+{
+    struct Case
+    {
+        const char* status;
+        const char* label; // the seat's name text after the restore; none: the cut name
+        bool folded;
+    } cases[] = {
+        { "bet", "+ BET", false }, { "call", "CALL", false }, { "check", "CHECK", false }, { "allIn", "ALL IN", false },
+        { "fold", "", true }, { "waiting", nullptr, false }, { "", nullptr, false }, { "Bet", nullptr, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        Room5Table t;
+        RoomState room(std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 300.0, 0.0, 0.0 }, 100.0, 2000.0, 20.0 }));
+        AddRestoredPlayer(t, "a-long-name", 3, c.status, 1250.0);
+        t.local->SetNumber(2);
+        t.table->RestoreTable();
+        SeatView& seat = t.Seat(3);
+        EXPECT_EQ(seat.storedName, "a-long-name");
+        EXPECT_EQ(Shown(seat.amountLabel), Game::GameUtility::FormatNumber(1250.0));
+        EXPECT_TRUE(seat.occupiedMarker->get_activeSelf());
+        EXPECT_FALSE(seat.sitButton->get_activeSelf());
+        EXPECT_EQ(seat.hasFolded, c.folded);
+        if (!c.folded)
+            EXPECT_EQ(t.Name(3), c.label != nullptr ? std::string(c.label) : Game::GameUtility::TruncateText("a-long-name", 8));
+        EXPECT_EQ(BacksShown(t, 3), !c.folded) << "the first pot is on the table";
+        EXPECT_EQ(t.local->GetNumber(), -1) << "the entering player is not seated";
+        for (int s : { 0, 1, 2, 4, 5 })
+            EXPECT_EQ(t.Name(s), "") << s;
+    }
+}
+
+TEST(RoomController5Lifecycle, TheRoomStateFillsPotsLimitsAndTextsAndItsAbsenceLeavesThem)
+{
+    for (const bool withState : { true, false })
+    {
+        SCOPED_TRACE(withState);
+        Room5Table t;
+        // The pots come from the container's children in order.
+        ScriptRef<api::GameObject> container = t.Child("Pots", nullptr);
+        std::vector<ScriptRef<Game::PotView>> pots;
+        for (int k = 0; k < 3; ++k)
+        {
+            ScriptRef<Game::PotView> pot(t.scope.AddScript<Game::PotView>(gametest::GameClass("PotView")));
+            pot->amountText = t.TextOn("PotAmount", pot->get_gameObject().Get());
+            pot->amountText->set_text(ScriptStringNew("0").Get());
+            pot->get_transform()->SetParent(container->get_transform().Get(), false);
+            pots.push_back(pot);
+        }
+        t.Child("NoPot", container.Get());
+        t.table->potContainer = container;
+        t.table->legendText = t.TextOn("Legend", nullptr);
+        t.table->captionText = t.TextOn("Caption", nullptr);
+        t.table->roomCaptionText = t.TextOn("RoomCaption", nullptr);
+        t.table->minimumBet = 7.0;
+        t.texts->LoadText("key,a,b\nCallPlaced,Call,\nroom5_legend_bet,Bet,\nroom5_legend_call,Call,\nroom5_legend_check,Check,\nroom5_legend_fold,Fold,\n");
+        Game::GlobalSettings::lastWinAmount = 4321.0;
+        AddRestoredPlayer(t, "bob", 1, "call", 600.0);
+        RoomState room(withState ? std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 300.0, 0.0, 50.0 }, 100.0, 2000.0, 20.0 })
+                                 : nullptr,
+                       "High stakes");
+        t.table->RestoreTable();
+        t.Frames(80);
+        ASSERT_EQ(t.table->potViews.size(), 3u) << "a child without a pot view is no pot";
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(t.table->potViews[size_t(k)].Get(), pots[size_t(k)].Get());
+        EXPECT_EQ(Shown(pots[0]->amountText), withState ? Game::GameUtility::FormatNumber(300.0) : "0");
+        EXPECT_EQ(Shown(pots[1]->amountText), "0");
+        EXPECT_EQ(Shown(pots[2]->amountText), withState ? Game::GameUtility::FormatNumber(50.0) : "0");
+        EXPECT_EQ(t.table->minimumBet, withState ? 20.0 : 7.0);
+        EXPECT_EQ(t.table->maxRaise, withState ? 2000.0 : 0.0);
+        EXPECT_EQ(Shown(t.table->legendText), withState ? std::string("Bet") + F::kLegendSeparator + "Call" + F::kLegendSeparator + "Check" +
+                                                              F::kLegendSeparator + "Fold"
+                                                        : "");
+        EXPECT_EQ(Shown(t.table->captionText), withState ? F::kCaption : "");
+        EXPECT_EQ(BacksShown(t, 1), withState) << "no room state, no pot on the table";
+        EXPECT_EQ(Shown(t.table->balanceText), Game::GameUtility::FormatNumber(4321.0));
+        EXPECT_EQ(Shown(t.table->roomCaptionText), "High stakes");
+        EXPECT_EQ(t.Name(1), "CALL");
+        EXPECT_EQ(t.table->TurnSeconds(), withState ? 12.0f : F::kDefaultTurnSeconds);
+    }
+    Game::GlobalSettings::lastWinAmount = 0.0;
+}
+
+TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetting)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* effects;
+        bool kindShown;
+    } cases[] = { { 14, "True", true }, { 17, "False", true }, { 3, "False", false }, { 0, "True", false } };
+    Game::SessionManager* session = Game::SessionManager::GetInstance();
+    const int32_t kind = session->GetGameKind();
+    Game::CredentialStore* store = Game::CredentialStore::GetInstance();
+    const auto stored = store->values;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Room5Table t;
+        session->SetGameKind(c.kind);
+        store->values[Game::PreferenceSlot::EffectsOn] = c.effects;
+        store->values[Game::PreferenceSlot::MusicOn] = "True";
+        ScriptRef<api::GameObject> kindObject = t.Child("Kind", nullptr);
+        kindObject->SetActive(false);
+        t.table->gameKindObject = kindObject->get_transform();
+        t.table->soundOnIcon = t.Child("SoundOn", nullptr);
+        t.table->soundOffIcon = t.Child("SoundOff", nullptr);
+        Game::UIManager* manager = Game::UIManager::GetInstance();
+        const ScriptRef<api::GameObject> parts[4] = { manager->headerObject1, manager->headerObject2, manager->headerObject3, manager->headerObject4 };
+        for (ScriptRef<api::GameObject>* part : { &manager->headerObject1, &manager->headerObject2, &manager->headerObject3, &manager->headerObject4 })
+            *part = t.Child("Header", nullptr);
+        manager->headerObject2->SetActive(false);
+        t.table->Start();
+        const bool effectsOn = std::string(c.effects) == "True";
+        EXPECT_EQ(kindObject->get_activeSelf(), c.kindShown);
+        EXPECT_EQ(Game::SoundController::GetInstance()->effectsMuted, !effectsOn);
+        EXPECT_FALSE(Game::SoundController::GetInstance()->musicMuted);
+        EXPECT_EQ(t.table->soundOnIcon->get_activeSelf(), effectsOn);
+        EXPECT_EQ(t.table->soundOffIcon->get_activeSelf(), !effectsOn);
+        EXPECT_FALSE(manager->headerObject1->get_activeSelf());
+        EXPECT_TRUE(manager->headerObject2->get_activeSelf());
+        EXPECT_FALSE(manager->headerObject3->get_activeSelf());
+        EXPECT_FALSE(manager->headerObject4->get_activeSelf());
+        manager->headerObject1 = parts[0];
+        manager->headerObject2 = parts[1];
+        manager->headerObject3 = parts[2];
+        manager->headerObject4 = parts[3];
+    }
+    session->SetGameKind(kind);
+    store->values = stored;
 }
 } // namespace roomcontroller5repliestests

@@ -102,6 +102,7 @@ struct TableFixture
         table->get_gameObject()->SetActive(true);
         scope.Frame(0.02);
         UIManager::GetInstance()->HideLoading(true);
+        player->Number = 2; // the opening leaves the entering player unseated
     }
     ~TableFixture()
     {
@@ -112,6 +113,7 @@ struct TableFixture
         Localization::CurrentTable.reset();
         PlayerRegistry::GetInstance()->GetPlayers().clear();
         GlobalSettings::inputFlag = false;
+        NetworkEvents::GetInstance()->RoomInfo.reset();
     }
 
     void AddOtherPlayer(const char* name, int32_t number, double chips, bool folded)
@@ -127,7 +129,7 @@ struct TableFixture
     {
         std::vector<std::string> names;
         for (const std::string& name : gameserver::CommandNames(server->GameRecords("alice")))
-            if (name != F::kSitCommand && name != GameLiterals::Network::kSessionStartCommand)
+            if (name != F::kSitCommand && name != GameLiterals::Network::kSessionStartCommand && name != F::kRoomNoticeRequest)
                 names.push_back(name);
         return names;
     }
@@ -343,7 +345,7 @@ TEST(RoomController5, OnlyTurnsOfTheTablesSeatsStart)
     {
         SCOPED_TRACE(std::string(c.player) + " " + std::to_string(c.turnTime));
         TableFixture f;
-        f.table->table.turnTime = c.turnTime;
+        NetworkEvents::GetInstance()->RoomInfo = std::make_shared<RoomInfo>(RoomInfo{ c.turnTime, {}, 0.0, 0.0, 0.0 });
         f.Reply(std::string(R"({"_cmd":"BetsOpened","pot":0,"names":[],"next":)") + c.player + "}");
         for (int i = 0; i < 60; ++i)
             f.scope.Frame(0.02);

@@ -8,6 +8,10 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Lobby/LobbyScreenScene.h"
+#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController1Scene.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/RoomController5Scene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
@@ -15,6 +19,7 @@
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
@@ -258,7 +263,7 @@ TEST(GameScreens, AColourChangedInACopyOfTheContentFailsTheCheckWithADifferenceI
     svg.replace(svg.find(lit), lit.size(), "#5a2a44");
     std::ofstream(background, std::ios::binary) << svg;
     const programrun::ProgramRun build =
-        programrun::Spawn({ screens::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
+        programrun::Spawn({ programrun::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
     ASSERT_EQ(build.status, 0) << build.output;
 
     const screens::RoadRun road = screens::RunRoad(folder + "/Data", 16, { screens::kSignInMoment });
@@ -909,4 +914,169 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     // The pot went to the winner: the chips label (right of the avatar, under the name) has
     // counted from the buy-in up to the buy-in and the pot.
     EXPECT_GT(screens::RegionChange(paid, acted, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
+}
+
+// The rooms' scenes (the first room's eight seats round the felt with the dealer's at the top, the
+// fifth room's six seats; their action bars hidden until a turn) match their references.
+TEST(GameScreens, TheRoomsScenesMatchTheirReferenceImages)
+{
+    namespace screens = gamescreenstests;
+    for (const char* scene : { "Room1", "Room5" })
+    {
+        SCOPED_TRACE(scene);
+        const std::string folder = screens::OutputFolder() + "/scene-" + scene + "-" + std::to_string(::getpid());
+        std::string why;
+        const std::string data = screens::SceneFirstContent(folder, scene, why);
+        ASSERT_FALSE(data.empty()) << why;
+        const screens::RoadRun road = screens::RunRoad(data, 12, { std::string("@") + scene + "+8" });
+        if (!road.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(road.run.status, 0) << road.run.output;
+        ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+        EXPECT_EQ(road.run.output.find("ArtKit: no "), std::string::npos) << road.run.output;
+        const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], scene, screens::OutputFolder(), imagecheck::Tolerance());
+        EXPECT_TRUE(check.passed) << check.message;
+        std::filesystem::remove_all(folder);
+    }
+}
+
+namespace gamescreenstests
+{
+// The scene's content first, its behaviour's line given the local game server's port (the room
+// then signs in on its own); the data folder, or empty with why.
+std::string RoomFirstContent(const std::string& folder, const char* scene, const char* behaviour, int port, std::string& why)
+{
+    if (SceneFirstContent(folder, scene, why).empty())
+        return std::string();
+    std::string description = programrun::ReadWholeFile(folder + "/GameRoadContent.txt");
+    const std::string line = std::string("class=") + behaviour;
+    const size_t at = description.find(line);
+    if (at == std::string::npos)
+    {
+        why = "no line of " + line;
+        return std::string();
+    }
+    description.insert(at + line.size(), " port=" + std::to_string(port));
+    std::ofstream(folder + "/GameRoadContent.txt", std::ios::binary) << description;
+    const programrun::ProgramRun build = programrun::Spawn({ programrun::BuildFolder() + "/Tools/ContentBuilder", folder + "/GameRoadContent.txt", folder + "/Data" });
+    why = build.output;
+    return build.status == 0 ? folder + "/Data" : std::string();
+}
+// The card paper's content colour.
+std::array<int, 3> CardPaper()
+{
+    const std::vector<std::array<int, 3>> paper = ContentColours("Art/Cards/Face.svg", "stop-color");
+    return paper.empty() ? std::array<int, 3>{ -100, -100, -100 } : paper[0];
+}
+
+// A room's scene opened on its own against a local game server (the scene signs in as "player"):
+// the run, and the server's records of the player's commands named sitCommand; why says what
+// kept it from running.
+struct RoomRoadRun
+{
+    RoadRun road;
+    std::vector<gameserver::GameCommandRecord> sits;
+    std::string why;
+};
+RoomRoadRun RunRoomRoad(const char* scene, const char* behaviour, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra,
+                        const char* sitCommand)
+{
+    RoomRoadRun room;
+    gameserver::GameServer server(RoadServerOptions());
+    if (!server.Start(&room.why))
+        return room;
+    const std::string folder = OutputFolder() + "/scene-" + scene + "-served-" + std::to_string(::getpid());
+    const std::string data = RoomFirstContent(folder, scene, behaviour, server.LegacyPort(), room.why);
+    if (data.empty())
+        return room;
+    room.why.clear();
+    room.road = RunRoad(data, frames, moments, extra);
+    room.sits = gameserver::CommandRecords(server.GameRecords("player"), sitCommand);
+    server.Stop();
+    std::filesystem::remove_all(folder);
+    return room;
+}
+// The run ended well with a shot at each of its moments, no script failed and the player sat once.
+::testing::AssertionResult RoomRoadRan(const RoomRoadRun& room, size_t shots)
+{
+    if (room.road.run.status != 0 || room.road.shots.size() != shots || room.road.run.output.find("Exception") != std::string::npos ||
+        room.sits.size() != 1u)
+        return ::testing::AssertionFailure() << "status " << room.road.run.status << ", " << room.road.shots.size() << " shots, " << room.sits.size()
+                                             << " sits\n" << room.road.run.output;
+    return ::testing::AssertionSuccess();
+}
+} // namespace gamescreenstests
+
+// The first room opened on its own against a local game server: its scene signs in and enters the
+// lobby room; a tap on free seat 2's button reaches the server as the sit with the player's name
+// and the seat's number, and the scripted seat and opening deal lay the player's two faces in the
+// seat's first hand's row (the card paper's content colour there, where the row showed the felt
+// before), and the dealer's up card and face-down card at the top.
+TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow)
+{
+    namespace screens = gamescreenstests;
+    const float* seat = Game::kRoom1SeatPlaces[1];
+    const screens::RoomRoadRun room = screens::RunRoomRoad("Room1", "Room1Scene", 90, { "@Room1+12", "@Room1+80" },
+                                                           { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15") }, Game::Room1Literals::Requests::kSitDown);
+    ASSERT_TRUE(room.why.empty()) << room.why;
+    if (!room.road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_TRUE(screens::RoomRoadRan(room, 2));
+    EXPECT_EQ(room.sits[0].params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
+    EXPECT_EQ(room.sits[0].params.at(Game::Room1Literals::Requests::kKeyName), "player");
+
+    const std::array<int, 3> paper = screens::CardPaper();
+    // The rows' rectangles (left, bottom, right, top on the canvas).
+    const auto rowOf = [](int32_t index, float* box) {
+        const float x = Game::kRoom1SeatPlaces[index][0], y = Game::kRoom1SeatPlaces[index][1] + Game::kRoom1RowY;
+        box[0] = x - Game::kRoom1RowSize[0] / 2.0f;
+        box[1] = y - Game::kRoom1RowSize[1] / 2.0f;
+        box[2] = x + Game::kRoom1RowSize[0] / 2.0f;
+        box[3] = y + Game::kRoom1RowSize[1] / 2.0f;
+    };
+    float own[4], dealer[4], other[4];
+    rowOf(1, own);
+    rowOf(gameserver::FirstRoomScript::kDealerSeatIndex, dealer);
+    rowOf(5, other);
+    const imagecheck::Image& before = room.road.shots[0];
+    const imagecheck::Image& dealt = room.road.shots[1];
+    EXPECT_FALSE(screens::AnyPixelNear(before, own[0], own[1], own[2], own[3], paper, 12)) << "a card before the deal";
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, own[0], own[1], own[2], own[3], paper, 12)) << "no dealt face in the first hand's row";
+    EXPECT_TRUE(screens::AnyPixelNear(dealt, dealer[0], dealer[1], dealer[2], dealer[3], paper, 12)) << "no up card at the dealer's seat";
+    EXPECT_FALSE(screens::AnyPixelNear(dealt, other[0], other[1], other[2], other[3], paper, 12)) << "a card at a free seat";
+}
+
+// The fifth room opened on its own against a local game server: its scene signs in, enters the
+// lobby room and takes seat 3 (index 2); the server records the seat command with that seat, and
+// its scripted seat, bets opened and first deal show the player's three faces on the seat's first
+// three card slots (the card paper's content colour there, where the empty table's reference shows
+// the felt) and the action bar for the player's turn, where the reference shows the felt.
+TEST(GameScreens, TheFifthRoomsSeatIsServedItsThreeFacesAndTheTurnsActionBar)
+{
+    namespace screens = gamescreenstests;
+    const screens::RoomRoadRun room = screens::RunRoomRoad("Room5", "Room5Scene", 120, { "@Room5+110" }, {}, GameLiterals::FifthRoom::kSitCommand);
+    ASSERT_TRUE(room.why.empty()) << room.why;
+    if (!room.road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_TRUE(screens::RoomRoadRan(room, 1));
+    EXPECT_EQ(room.sits[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
+
+    const std::array<int, 3> paper = screens::CardPaper();
+    // The scene sits down on its own, so the empty table is its reference image.
+    imagecheck::Image before;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/Room5.png", before));
+    const imagecheck::Image& dealt = room.road.shots[0];
+    const float* seat = Game::kRoom5SeatPlaces[2];
+    for (int32_t c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE(c);
+        const float x = seat[0] + Game::kRoom5FirstCardX + Game::kRoom5CardStep * float(c), y = seat[1] + Game::kRoom5CardsY;
+        const float w = Game::kRoom5Card[0] / 2.0f - 2.0f, h = Game::kRoom5Card[1] / 2.0f - 2.0f;
+        EXPECT_FALSE(screens::AnyPixelNear(before, x - w, y - h, x + w, y + h, paper, 12)) << "a card before the deal";
+        // The right half of its place (the next card overlaps only a sliver of it).
+        EXPECT_EQ(screens::AnyPixelNear(dealt, x, y - h, x + w, y + h, paper, 12), c < 3) << "the first deal is three cards";
+    }
+    // The bar's place, from the canvas's bottom right (640 x 480).
+    const float barX = 320.0f + Game::kRoom5BarPlace[0] - Game::kRoom5BarPlace[2] / 2.0f, barY = -240.0f + Game::kRoom5BarPlace[1] + Game::kRoom5BarPlace[3] / 2.0f;
+    EXPECT_GT(screens::RegionChange(dealt, before, barX, barY, Game::kRoom5BarPlace[2], Game::kRoom5BarPlace[3]), 20.0) << "no action bar for the turn";
 }

@@ -2,8 +2,6 @@
 // programs are found beside this test program in the build tree.
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
-#include "Game/Tables/FifthRoomTableStage.h"
-#include "Game/Tables/RoomController5Literals.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -804,83 +802,6 @@ TEST(PlayerProgram, TheFixedAccountSceneSignsInTwiceJoinsItsRoomAndMovesOn)
     EXPECT_NE(run.output.find("FixedTable"), std::string::npos) << "the next scene is asked for\n" << run.output;
     for (const char* secret : { "w-secret-42", "s-secret-42", "482913" })
         EXPECT_EQ(run.output.find(secret), std::string::npos) << secret;
-}
-
-// The fifth room's table scene against a local game server: the stage signs in and takes seat 2,
-// the server answers with the seat, the player's turn and first cards, and the table controller
-// shows the action bar and the cards, so the frame shows the check/call button's colour inside the
-// bar's rectangle and the card faces' colour on the seat's first card.
-TEST(PlayerProgram, TheFifthRoomsTurnShowsTheActionBar)
-{
-    const Paths paths;
-    const std::string builder = BuildFolder() + "/Tools/ContentBuilder";
-    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
-    ASSERT_TRUE(access(builder.c_str(), X_OK) == 0) << "no ContentBuilder program at " << builder;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    const std::string scene = std::filesystem::path(ORVEX_CONTENT_DESCRIPTION).parent_path().string() + "/FifthRoomTable.txt";
-    std::string description = ReadWholeFile(scene);
-    ASSERT_FALSE(description.empty()) << "no table scene at " << scene;
-    const std::string stageLine = std::string("class=") + Game::kFifthRoomStageClass;
-    const size_t stage = description.find(stageLine);
-    ASSERT_NE(stage, std::string::npos);
-    description.insert(stage + stageLine.size(), " port=" + std::to_string(server->LegacyPort()));
-
-    char folder[] = "/tmp/orvex-fifth-room-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string root = folder;
-    {
-        std::ofstream out(root + "/Table.txt");
-        out << description;
-    }
-    const ProgramRun built = Spawn({ builder, root + "/Table.txt", root + "/Data" });
-    ASSERT_EQ(built.status, 0) << built.output;
-    const std::string shot = root + "/table.png";
-    const ProgramRun run = Spawn({ paths.player, "--data", root + "/Data", "--headless", "--frames", "400", "--frame-time", "0.0166667", "--screenshot", shot });
-    const std::string png = ReadWholeFile(shot);
-    if (const char* keep = std::getenv("ORVEX_KEEP_TABLE_SHOT"))
-        std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove_all(root);
-    if (run.output.find("nothing was shown") != std::string::npos)
-        GTEST_SKIP() << "the Player shows nothing headless yet (no display surface without a window)";
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(CountOf(run.output, "Exception"), 0u) << "a script failed: " << run.output;
-    const std::vector<std::string> sent = gameserver::CommandNames(server->GameRecords("player"));
-    EXPECT_NE(std::find(sent.begin(), sent.end(), GameLiterals::FifthRoom::kSitCommand), sent.end()) << "the seat was not taken";
-    RgbaImage image;
-    ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
-    // A rectangle on the overlay canvas (centre x, centre y up, width, height) on the screen: the
-    // canvas's pixels are the screen's, its centre the screen's; the PNG's rows run from the top.
-    auto pixelsOfColour = [&image](float x, float y, float width, float height, const float (&colour)[4]) {
-        const float cx = image.width / 2.0f + x, cy = image.height / 2.0f - y;
-        uint8_t wanted[3];
-        for (int c = 0; c < 3; ++c)
-            wanted[c] = uint8_t(std::lround(colour[c] * 255.0f));
-        size_t found = 0;
-        for (int py = int(cy - height / 2.0f); py < int(cy + height / 2.0f); ++py)
-            for (int px = int(cx - width / 2.0f); px < int(cx + width / 2.0f); ++px)
-            {
-                if (px < 0 || py < 0 || uint32_t(px) >= image.width || uint32_t(py) >= image.height)
-                    continue;
-                const uint8_t* p = image.pixels.data() + (size_t(py) * image.width + size_t(px)) * 4;
-                bool same = true;
-                for (int c = 0; c < 3; ++c)
-                    same = same && std::abs(int(p[c]) - int(wanted[c])) <= 3;
-                found += same;
-            }
-        return found;
-    };
-    const size_t found = pixelsOfColour(Game::kFifthRoomBarRect[0], Game::kFifthRoomBarRect[1], Game::kFifthRoomBarRect[2], Game::kFifthRoomBarRect[3],
-                                        Game::kFifthRoomButtonColours[1]);
-    EXPECT_GT(found, size_t(Game::kFifthRoomButtonSize[0] * Game::kFifthRoomButtonSize[1] / 2)) << "the check/call button's colour is not in the bar\n" << run.output;
-    // The player's first card on the stage's seat 2, in the card faces' colour.
-    const float cardX = Game::kFifthRoomSeatRow[0] + Game::kFifthRoomSeatRow[1] * 2.0f + Game::kFifthRoomFirstCard[0];
-    const float cardY = Game::kFifthRoomSeatRow[2] + Game::kFifthRoomFirstCard[1];
-    EXPECT_GT(pixelsOfColour(cardX, cardY, Game::kFifthRoomCardSize[0], Game::kFifthRoomCardSize[1], Game::kFifthRoomCardFaceColour),
-              size_t(Game::kFifthRoomCardSize[0] * Game::kFifthRoomCardSize[1] / 2))
-        << "the dealt card's face is not on the seat\n" << run.output;
 }
 
 // The game's road from its start scene, as the built game-road content has it: the Player opened

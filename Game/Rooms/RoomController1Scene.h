@@ -1,0 +1,50 @@
+// The first room's scene, made in code and laid out from the art kit (the built player's content
+// names one behaviour a line): the background and the felt, eight seats round it with the dealer's
+// at the top (each a SeatView with its player plate, free-seat button, both hands' card rows, hand
+// values, bet and chips, result and turn marks), the room's lines and limits, the bet countdown,
+// the round and balance, the action bar with its five buttons, the winner banner, the notice
+// bubble, the sound switch, and the hidden parts the room copies from (the card faces with the
+// face-down one, the pooled card); then the room's controller and its card dealer wired to them.
+// The scene is "Room1". Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <cstdint>
+
+namespace Game
+{
+struct RoomController1;
+
+inline constexpr const char kRoom1CanvasName[] = "Room1 Canvas";
+inline constexpr int32_t kRoom1SeatCount = 8;
+// The seats' centres from the canvas's centre, by seat index (index 3 is the dealer's, at the
+// top); a seat's first hand's row sits kRoom1RowY above its centre, its second hand's row
+// kRoom1SecondRowY, both kRoom1RowSize in size; the laid cards are kRoom1Card in size.
+inline constexpr float kRoom1SeatPlaces[kRoom1SeatCount][2] = { { -120.0f, -150.0f }, { -236.0f, -76.0f }, { -262.0f, 44.0f }, { 0.0f, 148.0f },
+                                                               { 262.0f, 44.0f },    { 236.0f, -76.0f },  { 120.0f, -150.0f }, { 0.0f, -164.0f } };
+inline constexpr float kRoom1RowY = 40.0f;
+inline constexpr float kRoom1SecondRowY = 66.0f;
+inline constexpr float kRoom1RowSize[2] = { 140.0f, 42.0f };
+inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
+
+// Builds the objects on the canvas (it may be root itself), makes the dealt cards' pool under
+// root, and adds the room's controller wired to them on root (it starts with the next frame while
+// root is active).
+RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// The scene's behaviour: builds its screen on its content's canvas at Start. With a port (the
+// scene opened on its own, as the screen checks open it) it also signs in at the older game server
+// on 127.0.0.1 at that port as "player" and enters its lobby room, and paces each frame by a few
+// milliseconds, so a headless Player that runs its frames flat out still sees the server's answers.
+struct Room1Scene : OrvexEngine::MonoBehaviour
+{
+    RoomController1* room;
+    float port = 0.0f;
+    bool signedIn = false;
+    void Start();
+    void Update();
+};
+
+void RegisterRoom1SceneClass();
+} // namespace Game

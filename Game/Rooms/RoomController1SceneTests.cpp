@@ -1,0 +1,148 @@
+// The first room's scene built from the kit, with its room at work over a local game server on
+// 127.0.0.1: every seat carries the parts the room reaches, and a tap on a free seat's button
+// sits the player there, whose two dealt faces and the dealer's up and face-down cards arrive in
+// the hands' rows.
+#include "Game/Rooms/RoomController1Scene.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/RoomControllers.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/FirstRoomScript.h"
+#include "Tools/GameServer/GameServer.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/StandaloneInputModule.h"
+#include "UI/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace room1scenetests
+{
+using namespace Game;
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace TCL = GameLiterals::TableControllers;
+using gameserver::FirstRoomScript;
+
+// The scene's root built inactive; the faces get pictures of their own (the unit tests have no
+// content); the input module's object the start-up looks for.
+struct Room1SceneFixture
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Room1 Screen");
+    RoomController1* room = nullptr;
+    std::vector<ScriptRef<api::Sprite>> faces;
+
+    Room1SceneFixture()
+    {
+        PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->Number = -1;
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        root->SetActive(false);
+        room = BuildRoom1Screen(root.Get(), root.Get());
+        ScriptRef<api::Transform> library = room->cardFaces->get_transform();
+        for (int32_t i = 0; i < library->get_childCount(); ++i)
+        {
+            faces.push_back(api::NewScriptObject<api::Sprite>());
+            library->GetChild(i)->GetComponent<ui::Image>()->set_sprite(faces.back().Get());
+        }
+    }
+    ~Room1SceneFixture()
+    {
+        GameKits::KillAllTweens();
+        if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
+            GameKits::PoolRegistry::Remove(made);
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = false;
+        local->Number = -1;
+        UIManager::GetInstance()->HideLoading(true);
+    }
+    api::Sprite* Face(int32_t code) const
+    {
+        ScriptRef<api::Transform> face = room->cardFaces->get_transform()->Find(ScriptStringNew(dealsteps::DealtFaceName(code).c_str()).Get());
+        return face ? face->GetComponent<ui::Image>()->get_sprite().Get() : nullptr;
+    }
+    // The sprites of the cards laid in the seat's first hand's row, in order.
+    std::vector<api::Sprite*> RowSprites(int32_t seat) const
+    {
+        std::vector<api::Sprite*> shown;
+        ScriptRef<api::Transform> row = room->seats[size_t(seat)]->cardRowA->get_transform();
+        for (int32_t i = 0; i < row->get_childCount(); ++i)
+            if (ScriptRef<api::GameObject> card = row->GetChild(i)->get_gameObject(); card->get_activeSelf())
+                shown.push_back(card->GetComponent<ui::Image>()->get_sprite().Get());
+        return shown;
+    }
+};
+
+TEST(Room1Scene, EverySeatCarriesThePartsTheRoomReaches)
+{
+    Room1SceneFixture f;
+    ASSERT_EQ(f.room->seats.size(), size_t(kRoom1SeatCount));
+    EXPECT_EQ(f.room->cardFaces->get_transform()->get_childCount(), 53) << "the 52 faces and the face-down one";
+    EXPECT_TRUE(f.room->cardFaces->get_transform()->Find(ScriptStringNew(GameLiterals::DealEffects::ChildHiddenCardFace).Get()));
+    for (const ScriptRef<SeatView>& seat : f.room->seats)
+    {
+        SCOPED_TRACE(seat->seatIndex);
+        for (api::GameObject* part : { seat->cardRowA.Get(), seat->cardRowB.Get(), seat->labelledMarkers[0].Get(), seat->labelledMarkers[1].Get(),
+                                       seat->betLabel.Get(), seat->chipStack.Get(), seat->sitButton.Get(), seat->occupiedMarker.Get(),
+                                       seat->resultObject.Get(), seat->turnHighlight.Get() })
+            EXPECT_TRUE(IsAlive(part));
+        EXPECT_TRUE(IsAlive(seat->nameLabel.Get()));
+        EXPECT_TRUE(IsAlive(seat->amountLabel.Get()));
+        EXPECT_TRUE(IsAlive(seat->resultText.Get()));
+        // The bet's amount is two levels down, the hand values' one.
+        EXPECT_TRUE(IsAlive(seat->betLabel->get_transform()->GetChild(0)->GetChild(0)->GetComponent<ui::Text>().Get()));
+        for (const auto& value : seat->labelledMarkers)
+            EXPECT_TRUE(IsAlive(FirstChildText(value.Get()).Get()));
+    }
+    for (const ScriptRef<ui::Selectable>* button :
+         { &f.room->seatedButton, &f.room->twoCardButtonA, &f.room->twoCardButtonB, &f.room->insuranceButton, &f.room->splitButton })
+        EXPECT_TRUE(IsAlive(button->Get()));
+    EXPECT_TRUE(IsAlive(FirstChildText(f.room->betTimerText->get_gameObject().Get()).Get()));
+    EXPECT_TRUE(f.room->bannerObject->get_transform()->Find(ScriptStringNew(Room1Literals::kBannerTextChild).Get()));
+}
+
+TEST(Room1Scene, ATappedFreeSeatIsTakenAndTheServedDealArrivesInTheRows)
+{
+    Room1SceneFixture f;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string zone = session->Zone;
+    gametest::SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "ann");
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    const int32_t dealer = RoomController1::DealerSeat;
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2 && f.RowSprites(dealer).size() == 2; }));
+    const std::vector<gameserver::GameCommandRecord> sits = gameserver::CommandRecords(server->GameRecords("ann"), Room1Literals::Requests::kSitDown);
+    ASSERT_EQ(sits.size(), 1u);
+    EXPECT_EQ(sits[0].params.at(Room1Literals::Requests::kKeySeatNumber), "2");
+    EXPECT_TRUE(f.room->seats[1]->occupiedMarker->get_activeSelf());
+    EXPECT_FALSE(f.room->seats[1]->sitButton->get_activeSelf());
+    EXPECT_EQ(f.RowSprites(1), (std::vector<api::Sprite*>{ f.Face(FirstRoomScript::kOwnCards[0]), f.Face(FirstRoomScript::kOwnCards[1]) }));
+    ScriptRef<api::Transform> hidden = f.room->cardFaces->get_transform()->Find(ScriptStringNew(GameLiterals::DealEffects::ChildHiddenCardFace).Get());
+    EXPECT_EQ(f.RowSprites(dealer), (std::vector<api::Sprite*>{ f.Face(FirstRoomScript::kDealerCard), hidden->GetComponent<ui::Image>()->get_sprite().Get() }));
+    for (int32_t s : { 0, 2, 4, 5, 6, 7 })
+        EXPECT_TRUE(f.RowSprites(s).empty()) << s;
+    session->GetClient().Disconnect();
+    session->Zone = zone;
+}
+} // namespace room1scenetests

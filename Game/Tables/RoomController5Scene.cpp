@@ -1,0 +1,248 @@
+#include "Game/Tables/RoomController5Scene.h"
+
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/ResourceUtil.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Table/Controllers/TableControllerB.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Tables/BetPanel.h"
+#include "Game/Tables/PotView.h"
+#include "Game/Tables/RoomController5.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/SeatView.h"
+#include "Game/Tables/TableExits.h"
+#include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
+#include "Platform/GameKits/Common/KitScripts.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Game
+{
+namespace room5scene
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace FR = GameLiterals::FifthRoom;
+using tablescenekit::Hidden;
+using tablescenekit::Style;
+using tablescenekit::TextPlate;
+
+constexpr int kPaceMilliseconds = 4;
+
+// One seat: the kit's seat with four card slots in a row, the two hand values and the result mark;
+// its five action badges beside it.
+SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::ChipParts& chips, Room5SeatBadges& badges)
+{
+    const api::Vector3 at{ kRoom5SeatPlaces[index][0], kRoom5SeatPlaces[index][1], 0.0f };
+    tablescenekit::SeatLook look;
+    look.cards = 4;
+    look.timerNode = true;
+    SeatView* seat = tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
+    api::GameObject* node = seat->get_gameObject().Get();
+    for (int32_t c = 0; c < 4; ++c)
+        static_cast<api::RectTransform*>(seat->cards[c]->get_transform().Get())
+            ->set_anchoredPosition(api::Vector2(kRoom5FirstCardX + kRoom5CardStep * float(c), kRoom5CardsY));
+    seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    seat->labelledMarkers[1] = Hidden(TextPlate("SecondValue", node, Kit::Place{ 1.0f, 1.0f, 8.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, 90.0f, 18.0f));
+    Kit::AddImage(result.Get(), Kit::kBadge, Kit::kGold);
+    seat->resultObject = Hidden(result);
+    const char* names[5] = { "BetBadge", "CallBadge", "CheckBadge", "FoldBadge", "AllInBadge" };
+    const char* keys[5] = { "table_raise", "table_call", "table_check", "table_fold", "room5_allin" };
+    ScriptRef<api::GameObject>* slots[5] = { &badges.bet, &badges.call, &badges.check, &badges.fold, &badges.allIn };
+    for (int32_t b = 0; b < 5; ++b)
+    {
+        ScriptRef<api::GameObject> badge = Kit::Node(names[b], node, Kit::Place{ 0.5f, 0.0f, 0.0f, -12.0f, 70.0f, 18.0f });
+        Kit::AddImage(badge.Get(), Kit::kPlate);
+        Kit::AddLabel(Kit::FillNode("Text", badge.Get()).Get(), keys[b], Style(11, Kit::kGold, true));
+        *slots[b] = Hidden(badge);
+    }
+    return seat;
+}
+
+ScriptRef<ui::Button> BarButton(api::GameObject* bar, const char* name, float anchor, float width, const char* frame, const char* key, Kit::Colour colour,
+                                ScriptObject* table, const char* method)
+{
+    ScriptRef<ui::Button> button =
+        Kit::AddButton(bar, name, Kit::Place{ anchor, 0.5f, 0.0f, 0.0f, width, 40.0f }, frame, key, Style(14, colour, true));
+    Kit::OnClick(button.Get(), table, method);
+    return button;
+}
+} // namespace room5scene
+
+void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
+{
+    namespace rs = room5scene;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace TCL = GameLiterals::TableControllers;
+    ScriptRef<api::GameObject> parts = Kit::Node("Parts", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    parts->SetActive(false);
+    const tablescenekit::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
+
+    ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
+    table->seats.clear();
+    table->seatBadges.assign(size_t(kRoom5SeatCount), Room5SeatBadges{});
+    // A free seat's button asks for it (the table opens the buy-in panel).
+    for (int32_t i = 0; i < kRoom5SeatCount; ++i)
+    {
+        table->seats.emplace_back(rs::Seat(felt.Get(), i, chips, table->seatBadges[size_t(i)]));
+        tablescenekit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table, "OnSeatClicked", i);
+    }
+
+    // The pots (the last one the showdown's) and the table's points: where mucked cards fly to.
+    table->potContainer = tablescenekit::Pots(felt.Get(), 4, -40.0f, FR::kZeroAmount);
+    ScriptRef<api::Transform> pots = table->potContainer->get_transform();
+    for (int32_t p = 0; p < pots->get_childCount(); ++p)
+    {
+        api::GameObject* node = pots->GetChild(p)->get_gameObject().Get();
+        ScriptRef<PotView> pot = node->AddComponent<PotView>();
+        pot->potIndex = p;
+        pot->amountText = node->get_transform()->Find(ScriptStringNew(TCL::ChildPotAmount).Get())->GetComponent<ui::Text>();
+        pot->chipHolder = node->get_transform()->Find(ScriptStringNew(TCL::ChildPotChips).Get())->get_gameObject();
+    }
+    table->dealerPoint = Kit::Node("Dealer", felt.Get(), Kit::Centre(0.0f, 60.0f, 10.0f, 10.0f));
+
+    // The legend and captions at the upper left; the round and the balance at the upper right;
+    // the local bet note over the bar; the sound switch.
+    table->roomCaptionText = tablescenekit::Line(canvas, "RoomCaption", -14.0f, 18.0f, 16, Kit::kGold, true);
+    table->captionText = tablescenekit::Line(canvas, "Caption", -34.0f, 16.0f, 11, Kit::kText, false);
+    table->legendText = tablescenekit::Line(canvas, "Legend", -50.0f, 16.0f, 10, Kit::kTextMuted, false);
+    table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    table->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kTextMuted, false, 5));
+    table->localBetText = Kit::AddText(Kit::Node("LocalBet", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", rs::Style(13, Kit::kGold, true, 5));
+    table->localBetText->get_gameObject()->SetActive(false);
+    tablescenekit::SoundButton(canvas, table, "ToggleSound", table->soundOnIcon, table->soundOffIcon);
+    ScriptRef<api::GameObject> kind = Kit::Node("GameKind", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -110.0f, 60.0f, 44.0f });
+    Kit::AddImage(kind.Get(), Kit::kGameEmblems[4]);
+    table->gameKindObject = rs::Hidden(kind)->get_transform();
+
+    // The turn's buttons (fold, check or call, raise) and the pre-selected actions at the bottom
+    // right, each choice with its amount on the "Amount" child.
+    ScriptRef<api::GameObject> bar = Kit::Node("Actions", canvas, Kit::Place{ 1.0f, 0.0f, kRoom5BarPlace[0], kRoom5BarPlace[1], kRoom5BarPlace[2], kRoom5BarPlace[3] });
+    table->foldSelectable = rs::BarButton(bar.Get(), "Fold", 0.0f, 100.0f, Kit::kButtonDark, "table_fold", Kit::kText, table, "OnFoldClicked");
+    ScriptRef<ui::Button> checkCall = rs::BarButton(bar.Get(), "CheckCall", 0.5f, 110.0f, Kit::kButtonGreen, FR::kCheckCommand, Kit::kWhite, table, "OnCheckCallClicked");
+    table->checkCallSelectable = checkCall;
+    table->otherSelectable = checkCall;
+    table->callLabel = checkCall->get_transform()->Find(ScriptStringNew(TCL::ChildLabel).Get())->GetComponent<ui::Text>();
+    table->raiseSelectable = rs::BarButton(bar.Get(), "Raise", 1.0f, 100.0f, Kit::kButtonGold, "table_raise", Kit::kTextOnGold, table, "OnRaiseClicked");
+    table->actionPanel = rs::Hidden(bar);
+    table->turnControls = bar;
+    ScriptRef<api::GameObject> pre = Kit::Node("PreActions", canvas, Kit::Place{ 1.0f, 0.0f, kRoom5BarPlace[0], kRoom5BarPlace[1], kRoom5BarPlace[2], kRoom5BarPlace[3] });
+    const char* choices[3] = { "CheckFold", "Check", "CallAny" };
+    const char* choiceKeys[3] = { "table_check_fold", "table_check", "table_call_any" };
+    ScriptRef<ui::Toggle>* toggles[3] = { &table->checkOrFoldToggle, &table->checkToggle, &table->callToggle };
+    for (int32_t t = 0; t < 3; ++t)
+    {
+        *toggles[t] = tablescenekit::Switch(pre.Get(), choices[t], Kit::Place{ 0.0f, 0.5f, 110.0f * float(t), 0.0f, 106.0f, 22.0f }, choiceKeys[t]);
+        Kit::AddText(Kit::Node(FR::kAutoActionAmountChild, (*toggles[t])->get_gameObject().Get(), Kit::Place{ 1.0f, 0.5f, 0.0f, -14.0f, 60.0f, 12.0f }).Get(), "",
+                     rs::Style(10, Kit::kTextMuted, false, 5));
+    }
+    table->preActionPanel = rs::Hidden(pre);
+    table->betPanel = tablescenekit::RaisePanel(canvas);
+
+    // The winner banner over the felt.
+    ScriptRef<api::GameObject> banner = Kit::Node("Winner Panel", felt.Get(), Kit::Centre(0.0f, 90.0f, 300.0f, 30.0f));
+    table->resultBanner = Kit::AddImage(banner.Get(), Kit::kPlate);
+    table->resultText = Kit::AddText(Kit::FillNode(FR::kWinnerTextChild, banner.Get(), 2.0f).Get(), "", rs::Style(14, Kit::kGold, true));
+    banner->SetActive(false);
+
+    // The parts the table copies from: the card faces by their names, the flying card and chip.
+    ScriptRef<api::GameObject> faces = Kit::Node("CardFaces", parts.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1]));
+    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
+    table->cardSprites = faces;
+    ScriptRef<api::GameObject> card = Kit::Node("FlyingCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kRoom5Card[0], kRoom5Card[1]));
+    Kit::AddImage(card.Get(), Kit::kCardBack);
+    table->cardPrefab = card->get_transform();
+    table->chipPrefab = chips.prefab->get_transform();
+}
+
+// Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
+// still being tied together. A scene opened without the sign-in before it has no texts loaded.
+void Room5Scene::Start()
+{
+    if (!Localization::CurrentTable)
+        ResourceUtil::LoadLocalization();
+    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kRoom5CanvasName);
+    BuildRoom5Screen(RoomController5::GetInstance(), canvas ? canvas.Get() : get_gameObject().Get());
+    if (port > 0.0f)
+    {
+        pacing = true;
+        StartCoroutine(SitDown());
+    }
+}
+
+void Room5Scene::Update()
+{
+    if (pacing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(room5scene::kPaceMilliseconds));
+}
+
+ScriptCoroutine SignInToLocalLobby(int32_t port, std::string name, bool* done)
+{
+    SessionManager* session = SessionManager::GetInstance();
+    session->SetHost("127.0.0.1");
+    session->Port = port;
+    session->ConnectClient();
+    while (!session->Connected)
+        co_yield ScriptRef<ScriptObject>();
+    session->LoggedIn = false;
+    session->GetClient().SendLogin(session->Zone, name, "");
+    while (!session->LoggedIn)
+        co_yield ScriptRef<ScriptObject>();
+    session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
+    while (session->GetClient().GetActiveRoomId() < 0)
+        co_yield ScriptRef<ScriptObject>();
+    PlayerRegistry::GetInstance()->SetLocalPlayer(name, "");
+    *done = true;
+}
+
+ScriptCoroutine Room5Scene::SitDown()
+{
+    ScriptRef<Room5Scene> self(this);
+    StartCoroutine(SignInToLocalLobby(int32_t(port), "player", &signedIn));
+    while (IsAlive(self.Get()) && !self->signedIn)
+        co_yield ScriptRef<ScriptObject>();
+    if (!IsAlive(self.Get()))
+        co_return;
+    LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    player->seated = true;
+    player->SetNumber(self->seat);
+    RoomController5* table = RoomController5::GetInstance();
+    table->chosenSeat = self->seat;
+    TableExitCommands::SendSeatCommand(GameLiterals::FifthRoom::kSitCommand, self->seat);
+    while (!(IsAlive(table->actionPanel.Get()) && table->actionPanel->get_activeSelf()))
+        co_yield ScriptRef<ScriptObject>();
+    if (IsAlive(self.Get()))
+        self->pacing = false;
+}
+
+void RegisterRoom5SceneClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "Room5Scene") != nullptr)
+        return;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* scene = api::RegisterScriptClassOf<Room5Scene>(image, "", "Room5Scene", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(scene, "port", ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&Room5Scene::port));
+    ScriptAddField(scene, "seat", ScriptTypeOf(c.int32), kScriptFieldPublic, GameKits::ScriptFieldOffset(&Room5Scene::seat));
+    ScriptAddVoidMethod<Room5Scene, &Room5Scene::Start>(scene, "Start");
+    ScriptAddVoidMethod<Room5Scene, &Room5Scene::Update>(scene, "Update");
+}
+} // namespace Game

@@ -1,0 +1,62 @@
+// The fifth room's scene, made in code and laid out from the art kit (the built player's content
+// names one behaviour a line): the background and the felt, six seats round it (each a SeatView
+// with its player plate, free-seat button, four card slots, the two hand values, bet, chips and
+// marks, and its five action badges), the pots, the room's legend and captions, the round and the
+// balance, the action bar with its three buttons, the pre-selected actions, the raise panel, the
+// winner banner, the sound switch, and the hidden parts the table copies from (the card faces, the
+// flying card and chip); all wired to the room's controller, a persistent singleton that starts
+// with the next frame. The scene is "Room5". Main thread.
+#pragma once
+
+#include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Game
+{
+struct RoomController5;
+
+inline constexpr const char kRoom5CanvasName[] = "Room5 Canvas";
+inline constexpr int32_t kRoom5SeatCount = 6;
+// The seats' centres from the canvas's centre, by seat index; a seat's four card slots sit
+// kRoom5CardsY above its centre, kRoom5CardStep apart from kRoom5FirstCardX, each kRoom5Card in size.
+inline constexpr float kRoom5SeatPlaces[kRoom5SeatCount][2] = { { -200.0f, -150.0f }, { -262.0f, 10.0f }, { -120.0f, 130.0f },
+                                                               { 120.0f, 130.0f },    { 262.0f, 10.0f }, { 200.0f, -150.0f } };
+inline constexpr float kRoom5CardsY = 36.0f;
+inline constexpr float kRoom5FirstCardX = -39.0f;
+inline constexpr float kRoom5CardStep = 26.0f;
+inline constexpr float kRoom5Card[2] = { 30.0f, 42.0f };
+// The action bar at the bottom right: its place (right anchor, x from the right, y from the bottom,
+// width, height).
+inline constexpr float kRoom5BarPlace[4] = { -10.0f, 10.0f, 330.0f, 44.0f };
+
+// Builds the objects on the canvas and wires the table to them (the table's own object keeps its
+// pools).
+void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas);
+
+// The scene's behaviour: builds its screen on its content's canvas at Start. With a port (the
+// scene opened on its own, as the screen checks open it) it also signs in at the older game server
+// on 127.0.0.1 at that port as "player", enters its lobby room and takes the seat of its seat
+// field's index; while it waits for the turn it paces each frame by a few milliseconds, so
+// a headless Player that runs its frames flat out still sees the server's answers.
+struct Room5Scene : OrvexEngine::MonoBehaviour
+{
+    float port = 0.0f;
+    int32_t seat = 2;
+    bool pacing = false;
+    bool signedIn = false;
+
+    void Start();
+    void Update();
+    ScriptCoroutine SitDown();
+};
+
+// The scenes that stage a table on their own: signs in as name at the older game server on
+// 127.0.0.1 at the port and enters its lobby room, registers the local player of that name, then
+// sets done (which must outlive the routine: the starting behaviour's field).
+ScriptCoroutine SignInToLocalLobby(int32_t port, std::string name, bool* done);
+
+void RegisterRoom5SceneClass();
+} // namespace Game
