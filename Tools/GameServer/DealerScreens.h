@@ -1,11 +1,14 @@
-// The first table screen's requests in a dealer room, answered by the room's dealer table: the
-// state request watches the room and gets the snapshot mid-hand too, the balance request the
-// ledger's balance, the sit-down takes the buy-in from it, the stand-up leaves (503 while the
-// hand goes on: the seat stands up when it ends), the player's actions go to the dealer, and
-// every dealer event is spoken to the room's watchers as the screen's replies. Runs on the
-// server's event-loop thread only.
+// The table screens' requests in a dealer room, answered by the room's dealer table. The first
+// table screen (newer protocol): the state request watches the room and gets the snapshot
+// mid-hand too, the balance request the ledger's balance, the sit-down takes the buy-in from
+// it, the stand-up leaves (503 while the hand goes on: the seat stands up when it ends), the
+// player's actions go to the dealer. The older table A2 (data objects): the sit-down gets the
+// balance and the seat at the room's buy-in, the actions, the auto action and the armed top-up
+// go to the dealer, the state request restores the hand. Every dealer event is spoken to each
+// room's watchers in their own screen's replies. Runs on the server's event-loop thread only.
 #pragma once
 
+#include "Tools/GameServer/TableA2Speaker.h"
 #include "Tools/GameServer/TableHouse.h"
 #include "Tools/GameServer/TableScreenScript.h"
 #include "Tools/GameServer/TableScreenSpeaker.h"
@@ -26,12 +29,19 @@ class DealerScreens
 {
 public:
     using Push = std::function<void(const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params)>;
-    DealerScreens(TableHouse& house, Ledger& ledger, Push push) : m_House(house), m_Ledger(ledger), m_Push(std::move(push)) {}
+    using LegacyPush = std::function<void(const std::string& user, const LegacyDataObject& reply)>;
+    DealerScreens(TableHouse& house, Ledger& ledger, Push push, LegacyPush legacyPush = {})
+        : m_House(house), m_Ledger(ledger), m_Push(std::move(push)), m_LegacyPush(std::move(legacyPush))
+    {
+    }
 
     // false when the room has no dealer table or the command is not one of the screen's
     // requests it answers (the scripted answers stay for those).
     bool Request(const std::string& user, const std::string& room, const std::string& command, const std::vector<RequestValue>& values,
                  std::vector<TableScreenReply>* replies, int64_t now);
+    // Table A2's requests (the parameters as texts); false as above.
+    bool LegacyRequest(const std::string& user, const std::string& room, const std::string& command,
+                       const std::map<std::string, std::string>& fields, std::vector<LegacyDataObject>* replies, int64_t now);
     void Tick(int64_t now);
     // A user's session ended: his seats fold at their turn and stand up, and he watches no more.
     void Gone(const std::string& user, int64_t now);
@@ -40,8 +50,12 @@ private:
     void Speak();
     TableHouse& m_House;
     Ledger& m_Ledger;
+    TableA2Speaker& A2Speaker(const std::string& room);
     Push m_Push;
-    std::map<std::string, std::vector<std::string>> m_Watchers; // by room
-    std::map<std::string, TableScreenSpeaker> m_Speakers;        // by room
+    LegacyPush m_LegacyPush;
+    std::map<std::string, std::vector<std::string>> m_Watchers;       // by room
+    std::map<std::string, TableScreenSpeaker> m_Speakers;             // by room
+    std::map<std::string, std::vector<std::string>> m_LegacyWatchers; // by room
+    std::map<std::string, TableA2Speaker> m_A2Speakers;               // by room
 };
 } // namespace gameserver

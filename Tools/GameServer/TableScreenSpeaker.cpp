@@ -3,6 +3,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/Dealer/HandEvaluator.h"
 #include "Tools/GameServer/TableScreenScript.h"
 
 #include <algorithm>
@@ -101,10 +102,25 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         ts::ToAll(out, watchers, lit::kCmdStandUp, data);
         break;
     }
+    case DealerEventType::ToppedUp:
+    {
+        ts::ObjectPtr data = ts::SeatOnly(e.seat);
+        data->PutDouble(lit::kKeyChips, double(e.amount));
+        ts::ToAll(out, watchers, lit::kCmdPlayerChips, data);
+        break;
+    }
+    case DealerEventType::SatBack:
+    {
+        ts::ObjectPtr data = ts::SeatOnly(e.seat);
+        data->PutText(lit::kKeyPlayerName, e.name);
+        ts::ToAll(out, watchers, lit::kCmdSitBack, data);
+        break;
+    }
     case DealerEventType::HandStarted:
     {
         m_Won.clear();
         m_Shown.clear();
+        m_Hole.clear();
         ts::ObjectPtr hand = TypedObject::NewInstance();
         hand->PutInt(lit::kKeyHandNumber, e.handNumber);
         ts::ToAll(out, watchers, lit::kCmdClearTable, TypedObject::NewInstance());
@@ -120,6 +136,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         ts::ObjectPtr data = ts::SeatOnly(e.seat);
         data->PutIntArray(lit::kKeyCards, ts::Codes(e.cards));
         ts::ToOne(out, watchers, e.name, lit::kCmdSeatCards, data);
+        m_Hole[e.seat] = e;
         break;
     }
     case DealerEventType::TurnStarted:
@@ -157,6 +174,20 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         ts::ObjectPtr data = TypedObject::NewInstance();
         data->PutIntArray(lit::kKeyBoardCards, ts::Codes(e.cards));
         ts::ToAll(out, watchers, lit::kCmdBoardCards, data);
+        // Each player still holding cards hears his best five so far, alone.
+        for (const auto& [seat, hole] : m_Hole)
+        {
+            std::vector<Card> cards = hole.cards;
+            cards.insert(cards.end(), e.cards.begin(), e.cards.end());
+            if (cards.size() < 5 || cards.size() > 7)
+                continue;
+            Card best[5];
+            const HandValue value = HandEvaluator::BestFive(cards.data(), int(cards.size()), best);
+            ts::ObjectPtr note = ts::SeatOnly(seat);
+            note->PutInt(lit::kKeyHandRank, ValueCategory(value));
+            note->PutIntArray(lit::kKeyBestCards, ts::Codes(std::vector<Card>(best, best + 5)));
+            ts::ToOne(out, watchers, hole.name, lit::kCmdBestHand, note);
+        }
         break;
     }
     case DealerEventType::HandShown:
@@ -207,13 +238,21 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
             data->PutArray(lit::kKeyShownHands, shown);
             ts::ToAll(out, watchers, lit::kCmdHandResult, data);
         }
+        // A player left without chips is offered a rebuy.
+        for (const auto& [seat, hole] : m_Hole)
+            if (size_t(seat) < e.stacks.size() && e.stacks[size_t(seat)] == 0)
+            {
+                ts::ObjectPtr offer = TypedObject::NewInstance();
+                offer->PutInt(lit::kKeyRebuySeconds, kRebuySeconds);
+                ts::ToOne(out, watchers, hole.name, lit::kCmdRebuyOffer, offer);
+            }
         m_Won.clear();
         m_Shown.clear();
         m_Pots.clear();
+        m_Hole.clear();
         break;
     }
     case DealerEventType::SatOut:
-    case DealerEventType::SatBack:
     case DealerEventType::ActionRefused:
         break;
     }

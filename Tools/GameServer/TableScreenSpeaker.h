@@ -8,6 +8,7 @@
 
 #include "Tools/GameServer/Dealer/TableDealer.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,12 @@ public:
     // his entry, no one else's) and the board dealt so far.
     static std::vector<SpokenReply> State(const TableDealer& dealer, const std::string& tableName, const std::string& user);
 
+    // How long a broke player's rebuy offer stays open.
+    static constexpr int32_t kRebuySeconds = 20;
+
 private:
+    // This hand's hole cards by seat (the owner's name with them), for the best-hand notes.
+    std::map<int, DealerEvent> m_Hole;
     // This hand's, until it ends: the pots won (and the returned bet), the shown hands and the
     // final pots.
     std::vector<DealerEvent> m_Won;

@@ -36,7 +36,7 @@ enum class DealerEventType : int
     HandStarted,    // handNumber, seat = button
     HoleCards,      // seat, name, cards (the owner's only)
     TurnStarted,    // seat, name, deadline, options, amount = the stack
-    ActionTaken,    // seat, action, amount put in, timedOut
+    ActionTaken,    // seat, action, amount put in, timedOut, bet and stack after it
     ActionRefused,  // seat, name
     PotsCollected,  // pots
     BoardDealt,     // cards = the whole board so far, street
@@ -44,6 +44,7 @@ enum class DealerEventType : int
     BetReturned,    // seat, amount
     PotWon,         // pot, seat, amount, category, best
     HandEnded,      // handNumber, stacks (by seat, after the payouts)
+    ToppedUp,       // seat, name, amount = the stack after the top-up
 };
 
 struct DealerEvent
@@ -52,6 +53,8 @@ struct DealerEvent
     int seat = -1;
     std::string name;
     int64_t amount = 0;
+    int64_t bet = 0;    // ActionTaken: the seat's bet this round after the action
+    int64_t stack = 0;  // ActionTaken: the seat's stack after the action
     ActionKind action = ActionKind::Fold;
     bool timedOut = false;
     std::vector<Card> cards;
