@@ -154,7 +154,7 @@ TableA2Speaker& DealerScreens::A2Speaker(const std::string& room)
 }
 
 bool DealerScreens::LegacyRequest(const std::string& user, const std::string& room, const std::string& command,
-                                  const std::map<std::string, std::string>& fields, std::vector<LegacyDataObject>* replies, int64_t now)
+                                  const std::map<std::string, std::string>& fields, int64_t now)
 {
     namespace ds = dealerscreens;
     namespace A2L = ds::A2L;
@@ -165,6 +165,8 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
     std::vector<std::string>& watchers = m_LegacyWatchers[room];
     if (std::find(watchers.begin(), watchers.end(), user) == watchers.end())
         watchers.push_back(user);
+    std::vector<LegacyDataObject> answers;
+    std::vector<LegacyDataObject>* replies = &answers;
     auto act = [&](const ActionRequest& request) {
         if (!m_House.Act(room, user, request, now))
             replies->push_back(ds::Notice(ds::kTextActionRefused));
@@ -231,6 +233,9 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
     }
     else
         return false;
+    if (m_LegacyPush)
+        for (const LegacyDataObject& answer : answers)
+            m_LegacyPush(user, answer);
     Speak();
     return true;
 }

@@ -39,9 +39,10 @@ public:
     // requests it answers (the scripted answers stay for those).
     bool Request(const std::string& user, const std::string& room, const std::string& command, const std::vector<RequestValue>& values,
                  std::vector<TableScreenReply>* replies, int64_t now);
-    // Table A2's requests (the parameters as texts); false as above.
+    // Table A2's requests (the parameters as texts); false as above. The answers go out through
+    // the older protocol's push, before what the request made the dealer do.
     bool LegacyRequest(const std::string& user, const std::string& room, const std::string& command,
-                       const std::map<std::string, std::string>& fields, std::vector<LegacyDataObject>* replies, int64_t now);
+                       const std::map<std::string, std::string>& fields, int64_t now);
     void Tick(int64_t now);
     // A user's session ended: his seats fold at their turn and stand up, and he watches no more.
     void Gone(const std::string& user, int64_t now);

@@ -52,8 +52,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     });
     m_Service->SetGoneHook([this, since](const std::string& user) { m_Screens->Gone(user, since(std::chrono::steady_clock::now())); });
     m_Legacy->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
-                                          const std::map<std::string, std::string>& fields, std::vector<LegacyDataObject>* replies) {
-        return m_Screens->LegacyRequest(user, room, command, fields, replies, since(std::chrono::steady_clock::now()));
+                                          const std::map<std::string, std::string>& fields) {
+        return m_Screens->LegacyRequest(user, room, command, fields, since(std::chrono::steady_clock::now()));
     });
     m_Legacy->SetGoneHook([this, since](const std::string& user) { m_Screens->Gone(user, since(std::chrono::steady_clock::now())); });
 }

@@ -542,13 +542,8 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
     if (m_DealerHook && m_Peers[peer].userId >= 0)
     {
         auto room = m_Rooms.find(m_Peers[peer].room);
-        std::vector<LegacyDataObject> replies;
-        if (room != m_Rooms.end() && m_DealerHook(m_Peers[peer].name, room->second.name, command ? *command : std::string(), fields, &replies))
-        {
-            for (const LegacyDataObject& reply : replies)
-                SendGameObject(peer, roomId, reply);
+        if (room != m_Rooms.end() && m_DealerHook(m_Peers[peer].name, room->second.name, command ? *command : std::string(), fields))
             return;
-        }
     }
     for (const auto& [key, value] : m_Game.HandleLegacyCommand(m_Peers[peer].name, command ? *command : std::string(), fields))
         answer.Put(key, value);

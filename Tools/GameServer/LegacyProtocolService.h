@@ -47,10 +47,10 @@ public:
     const GameExtension& Extension() const { return m_Game; }
     GameExtension& Extension() { return m_Game; }
     // The dealer rooms' table requests, asked before the game's extension with the user, his
-    // room's name, the command and the parameters as texts: true when it answered (its replies
-    // go back as data objects, no echo).
+    // room's name, the command and the parameters as texts: true when it took the request (it
+    // answers through PushObject; no echo).
     using DealerHook = std::function<bool(const std::string& user, const std::string& room, const std::string& command,
-                                          const std::map<std::string, std::string>& fields, std::vector<LegacyDataObject>* replies)>;
+                                          const std::map<std::string, std::string>& fields)>;
     void SetDealerHook(DealerHook hook) { m_DealerHook = std::move(hook); }
     // Called with a signed-in user's name when his link closes.
     void SetGoneHook(std::function<void(const std::string& user)> hook) { m_GoneHook = std::move(hook); }

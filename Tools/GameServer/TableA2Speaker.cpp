@@ -11,8 +11,11 @@ namespace gameserver
 namespace tablea2speaker
 {
 namespace A2L = GameLiterals::TableA2;
-namespace UIL = GameLiterals::UIFramework;
 namespace TCL = GameLiterals::TableControllers;
+// The table's suits by the dealer's (clubs, diamonds, hearts, spades): its names and numbers
+// (0 spades, 1 hearts, 2 clubs, 3 diamonds).
+const char* const kSuitNames[] = { TCL::ActionCall, TCL::CardSuit3, TCL::CardSuit1, TCL::CardSuit0 };
+constexpr int32_t kSuitNumbers[] = { 2, 3, 1, 0 };
 
 void Put(LegacyDataObject& reply, const char* key, const std::string& text) { reply.Put(std::string(key), text); }
 void Put(LegacyDataObject& reply, const char* key, int64_t number) { reply.Put(std::string(key), double(number)); }
@@ -53,25 +56,31 @@ void PutCards(LegacyDataObject& reply, int first, const std::vector<Card>& cards
 
 std::string TableA2Speaker::RankName(Card card)
 {
-    return tablea2speaker::UIL::kCardRankNames[CardRank(card)];
+    namespace TCL = tablea2speaker::TCL;
+    static const char* const kRanks[] = { TCL::CardRank2, TCL::CardRank3,  TCL::CardRank4,  TCL::CardRank5,  TCL::CardRank6,
+                                          TCL::CardRank7, TCL::CardRank8,  TCL::CardRank9,  TCL::CardRank10, TCL::CardRank11,
+                                          TCL::CardRank12, TCL::CardRank13, TCL::CardRankAce };
+    return kRanks[CardRank(card)];
 }
 
 std::string TableA2Speaker::SuitName(Card card)
 {
-    return tablea2speaker::UIL::kCardSuitNames[CardSuit(card)];
+    return tablea2speaker::kSuitNames[CardSuit(card)];
+}
+
+int32_t TableA2Speaker::RankNumber(Card card)
+{
+    return CardRank(card) + 2;
+}
+
+int32_t TableA2Speaker::SuitNumber(Card card)
+{
+    return tablea2speaker::kSuitNumbers[CardSuit(card)];
 }
 
 std::string TableA2Speaker::CardObjectName(Card card)
 {
-    // The table names a card's image by the rank and suit numbers it parsed from the names
-    // (two = 1 ... ace = 13, clubs = 1 ... spades = 4): the rank's text (1 and 14 read as the
-    // ace) then the suit's (0 to 3; 4 has none).
-    namespace TCL = tablea2speaker::TCL;
-    static const char* const kRanks[] = { TCL::CardRankAce, TCL::CardRank2,  TCL::CardRank3,  TCL::CardRank4,  TCL::CardRank5,
-                                          TCL::CardRank6,   TCL::CardRank7,  TCL::CardRank8,  TCL::CardRank9,  TCL::CardRank10,
-                                          TCL::CardRank11,  TCL::CardRank12, TCL::CardRank13 };
-    static const char* const kSuits[] = { TCL::CardSuit1, TCL::ActionCall, TCL::CardSuit3, "" };
-    return std::string(kRanks[CardRank(card)]) + kSuits[CardSuit(card)];
+    return RankName(card) + SuitName(card);
 }
 
 LegacyDataObject TableA2Speaker::Command(const char* command)
@@ -320,13 +329,13 @@ std::vector<LegacyDataObject> TableA2Speaker::State(const TableDealer& dealer) c
     t::Put(hand, A2L::Key2, std::to_string(dealer.Button()));
     t::Put(hand, A2L::Key4, std::to_string(dealer.HandNumber()));
     out.push_back(std::move(hand));
-    // The board as numbers: rank (two = 1 ... ace = 13) then suit (clubs = 1 ... spades = 4).
+    // The board as numbers: rank then suit.
     auto board = std::make_shared<LegacyDataObject>();
     int key = 2;
     for (Card c : dealer.Board())
     {
-        board->Put(std::to_string(key++), double(CardRank(c) + 1));
-        board->Put(std::to_string(key++), double(CardSuit(c) + 1));
+        board->Put(std::to_string(key++), double(RankNumber(c)));
+        board->Put(std::to_string(key++), double(SuitNumber(c)));
     }
     LegacyDataObject boardReply = answer(A2L::CmdStateBoard);
     boardReply.Put(std::string(A2L::Key2), board);
