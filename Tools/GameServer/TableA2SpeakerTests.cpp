@@ -312,10 +312,11 @@ TEST(DealerTableA2Speaker, AnOlderClientPlaysDealerHandsOverTheWire)
     LegacyServerClient client;
     client.QueueEvents = true;
     client.TunnelFallback = false;
-    bool connected = false, signedIn = false, joined = false;
+    bool connected = false, signedIn = false, listed = false, joined = false;
     t::Stream heard;
     client.Handlers().ConnectionResult().Add([&](bool success, const std::string&) { connected = success; });
     client.Handlers().SignInResult().Add([&](bool success, const std::string&, const std::string&) { signedIn = success; });
+    client.Handlers().RoomList().Add([&](const LegacyRoomTablePtr&) { listed = true; });
     client.Handlers().RoomJoined().Add([&](const LegacyRoomPtr& r) { joined = r->GetName() == "Dealer A2"; });
     client.Handlers().ExtensionResponse().Add([&](const std::any& payload, const std::string&) {
         if (const LegacyDataObjectPtr* object = std::any_cast<LegacyDataObjectPtr>(&payload))
@@ -331,7 +332,7 @@ TEST(DealerTableA2Speaker, AnOlderClientPlaysDealerHandsOverTheWire)
     client.Connect("127.0.0.1", server.LegacyPort());
     ASSERT_TRUE(await([&] { return connected; }));
     client.SendLogin("Poker", "ann", "pw");
-    ASSERT_TRUE(await([&] { return signedIn; }));
+    ASSERT_TRUE(await([&] { return signedIn && listed; })) << "the room is joined by its name from the list";
     client.JoinRoom(std::string("Dealer A2"));
     ASSERT_TRUE(await([&] { return joined; }));
     const std::string xml = LegacyLiterals::kXmlFormat;
