@@ -65,6 +65,13 @@ std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
     return hands;
 }
 
+int64_t GameServer::TableChips(const std::string& room) const
+{
+    int64_t chips = 0;
+    m_Loop->Call([&] { chips = m_House->ChipsInPlay(room); });
+    return chips;
+}
+
 int64_t GameServer::Balance(const std::string& userName) const
 {
     int64_t balance = 0;

@@ -57,6 +57,7 @@ int TableHouse::Sit(const std::string& room, const std::string& user, int64_t am
     {
         m_Ledger->Debit(user, amount);
         m_Users[user] = true;
+        table.users[user] = true;
     }
     Collect(room, table);
     return seat;
@@ -214,6 +215,17 @@ int64_t TableHouse::ChipsInPlay() const
         total += m_Ledger->Balance(user);
     for (const auto& [room, table] : m_Tables)
         total += table.dealer->ChipsOnTable();
+    return total;
+}
+
+int64_t TableHouse::ChipsInPlay(const std::string& room) const
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return 0;
+    int64_t total = found->second.dealer->ChipsOnTable();
+    for (const auto& [user, seen] : found->second.users)
+        total += m_Ledger->Balance(user);
     return total;
 }
 } // namespace gameserver

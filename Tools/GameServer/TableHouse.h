@@ -58,6 +58,8 @@ public:
     const std::vector<HandRecord>& Hands(const std::string& room) const;
     // Balances of every user the house has seen plus every table's chips: unchanged by play.
     int64_t ChipsInPlay() const;
+    // The same for one room: the balances of everyone who sat at its table plus its chips.
+    int64_t ChipsInPlay(const std::string& room) const;
 
 private:
     struct Table
@@ -66,6 +68,7 @@ private:
         std::vector<std::string> bots;
         std::vector<HandRecord> hands;
         std::map<std::string, int64_t> topUps; // armed, by user
+        std::map<std::string, bool> users;     // every name seated here
     };
     void Collect(const std::string& room, Table& table);
     void TopUpBots(Table& table);
