@@ -6,6 +6,7 @@
 #include "Tools/GameServer/GameExtension.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace gameserver
 {
@@ -31,6 +32,14 @@ std::optional<int64_t> Amount(const std::vector<RequestValue>& values, const cha
 {
     const RequestValue* v = Find(values, key);
     return v ? ParseAmount(v->text) : std::nullopt;
+}
+
+// The three-card screen's commands share the prefix of its state request ("threecard.").
+bool ThreeCardCommand(const std::string& command)
+{
+    const std::string_view state = GameLiterals::ThreeCardTable::kCmdTableState;
+    const std::string_view prefix = state.substr(0, state.find('.') + 1);
+    return command.compare(0, prefix.size(), prefix) == 0;
 }
 
 namespace A2L = GameLiterals::TableA2;
@@ -59,6 +68,8 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
     const TableDealer* dealer = m_House.Dealer(room);
     if (dealer == nullptr)
         return false;
+    if (ds::ThreeCardCommand(command))
+        return ThreeCardRequest(user, room, command, values, replies, now);
     std::vector<std::string>& watchers = m_Watchers[room];
     auto watch = [&] {
         if (std::find(watchers.begin(), watchers.end(), user) == watchers.end())
@@ -145,6 +156,115 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
     return true;
 }
 
+ThreeCardScreenSpeaker& DealerScreens::ThreeCardSpeaker(const std::string& room)
+{
+    auto found = m_ThreeCardSpeakers.find(room);
+    if (found == m_ThreeCardSpeakers.end())
+        found = m_ThreeCardSpeakers.emplace(room, ThreeCardScreenSpeaker(m_House.Dealer(room)->Rules())).first;
+    return found->second;
+}
+
+bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string& room, const std::string& command,
+                                     const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies, int64_t now)
+{
+    namespace ds = dealerscreens;
+    namespace lit = GameLiterals::ThreeCardTable;
+    const TableDealer& dealer = *m_House.Dealer(room);
+    // The state request, the sit-down, the chat and a sticker make the user a watcher.
+    std::vector<std::string>& watchers = m_ThreeCardWatchers[room];
+    if ((command == lit::kCmdTableState || command == lit::kCmdSitDown || command == lit::kCmdChat || command == lit::kCmdSticker) &&
+        std::find(watchers.begin(), watchers.end(), user) == watchers.end())
+        watchers.push_back(user);
+    auto answer = [&](int32_t status, const char* refusal, std::shared_ptr<TypedObject> data = nullptr) {
+        replies->push_back({ command, TableScreenScript::Envelope(status, status == 0 ? std::string() : refusal, std::move(data)) });
+    };
+    auto toWatchers = [&](std::shared_ptr<TypedObject> data) {
+        const std::shared_ptr<TypedObject> envelope = TableScreenScript::Envelope(0, {}, std::move(data));
+        for (const std::string& watcher : watchers)
+            m_Push(watcher, command, envelope);
+    };
+    if (command == lit::kCmdTableState)
+        for (SpokenReply& r : ThreeCardScreenSpeaker::State(dealer, user))
+            replies->push_back({ r.command, r.params });
+    else if (command == lit::kCmdKeepAlive)
+    {
+    }
+    else if (command == lit::kCmdGetBalance)
+    {
+        auto data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
+        answer(0, "", data);
+    }
+    else if (command == lit::kCmdSitDown)
+    {
+        // The seated reply goes to every watcher as the dealer's event.
+        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        if (!chips || m_House.Sit(room, user, *chips, now) < 0)
+            answer(ds::kStatusSitRefused, "sit-down refused");
+    }
+    else if (command == lit::kCmdStandUp)
+    {
+        const int seat = dealer.SeatOf(user);
+        if (seat >= 0 && dealer.InHand() && dealer.Seats()[size_t(seat)].inHand)
+        {
+            auto data = TypedObject::NewInstance();
+            data->PutInt(lit::kKeySeat, seat + 1);
+            data->PutText(lit::kKeyUserName, user);
+            answer(ds::kStatusStandsUpAfterTheHand, "stands up after the hand", data);
+        }
+        m_House.Leave(room, user, now);
+    }
+    else if (command == lit::kCmdPlayerAction)
+    {
+        const RequestValue* action = ds::Find(values, lit::kKeyAction);
+        ActionRequest request;
+        const bool known = action && (action->text == lit::kActionCall || action->text == lit::kActionRaise || action->text == lit::kActionFold);
+        if (known && action->text == lit::kActionCall)
+            request.kind = RequestKind::Call;
+        else if (known && action->text == lit::kActionRaise)
+        {
+            request.kind = RequestKind::Raise;
+            request.amount = ds::Amount(values, lit::kKeyActionAmount).value_or(0);
+        }
+        if (!known || !m_House.Act(room, user, request, now))
+            answer(ds::kStatusActionRefused, "action refused");
+    }
+    else if (command == lit::kCmdTopUp || command == lit::kCmdRebuy)
+    {
+        // The new chips reach every watcher as the dealer's event; only a refusal is answered.
+        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        if (!chips || !m_House.TopUp(room, user, *chips))
+            answer(ds::kStatusRebuyRefused, "top-up refused");
+    }
+    else if (command == lit::kCmdAutoRebuy)
+    {
+        const RequestValue* enabled = ds::Find(values, lit::kKeyEnabled);
+        const std::optional<int64_t> amount = ds::Amount(values, lit::kKeyAmount);
+        m_House.ArmTopUp(room, user, enabled && enabled->text == "true" && amount ? *amount : 0);
+        answer(0, "");
+    }
+    else if (command == lit::kCmdChat)
+    {
+        const RequestValue* text = ds::Find(values, lit::kKeyChatText);
+        auto data = TypedObject::NewInstance();
+        data->PutText(lit::kKeyUserName, user);
+        data->PutText(lit::kKeyChatText, text ? text->text : std::string());
+        toWatchers(data);
+    }
+    else if (command == lit::kCmdSticker)
+    {
+        const RequestValue* sticker = ds::Find(values, lit::kKeySticker);
+        auto data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeySeat, dealer.SeatOf(user) + 1);
+        data->PutText(lit::kKeySticker, sticker ? sticker->text : std::string());
+        toWatchers(data);
+    }
+    else
+        return false;
+    Speak();
+    return true;
+}
+
 TableA2Speaker& DealerScreens::A2Speaker(const std::string& room)
 {
     auto found = m_A2Speakers.find(room);
@@ -159,8 +279,9 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
     namespace ds = dealerscreens;
     namespace A2L = ds::A2L;
     namespace FR = GameLiterals::FifthRoom;
+    // Table A2 is a hold'em table: a three-card room keeps the scripted answers for it.
     const TableDealer* dealer = m_House.Dealer(room);
-    if (dealer == nullptr)
+    if (dealer == nullptr || dealer->Rules().kind != TableKind::Holdem)
         return false;
     std::vector<std::string>& watchers = m_LegacyWatchers[room];
     if (std::find(watchers.begin(), watchers.end(), user) == watchers.end())
@@ -252,6 +373,8 @@ void DealerScreens::Gone(const std::string& user, int64_t now)
         std::erase(watchers, user);
     for (auto& [room, watchers] : m_LegacyWatchers)
         std::erase(watchers, user);
+    for (auto& [room, watchers] : m_ThreeCardWatchers)
+        std::erase(watchers, user);
     m_House.Drop(user, now);
     Speak();
 }
@@ -263,10 +386,15 @@ void DealerScreens::Speak()
         const std::vector<std::string>& watchers = m_Watchers[e.room];
         for (const SpokenReply& r : m_Speakers[e.room].Speak(e.event, watchers))
             m_Push(r.user, r.command, r.params);
-        // Table A2's speaker keeps its hand's figures whoever watches.
-        for (const LegacySpokenReply& r : A2Speaker(e.room).Speak(e.event, m_LegacyWatchers[e.room]))
-            if (m_LegacyPush)
-                m_LegacyPush(r.user, r.reply);
+        // The three-card screen speaks for three-card tables, table A2 for hold'em ones; each
+        // keeps its hand's figures whoever watches.
+        if (m_House.Dealer(e.room)->Rules().kind == TableKind::ThreeCard)
+            for (const SpokenReply& r : ThreeCardSpeaker(e.room).Speak(e.event, m_ThreeCardWatchers[e.room]))
+                m_Push(r.user, r.command, r.params);
+        else
+            for (const LegacySpokenReply& r : A2Speaker(e.room).Speak(e.event, m_LegacyWatchers[e.room]))
+                if (m_LegacyPush)
+                    m_LegacyPush(r.user, r.reply);
     }
 }
 } // namespace gameserver

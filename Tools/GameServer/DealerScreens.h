@@ -2,7 +2,8 @@
 // table screen (newer protocol): the state request watches the room and gets the snapshot
 // mid-hand too, the balance request the ledger's balance, the sit-down takes the buy-in from
 // it, the stand-up leaves (503 while the hand goes on: the seat stands up when it ends), the
-// player's actions go to the dealer. The older table A2 (data objects): the sit-down gets the
+// player's actions go to the dealer; the three-card screen's requests likewise, with its rebuys,
+// top-ups, automatic rebuy, chat and stickers. The older table A2 (data objects): the sit-down gets the
 // balance and the seat at the room's buy-in, the actions, the auto action and the armed top-up
 // go to the dealer, the state request restores the hand. Every dealer event is spoken to each
 // room's watchers in their own screen's replies. Runs on the server's event-loop thread only.
@@ -12,6 +13,7 @@
 #include "Tools/GameServer/TableHouse.h"
 #include "Tools/GameServer/TableScreenScript.h"
 #include "Tools/GameServer/TableScreenSpeaker.h"
+#include "Tools/GameServer/ThreeCardScreenSpeaker.h"
 
 #include <functional>
 #include <map>
@@ -49,6 +51,9 @@ public:
 
 private:
     void Speak();
+    bool ThreeCardRequest(const std::string& user, const std::string& room, const std::string& command, const std::vector<RequestValue>& values,
+                          std::vector<TableScreenReply>* replies, int64_t now);
+    ThreeCardScreenSpeaker& ThreeCardSpeaker(const std::string& room);
     TableHouse& m_House;
     Ledger& m_Ledger;
     TableA2Speaker& A2Speaker(const std::string& room);
@@ -58,5 +63,7 @@ private:
     std::map<std::string, TableScreenSpeaker> m_Speakers;             // by room
     std::map<std::string, std::vector<std::string>> m_LegacyWatchers; // by room
     std::map<std::string, TableA2Speaker> m_A2Speakers;               // by room
+    std::map<std::string, std::vector<std::string>> m_ThreeCardWatchers; // by room
+    std::map<std::string, ThreeCardScreenSpeaker> m_ThreeCardSpeakers;    // by room
 };
 } // namespace gameserver

@@ -52,6 +52,11 @@ void PutCards(LegacyDataObject& reply, int first, const std::vector<Card>& cards
         reply.Put(std::to_string(key++), TableA2Speaker::SuitName(c));
     }
 }
+// A seat's two cards (a hand of more is not this table's: only its first two are shown).
+std::vector<Card> Hole(const std::vector<Card>& cards)
+{
+    return std::vector<Card>(cards.begin(), cards.begin() + std::min<std::ptrdiff_t>(2, std::ptrdiff_t(cards.size())));
+}
 } // namespace tablea2speaker
 
 std::string TableA2Speaker::RankName(Card card)
@@ -143,7 +148,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     {
         LegacyDataObject reply = Command(A2L::CmdHoleCards);
         t::Put(reply, A2L::Key2, int64_t(e.seat));
-        t::PutCards(reply, 3, std::vector<Card>(e.cards.begin(), e.cards.begin() + std::min<std::ptrdiff_t>(2, std::ptrdiff_t(e.cards.size()))));
+        t::PutCards(reply, 3, t::Hole(e.cards));
         t::ToOne(out, watchers, e.name, reply);
         break;
     }
@@ -268,7 +273,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                 t::Put(*detail, A2L::Key5, stackOf(w.seat));
                 for (const DealerEvent& s : m_Shown)
                     if (s.seat == w.seat)
-                        t::PutCards(*detail, 6, s.cards);
+                        t::PutCards(*detail, 6, t::Hole(s.cards));
                 t::Put(*detail, A2L::KeyWinAmount, w.amount);
                 t::Put(*detail, A2L::KeyJackpotWin, int64_t(0));
                 std::string best = A2L::KeyBestCards;
@@ -287,7 +292,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                 if (std::find(winners.begin(), winners.end(), s.seat) != winners.end())
                     continue;
                 shown->Put(std::to_string(key), double(s.seat));
-                t::PutCards(*shown, key + 1, s.cards);
+                t::PutCards(*shown, key + 1, t::Hole(s.cards));
                 key += 5;
             }
             if (shown->GetCount() > 0)

@@ -30,6 +30,13 @@ public:
     static int32_t CardCode(Card card);
     static int32_t ActionCode(ActionKind action);
     static int32_t OptionCode(const ActionOptions& options, int64_t stack);
+    // Shared with the three-card screen's speaker: card codes; an enveloped reply to every
+    // watcher, or to the one user when he watches.
+    static std::vector<int32_t> CardCodes(const std::vector<Card>& cards);
+    static void ToAll(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const char* command,
+                      const std::shared_ptr<TypedObject>& data);
+    static void ToOne(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const std::string& user, const char* command,
+                      const std::shared_ptr<TypedObject>& data);
 
     // The replies of one event to the watchers (the users in the room), in send order. Only
     // what the event carries is read: the dealer may have moved on by the time it is spoken.
