@@ -380,6 +380,21 @@ void SendInRoom(RawClient& client, int32_t roomId, const char* command, const Ty
     client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
 }
 
+// A dealer room's balance request, answered with the ledger's balance, then a sit-down of 500
+// chips (the first table names seat 3; the three-card screen's keys are the same texts).
+void BalanceThenSit(RawClient& client, int32_t roomId, const char* balanceCommand, const char* sitCommand)
+{
+    namespace lit = GameLiterals::TableScreen;
+    SendInRoom(client, roomId, balanceCommand, TypedObject::NewInstance());
+    auto [balance, balanceEnvelope] = ReceiveCommand(client);
+    ASSERT_EQ(balance, balanceCommand);
+    EXPECT_EQ(balanceEnvelope->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance));
+    auto sit = TypedObject::NewInstance();
+    sit->PutInt(lit::kKeySeat, 3);
+    sit->PutInt(lit::kKeyChips, 500);
+    SendInRoom(client, roomId, sitCommand, sit);
+}
+
 // A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
 // from the one ledger, every reply is enveloped, the player sees his own cards only, the state
 // request mid-hand restores the board and the pots, and the hand ends with its result.
@@ -392,14 +407,7 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
     RawClient client(server->Port());
     SignIn(client, "kim");
     auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
-    send(lit::kCmdGetBalance, TypedObject::NewInstance());
-    auto [balance, balanceEnvelope] = ReceiveCommand(client);
-    ASSERT_EQ(balance, lit::kCmdGetBalance);
-    EXPECT_EQ(balanceEnvelope->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance));
-    auto sit = TypedObject::NewInstance();
-    sit->PutInt(lit::kKeySeat, 3);
-    sit->PutInt(lit::kKeyChips, 500);
-    send(lit::kCmdSitDown, sit);
+    BalanceThenSit(client, roomId, lit::kCmdGetBalance, lit::kCmdSitDown);
 
     // The bots may be in a hand of their own when kim sits: his starts with his own cards.
     int32_t mySeat = 0;
@@ -533,13 +541,7 @@ TEST(GameServerProtocol, AThreeCardDealerRoomPlaysAHandWithTheThreeCardScreensRe
     RawClient client(server->Port());
     SignIn(client, "kim");
     auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
-    send(lit::kCmdGetBalance, TypedObject::NewInstance());
-    auto [balance, balanceEnvelope] = ReceiveCommand(client);
-    ASSERT_EQ(balance, lit::kCmdGetBalance);
-    EXPECT_EQ(balanceEnvelope->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance));
-    auto sit = TypedObject::NewInstance();
-    sit->PutInt(lit::kKeyChips, 500);
-    send(lit::kCmdSitDown, sit);
+    BalanceThenSit(client, roomId, lit::kCmdGetBalance, lit::kCmdSitDown);
 
     int32_t mySeat = 0;
     std::vector<int32_t> myCards;

@@ -136,8 +136,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     case DealerEventType::HandStarted:
     {
         m_Put.clear();
-        m_Won.clear();
-        m_Shown.clear();
+        m_Outcome.Clear();
         LegacyDataObject reply = Command(A2L::CmdNewHand);
         t::Put(reply, A2L::Key2, int64_t(e.seat));
         t::Put(reply, A2L::Key4, std::to_string(e.handNumber));
@@ -226,22 +225,20 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         break;
     }
     case DealerEventType::HandShown:
-        m_Shown.push_back(e);
-        break;
     case DealerEventType::BetReturned:
     case DealerEventType::PotWon:
-        m_Won.push_back(e);
+        m_Outcome.Keep(e);
         break;
     case DealerEventType::HandEnded:
     {
-        auto stackOf = [&](int seat) { return size_t(seat) < e.stacks.size() ? e.stacks[size_t(seat)] : int64_t(0); };
-        if (m_Shown.empty())
+        auto stackOf = [&](int seat) { return HandOutcome::StackAfter(e, seat); };
+        if (m_Outcome.shown.empty())
         {
             // Won without a showdown: the last seat in collects everything.
             int seat = -1;
             int64_t won = 0;
             int64_t back = 0;
-            for (const DealerEvent& w : m_Won)
+            for (const DealerEvent& w : m_Outcome.won)
             {
                 (w.type == DealerEventType::BetReturned ? back : won) += w.amount;
                 if (w.type == DealerEventType::PotWon)
@@ -261,7 +258,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         {
             // One winner reply per pot and winner, then the other shown hands.
             std::vector<int> winners;
-            for (const DealerEvent& w : m_Won)
+            for (const DealerEvent& w : m_Outcome.won)
             {
                 if (w.type != DealerEventType::PotWon)
                     continue;
@@ -271,7 +268,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                 t::Put(*detail, A2L::Key3, std::to_string(std::max(w.category, 0)));
                 t::Put(*detail, A2L::Key4, int64_t(w.seat));
                 t::Put(*detail, A2L::Key5, stackOf(w.seat));
-                for (const DealerEvent& s : m_Shown)
+                for (const DealerEvent& s : m_Outcome.shown)
                     if (s.seat == w.seat)
                         t::PutCards(*detail, 6, t::Hole(s.cards));
                 t::Put(*detail, A2L::KeyWinAmount, w.amount);
@@ -287,7 +284,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
             }
             auto shown = std::make_shared<LegacyDataObject>();
             int key = 2;
-            for (const DealerEvent& s : m_Shown)
+            for (const DealerEvent& s : m_Outcome.shown)
             {
                 if (std::find(winners.begin(), winners.end(), s.seat) != winners.end())
                     continue;
@@ -303,8 +300,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
             }
         }
         m_Put.clear();
-        m_Won.clear();
-        m_Shown.clear();
+        m_Outcome.Clear();
         break;
     }
     case DealerEventType::SatOut:

@@ -53,7 +53,6 @@ private:
     // This hand's, until it ends: what each seat put in, the pots won and the returned bet, the
     // shown hands.
     std::map<int, int64_t> m_Put;
-    std::vector<DealerEvent> m_Won;
-    std::vector<DealerEvent> m_Shown;
+    HandOutcome m_Outcome;
 };
 } // namespace gameserver

@@ -8,6 +8,8 @@
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/Ledger.h"
 
+#include "Tools/GameServer/Dealer/Testing/DealerPlay.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -142,19 +144,7 @@ struct Room
                 heard[r.user].replies.push_back(std::move(r.reply));
     }
     // Calls (or checks) for the players, until the street changes or the hand ends.
-    void PlayStreet()
-    {
-        const gameserver::Street street = dealer.CurrentStreet();
-        for (int i = 0; i < 20 && dealer.InHand() && dealer.CurrentStreet() == street; ++i)
-        {
-            const int turn = dealer.TurnSeat();
-            if (turn >= 0 && !dealer.Seats()[size_t(turn)].bot)
-                dealer.Act(dealer.Seats()[size_t(turn)].name, { gameserver::RequestKind::Call, 0 }, now);
-            now += 200;
-            dealer.Advance(now);
-            Speak();
-        }
-    }
+    void PlayStreet() { dealertesting::PlayStreet(dealer, now, [this] { Speak(); }); }
     gameserver::Ledger ledger;
     gameserver::TableDealer dealer;
     gameserver::TableA2Speaker speaker;

@@ -96,10 +96,11 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         break;
     }
     case DealerEventType::StoodUp:
+    case DealerEventType::SatBack:
     {
         ts::ObjectPtr data = ts::SeatOnly(e.seat);
         data->PutText(lit::kKeyPlayerName, e.name);
-        ToAll(out, watchers, lit::kCmdStandUp, data);
+        ToAll(out, watchers, e.type == DealerEventType::StoodUp ? lit::kCmdStandUp : lit::kCmdSitBack, data);
         break;
     }
     case DealerEventType::ToppedUp:
@@ -109,17 +110,9 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         ToAll(out, watchers, lit::kCmdPlayerChips, data);
         break;
     }
-    case DealerEventType::SatBack:
-    {
-        ts::ObjectPtr data = ts::SeatOnly(e.seat);
-        data->PutText(lit::kKeyPlayerName, e.name);
-        ToAll(out, watchers, lit::kCmdSitBack, data);
-        break;
-    }
     case DealerEventType::HandStarted:
     {
-        m_Won.clear();
-        m_Shown.clear();
+        m_Outcome.Clear();
         m_Hole.clear();
         ts::ObjectPtr hand = TypedObject::NewInstance();
         hand->PutInt(lit::kKeyHandNumber, e.handNumber);
@@ -191,11 +184,9 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         break;
     }
     case DealerEventType::HandShown:
-        m_Shown.push_back(e);
-        break;
     case DealerEventType::BetReturned:
     case DealerEventType::PotWon:
-        m_Won.push_back(e);
+        m_Outcome.Keep(e);
         break;
     case DealerEventType::HandEnded:
     {
@@ -207,20 +198,20 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
             data->PutInt(lit::kKeyPot, int32_t(p));
             data->PutDouble(lit::kKeyPotAmount, p < m_Pots.size() ? double(m_Pots[p]) : 0.0);
             auto winners = TypedArray::NewInstance();
-            for (const DealerEvent& w : m_Won)
+            for (const DealerEvent& w : m_Outcome.won)
             {
                 const bool returned = w.type == DealerEventType::BetReturned;
                 if (returned ? p != 0 : size_t(w.pot) != p)
                     continue;
                 ts::ObjectPtr entry = ts::SeatOnly(w.seat);
                 entry->PutDouble(lit::kKeyWinAmount, double(w.amount));
-                entry->PutDouble(lit::kKeyWinChips, size_t(w.seat) < e.stacks.size() ? double(e.stacks[size_t(w.seat)]) : 0.0);
+                entry->PutDouble(lit::kKeyWinChips, double(HandOutcome::StackAfter(e, w.seat)));
                 if (returned)
                     entry->PutBool(lit::kKeyReturned, true);
                 else if (w.category >= 0)
                 {
                     entry->PutInt(lit::kKeyHandRank, w.category);
-                    for (const DealerEvent& s : m_Shown)
+                    for (const DealerEvent& s : m_Outcome.shown)
                         if (s.seat == w.seat)
                             entry->PutIntArray(lit::kKeyCards, CardCodes(s.cards));
                     entry->PutIntArray(lit::kKeyBestCards, CardCodes(w.best));
@@ -229,7 +220,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
             }
             data->PutArray(lit::kTextWinners, winners);
             auto shown = TypedArray::NewInstance();
-            for (const DealerEvent& s : m_Shown)
+            for (const DealerEvent& s : m_Outcome.shown)
             {
                 ts::ObjectPtr hand = ts::SeatOnly(s.seat);
                 hand->PutIntArray(lit::kKeyCards, CardCodes(s.cards));
@@ -246,8 +237,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
                 offer->PutInt(lit::kKeyRebuySeconds, kRebuySeconds);
                 ToOne(out, watchers, hole.name, lit::kCmdRebuyOffer, offer);
             }
-        m_Won.clear();
-        m_Shown.clear();
+        m_Outcome.Clear();
         m_Pots.clear();
         m_Hole.clear();
         break;

@@ -53,8 +53,7 @@ private:
     std::map<int, DealerEvent> m_Hole;
     // This hand's, until it ends: the pots won (and the returned bet), the shown hands and the
     // final pots.
-    std::vector<DealerEvent> m_Won;
-    std::vector<DealerEvent> m_Shown;
+    HandOutcome m_Outcome;
     std::vector<int64_t> m_Pots;
 };
 } // namespace gameserver

@@ -8,6 +8,8 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include "Tools/GameServer/Dealer/Testing/DealerPlay.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -45,19 +47,7 @@ struct Room
                 sent.push_back(std::move(r));
     }
     // Calls or checks for whoever is to act, until the street changes or the hand ends.
-    void PlayStreet()
-    {
-        const gameserver::Street street = dealer.CurrentStreet();
-        for (int i = 0; i < 20 && dealer.InHand() && dealer.CurrentStreet() == street; ++i)
-        {
-            const int turn = dealer.TurnSeat();
-            if (turn >= 0 && !dealer.Seats()[size_t(turn)].bot)
-                dealer.Act(dealer.Seats()[size_t(turn)].name, { gameserver::RequestKind::Call, 0 }, now);
-            now += 200;
-            dealer.Advance(now);
-            Speak();
-        }
-    }
+    void PlayStreet() { dealertesting::PlayStreet(dealer, now, [this] { Speak(); }); }
     std::vector<gameserver::SpokenReply> To(const std::string& user, const char* command) const
     {
         std::vector<gameserver::SpokenReply> out;

@@ -80,8 +80,7 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
     }
     case DealerEventType::HandStarted:
     {
-        m_Won.clear();
-        m_Shown.clear();
+        m_Outcome.Clear();
         tc::ObjectPtr data = TypedObject::NewInstance();
         data->PutInt(lit::kKeyDealerSeat, e.seat + 1);
         S::ToAll(out, watchers, lit::kCmdHandStart, data);
@@ -125,19 +124,17 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
         S::ToAll(out, watchers, lit::kCmdCollectBets, tc::Pots(e.pots));
         break;
     case DealerEventType::HandShown:
-        m_Shown.push_back(e);
-        break;
     case DealerEventType::BetReturned:
     case DealerEventType::PotWon:
-        m_Won.push_back(e);
+        m_Outcome.Keep(e);
         break;
     case DealerEventType::HandEnded:
     {
-        auto stackOf = [&](int seat) { return size_t(seat) < e.stacks.size() ? double(e.stacks[size_t(seat)]) : 0.0; };
-        if (!m_Shown.empty())
+        auto stackOf = [&](int seat) { return double(HandOutcome::StackAfter(e, seat)); };
+        if (!m_Outcome.shown.empty())
         {
             auto hands = TypedArray::NewInstance();
-            for (const DealerEvent& s : m_Shown)
+            for (const DealerEvent& s : m_Outcome.shown)
                 hands->AddObject(tc::Cards(s.seat, s.cards));
             tc::ObjectPtr reveal = TypedObject::NewInstance();
             reveal->PutArray(lit::kKeyHands, hands);
@@ -147,7 +144,7 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
         // stack after the hand; the returned bet only sets its seat's chips.
         auto winners = TypedArray::NewInstance();
         std::vector<int> returned;
-        for (const DealerEvent& w : m_Won)
+        for (const DealerEvent& w : m_Outcome.won)
         {
             if (w.type == DealerEventType::BetReturned)
             {
@@ -156,7 +153,7 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
             }
             tc::ObjectPtr winner = tc::Seat(w.seat);
             winner->PutInt(lit::kKeyPot, w.pot + 1);
-            for (const DealerEvent& s : m_Shown)
+            for (const DealerEvent& s : m_Outcome.shown)
                 if (s.seat == w.seat)
                     winner->PutIntArray(lit::kKeyCards, S::CardCodes(s.cards));
             winner->PutDouble(lit::kKeyTaken, double(w.amount));
@@ -173,10 +170,10 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
             chips->PutDouble(lit::kKeyChips, stackOf(seat));
             S::ToAll(out, watchers, lit::kCmdSeatChips, chips);
         }
-        m_Won.clear();
-        m_Shown.clear();
+        m_Outcome.Clear();
         break;
     }
+    case DealerEventType::BoardDealt: // no board in the three-card game
     case DealerEventType::SatOut:
     case DealerEventType::SatBack:
     case DealerEventType::ActionRefused:

@@ -28,7 +28,6 @@ public:
 private:
     TableRules m_Rules;
     // This hand's, until it ends: the pots won, the returned bet, the shown hands.
-    std::vector<DealerEvent> m_Won;
-    std::vector<DealerEvent> m_Shown;
+    HandOutcome m_Outcome;
 };
 } // namespace gameserver

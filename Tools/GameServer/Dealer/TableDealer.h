@@ -69,6 +69,26 @@ struct DealerEvent
     Street street = Street::None;
 };
 
+// What a table's speaker keeps of a hand until its end: the pots won and the returned bet, and
+// the shown hands, each in order.
+struct HandOutcome
+{
+    std::vector<DealerEvent> won;
+    std::vector<DealerEvent> shown;
+    // Keeps a HandShown, PotWon or BetReturned event.
+    void Keep(const DealerEvent& e) { (e.type == DealerEventType::HandShown ? shown : won).push_back(e); }
+    void Clear()
+    {
+        won.clear();
+        shown.clear();
+    }
+    // The seat's stack after the hand, from its HandEnded event.
+    static int64_t StackAfter(const DealerEvent& ended, int seat)
+    {
+        return size_t(seat) < ended.stacks.size() ? ended.stacks[size_t(seat)] : int64_t(0);
+    }
+};
+
 struct HandAction
 {
     int seat = -1;
