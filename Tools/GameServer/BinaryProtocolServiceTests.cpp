@@ -601,7 +601,9 @@ TEST(GameServerProtocol, AThreeCardDealerRoomPlaysAHandWithTheThreeCardScreensRe
                 auto [pots, potsEnvelope] = ReceiveCommand(client);
                 EXPECT_EQ(pots, lit::kCmdCollectBets);
                 if (!lastPots.empty())
+                {
                     EXPECT_EQ(*potsEnvelope->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyPots), lastPots);
+                }
             }
             auto call = TypedObject::NewInstance();
             call->PutText(lit::kKeyAction, std::string(lit::kActionCall));
