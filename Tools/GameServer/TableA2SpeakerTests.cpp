@@ -5,6 +5,7 @@
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
+#include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/Ledger.h"
 
@@ -441,4 +442,96 @@ TEST(DealerTableA2Speaker, AnOlderClientPlaysDealerHandsOverTheWire)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GT(server.Balance("ann"), 8000);
     server.Stop();
+}
+
+// Table A2's requests in a dealer room, without the wire: the refusals are notices, the auto
+// action checks when free and folds otherwise, the top-up arms and disarms, and a three-card
+// room is not this table's.
+TEST(DealerTableA2Speaker, TheOlderTablesRequestsAreAnsweredOrRefusedAsNotices)
+{
+    namespace t = tablea2speakertests;
+    namespace A2L = t::A2L;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    ledger->SetBalance("poor", 50);
+    gameserver::TableHouse house(ledger);
+    gameserver::TableRules rules = t::Room::Rules();
+    rules.bots = 1;
+    ASSERT_TRUE(house.AddTable("Dealer A2", rules, 0));
+    rules.kind = gameserver::TableKind::ThreeCard;
+    ASSERT_TRUE(house.AddTable("Dealer 3", rules, 0));
+    std::map<std::string, std::vector<LegacyDataObject>> heard;
+    gameserver::DealerScreens screens(
+        house, *ledger, [](const std::string&, const std::string&, const std::shared_ptr<TypedObject>&) {},
+        [&](const std::string& user, const LegacyDataObject& reply) { heard[user].push_back(reply); });
+    using Fields = std::map<std::string, std::string>;
+    auto ask = [&](const std::string& user, const std::string& command, const Fields& fields, int64_t now) {
+        heard[user].clear();
+        return screens.LegacyRequest(user, "Dealer A2", command, fields, now);
+    };
+    auto notice = [&](const std::string& user) {
+        for (const LegacyDataObject& r : heard[user])
+            if (t::Text(r, A2L::LitEmptyAmount) == A2L::CmdNotice)
+                return t::Text(r, A2L::Key2);
+        return std::string();
+    };
+    EXPECT_FALSE(screens.LegacyRequest("ann", "Dealer 3", A2L::TC::CmdSitDown2, {}, 0)) << "a three-card room";
+    EXPECT_FALSE(screens.LegacyRequest("ann", "Nowhere", A2L::TC::CmdSitDown2, {}, 0));
+    // Under the bottom buy-in: the balance, then the refusal as a seat event.
+    ASSERT_TRUE(ask("poor", A2L::TC::CmdSitDown2, {}, 0));
+    ASSERT_GE(heard["poor"].size(), 2u); // then the bot's seat, spoken to the new watcher
+    EXPECT_EQ(t::Text(heard["poor"][0], A2L::LitEmptyAmount), A2L::CmdBalance);
+    EXPECT_EQ(t::Text(heard["poor"][1], A2L::KeySeatEvent), A2L::CmdSitDownReply);
+    EXPECT_EQ(notice("poor"), A2L::TextSitRefused);
+    EXPECT_EQ(ledger->Balance("poor"), 50);
+    ASSERT_TRUE(ask("ann", A2L::TC::CmdSitDown2, {}, 0));
+    EXPECT_EQ(ledger->Balance("ann"), gameserver::Ledger::kDefaultBalance - 5000) << "the top buy-in";
+
+    // Requests that the dealer refuses, or that name nothing it knows, get the refusal notice.
+    namespace FR = GameLiterals::FifthRoom;
+    struct Case
+    {
+        const char* command;
+        Fields fields;
+    };
+    const Case refused[] = {
+        { A2L::KeyAction, { { A2L::KeyActionCode, "x" } } },
+        { A2L::KeyAction, {} },
+        { FR::kTokenFormBetCommand, { { FR::kKeyAmountTokenForm, "-20" } } },
+        { FR::kTokenFormBetCommand, { { FR::kKeyAmountTokenForm, "12abc" } } },
+        { A2L::KeyAction, { { A2L::KeyActionCode, A2L::ActionCall } } }, // not her turn: no hand yet
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(ask("ann", c.command, c.fields, 0));
+        EXPECT_EQ(notice("ann"), "action_refused");
+    }
+    // The top-up: armed with an amount, disarmed with 0.
+    ASSERT_TRUE(ask("ann", A2L::TC::CmdAutoTopUp, { { A2L::TC::KeyTopUpOn, "1" }, { A2L::TC::KeyTopUpAmount, "3000" } }, 0));
+    ASSERT_FALSE(heard["ann"].empty());
+    EXPECT_EQ(t::Text(heard["ann"][0], A2L::LitEmptyAmount), A2L::CmdTopUpArmed);
+    ASSERT_TRUE(ask("ann", A2L::TC::CmdAutoTopUp, { { A2L::TC::KeyTopUpOn, "0" }, { A2L::TC::KeyTopUpAmount, "0" } }, 0));
+    ASSERT_FALSE(heard["ann"].empty());
+    EXPECT_EQ(t::Text(heard["ann"][0], A2L::KeyReplyTo), A2L::CmdReplyIgnoredB);
+
+    // The auto action at her turn: a check when it is free, else a fold.
+    int64_t now = 0;
+    const gameserver::TableDealer& dealer = *house.Dealer("Dealer A2");
+    const int seat = dealer.SeatOf("ann");
+    for (int i = 0; i < 200 && dealer.TurnSeat() != seat; ++i)
+        screens.Tick(now += 100);
+    ASSERT_EQ(dealer.TurnSeat(), seat);
+    const bool free = dealer.OptionsFor(seat).canCheck;
+    const size_t acted = house.Hands("Dealer A2").size();
+    ASSERT_TRUE(ask("ann", A2L::CmdAutoAction, {}, now));
+    EXPECT_EQ(notice("ann"), "");
+    bool sawOwn = false;
+    for (const LegacyDataObject& r : heard["ann"])
+        if ((t::Text(r, A2L::LitEmptyAmount) == A2L::CmdFold || t::Text(r, A2L::LitEmptyAmount) == A2L::CmdCall) && t::Number(r, A2L::Key2) == seat)
+        {
+            sawOwn = true;
+            EXPECT_EQ(t::Text(r, A2L::LitEmptyAmount), free ? A2L::CmdCall : A2L::CmdFold);
+        }
+    EXPECT_TRUE(sawOwn);
+    EXPECT_GE(house.Hands("Dealer A2").size(), acted);
 }
