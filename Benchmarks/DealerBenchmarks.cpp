@@ -1,11 +1,19 @@
 // The table dealer's hand ranking: 1,000,000 seeded seven-card hands through the evaluator
 // beside the plain reference that ranks all 21 fives of each (target at least 5x faster); the
 // set-up checks the two agree on every hand. And one whole six-bot hand, shuffle to payout, in
-// us.
+// us; the same hand with both table speakers turning every event into six watchers' replies and
+// encoding them (the newer protocol's binary body, the older one's data-object XML) beside
+// encoding those same replies alone (target within 3x).
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Tools/GameServer/Dealer/HandEvaluator.h"
 #include "Tools/GameServer/Dealer/ReferenceEvaluator.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "ServerClient/Data/TypedBinaryCodec.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Legacy/LegacyXml.h"
+#include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/TableA2Speaker.h"
+#include "Tools/GameServer/TableScreenSpeaker.h"
 
 #include <cstdio>
 #include <string>
@@ -83,6 +91,77 @@ void BM_SixBotHand(benchmark::State& state)
 }
 BENCHMARK(BM_SixBotHand)->Unit(benchmark::kMicrosecond);
 
+// Six bots, and six watchers of the table: three on each protocol.
+const std::vector<std::string> kNewerWatchers = { "w1", "w2", "w3" };
+const std::vector<std::string> kOlderWatchers = { "w4", "w5", "w6" };
+
+struct SpokenHand
+{
+    std::vector<gameserver::SpokenReply> newer;
+    std::vector<gameserver::LegacySpokenReply> older;
+};
+
+// One six-bot hand of the seed, every event spoken by both speakers.
+SpokenHand SpeakHand(uint64_t seed, const gameserver::Ledger& ledger)
+{
+    gameserver::TableRules rules;
+    rules.botDelayMs = 0;
+    rules.seed = seed;
+    gameserver::TableDealer dealer(rules);
+    for (int i = 0; i < 6; ++i)
+        dealer.Sit("bot" + std::to_string(i), 1000, true, 0);
+    dealer.Advance(0);
+    gameserver::TableScreenSpeaker newer;
+    gameserver::TableA2Speaker older(rules, &ledger);
+    SpokenHand hand;
+    for (const gameserver::DealerEvent& e : dealer.TakeEvents())
+    {
+        for (gameserver::SpokenReply& r : newer.Speak(e, kNewerWatchers))
+            hand.newer.push_back(std::move(r));
+        for (gameserver::LegacySpokenReply& r : older.Speak(e, kOlderWatchers))
+            hand.older.push_back(std::move(r));
+    }
+    return hand;
+}
+
+size_t Encode(const SpokenHand& hand)
+{
+    size_t bytes = 0;
+    for (const gameserver::SpokenReply& r : hand.newer)
+        bytes += size_t(TypedBinaryCodec::Instance().EncodeObject(*r.params).Length());
+    for (const gameserver::LegacySpokenReply& r : hand.older)
+        bytes += LegacyObjectSerializer::Instance().Serialize(r.reply).size();
+    return bytes;
+}
+
+void BM_SixBotHandSpoken(benchmark::State& state)
+{
+    const gameserver::Ledger ledger;
+    uint64_t seed = 1;
+    size_t replies = 0;
+    for (auto _ : state)
+    {
+        const SpokenHand hand = SpeakHand(seed++, ledger);
+        replies += hand.newer.size() + hand.older.size();
+        benchmark::DoNotOptimize(Encode(hand));
+    }
+    state.counters["replies"] = double(replies) / double(state.iterations());
+}
+BENCHMARK(BM_SixBotHandSpoken)->Unit(benchmark::kMicrosecond);
+
+// The replies of 64 hands made beforehand, encoded one hand at a time.
+void BM_SixBotHandEncodeOnly(benchmark::State& state)
+{
+    const gameserver::Ledger ledger;
+    std::vector<SpokenHand> hands;
+    for (uint64_t seed = 1; seed <= 64; ++seed)
+        hands.push_back(SpeakHand(seed, ledger));
+    size_t next = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Encode(hands[next++ % hands.size()]));
+}
+BENCHMARK(BM_SixBotHandEncodeOnly)->Unit(benchmark::kMicrosecond);
+
 void PrintRatios(const RatioReporter& reporter)
 {
     const double ours = reporter.Time("BM_Evaluate_ours");
@@ -93,6 +172,11 @@ void PrintRatios(const RatioReporter& reporter)
     const double hand = reporter.Time("BM_SixBotHand");
     if (hand > 0)
         std::printf("%-22s %8.1f us a hand (%.0f events)\n", "six-bot hand", hand, reporter.Counter("BM_SixBotHand", "events"));
+    const double spoken = reporter.Time("BM_SixBotHandSpoken");
+    const double encoded = reporter.Time("BM_SixBotHandEncodeOnly");
+    if (spoken > 0 && encoded > 0)
+        std::printf("%-22s %8.2fx the encoding alone (%.1f us against %.1f us a hand, %.0f replies; target within 3x)\n", "spoken hand/encoding",
+                    spoken / encoded, spoken, encoded, reporter.Counter("BM_SixBotHandSpoken", "replies"));
 }
 } // namespace dealerbenchmarks_detail
 

@@ -65,8 +65,9 @@ password=${ORVEX_DEMO_PASSWORD:-demo}
 build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
 web=$!
 # The rooms the roads join: the newer server's three-card room, and the table room every
-# kind's quick join answers with (the web service's first room not full).
-build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" > build/release/game-road-server.log 2>&1 &
+# kind's quick join answers with (the web service's first room not full); and a dealer room of
+# real hold'em hands with two bots, its decks fixed by the seed.
+build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --seed 7 --dealer-room "Dealer 1:holdem" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1

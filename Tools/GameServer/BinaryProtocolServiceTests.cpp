@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -378,6 +380,21 @@ void SendInRoom(RawClient& client, int32_t roomId, const char* command, const Ty
     client.Send(Packet::kExtensionControllerId, Action::kExtension, message);
 }
 
+// A dealer room's balance request, answered with the ledger's balance, then a sit-down of 500
+// chips (the first table names seat 3; the three-card screen's keys are the same texts).
+void BalanceThenSit(RawClient& client, int32_t roomId, const char* balanceCommand, const char* sitCommand)
+{
+    namespace lit = GameLiterals::TableScreen;
+    SendInRoom(client, roomId, balanceCommand, TypedObject::NewInstance());
+    auto [balance, balanceEnvelope] = ReceiveCommand(client);
+    ASSERT_EQ(balance, balanceCommand);
+    EXPECT_EQ(balanceEnvelope->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance));
+    auto sit = TypedObject::NewInstance();
+    sit->PutInt(lit::kKeySeat, 3);
+    sit->PutInt(lit::kKeyChips, 500);
+    SendInRoom(client, roomId, sitCommand, sit);
+}
+
 // A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
 // from the one ledger, every reply is enveloped, the player sees his own cards only, the state
 // request mid-hand restores the board and the pots, and the hand ends with its result.
@@ -390,14 +407,7 @@ TEST(GameServerProtocol, ADealerRoomPlaysAHandWithTheFirstTableScreensReplies)
     RawClient client(server->Port());
     SignIn(client, "kim");
     auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
-    send(lit::kCmdGetBalance, TypedObject::NewInstance());
-    auto [balance, balanceEnvelope] = ReceiveCommand(client);
-    ASSERT_EQ(balance, lit::kCmdGetBalance);
-    EXPECT_EQ(balanceEnvelope->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(gameserver::Ledger::kDefaultBalance));
-    auto sit = TypedObject::NewInstance();
-    sit->PutInt(lit::kKeySeat, 3);
-    sit->PutInt(lit::kKeyChips, 500);
-    send(lit::kCmdSitDown, sit);
+    BalanceThenSit(client, roomId, lit::kCmdGetBalance, lit::kCmdSitDown);
 
     // The bots may be in a hand of their own when kim sits: his starts with his own cards.
     int32_t mySeat = 0;
@@ -513,6 +523,109 @@ TEST(GameServerProtocol, ADroppedDealerRoomPlayersStackGoesBackAfterTheHand)
     for (const gameserver::HandAction& a : his->actions)
         folded = folded || (a.seat == 2 && a.action == gameserver::ActionKind::Fold);
     EXPECT_TRUE(folded);
+}
+
+// A three-card dealer room over the three-card screen's requests: the buy-in leaves the ledger,
+// the first two cards and the third reach their owner alone (the others hear of the third card
+// only), the third after the first round's bets are collected, a mid-hand state request gives
+// the own cards and the pots back, and the winners take what the pots held.
+TEST(GameServerProtocol, AThreeCardDealerRoomPlaysAHandWithTheThreeCardScreensReplies)
+{
+    namespace lit = GameLiterals::ThreeCardTable;
+    std::pair<gameserver::GameServerOptions, int32_t> dealerRoom = DealerRoomOptions();
+    gameserver::RoomConfig& room = dealerRoom.first.rooms.back();
+    room.table.kind = gameserver::TableKind::ThreeCard;
+    room.table.ante = 10;
+    const int32_t roomId = dealerRoom.second;
+    auto server = Start(dealerRoom.first);
+    RawClient client(server->Port());
+    SignIn(client, "kim");
+    auto send = [&](const char* command, const TypedObjectRef& params) { SendInRoom(client, roomId, command, params); };
+    BalanceThenSit(client, roomId, lit::kCmdGetBalance, lit::kCmdSitDown);
+
+    int32_t mySeat = 0;
+    std::vector<int32_t> myCards;
+    std::vector<int32_t> lastPots;
+    bool collectedSinceCards = false, thirdSeen = false, checkedState = false, ended = false;
+    double won = 0.0;
+    for (int i = 0; i < 400 && !ended; ++i)
+    {
+        auto [command, envelope] = ReceiveCommand(client);
+        ASSERT_FALSE(command.empty()) << "no reply after " << i;
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(envelope);
+        EXPECT_EQ(envelope->GetInt(lit::kKeyStatus), 0);
+        const TypedObjectRef data = envelope->GetObject(lit::kKeyData);
+        ASSERT_TRUE(data);
+        if (command == lit::kCmdSitDown && data->GetText(lit::kKeyUserName) == std::optional<std::string>("kim"))
+            mySeat = data->GetInt(lit::kKeySeat);
+        else if (command == lit::kCmdMyCards)
+        {
+            EXPECT_EQ(data->GetInt(lit::kKeySeat), mySeat) << "only the own cards";
+            myCards = *data->GetIntArray(lit::kKeyCards);
+            EXPECT_EQ(myCards.size(), 2u);
+            collectedSinceCards = false;
+        }
+        else if (myCards.empty())
+            continue;
+        else if (command == lit::kCmdCollectBets)
+        {
+            lastPots = *data->GetIntArray(lit::kKeyPots);
+            collectedSinceCards = true;
+        }
+        else if (command == lit::kCmdThirdCard)
+        {
+            EXPECT_TRUE(collectedSinceCards) << "the third card comes after the first round";
+            const std::vector<int32_t> cards = *data->GetIntArray(lit::kKeyCards);
+            if (data->GetInt(lit::kKeySeat) == mySeat)
+            {
+                ASSERT_EQ(cards.size(), 3u);
+                EXPECT_EQ(std::vector<int32_t>(cards.begin(), cards.begin() + 2), myCards);
+                thirdSeen = true;
+            }
+            else
+                EXPECT_TRUE(cards.empty()) << "another seat's cards";
+        }
+        else if (command == lit::kCmdActionOptions)
+        {
+            if (!checkedState)
+            {
+                // Mid-hand, the state request gives back the own cards and the pots.
+                checkedState = true;
+                send(lit::kCmdTableState, TypedObject::NewInstance());
+                auto [state, stateEnvelope] = ReceiveCommand(client);
+                EXPECT_EQ(state, lit::kCmdTableState);
+                auto [cards, cardsEnvelope] = ReceiveCommand(client);
+                EXPECT_TRUE(cards == lit::kCmdMyCards || cards == lit::kCmdThirdCard);
+                EXPECT_EQ(cardsEnvelope->GetObject(lit::kKeyData)->GetInt(lit::kKeySeat), mySeat);
+                auto [pots, potsEnvelope] = ReceiveCommand(client);
+                EXPECT_EQ(pots, lit::kCmdCollectBets);
+                if (!lastPots.empty())
+                {
+                    EXPECT_EQ(*potsEnvelope->GetObject(lit::kKeyData)->GetIntArray(lit::kKeyPots), lastPots);
+                }
+            }
+            auto call = TypedObject::NewInstance();
+            call->PutText(lit::kKeyAction, std::string(lit::kActionCall));
+            send(lit::kCmdPlayerAction, call);
+        }
+        else if (command == lit::kCmdWinners)
+        {
+            const TypedArrayRef winners = data->GetArray(GameLiterals::TableScreen::kTextWinners);
+            ASSERT_TRUE(winners);
+            for (int32_t w = 0; w < winners->Size(); ++w)
+                won += winners->GetObject(w)->GetDouble(lit::kKeyWinAmount);
+            ended = true;
+        }
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(checkedState);
+    EXPECT_TRUE(thirdSeen) << "kim called to the showdown";
+    EXPECT_EQ(won, double(std::accumulate(lastPots.begin(), lastPots.end(), 0)));
+    EXPECT_EQ(mySeat, 3);
+    EXPECT_EQ(server->Balance("kim"), gameserver::Ledger::kDefaultBalance - 500);
+    const std::vector<gameserver::HandRecord> hands = server->TableHands("Dealer 1");
+    ASSERT_GE(hands.size(), 1u);
 }
 
 // The second table over the server: the state request seats the user and deals the user's two

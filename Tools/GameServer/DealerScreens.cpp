@@ -1,10 +1,12 @@
 #include "Tools/GameServer/DealerScreens.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace gameserver
 {
@@ -16,6 +18,7 @@ namespace lit = GameLiterals::TableScreen;
 constexpr int32_t kStatusSitRefused = 500;
 constexpr int32_t kStatusStandsUpAfterTheHand = 503;
 constexpr int32_t kStatusActionRefused = 1;
+constexpr int32_t kStatusRebuyRefused = 1;
 
 const RequestValue* Find(const std::vector<RequestValue>& values, const char* key)
 {
@@ -30,6 +33,31 @@ std::optional<int64_t> Amount(const std::vector<RequestValue>& values, const cha
     const RequestValue* v = Find(values, key);
     return v ? ParseAmount(v->text) : std::nullopt;
 }
+
+// The three-card screen's commands share the prefix of its state request ("threecard.").
+bool ThreeCardCommand(const std::string& command)
+{
+    const std::string_view state = GameLiterals::ThreeCardTable::kCmdTableState;
+    const std::string_view prefix = state.substr(0, state.find('.') + 1);
+    return command.compare(0, prefix.size(), prefix) == 0;
+}
+
+namespace A2L = GameLiterals::TableA2;
+// The notice table A2 shows (as its localised text) for an action the dealer refused.
+constexpr const char kTextActionRefused[] = "action_refused";
+
+std::optional<int64_t> Field(const std::map<std::string, std::string>& fields, const char* key)
+{
+    auto found = fields.find(key);
+    return found == fields.end() ? std::nullopt : ParseAmount(found->second);
+}
+
+LegacyDataObject Notice(const char* text)
+{
+    LegacyDataObject reply = TableA2Speaker::Command(A2L::CmdNotice);
+    reply.Put(std::string(A2L::Key2), std::string(text));
+    return reply;
+}
 } // namespace dealerscreens
 
 bool DealerScreens::Request(const std::string& user, const std::string& room, const std::string& command, const std::vector<RequestValue>& values,
@@ -40,6 +68,8 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
     const TableDealer* dealer = m_House.Dealer(room);
     if (dealer == nullptr)
         return false;
+    if (ds::ThreeCardCommand(command))
+        return ThreeCardRequest(user, room, command, values, replies, now);
     std::vector<std::string>& watchers = m_Watchers[room];
     auto watch = [&] {
         if (std::find(watchers.begin(), watchers.end(), user) == watchers.end())
@@ -99,8 +129,234 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
         m_House.SitBack(room, user);
         replies->push_back({ command, TableScreenScript::Envelope(0) });
     }
+    else if (command == lit::kCmdRebuy)
+    {
+        // 0 declines the offer; an amount the balance, the top buy-in or a running hand does
+        // not allow is refused.
+        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        const bool ok = chips && (*chips == 0 || m_House.TopUp(room, user, *chips));
+        replies->push_back({ command, TableScreenScript::Envelope(ok ? 0 : ds::kStatusRebuyRefused, ok ? std::string() : "rebuy refused") });
+    }
+    else if (command == lit::kCmdChat)
+    {
+        const RequestValue* text = ds::Find(values, lit::kKeyChatText);
+        if (text == nullptr)
+            return false;
+        watch();
+        auto data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeySeat, dealer->SeatOf(user) + 1);
+        data->PutText(lit::kKeyChatText, text->text);
+        const std::shared_ptr<TypedObject> envelope = TableScreenScript::Envelope(0, {}, data);
+        for (const std::string& watcher : watchers)
+            m_Push(watcher, command, envelope);
+    }
     else
         return false;
+    Speak();
+    return true;
+}
+
+ThreeCardScreenSpeaker& DealerScreens::ThreeCardSpeaker(const std::string& room)
+{
+    auto found = m_ThreeCardSpeakers.find(room);
+    if (found == m_ThreeCardSpeakers.end())
+        found = m_ThreeCardSpeakers.emplace(room, ThreeCardScreenSpeaker(m_House.Dealer(room)->Rules())).first;
+    return found->second;
+}
+
+bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string& room, const std::string& command,
+                                     const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies, int64_t now)
+{
+    namespace ds = dealerscreens;
+    namespace lit = GameLiterals::ThreeCardTable;
+    const TableDealer& dealer = *m_House.Dealer(room);
+    // The state request, the sit-down, the chat and a sticker make the user a watcher.
+    std::vector<std::string>& watchers = m_ThreeCardWatchers[room];
+    if ((command == lit::kCmdTableState || command == lit::kCmdSitDown || command == lit::kCmdChat || command == lit::kCmdSticker) &&
+        std::find(watchers.begin(), watchers.end(), user) == watchers.end())
+        watchers.push_back(user);
+    auto answer = [&](int32_t status, const char* refusal, std::shared_ptr<TypedObject> data = nullptr) {
+        replies->push_back({ command, TableScreenScript::Envelope(status, status == 0 ? std::string() : refusal, std::move(data)) });
+    };
+    auto toWatchers = [&](std::shared_ptr<TypedObject> data) {
+        const std::shared_ptr<TypedObject> envelope = TableScreenScript::Envelope(0, {}, std::move(data));
+        for (const std::string& watcher : watchers)
+            m_Push(watcher, command, envelope);
+    };
+    if (command == lit::kCmdTableState)
+        for (SpokenReply& r : ThreeCardScreenSpeaker::State(dealer, user))
+            replies->push_back({ r.command, r.params });
+    else if (command == lit::kCmdKeepAlive)
+    {
+    }
+    else if (command == lit::kCmdGetBalance)
+    {
+        auto data = TypedObject::NewInstance();
+        data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
+        answer(0, "", data);
+    }
+    else if (command == lit::kCmdSitDown)
+    {
+        // The seated reply goes to every watcher as the dealer's event.
+        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        if (!chips || m_House.Sit(room, user, *chips, now) < 0)
+            answer(ds::kStatusSitRefused, "sit-down refused");
+    }
+    else if (command == lit::kCmdStandUp)
+    {
+        const int seat = dealer.SeatOf(user);
+        if (seat >= 0 && dealer.InHand() && dealer.Seats()[size_t(seat)].inHand)
+        {
+            auto data = TypedObject::NewInstance();
+            data->PutInt(lit::kKeySeat, seat + 1);
+            data->PutText(lit::kKeyUserName, user);
+            answer(ds::kStatusStandsUpAfterTheHand, "stands up after the hand", data);
+        }
+        m_House.Leave(room, user, now);
+    }
+    else if (command == lit::kCmdPlayerAction)
+    {
+        const RequestValue* action = ds::Find(values, lit::kKeyAction);
+        ActionRequest request;
+        const bool known = action && (action->text == lit::kActionCall || action->text == lit::kActionRaise || action->text == lit::kActionFold);
+        if (known && action->text == lit::kActionCall)
+            request.kind = RequestKind::Call;
+        else if (known && action->text == lit::kActionRaise)
+        {
+            request.kind = RequestKind::Raise;
+            request.amount = ds::Amount(values, lit::kKeyActionAmount).value_or(0);
+        }
+        if (!known || !m_House.Act(room, user, request, now))
+            answer(ds::kStatusActionRefused, "action refused");
+    }
+    else if (command == lit::kCmdTopUp || command == lit::kCmdRebuy)
+    {
+        // The new chips reach every watcher as the dealer's event; only a refusal is answered.
+        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        if (!chips || !m_House.TopUp(room, user, *chips))
+            answer(ds::kStatusRebuyRefused, "top-up refused");
+    }
+    else if (command == lit::kCmdAutoRebuy)
+    {
+        const RequestValue* enabled = ds::Find(values, lit::kKeyEnabled);
+        const std::optional<int64_t> amount = ds::Amount(values, lit::kKeyAmount);
+        m_House.ArmTopUp(room, user, enabled && enabled->text == "true" && amount ? *amount : 0);
+        answer(0, "");
+    }
+    else if (command == lit::kCmdChat)
+    {
+        const RequestValue* text = ds::Find(values, lit::kKeyChatText);
+        auto data = TypedObject::NewInstance();
+        data->PutText(lit::kKeyUserName, user);
+        data->PutText(lit::kKeyChatText, text ? text->text : std::string());
+        toWatchers(data);
+    }
+    else if (command == lit::kCmdSticker)
+    {
+        const RequestValue* sticker = ds::Find(values, lit::kKeySticker);
+        auto data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeySeat, dealer.SeatOf(user) + 1);
+        data->PutText(lit::kKeySticker, sticker ? sticker->text : std::string());
+        toWatchers(data);
+    }
+    else
+        return false;
+    Speak();
+    return true;
+}
+
+TableA2Speaker& DealerScreens::A2Speaker(const std::string& room)
+{
+    auto found = m_A2Speakers.find(room);
+    if (found == m_A2Speakers.end())
+        found = m_A2Speakers.emplace(room, TableA2Speaker(m_House.Dealer(room)->Rules(), &m_Ledger)).first;
+    return found->second;
+}
+
+bool DealerScreens::LegacyRequest(const std::string& user, const std::string& room, const std::string& command,
+                                  const std::map<std::string, std::string>& fields, int64_t now)
+{
+    namespace ds = dealerscreens;
+    namespace A2L = ds::A2L;
+    namespace FR = GameLiterals::FifthRoom;
+    // Table A2 is a hold'em table: a three-card room keeps the scripted answers for it.
+    const TableDealer* dealer = m_House.Dealer(room);
+    if (dealer == nullptr || dealer->Rules().kind != TableKind::Holdem)
+        return false;
+    std::vector<std::string>& watchers = m_LegacyWatchers[room];
+    if (std::find(watchers.begin(), watchers.end(), user) == watchers.end())
+        watchers.push_back(user);
+    std::vector<LegacyDataObject> answers;
+    std::vector<LegacyDataObject>* replies = &answers;
+    auto act = [&](const ActionRequest& request) {
+        if (!m_House.Act(room, user, request, now))
+            replies->push_back(ds::Notice(ds::kTextActionRefused));
+    };
+    if (command == A2L::TC::CmdSitDown2)
+    {
+        // The balance first, then the seat at the room's top buy-in (or what the balance covers).
+        LegacyDataObject balance = TableA2Speaker::Command(A2L::CmdBalance);
+        balance.Put(std::string(A2L::Key2), double(m_Ledger.Balance(user)));
+        replies->push_back(std::move(balance));
+        const int64_t amount = std::min(dealer->Rules().maxBuyIn, m_Ledger.Balance(user));
+        if (amount < dealer->Rules().minBuyIn || m_House.Sit(room, user, amount, now) < 0)
+        {
+            LegacyDataObject refused = ds::Notice(A2L::TextSitRefused);
+            refused.Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdSitDownReply));
+            replies->push_back(std::move(refused));
+        }
+    }
+    else if (command == A2L::KeyAction)
+    {
+        auto code = fields.find(A2L::KeyActionCode);
+        if (code != fields.end() && code->second == A2L::ActionCall)
+            act({ RequestKind::Call, 0 });
+        else if (code != fields.end() && code->second == A2L::ActionFold)
+            act({ RequestKind::Fold, 0 });
+        else
+            replies->push_back(ds::Notice(ds::kTextActionRefused));
+    }
+    else if (command == FR::kTokenFormBetCommand)
+    {
+        const std::optional<int64_t> amount = ds::Field(fields, FR::kKeyAmountTokenForm);
+        if (amount && *amount > 0)
+            act({ RequestKind::Raise, *amount });
+        else
+            replies->push_back(ds::Notice(ds::kTextActionRefused));
+    }
+    else if (command == A2L::CmdAutoAction)
+    {
+        // Answered as a silent turn would be, without counting as one: a free check, else a fold.
+        const int seat = dealer->SeatOf(user);
+        const bool free = seat >= 0 && dealer->TurnSeat() == seat && dealer->OptionsFor(seat).canCheck;
+        act({ free ? RequestKind::Check : RequestKind::Fold, 0 });
+    }
+    else if (command == A2L::TC::CmdAutoTopUp)
+    {
+        // Armed: between hands the stack is brought back up to the amount from the balance.
+        const std::optional<int64_t> on = ds::Field(fields, A2L::TC::KeyTopUpOn);
+        const std::optional<int64_t> amount = ds::Field(fields, A2L::TC::KeyTopUpAmount);
+        const bool arm = on && *on == 1 && amount && *amount > 0 && dealer->SeatOf(user) >= 0;
+        m_House.ArmTopUp(room, user, arm ? *amount : 0);
+        if (arm)
+            replies->push_back(TableA2Speaker::Command(A2L::CmdTopUpArmed));
+        else
+        {
+            LegacyDataObject ack;
+            ack.Put(std::string(A2L::KeyReplyTo), std::string(A2L::CmdReplyIgnoredB));
+            replies->push_back(std::move(ack));
+        }
+    }
+    else if (command == A2L::CmdTableState)
+    {
+        for (LegacyDataObject& reply : A2Speaker(room).State(*dealer))
+            replies->push_back(std::move(reply));
+    }
+    else
+        return false;
+    if (m_LegacyPush)
+        for (const LegacyDataObject& answer : answers)
+            m_LegacyPush(user, answer);
     Speak();
     return true;
 }
@@ -115,6 +371,10 @@ void DealerScreens::Gone(const std::string& user, int64_t now)
 {
     for (auto& [room, watchers] : m_Watchers)
         std::erase(watchers, user);
+    for (auto& [room, watchers] : m_LegacyWatchers)
+        std::erase(watchers, user);
+    for (auto& [room, watchers] : m_ThreeCardWatchers)
+        std::erase(watchers, user);
     m_House.Drop(user, now);
     Speak();
 }
@@ -126,6 +386,15 @@ void DealerScreens::Speak()
         const std::vector<std::string>& watchers = m_Watchers[e.room];
         for (const SpokenReply& r : m_Speakers[e.room].Speak(e.event, watchers))
             m_Push(r.user, r.command, r.params);
+        // The three-card screen speaks for three-card tables, table A2 for hold'em ones; each
+        // keeps its hand's figures whoever watches.
+        if (m_House.Dealer(e.room)->Rules().kind == TableKind::ThreeCard)
+            for (const SpokenReply& r : ThreeCardSpeaker(e.room).Speak(e.event, m_ThreeCardWatchers[e.room]))
+                m_Push(r.user, r.command, r.params);
+        else
+            for (const LegacySpokenReply& r : A2Speaker(e.room).Speak(e.event, m_LegacyWatchers[e.room]))
+                if (m_LegacyPush)
+                    m_LegacyPush(r.user, r.reply);
     }
 }
 } // namespace gameserver

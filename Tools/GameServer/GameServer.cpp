@@ -34,9 +34,13 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     }
     // The first table screen speaks to the dealer rooms over the binary protocol; the dealer
     // clocks count milliseconds from the server's start.
-    m_Screens = std::make_unique<DealerScreens>(*m_House, *m_Ledger, [this](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
-        m_Service->PushExtension(user, command, params);
-    });
+    // Table A2 speaks to them over the older protocol.
+    m_Screens = std::make_unique<DealerScreens>(
+        *m_House, *m_Ledger,
+        [this](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
+            m_Service->PushExtension(user, command, params);
+        },
+        [this](const std::string& user, const LegacyDataObject& reply) { m_Legacy->PushObject(user, reply); });
     const auto started = std::chrono::steady_clock::now();
     auto since = [started](std::chrono::steady_clock::time_point now) {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
@@ -47,6 +51,11 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
         return m_Screens->Request(user, room, command, values, replies, since(std::chrono::steady_clock::now()));
     });
     m_Service->SetGoneHook([this, since](const std::string& user) { m_Screens->Gone(user, since(std::chrono::steady_clock::now())); });
+    m_Legacy->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
+                                          const std::map<std::string, std::string>& fields) {
+        return m_Screens->LegacyRequest(user, room, command, fields, since(std::chrono::steady_clock::now()));
+    });
+    m_Legacy->SetGoneHook([this, since](const std::string& user) { m_Screens->Gone(user, since(std::chrono::steady_clock::now())); });
 }
 
 std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
@@ -54,6 +63,13 @@ std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
     std::vector<HandRecord> hands;
     m_Loop->Call([&] { hands = m_House->Hands(room); });
     return hands;
+}
+
+int64_t GameServer::TableChips(const std::string& room) const
+{
+    int64_t chips = 0;
+    m_Loop->Call([&] { chips = m_House->ChipsInPlay(room); });
+    return chips;
 }
 
 int64_t GameServer::Balance(const std::string& userName) const

@@ -113,6 +113,9 @@ public:
     void SetBalance(const std::string& userName, int64_t balance);
     // The finished hands of a dealer room, in order (the latest 10,000).
     std::vector<HandRecord> TableHands(const std::string& room) const;
+    // A dealer room's chips: the balances of everyone who sat at its table plus the chips on
+    // it (stacks, bets, pots); play never changes it.
+    int64_t TableChips(const std::string& room) const;
 
     // The older protocol's ports (0 while it is off) and record.
     uint16_t LegacyPort() const { return m_LegacyPort; }

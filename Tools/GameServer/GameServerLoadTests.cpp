@@ -1,7 +1,15 @@
 // Load: 200 clients on 127.0.0.1 sign in, join rooms and each exchange 100 extension
 // messages with the server. Every client must get every answer, in the order it sent them.
-// The rate is printed for the record; nothing is asserted about speed.
+// And 50 dealer tables of five bots and one seated test client each (half of them on each
+// protocol) play for a minute: every hand a client saw start ends, hand numbers run on, the
+// chips of every table stay the same and no link drops. The rates are printed for the record;
+// nothing is asserted about speed.
 #include "Tools/GameServer/GameServer.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
 
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Transport/ServerClient.h"
@@ -12,6 +20,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <numeric>
+#include <thread>
 
 namespace gameserverloadtests_detail
 {
@@ -118,5 +129,230 @@ TEST(GameServerLoad, TwoHundredClientsExchangeExtensionMessagesWithoutLossOrReor
     EXPECT_EQ(stats.badPackets, 0);
     for (Client& c : clients)
         c.facade->Disconnect();
+}
+
+constexpr int kDealerTables = 50;
+constexpr int kBotsPerTable = 5;
+constexpr std::chrono::seconds kPlayTime{60};
+
+// One seated test client's view of its table: each hand it saw start and end, by number.
+struct TableView
+{
+    std::string user;
+    std::string room;
+    bool seated = false;
+    int current = -1;
+    std::map<int, std::pair<bool, bool>> hands; // number: started, ended
+    bool frozen = false;                        // between hands after the run: nothing more kept
+    int lost = 0;
+
+    void Start(int hand)
+    {
+        if (frozen)
+            return;
+        current = hand;
+        hands[hand].first = true;
+    }
+    void End(bool stopping)
+    {
+        if (frozen || current < 0)
+            return;
+        hands[current].second = true;
+        frozen = stopping;
+    }
+};
+
+TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
+{
+    namespace lit = GameLiterals::TableScreen;
+    namespace A2L = GameLiterals::TableA2;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.clear();
+    options.rooms.push_back({ "Lobby", "default", 500, "" });
+    for (int t = 0; t < kDealerTables; ++t)
+    {
+        gameserver::RoomConfig room{ "Load table " + std::to_string(t), "tables", 20, "" };
+        room.dealer = true;
+        room.table.bots = kBotsPerTable;
+        room.table.botDelayMs = 0;
+        room.table.handPauseMs = 100;
+        room.table.turnMs = 600000; // the clients answer every turn; nobody times out
+        room.table.seed = uint64_t(t + 1);
+        options.rooms.push_back(room);
+    }
+    auto server = StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+    const int64_t tableChips = int64_t(kBotsPerTable + 1) * gameserver::Ledger::kDefaultBalance;
+
+    // Tables 0, 2, 4 ... have a newer client, the others an older one.
+    std::vector<TableView> views(kDealerTables);
+    bool stopping = false;
+    std::vector<std::unique_ptr<ServerClientFacade>> newer;
+    std::vector<std::unique_ptr<LegacyServerClient>> older;
+    std::vector<int> newerTable, olderTable;
+    std::vector<bool> connected(kDealerTables, false), signedIn(kDealerTables, false), listed(kDealerTables, false),
+        joined(kDealerTables, false);
+    for (int t = 0; t < kDealerTables; ++t)
+    {
+        TableView& view = views[size_t(t)];
+        view.user = "player" + std::to_string(t);
+        view.room = "Load table " + std::to_string(t);
+        if (t % 2 == 0)
+        {
+            newer.push_back(std::make_unique<ServerClientFacade>());
+            newerTable.push_back(t);
+            ServerClientFacade& facade = *newer.back();
+            facade.SetUseHttpTunnel(false);
+            facade.AddEventListener(Type::kConnection, MakeListener(&view, 1, [&, t](ServerEvent& e) { connected[size_t(t)] = *e.Param<bool>(EventKey::kSuccess); }));
+            facade.AddEventListener(Type::kSignIn, MakeListener(&view, 2, [&, t](ServerEvent&) { signedIn[size_t(t)] = listed[size_t(t)] = true; }));
+            facade.AddEventListener(Type::kRoomJoined, MakeListener(&view, 3, [&, t](ServerEvent&) { joined[size_t(t)] = true; }));
+            facade.AddEventListener(Type::kConnectionLost, MakeListener(&view, 4, [&view](ServerEvent&) { ++view.lost; }));
+            facade.AddEventListener(Type::kExtensionResponse, MakeListener(&view, 5, [&view, &facade, &stopping](ServerEvent& e) {
+                const std::optional<std::string>* named = e.Param<std::optional<std::string>>(EventKey::kCommand);
+                const std::string command = named && *named ? **named : std::string();
+                const TypedObjectPtr envelope = *e.Param<TypedObjectPtr>(EventKey::kParameters);
+                const TypedObjectRef data = envelope ? envelope->GetObject(lit::kKeyData) : nullptr;
+                if (!data)
+                    return;
+                if (command == lit::kCmdSitDown && data->GetText(lit::kKeyUserName) == std::optional<std::string>(view.user))
+                    view.seated = true;
+                else if (command == lit::kCmdHandStart)
+                    view.Start(data->GetInt(lit::kKeyHandNumber));
+                else if (command == lit::kCmdHandResult)
+                    view.End(stopping);
+                else if (command == lit::kCmdActionOptions)
+                {
+                    auto call = TypedObject::NewInstance();
+                    call->PutText(lit::kKeyAction, std::string(lit::kActionCall));
+                    ExtensionCommandRequest request(std::string(lit::kCmdPlayerAction), call, facade.GetLastJoinedRoom());
+                    facade.Send(request);
+                }
+            }));
+            facade.Connect(std::string("127.0.0.1"), server->Port());
+        }
+        else
+        {
+            older.push_back(std::make_unique<LegacyServerClient>());
+            olderTable.push_back(t);
+            LegacyServerClient& client = *older.back();
+            client.QueueEvents = true;
+            client.TunnelFallback = false;
+            client.Handlers().ConnectionResult().Add([&, t](bool success, const std::string&) { connected[size_t(t)] = success; });
+            client.Handlers().SignInResult().Add([&, t](bool success, const std::string&, const std::string&) { signedIn[size_t(t)] = success; });
+            client.Handlers().RoomList().Add([&, t](const LegacyRoomTablePtr&) { listed[size_t(t)] = true; });
+            client.Handlers().RoomJoined().Add([&, t](const LegacyRoomPtr&) { joined[size_t(t)] = true; });
+            client.Handlers().ConnectionLost().Add([&view] { ++view.lost; });
+            client.Handlers().ExtensionResponse().Add([&view, &client, &stopping](const std::any& payload, const std::string&) {
+                const LegacyDataObjectPtr* object = std::any_cast<LegacyDataObjectPtr>(&payload);
+                if (object == nullptr || (*object)->GetString(std::string(A2L::KeyReplyTo)))
+                    return;
+                const LegacyDataObject& r = **object;
+                const std::string* command = r.GetString(std::string(A2L::LitEmptyAmount));
+                if (command == nullptr)
+                    return;
+                if (*command == A2L::CmdSeated && r.GetString(std::string(A2L::Key2)) && *r.GetString(std::string(A2L::Key2)) == view.user)
+                    view.seated = true;
+                else if (*command == A2L::CmdNewHand)
+                    view.Start(std::stoi(*r.GetString(std::string(A2L::Key4))));
+                else if (*command == A2L::CmdWinner || *command == A2L::CmdRoundEnd)
+                    view.End(stopping);
+                else if (*command == A2L::CmdBetLimits)
+                    client.SendExtensionMessage("poker", A2L::KeyAction,
+                                                LegacyTable{ { std::string(A2L::KeyCommand), std::string(A2L::KeyAction) },
+                                                             { std::string(A2L::KeyActionCode), std::string(A2L::ActionCall) } },
+                                                LegacyLiterals::kXmlFormat, client.GetActiveRoomId());
+            });
+            client.Connect("127.0.0.1", server->LegacyPort());
+        }
+    }
+    std::vector<ServerClientFacade*> facades;
+    for (auto& f : newer)
+        facades.push_back(f.get());
+    auto pump = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return PumpUntil(facades, [&] {
+            for (auto& c : older)
+                c->ProcessEvents();
+            return done();
+        }, limit);
+    };
+    auto all = [&](const std::vector<bool>& flags) { return std::count(flags.begin(), flags.end(), true) == kDealerTables; };
+    ASSERT_TRUE(pump([&] { return all(connected); }, kPhaseLimit));
+    for (size_t i = 0; i < newer.size(); ++i)
+    {
+        SignInRequest signIn(views[size_t(newerTable[i])].user, std::nullopt, std::string("Poker"));
+        newer[i]->Send(signIn);
+    }
+    for (size_t i = 0; i < older.size(); ++i)
+        older[i]->SendLogin("Poker", views[size_t(olderTable[i])].user, "pw");
+    ASSERT_TRUE(pump([&] { return all(signedIn) && all(listed); }, kPhaseLimit));
+    for (size_t i = 0; i < newer.size(); ++i)
+    {
+        RoomJoinRequest join(views[size_t(newerTable[i])].room);
+        newer[i]->Send(join);
+    }
+    for (size_t i = 0; i < older.size(); ++i)
+        older[i]->JoinRoom(views[size_t(olderTable[i])].room);
+    ASSERT_TRUE(pump([&] { return all(joined); }, kPhaseLimit));
+    for (size_t i = 0; i < newer.size(); ++i)
+    {
+        auto sit = TypedObject::NewInstance();
+        sit->PutInt(lit::kKeyChips, 2000);
+        ExtensionCommandRequest request(std::string(lit::kCmdSitDown), sit, newer[i]->GetLastJoinedRoom());
+        newer[i]->Send(request);
+    }
+    for (size_t i = 0; i < older.size(); ++i)
+        older[i]->SendExtensionMessage("poker", A2L::TC::CmdSitDown2, LegacyTable{ { std::string(A2L::KeyCommand), std::string(A2L::TC::CmdSitDown2) } },
+                                       LegacyLiterals::kXmlFormat, older[i]->GetActiveRoomId());
+    ASSERT_TRUE(pump([&] { return std::all_of(views.begin(), views.end(), [](const TableView& v) { return v.seated; }); }, kPhaseLimit));
+
+    // A minute of play, the chips of every table looked at every few seconds.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < kPlayTime)
+    {
+        pump([] { return false; }, std::chrono::milliseconds(5000));
+        for (const TableView& v : views)
+            ASSERT_EQ(server->TableChips(v.room), tableChips) << v.room;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each client stops keeping count at the end of the hand it is in.
+    stopping = true;
+    ASSERT_TRUE(pump([&] { return std::all_of(views.begin(), views.end(), [](const TableView& v) { return v.frozen; }); }, kPhaseLimit));
+    size_t hands = 0;
+    for (const TableView& v : views)
+    {
+        SCOPED_TRACE(v.room);
+        EXPECT_EQ(v.lost, 0) << "no link dropped";
+        EXPECT_EQ(server->TableChips(v.room), tableChips);
+        ASSERT_FALSE(v.hands.empty());
+        // Every hand seen started and ended, and the numbers run on without a gap.
+        int expected = v.hands.begin()->first;
+        for (const auto& [number, seen] : v.hands)
+        {
+            EXPECT_EQ(number, expected++);
+            EXPECT_TRUE(seen.first && seen.second) << "hand " << number;
+        }
+        const std::vector<gameserver::HandRecord> records = server->TableHands(v.room);
+        ASSERT_GE(records.size(), size_t(v.hands.rbegin()->first));
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            const gameserver::HandRecord& r = records[i];
+            EXPECT_EQ(r.handNumber, int(i) + 1);
+            const int64_t put = std::accumulate(r.contributions.begin(), r.contributions.end(), int64_t(0));
+            int64_t paid = r.returned;
+            for (const gameserver::PotPayout& p : r.payouts)
+                paid += p.amount;
+            EXPECT_EQ(put, std::accumulate(r.pots.begin(), r.pots.end(), int64_t(0)) + r.returned);
+            EXPECT_EQ(put, paid);
+        }
+        hands += v.hands.size();
+    }
+    std::printf("[ load     ] %d dealer tables, one client each (%zu newer, %zu older): %.1f hands/s seen by the clients\n", kDealerTables,
+                newer.size(), older.size(), double(hands) / seconds);
+    for (auto& f : newer)
+        f->Disconnect();
+    for (auto& c : older)
+        c->Disconnect();
 }
 } // namespace gameserverloadtests_detail

@@ -322,10 +322,13 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
     else if (action == Request::kLogout)
     {
         LeaveRoom(peerId, false);
+        const std::string name = peer.userId >= 0 ? peer.name : std::string();
         peer.userId = -1;
         peer.name.clear();
         peer.sessionFlagDue = false;
         SendSystem(peerId, names[4], -1, std::string());
+        if (!name.empty() && m_GoneHook)
+            m_GoneHook(name);
     }
     else if (action == Request::kToken)
     {
@@ -469,7 +472,22 @@ void LegacyProtocolService::Remove(PeerId peer)
         return;
     if (!found->second.session.empty())
         m_BySession.erase(found->second.session);
+    const std::string name = found->second.userId >= 0 ? found->second.name : std::string();
     m_Peers.erase(found);
+    if (!name.empty() && m_GoneHook)
+        m_GoneHook(name);
+}
+
+bool LegacyProtocolService::PushObject(const std::string& user, const LegacyDataObject& reply)
+{
+    bool sent = false;
+    for (const auto& [id, peer] : m_Peers)
+        if (peer.userId >= 0 && peer.name == user)
+        {
+            SendGameObject(id, peer.room, reply);
+            sent = true;
+        }
+    return sent;
 }
 
 // ---- Extensions --------------------------------------------------------------------------------
@@ -521,6 +539,12 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
     if (LegacyDataObjectPtr params = request->GetObject(std::string(Body::kExtensionParamsKey)))
         for (const auto& [key, value] : params->GetKeys())
             fields[key] = GameValueText(value);
+    if (m_DealerHook && m_Peers[peer].userId >= 0)
+    {
+        auto room = m_Rooms.find(m_Peers[peer].room);
+        if (room != m_Rooms.end() && m_DealerHook(m_Peers[peer].name, room->second.name, command ? *command : std::string(), fields))
+            return;
+    }
     for (const auto& [key, value] : m_Game.HandleLegacyCommand(m_Peers[peer].name, command ? *command : std::string(), fields))
         answer.Put(key, value);
     SendGameObject(peer, roomId, answer);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,6 +46,17 @@ public:
     // The game's extension, asked before the echo; its record of each user's steps.
     const GameExtension& Extension() const { return m_Game; }
     GameExtension& Extension() { return m_Game; }
+    // The dealer rooms' table requests, asked before the game's extension with the user, his
+    // room's name, the command and the parameters as texts: true when it took the request (it
+    // answers through PushObject; no echo).
+    using DealerHook = std::function<bool(const std::string& user, const std::string& room, const std::string& command,
+                                          const std::map<std::string, std::string>& fields)>;
+    void SetDealerHook(DealerHook hook) { m_DealerHook = std::move(hook); }
+    // Called with a signed-in user's name when his link closes.
+    void SetGoneHook(std::function<void(const std::string& user)> hook) { m_GoneHook = std::move(hook); }
+    // A data-object reply the user did not ask for, to each of his links in its room; false when
+    // he has none.
+    bool PushObject(const std::string& user, const LegacyDataObject& reply);
 
 private:
     class TunnelSide;
@@ -106,6 +118,8 @@ private:
     LegacyServerRecord m_Record;
     GameExtension m_Game;
     uint16_t m_ListenPort = 0;
+    DealerHook m_DealerHook;
+    std::function<void(const std::string& user)> m_GoneHook;
     void SendGameReply(PeerId peer, const std::map<std::string, std::string>& fields);
     // An extension response in the data-object format; one in the JSON format whose result is
     // the given JSON object text.

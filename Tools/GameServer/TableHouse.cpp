@@ -57,6 +57,7 @@ int TableHouse::Sit(const std::string& room, const std::string& user, int64_t am
     {
         m_Ledger->Debit(user, amount);
         m_Users[user] = true;
+        table.users[user] = true;
     }
     Collect(room, table);
     return seat;
@@ -100,11 +101,64 @@ void TableHouse::SitBack(const std::string& room, const std::string& user)
     Collect(room, found->second);
 }
 
+bool TableHouse::TopUp(const std::string& room, const std::string& user, int64_t amount)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return false;
+    const bool ok = MoveToStack(found->second, user, amount);
+    Collect(room, found->second);
+    return ok;
+}
+
+void TableHouse::ArmTopUp(const std::string& room, const std::string& user, int64_t amount)
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return;
+    if (amount > 0)
+        found->second.topUps[user] = amount;
+    else
+        found->second.topUps.erase(user);
+}
+
+bool TableHouse::MoveToStack(Table& table, const std::string& user, int64_t amount)
+{
+    if (amount <= 0 || !m_Ledger->Debit(user, amount))
+        return false;
+    if (table.dealer->TopUp(user, amount))
+        return true;
+    m_Ledger->Credit(user, amount);
+    return false;
+}
+
+void TableHouse::TopUpArmed(Table& table)
+{
+    TableDealer& dealer = *table.dealer;
+    if (dealer.InHand())
+        return;
+    for (auto it = table.topUps.begin(); it != table.topUps.end();)
+    {
+        const int seat = dealer.SeatOf(it->first);
+        if (seat < 0)
+        {
+            it = table.topUps.erase(it);
+            continue;
+        }
+        const int64_t target = std::min(it->second, dealer.Rules().maxBuyIn);
+        const int64_t need = std::min(target - dealer.Seats()[size_t(seat)].stack, m_Ledger->Balance(it->first));
+        if (need > 0)
+            MoveToStack(table, it->first, need);
+        ++it;
+    }
+}
+
 void TableHouse::Tick(int64_t now)
 {
     for (auto& [room, table] : m_Tables)
     {
         TopUpBots(table);
+        TopUpArmed(table);
         table.dealer->Advance(now);
         Collect(room, table);
     }
@@ -122,8 +176,8 @@ void TableHouse::TopUpBots(Table& table)
         if (seat < 0 || dealer.Seats()[size_t(seat)].stack > 0)
             continue;
         const int64_t amount = std::min(dealer.Rules().maxBuyIn, m_Ledger->Balance(bot));
-        if (amount >= dealer.Rules().minBuyIn && amount > 0 && m_Ledger->Debit(bot, amount) && !dealer.TopUp(bot, amount))
-            m_Ledger->Credit(bot, amount);
+        if (amount >= dealer.Rules().minBuyIn)
+            MoveToStack(table, bot, amount);
     }
 }
 
@@ -161,6 +215,17 @@ int64_t TableHouse::ChipsInPlay() const
         total += m_Ledger->Balance(user);
     for (const auto& [room, table] : m_Tables)
         total += table.dealer->ChipsOnTable();
+    return total;
+}
+
+int64_t TableHouse::ChipsInPlay(const std::string& room) const
+{
+    auto found = m_Tables.find(room);
+    if (found == m_Tables.end())
+        return 0;
+    int64_t total = found->second.dealer->ChipsOnTable();
+    for (const auto& [user, seen] : found->second.users)
+        total += m_Ledger->Balance(user);
     return total;
 }
 } // namespace gameserver

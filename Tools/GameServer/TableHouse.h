@@ -45,6 +45,12 @@ public:
     void Drop(const std::string& user, int64_t now);
     bool Act(const std::string& room, const std::string& user, const ActionRequest& request, int64_t now);
     void SitBack(const std::string& room, const std::string& user);
+    // Adds amount from the balance to the user's stack between hands (a rebuy); false, nothing
+    // moved, in a hand, past the top buy-in or the balance.
+    bool TopUp(const std::string& room, const std::string& user, int64_t amount);
+    // Between hands the user's stack is brought back up to amount (capped at the top buy-in and
+    // the balance); 0 disarms. A seat that stands up disarms too.
+    void ArmTopUp(const std::string& room, const std::string& user, int64_t amount);
     void Tick(int64_t now);
 
     std::vector<HouseEvent> TakeEvents();
@@ -52,6 +58,8 @@ public:
     const std::vector<HandRecord>& Hands(const std::string& room) const;
     // Balances of every user the house has seen plus every table's chips: unchanged by play.
     int64_t ChipsInPlay() const;
+    // The same for one room: the balances of everyone who sat at its table plus its chips.
+    int64_t ChipsInPlay(const std::string& room) const;
 
 private:
     struct Table
@@ -59,9 +67,13 @@ private:
         std::unique_ptr<TableDealer> dealer;
         std::vector<std::string> bots;
         std::vector<HandRecord> hands;
+        std::map<std::string, int64_t> topUps; // armed, by user
+        std::map<std::string, bool> users;     // every name seated here
     };
     void Collect(const std::string& room, Table& table);
     void TopUpBots(Table& table);
+    void TopUpArmed(Table& table);
+    bool MoveToStack(Table& table, const std::string& user, int64_t amount);
 
     std::shared_ptr<Ledger> m_Ledger;
     std::map<std::string, Table> m_Tables;

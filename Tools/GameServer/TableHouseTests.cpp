@@ -139,3 +139,88 @@ TEST(GameServerTableHouse, TheServersTicksPlayADealerRoomsBotHands)
     EXPECT_LT(server.Balance("bot1@Dealer 1"), gameserver::Ledger::kDefaultBalance);
     server.Stop();
 }
+
+TEST(GameServerTableHouse, ATopUpMovesChipsFromTheBalanceBetweenHandsOnly)
+{
+    namespace t = tablehousetests;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    ledger->SetBalance("ann", 900);
+    gameserver::TableHouse house(ledger);
+    ASSERT_TRUE(house.AddTable("Dealer 1", t::Rules(1), 0));
+    ASSERT_GE(house.Sit("Dealer 1", "ann", 300, 0), 0);
+    const int64_t chips = house.ChipsInPlay();
+    struct Case
+    {
+        const char* what;
+        const char* room;
+        int64_t amount;
+        bool ok;
+        int64_t stack;
+    };
+    const Case cases[] = {
+        { "a negative amount", "Dealer 1", -50, false, 300 },
+        { "nothing", "Dealer 1", 0, false, 300 },
+        { "past the top buy-in", "Dealer 1", 701, false, 300 },
+        { "no such table", "Nowhere", 100, false, 300 },
+        { "a rebuy", "Dealer 1", 200, true, 500 },
+        { "past the balance", "Dealer 1", 450, false, 500 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(house.TopUp(c.room, "ann", c.amount), c.ok);
+        const int seat = house.Dealer("Dealer 1")->SeatOf("ann");
+        EXPECT_EQ(house.Dealer("Dealer 1")->Seats()[size_t(seat)].stack, c.stack);
+        EXPECT_EQ(ledger->Balance("ann"), 900 - c.stack);
+        EXPECT_EQ(house.ChipsInPlay(), chips);
+    }
+    // In a hand she is dealt in, nothing moves.
+    house.Tick(1);
+    ASSERT_TRUE(house.Dealer("Dealer 1")->InHand());
+    EXPECT_FALSE(house.TopUp("Dealer 1", "ann", 100));
+    EXPECT_EQ(ledger->Balance("ann"), 400);
+}
+
+TEST(GameServerTableHouse, AnArmedTopUpRefillsTheStackBetweenHandsUntilDisarmed)
+{
+    namespace t = tablehousetests;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    ledger->SetBalance("ann", 2000);
+    gameserver::TableHouse house(ledger);
+    ASSERT_TRUE(house.AddTable("Dealer 1", t::Rules(2), 0));
+    ASSERT_GE(house.Sit("Dealer 1", "ann", 400, 0), 0);
+    house.ArmTopUp("Dealer 1", "ann", 800);
+    const int64_t chips = house.ChipsInPlay();
+    int64_t now = 0;
+    // Before the first hand the stack is brought up to 800, and after every hand that left it
+    // lower; ann calls whenever it is her turn.
+    int refills = 0;
+    const int seat = house.Dealer("Dealer 1")->SeatOf("ann");
+    for (int step = 0; step < 4000 && house.Hands("Dealer 1").size() < 8; ++step)
+    {
+        now += 250;
+        if (house.Dealer("Dealer 1")->TurnSeat() == seat)
+            house.Act("Dealer 1", "ann", { gameserver::RequestKind::Call, 0 }, now);
+        house.Tick(now);
+        ASSERT_EQ(house.ChipsInPlay(), chips);
+        for (const gameserver::HouseEvent& e : house.TakeEvents())
+            if (e.event.type == gameserver::DealerEventType::ToppedUp && e.event.name == "ann")
+            {
+                ++refills;
+                EXPECT_EQ(e.event.amount, 800) << "the stack after the top-up";
+            }
+    }
+    ASSERT_GE(house.Hands("Dealer 1").size(), 8u);
+    EXPECT_GE(refills, 2);
+    // Disarmed, a smaller stack stays as it is.
+    house.ArmTopUp("Dealer 1", "ann", 0);
+    const size_t hands = house.Hands("Dealer 1").size();
+    for (int step = 0; step < 4000 && house.Hands("Dealer 1").size() < hands + 4; ++step)
+    {
+        now += 250;
+        house.Tick(now);
+        for (const gameserver::HouseEvent& e : house.TakeEvents())
+            EXPECT_FALSE(e.event.type == gameserver::DealerEventType::ToppedUp && e.event.name == "ann");
+    }
+    EXPECT_EQ(house.ChipsInPlay(), chips);
+}

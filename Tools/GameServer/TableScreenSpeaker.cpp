@@ -3,6 +3,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/Dealer/HandEvaluator.h"
 #include "Tools/GameServer/TableScreenScript.h"
 
 #include <algorithm>
@@ -14,29 +15,6 @@ namespace tablescreenspeaker
 namespace lit = GameLiterals::TableScreen;
 using ObjectPtr = std::shared_ptr<TypedObject>;
 
-std::vector<int32_t> Codes(const std::vector<Card>& cards)
-{
-    std::vector<int32_t> codes;
-    for (Card c : cards)
-        codes.push_back(TableScreenSpeaker::CardCode(c));
-    return codes;
-}
-
-void ToAll(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const char* command, const ObjectPtr& data)
-{
-    const ObjectPtr envelope = TableScreenScript::Envelope(0, {}, data);
-    for (const std::string& user : watchers)
-        out.push_back({ user, command, envelope });
-}
-
-// To one watcher only, when watching.
-void ToOne(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const std::string& user, const char* command, const ObjectPtr& data)
-{
-    for (const std::string& watcher : watchers)
-        if (watcher == user)
-            out.push_back({ user, command, TableScreenScript::Envelope(0, {}, data) });
-}
-
 ObjectPtr SeatOnly(int seat)
 {
     ObjectPtr data = TypedObject::NewInstance();
@@ -44,6 +22,29 @@ ObjectPtr SeatOnly(int seat)
     return data;
 }
 } // namespace tablescreenspeaker
+
+std::vector<int32_t> TableScreenSpeaker::CardCodes(const std::vector<Card>& cards)
+{
+    std::vector<int32_t> codes;
+    for (Card c : cards)
+        codes.push_back(CardCode(c));
+    return codes;
+}
+
+void TableScreenSpeaker::ToAll(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const char* command,
+                               const std::shared_ptr<TypedObject>& data)
+{
+    const std::shared_ptr<TypedObject> envelope = TableScreenScript::Envelope(0, {}, data);
+    for (const std::string& user : watchers)
+        out.push_back({ user, command, envelope });
+}
+
+void TableScreenSpeaker::ToOne(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const std::string& user,
+                               const char* command, const std::shared_ptr<TypedObject>& data)
+{
+    if (std::find(watchers.begin(), watchers.end(), user) != watchers.end())
+        out.push_back({ user, command, TableScreenScript::Envelope(0, {}, data) });
+}
 
 int32_t TableScreenSpeaker::CardCode(Card card)
 {
@@ -91,46 +92,55 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         data->PutText(lit::kKeyAvatar, std::string());
         data->PutInt(lit::kKeySeat, e.seat + 1);
         data->PutDouble(lit::kKeyChips, double(e.amount));
-        ts::ToAll(out, watchers, lit::kCmdSitDown, data);
+        ToAll(out, watchers, lit::kCmdSitDown, data);
         break;
     }
     case DealerEventType::StoodUp:
+    case DealerEventType::SatBack:
     {
         ts::ObjectPtr data = ts::SeatOnly(e.seat);
         data->PutText(lit::kKeyPlayerName, e.name);
-        ts::ToAll(out, watchers, lit::kCmdStandUp, data);
+        ToAll(out, watchers, e.type == DealerEventType::StoodUp ? lit::kCmdStandUp : lit::kCmdSitBack, data);
+        break;
+    }
+    case DealerEventType::ToppedUp:
+    {
+        ts::ObjectPtr data = ts::SeatOnly(e.seat);
+        data->PutDouble(lit::kKeyChips, double(e.amount));
+        ToAll(out, watchers, lit::kCmdPlayerChips, data);
         break;
     }
     case DealerEventType::HandStarted:
     {
-        m_Won.clear();
-        m_Shown.clear();
+        m_Outcome.Clear();
+        m_Hole.clear();
         ts::ObjectPtr hand = TypedObject::NewInstance();
         hand->PutInt(lit::kKeyHandNumber, e.handNumber);
-        ts::ToAll(out, watchers, lit::kCmdClearTable, TypedObject::NewInstance());
+        ToAll(out, watchers, lit::kCmdClearTable, TypedObject::NewInstance());
         ts::ObjectPtr marker = TypedObject::NewInstance();
         marker->PutInt(lit::kKeyNewDealerSeat, e.seat + 1);
-        ts::ToAll(out, watchers, lit::kCmdDealerSeat, marker);
-        ts::ToAll(out, watchers, lit::kCmdHandStart, hand);
+        ToAll(out, watchers, lit::kCmdDealerSeat, marker);
+        ToAll(out, watchers, lit::kCmdHandStart, hand);
         break;
     }
     case DealerEventType::HoleCards:
     {
         // The owner's only.
         ts::ObjectPtr data = ts::SeatOnly(e.seat);
-        data->PutIntArray(lit::kKeyCards, ts::Codes(e.cards));
-        ts::ToOne(out, watchers, e.name, lit::kCmdSeatCards, data);
+        data->PutIntArray(lit::kKeyCards, CardCodes(e.cards));
+        ToOne(out, watchers, e.name, lit::kCmdSeatCards, data);
+        m_Hole[e.seat] = e;
         break;
     }
     case DealerEventType::TurnStarted:
     {
-        ts::ToAll(out, watchers, lit::kCmdTurnStart, ts::SeatOnly(e.seat));
+        ToAll(out, watchers, lit::kCmdTurnStart, ts::SeatOnly(e.seat));
         ts::ObjectPtr data = TypedObject::NewInstance();
         data->PutInt(lit::kKeyOptionType, OptionCode(e.options, e.amount));
         data->PutDouble(lit::kKeyActionAmount, double(e.options.toCall));
         data->PutDouble(lit::kKeyRaiseMin, double(e.options.raiseMin));
         data->PutDouble(lit::kKeyRaiseMax, double(e.options.raiseMax));
-        ts::ToOne(out, watchers, e.name, lit::kCmdActionOptions, data);
+        ToOne(out, watchers, e.name, lit::kCmdActionOptions, data);
         break;
     }
     case DealerEventType::ActionTaken:
@@ -138,7 +148,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         ts::ObjectPtr data = ts::SeatOnly(e.seat);
         data->PutInt(lit::kKeyAction, ActionCode(e.action));
         data->PutDouble(lit::kKeyAmount, double(e.amount));
-        ts::ToAll(out, watchers, lit::kCmdPlayerAction, data);
+        ToAll(out, watchers, lit::kCmdPlayerAction, data);
         break;
     }
     case DealerEventType::PotsCollected:
@@ -148,23 +158,35 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         for (int64_t p : e.pots)
             pots.push_back(int32_t(p));
         data->PutIntArray(lit::kKeyPots, pots);
-        ts::ToAll(out, watchers, lit::kCmdCollectPots, data);
+        ToAll(out, watchers, lit::kCmdCollectPots, data);
         m_Pots = e.pots;
         break;
     }
     case DealerEventType::BoardDealt:
     {
         ts::ObjectPtr data = TypedObject::NewInstance();
-        data->PutIntArray(lit::kKeyBoardCards, ts::Codes(e.cards));
-        ts::ToAll(out, watchers, lit::kCmdBoardCards, data);
+        data->PutIntArray(lit::kKeyBoardCards, CardCodes(e.cards));
+        ToAll(out, watchers, lit::kCmdBoardCards, data);
+        // Each player still holding cards hears his best five so far, alone.
+        for (const auto& [seat, hole] : m_Hole)
+        {
+            std::vector<Card> cards = hole.cards;
+            cards.insert(cards.end(), e.cards.begin(), e.cards.end());
+            if (cards.size() < 5 || cards.size() > 7)
+                continue;
+            Card best[5];
+            const HandValue value = HandEvaluator::BestFive(cards.data(), int(cards.size()), best);
+            ts::ObjectPtr note = ts::SeatOnly(seat);
+            note->PutInt(lit::kKeyHandRank, ValueCategory(value));
+            note->PutIntArray(lit::kKeyBestCards, CardCodes(std::vector<Card>(best, best + 5)));
+            ToOne(out, watchers, hole.name, lit::kCmdBestHand, note);
+        }
         break;
     }
     case DealerEventType::HandShown:
-        m_Shown.push_back(e);
-        break;
     case DealerEventType::BetReturned:
     case DealerEventType::PotWon:
-        m_Won.push_back(e);
+        m_Outcome.Keep(e);
         break;
     case DealerEventType::HandEnded:
     {
@@ -176,44 +198,51 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
             data->PutInt(lit::kKeyPot, int32_t(p));
             data->PutDouble(lit::kKeyPotAmount, p < m_Pots.size() ? double(m_Pots[p]) : 0.0);
             auto winners = TypedArray::NewInstance();
-            for (const DealerEvent& w : m_Won)
+            for (const DealerEvent& w : m_Outcome.won)
             {
                 const bool returned = w.type == DealerEventType::BetReturned;
                 if (returned ? p != 0 : size_t(w.pot) != p)
                     continue;
                 ts::ObjectPtr entry = ts::SeatOnly(w.seat);
                 entry->PutDouble(lit::kKeyWinAmount, double(w.amount));
-                entry->PutDouble(lit::kKeyWinChips, size_t(w.seat) < e.stacks.size() ? double(e.stacks[size_t(w.seat)]) : 0.0);
+                entry->PutDouble(lit::kKeyWinChips, double(HandOutcome::StackAfter(e, w.seat)));
                 if (returned)
                     entry->PutBool(lit::kKeyReturned, true);
                 else if (w.category >= 0)
                 {
                     entry->PutInt(lit::kKeyHandRank, w.category);
-                    for (const DealerEvent& s : m_Shown)
+                    for (const DealerEvent& s : m_Outcome.shown)
                         if (s.seat == w.seat)
-                            entry->PutIntArray(lit::kKeyCards, ts::Codes(s.cards));
-                    entry->PutIntArray(lit::kKeyBestCards, ts::Codes(w.best));
+                            entry->PutIntArray(lit::kKeyCards, CardCodes(s.cards));
+                    entry->PutIntArray(lit::kKeyBestCards, CardCodes(w.best));
                 }
                 winners->AddObject(entry);
             }
             data->PutArray(lit::kTextWinners, winners);
             auto shown = TypedArray::NewInstance();
-            for (const DealerEvent& s : m_Shown)
+            for (const DealerEvent& s : m_Outcome.shown)
             {
                 ts::ObjectPtr hand = ts::SeatOnly(s.seat);
-                hand->PutIntArray(lit::kKeyCards, ts::Codes(s.cards));
+                hand->PutIntArray(lit::kKeyCards, CardCodes(s.cards));
                 shown->AddObject(hand);
             }
             data->PutArray(lit::kKeyShownHands, shown);
-            ts::ToAll(out, watchers, lit::kCmdHandResult, data);
+            ToAll(out, watchers, lit::kCmdHandResult, data);
         }
-        m_Won.clear();
-        m_Shown.clear();
+        // A player left without chips is offered a rebuy.
+        for (const auto& [seat, hole] : m_Hole)
+            if (size_t(seat) < e.stacks.size() && e.stacks[size_t(seat)] == 0)
+            {
+                ts::ObjectPtr offer = TypedObject::NewInstance();
+                offer->PutInt(lit::kKeyRebuySeconds, kRebuySeconds);
+                ToOne(out, watchers, hole.name, lit::kCmdRebuyOffer, offer);
+            }
+        m_Outcome.Clear();
         m_Pots.clear();
+        m_Hole.clear();
         break;
     }
     case DealerEventType::SatOut:
-    case DealerEventType::SatBack:
     case DealerEventType::ActionRefused:
         break;
     }
@@ -257,14 +286,14 @@ std::vector<SpokenReply> TableScreenSpeaker::State(const TableDealer& dealer, co
         player->PutDouble(lit::kKeyChips, double(s.stack));
         player->PutDouble(lit::kKeyBet, double(s.bet));
         // Nobody else's cards before the showdown.
-        player->PutIntArray(lit::kKeyCards, dealer.InHand() && s.name == user ? ts::Codes(s.hole) : std::vector<int32_t>{});
+        player->PutIntArray(lit::kKeyCards, dealer.InHand() && s.name == user ? CardCodes(s.hole) : std::vector<int32_t>{});
         players->AddObject(player);
     }
     data->PutArray(lit::kKeyPlayers, players);
     data->PutObject(lit::kKeyLimits, TypedObject::NewInstance());
     data->PutObject(lit::kKeyBlinds, TypedObject::NewInstance());
     ts::ObjectPtr board = TypedObject::NewInstance();
-    board->PutIntArray(lit::kKeyBoardCards, ts::Codes(dealer.Board()));
+    board->PutIntArray(lit::kKeyBoardCards, CardCodes(dealer.Board()));
     return { { user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) },
              { user, lit::kCmdBoardCards, TableScreenScript::Envelope(0, {}, board) } };
 }

@@ -8,6 +8,7 @@
 
 #include "Tools/GameServer/Dealer/TableDealer.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ public:
     static int32_t CardCode(Card card);
     static int32_t ActionCode(ActionKind action);
     static int32_t OptionCode(const ActionOptions& options, int64_t stack);
+    // Shared with the three-card screen's speaker: card codes; an enveloped reply to every
+    // watcher, or to the one user when he watches.
+    static std::vector<int32_t> CardCodes(const std::vector<Card>& cards);
+    static void ToAll(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const char* command,
+                      const std::shared_ptr<TypedObject>& data);
+    static void ToOne(std::vector<SpokenReply>& out, const std::vector<std::string>& watchers, const std::string& user, const char* command,
+                      const std::shared_ptr<TypedObject>& data);
 
     // The replies of one event to the watchers (the users in the room), in send order. Only
     // what the event carries is read: the dealer may have moved on by the time it is spoken.
@@ -37,11 +45,15 @@ public:
     // his entry, no one else's) and the board dealt so far.
     static std::vector<SpokenReply> State(const TableDealer& dealer, const std::string& tableName, const std::string& user);
 
+    // How long a broke player's rebuy offer stays open.
+    static constexpr int32_t kRebuySeconds = 20;
+
 private:
+    // This hand's hole cards by seat (the owner's name with them), for the best-hand notes.
+    std::map<int, DealerEvent> m_Hole;
     // This hand's, until it ends: the pots won (and the returned bet), the shown hands and the
     // final pots.
-    std::vector<DealerEvent> m_Won;
-    std::vector<DealerEvent> m_Shown;
+    HandOutcome m_Outcome;
     std::vector<int64_t> m_Pots;
 };
 } // namespace gameserver

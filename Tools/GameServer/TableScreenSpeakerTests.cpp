@@ -1,8 +1,14 @@
 #include "Tools/GameServer/TableScreenSpeaker.h"
 
+#include "Tools/GameServer/Dealer/HandEvaluator.h"
+#include "Tools/GameServer/DealerScreens.h"
+#include "Tools/GameServer/GameExtension.h"
+
 #include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
+
+#include "Tools/GameServer/Dealer/Testing/DealerPlay.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +47,7 @@ struct Room
                 sent.push_back(std::move(r));
     }
     // Calls or checks for whoever is to act, until the street changes or the hand ends.
-    void PlayStreet()
-    {
-        const gameserver::Street street = dealer.CurrentStreet();
-        for (int i = 0; i < 20 && dealer.InHand() && dealer.CurrentStreet() == street; ++i)
-        {
-            const int turn = dealer.TurnSeat();
-            if (turn >= 0 && !dealer.Seats()[size_t(turn)].bot)
-                dealer.Act(dealer.Seats()[size_t(turn)].name, { gameserver::RequestKind::Call, 0 }, now);
-            now += 200;
-            dealer.Advance(now);
-            Speak();
-        }
-    }
+    void PlayStreet() { dealertesting::PlayStreet(dealer, now, [this] { Speak(); }); }
     std::vector<gameserver::SpokenReply> To(const std::string& user, const char* command) const
     {
         std::vector<gameserver::SpokenReply> out;
@@ -184,4 +178,107 @@ TEST(DealerTableScreenSpeaker, EveryReplyIsEnvelopedAndNoCardShowsBeforeItsTime)
             EXPECT_GE(code % 100000, 2);
             EXPECT_LE(code % 100000, 14);
         }
+}
+
+// The first table's periphery in a dealer room: the best hand to its owner only once the board
+// is out, the chips of a rebuy to everyone, the rebuy refused in a hand, the chat with the
+// sender's seat, the sit-back.
+TEST(DealerTableScreenSpeaker, BestHandsRebuysChatAndSitBackReachTheirWatchers)
+{
+    namespace t = tablescreenspeakertests;
+    namespace lit = t::lit;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    gameserver::TableHouse house(ledger);
+    gameserver::TableRules rules;
+    rules.bots = 1;
+    rules.botDelayMs = 100;
+    rules.handPauseMs = 1000;
+    rules.turnMs = 1000;
+    rules.minBuyIn = 100;
+    rules.maxBuyIn = 1000;
+    rules.seed = 7;
+    ASSERT_TRUE(house.AddTable("Dealer 1", rules, 0));
+    std::vector<gameserver::SpokenReply> pushed;
+    gameserver::DealerScreens screens(house, *ledger, [&](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
+        pushed.push_back({ user, command, params });
+    });
+    auto v = [](const char* key, const std::string& text) { return gameserver::RequestValue{ key, 8, text }; };
+    auto ask = [&](const std::string& user, const char* command, std::vector<gameserver::RequestValue> values, int64_t now) {
+        std::vector<gameserver::TableScreenReply> replies;
+        EXPECT_TRUE(screens.Request(user, "Dealer 1", command, values, &replies, now));
+        return replies;
+    };
+    auto to = [&](const std::string& user, const char* command) {
+        std::vector<gameserver::SpokenReply> out;
+        for (const auto& r : pushed)
+            if (r.user == user && r.command == command)
+                out.push_back(r);
+        return out;
+    };
+    ask("cy", lit::kCmdTableState, {}, 0);
+    ask("ann", lit::kCmdSitDown, { v(lit::kKeyChips, "500") }, 0);
+    // The chat carries the sender's seat (0: not seated) to every watcher.
+    ask("ann", lit::kCmdChat, { v(lit::kKeyChatText, "hello") }, 0);
+    ask("cy", lit::kCmdChat, { v(lit::kKeyChatText, "hi") }, 0);
+    for (const char* user : { "ann", "cy" })
+    {
+        const auto chats = to(user, lit::kCmdChat);
+        ASSERT_EQ(chats.size(), 2u) << user;
+        EXPECT_EQ(t::Data(chats[0])->GetInt(lit::kKeySeat), 2);
+        EXPECT_EQ(t::Data(chats[0])->GetText(lit::kKeyChatText), std::optional<std::string>("hello"));
+        EXPECT_EQ(t::Data(chats[1])->GetInt(lit::kKeySeat), 0);
+    }
+    // A rebuy between hands: the chips reach every watcher; 0 declines; past the balance fails.
+    struct Case
+    {
+        const char* chips;
+        int32_t status;
+        size_t chipReplies;
+    };
+    const Case cases[] = { { "300", 0, 1 }, { "0", 0, 1 }, { "9999", 1, 1 }, { "12abc", 1, 1 }, { "-5", 1, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.chips);
+        const auto replies = ask("ann", lit::kCmdRebuy, { v(lit::kKeyChips, c.chips) }, 0);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].params->GetInt(lit::kKeyStatus), c.status);
+        ASSERT_EQ(to("cy", lit::kCmdPlayerChips).size(), c.chipReplies);
+        EXPECT_EQ(t::Data(to("cy", lit::kCmdPlayerChips)[0])->GetDouble(lit::kKeyChips), 800.0);
+    }
+    EXPECT_EQ(ledger->Balance("ann"), gameserver::Ledger::kDefaultBalance - 800);
+    // In a hand the rebuy is refused; the best hand comes with each board card, ann's alone.
+    int64_t now = 0;
+    for (int step = 0; step < 400 && house.Dealer("Dealer 1")->CurrentStreet() != gameserver::Street::Flop; ++step)
+    {
+        now += 100;
+        if (house.Dealer("Dealer 1")->TurnSeat() == house.Dealer("Dealer 1")->SeatOf("ann"))
+            ask("ann", lit::kCmdPlayerAction, { v(lit::kKeyAction, lit::kActionCall) }, now);
+        screens.Tick(now);
+    }
+    ASSERT_EQ(house.Dealer("Dealer 1")->CurrentStreet(), gameserver::Street::Flop);
+    EXPECT_EQ(ask("ann", lit::kCmdRebuy, { v(lit::kKeyChips, "100") }, now)[0].params->GetInt(lit::kKeyStatus), 1);
+    EXPECT_TRUE(to("cy", lit::kCmdBestHand).empty());
+    const auto best = to("ann", lit::kCmdBestHand);
+    ASSERT_EQ(best.size(), 1u);
+    const gameserver::DealerSeat& own = house.Dealer("Dealer 1")->Seats()[size_t(house.Dealer("Dealer 1")->SeatOf("ann"))];
+    std::vector<gameserver::Card> cards = own.hole;
+    cards.insert(cards.end(), house.Dealer("Dealer 1")->Board().begin(), house.Dealer("Dealer 1")->Board().end());
+    gameserver::Card five[5];
+    const gameserver::HandValue value = gameserver::HandEvaluator::BestFive(cards.data(), 5, five);
+    EXPECT_EQ(t::Data(best[0])->GetInt(lit::kKeySeat), house.Dealer("Dealer 1")->SeatOf("ann") + 1);
+    EXPECT_EQ(t::Data(best[0])->GetInt(lit::kKeyHandRank), gameserver::ValueCategory(value));
+    std::vector<int32_t> codes;
+    for (gameserver::Card c : five)
+        codes.push_back(gameserver::TableScreenSpeaker::CardCode(c));
+    EXPECT_EQ(*t::Data(best[0])->GetIntArray(lit::kKeyBestCards), codes);
+    // Silent, ann times out twice and sits out; her sit-back reaches the watchers.
+    for (int step = 0; step < 2000 && !house.Dealer("Dealer 1")->Seats()[size_t(house.Dealer("Dealer 1")->SeatOf("ann"))].sittingOut; ++step)
+    {
+        now += 100;
+        screens.Tick(now);
+    }
+    ask("ann", lit::kCmdSitBack, {}, now);
+    const auto back = to("cy", lit::kCmdSitBack);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(t::Data(back[0])->GetText(lit::kKeyPlayerName), std::optional<std::string>("ann"));
 }

@@ -123,6 +123,12 @@ bool TableDealer::TopUp(const std::string& name, int64_t amount)
     if ((InHand() && s.inHand) || s.stack + amount > rules.maxBuyIn)
         return false;
     s.stack += amount;
+    DealerEvent e;
+    e.type = DealerEventType::ToppedUp;
+    e.seat = seat;
+    e.name = s.name;
+    e.amount = s.stack;
+    events.push_back(std::move(e));
     return true;
 }
 
@@ -271,6 +277,8 @@ void TableDealer::PostForced(int seat, int64_t amount, ActionKind kind)
     e.seat = seat;
     e.action = kind;
     e.amount = amount;
+    e.bet = s.bet;
+    e.stack = s.stack;
     e.street = street;
     events.push_back(std::move(e));
 }
@@ -434,6 +442,8 @@ void TableDealer::Resolve(int seat, const ActionVerdict& verdict, bool timedOut,
     e.seat = seat;
     e.action = verdict.kind;
     e.amount = verdict.amount;
+    e.bet = s.bet;
+    e.stack = s.stack;
     e.timedOut = timedOut;
     e.street = street;
     events.push_back(std::move(e));

@@ -36,7 +36,7 @@ enum class DealerEventType : int
     HandStarted,    // handNumber, seat = button
     HoleCards,      // seat, name, cards (the owner's only)
     TurnStarted,    // seat, name, deadline, options, amount = the stack
-    ActionTaken,    // seat, action, amount put in, timedOut
+    ActionTaken,    // seat, action, amount put in, timedOut, bet and stack after it
     ActionRefused,  // seat, name
     PotsCollected,  // pots
     BoardDealt,     // cards = the whole board so far, street
@@ -44,6 +44,7 @@ enum class DealerEventType : int
     BetReturned,    // seat, amount
     PotWon,         // pot, seat, amount, category, best
     HandEnded,      // handNumber, stacks (by seat, after the payouts)
+    ToppedUp,       // seat, name, amount = the stack after the top-up
 };
 
 struct DealerEvent
@@ -52,6 +53,8 @@ struct DealerEvent
     int seat = -1;
     std::string name;
     int64_t amount = 0;
+    int64_t bet = 0;    // ActionTaken: the seat's bet this round after the action
+    int64_t stack = 0;  // ActionTaken: the seat's stack after the action
     ActionKind action = ActionKind::Fold;
     bool timedOut = false;
     std::vector<Card> cards;
@@ -64,6 +67,26 @@ struct DealerEvent
     int64_t deadline = 0;
     int handNumber = 0;
     Street street = Street::None;
+};
+
+// What a table's speaker keeps of a hand until its end: the pots won and the returned bet, and
+// the shown hands, each in order.
+struct HandOutcome
+{
+    std::vector<DealerEvent> won;
+    std::vector<DealerEvent> shown;
+    // Keeps a HandShown, PotWon or BetReturned event.
+    void Keep(const DealerEvent& e) { (e.type == DealerEventType::HandShown ? shown : won).push_back(e); }
+    void Clear()
+    {
+        won.clear();
+        shown.clear();
+    }
+    // The seat's stack after the hand, from its HandEnded event.
+    static int64_t StackAfter(const DealerEvent& ended, int seat)
+    {
+        return size_t(seat) < ended.stacks.size() ? ended.stacks[size_t(seat)] : int64_t(0);
+    }
 };
 
 struct HandAction

@@ -1,8 +1,15 @@
 // Random sit-downs, leaves (drops are leaves to the dealer), actions with any amounts, top-ups
 // and clock steps against one dealer table. After every command the chips on the table must be
 // exactly those brought in less those stood up with, no stack may go below zero, and every
-// finished hand's record must add up.
+// finished hand's record must add up. Every event is spoken by the three table speakers, whose
+// hole cards must reach their owner only.
+#include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/TableA2Speaker.h"
+#include "Tools/GameServer/TableScreenSpeaker.h"
+#include "Tools/GameServer/ThreeCardScreenSpeaker.h"
+
+#include "ServerClient/Data/TypedObject.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rules.handPauseMs = 500;
     rules.seed = in.Byte();
     gameserver::TableDealer dealer(rules);
+    gameserver::TableScreenSpeaker first;
+    gameserver::TableA2Speaker older(rules, nullptr);
+    gameserver::ThreeCardScreenSpeaker threeCard(rules);
+    const std::vector<std::string> watchers = { "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "watcher" };
     int64_t now = 0;
     int64_t brought = 0;
     int64_t taken = 0;
@@ -89,6 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (const gameserver::DealerEvent& e : dealer.TakeEvents())
         {
+            const bool hole = e.type == gameserver::DealerEventType::HoleCards;
+            for (const gameserver::SpokenReply& r : first.Speak(e, watchers))
+                tf::Check(!hole || r.user == e.name);
+            for (const gameserver::LegacySpokenReply& r : older.Speak(e, watchers))
+                tf::Check(!hole || r.user == e.name);
+            for (const gameserver::SpokenReply& r : threeCard.Speak(e, watchers))
+            {
+                // The others hear of a third card, without its faces.
+                const TypedObjectRef data = r.params->GetObject(GameLiterals::TableScreen::kKeyData);
+                tf::Check(!hole || r.user == e.name || (data && data->GetIntArray(GameLiterals::ThreeCardTable::kKeyCards)->empty()));
+            }
             if (e.type == gameserver::DealerEventType::Seated)
                 brought += e.amount;
             else if (e.type == gameserver::DealerEventType::StoodUp)

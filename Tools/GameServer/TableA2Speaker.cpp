@@ -1,0 +1,352 @@
+#include "Tools/GameServer/TableA2Speaker.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Tools/GameServer/Ledger.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace gameserver
+{
+namespace tablea2speaker
+{
+namespace A2L = GameLiterals::TableA2;
+namespace TCL = GameLiterals::TableControllers;
+// The table's suits by the dealer's (clubs, diamonds, hearts, spades): its names and numbers
+// (0 spades, 1 hearts, 2 clubs, 3 diamonds).
+const char* const kSuitNames[] = { TCL::ActionCall, TCL::CardSuit3, TCL::CardSuit1, TCL::CardSuit0 };
+constexpr int32_t kSuitNumbers[] = { 2, 3, 1, 0 };
+
+void Put(LegacyDataObject& reply, const char* key, const std::string& text) { reply.Put(std::string(key), text); }
+void Put(LegacyDataObject& reply, const char* key, int64_t number) { reply.Put(std::string(key), double(number)); }
+
+void ToAll(std::vector<LegacySpokenReply>& out, const std::vector<std::string>& watchers, const LegacyDataObject& reply)
+{
+    for (const std::string& user : watchers)
+        out.push_back({ user, reply });
+}
+
+void ToOne(std::vector<LegacySpokenReply>& out, const std::vector<std::string>& watchers, const std::string& user, const LegacyDataObject& reply)
+{
+    if (std::find(watchers.begin(), watchers.end(), user) != watchers.end())
+        out.push_back({ user, reply });
+}
+
+// A seat's bet figures: the seat, its bet this round, its stack.
+LegacyDataObject Figures(const char* command, int seat, int64_t bet, int64_t stack)
+{
+    LegacyDataObject reply = TableA2Speaker::Command(command);
+    Put(reply, A2L::Key2, int64_t(seat));
+    Put(reply, A2L::Key3, bet);
+    Put(reply, A2L::Key4, stack);
+    return reply;
+}
+
+// Rank then suit texts of each card, under the decimal keys from `first` on.
+void PutCards(LegacyDataObject& reply, int first, const std::vector<Card>& cards)
+{
+    int key = first;
+    for (Card c : cards)
+    {
+        reply.Put(std::to_string(key++), TableA2Speaker::RankName(c));
+        reply.Put(std::to_string(key++), TableA2Speaker::SuitName(c));
+    }
+}
+// A seat's two cards (a hand of more is not this table's: only its first two are shown).
+std::vector<Card> Hole(const std::vector<Card>& cards)
+{
+    return std::vector<Card>(cards.begin(), cards.begin() + std::min<std::ptrdiff_t>(2, std::ptrdiff_t(cards.size())));
+}
+} // namespace tablea2speaker
+
+std::string TableA2Speaker::RankName(Card card)
+{
+    namespace TCL = tablea2speaker::TCL;
+    static const char* const kRanks[] = { TCL::CardRank2, TCL::CardRank3,  TCL::CardRank4,  TCL::CardRank5,  TCL::CardRank6,
+                                          TCL::CardRank7, TCL::CardRank8,  TCL::CardRank9,  TCL::CardRank10, TCL::CardRank11,
+                                          TCL::CardRank12, TCL::CardRank13, TCL::CardRankAce };
+    return kRanks[CardRank(card)];
+}
+
+std::string TableA2Speaker::SuitName(Card card)
+{
+    return tablea2speaker::kSuitNames[CardSuit(card)];
+}
+
+int32_t TableA2Speaker::RankNumber(Card card)
+{
+    return CardRank(card) + 2;
+}
+
+int32_t TableA2Speaker::SuitNumber(Card card)
+{
+    return tablea2speaker::kSuitNumbers[CardSuit(card)];
+}
+
+std::string TableA2Speaker::CardObjectName(Card card)
+{
+    return RankName(card) + SuitName(card);
+}
+
+LegacyDataObject TableA2Speaker::Command(const char* command)
+{
+    LegacyDataObject reply;
+    reply.Put(std::string(tablea2speaker::A2L::LitEmptyAmount), std::string(command));
+    return reply;
+}
+
+LegacyDataObject TableA2Speaker::Seated(const std::string& name, int64_t chips, int seat) const
+{
+    namespace t = tablea2speaker;
+    LegacyDataObject reply = Command(t::A2L::CmdSeated);
+    t::Put(reply, t::A2L::KeySeatEvent, std::string(t::A2L::CmdSitDownReply));
+    t::Put(reply, t::A2L::Key2, name);
+    t::Put(reply, t::A2L::Key4, chips);
+    t::Put(reply, t::A2L::Key5, std::to_string(seat));
+    t::Put(reply, t::A2L::Key6, std::string());
+    t::Put(reply, t::A2L::Key8, m_Ledger ? m_Ledger->Balance(name) : int64_t(0));
+    // The buy-in choices: the bottom, the middle and the top of the room's range.
+    t::Put(reply, t::A2L::KeyBuyInOptions,
+           std::to_string(m_Rules.minBuyIn) + "*" + std::to_string((m_Rules.minBuyIn + m_Rules.maxBuyIn) / 2) + "*" + std::to_string(m_Rules.maxBuyIn));
+    return reply;
+}
+
+std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const std::vector<std::string>& watchers)
+{
+    namespace t = tablea2speaker;
+    namespace A2L = t::A2L;
+    std::vector<LegacySpokenReply> out;
+    switch (e.type)
+    {
+    case DealerEventType::Seated:
+        t::ToAll(out, watchers, Seated(e.name, e.amount, e.seat));
+        break;
+    case DealerEventType::StoodUp:
+    {
+        LegacyDataObject reply;
+        t::Put(reply, A2L::KeySeatEvent, std::string(A2L::CmdStandUp));
+        t::Put(reply, A2L::Key4, e.name);
+        t::ToAll(out, watchers, reply);
+        break;
+    }
+    case DealerEventType::ToppedUp:
+        // The chips shown at the seat, no bet.
+        t::ToAll(out, watchers, t::Figures(A2L::CmdBet, e.seat, 0, e.amount));
+        break;
+    case DealerEventType::HandStarted:
+    {
+        m_Put.clear();
+        m_Outcome.Clear();
+        LegacyDataObject reply = Command(A2L::CmdNewHand);
+        t::Put(reply, A2L::Key2, int64_t(e.seat));
+        t::Put(reply, A2L::Key4, std::to_string(e.handNumber));
+        t::ToAll(out, watchers, reply);
+        break;
+    }
+    case DealerEventType::HoleCards:
+    {
+        LegacyDataObject reply = Command(A2L::CmdHoleCards);
+        t::Put(reply, A2L::Key2, int64_t(e.seat));
+        t::PutCards(reply, 3, t::Hole(e.cards));
+        t::ToOne(out, watchers, e.name, reply);
+        break;
+    }
+    case DealerEventType::TurnStarted:
+    {
+        LegacyDataObject turn = Command(A2L::CmdTurn);
+        t::Put(turn, A2L::Key2, int64_t(e.seat));
+        t::Put(turn, A2L::Key4, std::to_string(m_Rules.turnMs / 1000));
+        t::ToAll(out, watchers, turn);
+        // The actor's limits follow his turn: what a call puts in, the smallest and largest
+        // raise (nothing when he may not raise).
+        LegacyDataObject limits = Command(A2L::CmdBetLimits);
+        t::Put(limits, A2L::Key2, e.options.toCall);
+        t::Put(limits, A2L::Key3, e.options.canRaise ? e.options.raiseMin : int64_t(0));
+        t::Put(limits, A2L::Key4, e.options.canRaise ? e.options.raiseMax : int64_t(0));
+        t::ToOne(out, watchers, e.name, limits);
+        break;
+    }
+    case DealerEventType::ActionTaken:
+    {
+        m_Put[e.seat] += e.amount;
+        switch (e.action)
+        {
+        case ActionKind::SmallBlind:
+        case ActionKind::BigBlind:
+        case ActionKind::Ante:
+            t::ToAll(out, watchers, t::Figures(A2L::CmdBet, e.seat, e.bet, e.stack));
+            break;
+        case ActionKind::Check:
+        case ActionKind::Call:
+            // The table reads a call of the bet it already shows as a check.
+            t::ToAll(out, watchers, t::Figures(A2L::CmdCall, e.seat, e.bet, e.stack));
+            break;
+        case ActionKind::Bet:
+        case ActionKind::Raise:
+            t::ToAll(out, watchers, t::Figures(A2L::CmdBetPlaced, e.seat, e.bet, e.stack));
+            break;
+        case ActionKind::AllIn:
+            t::ToAll(out, watchers, t::Figures(A2L::CmdAllIn, e.seat, e.bet, e.stack));
+            break;
+        case ActionKind::Fold:
+        {
+            LegacyDataObject reply = Command(A2L::CmdFold);
+            t::Put(reply, A2L::Key2, int64_t(e.seat));
+            t::ToAll(out, watchers, reply);
+            break;
+        }
+        }
+        break;
+    }
+    case DealerEventType::PotsCollected:
+    {
+        LegacyDataObject reply = Command(A2L::CmdPots);
+        t::Put(reply, A2L::Key2, int64_t(e.pots.size()));
+        for (size_t p = 0; p < e.pots.size(); ++p)
+            reply.Put(std::to_string(p + 3), double(e.pots[p]));
+        t::ToAll(out, watchers, reply);
+        break;
+    }
+    case DealerEventType::BoardDealt:
+    {
+        // The flop's three cards under 2 to 7; the turn and river cards alone.
+        if (e.cards.size() == 3)
+        {
+            LegacyDataObject reply = Command(A2L::CmdFlop);
+            t::PutCards(reply, 2, e.cards);
+            t::ToAll(out, watchers, reply);
+        }
+        else if (e.cards.size() == 4 || e.cards.size() == 5)
+        {
+            LegacyDataObject reply = Command(e.cards.size() == 4 ? A2L::CmdTurnCard : A2L::CmdRiver);
+            t::PutCards(reply, 2, { e.cards.back() });
+            t::ToAll(out, watchers, reply);
+        }
+        break;
+    }
+    case DealerEventType::HandShown:
+    case DealerEventType::BetReturned:
+    case DealerEventType::PotWon:
+        m_Outcome.Keep(e);
+        break;
+    case DealerEventType::HandEnded:
+    {
+        auto stackOf = [&](int seat) { return HandOutcome::StackAfter(e, seat); };
+        if (m_Outcome.shown.empty())
+        {
+            // Won without a showdown: the last seat in collects everything.
+            int seat = -1;
+            int64_t won = 0;
+            int64_t back = 0;
+            for (const DealerEvent& w : m_Outcome.won)
+            {
+                (w.type == DealerEventType::BetReturned ? back : won) += w.amount;
+                if (w.type == DealerEventType::PotWon)
+                    seat = w.seat;
+            }
+            if (seat >= 0)
+            {
+                LegacyDataObject reply = Command(A2L::CmdRoundEnd);
+                t::Put(reply, A2L::Key2, int64_t(seat));
+                t::Put(reply, A2L::Key3, stackOf(seat));
+                t::Put(reply, A2L::Key4, won);
+                t::Put(reply, A2L::Key5, won + back - m_Put[seat]);
+                t::ToAll(out, watchers, reply);
+            }
+        }
+        else
+        {
+            // One winner reply per pot and winner, then the other shown hands.
+            std::vector<int> winners;
+            for (const DealerEvent& w : m_Outcome.won)
+            {
+                if (w.type != DealerEventType::PotWon)
+                    continue;
+                winners.push_back(w.seat);
+                auto detail = std::make_shared<LegacyDataObject>();
+                t::Put(*detail, A2L::Key2, int64_t(w.pot + 3));
+                t::Put(*detail, A2L::Key3, std::to_string(std::max(w.category, 0)));
+                t::Put(*detail, A2L::Key4, int64_t(w.seat));
+                t::Put(*detail, A2L::Key5, stackOf(w.seat));
+                for (const DealerEvent& s : m_Outcome.shown)
+                    if (s.seat == w.seat)
+                        t::PutCards(*detail, 6, t::Hole(s.cards));
+                t::Put(*detail, A2L::KeyWinAmount, w.amount);
+                t::Put(*detail, A2L::KeyJackpotWin, int64_t(0));
+                std::string best = A2L::KeyBestCards;
+                for (Card c : w.best)
+                    best += " " + CardObjectName(c);
+                t::Put(*detail, A2L::KeyBestCards, best);
+                LegacyDataObject reply = Command(A2L::CmdWinner);
+                t::Put(reply, A2L::Key4, int64_t(0));
+                reply.Put(std::string(A2L::Key2), detail);
+                t::ToAll(out, watchers, reply);
+            }
+            auto shown = std::make_shared<LegacyDataObject>();
+            int key = 2;
+            for (const DealerEvent& s : m_Outcome.shown)
+            {
+                if (std::find(winners.begin(), winners.end(), s.seat) != winners.end())
+                    continue;
+                shown->Put(std::to_string(key), double(s.seat));
+                t::PutCards(*shown, key + 1, t::Hole(s.cards));
+                key += 5;
+            }
+            if (shown->GetCount() > 0)
+            {
+                LegacyDataObject reply = Command(A2L::CmdShowdown);
+                reply.Put(std::string(A2L::Key2), shown);
+                t::ToAll(out, watchers, reply);
+            }
+        }
+        m_Put.clear();
+        m_Outcome.Clear();
+        break;
+    }
+    case DealerEventType::SatOut:
+    case DealerEventType::SatBack:
+    case DealerEventType::ActionRefused:
+        break;
+    }
+    return out;
+}
+
+std::vector<LegacyDataObject> TableA2Speaker::State(const TableDealer& dealer) const
+{
+    namespace t = tablea2speaker;
+    namespace A2L = t::A2L;
+    std::vector<LegacyDataObject> out;
+    auto answer = [](const char* command) {
+        LegacyDataObject reply = Command(command);
+        t::Put(reply, A2L::KeyReplyTo, std::string(A2L::CmdTableState));
+        return reply;
+    };
+    for (size_t i = 0; i < dealer.Seats().size(); ++i)
+        if (dealer.Seats()[i].occupied)
+            out.push_back(Seated(dealer.Seats()[i].name, dealer.Seats()[i].stack, int(i)));
+    if (!dealer.InHand())
+        return out;
+    LegacyDataObject hand = answer(A2L::CmdNewHand);
+    t::Put(hand, A2L::Key2, std::to_string(dealer.Button()));
+    t::Put(hand, A2L::Key4, std::to_string(dealer.HandNumber()));
+    out.push_back(std::move(hand));
+    // The board as numbers: rank then suit.
+    auto board = std::make_shared<LegacyDataObject>();
+    int key = 2;
+    for (Card c : dealer.Board())
+    {
+        board->Put(std::to_string(key++), double(RankNumber(c)));
+        board->Put(std::to_string(key++), double(SuitNumber(c)));
+    }
+    LegacyDataObject boardReply = answer(A2L::CmdStateBoard);
+    boardReply.Put(std::string(A2L::Key2), board);
+    out.push_back(std::move(boardReply));
+    const std::vector<int64_t> pots = dealer.CollectedPots();
+    LegacyDataObject potsReply = answer(A2L::CmdStatePots);
+    t::Put(potsReply, A2L::Key2, int64_t(pots.size()));
+    for (size_t p = 0; p < pots.size(); ++p)
+        potsReply.Put(std::to_string(p + 3), double(pots[p]));
+    out.push_back(std::move(potsReply));
+    return out;
+}
+} // namespace gameserver

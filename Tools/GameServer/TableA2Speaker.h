@@ -1,0 +1,58 @@
+// The older table A2's speaker for a dealer room: the dealer's events as the data objects that
+// table reads (the table command under the zero-amount key, seat events under their own key),
+// to every user watching the room. Seats count from 0 as the dealer's do; cards travel as the
+// table's card names' rank and suit texts (state replies: their numbers). Bet figures are the
+// seat's bet this round and its stack; the actor alone gets his bet limits, right after his
+// turn. Hole cards go to their owner only. Runs on the server's event-loop thread only.
+#pragma once
+
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+class Ledger;
+
+struct LegacySpokenReply
+{
+    std::string user;
+    LegacyDataObject reply;
+};
+
+class TableA2Speaker
+{
+public:
+    // The ledger gives the balance a seated reply shows (nullptr: 0).
+    TableA2Speaker(const TableRules& rules, const Ledger* ledger) : m_Rules(rules), m_Ledger(ledger) {}
+
+    // "2" ... "10", "J", "Q", "K", "A"; "s", "h", "c", "d".
+    static std::string RankName(Card card);
+    static std::string SuitName(Card card);
+    // 2 ... 14; 0 spades, 1 hearts, 2 clubs, 3 diamonds.
+    static int32_t RankNumber(Card card);
+    static int32_t SuitNumber(Card card);
+    // The name the table gives a card's image (its best cards are found by it): rank then suit.
+    static std::string CardObjectName(Card card);
+    // A table command's reply: the command under the zero-amount key.
+    static LegacyDataObject Command(const char* command);
+
+    std::vector<LegacySpokenReply> Speak(const DealerEvent& event, const std::vector<std::string>& watchers);
+    // The table-state request's answers, mid-hand too: the hand (dealer seat and number), every
+    // seated player, the board so far and the pots.
+    std::vector<LegacyDataObject> State(const TableDealer& dealer) const;
+    // The seated reply of one seat.
+    LegacyDataObject Seated(const std::string& name, int64_t chips, int seat) const;
+
+private:
+    TableRules m_Rules;
+    const Ledger* m_Ledger;
+    // This hand's, until it ends: what each seat put in, the pots won and the returned bet, the
+    // shown hands.
+    std::map<int, int64_t> m_Put;
+    HandOutcome m_Outcome;
+};
+} // namespace gameserver

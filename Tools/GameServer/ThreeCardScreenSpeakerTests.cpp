@@ -1,0 +1,101 @@
+#include "Tools/GameServer/ThreeCardScreenSpeaker.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/Dealer/Testing/DealerPlay.h"
+
+#include <gtest/gtest.h>
+
+// A three-card hand of ann, bob and a bot spoken to them and to cy (watching): the first two
+// cards and the third reach their owner alone, the third after the first round, the options
+// only the actor, and the winners take what the hand's record pays.
+TEST(DealerThreeCardScreenSpeaker, CardsReachTheirOwnerInTurnAndTheWinnersTakeThePayouts)
+{
+    namespace lit = GameLiterals::ThreeCardTable;
+    gameserver::TableRules rules;
+    rules.kind = gameserver::TableKind::ThreeCard;
+    rules.ante = 10;
+    rules.minBuyIn = 100;
+    rules.botDelayMs = 100;
+    rules.seed = 7;
+    gameserver::TableDealer dealer(rules);
+    gameserver::ThreeCardScreenSpeaker speaker(rules);
+    std::vector<gameserver::SpokenReply> sent;
+    auto speak = [&] {
+        for (const gameserver::DealerEvent& e : dealer.TakeEvents())
+            for (gameserver::SpokenReply& r : speaker.Speak(e, { "ann", "bob", "cy" }))
+                sent.push_back(std::move(r));
+    };
+    dealer.Sit("ann", 1000, false, 0);
+    dealer.Sit("bob", 1000, false, 0);
+    dealer.Sit("bot1", 1000, true, 0);
+    int64_t now = 0;
+    dealer.Advance(now);
+    speak();
+    for (int street = 0; street < 3 && dealer.InHand(); ++street)
+        dealertesting::PlayStreet(dealer, now, speak);
+    ASSERT_FALSE(dealer.InHand());
+    const std::vector<gameserver::HandRecord> records = dealer.TakeRecords();
+    ASSERT_EQ(records.size(), 1u);
+
+    auto data = [](const gameserver::SpokenReply& r) { return r.params->GetObject(GameLiterals::TableScreen::kKeyData); };
+    const std::map<std::string, int32_t> seats = { { "ann", 1 }, { "bob", 2 }, { "cy", 0 } };
+    double won = 0.0;
+    for (const auto& [user, seat] : seats)
+    {
+        SCOPED_TRACE(user);
+        bool collected = false;
+        size_t thirdOwn = 0, thirdOthers = 0;
+        std::string lastTurnTo;
+        for (const gameserver::SpokenReply& r : sent)
+        {
+            if (r.user != user)
+                continue;
+            ASSERT_EQ(r.params->GetInt(lit::kKeyStatus), 0);
+            const TypedObjectRef d = data(r);
+            ASSERT_TRUE(d);
+            if (r.command == lit::kCmdMyCards)
+            {
+                EXPECT_EQ(d->GetInt(lit::kKeySeat), seat) << "only the own cards";
+                EXPECT_EQ(d->GetIntArray(lit::kKeyCards)->size(), 2u);
+            }
+            else if (r.command == lit::kCmdCollectBets)
+                collected = true;
+            else if (r.command == lit::kCmdThirdCard)
+            {
+                EXPECT_TRUE(collected) << "the third card after the first round";
+                const bool own = d->GetInt(lit::kKeySeat) == seat;
+                EXPECT_EQ(d->GetIntArray(lit::kKeyCards)->size(), own ? 3u : 0u);
+                (own ? thirdOwn : thirdOthers) += 1;
+            }
+            else if (r.command == lit::kCmdTurnStart)
+                lastTurnTo = d->GetInt(lit::kKeySeat) == seat ? user : std::string();
+            else if (r.command == lit::kCmdActionOptions)
+                EXPECT_EQ(lastTurnTo, user) << "the options follow the own turn only";
+            else if (r.command == lit::kCmdWinners && user == "cy")
+            {
+                const TypedArrayRef winners = d->GetArray(GameLiterals::TableScreen::kTextWinners);
+                ASSERT_TRUE(winners);
+                for (int32_t w = 0; w < winners->Size(); ++w)
+                {
+                    won += winners->GetObject(w)->GetDouble(lit::kKeyWinAmount);
+                    EXPECT_GE(winners->GetObject(w)->GetInt(lit::kKeyPot), 1) << "pots count from 1";
+                }
+            }
+        }
+        EXPECT_EQ(thirdOwn, seat > 0 ? 1u : 0u);
+        EXPECT_GE(thirdOthers, 1u);
+    }
+    int64_t paid = 0;
+    for (const gameserver::PotPayout& p : records[0].payouts)
+        paid += p.amount;
+    EXPECT_EQ(won, double(paid));
+
+    // The state answer: the table and its players, no cards between hands.
+    const std::vector<gameserver::SpokenReply> state = gameserver::ThreeCardScreenSpeaker::State(dealer, "ann");
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_EQ(state[0].command, lit::kCmdTableState);
+    EXPECT_EQ(data(state[0])->GetArray(lit::kKeyPlayers)->Size(), 3);
+    EXPECT_EQ(data(state[0])->GetDouble(lit::kKeyStepBase), 10.0);
+}
