@@ -804,14 +804,15 @@ TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetti
         const char* effects;
         bool kindShown;
     } cases[] = { { 14, "True", true }, { 17, "False", true }, { 3, "False", false }, { 0, "True", false } };
-    Game::SessionManager* session = Game::SessionManager::GetInstance();
-    const int32_t kind = session->GetGameKind();
-    Game::CredentialStore* store = Game::CredentialStore::GetInstance();
-    const auto stored = store->values;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.kind);
+        // The table's scope starts the script runtime the singletons live in.
         Room5Table t;
+        Game::SessionManager* session = Game::SessionManager::GetInstance();
+        const int32_t kind = session->GetGameKind();
+        Game::CredentialStore* store = Game::CredentialStore::GetInstance();
+        const auto stored = store->values;
         session->SetGameKind(c.kind);
         store->values[Game::PreferenceSlot::EffectsOn] = c.effects;
         store->values[Game::PreferenceSlot::MusicOn] = "True";
@@ -840,8 +841,8 @@ TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetti
         manager->headerObject2 = parts[1];
         manager->headerObject3 = parts[2];
         manager->headerObject4 = parts[3];
+        session->SetGameKind(kind);
+        store->values = stored;
     }
-    session->SetGameKind(kind);
-    store->values = stored;
 }
 } // namespace roomcontroller5repliestests
