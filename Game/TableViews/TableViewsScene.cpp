@@ -5,6 +5,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
@@ -89,6 +90,10 @@ void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vecto
 
     ScriptRef<api::GameObject> anchor = Kit::Node(("FreeSeat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, 40.0f, 40.0f));
     Kit::AddImage(anchor.Get(), Kit::kIconPlus);
+    // A tap on the free seat asks for it: the view tells the seats apart by the element's number.
+    ScriptRef<IndexedPressElement> press = anchor->AddComponent<IndexedPressElement>();
+    press->index = number;
+    press->messagePrefix = ScriptStringNew(table2scene_detail::lit::kSeatPressPrefix);
     anchors.push_back(anchor);
 }
 } // namespace table2scene_detail

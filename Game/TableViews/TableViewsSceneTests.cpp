@@ -3,6 +3,7 @@
 // the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
 #include "Game/TableViews/TableViewsScene.h"
 
+#include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
@@ -12,8 +13,11 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/Cards.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "UI/EventSystem/EventData.h"
+#include "UI/EventSystem/EventInterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -69,5 +73,18 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     EXPECT_EQ(Slots(screen->GetSeatView(1)), (std::vector<std::string>{ "13", "12" })) << "the dealt seat's own cards, face up";
     EXPECT_EQ(Slots(screen->GetSeatView(3)), (std::vector<std::string>{ "down", "down" })) << "the other seat's backs";
     EXPECT_NEAR(screen->dealerButton->get_transform()->get_position().x, screen->GetSeatView(2)->GetDealerAnchorPosition().x, 1e-3);
+
+    // A tap on a free seat's anchor asks for that seat (the request itself needs the connection
+    // this scene lacks: the link's send raises the null-reference error).
+    namespace es = OrvexEngine::EventSystems;
+    ScriptRef<Game::TableViews::IndexedPressElement> press = screen->SeatAnchors()[3]->GetComponent<Game::TableViews::IndexedPressElement>();
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->GetIndex(), 4);
+    ScriptRef<es::PointerEventData> data = es::PointerEventData::New(nullptr);
+    const bindingstest::Raised raised =
+        bindingstest::Catch([&] { es::InterfaceOpsFor<es::IPointerClickHandler>(press.Get())->OnPointerClick(press.Get(), data.Get()); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(view->pendingSeat, 4);
+    EXPECT_TRUE(view->seatRequestPending);
 }
 } // namespace table2scenetests

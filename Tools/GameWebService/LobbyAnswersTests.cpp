@@ -4,6 +4,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/TableListAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,36 @@ TEST(GameWebServiceLobbyAnswers, QuickJoinAnswersTheFirstRoomThatIsNotFull)
     EXPECT_EQ(service.Answer(request).body, "101#Royal Flush#127.0.0.1:9339");
     request.query = "account=a&kind=Nothing";
     EXPECT_EQ(service.Answer(request).body, GameLiterals::Lobby::kQuickJoinReplyError);
+}
+
+// The table browser's list in the lobby's answers: one table on the newer server's port (the
+// record the browser joins), none while the service has no newer port.
+TEST(GameWebServiceLobbyAnswers, TheTableListNamesOneTableOnTheNewerServersPort)
+{
+    struct Case
+    {
+        int32_t newerPort;
+        const char* kind;
+        std::string body;
+    };
+    const Case cases[] = {
+        { 9933, "TablesA", gamewebservice::NewerTableRecord("127.0.0.1", 9933) + "#" },
+        { 9933, "TablesB", "" },
+        { 0, "TablesA", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + " newer port " + std::to_string(c.newerPort));
+        gamewebservice::GameWebServiceOptions options;
+        options.newerRoomPort = c.newerPort;
+        gamewebservice::GameWebService service(options);
+        gamewebservice::AddLobbyAnswerPaths(service);
+        gamewebservice::WebRequest request;
+        request.method = "GET";
+        request.path = std::string(GameLiterals::Services::kWebRequestPath) + "lists";
+        request.query = std::string("kind=") + c.kind;
+        const gamewebservice::WebAnswer answer = service.Answer(request);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, c.body);
+    }
 }
