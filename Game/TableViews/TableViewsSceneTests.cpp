@@ -3,7 +3,10 @@
 // the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
 #include "Game/TableViews/TableViewsScene.h"
 
+#include "Game/Services/UIManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/TableViews/IndexedPressElement.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
@@ -86,5 +89,26 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     EXPECT_EQ(raised.className, "System.NullReferenceException");
     EXPECT_EQ(view->pendingSeat, 4);
     EXPECT_TRUE(view->seatRequestPending);
+
+    // The seat's reply opens the scene's buy-in dialog at the minimum buy-in; its slider moves
+    // the amount, its close button closes it.
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    model->balance = 3000;
+    view->ShowBuyInDialog();
+    scope.Frames(3, 0.02);
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    ASSERT_TRUE(ui->IsPanelOpen(Game::kTableBuyInPanelId));
+    auto* dialog = static_cast<Game::TableBuyInPanel*>(ui->FindPanel(Game::kTableBuyInPanelId)->viewBehaviour.Get());
+    EXPECT_TRUE(dialog->panelRoot->get_activeInHierarchy());
+    EXPECT_EQ(gametest::Utf8(dialog->amountInput->get_text()), "1000");
+    EXPECT_EQ(dialog->amountSlider->get_maxValue(), 3000.0f) << "capped at the balance";
+    dialog->amountSlider->set_value(2000.0f);
+    EXPECT_EQ(gametest::Utf8(dialog->amountInput->get_text()), "2000");
+    EXPECT_EQ(gametest::Utf8(dialog->chosenAmount), "2000");
+    dialog->OnCloseClicked();
+    scope.Frames(3, 0.02);
+    EXPECT_FALSE(ui->IsPanelOpen(Game::kTableBuyInPanelId));
+    EXPECT_FALSE(dialog->panelRoot->get_activeInHierarchy());
 }
 } // namespace table2scenetests
