@@ -18,6 +18,7 @@
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/TableNetController.h"
+#include "Game/TableViews/TopUpPanel.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/HandPatterns.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -414,6 +415,7 @@ void PokerTableView::SetSeatStack(int32_t seat, int32_t, double amount)
 void PokerTableView::ResetHand()
 {
     StopTurn();
+    topUpOffered = false;
     if (PokerTableScreen* screen = GetTable())
         screen->SetNote(std::string());
     PokerTableModel* model = GetModel();
@@ -725,6 +727,25 @@ ScriptClass* PokerTableViewClass()
     AddMessageReceiverMembers<PokerTableView, &PokerTableView::ReceiveMessage>(klass);
     return klass;
 }
+void PokerTableView::OnHandFinished()
+{
+    PokerTableScreen* screen = GetTable();
+    if (screen != nullptr && screen->IsOptionPanelBShown())
+    {
+        screen->ClearActionToggles();
+        screen->ShowOptionPanelB(false);
+    }
+    const PokerTableModel* model = GetModel();
+    if (model == nullptr || topUpOffered || !model->HasLocalPlayer())
+        return;
+    const double stack = model->GetLocalStack();
+    if (!(stack < model->maxBuyIn))
+        return;
+    topUpOffered = true;
+    if (screen != nullptr)
+        screen->OpenTopUp(TopUpAmounts{ model->minBuyIn, (model->minBuyIn + model->maxBuyIn) * 0.5, model->maxBuyIn, model->balance, stack });
+}
+
 void PokerTableView::ShowHandName(int32_t seat, const CardList& cards)
 {
     if (PlayerSeatView* view = SeatViewOf(seat))

@@ -35,6 +35,7 @@ struct PokerTableView : MessageReceiver
     bool leaving = false;            // LeaveTable ran (once per view)
     bool leavePending = false;       // a leave waits for the server's confirmation
     ScriptRef<PokerCardDealer> dealer; // the first live one found when unset
+    bool topUpOffered = false;       // the end of this hand offered the top-up (a new hand clears it)
 
     // The context set in the scene, else the scene's hub (kept once found).
     MessageHub* GetContext();
@@ -138,6 +139,10 @@ struct PokerTableView : MessageReceiver
     void ShowNotice(const std::string& text);
     void ShowAnnouncement(const std::string& name, double amount);
     void ShowSticker(int32_t seat, const std::string& name);
+    // The end of a hand: option panel B, when shown, has its action toggles cleared and hides;
+    // a seated local player whose stack is below the maximum buy-in is offered the top-up panel
+    // (the limits, their mean, the balance and the stack) once a hand.
+    void OnHandFinished();
     // The hand's localised name on the seat view (nothing for a seat without one).
     void ShowHandName(int32_t seat, const CardList& cards);
     // The winning hand's localised name in the table's hand text (the screen's note, emptied with

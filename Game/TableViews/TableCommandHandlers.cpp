@@ -505,6 +505,7 @@ void TableNetController::OnShowdown(const std::shared_ptr<TypedObject>& message)
         view.SetSeatCards(handSeats[i], cards);
         view.ShowHandName(handSeats[i], cards);
     }
+    view.OnHandFinished();
     if (PokerTableModel* model = GetModel())
         model->SetLocalState(2);
 }

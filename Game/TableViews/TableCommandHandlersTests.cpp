@@ -10,6 +10,7 @@
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
+#include "Game/TableViews/TopUpPanel.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -663,5 +664,61 @@ TEST(Table2Handlers, TheSeatReplyOpensTheBuyInDialogWhoseConfirmationSitsDown)
     }
     Game::Localization::CurrentTable.reset();
     Game::Localization::CurrentLanguage = savedLanguage;
+}
+// The end of a showdown offers the seated local player below the maximum buy-in the top-up
+// (limits, their mean, balance, stack) once a hand; a player at the maximum, or none seated, is
+// offered nothing; option panel B hides with its toggles cleared.
+TEST(Table2Handlers, TheShowdownsEndOffersTheTopUpOnceAHandBelowTheMaximum)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> players;
+        double stack; // the local player's (seat 2)
+        bool offered;
+    };
+    const Case cases[] = {
+        { "below the maximum", { "erin", "dana" }, 800, true },
+        { "at the maximum", { "erin", "dana" }, 5000, false },
+        { "not seated", { "erin" }, 800, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        tableviewstest::Table2Screen table(2, true);
+        table.Seats(2, c.players);
+        SeatOf(table, 2).stack = c.stack;
+        table.model->minBuyIn = 1000;
+        table.model->maxBuyIn = 5000;
+        table.model->balance = 9000;
+        table.model->pots = { 100 };
+        auto* topUp = table.scope.AddScript<Game::TableViews::TopUpPanel>(Game::TableViews::TopUpPanelClass());
+        table.screen->topUpPanel = ScriptRef<Game::TableViews::TopUpPanel>(topUp);
+        ScriptRef<OrvexEngine::GameObject> optionB = table.scope.MakeObject("OptionB");
+        table.screen->optionPanelB = optionB->get_transform();
+        auto showdown = [&] {
+            TypedObjectRef winner = TypedObject::NewInstance();
+            winner->PutInt(lit::kKeySeat, 1);
+            winner->PutDouble(lit::kKeyWon, 100);
+            table.controller->OnCommand(std::string(lit::kCmdShowdown), Reply(0, Data([&](TypedObject& d) {
+                                            d.PutInt(lit::kKeyPotIndex, 1);
+                                            d.PutArray(lit::kKeyWinners, List({ winner }));
+                                        })));
+        };
+        showdown();
+        EXPECT_FALSE(optionB->get_activeSelf());
+        ASSERT_EQ(topUp->GetAmounts().has_value(), c.offered);
+        if (!c.offered)
+            continue;
+        const Game::TableViews::TopUpAmounts& amounts = *topUp->GetAmounts();
+        EXPECT_EQ(std::vector<double>({ amounts.first, amounts.second, amounts.third, amounts.balance, amounts.stack }),
+                  std::vector<double>({ 1000, 3000, 5000, 9000, 800 }));
+        topUp->SetAmounts(std::nullopt);
+        showdown();
+        EXPECT_FALSE(topUp->GetAmounts().has_value()) << "once a hand";
+        table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
+        showdown();
+        EXPECT_TRUE(topUp->GetAmounts().has_value()) << "again in the next hand";
+    }
 }
 } // namespace tablecommandhandlerstests
