@@ -94,6 +94,18 @@ SeatModel& SeatOf(Table2& table, int32_t seat)
     return *table.model->SeatRecord(seat);
 }
 
+// A showdown of pot 1 whose one winner is paid without showing cards.
+void ShowdownWithoutCards(Table2& table, int32_t seat, double won)
+{
+    TypedObjectRef winner = TypedObject::NewInstance();
+    winner->PutInt(lit::kKeySeat, seat);
+    winner->PutDouble(lit::kKeyWon, won);
+    table.controller->OnCommand(std::string(lit::kCmdShowdown), Reply(0, Data([&](TypedObject& d) {
+                                    d.PutInt(lit::kKeyPotIndex, 1);
+                                    d.PutArray(lit::kKeyWinners, List({ winner }));
+                                })));
+}
+
 TEST(Table2Handlers, TheTableStateSeatsThePlayersAndStoresTheTablesLimits)
 {
     Table2 table;
@@ -587,13 +599,7 @@ TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnThe
     EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "");
 
     table.model->pots = { 300 };
-    TypedObjectRef unshown = TypedObject::NewInstance();
-    unshown->PutInt(lit::kKeySeat, 3);
-    unshown->PutDouble(lit::kKeyWon, 300);
-    table.controller->OnCommand(std::string(lit::kCmdShowdown), Reply(0, Data([&](TypedObject& d) {
-                                    d.PutInt(lit::kKeyPotIndex, 1);
-                                    d.PutArray(lit::kKeyWinners, List({ unshown }));
-                                })));
+    ShowdownWithoutCards(table, 3, 300);
     EXPECT_EQ(shown(3), "(hidden)");
     EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "");
     Game::Localization::CurrentTable.reset();
@@ -696,15 +702,7 @@ TEST(Table2Handlers, TheShowdownsEndOffersTheTopUpOnceAHandBelowTheMaximum)
         table.screen->topUpPanel = ScriptRef<Game::TableViews::TopUpPanel>(topUp);
         ScriptRef<OrvexEngine::GameObject> optionB = table.scope.MakeObject("OptionB");
         table.screen->optionPanelB = optionB->get_transform();
-        auto showdown = [&] {
-            TypedObjectRef winner = TypedObject::NewInstance();
-            winner->PutInt(lit::kKeySeat, 1);
-            winner->PutDouble(lit::kKeyWon, 100);
-            table.controller->OnCommand(std::string(lit::kCmdShowdown), Reply(0, Data([&](TypedObject& d) {
-                                            d.PutInt(lit::kKeyPotIndex, 1);
-                                            d.PutArray(lit::kKeyWinners, List({ winner }));
-                                        })));
-        };
+        auto showdown = [&] { ShowdownWithoutCards(table, 1, 100); };
         showdown();
         EXPECT_FALSE(optionB->get_activeSelf());
         ASSERT_EQ(topUp->GetAmounts().has_value(), c.offered);

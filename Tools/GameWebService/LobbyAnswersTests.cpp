@@ -15,12 +15,23 @@ namespace lobbyanswerstests
 using gamewebservice::WebAnswer;
 using gamewebservice::WebRequest;
 
-WebAnswer Ask(gamewebservice::GameWebService& service, const std::string& path)
+WebAnswer Ask(gamewebservice::GameWebService& service, const std::string& path, const std::string& query = std::string())
 {
     WebRequest request;
     request.method = "GET";
     request.path = std::string(GameLiterals::Services::kWebRequestPath) + path;
+    request.query = query;
     return service.Answer(request);
+}
+
+// The lobby's answer on a service whose newer game server is on that port (0: none).
+WebAnswer AskWithNewerPort(int32_t newerPort, const std::string& path, const std::string& query = std::string())
+{
+    gamewebservice::GameWebServiceOptions options;
+    options.newerRoomPort = newerPort;
+    gamewebservice::GameWebService service(options);
+    gamewebservice::AddLobbyAnswerPaths(service);
+    return Ask(service, path, query);
 }
 
 size_t CountOf(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
@@ -85,11 +96,7 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.path) + " newer port " + std::to_string(c.newerPort));
-        gamewebservice::GameWebServiceOptions options;
-        options.newerRoomPort = c.newerPort;
-        gamewebservice::GameWebService service(options);
-        gamewebservice::AddLobbyAnswerPaths(service);
-        const gamewebservice::WebAnswer answer = t::Ask(service, c.path);
+        const gamewebservice::WebAnswer answer = t::AskWithNewerPort(c.newerPort, c.path);
         ASSERT_EQ(answer.status, 200);
         EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
         EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
@@ -136,6 +143,7 @@ TEST(GameWebServiceLobbyAnswers, QuickJoinAnswersTheFirstRoomThatIsNotFull)
 // record the browser joins), none while the service has no newer port.
 TEST(GameWebServiceLobbyAnswers, TheTableListNamesOneTableOnTheNewerServersPort)
 {
+    using gamewebservice::WebAnswer;
     struct Case
     {
         int32_t newerPort;
@@ -150,15 +158,7 @@ TEST(GameWebServiceLobbyAnswers, TheTableListNamesOneTableOnTheNewerServersPort)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.kind) + " newer port " + std::to_string(c.newerPort));
-        gamewebservice::GameWebServiceOptions options;
-        options.newerRoomPort = c.newerPort;
-        gamewebservice::GameWebService service(options);
-        gamewebservice::AddLobbyAnswerPaths(service);
-        gamewebservice::WebRequest request;
-        request.method = "GET";
-        request.path = std::string(GameLiterals::Services::kWebRequestPath) + "lists";
-        request.query = std::string("kind=") + c.kind;
-        const gamewebservice::WebAnswer answer = service.Answer(request);
+        const WebAnswer answer = lobbyanswerstests::AskWithNewerPort(c.newerPort, "lists", std::string("kind=") + c.kind);
         ASSERT_EQ(answer.status, 200);
         EXPECT_EQ(answer.body, c.body);
     }
