@@ -2709,6 +2709,10 @@ inline constexpr int32_t kWinSound = 7;
 // A free seat's press element sends its click under this prefix: the seat event is that click.
 inline constexpr const char kSeatPressPrefix[] = "table2.seat";
 inline constexpr const char kEvtSeat[] = "table2.seatClick";
+// The pre-selected automatic actions: the element names of the screen's action toggles (their
+// event is the name and the screens' submit suffix).
+inline constexpr const char kPreActionCall[] = "table2.autoCall";
+inline constexpr const char kPreActionFold[] = "table2.autoFold";
 inline constexpr const char kEvtStandUp[] = "table2.standUp";
 inline constexpr const char kEvtLeave[] = "table2.leave";
 inline constexpr const char kEvtCall[] = "table2.call";

@@ -88,6 +88,15 @@ void ShowLoading()
 {
     UIManager::GetInstance()->ShowLoading(false, true);
 }
+
+// The player's answer to the turn: the action panel and the raise panel go.
+void EndOwnTurn(PokerTableScreen* screen)
+{
+    if (screen == nullptr)
+        return;
+    screen->ShowActionPanel(false);
+    screen->ShowRaisePanel(false);
+}
 } // namespace pokertableview_detail
 
 TableNetController* PokerTableView::GetController()
@@ -217,17 +226,20 @@ void PokerTableView::OnUiEvent(const std::string& name, ScriptObject* sender, Sc
     case d::kCall:
         d::ShowLoading();
         link().SendCall(0);
+        d::EndOwnTurn(GetTable());
         break;
     case d::kRaise:
     {
         const double amount = d::Amount(args);
         d::ShowLoading();
         link().SendRaise(amount);
+        d::EndOwnTurn(GetTable());
         break;
     }
     case d::kFold:
         d::ShowLoading();
         link().SendFold();
+        d::EndOwnTurn(GetTable());
         break;
     case d::kChat: link().SendChat(d::Text(args)); break;
     case d::kAmount: link().SendAmountRequest(d::Amount(args)); break;
@@ -577,14 +589,39 @@ void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)
         view->ShowCards(view->GetCards(), cards);
 }
 
-void PokerTableView::ShowOptions(int32_t, double, double callAmount, double raiseLimitA, double raiseLimitB)
+void PokerTableView::ShowOptions(int32_t kind, double stack, double callAmount, double raiseLimitA, double raiseLimitB)
 {
+    namespace d = pokertableview_detail;
     PokerTableModel* model = GetModel();
     if (model == nullptr)
         return;
     model->callAmount = callAmount;
     model->raiseLimitA = raiseLimitA;
     model->raiseLimitB = raiseLimitB;
+    PokerTableScreen* screen = GetTable();
+    if (screen == nullptr)
+        return;
+    // A pre-selected automatic action answers the turn at once; its toggles go off and the
+    // options, already answered, are not shown.
+    const std::string chosen = screen->GetActionToggleEvent();
+    const bool call = chosen == std::string(d::lit::kPreActionCall) + d::lit::kScreenActionEventSuffix;
+    const bool fold = chosen == std::string(d::lit::kPreActionFold) + d::lit::kScreenActionEventSuffix;
+    if (call || fold)
+    {
+        screen->ClearActionToggles();
+        if (TableNetController* net = GetController())
+            call ? net->SendCall(0) : net->SendFold();
+        return;
+    }
+    screen->ShowActionPanel(true);
+    // The options' labels are the two result widgets, which the screen requires for them; a
+    // screen without them shows the action panel only.
+    if (!IsAlive(screen->resultWidgetA.Get()) || !IsAlive(screen->resultWidgetB.Get()))
+        return;
+    double pot = 0.0;
+    for (double amount : model->pots)
+        pot += amount;
+    screen->ShowResult(kind, stack, callAmount, raiseLimitA, raiseLimitB, pot);
 }
 
 // ---- The table's screen ----------------------------------------------------------------------

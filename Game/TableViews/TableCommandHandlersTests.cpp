@@ -11,6 +11,8 @@
 #include "UI/Controls/Slider.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/TableViews/TopUpPanel.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "UI/Controls/Toggle.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -717,6 +719,67 @@ TEST(Table2Handlers, TheShowdownsEndOffersTheTopUpOnceAHandBelowTheMaximum)
         table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
         showdown();
         EXPECT_TRUE(topUp->GetAmounts().has_value()) << "again in the next hand";
+    }
+}
+// The local player's options: with an automatic action chosen the turn is answered at once (its
+// toggle goes off, nothing shows); otherwise the action panel shows with its call button
+// labelled, and the player's answer puts it away.
+TEST(Table2Handlers, TheOptionsRunAChosenAutomaticActionOrShowTheActionPanel)
+{
+    namespace api = OrvexEngine;
+    struct Case
+    {
+        const char* on;  // the automatic action's toggle switched on, none: no toggle on
+        const char* key; // a key of the action sent (fold: the action text only; call: its amount)
+    };
+    const Case cases[] = { { nullptr, nullptr }, { lit::kPreActionFold, lit::kKeyAction }, { lit::kPreActionCall, lit::kKeyActionAmount } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.on != nullptr ? c.on : "none");
+        tableviewstest::Table2Screen table(2, true);
+        table.Seats(2, { "erin", "dana" });
+        SeatOf(table, 2).stack = 2000;
+        ScriptRef<api::GameObject> panel = table.scope.MakeObject("Actions");
+        panel->SetActive(false);
+        table.screen->actionPanel = panel->get_transform();
+        auto widget = [&](const char* name) {
+            ScriptRef<api::GameObject> button = table.scope.MakeObject(name);
+            table.scope.MakeObject(lit::kScreenResultLabelChild, static_cast<::GameObject*>(button->get_nativeObject()))->AddComponent<api::UI::Text>();
+            return button->get_transform();
+        };
+        table.screen->resultWidgetA = widget("CheckOrCall");
+        table.screen->resultWidgetB = widget("Raise");
+        std::vector<ScriptRef<Game::NamedToggleItem>> toggles;
+        for (const char* name : { lit::kPreActionCall, lit::kPreActionFold })
+        {
+            ScriptRef<api::GameObject> node = table.scope.MakeObject(name);
+            ScriptRef<Game::NamedToggleItem> item = node->AddComponent<Game::NamedToggleItem>();
+            item->itemName = ScriptStringNew(name);
+            item->toggle = node->AddComponent<api::UI::Toggle>();
+            item->SetOn(c.on != nullptr && std::string(name) == c.on);
+            toggles.push_back(item);
+        }
+        table.screen->actionToggles = toggles;
+        table.client->sent.clear();
+        table.controller->OnCommand(std::string(lit::kCmdYourOptions), Reply(0, Data([](TypedObject& d) {
+                                        d.PutInt(lit::kKeyOption, 3); // the view's kind 8: a call of the amount
+                                        d.PutDouble(lit::kKeyActionAmount, 300);
+                                    })));
+        EXPECT_FALSE(table.screen->IsAnyActionToggleOn());
+        if (c.on != nullptr)
+        {
+            EXPECT_FALSE(panel->get_activeSelf());
+            ASSERT_EQ(table.client->Of(lit::kCmdPlayerAction).size(), 1u);
+            EXPECT_TRUE(table.client->Of(lit::kCmdPlayerAction)[0]->Parameters->ContainsKey(c.key));
+            continue;
+        }
+        EXPECT_TRUE(table.client->sent.empty());
+        ASSERT_TRUE(panel->get_activeSelf());
+        const std::string label = ScriptStringToUtf8(
+            table.screen->resultWidgetA->get_transform()->Find(ScriptStringNew(lit::kScreenResultLabelChild).Get())->GetComponent<api::UI::Text>()->get_text().Get());
+        EXPECT_NE(label.find("300"), std::string::npos) << label;
+        table.view->OnUiEvent(lit::kEvtCall, nullptr, nullptr);
+        EXPECT_FALSE(panel->get_activeSelf()) << "answered";
     }
 }
 } // namespace tablecommandhandlerstests

@@ -7,6 +7,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
@@ -15,6 +16,7 @@
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/TableViews/SeatModel.h"
 #include "Game/TableViews/TableNetController.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -139,6 +141,32 @@ void MakeBuyInDialog(api::GameObject* canvas)
     panel->state = int32_t(PanelState::Loaded);
     UIManager::GetInstance()->RegisterPanel(panel.Get());
 }
+// The player's turn: the action panel at the lower right (fold, the check-or-call button and the
+// raise button, the two the options label), hidden until the options come; the pre-selected
+// automatic actions (call, fold) at the lower left.
+void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
+{
+    namespace ts = tablescreenscene;
+    namespace tl = GameLiterals::TableScreen;
+    ScriptRef<api::GameObject> panel = Kit::FillNode("Actions", canvas);
+    ScriptRef<ui::Button> fold = Kit::AddButton(panel.Get(), "Fold", Kit::Place{ 1.0f, 0.0f, -306.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonDark,
+                                                tl::kLocFold, Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> call = Kit::AddButton(panel.Get(), "CheckOrCall", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
+                                                tl::kLocCheck, Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> raise = Kit::AddButton(panel.Get(), "Raise", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
+                                                 tl::kLocRaise, Style(14, Kit::kTextOnGold, true));
+    ts::RaiseOnClick(fold.Get(), hub, lit::kEvtFold);
+    ts::RaiseOnClick(call.Get(), hub, lit::kEvtCall);
+    ts::RaiseOnClick(raise.Get(), hub, lit::kEvtRaisePanel);
+    screen->actionPanel = panel->get_transform();
+    screen->resultWidgetA = call->get_transform();
+    screen->resultWidgetB = raise->get_transform();
+    raise->get_gameObject()->SetActive(false);
+    panel->SetActive(false);
+    ScriptRef<api::GameObject> automatic = Kit::Node("AutoActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 260.0f, 26.0f });
+    screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ ts::PreAction(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
+                                                                    ts::PreAction(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 124.0f) };
+}
 } // namespace table2scene_detail
 
 PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -148,7 +176,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     const bool wasActive = root->get_activeSelf();
     // The table's parts find each other through the context as they start: all are wired first.
     root->SetActive(false);
-    root->AddComponent<MessageHub>();
+    ScriptRef<MessageHub> hub = root->AddComponent<MessageHub>();
     root->AddComponent<LazyComponentsBehaviour>();
     ScriptRef<PokerTableModel> model = root->AddComponent<PokerTableModel>();
     ScriptRef<PokerTableScreen> screen = root->AddComponent<PokerTableScreen>();
@@ -199,6 +227,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     dealer->cardPrefab = flying;
     dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
 
+    d::MakeActions(canvas, hub.Get(), screen.Get());
     d::MakeBuyInDialog(canvas);
 
     // The link finds the scene's connection and the context as it wakes.
