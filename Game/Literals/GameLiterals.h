@@ -2716,7 +2716,10 @@ inline constexpr const char kPreActionFold[] = "table2.autoFold";
 inline constexpr const char kEvtStandUp[] = "table2.standUp";
 inline constexpr const char kEvtLeave[] = "table2.leave";
 inline constexpr const char kEvtCall[] = "table2.call";
-inline constexpr const char kEvtRaise[] = "table2.raise";
+// The raise panel's element name: its confirmation is the raise event (the name and the table
+// screens' submit suffix).
+inline constexpr const char kRaisePanelElement[] = "table2.raise";
+inline constexpr const char kEvtRaise[] = "table2.raise.submit";
 inline constexpr const char kEvtFold[] = "table2.fold";
 inline constexpr const char kEvtChat[] = "table2.chat";
 inline constexpr const char kEvtAmount[] = "table2.amount";

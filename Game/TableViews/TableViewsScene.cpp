@@ -14,6 +14,7 @@
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/PokerTableView.h"
+#include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/SeatModel.h"
 #include "Game/TableViews/TableNetController.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
@@ -158,6 +159,21 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     ts::RaiseOnClick(fold.Get(), hub, lit::kEvtFold);
     ts::RaiseOnClick(call.Get(), hub, lit::kEvtCall);
     ts::RaiseOnClick(raise.Get(), hub, lit::kEvtRaisePanel);
+    // The raise button opens the raise panel above the buttons: slider, amount field, confirm
+    // (the raise event with the amount) and cancel.
+    ScriptRef<api::GameObject> raiseNode = Kit::Node("RaisePanel", panel.Get(), Kit::Place{ 1.0f, 0.0f, -126.0f, 110.0f, 240.0f, 96.0f });
+    Kit::AddImage(raiseNode.Get(), Kit::kPanel);
+    ScriptRef<RaiseSliderPanel> raisePanel = raiseNode->AddComponent<RaiseSliderPanel>();
+    raisePanel->elementName = ScriptStringNew(lit::kRaisePanelElement);
+    raisePanel->amountField = Kit::AddField(raiseNode.Get(), "Amount", Kit::Centre(0.0f, 24.0f, 200.0f, 28.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", raiseNode.Get(), Kit::Centre(0.0f, -4.0f, 200.0f, 14.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    raisePanel->amountSlider = slider->AddComponent<ui::Slider>();
+    Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Confirm", Kit::Centre(40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconCheck).Get(), raisePanel.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Cancel", Kit::Centre(-40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconClose).Get(), raisePanel.Get(), "Cancel");
+    raisePanel->BindControls();
+    raiseNode->SetActive(false);
+    screen->raisePanel = raisePanel;
     screen->actionPanel = panel->get_transform();
     screen->resultWidgetA = call->get_transform();
     screen->resultWidgetB = raise->get_transform();

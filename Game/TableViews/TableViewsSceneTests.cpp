@@ -3,11 +3,13 @@
 // the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
 #include "Game/TableViews/TableViewsScene.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/TableViews/IndexedPressElement.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/TableViews/PlayerSeatView.h"
+#include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "UI/Core/Button.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/EventInterfaces.h"
 
@@ -110,5 +113,15 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     scope.Frames(3, 0.02);
     EXPECT_FALSE(ui->IsPanelOpen(Game::kTableBuyInPanelId));
     EXPECT_FALSE(dialog->panelRoot->get_activeInHierarchy());
+
+    // The options of a raise show the action panel with the raise button, whose press opens the
+    // raise panel set up with the limits; its confirmation is the view's raise event.
+    view->ShowOptions(9, 1500.0, 0.0, 100.0, 1500.0);
+    ASSERT_TRUE(screen->actionPanel->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(screen->resultWidgetB->get_gameObject()->get_activeSelf());
+    screen->resultWidgetB->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(screen->IsRaisePanelShown());
+    EXPECT_EQ(screen->raisePanel->maxRaise, 1500.0);
+    EXPECT_EQ(gametest::Utf8(screen->raisePanel->elementName) + ".submit", GameLiterals::TableViews::kEvtRaise);
 }
 } // namespace table2scenetests
