@@ -85,7 +85,7 @@ inline constexpr const char kDuplicateSettingsFirst[] = "GlobalSettings: an obje
 inline constexpr const char kDuplicateSettingsSecond[] = " is kept already; this one is destroyed.";
 // The scenes SceneReturn goes back to (anything else in returnScene loads nothing).
 inline constexpr const char kReturnSceneNames[][16] = {
-    "Start", "Login", "Home", "Lobby", "LobbyTables", "Table", "Room1", "Room2", "Room3", "Room4", "Room5",
+    "Start", "Login", "Home", "Lobby", "LobbyTables", "Table", "Room1", "Room2", "Room3", "Room4", "Room5", "SecondTable",
 };
 // The game kinds GlobalSettings.IsSpecialGameKind answers true for, and the lobby's two room
 // modes IsRoomMode11Or12 looks for.
@@ -2701,14 +2701,25 @@ inline constexpr const char kRejectPot[] = "pot outside the table's pots";
 // The delay between the end of a hand and the next hand's step.
 inline constexpr float kNextHandDelaySeconds = 1.0f;
 inline constexpr const char kInvokeNextHand[] = "NextHand";
+// The sound of a pot paid to a seat.
+inline constexpr int32_t kWinSound = 7;
 // The table's UI events the view turns into requests (an amount argument is a boxed double, a
 // text one a string). The top-up panel's choice arrives as its element name and the submit
 // suffix.
-inline constexpr const char kEvtSeat[] = "table2.seat";
+// A free seat's press element sends its click under this prefix: the seat event is that click.
+inline constexpr const char kSeatPressPrefix[] = "table2.seat";
+inline constexpr const char kEvtSeat[] = "table2.seatClick";
+// The pre-selected automatic actions: the element names of the screen's action toggles (their
+// event is the name and the screens' submit suffix).
+inline constexpr const char kPreActionCall[] = "table2.autoCall";
+inline constexpr const char kPreActionFold[] = "table2.autoFold";
 inline constexpr const char kEvtStandUp[] = "table2.standUp";
 inline constexpr const char kEvtLeave[] = "table2.leave";
 inline constexpr const char kEvtCall[] = "table2.call";
-inline constexpr const char kEvtRaise[] = "table2.raise";
+// The raise panel's element name: its confirmation is the raise event (the name and the table
+// screens' submit suffix).
+inline constexpr const char kRaisePanelElement[] = "table2.raise";
+inline constexpr const char kEvtRaise[] = "table2.raise.submit";
 inline constexpr const char kEvtFold[] = "table2.fold";
 inline constexpr const char kEvtChat[] = "table2.chat";
 inline constexpr const char kEvtAmount[] = "table2.amount";

@@ -70,6 +70,21 @@ double ShownAmount(const std::string& label)
     return GameUtility::ParseNumber(label.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
+ScriptRef<TableBuyInRequest> TableBuyInRequest::New(double balance, double lowerLimit, double sliderMinimum, double maximum, int32_t tableId,
+                                                    std::function<void(double)> confirmed)
+{
+    RegisterTableBuyInPanelClass();
+    ScriptRef<TableBuyInRequest> request = tablebuyinpanel::api::NewScriptObject<TableBuyInRequest>();
+    request->balance = balance;
+    request->stack = lowerLimit;
+    request->upper = sliderMinimum;
+    request->roomValue = maximum;
+    request->lower = 0.0;
+    request->seat = tableId;
+    request->confirmed = std::move(confirmed);
+    return request;
+}
+
 void TableBuyInPanel::Construct()
 {
     tableId = -1;
@@ -106,6 +121,8 @@ void TableBuyInPanel::OnShow(ScriptObject* data)
         chosenAmount = T::Text(PlainNumberText(minimum));
     }
     tableId = args->seat;
+    const bool request = ScriptClassIsSubclassOf(data->m_Class, T::api::ScriptClassOf<TableBuyInRequest>(), false);
+    confirmed = request ? static_cast<const TableBuyInRequest*>(data)->confirmed : nullptr;
 }
 
 void TableBuyInPanel::OnHide(ScriptObject* data)
@@ -172,6 +189,14 @@ void TableBuyInPanel::OnConfirmClicked()
         manager->ShowMessage(Localization::Get(T::lit::kBelowLowerLimitKey));
         return;
     }
+    if (confirmed)
+    {
+        const double chosen = GameUtility::ParseNumber(T::TextOf(chosenAmount));
+        manager->ShowLoading(false, true);
+        std::function<void(double)> listener = confirmed;
+        listener(chosen);
+        return;
+    }
     SessionManager* session = SessionManager::GetInstance();
     LegacyTable params;
     params.emplace_back(LegacyKey(std::string(T::lit::kCommandKey)), LegacyValue(std::string(T::lit::kBuyInCommand)));
@@ -198,6 +223,8 @@ void RegisterTableBuyInPanelClass()
         return;
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptClass* panel = T::api::RegisterScriptClassOf<TableBuyInPanel>(image, "", "TableBuyInPanel", ViewBehaviourClass());
+    RegisterRoomController5Classes();
+    T::api::RegisterScriptClassOf<TableBuyInRequest>(image, "", "TableBuyInRequest", T::api::ScriptClassOf<BuyInLimitsArgs>());
     ScriptClass* text = T::api::ScriptClassOf<T::ui::Text>();
     ScriptAddField(panel, "balanceText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&TableBuyInPanel::balanceText));
     ScriptAddField(panel, "lowerLimitText", ScriptTypeOf(text), kScriptFieldPublic, ScriptFieldOffset(&TableBuyInPanel::lowerLimitText));

@@ -3,19 +3,34 @@
 // the lower limit, and lets the amount be set with the slider (in hundredths of its range) or
 // typed; a confirmation checks the typed amount against the shown limits and sends the buy-in
 // command with the table's id over the older game-server client (only from the card table's
-// scene), then shows the loading overlay. Main thread.
+// scene), then shows the loading overlay. A table whose own link sends the buy-in opens it with a
+// TableBuyInRequest: a confirmation that passes the checks then goes to the request's listener
+// with the chosen amount, in place of the older client's command. Main thread.
 #pragma once
 
+#include "Game/Tables/RoomController5.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Graphics/Text.h"
 
+#include <functional>
 #include <string>
 
 namespace Game
 {
 inline constexpr int32_t kTableBuyInPanelId = 13;
+
+// The opening record of a table that sends the buy-in itself: the limits in BuyInLimitsArgs'
+// order (balance, lower limit, slider minimum, maximum, a carried amount, the table's id) and the
+// listener that a checked confirmation calls with the chosen amount.
+struct TableBuyInRequest : BuyInLimitsArgs
+{
+    std::function<void(double)> confirmed;
+
+    static ScriptRef<TableBuyInRequest> New(double balance, double lowerLimit, double sliderMinimum, double maximum, int32_t tableId,
+                                            std::function<void(double)> confirmed);
+};
 
 struct TableBuyInPanel : ViewBehaviour
 {
@@ -27,6 +42,7 @@ struct TableBuyInPanel : ViewBehaviour
     ScriptRef<OrvexEngine::UI::Slider> amountSlider;
     int32_t tableId;                     // -1 until the panel opens with its argument
     ScriptRef<ScriptString> chosenAmount; // the amount sent, as a plain number
+    std::function<void(double)> confirmed; // the last opening request's listener, none for a plain record
 
     void Construct();
     // Null data only shows the panel; anything but a BuyInLimitsArgs raises the invalid-cast

@@ -2,19 +2,25 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/TableNetController.h"
+#include "Game/TableViews/TopUpPanel.h"
 #include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/Table/HandPatterns.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
@@ -81,6 +87,15 @@ std::string Text(ScriptArray* args)
 void ShowLoading()
 {
     UIManager::GetInstance()->ShowLoading(false, true);
+}
+
+// The player's answer to the turn: the action panel and the raise panel go.
+void EndOwnTurn(PokerTableScreen* screen)
+{
+    if (screen == nullptr)
+        return;
+    screen->ShowActionPanel(false);
+    screen->ShowRaisePanel(false);
 }
 } // namespace pokertableview_detail
 
@@ -211,17 +226,20 @@ void PokerTableView::OnUiEvent(const std::string& name, ScriptObject* sender, Sc
     case d::kCall:
         d::ShowLoading();
         link().SendCall(0);
+        d::EndOwnTurn(GetTable());
         break;
     case d::kRaise:
     {
         const double amount = d::Amount(args);
         d::ShowLoading();
         link().SendRaise(amount);
+        d::EndOwnTurn(GetTable());
         break;
     }
     case d::kFold:
         d::ShowLoading();
         link().SendFold();
+        d::EndOwnTurn(GetTable());
         break;
     case d::kChat: link().SendChat(d::Text(args)); break;
     case d::kAmount: link().SendAmountRequest(d::Amount(args)); break;
@@ -282,6 +300,34 @@ void PokerTableView::SetBalance(double balance)
 void PokerTableView::ShowBuyInDialog()
 {
     seatRequestPending = false;
+    const PokerTableModel* model = GetModel();
+    OpenBuyInDialog(model != nullptr ? model->minBuyIn : 0.0, pendingSeat, false);
+}
+
+void PokerTableView::ShowBuyInOffer(int32_t value)
+{
+    // The offer is for the seat the player holds: the dialog's table id is only not none.
+    OpenBuyInDialog(double(value), 0, true);
+}
+
+void PokerTableView::OpenBuyInDialog(double initialAmount, int32_t seat, bool buyChips)
+{
+    const PokerTableModel* model = GetModel();
+    const double balance = model != nullptr ? model->balance : 0.0;
+    const double maximum = model != nullptr ? model->maxBuyIn : 0.0;
+    // The dialog closes before the confirmation, whose loading overlay its closing would hide.
+    ScriptRef<PokerTableView> self(this);
+    auto confirmed = [self, buyChips](double amount) {
+        UIManager::GetInstance()->ClosePanel(kTableBuyInPanelId, nullptr);
+        if (!IsAlive(self.Get()))
+            return;
+        if (buyChips)
+            self->ConfirmBuyChips(amount);
+        else
+            self->ConfirmSitDown(amount);
+    };
+    // Any amount above 0 passes the dialog's own check; the table's limits are the server's.
+    UIManager::GetInstance()->OpenPanel(kTableBuyInPanelId, TableBuyInRequest::New(balance, 0.0, initialAmount, maximum, seat, confirmed).Get());
 }
 
 void PokerTableView::SetSeatCount(int32_t count)
@@ -381,6 +427,9 @@ void PokerTableView::SetSeatStack(int32_t seat, int32_t, double amount)
 void PokerTableView::ResetHand()
 {
     StopTurn();
+    topUpOffered = false;
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetNote(std::string());
     PokerTableModel* model = GetModel();
     if (model == nullptr)
         return;
@@ -498,7 +547,7 @@ void PokerTableView::AwardMainPot(int32_t seat, double won, double resultAmount)
         model->pots[i] = 0.0;
 }
 
-void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList&, double taken, double won, double)
+void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList& cards, double taken, double won, double resultAmount)
 {
     PokerTableModel* model = GetModel();
     if (model == nullptr)
@@ -515,6 +564,11 @@ void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList&, double
         record->stack += won;
         record->winnings += won;
     }
+    // The seat view requires its result label; a seat built without one shows no result.
+    PlayerSeatView* view = SeatViewOf(seat);
+    if (view != nullptr && IsAlive(view->resultLabel.Get()))
+        view->ShowResult(cards, won, resultAmount);
+    SoundController::GetInstance()->PlaySound(pokertableview_detail::lit::kWinSound, false, 0.0f);
 }
 
 void PokerTableView::ShowCards(const SeatCards& cards)
@@ -535,14 +589,39 @@ void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)
         view->ShowCards(view->GetCards(), cards);
 }
 
-void PokerTableView::ShowOptions(int32_t, double, double callAmount, double raiseLimitA, double raiseLimitB)
+void PokerTableView::ShowOptions(int32_t kind, double stack, double callAmount, double raiseLimitA, double raiseLimitB)
 {
+    namespace d = pokertableview_detail;
     PokerTableModel* model = GetModel();
     if (model == nullptr)
         return;
     model->callAmount = callAmount;
     model->raiseLimitA = raiseLimitA;
     model->raiseLimitB = raiseLimitB;
+    PokerTableScreen* screen = GetTable();
+    if (screen == nullptr)
+        return;
+    // A pre-selected automatic action answers the turn at once; its toggles go off and the
+    // options, already answered, are not shown.
+    const std::string chosen = screen->GetActionToggleEvent();
+    const bool call = chosen == std::string(d::lit::kPreActionCall) + d::lit::kScreenActionEventSuffix;
+    const bool fold = chosen == std::string(d::lit::kPreActionFold) + d::lit::kScreenActionEventSuffix;
+    if (call || fold)
+    {
+        screen->ClearActionToggles();
+        if (TableNetController* net = GetController())
+            call ? net->SendCall(0) : net->SendFold();
+        return;
+    }
+    screen->ShowActionPanel(true);
+    // The options' labels are the two result widgets, which the screen requires for them; a
+    // screen without them shows the action panel only.
+    if (!IsAlive(screen->resultWidgetA.Get()) || !IsAlive(screen->resultWidgetB.Get()))
+        return;
+    double pot = 0.0;
+    for (double amount : model->pots)
+        pot += amount;
+    screen->ShowResult(kind, stack, callAmount, raiseLimitA, raiseLimitB, pot);
 }
 
 // ---- The table's screen ----------------------------------------------------------------------
@@ -684,5 +763,68 @@ ScriptClass* PokerTableViewClass()
     ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&PokerTableView::context));
     AddMessageReceiverMembers<PokerTableView, &PokerTableView::ReceiveMessage>(klass);
     return klass;
+}
+void PokerTableView::OnHandFinished()
+{
+    PokerTableScreen* screen = GetTable();
+    if (screen != nullptr && screen->IsOptionPanelBShown())
+    {
+        screen->ClearActionToggles();
+        screen->ShowOptionPanelB(false);
+    }
+    const PokerTableModel* model = GetModel();
+    if (model == nullptr || topUpOffered || !model->HasLocalPlayer())
+        return;
+    const double stack = model->GetLocalStack();
+    if (!(stack < model->maxBuyIn))
+        return;
+    topUpOffered = true;
+    if (screen != nullptr)
+        screen->OpenTopUp(TopUpAmounts{ model->minBuyIn, (model->minBuyIn + model->maxBuyIn) * 0.5, model->maxBuyIn, model->balance, stack });
+}
+
+void PokerTableView::ShowHandName(int32_t seat, const CardList& cards)
+{
+    if (PlayerSeatView* view = SeatViewOf(seat))
+        view->ShowHandName(HandNameOf(cards));
+}
+
+void PokerTableView::ShowWinningHandName(const CardList& cards)
+{
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetNote(HandNameOf(cards));
+}
+
+int32_t PokerTableView::HandRankOf(const CardList& cards)
+{
+    Game::CardList entries;
+    for (const OptionalCard& card : cards)
+        if (card)
+            entries.push_back(CardEntry::New(card->suit, card->SetRank()));
+    if (entries.empty())
+        return -1;
+    const HandResult best = HandEvaluator::Evaluate(entries);
+    // The patterns name the hand by their type's name, best first.
+    namespace hl = GameLiterals::UIFramework;
+    static const char* const kByRank[] = { hl::kHandNameHighCard, hl::kHandNameOnePair, hl::kHandNameTwoPair,
+                                           hl::kHandNameThreeOfAKind, hl::kHandNameStraight, hl::kHandNameFlush,
+                                           hl::kHandNameFullHouse, hl::kHandNameFourOfAKind,
+                                           hl::kHandNameStraightFlush };
+    for (int32_t rank = 0; rank < int32_t(std::size(kByRank)); ++rank)
+    {
+        if (best.name != kByRank[rank])
+            continue;
+        constexpr int32_t kStraightFlush = 8;
+        constexpr int32_t kAce = 13;
+        const bool toTheAce = !best.cards.empty() && best.cards.front() && best.cards.front()->rank == kAce;
+        return rank == kStraightFlush && toTheAce ? kStraightFlush + 1 : rank;
+    }
+    return -1;
+}
+
+std::string PokerTableView::HandNameOf(const CardList& cards)
+{
+    const int32_t rank = HandRankOf(cards);
+    return rank < 0 ? std::string() : Localization::Get(HandRankView::NameKey(rank));
 }
 } // namespace Game::TableViews

@@ -35,6 +35,7 @@ struct PokerTableView : MessageReceiver
     bool leaving = false;            // LeaveTable ran (once per view)
     bool leavePending = false;       // a leave waits for the server's confirmation
     ScriptRef<PokerCardDealer> dealer; // the first live one found when unset
+    bool topUpOffered = false;       // the end of this hand offered the top-up (a new hand clears it)
 
     // The context set in the scene, else the scene's hub (kept once found).
     MessageHub* GetContext();
@@ -74,8 +75,13 @@ struct PokerTableView : MessageReceiver
     // ---- The table's effects on the model ----
     void SetBalance(double balance);
     // The seat reply came: the request is no longer in flight (the seat stays remembered for the
-    // buy-in dialog's confirmation).
+    // buy-in dialog's confirmation), and the buy-in dialog (the shared buy-in panel, id 13) opens
+    // at the minimum buy-in, capped at the balance and the maximum; its confirmation closes it and
+    // sits down.
     void ShowBuyInDialog();
+    // The server's offer: the dialog opens at that amount; its confirmation buys the chips.
+    void ShowBuyInOffer(int32_t value);
+    void OpenBuyInDialog(double initialAmount, int32_t seat, bool buyChips);
     void SetSeatCount(int32_t count);
     void SetJackpotAmounts(const std::vector<double>& amounts);
     void SetCounterAmount(double amount);
@@ -133,6 +139,21 @@ struct PokerTableView : MessageReceiver
     void ShowNotice(const std::string& text);
     void ShowAnnouncement(const std::string& name, double amount);
     void ShowSticker(int32_t seat, const std::string& name);
+    // The end of a hand: option panel B, when shown, has its action toggles cleared and hides;
+    // a seated local player whose stack is below the maximum buy-in is offered the top-up panel
+    // (the limits, their mean, the balance and the stack) once a hand.
+    void OnHandFinished();
+    // The hand's localised name on the seat view (nothing for a seat without one).
+    void ShowHandName(int32_t seat, const CardList& cards);
+    // The winning hand's localised name in the table's hand text (the screen's note, emptied with
+    // every hand).
+    void ShowWinningHandName(const CardList& cards);
+
+    // The best hand among the cards by the client's own ranking (the game's hand patterns):
+    // 0 high card ... 8 straight flush, 9 a straight flush to the ace; -1 without a card.
+    static int32_t HandRankOf(const CardList& cards);
+    // The rank's localised name (its key holds the rank number); empty without a card.
+    static std::string HandNameOf(const CardList& cards);
 };
 
 ScriptClass* PokerTableViewClass();

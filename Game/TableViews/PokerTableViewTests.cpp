@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 namespace table2viewtests
 {
@@ -185,5 +186,62 @@ TEST(Table2View, TheRaisePanelsButtonShowsAndHidesIt)
     table.view->OnUiEvent(lit::kEvtStickerPicker, nullptr, nullptr);
     table.view->OnUiEvent(lit::kEvtMenu, nullptr, nullptr);
     EXPECT_TRUE(table.client->sent.empty()) << "no picker and no menu: nothing";
+}
+} // namespace table2viewtests
+
+namespace table2viewtests
+{
+using Game::TableViews::CardList;
+using Game::TableViews::PlayingCard;
+using Game::TableViews::PokerTableView;
+
+// "Ah Td 5c" style (ranks 2-9, T J Q K A; suits c d h s), "-" for a slot without a card.
+CardList Hand(const std::string& text)
+{
+    static const std::string ranks = "A23456789TJQK"; // ace 1
+    static const std::string suits = "cdhs";
+    CardList cards;
+    std::istringstream in(text);
+    for (std::string token; in >> token;)
+    {
+        if (token == "-")
+            cards.push_back(std::nullopt);
+        else
+            cards.push_back(PlayingCard{ uint8_t(suits.find(token[1]) + 1), int32_t(ranks.find(token[0]) + 1) });
+    }
+    return cards;
+}
+
+// The hand the seat's cards hold, ranked by the client: two hole cards, five, or seven with the
+// board, the ace high and at the top of a straight flush; missing cards count for nothing.
+TEST(Table2View, TheHandRankIsTheBestHandAmongTheCardsItSees)
+{
+    struct Case
+    {
+        const char* cards;
+        int32_t rank;
+    };
+    const Case cases[] = {
+        { "", -1 },
+        { "- -", -1 },
+        { "Ah Ks", 0 },
+        { "5h 5s", 1 },
+        { "5h - 5s", 1 },
+        { "5h 5s 9c 9d Kh 2c 3d", 2 },
+        { "9c 9d 9h Kh 2c", 3 },
+        { "5c 6d 7h 8s 9c Kd Kh", 4 },
+        { "2h 7h 9h Jh Kh Kc Kd", 5 },
+        { "5c 6c 7c 8c 2c 9d 9h", 5 },
+        { "9c 9d 9h Kh Kc 2c", 6 },
+        { "9c 9d 9h 9s Kh Kc Kd", 7 },
+        { "9d Td Jd Qd Kd Ad 2c", 9 },
+        { "8d 9d Td Jd Qd Kh 2c", 8 },
+        { "Td Jd Qd Kd Ad", 9 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cards);
+        EXPECT_EQ(PokerTableView::HandRankOf(Hand(c.cards)), c.rank);
+    }
 }
 } // namespace table2viewtests

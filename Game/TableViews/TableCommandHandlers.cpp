@@ -277,8 +277,14 @@ void TableNetController::OnBuyChipsReply(const std::shared_ptr<TypedObject>& mes
         return;
     const TypedObject* data = d::NeedData(reply, d::lit::kCmdBuyChips);
     int32_t offer = 0;
-    if (data != nullptr && !d::ReadInteger(data, d::lit::kKeyOffer, offer))
+    if (data == nullptr)
+        return;
+    if (!d::ReadInteger(data, d::lit::kKeyOffer, offer))
+    {
         d::Reject(d::lit::kCmdBuyChips, d::lit::kRejectNumber);
+        return;
+    }
+    GetView().ShowBuyInOffer(offer);
 }
 
 void TableNetController::OnNewHand(const std::shared_ptr<TypedObject>&)
@@ -486,6 +492,8 @@ void TableNetController::OnShowdown(const std::shared_ptr<TypedObject>& message)
             (void)d::Codes(winner, d::lit::kKeyBestCards);
             (void)d::Codes(winner, d::lit::kKeyKickers);
             view.AwardPot(pot, seat, cards, taken, won, result);
+            view.ShowWinningHandName(cards);
+            view.ShowHandName(seat, cards);
         }
     }
     for (size_t i = 0; i < hands.size(); ++i)
@@ -493,8 +501,11 @@ void TableNetController::OnShowdown(const std::shared_ptr<TypedObject>& message)
         if (awarded.count(handSeats[i]) != 0)
             continue;
         (void)d::Text(hands[i].get(), d::lit::kKeyUserName);
-        view.SetSeatCards(handSeats[i], DecodeCards(d::Codes(hands[i].get(), d::lit::kKeyCards)));
+        const CardList cards = DecodeCards(d::Codes(hands[i].get(), d::lit::kKeyCards));
+        view.SetSeatCards(handSeats[i], cards);
+        view.ShowHandName(handSeats[i], cards);
     }
+    view.OnHandFinished();
     if (PokerTableModel* model = GetModel())
         model->SetLocalState(2);
 }

@@ -5,7 +5,14 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
+#include "Game/Shared/TableBuyInPanel.h"
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
+#include "Game/TableViews/TopUpPanel.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "UI/Controls/Toggle.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -87,6 +94,18 @@ TypedObjectRef TableState(std::vector<TypedObjectRef> players)
 SeatModel& SeatOf(Table2& table, int32_t seat)
 {
     return *table.model->SeatRecord(seat);
+}
+
+// A showdown of pot 1 whose one winner is paid without showing cards.
+void ShowdownWithoutCards(Table2& table, int32_t seat, double won)
+{
+    TypedObjectRef winner = TypedObject::NewInstance();
+    winner->PutInt(lit::kKeySeat, seat);
+    winner->PutDouble(lit::kKeyWon, won);
+    table.controller->OnCommand(std::string(lit::kCmdShowdown), Reply(0, Data([&](TypedObject& d) {
+                                    d.PutInt(lit::kKeyPotIndex, 1);
+                                    d.PutArray(lit::kKeyWinners, List({ winner }));
+                                })));
 }
 
 TEST(Table2Handlers, TheTableStateSeatsThePlayersAndStoresTheTablesLimits)
@@ -532,5 +551,235 @@ TEST(Table2Handlers, AWellFormedStickerAndChatLogNothing)
                                     d.PutText(lit::kKeyChatText, std::string("hi"));
                                 })));
     EXPECT_TRUE(log.Entries().empty());
+}
+// The showdown names each shown hand on its seat, the winner's also in the table's hand text,
+// which the next hand empties; a winner paid without cards names nothing.
+TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnTheTable)
+{
+    namespace api = OrvexEngine;
+    std::string texts;
+    for (int rank = 0; rank <= 9; ++rank)
+        texts += "hand_rank_" + std::to_string(rank) + ",rank " + std::to_string(rank) + "\n";
+    auto localization = std::make_shared<Game::LocalizationTable>();
+    localization->LoadText(texts);
+    Game::Localization::CurrentTable = localization;
+    const auto savedLanguage = Game::Localization::CurrentLanguage;
+    Game::Localization::CurrentLanguage = 0;
+    tableviewstest::Table2Screen table(3, true);
+    table.Seats(3, { "erin", "dana", "flo" });
+    table.model->pots = { 800 };
+    std::vector<ScriptRef<api::UI::Text>> names;
+    for (int32_t seat = 1; seat <= 3; ++seat)
+    {
+        names.push_back(table.scope.MakeObject("Cards")->AddComponent<api::UI::Text>());
+        names.back()->get_gameObject()->SetActive(false);
+        table.Seat(seat)->handNameLabel = names.back();
+    }
+    table.screen->noteText = table.scope.MakeObject("Note")->AddComponent<api::UI::Text>();
+    auto shown = [&](size_t seat) {
+        return names[seat - 1]->get_gameObject()->get_activeSelf() ? ScriptStringToUtf8(names[seat - 1]->get_text().Get()) : std::string("(hidden)");
+    };
+    TypedObjectRef winner = TypedObject::NewInstance();
+    winner->PutInt(lit::kKeySeat, 1);
+    winner->PutDouble(lit::kKeyWon, 800);
+    winner->PutInt(lit::kKeyHandRank, 2);
+    winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ Code(1, 9), Code(2, 9), Code(3, 9), Code(1, 13), Code(2, 13) });
+    TypedObjectRef loser = TypedObject::NewInstance();
+    loser->PutInt(lit::kKeySeat, 2);
+    loser->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ Code(4, 14), Code(3, 14) });
+    table.controller->OnCommand(std::string(lit::kCmdShowdown), Reply(0, Data([&](TypedObject& d) {
+                                    d.PutInt(lit::kKeyPotIndex, 1);
+                                    d.PutDouble(lit::kKeyPotTaken, 800);
+                                    d.PutArray(lit::kKeyWinners, List({ winner }));
+                                    d.PutArray(lit::kKeyHands, List({ loser }));
+                                })));
+    EXPECT_EQ(shown(1), "rank 6") << "nines full of kings";
+    EXPECT_EQ(shown(2), "rank 1") << "a pair of aces";
+    EXPECT_EQ(shown(3), "(hidden)");
+    EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "rank 6");
+    table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
+    EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "");
+
+    table.model->pots = { 300 };
+    ShowdownWithoutCards(table, 3, 300);
+    EXPECT_EQ(shown(3), "(hidden)");
+    EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "");
+    Game::Localization::CurrentTable.reset();
+    Game::Localization::CurrentLanguage = savedLanguage;
+}
+// The seat reply opens the shared buy-in dialog (panel 13) at the table's minimum buy-in, its
+// slider capped at the balance; its confirmation closes it and sits down at the tapped seat with
+// the chosen amount. The server's chip offer opens it at the offer, and its confirmation buys.
+TEST(Table2Handlers, TheSeatReplyOpensTheBuyInDialogWhoseConfirmationSitsDown)
+{
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    auto localization = std::make_shared<Game::LocalizationTable>();
+    localization->LoadText("tablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\n");
+    Game::Localization::CurrentTable = localization;
+    const auto savedLanguage = Game::Localization::CurrentLanguage;
+    Game::Localization::CurrentLanguage = 0;
+    {
+        Table2 table;
+        table.Seats(6);
+        table.model->minBuyIn = 1000;
+        table.model->maxBuyIn = 5000;
+        ::GameObject* native = nullptr;
+        Game::UIPanel* panel = table.scope.AddScript<Game::UIPanel>(Game::UIPanelClass(), true, &native);
+        panel->panelId = Game::kTableBuyInPanelId;
+        auto* dialog = table.scope.AddScript<Game::TableBuyInPanel>(gametest::GameClass("TableBuyInPanel"));
+        auto label = [&](const char* name) {
+            ScriptRef<api::GameObject> go = table.scope.MakeObject(name);
+            go->SetActive(false);
+            return go->AddComponent<ui::Text>();
+        };
+        dialog->balanceText = label("Balance");
+        dialog->maximumText = label("Maximum");
+        dialog->lowerLimitText = label("Lower");
+        dialog->amountInput = table.scope.MakeObject("Amount")->AddComponent<ui::InputField>();
+        dialog->amountSlider = table.scope.MakeObject("Slider")->AddComponent<ui::Slider>();
+        panel->view = dialog->get_gameObject();
+        panel->viewBehaviour = ScriptRef<Game::ViewBehaviour>(dialog);
+        panel->state = int32_t(Game::PanelState::Loaded);
+        table.ui->RegisterPanel(panel);
+
+        table.view->RequestSeatAt(3);
+        table.controller->OnCommand(std::string(lit::kCmdSeatRequest), Reply(0, Data([](TypedObject& d) { d.PutDouble(lit::kKeyBalance, 2500); })));
+        table.scope.Frames(3, 0.02);
+        ASSERT_TRUE(table.ui->IsPanelOpen(Game::kTableBuyInPanelId));
+        EXPECT_EQ(ScriptStringToUtf8(dialog->amountInput->get_text().Get()), "1000");
+        EXPECT_EQ(dialog->amountSlider->get_maxValue(), 2500.0f);
+        table.client->sent.clear();
+        dialog->OnConfirmClicked();
+        const auto sits = table.client->Of(lit::kCmdSitDown);
+        ASSERT_EQ(sits.size(), 1u);
+        EXPECT_EQ(sits[0]->Parameters->GetInt(lit::kKeySeat), 3);
+        EXPECT_EQ(sits[0]->Parameters->GetInt(lit::kKeyChips), 1000);
+        EXPECT_FALSE(table.ui->IsPanelOpen(Game::kTableBuyInPanelId));
+        EXPECT_TRUE(table.ui->IsLoadingShown()) << "until the sit-down result";
+        EXPECT_EQ(table.view->pendingSeat, -1);
+
+        table.scope.Frames(3, 0.02);
+        table.controller->OnCommand(std::string(lit::kCmdBuyChips), Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyOffer, 700); })));
+        table.scope.Frames(3, 0.02);
+        ASSERT_TRUE(table.ui->IsPanelOpen(Game::kTableBuyInPanelId));
+        table.client->sent.clear();
+        dialog->OnConfirmClicked();
+        EXPECT_TRUE(table.client->Of(lit::kCmdSitDown).empty());
+        const auto buys = table.client->Of(lit::kCmdBuyChips);
+        ASSERT_EQ(buys.size(), 1u);
+        EXPECT_EQ(buys[0]->Parameters->GetInt(lit::kKeyChips), 700);
+    }
+    Game::Localization::CurrentTable.reset();
+    Game::Localization::CurrentLanguage = savedLanguage;
+}
+// The end of a showdown offers the seated local player below the maximum buy-in the top-up
+// (limits, their mean, balance, stack) once a hand; a player at the maximum, or none seated, is
+// offered nothing; option panel B hides with its toggles cleared.
+TEST(Table2Handlers, TheShowdownsEndOffersTheTopUpOnceAHandBelowTheMaximum)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> players;
+        double stack; // the local player's (seat 2)
+        bool offered;
+    };
+    const Case cases[] = {
+        { "below the maximum", { "erin", "dana" }, 800, true },
+        { "at the maximum", { "erin", "dana" }, 5000, false },
+        { "not seated", { "erin" }, 800, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        tableviewstest::Table2Screen table(2, true);
+        table.Seats(2, c.players);
+        SeatOf(table, 2).stack = c.stack;
+        table.model->minBuyIn = 1000;
+        table.model->maxBuyIn = 5000;
+        table.model->balance = 9000;
+        table.model->pots = { 100 };
+        auto* topUp = table.scope.AddScript<Game::TableViews::TopUpPanel>(Game::TableViews::TopUpPanelClass());
+        table.screen->topUpPanel = ScriptRef<Game::TableViews::TopUpPanel>(topUp);
+        ScriptRef<OrvexEngine::GameObject> optionB = table.scope.MakeObject("OptionB");
+        table.screen->optionPanelB = optionB->get_transform();
+        auto showdown = [&] { ShowdownWithoutCards(table, 1, 100); };
+        showdown();
+        EXPECT_FALSE(optionB->get_activeSelf());
+        ASSERT_EQ(topUp->GetAmounts().has_value(), c.offered);
+        if (!c.offered)
+            continue;
+        const Game::TableViews::TopUpAmounts& amounts = *topUp->GetAmounts();
+        EXPECT_EQ(std::vector<double>({ amounts.first, amounts.second, amounts.third, amounts.balance, amounts.stack }),
+                  std::vector<double>({ 1000, 3000, 5000, 9000, 800 }));
+        topUp->SetAmounts(std::nullopt);
+        showdown();
+        EXPECT_FALSE(topUp->GetAmounts().has_value()) << "once a hand";
+        table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
+        showdown();
+        EXPECT_TRUE(topUp->GetAmounts().has_value()) << "again in the next hand";
+    }
+}
+// The local player's options: with an automatic action chosen the turn is answered at once (its
+// toggle goes off, nothing shows); otherwise the action panel shows with its call button
+// labelled, and the player's answer puts it away.
+TEST(Table2Handlers, TheOptionsRunAChosenAutomaticActionOrShowTheActionPanel)
+{
+    namespace api = OrvexEngine;
+    struct Case
+    {
+        const char* on;  // the automatic action's toggle switched on, none: no toggle on
+        const char* key; // a key of the action sent (fold: the action text only; call: its amount)
+    };
+    const Case cases[] = { { nullptr, nullptr }, { lit::kPreActionFold, lit::kKeyAction }, { lit::kPreActionCall, lit::kKeyActionAmount } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.on != nullptr ? c.on : "none");
+        tableviewstest::Table2Screen table(2, true);
+        table.Seats(2, { "erin", "dana" });
+        SeatOf(table, 2).stack = 2000;
+        ScriptRef<api::GameObject> panel = table.scope.MakeObject("Actions");
+        panel->SetActive(false);
+        table.screen->actionPanel = panel->get_transform();
+        auto widget = [&](const char* name) {
+            ScriptRef<api::GameObject> button = table.scope.MakeObject(name);
+            table.scope.MakeObject(lit::kScreenResultLabelChild, static_cast<::GameObject*>(button->get_nativeObject()))->AddComponent<api::UI::Text>();
+            return button->get_transform();
+        };
+        table.screen->resultWidgetA = widget("CheckOrCall");
+        table.screen->resultWidgetB = widget("Raise");
+        std::vector<ScriptRef<Game::NamedToggleItem>> toggles;
+        for (const char* name : { lit::kPreActionCall, lit::kPreActionFold })
+        {
+            ScriptRef<api::GameObject> node = table.scope.MakeObject(name);
+            ScriptRef<Game::NamedToggleItem> item = node->AddComponent<Game::NamedToggleItem>();
+            item->itemName = ScriptStringNew(name);
+            item->toggle = node->AddComponent<api::UI::Toggle>();
+            item->SetOn(c.on != nullptr && std::string(name) == c.on);
+            toggles.push_back(item);
+        }
+        table.screen->actionToggles = toggles;
+        table.client->sent.clear();
+        table.controller->OnCommand(std::string(lit::kCmdYourOptions), Reply(0, Data([](TypedObject& d) {
+                                        d.PutInt(lit::kKeyOption, 3); // the view's kind 8: a call of the amount
+                                        d.PutDouble(lit::kKeyActionAmount, 300);
+                                    })));
+        EXPECT_FALSE(table.screen->IsAnyActionToggleOn());
+        if (c.on != nullptr)
+        {
+            EXPECT_FALSE(panel->get_activeSelf());
+            ASSERT_EQ(table.client->Of(lit::kCmdPlayerAction).size(), 1u);
+            EXPECT_TRUE(table.client->Of(lit::kCmdPlayerAction)[0]->Parameters->ContainsKey(c.key));
+            continue;
+        }
+        EXPECT_TRUE(table.client->sent.empty());
+        ASSERT_TRUE(panel->get_activeSelf());
+        const std::string label = ScriptStringToUtf8(
+            table.screen->resultWidgetA->get_transform()->Find(ScriptStringNew(lit::kScreenResultLabelChild).Get())->GetComponent<api::UI::Text>()->get_text().Get());
+        EXPECT_NE(label.find("300"), std::string::npos) << label;
+        table.view->OnUiEvent(lit::kEvtCall, nullptr, nullptr);
+        EXPECT_FALSE(panel->get_activeSelf()) << "answered";
+    }
 }
 } // namespace tablecommandhandlerstests

@@ -4,20 +4,29 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Screens/TableScreenScene.h"
+#include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/PokerTableView.h"
+#include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/SeatModel.h"
 #include "Game/TableViews/TableNetController.h"
+#include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
@@ -89,7 +98,90 @@ void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vecto
 
     ScriptRef<api::GameObject> anchor = Kit::Node(("FreeSeat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, 40.0f, 40.0f));
     Kit::AddImage(anchor.Get(), Kit::kIconPlus);
+    // A tap on the free seat asks for it: the view tells the seats apart by the element's number.
+    ScriptRef<IndexedPressElement> press = anchor->AddComponent<IndexedPressElement>();
+    press->index = number;
+    press->messagePrefix = ScriptStringNew(table2scene_detail::lit::kSeatPressPrefix);
     anchors.push_back(anchor);
+}
+// A listener that takes none of the event's arguments: the panel's handlers read the control.
+void CallOnChange(api::OrvexEventBase* event, ScriptObject* target, const char* method)
+{
+    event->AddCall(api::CallbackCall::New(api::events_detail::CallbackCallClassFor({}), target, api::FindOwnMethod(target->m_Class, method, 0)).Get());
+}
+
+// The buy-in dialog: the shared buy-in panel as the scene's panel 13, registered with the UI
+// manager. The panel's object stays active (its opening runs there); its root holds the dimmed
+// screen and the window with the balance, the maximum, the lower limit, the amount field, the
+// slider, confirm and close, hidden until the table opens it.
+void MakeBuyInDialog(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> node = Kit::FillNode("BuyInDialog", canvas);
+    ScriptRef<UIPanel> panel = node->AddComponent<UIPanel>();
+    ScriptRef<TableBuyInPanel> dialog = node->AddComponent<TableBuyInPanel>();
+    ScriptRef<api::GameObject> root = Kit::FillNode("Root", node.Get());
+    Kit::AddImage(Kit::FillNode("Backdrop", root.Get()).Get(), Kit::kDim)->set_raycastTarget(true);
+    ScriptRef<api::GameObject> window = Kit::Node("Window", root.Get(), Kit::Centre(0.0f, 0.0f, 300.0f, 200.0f));
+    Kit::AddImage(window.Get(), Kit::kPanel);
+    dialog->balanceText = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 70.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    dialog->maximumText = Kit::AddText(Kit::Node("Maximum", window.Get(), Kit::Centre(0.0f, 46.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->lowerLimitText = Kit::AddText(Kit::Node("LowerLimit", window.Get(), Kit::Centre(0.0f, 26.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
+    dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(0.0f, -4.0f, 200.0f, 30.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -36.0f, 200.0f, 16.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    dialog->amountSlider = slider->AddComponent<ui::Slider>();
+    CallOnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
+    CallOnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), dialog.Get(), "OnConfirmClicked");
+    Kit::OnClick(Kit::AddIconButton(window.Get(), "Close", Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), dialog.Get(), "OnCloseClicked");
+    root->SetActive(false);
+    dialog->panelRoot = root;
+    panel->panelId = kTableBuyInPanelId;
+    panel->view = root;
+    panel->viewBehaviour = ScriptRef<ViewBehaviour>(dialog.Get());
+    panel->state = int32_t(PanelState::Loaded);
+    UIManager::GetInstance()->RegisterPanel(panel.Get());
+}
+// The player's turn: the action panel at the lower right (fold, the check-or-call button and the
+// raise button, the two the options label), hidden until the options come; the pre-selected
+// automatic actions (call, fold) at the lower left.
+void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
+{
+    namespace ts = tablescreenscene;
+    namespace tl = GameLiterals::TableScreen;
+    ScriptRef<api::GameObject> panel = Kit::FillNode("Actions", canvas);
+    ScriptRef<ui::Button> fold = Kit::AddButton(panel.Get(), "Fold", Kit::Place{ 1.0f, 0.0f, -306.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonDark,
+                                                tl::kLocFold, Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> call = Kit::AddButton(panel.Get(), "CheckOrCall", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
+                                                tl::kLocCheck, Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> raise = Kit::AddButton(panel.Get(), "Raise", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
+                                                 tl::kLocRaise, Style(14, Kit::kTextOnGold, true));
+    ts::RaiseOnClick(fold.Get(), hub, lit::kEvtFold);
+    ts::RaiseOnClick(call.Get(), hub, lit::kEvtCall);
+    ts::RaiseOnClick(raise.Get(), hub, lit::kEvtRaisePanel);
+    // The raise button opens the raise panel above the buttons: slider, amount field, confirm
+    // (the raise event with the amount) and cancel.
+    ScriptRef<api::GameObject> raiseNode = Kit::Node("RaisePanel", panel.Get(), Kit::Place{ 1.0f, 0.0f, -126.0f, 110.0f, 240.0f, 96.0f });
+    Kit::AddImage(raiseNode.Get(), Kit::kPanel);
+    ScriptRef<RaiseSliderPanel> raisePanel = raiseNode->AddComponent<RaiseSliderPanel>();
+    raisePanel->elementName = ScriptStringNew(lit::kRaisePanelElement);
+    raisePanel->amountField = Kit::AddField(raiseNode.Get(), "Amount", Kit::Centre(0.0f, 24.0f, 200.0f, 28.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", raiseNode.Get(), Kit::Centre(0.0f, -4.0f, 200.0f, 14.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    raisePanel->amountSlider = slider->AddComponent<ui::Slider>();
+    Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Confirm", Kit::Centre(40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconCheck).Get(), raisePanel.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Cancel", Kit::Centre(-40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconClose).Get(), raisePanel.Get(), "Cancel");
+    raisePanel->BindControls();
+    raiseNode->SetActive(false);
+    screen->raisePanel = raisePanel;
+    screen->actionPanel = panel->get_transform();
+    screen->resultWidgetA = call->get_transform();
+    screen->resultWidgetB = raise->get_transform();
+    raise->get_gameObject()->SetActive(false);
+    panel->SetActive(false);
+    ScriptRef<api::GameObject> automatic = Kit::Node("AutoActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 260.0f, 26.0f });
+    screen->actionToggles = std::vector<ScriptRef<NamedToggleItem>>{ ts::PreAction(automatic.Get(), lit::kPreActionCall, tl::kLocCallAny, 0.0f),
+                                                                    ts::PreAction(automatic.Get(), lit::kPreActionFold, tl::kLocFold, 124.0f) };
 }
 } // namespace table2scene_detail
 
@@ -100,7 +192,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     const bool wasActive = root->get_activeSelf();
     // The table's parts find each other through the context as they start: all are wired first.
     root->SetActive(false);
-    root->AddComponent<MessageHub>();
+    ScriptRef<MessageHub> hub = root->AddComponent<MessageHub>();
     root->AddComponent<LazyComponentsBehaviour>();
     ScriptRef<PokerTableModel> model = root->AddComponent<PokerTableModel>();
     ScriptRef<PokerTableScreen> screen = root->AddComponent<PokerTableScreen>();
@@ -150,6 +242,9 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     dealer->dealerPoint = point->get_transform();
     dealer->cardPrefab = flying;
     dealer->poolName = ScriptStringNew(d::lit::kDealerCardPool);
+
+    d::MakeActions(canvas, hub.Get(), screen.Get());
+    d::MakeBuyInDialog(canvas);
 
     // The link finds the scene's connection and the context as it wakes.
     Kit::Node("Network", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<TableNetController>();

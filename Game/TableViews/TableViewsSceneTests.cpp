@@ -3,7 +3,13 @@
 // the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
 #include "Game/TableViews/TableViewsScene.h"
 
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Shared/TableBuyInPanel.h"
+#include "Game/TableViews/IndexedPressElement.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/TableViews/PlayerSeatView.h"
+#include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
@@ -12,8 +18,12 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/Cards.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "UI/Core/Button.h"
+#include "UI/EventSystem/EventData.h"
+#include "UI/EventSystem/EventInterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -69,5 +79,49 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     EXPECT_EQ(Slots(screen->GetSeatView(1)), (std::vector<std::string>{ "13", "12" })) << "the dealt seat's own cards, face up";
     EXPECT_EQ(Slots(screen->GetSeatView(3)), (std::vector<std::string>{ "down", "down" })) << "the other seat's backs";
     EXPECT_NEAR(screen->dealerButton->get_transform()->get_position().x, screen->GetSeatView(2)->GetDealerAnchorPosition().x, 1e-3);
+
+    // A tap on a free seat's anchor asks for that seat (the request itself needs the connection
+    // this scene lacks: the link's send raises the null-reference error).
+    namespace es = OrvexEngine::EventSystems;
+    ScriptRef<Game::TableViews::IndexedPressElement> press = screen->SeatAnchors()[3]->GetComponent<Game::TableViews::IndexedPressElement>();
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->GetIndex(), 4);
+    ScriptRef<es::PointerEventData> data = es::PointerEventData::New(nullptr);
+    const bindingstest::Raised raised =
+        bindingstest::Catch([&] { es::InterfaceOpsFor<es::IPointerClickHandler>(press.Get())->OnPointerClick(press.Get(), data.Get()); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(view->pendingSeat, 4);
+    EXPECT_TRUE(view->seatRequestPending);
+
+    // The seat's reply opens the scene's buy-in dialog at the minimum buy-in; its slider moves
+    // the amount, its close button closes it.
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    model->balance = 3000;
+    view->ShowBuyInDialog();
+    scope.Frames(3, 0.02);
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    ASSERT_TRUE(ui->IsPanelOpen(Game::kTableBuyInPanelId));
+    auto* dialog = static_cast<Game::TableBuyInPanel*>(ui->FindPanel(Game::kTableBuyInPanelId)->viewBehaviour.Get());
+    EXPECT_TRUE(dialog->panelRoot->get_activeInHierarchy());
+    EXPECT_EQ(gametest::Utf8(dialog->amountInput->get_text()), "1000");
+    EXPECT_EQ(dialog->amountSlider->get_maxValue(), 3000.0f) << "capped at the balance";
+    dialog->amountSlider->set_value(2000.0f);
+    EXPECT_EQ(gametest::Utf8(dialog->amountInput->get_text()), "2000");
+    EXPECT_EQ(gametest::Utf8(dialog->chosenAmount), "2000");
+    dialog->OnCloseClicked();
+    scope.Frames(3, 0.02);
+    EXPECT_FALSE(ui->IsPanelOpen(Game::kTableBuyInPanelId));
+    EXPECT_FALSE(dialog->panelRoot->get_activeInHierarchy());
+
+    // The options of a raise show the action panel with the raise button, whose press opens the
+    // raise panel set up with the limits; its confirmation is the view's raise event.
+    view->ShowOptions(9, 1500.0, 0.0, 100.0, 1500.0);
+    ASSERT_TRUE(screen->actionPanel->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(screen->resultWidgetB->get_gameObject()->get_activeSelf());
+    screen->resultWidgetB->GetComponent<OrvexEngine::UI::Button>()->get_onClick()->Invoke();
+    EXPECT_TRUE(screen->IsRaisePanelShown());
+    EXPECT_EQ(screen->raisePanel->maxRaise, 1500.0);
+    EXPECT_EQ(gametest::Utf8(screen->raisePanel->elementName) + ".submit", GameLiterals::TableViews::kEvtRaise);
 }
 } // namespace table2scenetests

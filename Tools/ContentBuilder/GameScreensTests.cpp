@@ -372,7 +372,7 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
         const char* reference;
     };
     for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" }, Case{ "Table1", "TableB" }, Case{ "Table4", "TableC" },
-                          Case{ "LobbyTables", "LobbyTables" } })
+                          Case{ "LobbyTables", "LobbyTables" }, Case{ "SecondTable", "SecondTable" } })
     {
         SCOPED_TRACE(c.scene);
         const std::string folder = screens::OutputFolder() + "/scene-" + c.scene + "-" + std::to_string(::getpid());

@@ -1,4 +1,5 @@
 #include "Tools/GameWebService/LobbyAnswers.h"
+#include "Tools/GameWebService/TableListAnswers.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -93,6 +94,7 @@ std::string LobbyQuickJoinAnswer(const std::string& kindName, const std::string&
 
 void AddLobbyAnswerPaths(GameWebService& service)
 {
+    AddNewerTableListPath(service);
     namespace L = GameLiterals::Lobby;
     const std::string api = GameLiterals::Services::kWebRequestPath;
     const std::string quick = api + std::string(L::kQuickJoinPath).substr(0, std::string(L::kQuickJoinPath).find('?'));

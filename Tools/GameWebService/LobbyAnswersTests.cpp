@@ -4,6 +4,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/TableListAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,23 @@ namespace lobbyanswerstests
 using gamewebservice::WebAnswer;
 using gamewebservice::WebRequest;
 
-WebAnswer Ask(gamewebservice::GameWebService& service, const std::string& path)
+WebAnswer Ask(gamewebservice::GameWebService& service, const std::string& path, const std::string& query = std::string())
 {
     WebRequest request;
     request.method = "GET";
     request.path = std::string(GameLiterals::Services::kWebRequestPath) + path;
+    request.query = query;
     return service.Answer(request);
+}
+
+// The lobby's answer on a service whose newer game server is on that port (0: none).
+WebAnswer AskWithNewerPort(int32_t newerPort, const std::string& path, const std::string& query = std::string())
+{
+    gamewebservice::GameWebServiceOptions options;
+    options.newerRoomPort = newerPort;
+    gamewebservice::GameWebService service(options);
+    gamewebservice::AddLobbyAnswerPaths(service);
+    return Ask(service, path, query);
 }
 
 size_t CountOf(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
@@ -84,11 +96,7 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.path) + " newer port " + std::to_string(c.newerPort));
-        gamewebservice::GameWebServiceOptions options;
-        options.newerRoomPort = c.newerPort;
-        gamewebservice::GameWebService service(options);
-        gamewebservice::AddLobbyAnswerPaths(service);
-        const gamewebservice::WebAnswer answer = t::Ask(service, c.path);
+        const gamewebservice::WebAnswer answer = t::AskWithNewerPort(c.newerPort, c.path);
         ASSERT_EQ(answer.status, 200);
         EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
         EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
@@ -129,4 +137,29 @@ TEST(GameWebServiceLobbyAnswers, QuickJoinAnswersTheFirstRoomThatIsNotFull)
     EXPECT_EQ(service.Answer(request).body, "101#Royal Flush#127.0.0.1:9339");
     request.query = "account=a&kind=Nothing";
     EXPECT_EQ(service.Answer(request).body, GameLiterals::Lobby::kQuickJoinReplyError);
+}
+
+// The table browser's list in the lobby's answers: one table on the newer server's port (the
+// record the browser joins), none while the service has no newer port.
+TEST(GameWebServiceLobbyAnswers, TheTableListNamesOneTableOnTheNewerServersPort)
+{
+    using gamewebservice::WebAnswer;
+    struct Case
+    {
+        int32_t newerPort;
+        const char* kind;
+        std::string body;
+    };
+    const Case cases[] = {
+        { 9933, "TablesA", gamewebservice::NewerTableRecord("127.0.0.1", 9933) + "#" },
+        { 9933, "TablesB", "" },
+        { 0, "TablesA", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + " newer port " + std::to_string(c.newerPort));
+        const WebAnswer answer = lobbyanswerstests::AskWithNewerPort(c.newerPort, "lists", std::string("kind=") + c.kind);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, c.body);
+    }
 }

@@ -3,6 +3,8 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 
+#include <functional>
+
 namespace gamewebservice
 {
 std::map<std::string, std::string> DefaultTableLists(const std::string& host, int port)
@@ -14,17 +16,43 @@ std::map<std::string, std::string> DefaultTableLists(const std::string& host, in
     };
 }
 
-void AddTableListAnswerPaths(GameWebService& service, std::map<std::string, std::string> listsByKind)
+namespace
+{
+using ListsOf = std::function<std::map<std::string, std::string>(const ServiceState&)>;
+
+void AddListPath(GameWebService& service, ListsOf listsOf)
 {
     namespace L = GameLiterals::WebListTexts;
     std::string path = std::string(GameLiterals::Services::kWebRequestPath) + L::kWebListPath;
     if (!path.empty() && path.back() == '?')
         path.pop_back();
-    service.AddPath(path, [lists = std::move(listsByKind)](const WebRequest& request, ServiceState&) {
+    service.AddPath(path, [listsOf = std::move(listsOf)](const WebRequest& request, ServiceState& state) {
         if (request.method == "POST" && request.Header(GameLiterals::Services::kSessionHeaderName).empty())
             return WebAnswer::Status(401, "no session");
+        const std::map<std::string, std::string> lists = listsOf(state);
         const auto found = lists.find(request.QueryValues()[L::kParamKind]);
         return WebAnswer::Text(found != lists.end() ? found->second : std::string());
+    });
+}
+} // namespace
+
+void AddTableListAnswerPaths(GameWebService& service, std::map<std::string, std::string> listsByKind)
+{
+    AddListPath(service, [lists = std::move(listsByKind)](const ServiceState&) { return lists; });
+}
+
+std::string NewerTableRecord(const std::string& host, int port)
+{
+    return "1,Second table,10,20,1000/5000,1/6," + host + ":" + std::to_string(port);
+}
+
+void AddNewerTableListPath(GameWebService& service)
+{
+    AddListPath(service, [](const ServiceState& state) {
+        std::map<std::string, std::string> lists;
+        if (state.options.newerRoomPort > 0)
+            lists.emplace("TablesA", NewerTableRecord(state.options.roomHost, state.options.newerRoomPort) + "#");
+        return lists;
     });
 }
 

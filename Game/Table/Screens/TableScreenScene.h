@@ -70,6 +70,8 @@ ScriptRef<CardView> CardSlot(OrvexEngine::GameObject* parent, const std::string&
 // A pre-action toggle at x along its row: the box, its check mark and its caption (the key's
 // text); the item is named as its object.
 ScriptRef<NamedToggleItem> PreAction(OrvexEngine::GameObject* parent, const char* name, const char* key, float x);
+// The button's click raises the named event through the hub.
+void RaiseOnClick(OrvexEngine::UI::Button* button, MessageHub* hub, const char* eventName);
 // The buy-in dialog at kTableScreenSitInWindow, closed.
 ScriptRef<SitInDialog> MakeSitInDialog(OrvexEngine::GameObject* canvas);
 // The hand's winner: a plate with the text over the amount, centred at y; its panel hidden.

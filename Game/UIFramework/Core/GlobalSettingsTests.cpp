@@ -128,6 +128,8 @@ TEST(SceneReturn, TearsTheInterfaceDownAndLoadsOnlyAKnownScene)
         { "lobby", {} }, // names compare exactly
         { "Lobby", { "Lobby" } },
         { "Room5", { "Room5" } },
+        { "LobbyTables", { "LobbyTables" } },
+        { "SecondTable", { "SecondTable" } },
     };
     for (const Case& c : cases)
     {
