@@ -63,5 +63,25 @@ inline constexpr const char kInfoLineBreak[] = "\n";
 inline constexpr const char kLineJoin[] = " ";
 inline constexpr const char kNameStrip[] = "-";
 inline constexpr int kSuccessDialogLanguage = 1;
+
+// The pages: the tab buttons are named after them.
+inline constexpr const char kTabTransfer[] = "Transfer";
+inline constexpr const char kTabHistory[] = "History";
+inline constexpr const char kTabRequest[] = "Request";
+inline constexpr const char kTabNone[] = "None";
+// The player registry's marker text that shows the profile badge.
+inline constexpr const char kProfileMarker[] = "verified";
+// The four options with an external page.
+inline constexpr const char kOptionNameA[] = "Bank";
+inline constexpr const char kOptionNameB[] = "Card";
+inline constexpr const char kOptionNameC[] = "Voucher";
+inline constexpr const char kOptionNameD[] = "Mobile";
+inline constexpr const char kOptionUrlA[] = "https://pay.example.com/bank";
+inline constexpr const char kOptionUrlB[] = "https://pay.example.com/card";
+inline constexpr const char kOptionUrlC[] = "https://pay.example.com/voucher";
+inline constexpr const char kOptionUrlD[] = "https://pay.example.com/mobile";
+// Game kind 8's layout: the height the moved object takes.
+inline constexpr int kKindEightGame = 8;
+inline constexpr float kKindEightY = -75.6f;
 inline constexpr int kClickSound = 1;
 } // namespace Game::WalletLiterals
