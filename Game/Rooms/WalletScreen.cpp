@@ -660,13 +660,28 @@ void RegisterWalletScreenClass()
     field("requestAmountInput", input, ScriptFieldOffset(&WalletScreen::requestAmountInput));
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::Construct>(klass, ".ctor");
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::Start>(klass, "Start");
-    api::AddScriptMethod<&WalletScreen::OnButton>(klass, "OnButton");
-    api::AddScriptMethod<&WalletScreen::SelectTab>(klass, "SelectTab");
-    api::AddScriptMethod<&WalletScreen::ShowTabContent>(klass, "ShowTabContent");
-    api::AddScriptMethod<&WalletScreen::ShowExtraPage>(klass, "ShowExtraPage");
+    // The named-page handlers take the text a button passes (none reads as the empty name).
+    using TextHandler = void (WalletScreen::*)(const std::string&);
+    const std::pair<const char*, TextHandler> textHandlers[] = { { "OnButton", &WalletScreen::OnButton },
+                                                                 { "SelectTab", &WalletScreen::SelectTab },
+                                                                 { "ShowTabContent", &WalletScreen::ShowTabContent },
+                                                                 { "ShowExtraPage", &WalletScreen::ShowExtraPage } };
+    for (const auto& [name, handler] : textHandlers)
+        ScriptAddMethod(klass, name, { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                        [handler](void* target, void** args) {
+                            const ScriptString* text = static_cast<ScriptString*>(args[0]);
+                            (static_cast<WalletScreen*>(target)->*handler)(text != nullptr ? ScriptStringToUtf8(text) : std::string());
+                            return ScriptRef<ScriptObject>();
+                        });
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::OpenPanel>(klass, "OpenPanel");
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::EnableButtons>(klass, "EnableButtons");
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::OnOptionChanged>(klass, "OnOptionChanged");
+    // The drop-down's change event passes the new index, which the handler reads itself.
+    ScriptAddMethod(klass, WalletLiterals::kOptionChosenMethod, { ScriptTypeOf(ScriptGetCorlibClasses().int32) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass),
+                    0, [](void* target, void**) {
+                        static_cast<WalletScreen*>(target)->OnOptionChanged();
+                        return ScriptRef<ScriptObject>();
+                    });
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::SubmitTransfer>(klass, "SubmitTransfer");
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::SubmitRequest>(klass, "SubmitRequest");
     ScriptAddVoidMethod<WalletScreen, &WalletScreen::RefreshSummary>(klass, "RefreshSummary");

@@ -482,9 +482,10 @@ void RoundedDigits(double magnitude, int decimals, std::string& integer, std::st
     {
         const double whole = std::floor(magnitude);
         const double fractionPart = magnitude - whole;
-        if (std::fabs(fractionPart - 0.5) > 1e-6)
+        // An exact half rounds away from zero, as the digit string would.
+        if (std::fabs(fractionPart - 0.5) > 1e-6 || fractionPart == 0.5)
         {
-            const uint64_t rounded = uint64_t(whole) + (fractionPart > 0.5 ? 1 : 0);
+            const uint64_t rounded = uint64_t(whole) + (fractionPart >= 0.5 ? 1 : 0);
             if (rounded != 0)
             {
                 char text[24];
@@ -587,15 +588,25 @@ std::string FormatCustom(double value, std::string_view pattern)
         integer.insert(0, size_t(shape->minIntegerDigits) - integer.size(), '0');
     while (int(fraction.size()) > shape->minDecimals && !fraction.empty() && fraction.back() == '0')
         fraction.pop_back();
-    if (shape->grouping)
-        for (size_t at = integer.size(); at > 3; at -= 3)
-            integer.insert(at - 3, ",");
+    // The digits go out in one pass, the group separators between them (no insertions).
+    const size_t groups = shape->grouping && !integer.empty() ? (integer.size() - 1) / 3 : 0;
     std::string out;
-    out.reserve(shape->prefix.size() + integer.size() + fraction.size() + shape->suffix.size() + 2);
+    out.reserve(shape->prefix.size() + integer.size() + groups + fraction.size() + shape->suffix.size() + 2);
     if (writeSign && !zero)
         out += '-';
     out += shape->prefix;
-    out += integer;
+    if (groups == 0)
+        out += integer;
+    else
+    {
+        size_t lead = integer.size() - groups * 3;
+        out.append(integer, 0, lead);
+        for (; lead < integer.size(); lead += 3)
+        {
+            out += ',';
+            out.append(integer, lead, 3);
+        }
+    }
     if (!fraction.empty())
     {
         out += '.';
