@@ -139,6 +139,23 @@ std::vector<HistoryEntry> WalletHistoryEntries(const std::string& reply)
     return entries;
 }
 
+std::vector<WalletOptionRecord> WalletOptionRecords(const std::string& reply, std::vector<std::string>& names)
+{
+    std::vector<WalletOptionRecord> records;
+    for (const std::string& record : WalletRecords(reply))
+    {
+        const std::vector<std::string> fields = SplitFields(record, ',');
+        WalletOptionRecord option;
+        if (fields[0] != WalletLiterals::kOptionSkipMarker && fields.size() >= 3)
+        {
+            option = { fields[0], fields[1], fields[2] };
+            names.push_back(fields[0]);
+        }
+        records.push_back(std::move(option));
+    }
+    return records;
+}
+
 // ---- The panel ---------------------------------------------------------------------------------
 
 void WalletScreen::Construct()
@@ -449,18 +466,7 @@ ScriptCoroutine WalletScreen::OptionsLoad()
     if (!error.empty())
         co_return;
     optionNames.clear();
-    optionRecords.clear();
-    for (const std::string& record : WalletRecords(reply))
-    {
-        const std::vector<std::string> fields = SplitFields(record, ',');
-        WalletOptionRecord option;
-        if (fields[0] != W::kOptionSkipMarker && fields.size() >= 3)
-        {
-            option = { fields[0], fields[1], fields[2] };
-            optionNames.push_back(fields[0]);
-        }
-        optionRecords.push_back(std::move(option));
-    }
+    optionRecords = WalletOptionRecords(reply, optionNames);
     if (optionRecords.size() > 1)
     {
         S::SetShown(infoTextA, optionRecords[1].optionSecond);

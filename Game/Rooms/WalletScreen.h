@@ -134,5 +134,9 @@ std::vector<std::string> WalletRecords(const std::string& reply);
 // One history entry per record, from its first four ','-fields as far as they exist.
 std::vector<HistoryEntry> WalletHistoryEntries(const std::string& reply);
 
+// One option record per record of the options reply; a record that is no option (the skip marker
+// first, or fewer than three fields) stays empty. Each option's name is appended to names.
+std::vector<WalletOptionRecord> WalletOptionRecords(const std::string& reply, std::vector<std::string>& names);
+
 void RegisterWalletScreenClass();
 } // namespace Game

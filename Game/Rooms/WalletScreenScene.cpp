@@ -31,15 +31,7 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace W = WalletLiterals;
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
-{
-    Kit::TextStyle style;
-    style.size = size;
-    style.colour = colour;
-    style.bold = bold;
-    style.alignment = alignment;
-    return style;
-}
+using Kit::Style;
 
 void OnClick(ui::Button* button, WalletScreen* wallet, const char* method, const char* argument = nullptr)
 {

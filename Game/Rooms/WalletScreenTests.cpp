@@ -5,6 +5,7 @@
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Rooms/WalletLiterals.h"
+#include "Game/Rooms/WalletScreenScene.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Components/HistoryLists.h"
 #include "Game/UIFramework/Components/TabMarks.h"
@@ -547,5 +548,45 @@ TEST(WalletScreen, TheHistoryLoadReleasesItsRequestOnEveryReply)
         EXPECT_EQ(w.wallet->noData, c.noData);
         EXPECT_EQ(w.wallet->historyList->entries ? w.wallet->historyList->entries->size() : 0u, c.entries);
     }
+}
+
+// The panel the kit lays out wires every part the wallet uses, names its tab buttons after the
+// pages (after the bar's line), and its drop-down's change applies the chosen option.
+TEST(WalletScreenScene, TheBuiltPanelWiresEveryPartAndItsDropDownAppliesAChoice)
+{
+    webpaneltest::WebPanelFixture f;
+    Game::SessionManager* session = Game::SessionManager::GetInstance();
+    const int32_t kind = session->GetGameKind();
+    session->SetGameKind(17);
+    ScriptRef<api::GameObject> canvas = f.scope.MakeObject("Canvas");
+    Game::WalletScreen* wallet = Game::BuildWalletPanel(canvas.Get(), false);
+    ASSERT_NE(wallet, nullptr);
+    f.scope.Frame(0.02);
+    session->SetGameKind(kind);
+    for (const api::Object* part : std::initializer_list<const api::Object*>{
+             wallet->amountInput.Get(), wallet->recipientInput.Get(), wallet->summaryTextA.Get(), wallet->summaryTextB.Get(), wallet->summaryTextC.Get(),
+             wallet->balanceText.Get(), wallet->successDialog.Get(), wallet->historyList.Get(), wallet->tabBar.Get(), wallet->transferPage.Get(),
+             wallet->panelRoot.Get(), wallet->altObjectA.Get(), wallet->altObjectB.Get(), wallet->noDataNotice.Get(), wallet->buttonA.Get(),
+             wallet->buttonB.Get(), wallet->buttonC.Get(), wallet->buttonD.Get(), wallet->requestPage.Get(), wallet->kindEightObject.Get(),
+             wallet->extraPage.Get(), wallet->kindEightHidden.Get(), wallet->infoTextA.Get(), wallet->infoTextB.Get(), wallet->infoTextC.Get(),
+             wallet->optionDetailText.Get(), wallet->optionCopyText.Get(), wallet->optionDropdown.Get(), wallet->requestAmountInput.Get(),
+             wallet->historyList->rowContainer.Get(), wallet->historyList->rowPrefab.Get() })
+        EXPECT_TRUE(api::Object::op_Implicit(part));
+    std::vector<std::string> tabs;
+    for (int32_t i = 1; i < wallet->tabBar->get_transform()->get_childCount(); ++i)
+        tabs.push_back(scriptapitest::Utf8(wallet->tabBar->get_transform()->GetChild(i)->get_gameObject()->get_name()));
+    EXPECT_EQ(tabs, (std::vector<std::string>{ W::kTabTransfer, W::kTabHistory, W::kTabRequest }));
+    EXPECT_FALSE(wallet->panelRoot->get_activeSelf()) << "built closed";
+    EXPECT_EQ(wallet->currentTab, W::kTabTransfer);
+
+    wallet->optionNames = { "Bank", "Card" };
+    wallet->optionRecords = { {}, { "Notes", "a", "b" }, { "Bank", "Acc 1", "R-1" }, { "Card", "Card 9", "R-2" } };
+    ScriptRef<ScriptList> names = api::NewScriptList(ScriptGetCorlibClasses().string);
+    for (const char* name : { "Bank", "Card" })
+        api::ListAdd(names.Get(), ScriptStringNew(name).Get());
+    wallet->optionDropdown->AddOptionTexts(names.Get());
+    wallet->optionDropdown->set_value(1);
+    EXPECT_EQ(wallet->selectedOption, "Card") << "the change event reached the handler";
+    EXPECT_EQ(scriptapitest::Utf8(wallet->optionDetailText->get_text()), "Card 9");
 }
 } // namespace walletscreentests

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/ScriptNumbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -576,6 +577,36 @@ std::string FormatCustom(double value, std::string_view pattern)
         magnitude *= 100.0;
     for (int i = 0; i < shape->scaleThousands; ++i)
         magnitude /= 1000.0;
+    // A whole amount below 10^9 that is no near-half (the screens' usual case) goes out from its
+    // digits in one pass; RoundedDigits gives the same digits the long way.
+    if (shape->maxDecimals == 0 && magnitude < 1e9)
+        if (const double whole = std::floor(magnitude), part = magnitude - whole; std::fabs(part - 0.5) > 1e-6 || part == 0.5)
+        {
+            const uint64_t rounded = uint64_t(whole) + (part >= 0.5 ? 1 : 0);
+            if (rounded != 0 || sections.size() < 3 || sections[2].empty())
+            {
+                char digits[24];
+                size_t count = 0;
+                if (rounded != 0)
+                    count = size_t(std::to_chars(digits, digits + sizeof(digits), rounded).ptr - digits);
+                const size_t width = std::max(count, size_t(std::max(shape->minIntegerDigits, 0)));
+                const size_t groups = shape->grouping && width > 0 ? (width - 1) / 3 : 0;
+                const bool sign = writeSign && rounded != 0;
+                std::string out(size_t(sign) + shape->prefix.size() + width + groups + shape->suffix.size(), '\0');
+                char* at = out.data();
+                if (sign)
+                    *at++ = '-';
+                at = std::copy(shape->prefix.begin(), shape->prefix.end(), at);
+                for (size_t i = 0; i < width; ++i)
+                {
+                    if (groups > 0 && i > 0 && (width - i) % 3 == 0)
+                        *at++ = ',';
+                    *at++ = i < width - count ? '0' : digits[i - (width - count)];
+                }
+                std::copy(shape->suffix.begin(), shape->suffix.end(), at);
+                return out;
+            }
+        }
     thread_local std::string integer, fraction;
     RoundedDigits(magnitude, shape->maxDecimals, integer, fraction);
     const bool zero = integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
