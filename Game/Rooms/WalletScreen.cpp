@@ -672,9 +672,9 @@ void RegisterWalletScreenClass()
                                                                  { "SelectTab", &WalletScreen::SelectTab },
                                                                  { "ShowTabContent", &WalletScreen::ShowTabContent },
                                                                  { "ShowExtraPage", &WalletScreen::ShowExtraPage } };
-    for (const auto& [name, handler] : textHandlers)
-        ScriptAddMethod(klass, name, { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
-                        [handler](void* target, void** args) {
+    for (const auto& textHandler : textHandlers)
+        ScriptAddMethod(klass, textHandler.first, { ScriptTypeOf(ScriptGetCorlibClasses().string) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
+                        [handler = textHandler.second](void* target, void** args) {
                             const ScriptString* text = static_cast<ScriptString*>(args[0]);
                             (static_cast<WalletScreen*>(target)->*handler)(text != nullptr ? ScriptStringToUtf8(text) : std::string());
                             return ScriptRef<ScriptObject>();
