@@ -116,7 +116,8 @@ struct GameUtility
     // returned; otherwise false.
     static bool IsUiCounterSet();
     static std::string GetClientTag();
-    // Never true on this platform.
+    // Whether the platform's controls are moved between by keys or a pad (the login screens keep
+    // it as the input flag): never on this platform, where they are touched.
     static bool QueryPlatformFlag() { return false; }
 
     // ---- Picture downloads ----

@@ -13,6 +13,7 @@
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Helpers/WebLoginPanel.h"
 #include "Game/Rooms/RoomSceneComponents.h"
+#include "Game/Rooms/WalletScreenScene.h"
 
 namespace Game
 {
@@ -31,5 +32,6 @@ void RegisterHelperClasses()
     ControlsSceneClass();
     RegisterRoomSceneComponentClasses();
     RegisterEffectBrowserClasses();
+    RegisterWalletScreenSceneClass();
 }
 } // namespace Game

@@ -48,15 +48,7 @@ constexpr const char* kMenuKeys[5] = { "home_account", "home_ranks", "home_event
 constexpr const char* kMenuIcons[5] = { Kit::kIconUser, Kit::kIconTrophy, Kit::kIconCalendar, Kit::kIconClock, Kit::kIconHelp };
 constexpr const char* kMenuOpenNames[5] = { "Account", "Ranks", "Events", "Schedule", "Help" };
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
-{
-    Kit::TextStyle style;
-    style.size = size;
-    style.colour = colour;
-    style.bold = bold;
-    style.alignment = alignment;
-    return style;
-}
+using Kit::Style;
 
 // A button of a switch or a tab row: the kit's frame, its text on its first child (and, when asked,
 // the selected text on a child of its own), placed in its row.

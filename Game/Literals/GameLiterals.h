@@ -589,9 +589,9 @@ inline constexpr const char kPollMemberRegistryText3[] = "registryText3";
 inline constexpr const char kPollEntryMemberKey[] = "key";
 inline constexpr const char kPollEntryMemberValue[] = "value";
 inline constexpr const char kPollEntryMemberPosition[] = "position";
-// The network check's address path (after the request path) and its time limit.
+// The network check's address path (after the request path) and the text its page's head holds.
 inline constexpr const char kNetworkCheckPath[] = "network-check";
-inline constexpr int32_t kNetworkCheckSeconds = 3;
+inline constexpr const char kNetworkCheckMarker[] = "network-ok";
 // The connection-loss dialogs: the popup marker that turns a loss into the clearing sign-out
 // (key A), the sign-out text (key B) and the no-network text.
 inline constexpr const char kSignedOutMarker[] = "[signed-out]";

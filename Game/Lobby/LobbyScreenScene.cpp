@@ -52,15 +52,7 @@ constexpr const char* kCategoryKeys[3] = { "lobby_tab_all", "lobby_tab_hot", "lo
 constexpr const char* kGameKindKeys[8] = { "game_kind_0", "game_kind_1", "game_kind_2", "game_kind_3",
                                            "game_kind_4", "game_kind_5", "game_kind_6", "game_kind_7" };
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
-{
-    Kit::TextStyle style;
-    style.size = size;
-    style.colour = colour;
-    style.bold = bold;
-    style.alignment = alignment;
-    return style;
-}
+using Kit::Style;
 
 Kit::Place Left(float x, float y, float width, float height) { return Kit::Place{ 0.0f, 0.5f, x, y, width, height }; }
 

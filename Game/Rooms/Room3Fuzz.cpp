@@ -80,6 +80,10 @@ void WalletReplies(const std::string& text)
     if (fields > text.size())
         abort(); // the records' fields are pieces of the reply
     (void)Game::WalletRecords(text);
+    std::vector<std::string> names;
+    const std::vector<Game::WalletOptionRecord> options = Game::WalletOptionRecords(text, names);
+    if (names.size() > options.size())
+        abort(); // every name is one record's
 }
 } // namespace room3fuzz_detail
 

@@ -63,5 +63,68 @@ inline constexpr const char kInfoLineBreak[] = "\n";
 inline constexpr const char kLineJoin[] = " ";
 inline constexpr const char kNameStrip[] = "-";
 inline constexpr int kSuccessDialogLanguage = 1;
+
+// The pages: the tab buttons are named after them.
+inline constexpr const char kTabTransfer[] = "Transfer";
+inline constexpr const char kTabHistory[] = "History";
+inline constexpr const char kTabRequest[] = "Request";
+inline constexpr const char kTabNone[] = "None";
+// The player registry's marker text that shows the profile badge.
+inline constexpr const char kProfileMarker[] = "verified";
+// The four options with an external page.
+inline constexpr const char kOptionNameA[] = "Bank";
+inline constexpr const char kOptionNameB[] = "Card";
+inline constexpr const char kOptionNameC[] = "Voucher";
+inline constexpr const char kOptionNameD[] = "Mobile";
+inline constexpr const char kOptionUrlA[] = "https://pay.example.com/bank";
+inline constexpr const char kOptionUrlB[] = "https://pay.example.com/card";
+inline constexpr const char kOptionUrlC[] = "https://pay.example.com/voucher";
+inline constexpr const char kOptionUrlD[] = "https://pay.example.com/mobile";
+// Game kind 8's layout: the height the moved object takes.
+inline constexpr int kKindEightGame = 8;
+inline constexpr float kKindEightY = -75.6f;
+// The drop-down's change calls the one-argument form of the option handler.
+inline constexpr const char kOptionChosenMethod[] = "OnOptionChanged";
+
+// The panel as the art kit lays it out (canvas pixels, y up from the centre).
+inline constexpr const char kSceneCanvas[] = "Wallet Canvas";
+inline constexpr const char kSceneWallet[] = "Wallet";
+inline constexpr const char kScenePanel[] = "WalletPanel";
+inline constexpr const char kSceneTabBar[] = "Tabs";
+inline constexpr const char kSceneTabLine[] = "Line";
+inline constexpr const char kSceneHistoryPage[] = "History";
+inline constexpr const char kSceneHistoryRows[] = "Rows";
+inline constexpr const char kSceneHistoryRow[] = "Row";
+inline constexpr const char kSceneOptionList[] = "Options";
+inline constexpr const char kSceneNoData[] = "NoData";
+inline constexpr const char kSceneExtraPage[] = "Extra";
+inline constexpr const char kSceneSuccess[] = "Success";
+inline constexpr const char kSceneAlternative[] = "WalletElsewhere";
+inline constexpr float kPanelSize[2] = { 500.0f, 420.0f };
+inline constexpr float kBalanceY = 134.0f;
+inline constexpr float kTabBarY = 88.0f;
+inline constexpr float kTabWidth = 140.0f;
+inline constexpr float kTabHeight = 36.0f;
+inline constexpr float kPageY = -38.0f;
+inline constexpr float kPageSize[2] = { 480.0f, 220.0f };
+inline constexpr float kFieldWidth = 320.0f;
+inline constexpr float kFieldHeight = 40.0f;
+inline constexpr float kRowHeight = 30.0f;
+// The panel's localisation keys.
+inline constexpr const char kPanelKeyTitle[] = "wallet_title";
+inline constexpr const char kPanelKeyTabTransfer[] = "wallet_tab_transfer";
+inline constexpr const char kPanelKeyTabHistory[] = "wallet_tab_history";
+inline constexpr const char kPanelKeyTabRequest[] = "wallet_tab_request";
+inline constexpr const char kPanelKeyRecipient[] = "wallet_recipient";
+inline constexpr const char kPanelKeyAmount[] = "wallet_amount";
+inline constexpr const char kPanelKeySend[] = "wallet_send";
+inline constexpr const char kPanelKeyRequestSend[] = "wallet_request_send";
+inline constexpr const char kPanelKeyOptionPage[] = "wallet_option_page";
+inline constexpr const char kPanelKeyCopy[] = "wallet_copy";
+inline constexpr const char kPanelKeyNoData[] = "wallet_no_data";
+inline constexpr const char kPanelKeyTransferDone[] = "wallet_transfer_done";
+inline constexpr const char kPanelKeyRequestDone[] = "wallet_request_done";
+inline constexpr const char kPanelKeyOk[] = "wallet_ok";
+inline constexpr const char kPanelKeyAlternative[] = "wallet_elsewhere";
 inline constexpr int kClickSound = 1;
 } // namespace Game::WalletLiterals

@@ -1,6 +1,7 @@
-// NetworkCheck: whether the network reaches the game's web service, asked of its check address
-// (a GET that must answer 200 within a few seconds). It blocks until the request ends. The
-// address is run-time configuration; tests may also replace the whole check. Main thread.
+// NetworkCheck: whether the network reaches the game's web service, asked of its check address:
+// the page's head (the game utility's one blocking read, bounded by its time-outs) must hold the
+// check's marker. It blocks until the request ends. The address is run-time configuration; tests
+// may also replace the whole check. Main thread.
 #pragma once
 
 #include <string>
@@ -12,10 +13,10 @@ struct NetworkCheck
     static bool IsInternetAvailable();
     // "http://host:port/path"; empty: the check answers false.
     static inline std::string address;
-    // Replaces the check (null: the request above).
+    // Replaces the check (null: the page's head below).
     using Check = bool (*)();
     static void SetCheck(Check check);
-    // The request itself, for an address of the form above.
-    static bool RequestAnswers(const std::string& address, int seconds);
+    // Whether the page's head at the address holds the marker (no page: false).
+    static bool PageHoldsMarker(const std::string& address);
 };
 } // namespace Game

@@ -162,22 +162,41 @@ TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
     }
 }
 
-TEST(NetworkCheck, AnswersWhetherTheServiceAnswersItsCheckAddress)
+TEST(NetworkCheck, AnswersWhetherTheCheckPagesHeadHoldsTheMarker)
 {
     gamewebservice::GameWebService service;
     std::string error;
     ASSERT_TRUE(service.Start(&error)) << error;
-    const std::string check = service.BaseUrl() + L::kWebRequestPath + L::kNetworkCheckPath;
-    EXPECT_TRUE(NetworkCheck::RequestAnswers(check, 2));
-    service.ScriptNextError(std::string(L::kWebRequestPath) + L::kNetworkCheckPath, 503);
-    EXPECT_FALSE(NetworkCheck::RequestAnswers(check, 2)) << "an error status";
-    service.ScriptNextDrop(std::string(L::kWebRequestPath) + L::kNetworkCheckPath);
-    EXPECT_FALSE(NetworkCheck::RequestAnswers(check, 2)) << "no answer";
+    const std::string path = std::string(L::kWebRequestPath) + L::kNetworkCheckPath;
+    const std::string check = service.BaseUrl() + path;
+    EXPECT_TRUE(NetworkCheck::PageHoldsMarker(check)) << "the service's own page";
+    struct Case
+    {
+        const char* name;
+        gamewebservice::WebAnswer answer;
+        bool available;
+    };
+    const std::string late = std::string(90, ' ') + L::kNetworkCheckMarker;
+    const Case cases[] = {
+        { "the marker inside the head", gamewebservice::WebAnswer::Text(std::string("up: ") + L::kNetworkCheckMarker + " and more"), true },
+        { "a page without the marker", gamewebservice::WebAnswer::Text("a captive portal's sign-in page"), false },
+        { "the marker after the 80 characters", gamewebservice::WebAnswer::Text(late), false },
+        { "status 298", gamewebservice::WebAnswer::Status(298, L::kNetworkCheckMarker), true },
+        { "status 299", gamewebservice::WebAnswer::Status(299, L::kNetworkCheckMarker), false },
+        { "an error status", gamewebservice::WebAnswer::Status(503, L::kNetworkCheckMarker), false },
+        { "no answer", gamewebservice::WebAnswer::Drop(), false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        service.ScriptNext(path, c.answer);
+        EXPECT_EQ(NetworkCheck::PageHoldsMarker(check), c.available);
+    }
     for (const char* address : {"", "ftp://127.0.0.1/x", "http://", "http://:80/"})
-        EXPECT_FALSE(NetworkCheck::RequestAnswers(address, 1)) << address;
+        EXPECT_FALSE(NetworkCheck::PageHoldsMarker(address)) << address;
     const std::string base = service.BaseUrl();
     service.Stop();
-    EXPECT_FALSE(NetworkCheck::RequestAnswers(base + "/", 1)) << "nothing listens";
+    EXPECT_FALSE(NetworkCheck::PageHoldsMarker(base + "/")) << "nothing listens";
 }
 
 TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesIt)

@@ -11,6 +11,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/ImagePickerBridge.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Core/PercentEncoding.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingBridge.h"

@@ -4,6 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Components/GameWebRequests.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/QueryString.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Literals/GameLiterals.h"
@@ -266,7 +267,7 @@ void LoginScreen::Start()
     api::Application::set_targetFrameRate(60);
     api::Application::set_runInBackground(true);
     Localization::Init();
-    GlobalSettings::inputFlag = GlobalSettings::InputPlatformQuery();
+    GlobalSettings::inputFlag = GameUtility::QueryPlatformFlag();
     PrepareStartHeader();
     CredentialStore::GetInstance()->Load();
     ResourceUtil::LoadLocalization();

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Components/GameWebRequests.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
@@ -50,7 +51,7 @@ void ProfileLoginScreen::Start()
         SetInputText(userNameField, *values.userName);
         SetInputText(passwordField, *values.password);
     }
-    GlobalSettings::inputFlag = GlobalSettings::InputPlatformQuery();
+    GlobalSettings::inputFlag = GameUtility::QueryPlatformFlag();
     PrepareStartHeader();
     if (!m_ReplyAttached)
     {

@@ -37,15 +37,7 @@ constexpr float kRowWidth = 592.0f;
 constexpr float kRowHeight = 36.0f;
 constexpr float kRowSpacing = 4.0f;
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4)
-{
-    Kit::TextStyle style;
-    style.size = size;
-    style.colour = colour;
-    style.bold = bold;
-    style.alignment = alignment;
-    return style;
-}
+using Kit::Style;
 
 Kit::Place Left(float x, float y, float width, float height) { return Kit::Place{ 0.0f, 0.5f, x, y, width, height }; }
 Kit::Place Top(float x, float y, float width, float height) { return Kit::Place{ 0.5f, 1.0f, x, y, width, height }; }

@@ -40,6 +40,13 @@ TEST(ScriptNumbers, FormatsCustomPatterns)
         { 0.0, "0;(0);zero", "zero" },
         { 5.0, "0;(0);zero", "5" },
         { 99999.5, "#,##0", "100,000" },
+        { -1234.5, "#,##0", "-1,235" }, // an exact half, either sign
+        { 0.5, "#,##0", "1" },
+        { 999.0, "#,##0", "999" },      // one to seven digits: the separators between groups only
+        { 1000.0, "#,##0", "1,000" },
+        { 123456.0, "#,##0", "123,456" },
+        { 1234567.0, "#,##0", "1,234,567" },
+        { -100000.0, "#,##0", "-100,000" },
         { 1e21, "#,##0", "1,000,000,000,000,000,000,000" },
         { std::numeric_limits<double>::quiet_NaN(), "#,##0", "NaN" },
         { -std::numeric_limits<double>::infinity(), "#,##0", "-Infinity" },

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/ScriptRuntime/ScriptNumbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -482,9 +483,10 @@ void RoundedDigits(double magnitude, int decimals, std::string& integer, std::st
     {
         const double whole = std::floor(magnitude);
         const double fractionPart = magnitude - whole;
-        if (std::fabs(fractionPart - 0.5) > 1e-6)
+        // An exact half rounds away from zero, as the digit string would.
+        if (std::fabs(fractionPart - 0.5) > 1e-6 || fractionPart == 0.5)
         {
-            const uint64_t rounded = uint64_t(whole) + (fractionPart > 0.5 ? 1 : 0);
+            const uint64_t rounded = uint64_t(whole) + (fractionPart >= 0.5 ? 1 : 0);
             if (rounded != 0)
             {
                 char text[24];
@@ -575,6 +577,36 @@ std::string FormatCustom(double value, std::string_view pattern)
         magnitude *= 100.0;
     for (int i = 0; i < shape->scaleThousands; ++i)
         magnitude /= 1000.0;
+    // A whole amount below 10^9 that is no near-half (the screens' usual case) goes out from its
+    // digits in one pass; RoundedDigits gives the same digits the long way.
+    if (shape->maxDecimals == 0 && magnitude < 1e9)
+        if (const double whole = std::floor(magnitude), part = magnitude - whole; std::fabs(part - 0.5) > 1e-6 || part == 0.5)
+        {
+            const uint64_t rounded = uint64_t(whole) + (part >= 0.5 ? 1 : 0);
+            if (rounded != 0 || sections.size() < 3 || sections[2].empty())
+            {
+                char digits[24];
+                size_t count = 0;
+                if (rounded != 0)
+                    count = size_t(std::to_chars(digits, digits + sizeof(digits), rounded).ptr - digits);
+                const size_t width = std::max(count, size_t(std::max(shape->minIntegerDigits, 0)));
+                const size_t groups = shape->grouping && width > 0 ? (width - 1) / 3 : 0;
+                const bool sign = writeSign && rounded != 0;
+                std::string out(size_t(sign) + shape->prefix.size() + width + groups + shape->suffix.size(), '\0');
+                char* at = out.data();
+                if (sign)
+                    *at++ = '-';
+                at = std::copy(shape->prefix.begin(), shape->prefix.end(), at);
+                for (size_t i = 0; i < width; ++i)
+                {
+                    if (groups > 0 && i > 0 && (width - i) % 3 == 0)
+                        *at++ = ',';
+                    *at++ = i < width - count ? '0' : digits[i - (width - count)];
+                }
+                std::copy(shape->suffix.begin(), shape->suffix.end(), at);
+                return out;
+            }
+        }
     thread_local std::string integer, fraction;
     RoundedDigits(magnitude, shape->maxDecimals, integer, fraction);
     const bool zero = integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
@@ -587,15 +619,25 @@ std::string FormatCustom(double value, std::string_view pattern)
         integer.insert(0, size_t(shape->minIntegerDigits) - integer.size(), '0');
     while (int(fraction.size()) > shape->minDecimals && !fraction.empty() && fraction.back() == '0')
         fraction.pop_back();
-    if (shape->grouping)
-        for (size_t at = integer.size(); at > 3; at -= 3)
-            integer.insert(at - 3, ",");
+    // The digits go out in one pass, the group separators between them (no insertions).
+    const size_t groups = shape->grouping && !integer.empty() ? (integer.size() - 1) / 3 : 0;
     std::string out;
-    out.reserve(shape->prefix.size() + integer.size() + fraction.size() + shape->suffix.size() + 2);
+    out.reserve(shape->prefix.size() + integer.size() + groups + fraction.size() + shape->suffix.size() + 2);
     if (writeSign && !zero)
         out += '-';
     out += shape->prefix;
-    out += integer;
+    if (groups == 0)
+        out += integer;
+    else
+    {
+        size_t lead = integer.size() - groups * 3;
+        out.append(integer, 0, lead);
+        for (; lead < integer.size(); lead += 3)
+        {
+            out += ',';
+            out.append(integer, lead, 3);
+        }
+    }
     if (!fraction.empty())
     {
         out += '.';

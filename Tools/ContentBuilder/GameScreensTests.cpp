@@ -20,6 +20,7 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/FirstRoomScript.h"
+#include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
@@ -1079,4 +1080,49 @@ TEST(GameScreens, TheFifthRoomsSeatIsServedItsThreeFacesAndTheTurnsActionBar)
     // The bar's place, from the canvas's bottom right (640 x 480).
     const float barX = 320.0f + Game::kRoom5BarPlace[0] - Game::kRoom5BarPlace[2] / 2.0f, barY = -240.0f + Game::kRoom5BarPlace[1] + Game::kRoom5BarPlace[3] / 2.0f;
     EXPECT_GT(screens::RegionChange(dealt, before, barX, barY, Game::kRoom5BarPlace[2], Game::kRoom5BarPlace[3]), 20.0) << "no action bar for the turn";
+// The wallet panel laid out from the kit, open on its transfer page, matches its reference. A tap
+// on the history tab marks that tab and shows its page in place of the transfer page's fields;
+// the close button hides the panel, and the open button at the top left shows it again on the
+// page it showed.
+TEST(GameScreens, TheWalletPanelMatchesItsReferenceAndItsTabsAndButtonsWork)
+{
+    namespace screens = gamescreenstests;
+    namespace W = Game::WalletLiterals;
+    const std::string folder = screens::OutputFolder() + "/scene-Wallet-" + std::to_string(::getpid());
+    std::string why;
+    const std::string data = screens::SceneFirstContent(folder, "Wallet", why);
+    ASSERT_FALSE(data.empty()) << why;
+    // Screen pixels (640 x 480, y down): the panel's centre is 8 below the screen's.
+    const float panelY = -8.0f;
+    const float tabY = panelY + W::kTabBarY;
+    const float historyX = 0.0f;
+    const float closeX = W::kPanelSize[0] / 2.0f - 28.0f, closeY = panelY + W::kPanelSize[1] / 2.0f - 28.0f;
+    const auto tap = [](float x, float y, const char* moment) { return std::to_string(int(320.0f + x)) + "," + std::to_string(int(240.0f - y)) + moment; };
+    const screens::RoadRun road = screens::RunRoad(data, 36, { "@Wallet+8", "@Wallet+16", "@Wallet+24", "@Wallet+32" },
+                                                   { "--tap", tap(historyX, tabY, "@Wallet+10"), "--tap", tap(closeX, closeY, "@Wallet+18"), "--tap",
+                                                     "36,36@Wallet+26" });
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 4u) << road.run.output;
+    EXPECT_EQ(road.run.output.find("ArtKit: no "), std::string::npos) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "Wallet", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+
+    const imagecheck::Image& transfer = road.shots[0];
+    const imagecheck::Image& history = road.shots[1];
+    const imagecheck::Image& closed = road.shots[2];
+    const imagecheck::Image& reopened = road.shots[3];
+    const float pageY = panelY + W::kPageY;
+    // The history tab takes the selected frame; the transfer tab gives it up; the send button
+    // (on the transfer page) is gone.
+    EXPECT_GT(screens::RegionChange(history, transfer, historyX, tabY, W::kTabWidth, W::kTabHeight), 20.0) << "the history tab is not marked\n" << road.run.output;
+    EXPECT_GT(screens::RegionChange(history, transfer, -(W::kTabWidth + 12.0f), tabY, W::kTabWidth, W::kTabHeight), 20.0) << "the transfer tab stays marked";
+    EXPECT_GT(screens::RegionChange(history, transfer, 0.0f, pageY - 40.0f, 200.0f, 44.0f), 20.0) << "the transfer page still shows";
+    // Closed: the panel's middle shows the background; opened again: the history page as before.
+    EXPECT_GT(screens::RegionChange(closed, history, 0.0f, tabY, 300.0f, 40.0f), 20.0) << "the panel did not close";
+    EXPECT_LT(screens::RegionChange(reopened, history, 0.0f, panelY, W::kPanelSize[0] - 20.0f, W::kPanelSize[1] - 20.0f), 2.0)
+        << "the panel did not open on its page";
+    std::filesystem::remove_all(folder);
 }

@@ -548,8 +548,8 @@ void GameWebService::AddBuiltInPaths()
     m_PrefixHandlers[api + kProfilePath] = profile(api.size() + std::strlen(kProfilePath));
     m_PrefixHandlers[api + kSpecialProfilePath] = profile(api.size() + std::strlen(kSpecialProfilePath));
 
-    // The network check's address: any answer 200 means the network reaches the service.
-    m_Handlers[api + kNetworkCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("ok"); };
+    // The network check's address: its page holds the marker the check looks for.
+    m_Handlers[api + kNetworkCheckPath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text(kNetworkCheckMarker); };
     // The older client's login notice (a form of the name and the credential): taken, not checked.
     m_Handlers[api + kLoginNoticePath] = [](const WebRequest&, ServiceState&) { return WebAnswer::Text("ok"); };
     for (const char* variant : {kPollVariant1, kPollVariant2})

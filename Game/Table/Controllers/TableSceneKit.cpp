@@ -21,8 +21,6 @@ namespace Game::tablescenekit
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment) { return Kit::TextStyle{ size, colour, bold, alignment }; }
-
 ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
 {
     node->SetActive(false);

@@ -30,7 +30,7 @@ inline constexpr float kSeatWidth = 112.0f;
 inline constexpr float kSeatHeight = 52.0f;
 inline constexpr float kSeatCard[2] = { 30.0f, 42.0f };
 
-Kit::TextStyle Style(int32_t size, Kit::Colour colour, bool bold, int32_t alignment = 4);
+using Kit::Style;
 // The node, hidden.
 ScriptRef<OrvexEngine::GameObject> Hidden(ScriptRef<OrvexEngine::GameObject> node);
 // A plate with a text on its first child (the seats' bet, the hand value, the panels' lines).

@@ -84,9 +84,6 @@ struct GlobalSettings : OrvexEngine::MonoBehaviour
     void Awake();
 
     static bool IsGameKindSupported() { return true; }
-    // Whether the platform's controls are moved between by keys or a pad (the input flag's
-    // value at the start scene): never on this platform, where they are touched.
-    static bool InputPlatformQuery() { return false; }
     // The session's game kind is 17, 21 or 24.
     static bool IsSpecialGameKind();
     // The lobby's room mode is 11 or 12.

@@ -172,6 +172,16 @@ struct TextStyle
     bool bold = false;
     int32_t alignment = 4; // the text anchor: 3 middle left, 4 middle centre, 5 middle right
 };
+// The style of that size, colour, weight and anchor.
+inline TextStyle Style(int32_t size, Colour colour, bool bold, int32_t alignment = 4)
+{
+    TextStyle style;
+    style.size = size;
+    style.colour = colour;
+    style.bold = bold;
+    style.alignment = alignment;
+    return style;
+}
 // A text of the localisation key (a LocalizedText keeps it, so a language change rewrites it).
 ScriptRef<OrvexEngine::UI::Text> AddLabel(OrvexEngine::GameObject* node, const std::string& key, const TextStyle& style);
 // A text that is no key (a name, an amount).
