@@ -1080,6 +1080,8 @@ TEST(GameScreens, TheFifthRoomsSeatIsServedItsThreeFacesAndTheTurnsActionBar)
     // The bar's place, from the canvas's bottom right (640 x 480).
     const float barX = 320.0f + Game::kRoom5BarPlace[0] - Game::kRoom5BarPlace[2] / 2.0f, barY = -240.0f + Game::kRoom5BarPlace[1] + Game::kRoom5BarPlace[3] / 2.0f;
     EXPECT_GT(screens::RegionChange(dealt, before, barX, barY, Game::kRoom5BarPlace[2], Game::kRoom5BarPlace[3]), 20.0) << "no action bar for the turn";
+}
+
 // The wallet panel laid out from the kit, open on its transfer page, matches its reference. A tap
 // on the history tab marks that tab and shows its page in place of the transfer page's fields;
 // the close button hides the panel, and the open button at the top left shows it again on the
