@@ -101,6 +101,8 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     // The first room's snapshot over the newer client, kept until the room has built itself
     // from it or is destroyed.
     std::shared_ptr<Room1Snapshot> PendingSnapshot;
+    // The room text a room shows when it opens (the card rooms' info line).
+    std::string RoomCaption;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;
 

@@ -110,6 +110,16 @@ void RoomController3::Start()
         betPanel->lastBet = 0.0;
         betPanel->Hide();
     }
+    // The round under way when the room opens: a screen without one of the restore's texts ends
+    // the restore with one error line.
+    try
+    {
+        RestoreTable();
+    }
+    catch (...)
+    {
+        LogCurrentFailure();
+    }
 }
 
 void RoomController3::OnDestroy()

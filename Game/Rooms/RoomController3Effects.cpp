@@ -4,6 +4,7 @@
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Rooms/RoomSteps.h"
 #include "Game/Rooms/WalletScreen.h"
 
 #include "Content/Scripts/ContentScripts.h"
@@ -307,24 +308,13 @@ bool RoomBetPanel::SendMainAmount()
     const double maxBet = settings->FirstHigh;
     if (mainAmount < minBet || mainAmount > maxBet)
     {
-        std::string message = Localization::Get(Room3Literals::kBetLimitMessageKey);
-        for (const auto& [marker, value] : { std::pair<const char*, double>{ "{0}", maxBet }, { "{1}", minBet } })
-            for (size_t at = message.find(marker); at != std::string::npos; at = message.find(marker))
-                message.replace(at, 3, GameUtility::FormatNumber(value));
-        C::Ui().ShowMessage(message);
+        C::Ui().ShowMessage(roomsteps::FormatWith(Localization::Get(Room3Literals::kBetLimitMessageKey),
+                                                  { GameUtility::FormatNumber(maxBet), GameUtility::FormatNumber(minBet) }));
         return false;
     }
     if (mainAmount == 0.0)
         return false;
-    LocalPlayerInfo* local = C::Local();
-    LegacyTable parameters;
-    parameters.emplace_back(LegacyKey(std::string(L::kParamBetAmount)), LegacyValue(mainAmount));
-    parameters.emplace_back(LegacyKey(std::string(L::kParamSideBetAmount)), LegacyValue(sideAmount));
-    parameters.emplace_back(LegacyKey(std::string(L::kParamPlayerName)), LegacyValue(local->GetName()));
-    parameters.emplace_back(LegacyKey(std::string(L::kParamSeatNumber)), LegacyValue(int32_t(local->GetNumber() + 1)));
-    SessionManager& session = C::Service<SessionManager>();
-    LegacyServerClient& client = session.GetClient();
-    client.SendExtensionMessage(session.ExtensionName, L::kRoomActPlaceBet, parameters, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
+    roomsteps::SendExtension(L::kRoomActPlaceBet, roomsteps::BetParameters(mainAmount, LegacyValue(sideAmount)));
     C::Ui().ShowLoading(false, true);
     return true;
 }
@@ -354,6 +344,19 @@ void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour)
     AddPersistentSingletonMessages<RoomController3>(room);
     ScriptAddVoidMethod<RoomController3, &RoomController3::Start>(room, "Start");
     ScriptAddVoidMethod<RoomController3, &RoomController3::OnDestroy>(room, "OnDestroy");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::Update>(room, "Update");
+    // The screen's buttons; a seat button passes its seat index.
+    OrvexEngine::AddScriptMethod<&RoomController3::SitDown>(room, "SitDown");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::LeaveSeat>(room, "LeaveSeat");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendTurnAction>(room, "SendTurnAction");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendEndTurn>(room, "SendEndTurn");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendChatFromInput>(room, "SendChatFromInput");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendQuickChat>(room, "SendQuickChat");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::ToggleChatInput>(room, "ToggleChatInput");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::ToggleMenu>(room, "ToggleMenu");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::ToggleSound>(room, "ToggleSound");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::RunSelectedButton>(room, "RunSelectedButton");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::RefreshSeatNames>(room, "RefreshSeatNames");
     // The bet panel's buttons; the chip and area buttons pass their value or seat.
     ScriptClass* panel = api::RegisterScriptClassOf<RoomBetPanel>(image, "", "RoomBetPanel", behaviour);
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::Close>(panel, "Close");

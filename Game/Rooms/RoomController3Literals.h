@@ -42,6 +42,11 @@ inline constexpr const char kParamBetAmount[] = "amount";
 inline constexpr const char kParamSideBetAmount[] = "sideAmount";
 inline constexpr const char kParamPlayerName[] = "name";
 inline constexpr const char kParamSeatNumber[] = "seat";
+inline constexpr const char kRoomActSitDown[] = "TakeSeat";
+inline constexpr const char kRoomActLeaveSeat[] = "LeaveSeat";
+inline constexpr const char kRoomActTurnAction[] = "TurnAction";
+inline constexpr const char kParamActingSeat[] = "actingSeat";
+inline constexpr const char kParamSessionProperty[] = "session";
 } // namespace Game::RoomLiterals
 
 namespace Game::Room3Literals
@@ -81,6 +86,18 @@ inline constexpr const char kBetLimitMessageKey[] = "room3_bet_limits";
 inline constexpr const char kZeroAmountText[] = "0";
 inline constexpr const char kNoAreaLog[] = "RoomBetPanel: no bet area is selected";
 inline constexpr float kChipRise = 5.0f;
+
+// The table restore: the bust marker of a seat, the history lines' end, the placed cards' name
+// prefix, the limit texts' keys (in thousands); the card code of no card.
+inline constexpr const char kSeatBustMarker[] = "bust";
+inline constexpr const char kHistoryLineEnd[] = "\n";
+inline constexpr const char kCardObjectPrefix[] = "Card";
+inline constexpr const char kMinBetKey[] = "room3_min_bet";
+inline constexpr const char kMaxBetKey[] = "room3_max_bet";
+inline constexpr int32_t kNoCard = 52;
+inline constexpr int32_t kClickSound = 1;
+// The session property the leave request carries.
+inline constexpr int32_t kSessionSetting = 1;
 } // namespace Game::Room3Literals
 
 namespace Game::AmountPanelLiterals

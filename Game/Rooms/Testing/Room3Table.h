@@ -10,8 +10,10 @@
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/InputScope.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyJson.h"
@@ -46,6 +48,7 @@ inline size_t Errors(const LogCapture& logs)
 
 struct Room3Table
 {
+    gametest::InputScope keys; // the room reads keys every frame
     gametest::GameScope scope;
     RoomController3* room = nullptr;
     Game::RoomBetPanel* panel = nullptr;
@@ -109,6 +112,14 @@ struct Room3Table
         room->countdownText = TextOn("Countdown", nullptr);
         TextOn("Label", room->countdownText->get_gameObject().Get());
         room->balanceText = TextOn("Balance", nullptr);
+        room->playerNameText = TextOn("PlayerName", nullptr);
+        room->roomInfoText = TextOn("RoomInfo", nullptr);
+        room->historyFirstText = TextOn("HistoryFirst", nullptr);
+        room->historySecondText = TextOn("HistorySecond", nullptr);
+        room->minBetText = TextOn("MinBet", nullptr);
+        room->maxBetText = TextOn("MaxBet", nullptr);
+        room->chatInput = Child("Chat", nullptr)->AddComponent<ui::InputField>();
+        room->quickChatInput = Child("QuickChat", nullptr)->AddComponent<ui::InputField>();
         room->turnMarker = Child("OwnTurn", nullptr);
         room->turnMarker->SetActive(false);
         room->winnerPanel = Child("Winner", nullptr);
@@ -153,6 +164,9 @@ struct Room3Table
         GameKits::KillAllTweens();
         Reset();
         Game::NetworkEvents::GetInstance()->Settings.reset();
+        Game::NetworkEvents::GetInstance()->RoomCaption.clear();
+        Game::GlobalSettings::infoPairs.clear();
+        Game::GlobalSettings::inputFlag = false;
         room->OnDestroy(); // the handlers its start added go again
         room->seats.clear();
         room->ownSeat = -1;
