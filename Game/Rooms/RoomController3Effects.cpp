@@ -4,6 +4,7 @@
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/RoomSteps.h"
 #include "Game/Rooms/WalletScreen.h"
 
@@ -340,6 +341,7 @@ void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour)
     RegisterRoom3PayloadClasses();
     RegisterWalletScreenClass();
     RegisterAmountSendPanelClasses();
+    RegisterBetAmountViewClass();
     ScriptClass* room = api::RegisterScriptClassOf<RoomController3>(image, "", "RoomController3", behaviour);
     AddPersistentSingletonMessages<RoomController3>(room);
     ScriptAddVoidMethod<RoomController3, &RoomController3::Start>(room, "Start");

@@ -100,6 +100,24 @@ inline constexpr int32_t kClickSound = 1;
 inline constexpr int32_t kSessionSetting = 1;
 } // namespace Game::Room3Literals
 
+namespace Game::BetViewLiterals
+{
+// The scenes the bet amount view tells apart by name (rooms 3, 4, 2, 1 and 5), the limit
+// message's thousands suffix, the newer client's bet request (its kind, name and keys) and the
+// view's log line.
+inline constexpr const char kBetSceneA[] = "CardRoom3";
+inline constexpr const char kBetSceneB[] = "CardRoom4";
+inline constexpr const char kBetSceneC[] = "CardRoom2";
+inline constexpr const char kBetSceneD[] = "CardRoom1";
+inline constexpr const char kBetSceneE[] = "CardRoom5";
+inline constexpr const char kThousandsSuffix[] = "K";
+inline constexpr int32_t kNewerBetKind = 4;
+inline constexpr const char kNewerBetCommand[] = "R1Bet";
+inline constexpr const char kNewerBetAmountKey[] = "amount";
+inline constexpr const char kNewerBetSeatKey[] = "seat";
+inline constexpr const char kKeyLog[] = "BetAmountView: key on ";
+} // namespace Game::BetViewLiterals
+
 namespace Game::AmountPanelLiterals
 {
 // The amount pop-up's send: its command and keys; the scene the panel closer returns to.
