@@ -1,0 +1,73 @@
+// One JSON reply of the local game server's scripted rooms: an object with its command first
+// (under the key the game's replies carry it), then the fields the caller writes in order.
+#pragma once
+
+#include "Game/Literals/GameLiterals.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace gameserver
+{
+struct JsonReplyText
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer{ buffer };
+
+    explicit JsonReplyText(const char* command)
+    {
+        writer.StartObject();
+        writer.Key(GameLiterals::Viewer::kJsonCommandKey);
+        writer.String(command);
+    }
+    JsonReplyText& Number(const char* key, double value)
+    {
+        writer.Key(key);
+        writer.Double(value);
+        return *this;
+    }
+    JsonReplyText& Whole(const char* key, int32_t value)
+    {
+        writer.Key(key);
+        writer.Int(value);
+        return *this;
+    }
+    JsonReplyText& Flag(const char* key, bool value)
+    {
+        writer.Key(key);
+        writer.Bool(value);
+        return *this;
+    }
+    JsonReplyText& Text(const char* key, const std::string& value)
+    {
+        writer.Key(key);
+        writer.String(value.c_str());
+        return *this;
+    }
+    template<class T>
+    JsonReplyText& Values(const char* key, const std::vector<T>& values)
+    {
+        writer.Key(key);
+        writer.StartArray();
+        for (const T& value : values)
+            if constexpr (std::is_same_v<T, std::string>)
+                writer.String(value.c_str());
+            else if constexpr (std::is_same_v<T, int32_t>)
+                writer.Int(value);
+            else
+                writer.Double(value);
+        writer.EndArray();
+        return *this;
+    }
+    std::string Done()
+    {
+        writer.EndObject();
+        return std::string(buffer.GetString(), buffer.GetSize());
+    }
+};
+} // namespace gameserver
