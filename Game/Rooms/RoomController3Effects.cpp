@@ -5,6 +5,7 @@
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
 #include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/RoomController3Scene.h"
 #include "Game/Rooms/RoomSteps.h"
 #include "Game/Rooms/WalletScreen.h"
 
@@ -365,5 +366,9 @@ void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::ClearBet>(panel, "ClearBet");
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::SendBet>(panel, "SendBet");
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::RepeatBet>(panel, "RepeatBet");
+    api::AddScriptMethod<&RoomBetPanel::AddChip>(panel, "AddChip");
+    api::AddScriptMethod<&RoomBetPanel::SelectMainArea>(panel, "SelectMainArea");
+    api::AddScriptMethod<&RoomBetPanel::SelectSideArea>(panel, "SelectSideArea");
+    RegisterRoom3SceneClass();
 }
 } // namespace Game
