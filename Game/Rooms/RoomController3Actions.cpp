@@ -260,8 +260,11 @@ void RoomController3::RunSelectedButton()
 
 void RoomController3::Update()
 {
-    if (OrvexEngine::Input::GetKeyDown(room3actions::kKeyReturn) && IsAlive(chatInput.Get()))
-        if (const std::optional<std::string> name = SelectedControlName(); name && *name == roomcontroller1::TextOf(chatInput->get_gameObject()->get_name()))
+    // The keys are read only where they count: while the chat field is selected, and on a
+    // key-driven device.
+    if (IsAlive(chatInput.Get()))
+        if (const std::optional<std::string> name = SelectedControlName();
+            name && *name == roomcontroller1::TextOf(chatInput->get_gameObject()->get_name()) && OrvexEngine::Input::GetKeyDown(room3actions::kKeyReturn))
             SendChatFromInput();
     // A key-driven device confirms the selected button with any key that does not move the
     // selection.

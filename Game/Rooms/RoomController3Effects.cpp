@@ -17,13 +17,11 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
-#include "Platform/GameKits/Tween/TableTween.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
-#include "UI/Core/Graphic.h"
 
 namespace Game
 {
@@ -31,15 +29,6 @@ namespace roomcontroller3effects
 {
 namespace C = roomcontroller1;
 namespace R3 = Room3Literals;
-
-void SetAlpha(OrvexEngine::UI::Graphic* graphic, float alpha)
-{
-    if (!IsAlive(graphic))
-        return;
-    OrvexEngine::Color colour = graphic->get_color();
-    colour.a = alpha;
-    graphic->set_color(colour);
-}
 
 OrvexEngine::GameObject* PileAt(const std::vector<ScriptRef<OrvexEngine::GameObject>>& piles, int32_t index)
 {
@@ -158,18 +147,7 @@ ScriptCoroutine RoomController3::RoundOverStep()
     co_yield ScriptRef<ScriptObject>();
 }
 
-void RoomController3::OnWinnerFade(OrvexEngine::UI::Text* text, float value)
-{
-    namespace E = roomcontroller3effects;
-    OrvexEngine::GameObject* panel = roomcontroller1::Need(winnerPanel);
-    E::SetAlpha(panel->GetComponent<OrvexEngine::UI::Graphic>().Get(), value);
-    E::SetAlpha(text, value);
-    if (value <= Room3Literals::kWinnerGone)
-    {
-        GameKits::TableTweenStop(panel);
-        panel->SetActive(false);
-    }
-}
+void RoomController3::OnWinnerFade(OrvexEngine::UI::Text* text, float value) { roomsteps::FadeBanner(winnerPanel.Get(), text, value); }
 
 // ---- Chip spots ------------------------------------------------------------------------------
 

@@ -77,7 +77,6 @@ inline constexpr float kPopupSeconds = 3.0f;
 inline constexpr float kCollectSeconds = 0.35f;
 inline constexpr float kWinnerDelay = 4.0f;
 inline constexpr float kWinnerTime = 1.0f;
-inline constexpr float kWinnerGone = 0.05f;
 
 // The bet panel's chip templates (prefix, value in thousands, suffix) and its message.
 inline constexpr const char kChipNamePrefix[] = "Chip";

@@ -9,8 +9,12 @@
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Tables/TableExits.h"
+#include "Platform/GameKits/Tween/TableTween.h"
+#include "ScriptApi/Core/Logging.h"
+#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Core/Graphic.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/EventSystem.h"
 
@@ -22,6 +26,55 @@ namespace Game::roomsteps
 namespace C = roomcontroller1;
 namespace R1 = Room1Literals;
 namespace es = OrvexEngine::EventSystems;
+
+void DispatchJsonReply(const std::any& data, const std::string& format, const std::function<void(const std::string&, const std::string&)>& handle)
+{
+    if (format != LegacyLiterals::kJsonFormat)
+        return;
+    try
+    {
+        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
+        if (json == nullptr || !*json)
+            RaiseInvalidCastError("Specified cast is not valid.");
+        const std::string& text = JsonValueToText(**json);
+        handle(GameUtility::ReadJsonCommand(text), text);
+    }
+    catch (...)
+    {
+        LogCurrentFailure();
+    }
+}
+
+void ShowWinner(OrvexEngine::GameObject* banner, const char* textChild, const ScriptRef<ScriptArray>& names, const ScriptRef<ScriptArray>& amounts,
+                const char* separator, const std::function<void(OrvexEngine::UI::Text*, float)>& fade, float delay, float time)
+{
+    const std::optional<int32_t> winner = C::FirstWinner(names, amounts);
+    if (!winner)
+        return;
+    OrvexEngine::GameObject* shown = C::Need(ScriptRef<OrvexEngine::GameObject>(banner));
+    ScriptRef<OrvexEngine::Transform> child = shown->get_transform()->Find(C::Text(textChild).Get());
+    ScriptRef<OrvexEngine::UI::Text> text = C::Need(child)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
+    C::SetText(C::Need(text), C::TextAt(names, *winner) + separator + GameUtility::FormatNumber(C::ListAt<double>(amounts, *winner)));
+    GameUtility::TweenPanel(shown, [fade, text](float value) { fade(text.Get(), value); }, delay, time);
+}
+
+void FadeBanner(OrvexEngine::GameObject* banner, OrvexEngine::UI::Text* text, float value)
+{
+    OrvexEngine::GameObject* shown = C::Need(ScriptRef<OrvexEngine::GameObject>(banner));
+    for (OrvexEngine::UI::Graphic* graphic : { static_cast<OrvexEngine::UI::Graphic*>(shown->GetComponent<OrvexEngine::UI::Graphic>().Get()),
+                                               static_cast<OrvexEngine::UI::Graphic*>(text) })
+        if (IsAlive(graphic))
+        {
+            OrvexEngine::Color colour = graphic->get_color();
+            colour.a = value;
+            graphic->set_color(colour);
+        }
+    if (value <= 0.05f)
+    {
+        GameKits::TableTweenStop(shown);
+        shown->SetActive(false);
+    }
+}
 
 bool OnDesktop()
 {

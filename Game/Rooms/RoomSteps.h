@@ -6,7 +6,9 @@
 #include "ScriptApi/Animation/Animator.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Graphics/Text.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +23,19 @@ struct SeatView;
 
 namespace roomsteps
 {
+// An extension reply of the older client: only JSON replies, their command and text handed to
+// handle; data that is no JSON object, or any failure of handle, ends with one logged error.
+void DispatchJsonReply(const std::any& data, const std::string& format, const std::function<void(const std::string&, const std::string&)>& handle);
+
+// The winner a winner reply names (the first entry with a name and an amount other than 0;
+// nothing when none) on the banner's named text child as name, separator, amount; the banner
+// then fades through fade (its alpha from 1 to 0) after delay seconds over time seconds.
+void ShowWinner(OrvexEngine::GameObject* banner, const char* textChild, const ScriptRef<ScriptArray>& names, const ScriptRef<ScriptArray>& amounts,
+                const char* separator, const std::function<void(OrvexEngine::UI::Text*, float)>& fade, float delay, float time);
+// One step of the banner's fade: the banner's and the text's alpha; at 0.05 or below the banner's
+// tweens stop and it hides.
+void FadeBanner(OrvexEngine::GameObject* banner, OrvexEngine::UI::Text* text, float value);
+
 inline constexpr int32_t kEditorPlatform = 0;
 inline constexpr int32_t kDesktopPlatform = 2;
 // The chat's Return path runs on the desktop player and the editor only.
