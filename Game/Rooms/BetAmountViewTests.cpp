@@ -13,12 +13,9 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/ServedLobby.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
-#include "ServerClient/Legacy/LegacyServerClient.h"
-#include "ServerClient/Transport/Testing/ClientTestSupport.h"
-#include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>
 
@@ -150,17 +147,12 @@ TEST(BetAmountView, TheButtonsAndHooksKeepTheAmountAndItsText)
 TEST(BetAmountViewServed, TheBetReachesTheServerWithTheFifthRoomsSideAmountOnly)
 {
     BetView v;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    Game::SessionManager* session = Game::SessionManager::GetInstance();
-    const std::string zone = session->Zone;
-    gametest::SignInToLobbyRoom(v.scope, session, server->LegacyPort(), "ann");
+    gametest::ServedLobby lobby(v.scope, "ann");
+    ASSERT_TRUE(lobby.server);
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetName("ann");
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(4);
     BetView::Limits(1000.0, 50000.0);
-    auto sent = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), L::kRoomActPlaceBet); };
+    auto sent = [&] { return lobby.Sent("ann", L::kRoomActPlaceBet); };
     for (const char* sceneName : { B::kBetSceneA, B::kBetSceneE })
     {
         gametest::ActiveSceneNamed scene(sceneName);
@@ -178,7 +170,5 @@ TEST(BetAmountViewServed, TheBetReachesTheServerWithTheFifthRoomsSideAmountOnly)
     }
     EXPECT_EQ(records[0].params.count(L::kParamSideBetAmount), 0u) << "room 3's scene sends no side amount";
     EXPECT_EQ(records[1].params.at(L::kParamSideBetAmount), "0");
-    session->GetClient().Disconnect();
-    session->Zone = zone;
 }
 } // namespace betamountviewtests

@@ -33,11 +33,7 @@ namespace R3 = Room3Literals;
 template<class T>
 ScriptRef<T> Read(const std::string& json)
 {
-    RegisterRoom3PayloadClasses();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, OrvexEngine::ScriptClassOf<T>());
-    if (!object || !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        RaiseNullReferenceError();
-    return ScriptRef<T>(static_cast<T*>(object.Get()));
+    return C::ReadPayload<T>(json, &RegisterRoom3PayloadClasses);
 }
 
 std::vector<double> Doubles(const ScriptRef<ScriptArray>& list)

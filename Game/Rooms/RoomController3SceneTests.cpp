@@ -28,19 +28,19 @@ struct BuiltRoom
         // The scene's input module, as the content's canvas preparation makes it.
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
         LogCapture logs;
-        ScriptRef<api::GameObject> root = scope.MakeObject("Room3");
+        root = scope.MakeObject("Room3");
         room = Game::BuildRoom3Screen(root.Get(), root.Get());
         scope.Frame(0.02);
         startErrors = Errors(logs);
     }
     ~BuiltRoom()
     {
-        room->OnDestroy();
-        room->seats.clear();
-        room->ownSeat = -1;
+        // The room goes with the scene, so that no later test's frames run its update.
+        api::Object::DestroyImmediate(root.Get());
         room3testing::Room3Table::Reset();
     }
     static void Click(api::GameObject* button) { button->GetComponent<ui::Button>()->get_onClick()->Invoke(); }
+    ScriptRef<api::GameObject> root;
     size_t startErrors = 0;
 };
 

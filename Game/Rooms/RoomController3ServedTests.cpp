@@ -5,11 +5,8 @@
 #include "Game/Rooms/Testing/Room3Table.h"
 
 #include "Game/Services/SessionManager.h"
-#include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
-#include "ServerClient/Legacy/LegacyServerClient.h"
-#include "ServerClient/Transport/Testing/ClientTestSupport.h"
-#include "Tools/GameServer/GameServer.h"
+#include "Game/Testing/ServedLobby.h"
 #include "Tools/GameServer/ThirdRoomScript.h"
 
 #include "Game/Table/Effects/DealSteps.h"
@@ -25,13 +22,8 @@ using room3testing::Room3Table;
 TEST(RoomController3Served, TheBetReachesTheServerWithTheSeatAndTheAmounts)
 {
     Room3Table t;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    Game::SessionManager* session = Game::SessionManager::GetInstance();
-    const std::string zone = session->Zone;
-    gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+    gametest::ServedLobby lobby(t.scope, "ann");
+    ASSERT_TRUE(lobby.server);
     Room3Table::Reset();
     auto settings = std::make_shared<Game::RoomSettings>();
     settings->FirstLow = 1000.0;
@@ -44,7 +36,7 @@ TEST(RoomController3Served, TheBetReachesTheServerWithTheSeatAndTheAmounts)
     t.panel->SelectSideArea(5);
     t.panel->AddChip(5000);
     t.panel->SendBet();
-    auto sent = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), L::kRoomActPlaceBet); };
+    auto sent = [&] { return lobby.Sent("ann", L::kRoomActPlaceBet); };
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return !sent().empty(); }));
     const auto records = sent();
     ASSERT_EQ(records.size(), 1u);
@@ -53,8 +45,6 @@ TEST(RoomController3Served, TheBetReachesTheServerWithTheSeatAndTheAmounts)
     EXPECT_EQ(records[0].params.at(L::kParamPlayerName), "ann");
     EXPECT_EQ(records[0].params.at(L::kParamSeatNumber), "6");
     EXPECT_EQ(t.panel->lastBet, 2000.0);
-    session->GetClient().Disconnect();
-    session->Zone = zone;
 }
 
 TEST(RoomController3Served, TheSeatTheBetTheTurnAndTheLeavePlayAtTheServersTable)
@@ -66,15 +56,9 @@ TEST(RoomController3Served, TheSeatTheBetTheTurnAndTheLeavePlayAtTheServersTable
                                      Game::dealsteps::DealtFaceName(gameserver::ThirdRoomScript::kOwnCards[1]),
                                      std::string(GameLiterals::DealEffects::ChildHiddenCardFace) })
         t.Child(face, t.room->cardFaces.Get())->AddComponent<ui::Image>()->set_sprite(api::NewScriptObject<api::Sprite>().Get());
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    options.rooms.push_back({ "Dealer room 1", "tables", 9, "" });
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    Game::SessionManager* session = Game::SessionManager::GetInstance();
-    const std::string zone = session->Zone;
-    gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
-    gametest::JoinTableRoom(t.scope, session, "Dealer room 1");
+    gametest::ServedLobby lobby(t.scope, "ann", { { "Dealer room 1", "tables", 9, "" } });
+    ASSERT_TRUE(lobby.server);
+    gametest::JoinTableRoom(t.scope, lobby.session, "Dealer room 1");
     // The room opens on the connected client (the connection made its client anew).
     t.room->OnDestroy();
     t.room->Start();
@@ -85,7 +69,7 @@ TEST(RoomController3Served, TheSeatTheBetTheTurnAndTheLeavePlayAtTheServersTable
     Game::NetworkEvents::GetInstance()->Settings = settings;
     Game::LocalPlayerInfo* local = Game::PlayerRegistry::GetInstance()->GetLocalPlayer();
     local->SetAmount(5000.0);
-    auto records = [&](const char* command) { return gameserver::CommandRecords(server->GameRecords("ann"), command); };
+    auto records = [&](const char* command) { return lobby.Sent("ann", command); };
 
     t.room->RequestInfoText();
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room3Table::Shown(t.room->infoBubble->label) != ""; }));
@@ -120,7 +104,5 @@ TEST(RoomController3Served, TheSeatTheBetTheTurnAndTheLeavePlayAtTheServersTable
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->ownSeat == -1; }));
     EXPECT_FALSE(local->seated);
     EXPECT_TRUE(t.seats[5]->sitButton->get_activeSelf());
-    session->GetClient().Disconnect();
-    session->Zone = zone;
 }
 } // namespace roomcontroller3servedtests

@@ -4,6 +4,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
+#include "Tools/GameServer/JsonReplyText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,7 @@ namespace fifthroomscripttests
 namespace F = GameLiterals::FifthRoom;
 using gameserver::FifthRoomScript;
 
-std::vector<std::string> CommandsOf(const std::vector<std::string>& replies)
-{
-    std::vector<std::string> commands;
-    for (const std::string& reply : replies)
-    {
-        rapidjson::Document document;
-        document.Parse(reply.c_str());
-        commands.push_back(document.IsObject() && document.HasMember("_cmd") ? document["_cmd"].GetString() : "?");
-    }
-    return commands;
-}
+std::vector<std::string> CommandsOf(const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies); }
 
 TEST(FifthRoomScript, OnlyASeatOfTheTableIsAnswered)
 {

@@ -4,6 +4,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -70,4 +71,19 @@ struct JsonReplyText
         return std::string(buffer.GetString(), buffer.GetSize());
     }
 };
+
+// The commands of reply texts, in order ("?" for a text that is no object with a command): what
+// the tests compare.
+inline std::vector<std::string> JsonReplyCommands(const std::vector<std::string>& replies)
+{
+    std::vector<std::string> commands;
+    for (const std::string& reply : replies)
+    {
+        rapidjson::Document document;
+        document.Parse(reply.c_str());
+        const char* key = GameLiterals::Viewer::kJsonCommandKey;
+        commands.push_back(document.IsObject() && document.HasMember(key) && document[key].IsString() ? document[key].GetString() : "?");
+    }
+    return commands;
+}
 } // namespace gameserver

@@ -6,6 +6,7 @@
 
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/JsonReplyText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,7 @@ namespace L = Game::RoomLiterals;
 using gameserver::ThirdRoomScript;
 using Params = std::map<std::string, std::string>;
 
-std::vector<std::string> CommandsOf(const std::vector<std::string>& replies)
-{
-    std::vector<std::string> commands;
-    for (const std::string& reply : replies)
-    {
-        rapidjson::Document document;
-        document.Parse(reply.c_str());
-        commands.push_back(document.IsObject() && document.HasMember("_cmd") ? document["_cmd"].GetString() : "?");
-    }
-    return commands;
-}
+std::vector<std::string> CommandsOf(const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies); }
 
 rapidjson::Document Parsed(const std::string& reply)
 {

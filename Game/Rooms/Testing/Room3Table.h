@@ -12,8 +12,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
-#include "Game/Testing/GameTestSupport.h"
-#include "Game/Testing/InputScope.h"
+#include "Game/Rooms/Testing/RoomTableScope.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyJson.h"
@@ -46,23 +45,13 @@ inline size_t Errors(const LogCapture& logs)
     return count;
 }
 
-struct Room3Table
+struct Room3Table : roomtesting::RoomTableScope
 {
-    gametest::InputScope keys; // the room reads keys every frame
-    gametest::GameScope scope;
     RoomController3* room = nullptr;
     Game::RoomBetPanel* panel = nullptr;
     std::vector<ScriptRef<SeatView>> seats;
     ScriptRef<ui::Text> winnerText;
 
-    ScriptRef<api::GameObject> Child(const std::string& name, api::GameObject* parent)
-    {
-        ScriptRef<api::GameObject> child = scope.MakeObject(name.c_str());
-        if (parent != nullptr)
-            child->get_transform()->SetParent(parent->get_transform().Get(), false);
-        return child;
-    }
-    ScriptRef<ui::Text> TextOn(const char* name, api::GameObject* parent) { return Child(name, parent)->AddComponent<ui::Text>(); }
     // A stack whose text sits two levels down, hidden.
     ScriptRef<api::GameObject> Stack(const char* name, api::GameObject* parent)
     {
@@ -168,9 +157,9 @@ struct Room3Table
         Game::GlobalSettings::infoPairs.clear();
         Game::GlobalSettings::inputFlag = false;
         room->OnDestroy(); // the handlers its start added go again
-        room->seats.clear();
-        room->ownSeat = -1;
-        room->dealerTotal = 0.0;
+        // The room is kept across scenes: it goes with the table, so that no later test's frames
+        // run its update.
+        api::Object::DestroyImmediate(room->get_gameObject().Get());
     }
     static void Reset()
     {
