@@ -15,10 +15,6 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
-#include "UI/EventSystem/EventData.h"
-#include "UI/EventSystem/EventSystem.h"
-
-#include <charconv>
 
 namespace Game
 {
@@ -27,7 +23,6 @@ namespace room1input
 namespace C = roomcontroller1;
 namespace R1 = Room1Literals;
 namespace K = Room1Literals::Keys;
-namespace es = OrvexEngine::EventSystems;
 
 using roomsteps::kDesktopPlatform;
 using roomsteps::OnDesktop;
