@@ -10,10 +10,10 @@
 #include "Game/Helpers/MotionBehaviours.h"
 #include "Game/Rooms/RoomSceneComponents.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/InputScope.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -30,20 +30,7 @@ namespace lit = GameLiterals::EffectBrowsers;
 
 // The particle systems and lights are native classes the program's other tests register.
 
-// An input manager for the browsers' frames (they read keys and buttons); keys pressed on it.
-struct InputScope
-{
-    InputManager input{ kMemDefault };
-    ::Object* saved = GetGameManager(kInputManagerSlot);
-    InputScope()
-    {
-        input.ResetToDefaults();
-        SetGameManager(kInputManagerSlot, &input);
-    }
-    ~InputScope() { SetGameManager(kInputManagerSlot, saved); }
-    InputScope(const InputScope&) = delete;
-    InputScope& operator=(const InputScope&) = delete;
-};
+using gametest::InputScope;
 
 template<class T>
 T* Browser(gametest::GameScope& scope, const char* className)

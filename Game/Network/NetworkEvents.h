@@ -114,7 +114,8 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     std::shared_ptr<Room1Snapshot> PendingSnapshot;
     // The current table room's state; none when there is no room state.
     std::shared_ptr<Game::RoomInfo> RoomInfo;
-    // The room's title, written by the room-list entry that joins the room.
+    // The room's title, written by the room-list entry that joins the room; the card rooms show
+    // it when they open.
     std::string RoomCaption;
     // Invoked by Notify (the login flow passes the newer client's joined room).
     std::function<void(const std::any&)> Callback;

@@ -2,6 +2,7 @@
 // commands; seat numbers and errors; table operations; turn and card helpers; timed sequences.
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Rooms/RoomController1Parts.h"
+#include "Game/Rooms/RoomSteps.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
@@ -127,21 +128,7 @@ void RoomController1::Awake()
 
 void RoomController1::OnExtensionResponse(const std::any& data, const std::string& format)
 {
-    namespace C = roomcontroller1;
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        HandleCommand(GameUtility::ReadJsonCommand(text), text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    roomsteps::DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
 }
 
 void RoomController1::HandleCommand(const std::string& command, const std::string& json)
@@ -410,20 +397,10 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 25: // WinnerShown
     {
         auto p = C::Read<WinnerShownPayload>(json);
-        const std::optional<int32_t> winner = C::FirstWinner(p->names, p->amounts);
-        if (!winner)
-            return;
-        const size_t j = size_t(*winner);
-        OrvexEngine::GameObject* banner = C::Need(bannerObject);
-        ScriptRef<OrvexEngine::Transform> child = banner->get_transform()->Find(C::Text(R1::kBannerTextChild).Get());
-        if (!IsAlive(child.Get()))
-            RaiseNullReferenceError();
-        ScriptRef<OrvexEngine::UI::Text> text = child->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-        C::SetText(C::Need(text), C::TextAt(p->names, int32_t(j)) + R1::kWinnerSeparator + GameUtility::FormatNumber(C::ListAt<double>(p->amounts, int32_t(j))));
         ScriptRef<RoomController1> self(this);
-        GameUtility::TweenPanel(banner, [self, text](float value) {
+        roomsteps::ShowWinner(bannerObject.Get(), R1::kBannerTextChild, p->names, p->amounts, R1::kWinnerSeparator, [self](OrvexEngine::UI::Text* text, float value) {
             if (IsAlive(self.Get()))
-                self->FadeBanner(text.Get(), value);
+                self->FadeBanner(text, value);
         }, 4.0f, 1.0f);
         return;
     }
@@ -1000,26 +977,5 @@ ScriptCoroutine RoomController1::ResetTable()
     co_yield ScriptRef<ScriptObject>();
 }
 
-void RoomController1::FadeBanner(OrvexEngine::UI::Text* text, float value)
-{
-    namespace C = roomcontroller1;
-    OrvexEngine::GameObject* banner = C::Need(bannerObject);
-    if (ScriptRef<OrvexEngine::UI::Graphic> graphic = banner->GetComponent<OrvexEngine::UI::Graphic>(); IsAlive(graphic.Get()))
-    {
-        OrvexEngine::Color colour = graphic->get_color();
-        colour.a = value;
-        graphic->set_color(colour);
-    }
-    if (IsAlive(text))
-    {
-        OrvexEngine::Color colour = text->get_color();
-        colour.a = value;
-        text->set_color(colour);
-    }
-    if (value <= 0.05f)
-    {
-        GameKits::TableTweenStop(banner);
-        banner->SetActive(false);
-    }
-}
+void RoomController1::FadeBanner(OrvexEngine::UI::Text* text, float value) { roomsteps::FadeBanner(bannerObject.Get(), text, value); }
 } // namespace Game

@@ -2,6 +2,7 @@
 // menu and the name-routed buttons, each sent over the client UseNewerClient selects.
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Parts.h"
+#include "Game/Rooms/RoomSteps.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
@@ -9,14 +10,11 @@
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/RoomController5.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
-#include "UI/EventSystem/EventData.h"
-#include "UI/EventSystem/EventSystem.h"
-
-#include <charconv>
 
 namespace Game
 {
@@ -25,15 +23,9 @@ namespace room1input
 namespace C = roomcontroller1;
 namespace R1 = Room1Literals;
 namespace K = Room1Literals::Keys;
-namespace es = OrvexEngine::EventSystems;
 
-constexpr int32_t kEditorPlatform = 0;
-constexpr int32_t kDesktopPlatform = 2;
-bool OnDesktop()
-{
-    const int32_t platform = RunningPlatform();
-    return platform == kEditorPlatform || platform == kDesktopPlatform;
-}
+using roomsteps::kDesktopPlatform;
+using roomsteps::OnDesktop;
 
 // The newer client's requests of the room: a server seat number (and the sit's buy-in), or the
 // chat text.
@@ -92,45 +84,9 @@ void SendNewer(RequestMessage& request)
     flow->SendNamedCommand(KindName(request.Kind), request);
 }
 
-void SendOlder(const char* command, const LegacyTable& parameters)
-{
-    SessionManager* session = SessionManager::GetInstance();
-    LegacyServerClient& client = session->GetClient();
-    client.SendExtensionMessage(session->ExtensionName, command, parameters, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
-}
-
-void SendToRoom(const std::string& text)
-{
-    LegacyServerClient& client = SessionManager::GetInstance()->GetClient();
-    client.SendRoomMessage(text, client.GetActiveRoomId());
-}
-
-std::string FieldText(OrvexEngine::UI::InputField* field)
-{
-    ScriptRef<ScriptString> text = C::Need(ScriptRef<OrvexEngine::UI::InputField>(field))->get_text();
-    return C::TextOf(text);
-}
-void ClearField(OrvexEngine::UI::InputField* field) { field->set_text(C::Text(std::string()).Get()); }
-
-// Typing goes on at once: the field takes a click and the selection.
-void Focus(OrvexEngine::UI::InputField* field)
-{
-    ScriptRef<es::EventSystem> events = es::EventSystem::get_current();
-    if (!IsAlive(events.Get()))
-        RaiseNullReferenceError();
-    field->OnPointerClick(es::PointerEventData::New(events.Get()).Get());
-    events->SetSelectedGameObject(field->get_gameObject().Get(), es::BaseEventData::New(events.Get()).Get());
-}
-
-// The name-routed buttons, built on first use.
-std::map<std::string, int32_t>& ButtonNameIndex()
-{
-    static std::map<std::string, int32_t> index;
-    if (index.empty())
-        for (int32_t i = 0; i < 7; ++i)
-            index.emplace(R1::kButtonNames[i], i);
-    return index;
-}
+using roomsteps::ClearField;
+using roomsteps::FieldText;
+using roomsteps::Focus;
 } // namespace room1input
 
 void RoomController1::RequestSeat(int32_t number)
@@ -160,7 +116,7 @@ void RoomController1::RequestSeat(int32_t number)
         LegacyTable parameters;
         parameters.emplace_back(LegacyKey(std::string(Room1Literals::Requests::kKeyName)), LegacyValue(C::Local()->GetName()));
         parameters.emplace_back(LegacyKey(std::string(Room1Literals::Requests::kKeySeatNumber)), LegacyValue(int32_t(number)));
-        I::SendOlder(Room1Literals::Requests::kSitDown, parameters);
+        roomsteps::SendExtension(Room1Literals::Requests::kSitDown, parameters);
     }
     C::Ui().ShowLoading(false, true);
 }
@@ -184,7 +140,7 @@ void RoomController1::SendAction(const char* command, int32_t kind, bool overlay
     {
         LegacyTable parameters;
         parameters.emplace_back(LegacyKey(std::string(GameLiterals::TableExits::kKeySeat)), LegacyValue(int32_t(localSeat + 1)));
-        I::SendOlder(command, parameters);
+        roomsteps::SendExtension(command, parameters);
     }
     C::PlaySound(Room1Literals::kClickSound);
 }
@@ -196,20 +152,7 @@ void RoomController1::SendActionD() { SendAction(Room1Literals::Requests::kActio
 void RoomController1::SendActionE() { SendAction(Room1Literals::Requests::kActionE, Room1Literals::RequestKinds::kActionE, true, nullptr); }
 void RoomController1::SendDoubleDown() { SendAction(Room1Literals::kCommands[19], Room1Literals::RequestKinds::kDoubleDown, true, nullptr); }
 
-void RoomController1::ToggleMenu()
-{
-    namespace C = roomcontroller1;
-    const bool wasOpen = menuOpen;
-    menuOpen = !menuOpen;
-    OrvexEngine::Animator* menu = C::Need(menuAnimator);
-    if (wasOpen)
-        menu->SetTrigger(C::Text(Room1Literals::kMenuCloseTrigger).Get());
-    else
-    {
-        menu->get_gameObject()->SetActive(true);
-        menu->SetTrigger(C::Text(Room1Literals::kMenuOpenTrigger).Get());
-    }
-}
+void RoomController1::ToggleMenu() { roomsteps::ToggleMenu(menuOpen, menuAnimator.Get()); }
 
 void RoomController1::SendChat()
 {
@@ -223,7 +166,7 @@ void RoomController1::SendChat()
         I::SendNewer(request);
     }
     else
-        I::SendToRoom(text);
+        roomsteps::SendRoomChat(text);
     I::ClearField(chatInput.Get());
 }
 
@@ -235,7 +178,7 @@ void RoomController1::SendChatAlt()
     const std::string text = I::FieldText(chatInputAlt.Get());
     if (text.empty())
         return;
-    I::SendToRoom(text);
+    roomsteps::SendRoomChat(text);
     I::ClearField(chatInputAlt.Get());
     I::Focus(chatInputAlt.Get());
 }
@@ -260,7 +203,7 @@ void RoomController1::ToggleChatInputAlt()
 void RoomController1::SendChatText(const std::string& text)
 {
     if (!text.empty() && RunningPlatform() != room1input::kDesktopPlatform)
-        room1input::SendToRoom(text);
+        roomsteps::SendRoomChat(text);
 }
 
 void RoomController1::ToggleSound()
@@ -280,46 +223,10 @@ void RoomController1::ToggleSound()
 
 void RoomController1::OnButtonClicked()
 {
-    namespace C = roomcontroller1;
-    namespace R1 = Room1Literals;
-    ScriptRef<OrvexEngine::EventSystems::EventSystem> events = OrvexEngine::EventSystems::EventSystem::get_current();
-    if (!IsAlive(events.Get()))
+    const std::optional<std::string> name = SelectedControlName();
+    if (!name)
         return;
-    ScriptRef<OrvexEngine::GameObject> selected = events->get_currentSelectedGameObject();
-    if (!IsAlive(selected.Get()))
-        return;
-    const std::string name = C::TextOf(selected->get_name());
-    C::LogPlain(name);
-    const std::map<std::string, int32_t>& index = room1input::ButtonNameIndex();
-    if (const auto found = index.find(name); found != index.end())
-    {
-        switch (found->second)
-        {
-        case 0: C::Need(roomDialog)->Open(); return;
-        case 1: ToggleSound(); return;
-        case 2: return;
-        case 3:
-        {
-            ScriptRef<OrvexEngine::GameObject> profile = OrvexEngine::GameObject::Find(C::Text(R1::kProfileObject).Get());
-            ScriptRef<TableViewB> view = C::Need(profile)->GetComponent<TableViewB>();
-            C::Need(view)->ShowPlayerAvatar();
-            return;
-        }
-        case 4: C::Need(roomDialog)->Close(); return;
-        case 5: C::Need(roomDialog)->SendAndReturn(); return;
-        case 6: C::Need(roomDialog)->SendCommand(); return;
-        }
-    }
-    if (name.find(R1::kSeatMarker) == std::string::npos)
-        return;
-    std::string rest = name;
-    const std::string marker = R1::kSeatMarker;
-    for (size_t at = rest.find(marker); at != std::string::npos; at = rest.find(marker))
-        rest.erase(at, marker.size());
-    int32_t number = 0;
-    const char* end = rest.data() + rest.size();
-    if (const auto [at, error] = std::from_chars(rest.data(), end, number); rest.empty() || error != std::errc() || at != end)
-        return;
-    RequestSeat(number);
+    roomcontroller1::LogPlain(*name);
+    roomsteps::RunNamedButton(*name, roomDialog.Get(), [this] { ToggleSound(); }, [this](int32_t number) { RequestSeat(number); });
 }
 } // namespace Game

@@ -3,6 +3,7 @@
 #include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Parts.h"
+#include "Game/Rooms/RoomSteps.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
@@ -34,26 +35,7 @@ namespace room1lifecycle
 namespace C = roomcontroller1;
 namespace R1 = Room1Literals;
 
-std::string Format(const std::string& format, double value)
-{
-    // The localised limit formats take one argument: "{0}".
-    std::string text = format;
-    const std::string shown = GameUtility::FormatNumber(value);
-    for (size_t at = text.find("{0}"); at != std::string::npos; at = text.find("{0}", at + shown.size()))
-        text.replace(at, 3, shown);
-    return text;
-}
-
-// A hand-value text as a whole decimal number; anything else is the format error.
-int32_t ParseInt(const std::string& text)
-{
-    int32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end)
-        RaiseFormatError("Input string was not in a correct format.");
-    return value;
-}
+std::string Format(const std::string& format, double value) { return roomsteps::FormatWith(format, { GameUtility::FormatNumber(value) }); }
 } // namespace room1lifecycle
 
 void RoomController1::Start() { StartCoroutine(EnterRoom()); }
@@ -171,14 +153,8 @@ void RoomController1::BuildEnteredTable()
         view->storedName = player->GetName();
         if (!settings)
             continue;
-        const std::vector<std::vector<int32_t>>& cards = settings->SeatCards;
-        const auto card = [&cards](size_t list, int32_t seat) { return dealsteps::ValueAt(cards[list], seat); };
-        if (cards.size() < 2 || cards[0].empty() || cards[1].empty() || card(1, k) == 52)
+        if (!roomsteps::PlaceSeatCards(settings->SeatCards, k, [this, k](int32_t card) { return DealCardToSeat(card, k, true, true); }))
             continue;
-        DealCardToSeat(card(0, k), k, true, true);
-        bool shown = DealCardToSeat(card(1, k), k, true, true);
-        for (size_t n = 2; shown && n < 7 && n < cards.size() && !cards[n].empty() && card(n, k) != 52; ++n)
-            shown = DealCardToSeat(card(n, k), k, true, true);
         bool bust = false;
         if (size_t(k) < settings->HandValueTexts.size())
         {
@@ -195,20 +171,10 @@ void RoomController1::BuildEnteredTable()
                 view->hiddenBadge1->get_gameObject()->SetActive(true);
             bust = true;
         }
-        if (settings->Finished)
+        if (settings->Finished && roomsteps::OutscoresDealer(settings->HandValueTexts, DealerSeat, k) && !bust)
         {
-            const auto valueText = [&settings](int32_t seat) {
-                if (seat < 0 || size_t(seat) >= settings->HandValueTexts.size())
-                    RaiseIndexError();
-                return settings->HandValueTexts[size_t(seat)];
-            };
-            const int32_t d = room1lifecycle::ParseInt(valueText(DealerSeat));
-            const int32_t h = room1lifecycle::ParseInt(valueText(k));
-            if (h != 52 && h > d && d <= 21 && !bust)
-            {
-                C::Show(view->resultObject.Get(), true);
-                C::SetText(view->resultText.Get(), std::string());
-            }
+            C::Show(view->resultObject.Get(), true);
+            C::SetText(view->resultText.Get(), std::string());
         }
     }
     ShowPendingNotice();
@@ -400,47 +366,12 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
 
 void RoomController1::UpdateSeatStakes(int32_t seat, double bet, double chips)
 {
-    namespace C = roomcontroller1;
-    namespace R1 = Room1Literals;
     SeatView& view = SeatAtIndex(seat);
-    OrvexEngine::UI::Text* betText = C::BetText(view.betLabel.Get());
-    if (C::LabelText(betText).empty())
-        C::SetText(betText, R1::kZeroText);
-    const double from = GameUtility::ParseNumber(C::LabelText(betText));
-    if (bet != 0.0)
-    {
-        C::Show(view.betLabel.Get(), true);
-        GameUtility::TweenNumber(betText, from, bet);
-    }
-    else
-    {
-        C::SetText(betText, R1::kZeroText);
-        C::Show(view.betLabel.Get(), false);
-        ReturnToPool(view.chipStack.Get(), false);
-    }
-    if (C::LabelText(view.amountLabel.Get()).empty())
-        C::SetText(view.amountLabel.Get(), R1::kZeroText);
-    GameUtility::TweenNumber(view.amountLabel.Get(), GameUtility::ParseNumber(C::LabelText(view.amountLabel.Get())), chips);
-    if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seat))
-        player->SetAmount2(chips);
+    roomsteps::UpdateSeatStakes(view, seat, bet, chips, [this, &view] { ReturnToPool(view.chipStack.Get(), false); });
 }
 
 void RoomController1::RefreshSeatNames()
 {
-    namespace C = roomcontroller1;
-    for (auto& entry : PlayerRegistry::GetInstance()->GetPlayers())
-    {
-        PlayerInfo* player = entry.second.get();
-        if (player == nullptr || player->GetFlag() || player->GetOption1())
-            continue;
-        SeatView& view = SeatAtIndex(player->GetNumber());
-        C::SetText(view.nameLabel.Get(), GameUtility::TruncateText(view.storedName, 8));
-    }
-    LocalPlayerInfo* local = C::Local();
-    if (local->seated && !local->GetOption1())
-    {
-        SeatView& view = SeatAtIndex(local->GetNumber());
-        C::SetText(view.nameLabel.Get(), GameUtility::TruncateText(view.storedName, 8));
-    }
+    roomsteps::RefreshSeatNames([this](int32_t seat) -> SeatView& { return SeatAtIndex(seat); });
 }
 } // namespace Game

@@ -80,14 +80,21 @@ void HideLoadingWhenSeated();
 // Where a seat's bet chips are stacked: its bet node's local position.
 api::Vector3 SeatChipTarget(SeatView& seat);
 
+// A reply's payload of class T (its classes registered first); a reply of another class is the
+// null-reference error.
 template<class T>
-ScriptRef<T> Read(const std::string& json)
+ScriptRef<T> ReadPayload(const std::string& json, void (*registerClasses)())
 {
-    RegisterRoom1PayloadClasses();
+    registerClasses();
     ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, api::ScriptClassOf<T>());
     if (!object || !ScriptClassIsSubclassOf(object->m_Class, api::ScriptClassOf<T>(), false))
         RaiseNullReferenceError();
     return ScriptRef<T>(static_cast<T*>(object.Get()));
+}
+template<class T>
+ScriptRef<T> Read(const std::string& json)
+{
+    return ReadPayload<T>(json, &RegisterRoom1PayloadClasses);
 }
 
 void LogPlain(const std::string& line);

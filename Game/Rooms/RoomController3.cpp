@@ -4,6 +4,7 @@
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Rooms/RoomSteps.h"
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
@@ -18,7 +19,6 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/ServerUser.h"
-#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Core/Button.h"
@@ -33,11 +33,7 @@ namespace R3 = Room3Literals;
 template<class T>
 ScriptRef<T> Read(const std::string& json)
 {
-    RegisterRoom3PayloadClasses();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, OrvexEngine::ScriptClassOf<T>());
-    if (!object || !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        RaiseNullReferenceError();
-    return ScriptRef<T>(static_cast<T*>(object.Get()));
+    return C::ReadPayload<T>(json, &RegisterRoom3PayloadClasses);
 }
 
 std::vector<double> Doubles(const ScriptRef<ScriptArray>& list)
@@ -110,6 +106,16 @@ void RoomController3::Start()
         betPanel->lastBet = 0.0;
         betPanel->Hide();
     }
+    // The round under way when the room opens: a screen without one of the restore's texts ends
+    // the restore with one error line.
+    try
+    {
+        RestoreTable();
+    }
+    catch (...)
+    {
+        LogCurrentFailure();
+    }
 }
 
 void RoomController3::OnDestroy()
@@ -132,20 +138,7 @@ SeatView& RoomController3::SeatAtIndex(int32_t seat)
 
 void RoomController3::OnExtensionResponse(const std::any& data, const std::string& format)
 {
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        HandleCommand(GameUtility::ReadJsonCommand(text), text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    roomsteps::DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
 }
 
 void RoomController3::HandleCommand(const std::string& command, const std::string& json)
@@ -365,20 +358,10 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     else if (command == L::kRoomCmdWinner)
     {
         auto p = D::Read<Room3NamedAmountsPayload>(json);
-        const int32_t count = int32_t(C::Length(p->playerNames));
-        int32_t i = 0;
-        while (i < count && (C::TextAt(p->playerNames, i).empty() || C::ListAt<double>(p->amounts, i) == 0.0))
-            ++i;
-        if (i == count)
-            return;
-        OrvexEngine::GameObject* panel = C::Need(winnerPanel);
-        ScriptRef<OrvexEngine::Transform> child = panel->get_transform()->Find(C::Text(R3::kWinnerTextChild).Get());
-        ScriptRef<OrvexEngine::UI::Text> text = C::Need(child)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-        C::SetText(C::Need(text), C::TextAt(p->playerNames, i) + R3::kWinnerSeparator + GameUtility::FormatNumber(C::ListAt<double>(p->amounts, i)));
         ScriptRef<RoomController3> self(this);
-        GameUtility::TweenPanel(panel, [self, text](float x) {
+        roomsteps::ShowWinner(winnerPanel.Get(), R3::kWinnerTextChild, p->playerNames, p->amounts, R3::kWinnerSeparator, [self](OrvexEngine::UI::Text* text, float x) {
             if (IsAlive(self.Get()))
-                self->OnWinnerFade(text.Get(), x);
+                self->OnWinnerFade(text, x);
         }, R3::kWinnerDelay, R3::kWinnerTime);
     }
     else if (command == L::kRoomCmdNotice)

@@ -121,6 +121,35 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     // The turn display to the seat (and the local marker on the local player's own seat).
     void HighlightTurn(int32_t seatIndex);
 
+    // ---- The table restore and the player's actions (RoomController3Actions.cpp) ----
+    // Rebuilds the table the player joins from the room's settings and the registry (limits,
+    // history, every other seated player with his amount and cards, the bust markers and won
+    // hands, the local texts), then asks for the room's info text. Start runs it once.
+    void RestoreTable();
+    // One card face (52 at the dealer's seat: the hidden card) into the seat's card row, shown or
+    // hidden; false when the face is the hidden card or the atlas has none of that name.
+    bool PlaceCard(int32_t cardCode, int32_t seatIndex, bool show);
+    void RequestInfoText();
+    static bool HasPairRank(const std::vector<int32_t>& cardCodes);
+    // The requests: each only when the local player may send it (a free seat, seated).
+    void SitDown(int32_t seatIndex);
+    void LeaveSeat();
+    void SendTurnAction();
+    void SendEndTurn();
+    void SendChatFromInput();
+    void SendQuickChat();
+    void SendChatText(const std::string& text);
+    void ToggleChatInput();
+    void ToggleMenu();
+    void ToggleSound();
+    // Runs the event system's selected button by its name (a seat button sits down there).
+    void RunSelectedButton();
+    // The keys: Return in the chat field sends it; with key navigation any key but the arrows,
+    // Menu, Return and Escape runs the selected button.
+    void Update();
+    void UpdateSeatBets(int32_t seatIndex, double mainAmount, double seatAmount);
+    void RefreshSeatNames();
+
     // ---- Timed effects (RoomController3Effects.cpp) ----
     // After 3 s the popup hides; with add-to-dealer the dealer's amount counts up by the
     // collected total, which goes back to 0.

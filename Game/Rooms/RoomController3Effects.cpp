@@ -4,6 +4,9 @@
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/RoomController3Scene.h"
+#include "Game/Rooms/RoomSteps.h"
 #include "Game/Rooms/WalletScreen.h"
 
 #include "Content/Scripts/ContentScripts.h"
@@ -14,13 +17,11 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
-#include "Platform/GameKits/Tween/TableTween.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
-#include "UI/Core/Graphic.h"
 
 namespace Game
 {
@@ -28,15 +29,6 @@ namespace roomcontroller3effects
 {
 namespace C = roomcontroller1;
 namespace R3 = Room3Literals;
-
-void SetAlpha(OrvexEngine::UI::Graphic* graphic, float alpha)
-{
-    if (!IsAlive(graphic))
-        return;
-    OrvexEngine::Color colour = graphic->get_color();
-    colour.a = alpha;
-    graphic->set_color(colour);
-}
 
 OrvexEngine::GameObject* PileAt(const std::vector<ScriptRef<OrvexEngine::GameObject>>& piles, int32_t index)
 {
@@ -155,18 +147,7 @@ ScriptCoroutine RoomController3::RoundOverStep()
     co_yield ScriptRef<ScriptObject>();
 }
 
-void RoomController3::OnWinnerFade(OrvexEngine::UI::Text* text, float value)
-{
-    namespace E = roomcontroller3effects;
-    OrvexEngine::GameObject* panel = roomcontroller1::Need(winnerPanel);
-    E::SetAlpha(panel->GetComponent<OrvexEngine::UI::Graphic>().Get(), value);
-    E::SetAlpha(text, value);
-    if (value <= Room3Literals::kWinnerGone)
-    {
-        GameKits::TableTweenStop(panel);
-        panel->SetActive(false);
-    }
-}
+void RoomController3::OnWinnerFade(OrvexEngine::UI::Text* text, float value) { roomsteps::FadeBanner(winnerPanel.Get(), text, value); }
 
 // ---- Chip spots ------------------------------------------------------------------------------
 
@@ -307,24 +288,13 @@ bool RoomBetPanel::SendMainAmount()
     const double maxBet = settings->FirstHigh;
     if (mainAmount < minBet || mainAmount > maxBet)
     {
-        std::string message = Localization::Get(Room3Literals::kBetLimitMessageKey);
-        for (const auto& [marker, value] : { std::pair<const char*, double>{ "{0}", maxBet }, { "{1}", minBet } })
-            for (size_t at = message.find(marker); at != std::string::npos; at = message.find(marker))
-                message.replace(at, 3, GameUtility::FormatNumber(value));
-        C::Ui().ShowMessage(message);
+        C::Ui().ShowMessage(roomsteps::FormatWith(Localization::Get(Room3Literals::kBetLimitMessageKey),
+                                                  { GameUtility::FormatNumber(maxBet), GameUtility::FormatNumber(minBet) }));
         return false;
     }
     if (mainAmount == 0.0)
         return false;
-    LocalPlayerInfo* local = C::Local();
-    LegacyTable parameters;
-    parameters.emplace_back(LegacyKey(std::string(L::kParamBetAmount)), LegacyValue(mainAmount));
-    parameters.emplace_back(LegacyKey(std::string(L::kParamSideBetAmount)), LegacyValue(sideAmount));
-    parameters.emplace_back(LegacyKey(std::string(L::kParamPlayerName)), LegacyValue(local->GetName()));
-    parameters.emplace_back(LegacyKey(std::string(L::kParamSeatNumber)), LegacyValue(int32_t(local->GetNumber() + 1)));
-    SessionManager& session = C::Service<SessionManager>();
-    LegacyServerClient& client = session.GetClient();
-    client.SendExtensionMessage(session.ExtensionName, L::kRoomActPlaceBet, parameters, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
+    roomsteps::SendExtension(L::kRoomActPlaceBet, roomsteps::BetParameters(mainAmount, LegacyValue(sideAmount)));
     C::Ui().ShowLoading(false, true);
     return true;
 }
@@ -350,15 +320,33 @@ void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour)
     RegisterRoom3PayloadClasses();
     RegisterWalletScreenClass();
     RegisterAmountSendPanelClasses();
+    RegisterBetAmountViewClass();
     ScriptClass* room = api::RegisterScriptClassOf<RoomController3>(image, "", "RoomController3", behaviour);
     AddPersistentSingletonMessages<RoomController3>(room);
     ScriptAddVoidMethod<RoomController3, &RoomController3::Start>(room, "Start");
     ScriptAddVoidMethod<RoomController3, &RoomController3::OnDestroy>(room, "OnDestroy");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::Update>(room, "Update");
+    // The screen's buttons; a seat button passes its seat index.
+    OrvexEngine::AddScriptMethod<&RoomController3::SitDown>(room, "SitDown");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::LeaveSeat>(room, "LeaveSeat");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendTurnAction>(room, "SendTurnAction");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendEndTurn>(room, "SendEndTurn");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendChatFromInput>(room, "SendChatFromInput");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::SendQuickChat>(room, "SendQuickChat");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::ToggleChatInput>(room, "ToggleChatInput");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::ToggleMenu>(room, "ToggleMenu");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::ToggleSound>(room, "ToggleSound");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::RunSelectedButton>(room, "RunSelectedButton");
+    ScriptAddVoidMethod<RoomController3, &RoomController3::RefreshSeatNames>(room, "RefreshSeatNames");
     // The bet panel's buttons; the chip and area buttons pass their value or seat.
     ScriptClass* panel = api::RegisterScriptClassOf<RoomBetPanel>(image, "", "RoomBetPanel", behaviour);
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::Close>(panel, "Close");
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::ClearBet>(panel, "ClearBet");
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::SendBet>(panel, "SendBet");
     ScriptAddVoidMethod<RoomBetPanel, &RoomBetPanel::RepeatBet>(panel, "RepeatBet");
+    api::AddScriptMethod<&RoomBetPanel::AddChip>(panel, "AddChip");
+    api::AddScriptMethod<&RoomBetPanel::SelectMainArea>(panel, "SelectMainArea");
+    api::AddScriptMethod<&RoomBetPanel::SelectSideArea>(panel, "SelectSideArea");
+    RegisterRoom3SceneClass();
 }
 } // namespace Game

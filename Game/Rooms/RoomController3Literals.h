@@ -42,6 +42,11 @@ inline constexpr const char kParamBetAmount[] = "amount";
 inline constexpr const char kParamSideBetAmount[] = "sideAmount";
 inline constexpr const char kParamPlayerName[] = "name";
 inline constexpr const char kParamSeatNumber[] = "seat";
+inline constexpr const char kRoomActSitDown[] = "TakeSeat";
+inline constexpr const char kRoomActLeaveSeat[] = "LeaveSeat";
+inline constexpr const char kRoomActTurnAction[] = "TurnAction";
+inline constexpr const char kParamActingSeat[] = "actingSeat";
+inline constexpr const char kParamSessionProperty[] = "session";
 } // namespace Game::RoomLiterals
 
 namespace Game::Room3Literals
@@ -72,7 +77,6 @@ inline constexpr float kPopupSeconds = 3.0f;
 inline constexpr float kCollectSeconds = 0.35f;
 inline constexpr float kWinnerDelay = 4.0f;
 inline constexpr float kWinnerTime = 1.0f;
-inline constexpr float kWinnerGone = 0.05f;
 
 // The bet panel's chip templates (prefix, value in thousands, suffix) and its message.
 inline constexpr const char kChipNamePrefix[] = "Chip";
@@ -81,7 +85,37 @@ inline constexpr const char kBetLimitMessageKey[] = "room3_bet_limits";
 inline constexpr const char kZeroAmountText[] = "0";
 inline constexpr const char kNoAreaLog[] = "RoomBetPanel: no bet area is selected";
 inline constexpr float kChipRise = 5.0f;
+
+// The table restore: the bust marker of a seat, the history lines' end, the placed cards' name
+// prefix, the limit texts' keys (in thousands); the card code of no card.
+inline constexpr const char kSeatBustMarker[] = "bust";
+inline constexpr const char kHistoryLineEnd[] = "\n";
+inline constexpr const char kCardObjectPrefix[] = "Card";
+inline constexpr const char kMinBetKey[] = "room3_min_bet";
+inline constexpr const char kMaxBetKey[] = "room3_max_bet";
+inline constexpr int32_t kNoCard = 52;
+inline constexpr int32_t kClickSound = 1;
+// The session property the leave request carries.
+inline constexpr int32_t kSessionSetting = 1;
 } // namespace Game::Room3Literals
+
+namespace Game::BetViewLiterals
+{
+// The scenes the bet amount view tells apart by name (rooms 3, 4, 2, 1 and 5), the limit
+// message's thousands suffix, the newer client's bet request (its kind, name and keys) and the
+// view's log line.
+inline constexpr const char kBetSceneA[] = "CardRoom3";
+inline constexpr const char kBetSceneB[] = "CardRoom4";
+inline constexpr const char kBetSceneC[] = "CardRoom2";
+inline constexpr const char kBetSceneD[] = "CardRoom1";
+inline constexpr const char kBetSceneE[] = "CardRoom5";
+inline constexpr const char kThousandsSuffix[] = "K";
+inline constexpr int32_t kNewerBetKind = 4;
+inline constexpr const char kNewerBetCommand[] = "R1Bet";
+inline constexpr const char kNewerBetAmountKey[] = "amount";
+inline constexpr const char kNewerBetSeatKey[] = "seat";
+inline constexpr const char kKeyLog[] = "BetAmountView: key on ";
+} // namespace Game::BetViewLiterals
 
 namespace Game::AmountPanelLiterals
 {

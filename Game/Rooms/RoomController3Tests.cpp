@@ -297,6 +297,7 @@ TEST(RoomController3, BalancesFollowTheLocalSeat)
         if (c.seat >= 0)
             t.Seat(c.seat, "ann", 10.0);
         t.seats[3]->amountLabel->set_text(scriptapitest::Text("").Get());
+        t.room->balanceText->set_text(scriptapitest::Text("").Get()); // the restore showed the local amount
         t.Command(L::kRoomCmdBalances, "\"balance0\":\"1111\",\"balance1\":\"2222\",\"balance2\":\"3333\",\"balance3\":\"4444\","
                                        "\"balance4\":\"5555\",\"balance5\":\"6666\",\"balance6\":\"7777\",\"balance7\":\"8888\"");
         EXPECT_EQ(Room3Table::Shown(t.room->balanceText), c.balance);

@@ -11,6 +11,7 @@
 #include "Game/Rooms/RoomController1Parts.h"
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/Rooms/RoomSteps.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -102,23 +103,10 @@ std::string Room5ActionLabel(const char* prefix, const char* key)
 
 void RoomController5::HandleExtensionResponse(const std::any& data, const std::string& format)
 {
-    namespace R = rc5replies;
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        const std::string command = GameUtility::ReadJsonCommand(text);
-        R::Warn(FR::kReplyLog + command);
+    roomsteps::DispatchJsonReply(data, format, [this](const std::string& command, const std::string& text) {
+        rc5replies::Warn(FR::kReplyLog + command);
         HandleReply(command, text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    });
 }
 
 namespace rc5replies

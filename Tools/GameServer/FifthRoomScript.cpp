@@ -43,15 +43,15 @@ std::vector<std::string> FifthRoomScript::Replies(const std::string& user, const
     second[own] = kOwnValues[1];
 
     std::vector<std::string> replies;
-    replies.push_back(ReplyText(F::kSeatTakenReply).Whole("seat", seat).Number("amount", chips).Text("name", user).Text("avatar", "").Done());
-    replies.push_back(ReplyText(F::kBetsOpenedReply)
+    replies.push_back(JsonReplyText(F::kSeatTakenReply).Whole("seat", seat).Number("amount", chips).Text("name", user).Text("avatar", "").Done());
+    replies.push_back(JsonReplyText(F::kBetsOpenedReply)
                           .Whole("next", seat)
                           .Number("pot", 0.0)
                           .Values("bets", noBets)
                           .Values("stacks", stacks)
                           .Values("names", names)
                           .Done());
-    ReplyText deal(F::kInitialDealReply);
+    JsonReplyText deal(F::kInitialDealReply);
     deal.Number("callBase", double(terms.call)).Number("raise", double(terms.raise)).Values("firstValues", first).Values("secondValues", second);
     for (int32_t k = 0; k < 3; ++k)
     {

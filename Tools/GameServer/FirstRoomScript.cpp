@@ -26,8 +26,8 @@ std::vector<std::string> FirstRoomScript::Replies(const std::string& user, const
     values[own] = kOwnValue;
 
     std::vector<std::string> replies;
-    replies.push_back(ReplyText(R1::kCommands[0]).Whole("seat", seat).Number("amount", double(chips)).Text("name", user).Text("avatar", "").Done());
-    replies.push_back(ReplyText(R1::kCommands[6])
+    replies.push_back(JsonReplyText(R1::kCommands[0]).Whole("seat", seat).Number("amount", double(chips)).Text("name", user).Text("avatar", "").Done());
+    replies.push_back(JsonReplyText(R1::kCommands[6])
                           .Whole("dealerValue", kDealerValue)
                           .Whole("turn", seat)
                           .Values("values", values)

@@ -5,6 +5,7 @@
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FirstRoomScript.h"
+#include "Tools/GameServer/ThirdRoomScript.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
@@ -191,6 +192,11 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
         replies.push_back(std::move(reply));
     for (std::string& reply : FirstRoomScript::Replies(user, command, params, turn.chips))
         replies.push_back(std::move(reply));
+    // The third room's table answers in its own rooms only (its seat and bet commands are the
+    // room family's).
+    if (ThirdRoomScript::IsRoom(LastRoom(user)))
+        for (std::string& reply : ThirdRoomScript::Replies(user, command, params, LegacyBalance(user)))
+            replies.push_back(std::move(reply));
     return replies;
 }
 

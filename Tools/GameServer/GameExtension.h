@@ -93,8 +93,9 @@ public:
     std::string AmountLevelsJson(const std::string& user) const;
     // The JSON replies a JSON command gets after its echo: the three-card table's scripted round
     // while the user's last joined room is one of its rooms, else the banker table's scripted
-    // hand (both tables take a seat with the same command); then the lobby's, the fifth room's
-    // and the first room's (FifthRoomScript.h, FirstRoomScript.h).
+    // hand (both tables take a seat with the same command); then the lobby's, the fifth room's,
+    // the first room's and, in the third room's rooms, the third room's (FifthRoomScript.h,
+    // FirstRoomScript.h, ThirdRoomScript.h).
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params) const;
     // The data-object replies a data-object command gets after its echo (the hold'em table's
     // scripted hand while the user is in one of its rooms, the lobby's).

@@ -1,9 +1,10 @@
-// One JSON reply of the local game server's scripted rooms: an object with its command under the
-// command key first, then the fields the caller writes in order. Plain C++.
+// One JSON reply of the local game server's scripted rooms: an object with its command first
+// (under the key the game's replies carry it), then the fields the caller writes in order.
 #pragma once
 
 #include "Game/Literals/GameLiterals.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -14,38 +15,43 @@
 
 namespace gameserver
 {
-struct ReplyText
+struct JsonReplyText
 {
-    using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
     rapidjson::StringBuffer buffer;
-    JsonWriter writer{ buffer };
+    rapidjson::Writer<rapidjson::StringBuffer> writer{ buffer };
 
-    explicit ReplyText(const char* command)
+    explicit JsonReplyText(const char* command)
     {
         writer.StartObject();
         writer.Key(GameLiterals::Viewer::kJsonCommandKey);
         writer.String(command);
     }
-    ReplyText& Number(const char* key, double value)
+    JsonReplyText& Number(const char* key, double value)
     {
         writer.Key(key);
         writer.Double(value);
         return *this;
     }
-    ReplyText& Whole(const char* key, int32_t value)
+    JsonReplyText& Whole(const char* key, int32_t value)
     {
         writer.Key(key);
         writer.Int(value);
         return *this;
     }
-    ReplyText& Text(const char* key, const std::string& value)
+    JsonReplyText& Flag(const char* key, bool value)
+    {
+        writer.Key(key);
+        writer.Bool(value);
+        return *this;
+    }
+    JsonReplyText& Text(const char* key, const std::string& value)
     {
         writer.Key(key);
         writer.String(value.c_str());
         return *this;
     }
     template<class T>
-    ReplyText& Values(const char* key, const std::vector<T>& values)
+    JsonReplyText& Values(const char* key, const std::vector<T>& values)
     {
         writer.Key(key);
         writer.StartArray();
@@ -65,4 +71,19 @@ struct ReplyText
         return std::string(buffer.GetString(), buffer.GetSize());
     }
 };
+
+// The commands of reply texts, in order ("?" for a text that is no object with a command): what
+// the tests compare.
+inline std::vector<std::string> JsonReplyCommands(const std::vector<std::string>& replies)
+{
+    std::vector<std::string> commands;
+    for (const std::string& reply : replies)
+    {
+        rapidjson::Document document;
+        document.Parse(reply.c_str());
+        const char* key = GameLiterals::Viewer::kJsonCommandKey;
+        commands.push_back(document.IsObject() && document.HasMember(key) && document[key].IsString() ? document[key].GetString() : "?");
+    }
+    return commands;
+}
 } // namespace gameserver

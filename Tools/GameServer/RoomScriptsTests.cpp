@@ -3,6 +3,7 @@
 // the user at its seat index, the cards; the first room's dealer seat).
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FirstRoomScript.h"
+#include "Tools/GameServer/JsonReplyText.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
@@ -19,17 +20,7 @@ using gameserver::FifthRoomScript;
 using gameserver::FirstRoomScript;
 namespace R1 = Game::Room1Literals;
 
-std::vector<std::string> CommandsOf(const std::vector<std::string>& replies)
-{
-    std::vector<std::string> commands;
-    for (const std::string& reply : replies)
-    {
-        rapidjson::Document document;
-        document.Parse(reply.c_str());
-        commands.push_back(document.IsObject() && document.HasMember("_cmd") ? document["_cmd"].GetString() : "?");
-    }
-    return commands;
-}
+std::vector<std::string> CommandsOf(const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies); }
 
 TEST(FifthRoomScript, OnlyASeatOfTheTableIsAnswered)
 {

@@ -6,6 +6,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/Testing/RoomTableScope.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Effects/DealSteps.h"
@@ -44,22 +45,13 @@ inline size_t Errors(const LogCapture& logs)
 // Eight seats with both hands, value labels, a bet node (its text two levels down), a chip stack,
 // the free-seat and player nodes, a result node and a turn mark; the card faces of the clubs and
 // the hidden face; the pooled card prefab, the pool, the card dealer and the room's buttons.
-struct Room1Table
+struct Room1Table : roomtesting::RoomTableScope
 {
-    gametest::GameScope scope;
     RoomController1* room = nullptr;
     std::vector<ScriptRef<SeatView>> seats;
     ScriptRef<api::GameObject> faces;
     GameKits::SpawnPool* pool = nullptr;
 
-    ScriptRef<api::GameObject> Child(const std::string& name, api::GameObject* parent)
-    {
-        ScriptRef<api::GameObject> child = scope.MakeObject(name.c_str());
-        if (parent != nullptr)
-            child->get_transform()->SetParent(parent->get_transform().Get(), false);
-        return child;
-    }
-    ScriptRef<ui::Text> TextOn(const char* name, api::GameObject* parent) { return Child(name, parent)->AddComponent<ui::Text>(); }
     ScriptRef<ui::Selectable> Button(const char* name) { return Child(name, nullptr)->AddComponent<ui::Button>(); }
 
     Room1Table()

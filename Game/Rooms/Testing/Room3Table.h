@@ -10,8 +10,9 @@
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
-#include "Game/Testing/GameTestSupport.h"
+#include "Game/Rooms/Testing/RoomTableScope.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyJson.h"
@@ -44,22 +45,13 @@ inline size_t Errors(const LogCapture& logs)
     return count;
 }
 
-struct Room3Table
+struct Room3Table : roomtesting::RoomTableScope
 {
-    gametest::GameScope scope;
     RoomController3* room = nullptr;
     Game::RoomBetPanel* panel = nullptr;
     std::vector<ScriptRef<SeatView>> seats;
     ScriptRef<ui::Text> winnerText;
 
-    ScriptRef<api::GameObject> Child(const std::string& name, api::GameObject* parent)
-    {
-        ScriptRef<api::GameObject> child = scope.MakeObject(name.c_str());
-        if (parent != nullptr)
-            child->get_transform()->SetParent(parent->get_transform().Get(), false);
-        return child;
-    }
-    ScriptRef<ui::Text> TextOn(const char* name, api::GameObject* parent) { return Child(name, parent)->AddComponent<ui::Text>(); }
     // A stack whose text sits two levels down, hidden.
     ScriptRef<api::GameObject> Stack(const char* name, api::GameObject* parent)
     {
@@ -109,6 +101,14 @@ struct Room3Table
         room->countdownText = TextOn("Countdown", nullptr);
         TextOn("Label", room->countdownText->get_gameObject().Get());
         room->balanceText = TextOn("Balance", nullptr);
+        room->playerNameText = TextOn("PlayerName", nullptr);
+        room->roomInfoText = TextOn("RoomInfo", nullptr);
+        room->historyFirstText = TextOn("HistoryFirst", nullptr);
+        room->historySecondText = TextOn("HistorySecond", nullptr);
+        room->minBetText = TextOn("MinBet", nullptr);
+        room->maxBetText = TextOn("MaxBet", nullptr);
+        room->chatInput = Child("Chat", nullptr)->AddComponent<ui::InputField>();
+        room->quickChatInput = Child("QuickChat", nullptr)->AddComponent<ui::InputField>();
         room->turnMarker = Child("OwnTurn", nullptr);
         room->turnMarker->SetActive(false);
         room->winnerPanel = Child("Winner", nullptr);
@@ -153,10 +153,13 @@ struct Room3Table
         GameKits::KillAllTweens();
         Reset();
         Game::NetworkEvents::GetInstance()->Settings.reset();
+        Game::NetworkEvents::GetInstance()->RoomCaption.clear();
+        Game::GlobalSettings::infoPairs.clear();
+        Game::GlobalSettings::inputFlag = false;
         room->OnDestroy(); // the handlers its start added go again
-        room->seats.clear();
-        room->ownSeat = -1;
-        room->dealerTotal = 0.0;
+        // The room is kept across scenes: it goes with the table, so that no later test's frames
+        // run its update.
+        api::Object::DestroyImmediate(room->get_gameObject().Get());
     }
     static void Reset()
     {

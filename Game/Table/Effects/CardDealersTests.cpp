@@ -333,8 +333,9 @@ struct Room3Fixture : DealerTable
     }
     ~Room3Fixture()
     {
-        room->seats.clear();
-        room->cardFaces = nullptr;
+        // The room is kept across scenes: it goes with the fixture, so that no later test's
+        // frames run its update.
+        api::Object::DestroyImmediate(room->get_gameObject().Get());
     }
 };
 

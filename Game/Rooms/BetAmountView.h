@@ -1,0 +1,64 @@
+// BetAmountView, the bet entry panel several room scenes share (panel 9): the player adds
+// amounts with buttons, confirms, repeats the last bet or clears, and the view sends the bet to
+// the room. Its bet limits are chosen by the loaded scene's name; the first room's scene sends
+// over the newer client while that room uses it. The last confirmed amount is shared by every
+// such view (GlobalSettings::lastBetAmount). Main thread.
+#pragma once
+
+#include "Game/UIFramework/Core/UIPanel.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Graphics/Text.h"
+
+#include <optional>
+#include <string>
+
+namespace Game
+{
+struct RoomSettings;
+
+struct BetAmountView : ViewBehaviour
+{
+    ScriptRef<OrvexEngine::UI::Text> amountText;
+    ScriptRef<OrvexEngine::GameObject> viewRoot;
+    ScriptRef<OrvexEngine::UI::Selectable> firstControl; // focused in key-navigation mode
+    double amount;
+
+    // The hooks: the selectables keep no navigation unless the game is key-driven; opening
+    // starts from 0 (and focuses the first control when key-driven); closing hides the view and
+    // the loading overlay.
+    void OnInit();
+    void OnShow(ScriptObject* data);
+    void OnHide(ScriptObject* data);
+    void Update();
+
+    void AddAmount(int32_t units);
+    void Confirm();
+    void RepeatLast();
+    void Clear();
+
+    // Which limits a scene's bet is checked against: none (no check), or the room's settings
+    // (nothing is sent while they have not arrived).
+    enum class LimitCheck
+    {
+        None,
+        RoomSettings,
+    };
+    static LimitCheck ConfirmLimits(const std::string& scene);
+    static LimitCheck RepeatLimits(const std::string& scene);
+
+private:
+    // The limit check (a refused amount shows the limit message) and the first room's newer
+    // bet; what is left to do after them.
+    enum class Step
+    {
+        Stop,
+        SentNewer,
+        SendOlder,
+    };
+    Step CheckAndSendNewer(LimitCheck limits);
+    // The bet to the room over the older client, with the side amount 0 in the fifth room's scene.
+    void SendOlder();
+};
+
+void RegisterBetAmountViewClass();
+} // namespace Game

@@ -1,0 +1,36 @@
+// Room 3's scene, made in code and laid out from the art kit: the background and the felt, eight
+// seats round it (each a SeatView with its plate, free-seat button, card row, main and side bet
+// stacks, chips, payout popup and turn marks; the dealer's at the top), the bet panel with its
+// chip buttons, piles and area markers, the room's texts (pot, round, count-down, limits,
+// history, info line), the player's own line, the turn buttons, the winner panel, the sound
+// switch, the chat, and the hidden parts the room copies from (the card atlas, the card);
+// then room controller 3, its card dealer and its bet panel wired to them. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace Game
+{
+struct RoomController3;
+
+inline constexpr const char kRoom3CanvasName[] = "CardRoom3 Canvas";
+inline constexpr int32_t kRoom3SeatCount = 8;
+// The seats' places from the canvas's centre, by seat index; the dealer's (3) at the top.
+inline constexpr float kRoom3SeatPlaces[kRoom3SeatCount][2] = { { -246.0f, -40.0f }, { -262.0f, 76.0f }, { 262.0f, 76.0f },  { 0.0f, 150.0f },
+                                                                { 246.0f, -40.0f },  { 142.0f, -116.0f }, { 0.0f, -128.0f }, { -142.0f, -116.0f } };
+// The bet panel's chip buttons (their values) at the bottom right.
+inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
+
+// Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
+// the controller wired to them on root (it starts with the next frame while root is active).
+RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// The scene's behaviour: builds its screen on its content's canvas at Start.
+struct Room3Scene : OrvexEngine::MonoBehaviour
+{
+    RoomController3* room;
+    void Start();
+};
+
+void RegisterRoom3SceneClass();
+} // namespace Game
