@@ -2,9 +2,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "Tools/GameServer/JsonReplyText.h"
 
 #include <charconv>
 
@@ -12,59 +10,7 @@ namespace gameserver
 {
 namespace fifthroomscript
 {
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
-// One reply object: its command first, then the fields the caller writes.
-struct ReplyText
-{
-    rapidjson::StringBuffer buffer;
-    JsonWriter writer{ buffer };
-
-    explicit ReplyText(const char* command)
-    {
-        writer.StartObject();
-        writer.Key(GameLiterals::Viewer::kJsonCommandKey);
-        writer.String(command);
-    }
-    ReplyText& Number(const char* key, double value)
-    {
-        writer.Key(key);
-        writer.Double(value);
-        return *this;
-    }
-    ReplyText& Whole(const char* key, int32_t value)
-    {
-        writer.Key(key);
-        writer.Int(value);
-        return *this;
-    }
-    ReplyText& Text(const char* key, const std::string& value)
-    {
-        writer.Key(key);
-        writer.String(value.c_str());
-        return *this;
-    }
-    template<class T>
-    ReplyText& Values(const char* key, const std::vector<T>& values)
-    {
-        writer.Key(key);
-        writer.StartArray();
-        for (const T& value : values)
-            if constexpr (std::is_same_v<T, std::string>)
-                writer.String(value.c_str());
-            else if constexpr (std::is_same_v<T, int32_t>)
-                writer.Int(value);
-            else
-                writer.Double(value);
-        writer.EndArray();
-        return *this;
-    }
-    std::string Done()
-    {
-        writer.EndObject();
-        return std::string(buffer.GetString(), buffer.GetSize());
-    }
-};
+using ReplyText = JsonReplyText;
 } // namespace fifthroomscript
 
 std::vector<std::string> FifthRoomScript::Replies(const std::string& user, const std::string& command,

@@ -4,6 +4,7 @@
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/FifthRoomScript.h"
+#include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
@@ -188,6 +189,9 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     const TurnTerms turn = Turn(user);
     for (std::string& reply : FifthRoomScript::Replies(user, command, params, FifthRoomScript::Terms{ turn.call, turn.minRaise, turn.chips }))
         replies.push_back(std::move(reply));
+    if (FourthRoomScript::IsRoom(LastRoom(user)))
+        for (std::string& reply : FourthRoomScript::Replies(user, command, params, double(LegacyBalance(user))))
+            replies.push_back(std::move(reply));
     return replies;
 }
 
