@@ -34,10 +34,7 @@ template<class T>
 ScriptRef<T> Read(const std::string& json)
 {
     RegisterRoom3PayloadClasses();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, OrvexEngine::ScriptClassOf<T>());
-    if (!object || !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        RaiseNullReferenceError();
-    return ScriptRef<T>(static_cast<T*>(object.Get()));
+    return roomfamily::ReadPayload<T>(json);
 }
 
 std::vector<double> Doubles(const ScriptRef<ScriptArray>& list)
@@ -77,22 +74,17 @@ void RoomController3::Start()
     if (IsAlive(manager.headerObject1.Get()))
         if (ScriptRef<OrvexEngine::Transform> child = manager.headerObject1->get_transform()->Find(C::Text(R3::kUiChildHidden).Get()); IsAlive(child.Get()))
             child->get_gameObject()->SetActive(false);
-    // Subscribed once however often the scene starts the room again: the tokens are kept until
-    // OnDestroy removes them.
-    if (!m_Listening && SessionManager::HasInstance())
-    {
-        ScriptRef<RoomController3> self(this);
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
+    // Subscribed once however often the scene starts the room again (until OnDestroy).
+    ScriptRef<RoomController3> self(this);
+    m_Listeners.Start(
+        [self](const std::any& data, const std::string& format) {
             if (IsAlive(self.Get()))
                 self->OnExtensionResponse(data, format);
-        });
-        m_ChatToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
+        },
+        [self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
             if (IsAlive(self.Get()))
                 self->OnRoomMessage(text, sender, roomId);
         });
-        m_Listening = true;
-    }
     if (IsAlive(manager.headerObject3.Get()))
         manager.headerObject3->SetActive(false);
     CredentialStore* store = CredentialStore::GetInstance();
@@ -112,16 +104,7 @@ void RoomController3::Start()
     }
 }
 
-void RoomController3::OnDestroy()
-{
-    if (m_Listening && SessionManager::HasInstance())
-    {
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        handlers.ExtensionResponse().Remove(m_ReplyToken);
-        handlers.RoomMessage().Remove(m_ChatToken);
-    }
-    m_Listening = false;
-}
+void RoomController3::OnDestroy() { m_Listeners.Stop(); }
 
 SeatView& RoomController3::SeatAtIndex(int32_t seat)
 {
@@ -132,20 +115,7 @@ SeatView& RoomController3::SeatAtIndex(int32_t seat)
 
 void RoomController3::OnExtensionResponse(const std::any& data, const std::string& format)
 {
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        HandleCommand(GameUtility::ReadJsonCommand(text), text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    roomfamily::DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
 }
 
 void RoomController3::HandleCommand(const std::string& command, const std::string& json)
@@ -365,21 +335,8 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     else if (command == L::kRoomCmdWinner)
     {
         auto p = D::Read<Room3NamedAmountsPayload>(json);
-        const int32_t count = int32_t(C::Length(p->playerNames));
-        int32_t i = 0;
-        while (i < count && (C::TextAt(p->playerNames, i).empty() || C::ListAt<double>(p->amounts, i) == 0.0))
-            ++i;
-        if (i == count)
-            return;
-        OrvexEngine::GameObject* panel = C::Need(winnerPanel);
-        ScriptRef<OrvexEngine::Transform> child = panel->get_transform()->Find(C::Text(R3::kWinnerTextChild).Get());
-        ScriptRef<OrvexEngine::UI::Text> text = C::Need(child)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-        C::SetText(C::Need(text), C::TextAt(p->playerNames, i) + R3::kWinnerSeparator + GameUtility::FormatNumber(C::ListAt<double>(p->amounts, i)));
-        ScriptRef<RoomController3> self(this);
-        GameUtility::TweenPanel(panel, [self, text](float x) {
-            if (IsAlive(self.Get()))
-                self->OnWinnerFade(text.Get(), x);
-        }, R3::kWinnerDelay, R3::kWinnerTime);
+        roomfamily::ShowWinner(winnerPanel.Get(), R3::kWinnerTextChild, R3::kWinnerSeparator, p->playerNames, p->amounts, R3::kWinnerDelay, R3::kWinnerTime,
+                               R3::kWinnerGone, ScriptRef<OrvexEngine::MonoBehaviour>(this));
     }
     else if (command == L::kRoomCmdNotice)
     {
@@ -395,12 +352,9 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     }
     else if (command == L::kRoomCmdInfoText)
     {
-        std::string text = C::TextOf(D::Read<Room3TextPayload>(json)->text);
-        if (text.empty())
-            return;
-        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + sizeof(R3::kInfoLineBreak) - 1))
-            text.replace(at, 1, R3::kInfoLineBreak);
-        C::Need(infoBubble)->SetText(C::Text(text).Get());
+        const std::string text = C::TextOf(D::Read<Room3TextPayload>(json)->text);
+        if (!text.empty())
+            C::Need(infoBubble)->SetText(C::Text(roomfamily::OnOneLine(text, R3::kInfoLineBreak)).Get());
     }
 }
 
@@ -565,21 +519,6 @@ void RoomController3::HighlightTurn(int32_t seatIndex)
 
 void RoomController3::OnRoomMessage(const std::string& text, const LegacyUserPtr& sender, int32_t roomId)
 {
-    namespace C = roomcontroller1;
-    if (!sender)
-        return;
-    try
-    {
-        C::LogPlain(text + " / " + sender->GetName() + " / " + std::to_string(roomId));
-        LocalPlayerInfo* local = C::Local();
-        if (sender->GetName() == local->GetName() && local->seated)
-            SeatAtIndex(local->GetNumber()).ShowAndTweenNode(text);
-        if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByName(sender->GetName()); player != nullptr && player->GetNumber() != -1)
-            SeatAtIndex(player->GetNumber()).ShowAndTweenNode(text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    roomfamily::ShowRoomMessage(text, sender, roomId, [this](int32_t seat) -> SeatView& { return SeatAtIndex(seat); });
 }
 } // namespace Game

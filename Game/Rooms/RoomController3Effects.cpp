@@ -29,15 +29,6 @@ namespace roomcontroller3effects
 namespace C = roomcontroller1;
 namespace R3 = Room3Literals;
 
-void SetAlpha(OrvexEngine::UI::Graphic* graphic, float alpha)
-{
-    if (!IsAlive(graphic))
-        return;
-    OrvexEngine::Color colour = graphic->get_color();
-    colour.a = alpha;
-    graphic->set_color(colour);
-}
-
 OrvexEngine::GameObject* PileAt(const std::vector<ScriptRef<OrvexEngine::GameObject>>& piles, int32_t index)
 {
     if (index < 0 || size_t(index) >= piles.size())
@@ -157,15 +148,7 @@ ScriptCoroutine RoomController3::RoundOverStep()
 
 void RoomController3::OnWinnerFade(OrvexEngine::UI::Text* text, float value)
 {
-    namespace E = roomcontroller3effects;
-    OrvexEngine::GameObject* panel = roomcontroller1::Need(winnerPanel);
-    E::SetAlpha(panel->GetComponent<OrvexEngine::UI::Graphic>().Get(), value);
-    E::SetAlpha(text, value);
-    if (value <= Room3Literals::kWinnerGone)
-    {
-        GameKits::TableTweenStop(panel);
-        panel->SetActive(false);
-    }
+    roomfamily::FadeWinner(roomcontroller1::Need(winnerPanel), text, value, Room3Literals::kWinnerGone);
 }
 
 // ---- Chip spots ------------------------------------------------------------------------------

@@ -88,22 +88,17 @@ void RoomController4::Start()
             child->get_gameObject()->SetActive(false);
     D::ShowIfPresent(manager.headerObject2.Get(), false);
     D::ShowIfPresent(manager.headerObject3.Get(), false);
-    // Subscribed once however often the scene starts the room again: the tokens are kept until
-    // OnDestroy removes them.
-    if (!m_Listening && SessionManager::HasInstance())
-    {
-        ScriptRef<RoomController4> self(this);
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
+    // Subscribed once however often the scene starts the room again (until OnDestroy).
+    ScriptRef<RoomController4> self(this);
+    m_Listeners.Start(
+        [self](const std::any& data, const std::string& format) {
             if (IsAlive(self.Get()))
                 self->OnExtensionResponse(data, format);
-        });
-        m_ChatToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
+        },
+        [self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
             if (IsAlive(self.Get()))
                 self->OnRoomMessage(text, sender, roomId);
         });
-        m_Listening = true;
-    }
     D::ShowIfPresent(manager.bannerObject.Get(), false);
     CredentialStore* store = CredentialStore::GetInstance();
     effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
@@ -119,16 +114,7 @@ void RoomController4::Start()
     BetDefaults::lastBet = 0.0;
 }
 
-void RoomController4::OnDestroy()
-{
-    if (m_Listening && SessionManager::HasInstance())
-    {
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        handlers.ExtensionResponse().Remove(m_ReplyToken);
-        handlers.RoomMessage().Remove(m_ChatToken);
-    }
-    m_Listening = false;
-}
+void RoomController4::OnDestroy() { m_Listeners.Stop(); }
 
 void RoomController4::PruneSeats()
 {
@@ -152,20 +138,7 @@ SeatView& RoomController4::SeatAtIndex(int32_t seat)
 
 void RoomController4::OnExtensionResponse(const std::any& data, const std::string& format)
 {
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        HandleCommand(GameUtility::ReadJsonCommand(text), text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    roomfamily::DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
 }
 
 bool RoomController4::ShowFace(SeatView& seat, int32_t image, int32_t code)
@@ -475,18 +448,8 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
     else if (command == L::kRoomCmdWinner)
     {
         auto p = Read<Room3NamedAmountsPayload>(json);
-        const std::optional<int32_t> i = C::FirstWinner(p->playerNames, p->amounts);
-        if (!i)
-            return;
-        OrvexEngine::GameObject* panel = C::Need(winnerPanel);
-        ScriptRef<OrvexEngine::Transform> child = panel->get_transform()->Find(C::Text(R4::kWinnerTextName).Get());
-        ScriptRef<OrvexEngine::UI::Text> text = C::Need(child)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-        C::SetText(C::Need(text), C::TextAt(p->playerNames, *i) + R4::kWinnerSeparator + GameUtility::FormatNumber(C::ListAt<double>(p->amounts, *i)));
-        ScriptRef<RoomController4> self(this);
-        GameUtility::TweenPanel(panel, [self, text](float x) {
-            if (IsAlive(self.Get()))
-                self->OnWinnerFade(text.Get(), x);
-        }, R4::kWinnerDelay, R4::kWinnerTime);
+        roomfamily::ShowWinner(winnerPanel.Get(), R4::kWinnerTextName, R4::kWinnerSeparator, p->playerNames, p->amounts, R4::kWinnerDelay, R4::kWinnerTime,
+                               R4::kWinnerGone, ScriptRef<OrvexEngine::MonoBehaviour>(this));
     }
     else if (command == L::kRoomCmdNotice)
     {
@@ -502,12 +465,9 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
     }
     else if (command == L::kRoomCmdInfoText)
     {
-        std::string text = C::TextOf(Read<Room3TextPayload>(json)->text);
-        if (text.empty())
-            return;
-        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + sizeof(R4::kInfoLineBreak) - 1))
-            text.replace(at, 1, R4::kInfoLineBreak);
-        C::Need(infoBubble)->SetText(C::Text(text).Get());
+        const std::string text = C::TextOf(Read<Room3TextPayload>(json)->text);
+        if (!text.empty())
+            C::Need(infoBubble)->SetText(C::Text(roomfamily::OnOneLine(text, R4::kInfoLineBreak)).Get());
     }
 }
 
@@ -630,21 +590,6 @@ void RoomController4::ClearSeat(int32_t idx)
 
 void RoomController4::OnRoomMessage(const std::string& text, const LegacyUserPtr& sender, int32_t roomId)
 {
-    namespace C = roomcontroller1;
-    if (!sender)
-        return;
-    try
-    {
-        C::LogPlain(text + " / " + sender->GetName() + " / " + std::to_string(roomId));
-        LocalPlayerInfo* local = C::Local();
-        if (sender->GetName() == local->GetName() && local->seated)
-            SeatAtIndex(local->GetNumber()).ShowAndTweenNode(text);
-        if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByName(sender->GetName()); player != nullptr && player->GetNumber() != -1)
-            SeatAtIndex(player->GetNumber()).ShowAndTweenNode(text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    roomfamily::ShowRoomMessage(text, sender, roomId, [this](int32_t seat) -> SeatView& { return SeatAtIndex(seat); });
 }
 } // namespace Game

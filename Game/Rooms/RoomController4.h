@@ -6,6 +6,7 @@
 // Main thread.
 #pragma once
 
+#include "Game/Rooms/RoomFamily.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Tables/TableExits.h"
@@ -150,7 +151,6 @@ struct RoomController4 : PersistentSingleton<RoomController4>
     ScriptCoroutine DelayedCapture(float delay);
     // A capture goes to the front of captures; the list keeps the five newest.
     void OnCaptured(OrvexEngine::Texture2D* texture);
-    void OnWinnerFade(OrvexEngine::UI::Text* text, float value);
     // A downloaded avatar onto the seat's image (nothing for a missing texture or seat).
     void ApplySeatAvatar(int32_t seatIndex, OrvexEngine::Texture* texture);
 
@@ -166,9 +166,7 @@ private:
     bool ShowFace(SeatView& seat, int32_t image, int32_t code);
     void ShowPoints(SeatView& seat, int32_t points);
     void SendRoomAction(const char* command, const LegacyTable& parameters);
-    int32_t m_ReplyToken = 0;
-    int32_t m_ChatToken = 0;
-    bool m_Listening = false;
+    roomfamily::RoomListeners m_Listeners;
 };
 
 void RegisterRoomController4Classes(ScriptImage* image, ScriptClass* behaviour);

@@ -66,15 +66,6 @@ void Focus(OrvexEngine::UI::InputField* field)
     events->SetSelectedGameObject(field->get_gameObject().Get(), es::BaseEventData::New(events.Get()).Get());
 }
 
-void SetAlpha(OrvexEngine::UI::Graphic* graphic, float alpha)
-{
-    if (!IsAlive(graphic))
-        return;
-    OrvexEngine::Color colour = graphic->get_color();
-    colour.a = alpha;
-    graphic->set_color(colour);
-}
-
 // The text the stack shows, "0" for none.
 double ShownAmount(OrvexEngine::UI::Text* text)
 {
@@ -584,19 +575,6 @@ void RoomController4::OnCaptured(OrvexEngine::Texture2D* texture)
     captures.insert(captures.begin(), ScriptRef<OrvexEngine::Texture2D>(texture));
     if (captures.size() > size_t(Room4Literals::kCaptureKeep))
         captures.pop_back();
-}
-
-void RoomController4::OnWinnerFade(OrvexEngine::UI::Text* text, float value)
-{
-    namespace A = room4actions;
-    OrvexEngine::GameObject* panel = roomcontroller1::Need(winnerPanel);
-    A::SetAlpha(panel->GetComponent<OrvexEngine::UI::Graphic>().Get(), value);
-    A::SetAlpha(text, value);
-    if (value <= Room4Literals::kWinnerGone)
-    {
-        GameKits::TableTweenStop(panel);
-        panel->SetActive(false);
-    }
 }
 
 void RoomController4::ApplySeatAvatar(int32_t seatIndex, OrvexEngine::Texture* texture)

@@ -6,6 +6,7 @@
 #include "Game/Network/PayloadReader.h"
 #include "Game/Rooms/RoomController3Payloads.h"
 #include "Game/Rooms/RoomController4Payloads.h"
+#include "Game/Rooms/RoomFamily.h"
 #include "Game/Tables/SeatView.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Text.h"
@@ -21,10 +22,7 @@ ScriptRef<T> Read(const std::string& json)
 {
     RegisterRoom3PayloadClasses();
     RegisterRoom4PayloadClasses();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, OrvexEngine::ScriptClassOf<T>());
-    if (!object || !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        RaiseNullReferenceError();
-    return ScriptRef<T>(static_cast<T*>(object.Get()));
+    return roomfamily::ReadPayload<T>(json);
 }
 
 // A seat index the list has a live view for (a pruned seat is absent).

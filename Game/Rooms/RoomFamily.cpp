@@ -1,0 +1,117 @@
+#include "Game/Rooms/RoomFamily.h"
+
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Rooms/RoomController1Parts.h"
+#include "Game/Services/SessionManager.h"
+#include "Platform/GameKits/Tween/TableTween.h"
+#include "ServerClient/Data/ServerUser.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Core/Graphic.h"
+
+namespace Game::roomfamily
+{
+namespace C = roomcontroller1;
+
+void RoomListeners::Start(std::function<void(const std::any&, const std::string&)> onReply,
+                          std::function<void(const std::string&, const std::shared_ptr<LegacyUser>&, int32_t)> onChat)
+{
+    if (listening || !SessionManager::HasInstance())
+        return;
+    LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+    replyToken = handlers.ExtensionResponse().Add(std::move(onReply));
+    chatToken = handlers.RoomMessage().Add(std::move(onChat));
+    listening = true;
+}
+
+void RoomListeners::Stop()
+{
+    if (listening && SessionManager::HasInstance())
+    {
+        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
+        handlers.ExtensionResponse().Remove(replyToken);
+        handlers.RoomMessage().Remove(chatToken);
+    }
+    listening = false;
+}
+
+void DispatchJsonReply(const std::any& data, const std::string& format, const std::function<void(const std::string&, const std::string&)>& handle)
+{
+    if (format != LegacyLiterals::kJsonFormat)
+        return;
+    try
+    {
+        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
+        if (json == nullptr || !*json)
+            RaiseInvalidCastError("Specified cast is not valid.");
+        const std::string& text = JsonValueToText(**json);
+        handle(GameUtility::ReadJsonCommand(text), text);
+    }
+    catch (...)
+    {
+        LogCurrentFailure();
+    }
+}
+
+void ShowRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>& sender, int32_t roomId, const std::function<SeatView&(int32_t)>& seatAt)
+{
+    if (!sender)
+        return;
+    try
+    {
+        C::LogPlain(text + " / " + sender->GetName() + " / " + std::to_string(roomId));
+        LocalPlayerInfo* local = C::Local();
+        if (sender->GetName() == local->GetName() && local->seated)
+            seatAt(local->GetNumber()).ShowAndTweenNode(text);
+        if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByName(sender->GetName()); player != nullptr && player->GetNumber() != -1)
+            seatAt(player->GetNumber()).ShowAndTweenNode(text);
+    }
+    catch (...)
+    {
+        LogCurrentFailure();
+    }
+}
+
+std::string OnOneLine(std::string text, const std::string& lineBreak)
+{
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + lineBreak.size()))
+        text.replace(at, 1, lineBreak);
+    return text;
+}
+
+bool ShowWinner(OrvexEngine::GameObject* panel, const char* childName, const char* separator, const ScriptRef<ScriptArray>& names,
+                const ScriptRef<ScriptArray>& amounts, float delay, float time, float gone, ScriptRef<OrvexEngine::MonoBehaviour> owner)
+{
+    const std::optional<int32_t> i = C::FirstWinner(names, amounts);
+    if (!i)
+        return false;
+    C::Need(ScriptRef<OrvexEngine::GameObject>(panel));
+    ScriptRef<OrvexEngine::Transform> child = panel->get_transform()->Find(C::Text(childName).Get());
+    ScriptRef<OrvexEngine::UI::Text> text = C::Need(child)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
+    C::SetText(C::Need(text), C::TextAt(names, *i) + separator + GameUtility::FormatNumber(C::ListAt<double>(amounts, *i)));
+    ScriptRef<OrvexEngine::GameObject> shown(panel);
+    GameUtility::TweenPanel(panel, [owner, shown, text, gone](float x) {
+        if (IsAlive(owner.Get()) && IsAlive(shown.Get()))
+            FadeWinner(shown.Get(), text.Get(), x, gone);
+    }, delay, time);
+    return true;
+}
+
+void FadeWinner(OrvexEngine::GameObject* panel, OrvexEngine::UI::Text* text, float value, float gone)
+{
+    for (OrvexEngine::UI::Graphic* graphic : { static_cast<OrvexEngine::UI::Graphic*>(panel->GetComponent<OrvexEngine::UI::Graphic>().Get()),
+                                               static_cast<OrvexEngine::UI::Graphic*>(text) })
+        if (IsAlive(graphic))
+        {
+            OrvexEngine::Color colour = graphic->get_color();
+            colour.a = value;
+            graphic->set_color(colour);
+        }
+    if (value <= gone)
+    {
+        GameKits::TableTweenStop(panel);
+        panel->SetActive(false);
+    }
+}
+} // namespace Game::roomfamily

@@ -1,0 +1,64 @@
+// What the older-client rooms (3 and 4) do alike: the payload read, their listeners on the session's client, the
+// reply's dispatch, the room chat over a seat, the one-line info text and the winner panel's
+// show and fade. Main thread.
+#pragma once
+
+#include "Game/Network/GameErrors.h"
+#include "Game/Network/PayloadReader.h"
+#include "Game/Tables/SeatView.h"
+#include "ScriptApi/Core/ScriptBinding.h"
+#include "UI/Graphics/Text.h"
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class LegacyUser;
+
+namespace Game::roomfamily
+{
+// The room's reply and room-chat handlers on the session's older client, added once however
+// often the room starts and removed on Stop (a session-less scene adds none).
+struct RoomListeners
+{
+    int32_t replyToken = 0;
+    int32_t chatToken = 0;
+    bool listening = false;
+
+    void Start(std::function<void(const std::any&, const std::string&)> onReply,
+               std::function<void(const std::string&, const std::shared_ptr<LegacyUser>&, int32_t)> onChat);
+    void Stop();
+};
+
+// The reply read into the payload class (registered by the caller); the null-reference error for
+// data that is no JSON object.
+template<class T>
+ScriptRef<T> ReadPayload(const std::string& json)
+{
+    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, OrvexEngine::ScriptClassOf<T>());
+    if (!object || !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
+        RaiseNullReferenceError();
+    return ScriptRef<T>(static_cast<T*>(object.Get()));
+}
+
+// A JSON reply's command and text handed on; another format changes nothing; a failure (data
+// that is no JSON object, or the handler's own) is logged as one error line.
+void DispatchJsonReply(const std::any& data, const std::string& format, const std::function<void(const std::string&, const std::string&)>& handle);
+
+// The room chat: logged, then shown over the sender's seat (the local seated player's, and the
+// registered player's); the seat look-up's failure is logged as one error line.
+void ShowRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>& sender, int32_t roomId, const std::function<SeatView&(int32_t)>& seatAt);
+
+// The text with each line end replaced by the line break text.
+std::string OnOneLine(std::string text, const std::string& lineBreak);
+
+// The winner panel shows the first named winner with a non-zero amount ("name", separator,
+// amount) in its named child's text and fades after the delay; false when nobody won.
+bool ShowWinner(OrvexEngine::GameObject* panel, const char* childName, const char* separator, const ScriptRef<ScriptArray>& names,
+                const ScriptRef<ScriptArray>& amounts, float delay, float time, float gone, ScriptRef<OrvexEngine::MonoBehaviour> owner);
+// One fade step: the panel's graphic and the text at the alpha; at the threshold or below the
+// panel's tweens stop and it hides.
+void FadeWinner(OrvexEngine::GameObject* panel, OrvexEngine::UI::Text* text, float value, float gone);
+} // namespace Game::roomfamily
