@@ -149,7 +149,8 @@ struct RoomController4 : PersistentSingleton<RoomController4>
     void StartDelayedCapture(float delay);
     ScriptCoroutine RoundOverStep();
     ScriptCoroutine DelayedCapture(float delay);
-    // A capture goes to the front of captures; the list keeps the five newest.
+    // A capture goes to the front of captures; the list keeps the five newest and destroys the
+    // one it drops.
     void OnCaptured(OrvexEngine::Texture2D* texture);
     // A downloaded avatar onto the seat's image (nothing for a missing texture or seat).
     void ApplySeatAvatar(int32_t seatIndex, OrvexEngine::Texture* texture);

@@ -573,8 +573,12 @@ void RoomController4::OnCaptured(OrvexEngine::Texture2D* texture)
     if (!IsAlive(texture))
         return;
     captures.insert(captures.begin(), ScriptRef<OrvexEngine::Texture2D>(texture));
-    if (captures.size() > size_t(Room4Literals::kCaptureKeep))
-        captures.pop_back();
+    if (captures.size() <= size_t(Room4Literals::kCaptureKeep))
+        return;
+    // Nothing else holds a capture the history drops: a full-screen texture left behind each
+    // hand would pile up for as long as the room runs.
+    OrvexEngine::Object::Destroy(captures.back().Get());
+    captures.pop_back();
 }
 
 void RoomController4::ApplySeatAvatar(int32_t seatIndex, OrvexEngine::Texture* texture)

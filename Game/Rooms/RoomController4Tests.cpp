@@ -182,7 +182,9 @@ TEST(RoomController4, CapturesKeepTheFiveNewestNewestFirst)
     ASSERT_EQ(t.room->captures.size(), 5u);
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(t.room->captures[i].Get(), made[5 - i].Get());
-    EXPECT_TRUE(api::Object::op_Implicit(made[0].Get())) << "a dropped capture leaves the list only";
+    EXPECT_TRUE(api::Object::op_Implicit(made[1].Get()));
+    t.scope.Frame(0.02);
+    EXPECT_FALSE(api::Object::op_Implicit(made[0].Get())) << "the capture the history drops is destroyed";
     ScriptRef<api::Texture2D> gone = api::Texture2D::New(2, 2);
     api::Object::DestroyImmediate(gone.Get());
     t.room->OnCaptured(gone.Get());
