@@ -310,51 +310,19 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         C::HideLoadingWhenSeated();
         HighlightTurn(idx);
     }
-    else if (command == L::kRoomCmdLeaveRoom)
+    else
     {
-        if (NetworkEvents::GetInstance()->Leaving)
-        {
-            GlobalSettings::returnScene = R3::kLobbySceneName;
-            LoadSceneAsync(R3::kRoomExitSceneName);
-        }
-    }
-    else if (command == L::kRoomCmdRoundNumber)
-        C::SetText(C::Need(roundText), R3::kRoundTextPrefix + std::to_string(D::Read<Room3ValuePayload>(json)->value));
-    else if (command == L::kRoomCmdPotTotal)
-    {
-        const double v = GameUtility::ParseNumber(C::TextOf(D::Read<Room3TextPayload>(json)->amountText));
-        GlobalSettings::jackpot = v;
-        OrvexEngine::UI::Text* pot = C::Need(potText);
-        GameUtility::TweenNumber(pot, GameUtility::ParseNumber(C::LabelText(pot)), v);
-    }
-    else if (command == L::kRoomCmdRoundOver)
-    {
-        D::Read<Room3EntriesPayload>(json);
-        StartRoundOver();
-    }
-    else if (command == L::kRoomCmdWinner)
-    {
-        auto p = D::Read<Room3NamedAmountsPayload>(json);
-        roomfamily::ShowWinner(winnerPanel.Get(), R3::kWinnerTextChild, R3::kWinnerSeparator, p->playerNames, p->amounts, R3::kWinnerDelay, R3::kWinnerTime,
-                               R3::kWinnerGone, ScriptRef<OrvexEngine::MonoBehaviour>(this));
-    }
-    else if (command == L::kRoomCmdNotice)
-    {
-        C::Ui().HideLoading(true);
-        C::Ui().ShowMessage(Localization::Get(R3::kNoticeKey));
-    }
-    else if (command == L::kRoomCmdRoomClosed)
-    {
-        if (!C::LocalSeated())
-            ownSeat = -1;
-        C::Ui().HideLoading(true);
-        C::Ui().ShowMessageWithCallback(Localization::Get(R3::kRoomClosedKey), [] { return true; });
-    }
-    else if (command == L::kRoomCmdInfoText)
-    {
-        const std::string text = C::TextOf(D::Read<Room3TextPayload>(json)->text);
-        if (!text.empty())
-            C::Need(infoBubble)->SetText(C::Text(roomfamily::OnOneLine(text, R3::kInfoLineBreak)).Get());
+        roomfamily::ClosingParts parts;
+        parts.roundText = roundText.Get();
+        parts.potText = potText.Get();
+        parts.winnerPanel = winnerPanel.Get();
+        parts.infoBubble = infoBubble.Get();
+        parts.ownSeat = &ownSeat;
+        parts.startRoundOver = [this] { StartRoundOver(); };
+        parts.noticeKey = R3::kNoticeKey;
+        parts.roomClosedKey = R3::kRoomClosedKey;
+        parts.owner = ScriptRef<OrvexEngine::MonoBehaviour>(this);
+        roomfamily::HandleClosingCommand(command, json, parts);
     }
 }
 

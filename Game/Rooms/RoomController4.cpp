@@ -423,51 +423,19 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
         C::Show(seat.betLabel.Get(), true);
         C::SetText(D::StackText(seat), GameUtility::FormatNumber(bet));
     }
-    else if (command == L::kRoomCmdLeaveRoom)
+    else
     {
-        if (NetworkEvents::GetInstance()->Leaving)
-        {
-            GlobalSettings::returnScene = R4::kLobbySceneName;
-            LoadSceneAsync(R4::kRoomExitSceneName);
-        }
-    }
-    else if (command == L::kRoomCmdRoundNumber)
-        C::SetText(C::Need(roundText), R4::kRoundTextPrefix + std::to_string(Read<Room3ValuePayload>(json)->value));
-    else if (command == L::kRoomCmdPotTotal)
-    {
-        const double v = GameUtility::ParseNumber(C::TextOf(Read<Room3TextPayload>(json)->amountText));
-        GlobalSettings::jackpot = v;
-        OrvexEngine::UI::Text* pot = C::Need(potText);
-        GameUtility::TweenNumber(pot, GameUtility::ParseNumber(C::LabelText(pot)), v);
-    }
-    else if (command == L::kRoomCmdRoundOver)
-    {
-        Read<Room3EntriesPayload>(json);
-        StartRoundOver();
-    }
-    else if (command == L::kRoomCmdWinner)
-    {
-        auto p = Read<Room3NamedAmountsPayload>(json);
-        roomfamily::ShowWinner(winnerPanel.Get(), R4::kWinnerTextName, R4::kWinnerSeparator, p->playerNames, p->amounts, R4::kWinnerDelay, R4::kWinnerTime,
-                               R4::kWinnerGone, ScriptRef<OrvexEngine::MonoBehaviour>(this));
-    }
-    else if (command == L::kRoomCmdNotice)
-    {
-        C::Ui().HideLoading(true);
-        C::Ui().ShowMessage(Localization::Get(R4::kNoticeKey));
-    }
-    else if (command == L::kRoomCmdRoomClosed)
-    {
-        if (!C::LocalSeated())
-            ownSeat = -1;
-        C::Ui().HideLoading(true);
-        C::Ui().ShowMessageWithCallback(Localization::Get(R4::kRoomClosedKey), [] { return true; });
-    }
-    else if (command == L::kRoomCmdInfoText)
-    {
-        const std::string text = C::TextOf(Read<Room3TextPayload>(json)->text);
-        if (!text.empty())
-            C::Need(infoBubble)->SetText(C::Text(roomfamily::OnOneLine(text, R4::kInfoLineBreak)).Get());
+        roomfamily::ClosingParts parts;
+        parts.roundText = roundText.Get();
+        parts.potText = potText.Get();
+        parts.winnerPanel = winnerPanel.Get();
+        parts.infoBubble = infoBubble.Get();
+        parts.ownSeat = &ownSeat;
+        parts.startRoundOver = [this] { StartRoundOver(); };
+        parts.noticeKey = R4::kNoticeKey;
+        parts.roomClosedKey = R4::kRoomClosedKey;
+        parts.owner = ScriptRef<OrvexEngine::MonoBehaviour>(this);
+        roomfamily::HandleClosingCommand(command, json, parts);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController3Literals.h"
 
 #include <cstdint>
 
@@ -36,10 +37,8 @@ inline constexpr const char kResultLabelKey[] = "room4_result";
 inline constexpr const char kNoticeKey[] = "room4_notice";
 inline constexpr const char kRoomClosedKey[] = "room4_closed";
 inline constexpr const char kToggleLabelName[] = "Label";
-inline constexpr const char kWinnerTextName[] = "WinnerText";
-inline constexpr const char kWinnerSeparator[] = "  +";
-inline constexpr const char kInfoLineBreak[] = "  ";
-inline constexpr const char kRoundTextPrefix[] = "Round ";
+// The line break of the room family's one-line texts.
+inline constexpr const char* kInfoLineBreak = Room3Literals::kInfoLineBreak;
 inline constexpr const char kZeroAmountText[] = "0";
 inline constexpr const char kCardImage1Name[] = "CardImage1";
 inline constexpr const char kCardImage2Name[] = "CardImage2";
@@ -57,8 +56,6 @@ inline constexpr const char* kButtonNames[11] = { Room1Literals::kButtonNames[0]
 inline constexpr const char* kRoomButtonAvatar = Room1Literals::kButtonNames[3];
 inline constexpr const char* kRoomButtonOpenDialog = Room1Literals::kButtonNames[0];
 inline constexpr const char kUiChildHidden[] = "RoomHidden";
-inline constexpr const char kLobbySceneName[] = "Lobby";
-inline constexpr const char kRoomExitSceneName[] = "Loading";
 
 // Log lines.
 inline constexpr const char kSeatLog[] = " takes a seat";
@@ -86,7 +83,4 @@ inline constexpr int32_t kSessionSetting = 1;
 inline constexpr float kCollectSeconds = 0.35f;
 inline constexpr float kMarkerSeconds = 0.3f;
 inline constexpr float kCaptureDelay = 2.0f;
-inline constexpr float kWinnerDelay = 4.0f;
-inline constexpr float kWinnerTime = 1.0f;
-inline constexpr float kWinnerGone = 0.05f;
 } // namespace Game::Room4Literals

@@ -115,7 +115,7 @@ TEST(RoomController4, ACommandOutsideTheRoomsSeatsOrListsEndsWithOneError)
     }
     // The table keeps working after the failures.
     t.Command(L::kRoomCmdRoundNumber, "\"value\":12");
-    EXPECT_EQ(Room4Table::Shown(t.room->roundText), std::string(R4::kRoundTextPrefix) + "12");
+    EXPECT_EQ(Room4Table::Shown(t.room->roundText), std::string(Game::Room3Literals::kRoundTextPrefix) + "12");
 }
 
 TEST(RoomController4, DealtCardsArePreparedHiddenWithThePointsModuloTen)

@@ -1,7 +1,13 @@
 #include "Game/Rooms/RoomFamily.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController1Parts.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Services/SessionManager.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "ServerClient/Data/ServerUser.h"
@@ -78,6 +84,62 @@ std::string OnOneLine(std::string text, const std::string& lineBreak)
     for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + lineBreak.size()))
         text.replace(at, 1, lineBreak);
     return text;
+}
+
+bool HandleClosingCommand(const std::string& command, const std::string& json, const ClosingParts& parts)
+{
+    namespace L = RoomLiterals;
+    namespace R3 = Room3Literals;
+    RegisterRoom3PayloadClasses();
+    if (command == L::kRoomCmdLeaveRoom)
+    {
+        if (NetworkEvents::GetInstance()->Leaving)
+        {
+            GlobalSettings::returnScene = R3::kLobbySceneName;
+            LoadSceneAsync(R3::kRoomExitSceneName);
+        }
+    }
+    else if (command == L::kRoomCmdRoundNumber)
+        C::SetText(C::Need(ScriptRef<OrvexEngine::UI::Text>(parts.roundText)), R3::kRoundTextPrefix + std::to_string(ReadPayload<Room3ValuePayload>(json)->value));
+    else if (command == L::kRoomCmdPotTotal)
+    {
+        const double v = GameUtility::ParseNumber(C::TextOf(ReadPayload<Room3TextPayload>(json)->amountText));
+        GlobalSettings::jackpot = v;
+        OrvexEngine::UI::Text* pot = C::Need(ScriptRef<OrvexEngine::UI::Text>(parts.potText));
+        GameUtility::TweenNumber(pot, GameUtility::ParseNumber(C::LabelText(pot)), v);
+    }
+    else if (command == L::kRoomCmdRoundOver)
+    {
+        ReadPayload<Room3EntriesPayload>(json);
+        parts.startRoundOver();
+    }
+    else if (command == L::kRoomCmdWinner)
+    {
+        auto p = ReadPayload<Room3NamedAmountsPayload>(json);
+        ShowWinner(parts.winnerPanel, R3::kWinnerTextChild, R3::kWinnerSeparator, p->playerNames, p->amounts, R3::kWinnerDelay, R3::kWinnerTime,
+                   R3::kWinnerGone, parts.owner);
+    }
+    else if (command == L::kRoomCmdNotice)
+    {
+        C::Ui().HideLoading(true);
+        C::Ui().ShowMessage(Localization::Get(parts.noticeKey));
+    }
+    else if (command == L::kRoomCmdRoomClosed)
+    {
+        if (!C::LocalSeated())
+            *parts.ownSeat = -1;
+        C::Ui().HideLoading(true);
+        C::Ui().ShowMessageWithCallback(Localization::Get(parts.roomClosedKey), [] { return true; });
+    }
+    else if (command == L::kRoomCmdInfoText)
+    {
+        const std::string text = C::TextOf(ReadPayload<Room3TextPayload>(json)->text);
+        if (!text.empty())
+            C::Need(ScriptRef<BubbleView>(parts.infoBubble))->SetText(C::Text(OnOneLine(text, R3::kInfoLineBreak)).Get());
+    }
+    else
+        return false;
+    return true;
 }
 
 bool ShowWinner(OrvexEngine::GameObject* panel, const char* childName, const char* separator, const ScriptRef<ScriptArray>& names,

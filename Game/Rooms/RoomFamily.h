@@ -6,6 +6,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/PayloadReader.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "UI/Graphics/Text.h"
 
@@ -53,6 +54,25 @@ void ShowRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>&
 
 // The text with each line end replaced by the line break text.
 std::string OnOneLine(std::string text, const std::string& lineBreak);
+
+// What the family's last eight commands (leave the room, round number, pot total, round over,
+// winner, notice, room closed, info text) change: the room's texts, its winner panel, its own
+// seat and its round's end; the two notices' localisation keys.
+struct ClosingParts
+{
+    OrvexEngine::UI::Text* roundText = nullptr;
+    OrvexEngine::UI::Text* potText = nullptr;
+    OrvexEngine::GameObject* winnerPanel = nullptr;
+    BubbleView* infoBubble = nullptr;
+    int32_t* ownSeat = nullptr;
+    std::function<void()> startRoundOver;
+    const char* noticeKey = "";
+    const char* roomClosedKey = "";
+    ScriptRef<OrvexEngine::MonoBehaviour> owner;
+};
+// One of those commands run on the room's parts, with its payload read into room 3's classes;
+// false for any other command. A missing part a command uses is the null-reference error.
+bool HandleClosingCommand(const std::string& command, const std::string& json, const ClosingParts& parts);
 
 // The winner panel shows the first named winner with a non-zero amount ("name", separator,
 // amount) in its named child's text and fades after the delay; false when nobody won.

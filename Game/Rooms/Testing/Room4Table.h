@@ -136,7 +136,7 @@ struct Room4Table
         room->winnerPanel = Child("Winner", nullptr);
         room->winnerPanel->AddComponent<ui::Image>();
         room->winnerPanel->SetActive(false);
-        winnerText = TextOn(R4::kWinnerTextName, room->winnerPanel.Get());
+        winnerText = TextOn(Game::Room3Literals::kWinnerTextChild, room->winnerPanel.Get());
         room->dealerMarker = Child("DealerMarker", nullptr);
         room->dealerMarker->SetActive(false);
         room->soundOnIcon = Child("SoundOn", nullptr);
