@@ -69,6 +69,7 @@ struct Room4Table
         RoomController4::BankerSeat = 3;
         pool = GameKits::PoolRegistry::Create(scope.MakeObject("ChipPool").Get(), R4::kChipPoolName);
         chipPrefab = Child("Chip", nullptr);
+        chipPrefab->AddComponent<ui::Image>();
         chipPrefab->SetActive(false);
         for (int32_t i = 0; i < 8; ++i)
         {
@@ -85,6 +86,9 @@ struct Room4Table
             seat->extraNode2 = Labelled("Side", at);
             seat->chipStack = Child("Chips", at);
             seat->chipPrefab = chipPrefab;
+            seat->chipSprites = Child("ChipLooks", at);
+            for (int32_t look = 0; look < 3; ++look)
+                Child("Look", seat->chipSprites.Get())->AddComponent<ui::Image>()->set_sprite(api::NewScriptObject<api::Sprite>().Get());
             seat->resultObject = Child("Payout", at);
             seat->resultObject->SetActive(false);
             seat->payoutText = TextOn("PayoutText", seat->resultObject.Get());
