@@ -44,24 +44,16 @@ const char* const kCommands[] = {
 };
 constexpr int32_t kCommandCount = int32_t(sizeof kCommands / sizeof kCommands[0]);
 
-template<class T>
-void ReadPayload(const std::string& text)
-{
-    ScriptRef<ScriptObject> object = Game::PayloadReader::FromJson(text, OrvexEngine::ScriptClassOf<T>());
-    if (object && !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        abort();
-}
-
 void Payloads(const std::string& text)
 {
     Game::RegisterRoom4PayloadClasses();
-    ReadPayload<Game::Room4SeatJoinPayload>(text);
-    ReadPayload<Game::Room4RoundResetPayload>(text);
-    ReadPayload<Game::Room4CountdownPayload>(text);
-    ReadPayload<Game::Room4HandsPayload>(text);
-    ReadPayload<Game::Room4SeatCardsPayload>(text);
-    ReadPayload<Game::Room4BalanceListPayload>(text);
-    ReadPayload<Game::Room4SeatBetPayload>(text);
+    gametest::CheckPayloadRead<Game::Room4SeatJoinPayload>(text);
+    gametest::CheckPayloadRead<Game::Room4RoundResetPayload>(text);
+    gametest::CheckPayloadRead<Game::Room4CountdownPayload>(text);
+    gametest::CheckPayloadRead<Game::Room4HandsPayload>(text);
+    gametest::CheckPayloadRead<Game::Room4SeatCardsPayload>(text);
+    gametest::CheckPayloadRead<Game::Room4BalanceListPayload>(text);
+    gametest::CheckPayloadRead<Game::Room4SeatBetPayload>(text);
 }
 } // namespace room4fuzz_detail
 
@@ -70,20 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     namespace D = room4fuzz_detail;
     static const bool started = gametest::StartGameScriptsForFuzzing();
     (void)started;
-    if (size == 0)
+    const std::shared_ptr<LegacyJsonObject> reply = gametest::RoomReplyFromInput(data, size, D::kCommands, D::kCommandCount);
+    if (!reply)
         return 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    auto reply = std::make_shared<LegacyJsonObject>();
-    reply->document.Parse(text.c_str(), text.size());
-    if (reply->document.HasParseError())
-        return 0;
-    const int32_t pick = data[0] % 32;
-    if (pick < D::kCommandCount && reply->document.IsObject())
-    {
-        auto& allocator = reply->document.GetAllocator();
-        reply->document.RemoveMember("_cmd");
-        reply->document.AddMember("_cmd", rapidjson::Value(D::kCommands[pick], allocator), allocator);
-    }
     const std::string& json = JsonValueToText(*reply);
     D::Payloads(json);
     Game::LobbyController::RoomMode = 1 + (data[0] >> 5) % 3;
