@@ -312,17 +312,7 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     }
     else
     {
-        roomfamily::ClosingParts parts;
-        parts.roundText = roundText.Get();
-        parts.potText = potText.Get();
-        parts.winnerPanel = winnerPanel.Get();
-        parts.infoBubble = infoBubble.Get();
-        parts.ownSeat = &ownSeat;
-        parts.startRoundOver = [this] { StartRoundOver(); };
-        parts.noticeKey = R3::kNoticeKey;
-        parts.roomClosedKey = R3::kRoomClosedKey;
-        parts.owner = ScriptRef<OrvexEngine::MonoBehaviour>(this);
-        roomfamily::HandleClosingCommand(command, json, parts);
+        roomfamily::HandleClosingCommand(command, json, roomfamily::ClosingPartsOf(this, R3::kNoticeKey, R3::kRoomClosedKey));
     }
 }
 
@@ -368,13 +358,7 @@ void RoomController3::SeatPlayer(int32_t number, double amount, const std::strin
         C::Interactable(actionButton, true);
         C::Ui().HideLoading(true);
     }
-    // The same player shown on another seat (a seat taken again) is cleared there.
-    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
-        if (i != idx && IsAlive(seats[size_t(i)].Get()) && seats[size_t(i)]->storedName == name)
-        {
-            seats[size_t(i)]->ResetSeat();
-            C::Show(seats[size_t(i)]->sitButton.Get(), false);
-        }
+    roomfamily::ClearOtherSeatsOf(seats, idx, name);
 }
 
 void RoomController3::ClearSeat(int32_t number)
@@ -409,15 +393,7 @@ void RoomController3::ClearSeat(int32_t number)
     ownSeat = -1;
     if (amount > 0.0)
         local->SetAmount(local->GetAmount() + amount);
-    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
-    {
-        if (!IsAlive(seats[size_t(i)].Get()))
-            continue;
-        PlayerInfo* other = registry->FindPlayerByNumber(i);
-        if (other != nullptr && !other->GetFlag())
-            continue;
-        seats[size_t(i)]->ResetSeat();
-    }
+    roomfamily::ResetSeatsNobodyElseHolds(seats);
     if (TableControllerA2::LeavePending)
     {
         NetworkEvents::GetInstance()->Leaving = true;
@@ -425,11 +401,7 @@ void RoomController3::ClearSeat(int32_t number)
         LoadSceneAsync(R3::kLobbySceneName);
     }
     if (GlobalSettings::inputFlag)
-    {
-        ScriptRef<OrvexEngine::Transform> button = C::Need(roomDialog)->get_transform()->Find(C::Text(R3::kRoomButtonOpenDialog).Get());
-        ScriptRef<OrvexEngine::UI::Button> control = C::Need(button)->get_gameObject()->GetComponent<OrvexEngine::UI::Button>();
-        C::Need(control)->Select();
-    }
+        roomfamily::SelectDialogButton(roomDialog.Get(), R3::kRoomButtonOpenDialog);
 }
 
 void RoomController3::ShowCountdown(int32_t value, bool withLabel)

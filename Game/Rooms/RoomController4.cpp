@@ -425,17 +425,7 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
     }
     else
     {
-        roomfamily::ClosingParts parts;
-        parts.roundText = roundText.Get();
-        parts.potText = potText.Get();
-        parts.winnerPanel = winnerPanel.Get();
-        parts.infoBubble = infoBubble.Get();
-        parts.ownSeat = &ownSeat;
-        parts.startRoundOver = [this] { StartRoundOver(); };
-        parts.noticeKey = R4::kNoticeKey;
-        parts.roomClosedKey = R4::kRoomClosedKey;
-        parts.owner = ScriptRef<OrvexEngine::MonoBehaviour>(this);
-        roomfamily::HandleClosingCommand(command, json, parts);
+        roomfamily::HandleClosingCommand(command, json, roomfamily::ClosingPartsOf(this, R4::kNoticeKey, R4::kRoomClosedKey));
     }
 }
 
@@ -492,13 +482,7 @@ void RoomController4::SeatPlayer(int32_t idx, double amount, const std::string& 
         player->SetAmount2(amount);
         PlayerRegistry::GetInstance()->AddPlayer(player);
     }
-    // The same player shown on another seat (a seat taken again) is cleared there.
-    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
-        if (i != idx && IsAlive(seats[size_t(i)].Get()) && seats[size_t(i)]->storedName == name)
-        {
-            seats[size_t(i)]->ResetSeat();
-            C::Show(seats[size_t(i)]->sitButton.Get(), false);
-        }
+    roomfamily::ClearOtherSeatsOf(seats, idx, name);
 }
 
 void RoomController4::ClearSeat(int32_t idx)
@@ -539,21 +523,9 @@ void RoomController4::ClearSeat(int32_t idx)
     for (OrvexEngine::UI::Toggle* toggle : { optionToggle1.Get(), optionToggle2.Get(), optionToggle3.Get() })
         room4parts::ToggleLabel(toggle)->set_color(OrvexEngine::Color(R4::kOptionLabelColour[0], R4::kOptionLabelColour[1], R4::kOptionLabelColour[2], 1.0f));
     C::Show(C::Need(resultText)->get_gameObject().Get(), false);
-    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
-    {
-        if (!IsAlive(seats[size_t(i)].Get()))
-            continue;
-        PlayerInfo* other = registry->FindPlayerByNumber(i);
-        if (other != nullptr && !other->GetFlag())
-            continue;
-        seats[size_t(i)]->ResetSeat();
-    }
+    roomfamily::ResetSeatsNobodyElseHolds(seats);
     if (GlobalSettings::inputFlag)
-    {
-        ScriptRef<OrvexEngine::Transform> button = C::Need(roomDialog)->get_transform()->Find(C::Text(R4::kRoomButtonOpenDialog).Get());
-        ScriptRef<OrvexEngine::UI::Button> control = C::Need(button)->get_gameObject()->GetComponent<OrvexEngine::UI::Button>();
-        C::Need(control)->Select();
-    }
+        roomfamily::SelectDialogButton(roomDialog.Get(), R4::kRoomButtonOpenDialog);
 }
 
 void RoomController4::OnRoomMessage(const std::string& text, const LegacyUserPtr& sender, int32_t roomId)

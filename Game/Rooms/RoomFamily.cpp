@@ -14,6 +14,7 @@
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Core/Button.h"
 #include "UI/Core/Graphic.h"
 
 namespace Game::roomfamily
@@ -77,6 +78,37 @@ void ShowRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>&
     {
         LogCurrentFailure();
     }
+}
+
+void ClearOtherSeatsOf(const std::vector<ScriptRef<SeatView>>& seats, int32_t seat, const std::string& name)
+{
+    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
+        if (i != seat && IsAlive(seats[size_t(i)].Get()) && seats[size_t(i)]->storedName == name)
+        {
+            seats[size_t(i)]->ResetSeat();
+            C::Show(seats[size_t(i)]->sitButton.Get(), false);
+        }
+}
+
+void ResetSeatsNobodyElseHolds(const std::vector<ScriptRef<SeatView>>& seats)
+{
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
+    {
+        if (!IsAlive(seats[size_t(i)].Get()))
+            continue;
+        PlayerInfo* other = registry->FindPlayerByNumber(i);
+        if (other != nullptr && !other->GetFlag())
+            continue;
+        seats[size_t(i)]->ResetSeat();
+    }
+}
+
+void SelectDialogButton(OrvexEngine::Component* dialog, const char* buttonName)
+{
+    ScriptRef<OrvexEngine::Transform> button = C::Need(ScriptRef<OrvexEngine::Component>(dialog))->get_transform()->Find(C::Text(buttonName).Get());
+    ScriptRef<OrvexEngine::UI::Button> control = C::Need(button)->get_gameObject()->GetComponent<OrvexEngine::UI::Button>();
+    C::Need(control)->Select();
 }
 
 std::string OnOneLine(std::string text, const std::string& lineBreak)

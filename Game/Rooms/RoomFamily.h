@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class LegacyUser;
 
@@ -52,6 +53,15 @@ void DispatchJsonReply(const std::any& data, const std::string& format, const st
 // registered player's); the seat look-up's failure is logged as one error line.
 void ShowRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>& sender, int32_t roomId, const std::function<SeatView&(int32_t)>& seatAt);
 
+// The same player shown on another seat (a seat taken again) is cleared there; its free-seat
+// button stays hidden.
+void ClearOtherSeatsOf(const std::vector<ScriptRef<SeatView>>& seats, int32_t seat, const std::string& name);
+// After the local player stood up: every present seat that no other registered player holds is
+// reset.
+void ResetSeatsNobodyElseHolds(const std::vector<ScriptRef<SeatView>>& seats);
+// The button of that name inside the dialog takes the selection (key navigation).
+void SelectDialogButton(OrvexEngine::Component* dialog, const char* buttonName);
+
 // The text with each line end replaced by the line break text.
 std::string OnOneLine(std::string text, const std::string& lineBreak);
 
@@ -70,6 +80,23 @@ struct ClosingParts
     const char* roomClosedKey = "";
     ScriptRef<OrvexEngine::MonoBehaviour> owner;
 };
+// A room's closing parts from its fields (roundText, potText, winnerPanel, infoBubble, ownSeat and
+// StartRoundOver, as rooms 3 and 4 name them).
+template<class Room>
+ClosingParts ClosingPartsOf(Room* room, const char* noticeKey, const char* roomClosedKey)
+{
+    ClosingParts parts;
+    parts.roundText = room->roundText.Get();
+    parts.potText = room->potText.Get();
+    parts.winnerPanel = room->winnerPanel.Get();
+    parts.infoBubble = room->infoBubble.Get();
+    parts.ownSeat = &room->ownSeat;
+    parts.startRoundOver = [room] { room->StartRoundOver(); };
+    parts.noticeKey = noticeKey;
+    parts.roomClosedKey = roomClosedKey;
+    parts.owner = ScriptRef<OrvexEngine::MonoBehaviour>(room);
+    return parts;
+}
 // One of those commands run on the room's parts, with its payload read into room 3's classes;
 // false for any other command. A missing part a command uses is the null-reference error.
 bool HandleClosingCommand(const std::string& command, const std::string& json, const ClosingParts& parts);
