@@ -207,7 +207,7 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
                 seat.MoveChipsTo(0, spot->x, spot->y, spot->z, amount);
             if (mode == 3)
                 C::SetText(C::Need(seat.amountLabel),
-                           GameUtility::FormatNumber(GameUtility::ParseNumber(C::LabelText(seat.amountLabel.Get())) - amount));
+                           GameUtility::FormatNumber(room4parts::ShownNumber(seat.amountLabel.Get()) - amount));
         }
         Room4DealEffect* deal = C::Need(handDealView);
         deal->get_gameObject()->SetActive(true);
@@ -409,7 +409,7 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
         C::PlaySound(R4::kBetSound);
         const int32_t idx = p->seatNumber - 1;
         SeatView& seat = SeatAtIndex(idx);
-        const double shown = GameUtility::ParseNumber(C::LabelText(seat.amountLabel.Get()));
+        const double shown = room4parts::ShownNumber(seat.amountLabel.Get());
         const double bet = C::ListAt<double>(p->bets, idx);
         if (idx == ownSeat)
         {
@@ -498,7 +498,7 @@ void RoomController4::ClearSeat(int32_t idx)
     if (player->GetNumber() == -1 && player->GetName() == local->GetName())
         return;
     SeatView& seat = SeatAtIndex(player->GetNumber());
-    const double shown = GameUtility::ParseNumber(C::LabelText(seat.amountLabel.Get()));
+    const double shown = room4parts::ShownNumber(seat.amountLabel.Get());
     // A seat with a bet on the table keeps its display until the round ends.
     if (!C::Need(seat.betLabel)->get_activeSelf())
         seat.ResetSeat();

@@ -92,6 +92,12 @@ void DespawnChips(OrvexEngine::GameObject* container)
             pool->Despawn(chip.Get());
 }
 
+double ShownNumber(OrvexEngine::UI::Text* label)
+{
+    const std::string text = roomcontroller1::LabelText(label);
+    return text.empty() ? 0.0 : GameUtility::ParseNumber(text);
+}
+
 void HidePanel(int32_t panelId)
 {
     UIManager& ui = roomcontroller1::Ui();
@@ -252,10 +258,10 @@ void RoomController4::SendBetOption()
     {
         while (!toggles[choice]->get_isOn())
             ++choice;
-        value = GameUtility::ParseNumber(C::LabelText(room4parts::ToggleLabel(toggles[choice])));
+        value = room4parts::ShownNumber(room4parts::ToggleLabel(toggles[choice]));
         ++choice;
         // An option the own seat cannot cover is not taken.
-        if (value > GameUtility::ParseNumber(C::LabelText(SeatAtIndex(ownSeat).amountLabel.Get())))
+        if (value > room4parts::ShownNumber(SeatAtIndex(ownSeat).amountLabel.Get()))
         {
             for (int32_t i = 2; i >= 0; --i)
                 toggles[i]->set_isOn(false);

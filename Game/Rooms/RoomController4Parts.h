@@ -33,6 +33,9 @@ inline bool Present(const std::vector<ScriptRef<SeatView>>& seats, int32_t index
 
 // The chips of the room's pool under the container go back to it (its other children stay).
 void DespawnChips(OrvexEngine::GameObject* container);
+// The amount a label shows; an empty label counts as 0 (a text that is no number is the format
+// error).
+double ShownNumber(OrvexEngine::UI::Text* label);
 // A registered panel closed (and taken off the open panels); a layout without it skips it.
 void HidePanel(int32_t panelId);
 // The option toggle's amount label: the text of its child named kToggleLabelName.

@@ -266,6 +266,22 @@ TEST(RoomController4, BetsAndCommittedBetsShowByMode)
     }
 }
 
+TEST(RoomController4, ABetOnASeatWithoutChipLooksEndsWithOneError)
+{
+    Room4Table t(2);
+    t.seats[2]->chipSprites = nullptr; // a layout without the seat's chip looks
+    LogCapture logs;
+    t.Command(L::kRoomCmdPlayerBet, "\"seatNumber\":3,\"bets\":[0,0,150]");
+    t.Run(0.5);
+    EXPECT_EQ(Errors(logs), 1u) << "the chip placing's null-reference error ends the command";
+    // Another seat's bet goes on as before.
+    t.Command(L::kRoomCmdPlayerBet, "\"seatNumber\":2,\"bets\":[0,90]");
+    t.Run(0.5);
+    EXPECT_EQ(Errors(logs), 1u);
+    EXPECT_EQ(Room4Table::FirstChildText(t.seats[1]->betLabel), "90");
+    EXPECT_GT(t.seats[1]->chipStack->get_transform()->get_childCount(), 0) << "its chips are placed";
+}
+
 TEST(RoomController4, StartPlacesTheDealerMarkerByModeAndASixPlaceTableLosesTwoSeats)
 {
     {
