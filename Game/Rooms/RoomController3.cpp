@@ -75,26 +75,10 @@ void RoomController3::Start()
         if (ScriptRef<OrvexEngine::Transform> child = manager.headerObject1->get_transform()->Find(C::Text(R3::kUiChildHidden).Get()); IsAlive(child.Get()))
             child->get_gameObject()->SetActive(false);
     // Subscribed once however often the scene starts the room again (until OnDestroy).
-    ScriptRef<RoomController3> self(this);
-    m_Listeners.Start(
-        [self](const std::any& data, const std::string& format) {
-            if (IsAlive(self.Get()))
-                self->OnExtensionResponse(data, format);
-        },
-        [self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
-            if (IsAlive(self.Get()))
-                self->OnRoomMessage(text, sender, roomId);
-        });
+    m_Listeners.StartFor(this);
     if (IsAlive(manager.headerObject3.Get()))
         manager.headerObject3->SetActive(false);
-    CredentialStore* store = CredentialStore::GetInstance();
-    effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
-    musicOn = store->ReadBool(PreferenceSlot::MusicOn);
-    SoundController& sound = C::Service<SoundController>();
-    sound.SetEffectsMuted(!effectsOn);
-    sound.SetMusicMuted(!musicOn);
-    C::Show(soundOnIcon.Get(), effectsOn);
-    C::Show(soundOffIcon.Get(), !effectsOn);
+    roomfamily::LoadSoundSettings(effectsOn, musicOn, soundOnIcon.Get(), soundOffIcon.Get());
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
     if (IsAlive(betPanel.Get()))
@@ -106,12 +90,7 @@ void RoomController3::Start()
 
 void RoomController3::OnDestroy() { m_Listeners.Stop(); }
 
-SeatView& RoomController3::SeatAtIndex(int32_t seat)
-{
-    if (seat < 0 || size_t(seat) >= seats.size())
-        RaiseIndexError();
-    return *roomcontroller1::Need(seats[size_t(seat)]);
-}
+SeatView& RoomController3::SeatAtIndex(int32_t seat) { return roomfamily::SeatAt(seats, seat); }
 
 void RoomController3::OnExtensionResponse(const std::any& data, const std::string& format)
 {

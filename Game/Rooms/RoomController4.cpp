@@ -89,25 +89,9 @@ void RoomController4::Start()
     D::ShowIfPresent(manager.headerObject2.Get(), false);
     D::ShowIfPresent(manager.headerObject3.Get(), false);
     // Subscribed once however often the scene starts the room again (until OnDestroy).
-    ScriptRef<RoomController4> self(this);
-    m_Listeners.Start(
-        [self](const std::any& data, const std::string& format) {
-            if (IsAlive(self.Get()))
-                self->OnExtensionResponse(data, format);
-        },
-        [self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
-            if (IsAlive(self.Get()))
-                self->OnRoomMessage(text, sender, roomId);
-        });
+    m_Listeners.StartFor(this);
     D::ShowIfPresent(manager.bannerObject.Get(), false);
-    CredentialStore* store = CredentialStore::GetInstance();
-    effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
-    musicOn = store->ReadBool(PreferenceSlot::MusicOn);
-    SoundController& sound = C::Service<SoundController>();
-    sound.SetEffectsMuted(!effectsOn);
-    sound.SetMusicMuted(!musicOn);
-    C::Show(soundOnIcon.Get(), effectsOn);
-    C::Show(soundOffIcon.Get(), !effectsOn);
+    roomfamily::LoadSoundSettings(effectsOn, musicOn, soundOnIcon.Get(), soundOffIcon.Get());
     PruneSeats();
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
@@ -129,12 +113,7 @@ void RoomController4::PruneSeats()
         }
 }
 
-SeatView& RoomController4::SeatAtIndex(int32_t seat)
-{
-    if (seat < 0 || size_t(seat) >= seats.size())
-        RaiseIndexError();
-    return *roomcontroller1::Need(seats[size_t(seat)]);
-}
+SeatView& RoomController4::SeatAtIndex(int32_t seat) { return roomfamily::SeatAt(seats, seat); }
 
 void RoomController4::OnExtensionResponse(const std::any& data, const std::string& format)
 {

@@ -5,6 +5,7 @@
 #include "Game/Rooms/RoomController1Parts.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -41,6 +42,25 @@ void RoomListeners::Stop()
         handlers.RoomMessage().Remove(chatToken);
     }
     listening = false;
+}
+
+SeatView& SeatAt(const std::vector<ScriptRef<SeatView>>& seats, int32_t seat)
+{
+    if (seat < 0 || size_t(seat) >= seats.size())
+        RaiseIndexError();
+    return *C::Need(seats[size_t(seat)]);
+}
+
+void LoadSoundSettings(bool& effectsOn, bool& musicOn, OrvexEngine::GameObject* onIcon, OrvexEngine::GameObject* offIcon)
+{
+    CredentialStore* store = CredentialStore::GetInstance();
+    effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
+    musicOn = store->ReadBool(PreferenceSlot::MusicOn);
+    SoundController& sound = C::Service<SoundController>();
+    sound.SetEffectsMuted(!effectsOn);
+    sound.SetMusicMuted(!musicOn);
+    C::Show(onIcon, effectsOn);
+    C::Show(offIcon, !effectsOn);
 }
 
 void DispatchJsonReply(const std::any& data, const std::string& format, const std::function<void(const std::string&, const std::string&)>& handle)

@@ -32,7 +32,30 @@ struct RoomListeners
     void Start(std::function<void(const std::any&, const std::string&)> onReply,
                std::function<void(const std::string&, const std::shared_ptr<LegacyUser>&, int32_t)> onChat);
     void Stop();
+    // The room's own OnExtensionResponse and OnRoomMessage, while the room lives.
+    template<class Room>
+    void StartFor(Room* room)
+    {
+        ScriptRef<Room> self(room);
+        Start(
+            [self](const std::any& data, const std::string& format) {
+                if (OrvexEngine::Object::op_Implicit(self.Get()))
+                    self->OnExtensionResponse(data, format);
+            },
+            [self](const std::string& text, const std::shared_ptr<LegacyUser>& sender, int32_t roomId) {
+                if (OrvexEngine::Object::op_Implicit(self.Get()))
+                    self->OnRoomMessage(text, sender, roomId);
+            });
+    }
 };
+
+// The seat view of the index: the index error outside the list, the null-reference error for
+// an absent view.
+SeatView& SeatAt(const std::vector<ScriptRef<SeatView>>& seats, int32_t seat);
+
+// The sound settings as stored (credential slots 0 and 1): the players muted accordingly and the
+// sound button's two icons shown for the effects' state.
+void LoadSoundSettings(bool& effectsOn, bool& musicOn, OrvexEngine::GameObject* onIcon, OrvexEngine::GameObject* offIcon);
 
 // The reply read into the payload class (registered by the caller); the null-reference error for
 // data that is no JSON object.
