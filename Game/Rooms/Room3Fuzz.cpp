@@ -53,23 +53,15 @@ const char* const kCommands[] = {
 };
 constexpr int32_t kCommandCount = int32_t(sizeof kCommands / sizeof kCommands[0]);
 
-template<class T>
-void ReadPayload(const std::string& text)
-{
-    ScriptRef<ScriptObject> object = Game::PayloadReader::FromJson(text, OrvexEngine::ScriptClassOf<T>());
-    if (object && !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        abort();
-}
-
 void Payloads(const std::string& text)
 {
-    ReadPayload<Game::Room3SeatJoinPayload>(text);
-    ReadPayload<Game::Room3NamedAmountsPayload>(text);
-    ReadPayload<Game::Room3DealCardsPayload>(text);
-    ReadPayload<Game::Room3BalancesPayload>(text);
-    ReadPayload<Game::Room3PlayerBetPayload>(text);
-    ReadPayload<Game::Room3CardDealtPayload>(text);
-    ReadPayload<Game::Room3TextPayload>(text);
+    gametest::CheckPayloadRead<Game::Room3SeatJoinPayload>(text);
+    gametest::CheckPayloadRead<Game::Room3NamedAmountsPayload>(text);
+    gametest::CheckPayloadRead<Game::Room3DealCardsPayload>(text);
+    gametest::CheckPayloadRead<Game::Room3BalancesPayload>(text);
+    gametest::CheckPayloadRead<Game::Room3PlayerBetPayload>(text);
+    gametest::CheckPayloadRead<Game::Room3CardDealtPayload>(text);
+    gametest::CheckPayloadRead<Game::Room3TextPayload>(text);
 }
 
 void WalletReplies(const std::string& text)
@@ -96,17 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     D::WalletReplies(text);
-    auto reply = std::make_shared<LegacyJsonObject>();
-    reply->document.Parse(text.c_str(), text.size());
-    if (reply->document.HasParseError())
+    const std::shared_ptr<LegacyJsonObject> reply = gametest::RoomReplyFromInput(data, size, D::kCommands, D::kCommandCount);
+    if (!reply)
         return 0;
-    const int32_t pick = data[0] % 32;
-    if (pick < D::kCommandCount && reply->document.IsObject())
-    {
-        auto& allocator = reply->document.GetAllocator();
-        reply->document.RemoveMember("_cmd");
-        reply->document.AddMember("_cmd", rapidjson::Value(D::kCommands[pick], allocator), allocator);
-    }
     const std::string& json = JsonValueToText(*reply);
     D::Payloads(json);
     const char* format = (data[0] & 0x20) != 0 ? LegacyLiterals::kXmlFormat : LegacyLiterals::kJsonFormat;

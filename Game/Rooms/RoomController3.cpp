@@ -33,7 +33,8 @@ namespace R3 = Room3Literals;
 template<class T>
 ScriptRef<T> Read(const std::string& json)
 {
-    return C::ReadPayload<T>(json, &RegisterRoom3PayloadClasses);
+    RegisterRoom3PayloadClasses();
+    return roomfamily::ReadPayload<T>(json);
 }
 
 std::vector<double> Doubles(const ScriptRef<ScriptArray>& list)
@@ -73,32 +74,11 @@ void RoomController3::Start()
     if (IsAlive(manager.headerObject1.Get()))
         if (ScriptRef<OrvexEngine::Transform> child = manager.headerObject1->get_transform()->Find(C::Text(R3::kUiChildHidden).Get()); IsAlive(child.Get()))
             child->get_gameObject()->SetActive(false);
-    // Subscribed once however often the scene starts the room again: the tokens are kept until
-    // OnDestroy removes them.
-    if (!m_Listening && SessionManager::HasInstance())
-    {
-        ScriptRef<RoomController3> self(this);
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-            if (IsAlive(self.Get()))
-                self->OnExtensionResponse(data, format);
-        });
-        m_ChatToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
-            if (IsAlive(self.Get()))
-                self->OnRoomMessage(text, sender, roomId);
-        });
-        m_Listening = true;
-    }
+    // Subscribed once however often the scene starts the room again (until OnDestroy).
+    m_Listeners.StartFor(this);
     if (IsAlive(manager.headerObject3.Get()))
         manager.headerObject3->SetActive(false);
-    CredentialStore* store = CredentialStore::GetInstance();
-    effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
-    musicOn = store->ReadBool(PreferenceSlot::MusicOn);
-    SoundController& sound = C::Service<SoundController>();
-    sound.SetEffectsMuted(!effectsOn);
-    sound.SetMusicMuted(!musicOn);
-    C::Show(soundOnIcon.Get(), effectsOn);
-    C::Show(soundOffIcon.Get(), !effectsOn);
+    roomfamily::LoadSoundSettings(effectsOn, musicOn, soundOnIcon.Get(), soundOffIcon.Get());
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
     if (IsAlive(betPanel.Get()))
@@ -118,23 +98,9 @@ void RoomController3::Start()
     }
 }
 
-void RoomController3::OnDestroy()
-{
-    if (m_Listening && SessionManager::HasInstance())
-    {
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        handlers.ExtensionResponse().Remove(m_ReplyToken);
-        handlers.RoomMessage().Remove(m_ChatToken);
-    }
-    m_Listening = false;
-}
+void RoomController3::OnDestroy() { m_Listeners.Stop(); }
 
-SeatView& RoomController3::SeatAtIndex(int32_t seat)
-{
-    if (seat < 0 || size_t(seat) >= seats.size())
-        RaiseIndexError();
-    return *roomcontroller1::Need(seats[size_t(seat)]);
-}
+SeatView& RoomController3::SeatAtIndex(int32_t seat) { return roomfamily::SeatAt(seats, seat); }
 
 void RoomController3::OnExtensionResponse(const std::any& data, const std::string& format)
 {
@@ -333,57 +299,9 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         C::HideLoadingWhenSeated();
         HighlightTurn(idx);
     }
-    else if (command == L::kRoomCmdLeaveRoom)
+    else
     {
-        if (NetworkEvents::GetInstance()->Leaving)
-        {
-            GlobalSettings::returnScene = R3::kLobbySceneName;
-            LoadSceneAsync(R3::kRoomExitSceneName);
-        }
-    }
-    else if (command == L::kRoomCmdRoundNumber)
-        C::SetText(C::Need(roundText), R3::kRoundTextPrefix + std::to_string(D::Read<Room3ValuePayload>(json)->value));
-    else if (command == L::kRoomCmdPotTotal)
-    {
-        const double v = GameUtility::ParseNumber(C::TextOf(D::Read<Room3TextPayload>(json)->amountText));
-        GlobalSettings::jackpot = v;
-        OrvexEngine::UI::Text* pot = C::Need(potText);
-        GameUtility::TweenNumber(pot, GameUtility::ParseNumber(C::LabelText(pot)), v);
-    }
-    else if (command == L::kRoomCmdRoundOver)
-    {
-        D::Read<Room3EntriesPayload>(json);
-        StartRoundOver();
-    }
-    else if (command == L::kRoomCmdWinner)
-    {
-        auto p = D::Read<Room3NamedAmountsPayload>(json);
-        ScriptRef<RoomController3> self(this);
-        roomsteps::ShowWinner(winnerPanel.Get(), R3::kWinnerTextChild, p->playerNames, p->amounts, R3::kWinnerSeparator, [self](OrvexEngine::UI::Text* text, float x) {
-            if (IsAlive(self.Get()))
-                self->OnWinnerFade(text, x);
-        }, R3::kWinnerDelay, R3::kWinnerTime);
-    }
-    else if (command == L::kRoomCmdNotice)
-    {
-        C::Ui().HideLoading(true);
-        C::Ui().ShowMessage(Localization::Get(R3::kNoticeKey));
-    }
-    else if (command == L::kRoomCmdRoomClosed)
-    {
-        if (!C::LocalSeated())
-            ownSeat = -1;
-        C::Ui().HideLoading(true);
-        C::Ui().ShowMessageWithCallback(Localization::Get(R3::kRoomClosedKey), [] { return true; });
-    }
-    else if (command == L::kRoomCmdInfoText)
-    {
-        std::string text = C::TextOf(D::Read<Room3TextPayload>(json)->text);
-        if (text.empty())
-            return;
-        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + sizeof(R3::kInfoLineBreak) - 1))
-            text.replace(at, 1, R3::kInfoLineBreak);
-        C::Need(infoBubble)->SetText(C::Text(text).Get());
+        roomfamily::HandleClosingCommand(command, json, roomfamily::ClosingPartsOf(this, R3::kNoticeKey, R3::kRoomClosedKey));
     }
 }
 
@@ -429,13 +347,7 @@ void RoomController3::SeatPlayer(int32_t number, double amount, const std::strin
         C::Interactable(actionButton, true);
         C::Ui().HideLoading(true);
     }
-    // The same player shown on another seat (a seat taken again) is cleared there.
-    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
-        if (i != idx && IsAlive(seats[size_t(i)].Get()) && seats[size_t(i)]->storedName == name)
-        {
-            seats[size_t(i)]->ResetSeat();
-            C::Show(seats[size_t(i)]->sitButton.Get(), false);
-        }
+    roomfamily::ClearOtherSeatsOf(seats, idx, name);
 }
 
 void RoomController3::ClearSeat(int32_t number)
@@ -470,15 +382,7 @@ void RoomController3::ClearSeat(int32_t number)
     ownSeat = -1;
     if (amount > 0.0)
         local->SetAmount(local->GetAmount() + amount);
-    for (int32_t i = 0; i < int32_t(seats.size()); ++i)
-    {
-        if (!IsAlive(seats[size_t(i)].Get()))
-            continue;
-        PlayerInfo* other = registry->FindPlayerByNumber(i);
-        if (other != nullptr && !other->GetFlag())
-            continue;
-        seats[size_t(i)]->ResetSeat();
-    }
+    roomfamily::ResetSeatsNobodyElseHolds(seats);
     if (TableControllerA2::LeavePending)
     {
         NetworkEvents::GetInstance()->Leaving = true;
@@ -486,11 +390,7 @@ void RoomController3::ClearSeat(int32_t number)
         LoadSceneAsync(R3::kLobbySceneName);
     }
     if (GlobalSettings::inputFlag)
-    {
-        ScriptRef<OrvexEngine::Transform> button = C::Need(roomDialog)->get_transform()->Find(C::Text(R3::kRoomButtonOpenDialog).Get());
-        ScriptRef<OrvexEngine::UI::Button> control = C::Need(button)->get_gameObject()->GetComponent<OrvexEngine::UI::Button>();
-        C::Need(control)->Select();
-    }
+        roomfamily::SelectDialogButton(roomDialog.Get(), R3::kRoomButtonOpenDialog);
 }
 
 void RoomController3::ShowCountdown(int32_t value, bool withLabel)
@@ -548,21 +448,6 @@ void RoomController3::HighlightTurn(int32_t seatIndex)
 
 void RoomController3::OnRoomMessage(const std::string& text, const LegacyUserPtr& sender, int32_t roomId)
 {
-    namespace C = roomcontroller1;
-    if (!sender)
-        return;
-    try
-    {
-        C::LogPlain(text + " / " + sender->GetName() + " / " + std::to_string(roomId));
-        LocalPlayerInfo* local = C::Local();
-        if (sender->GetName() == local->GetName() && local->seated)
-            SeatAtIndex(local->GetNumber()).ShowAndTweenNode(text);
-        if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByName(sender->GetName()); player != nullptr && player->GetNumber() != -1)
-            SeatAtIndex(player->GetNumber()).ShowAndTweenNode(text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    roomfamily::ShowRoomMessage(text, sender, roomId, [this](int32_t seat) -> SeatView& { return SeatAtIndex(seat); });
 }
 } // namespace Game

@@ -5,6 +5,7 @@
 // docs/game-room-three.md maps the room's names onto the shared seat's. Main thread.
 #pragma once
 
+#include "Game/Rooms/RoomFamily.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Components/BubbleView.h"
@@ -173,9 +174,7 @@ private:
     void ShowCountdown(int32_t value, bool withLabel);
     void MoveStakes(int32_t seat, const std::vector<double>& mainBets, const std::vector<double>* sideBets);
     void ShowSeatAnimation(ScriptRef<OrvexEngine::Animator> SeatView::*animator, int32_t number, bool hideLoading);
-    int32_t m_ReplyToken = 0;
-    int32_t m_ChatToken = 0;
-    bool m_Listening = false;
+    roomfamily::RoomListeners m_Listeners;
 };
 
 void RegisterRoomController3Classes(ScriptImage* image, ScriptClass* behaviour);

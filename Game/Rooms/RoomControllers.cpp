@@ -46,6 +46,6 @@ void RegisterRoomControllerClasses()
     ScriptAddVoidMethod<RoomController1, &RoomController1::ToggleSound>(room1, "ToggleSound");
     ScriptAddVoidMethod<RoomController1, &RoomController1::OnButtonClicked>(room1, "OnButtonClicked");
     RegisterRoomController3Classes(image, behaviour);
-    AddPersistentSingletonMessages<RoomController4>(api::RegisterScriptClassOf<RoomController4>(image, "", "RoomController4", behaviour));
+    RegisterRoomController4Classes(image, behaviour);
 }
 } // namespace Game

@@ -7,6 +7,7 @@
 
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Rooms/RoomController3.h"
+#include "Game/Rooms/RoomController4.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Tables/TableExits.h"
@@ -232,16 +233,6 @@ struct RoomController2
     // Set when the player leaves from the exit dialog: the controller goes back to its lobby
     // once the server confirms.
     static inline bool ReturnToLobby = false;
-};
-
-// The fourth room's controller: its seats, the face-down display of the local player's cards,
-// and the class-wide banker seat (3 from the start; its handlers set it).
-struct RoomController4 : PersistentSingleton<RoomController4>
-{
-    static inline int32_t BankerSeat = 3;
-
-    std::vector<ScriptRef<SeatView>> seats;
-    ScriptRef<OrvexEngine::GameObject> ownCardBacksObject;
 };
 
 // The card tables' shared return flag (set by the tables' dialog before its table command).

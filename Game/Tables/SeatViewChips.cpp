@@ -35,6 +35,9 @@ constexpr float kLandingRise = 8.0f;    // a landed chip's height per chip on th
 // One of the first three chip looks on the chip's image.
 void TakeRandomLook(api::GameObject* chip, api::GameObject* sprites)
 {
+    // A seat without its chip looks ends the placing with the null-reference error.
+    if (!IsAlive(sprites) || !IsAlive(chip))
+        ScriptRaiseNullReference();
     const int32_t look = api::Random::Range(0, 3);
     ScriptRef<ui::Image> from = sprites->get_transform()->GetChild(look)->get_gameObject()->GetComponent<ui::Image>();
     chip->GetComponent<ui::Image>()->set_sprite(from->get_sprite().Get());

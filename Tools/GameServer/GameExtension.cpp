@@ -5,6 +5,7 @@
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FirstRoomScript.h"
+#include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/ThirdRoomScript.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
@@ -190,11 +191,18 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     const TurnTerms turn = Turn(user);
     for (std::string& reply : FifthRoomScript::Replies(user, command, params, FifthRoomScript::Terms{ turn.call, turn.minRaise, turn.chips }))
         replies.push_back(std::move(reply));
-    for (std::string& reply : FirstRoomScript::Replies(user, command, params, turn.chips))
-        replies.push_back(std::move(reply));
+    // The first and the fourth room take a seat with the same command: in the fourth room's rooms
+    // it is the fourth room's.
+    const std::string room = LastRoom(user);
+    if (FourthRoomScript::IsRoom(room))
+        for (std::string& reply : FourthRoomScript::Replies(user, command, params, double(LegacyBalance(user))))
+            replies.push_back(std::move(reply));
+    else
+        for (std::string& reply : FirstRoomScript::Replies(user, command, params, turn.chips))
+            replies.push_back(std::move(reply));
     // The third room's table answers in its own rooms only (its seat and bet commands are the
     // room family's).
-    if (ThirdRoomScript::IsRoom(LastRoom(user)))
+    if (ThirdRoomScript::IsRoom(room))
         for (std::string& reply : ThirdRoomScript::Replies(user, command, params, LegacyBalance(user)))
             replies.push_back(std::move(reply));
     return replies;

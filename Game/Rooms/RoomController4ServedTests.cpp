@@ -1,0 +1,86 @@
+// Room 4 against the game server on 127.0.0.1, in a room of its own: the seat the player taps,
+// the bet option and the shown hand reach the server with their values, and the server's answers
+// seat the player, show his bet and turn his tiles face up.
+#include "Game/Rooms/Testing/Room4Table.h"
+
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/FourthRoomScript.h"
+#include "Tools/GameServer/GameServer.h"
+
+#include <gtest/gtest.h>
+
+namespace roomcontroller4servedtests
+{
+namespace L = Game::RoomLiterals;
+namespace R4 = Game::Room4Literals;
+using room4testing::Room4Table;
+
+struct ServedRoom4
+{
+    Room4Table t{ 2 };
+    std::unique_ptr<gameserver::GameServer> server;
+    Game::SessionManager* session = Game::SessionManager::GetInstance();
+    std::string zone = session->Zone;
+    const std::string room = std::string(R4::kRoomLabelText) + " Tiles";
+
+    ServedRoom4()
+    {
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.rooms.push_back(gameserver::RoomConfig{ room, "tables", 9, "" });
+        server = clienttest::StartServer(options);
+        EXPECT_TRUE(server);
+        gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+        gametest::JoinTableRoom(t.scope, session, room);
+        room3testing::Room3Table::Reset();
+        t.room->Start(); // the room listens to the session's client
+    }
+    ~ServedRoom4()
+    {
+        session->GetClient().Disconnect();
+        session->Zone = zone;
+    }
+    std::vector<gameserver::GameCommandRecord> Sent(const char* command) const { return gameserver::CommandRecords(server->GameRecords("ann"), command); }
+};
+
+TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandGoThroughTheServer)
+{
+    ServedRoom4 s;
+    Room4Table& t = s.t;
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(2000.0);
+    t.room->SeatClicked(5);
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->ownSeat == 5; })) << "the server's seat taken reached the room";
+    ASSERT_EQ(s.Sent(R4::kRoomActSitDown).size(), 1u);
+    EXPECT_EQ(s.Sent(R4::kRoomActSitDown)[0].params.at(L::kParamSeatNumber), "6");
+    EXPECT_EQ(s.Sent(R4::kRoomActSitDown)[0].params.at(L::kParamPlayerName), "ann");
+    EXPECT_EQ(Room4Table::Shown(t.room->countdownText), std::to_string(gameserver::FourthRoomScript::kCountdown));
+
+    // Option 2's label is 500 but the seat shows 300: every toggle goes off and choice 0 is sent.
+    t.seats[5]->amountLabel->set_text(scriptapitest::Text("300").Get());
+    t.toggles[1]->set_isOn(true);
+    t.room->SendBetOption();
+    EXPECT_EQ(t.room->optionChosen, 1);
+    for (auto& toggle : t.toggles)
+        EXPECT_FALSE(toggle->get_isOn());
+    // Covered, option 3 goes as choice 3 and comes back as the seat's bet.
+    t.seats[5]->amountLabel->set_text(scriptapitest::Text("5,000").Get());
+    t.toggles[2]->set_isOn(true);
+    t.room->ConfirmBetOption();
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[5]->betLabel->get_activeSelf(); }));
+    EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->betLabel), "1,000");
+    const auto options = s.Sent(R4::kRoomActBetOption);
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options[0].params.at(R4::kParamOptionChoice), "0");
+    EXPECT_EQ(options[1].params.at(R4::kParamOptionChoice), "3");
+    EXPECT_EQ(options[1].params.at(R4::kParamActingSeat), "6");
+
+    t.room->ShowHand();
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[5]->labelledMarkers[0]->get_activeSelf(); }));
+    EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->labelledMarkers[0]), "1") << "11 points show their last digit";
+    EXPECT_TRUE(t.seats[5]->cards[0]->get_activeSelf());
+    ASSERT_EQ(s.Sent(R4::kRoomCmdRevealSeatCards).size(), 1u);
+    EXPECT_EQ(s.Sent(R4::kRoomCmdRevealSeatCards)[0].params.at(R4::kParamShowName), "ann");
+}
+} // namespace roomcontroller4servedtests
