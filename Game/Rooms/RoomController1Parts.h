@@ -97,3 +97,16 @@ void LogPlain(const std::string& line);
 // after the last (the dealer's face-down card beside a single card).
 api::Transform* SpawnCardInto(api::GameObject* prefab, api::GameObject* hand, float offsetFromCount);
 } // namespace Game::roomcontroller1
+
+// The rooms' shared input steps (RoomController1Input.cpp; room 2 uses them too): the editor or
+// desktop platform, an older-client command or room message in the active room, a chat field's
+// text, emptied, or given the click and the selection.
+namespace Game::room1input
+{
+bool OnDesktop();
+void SendOlder(const char* command, const LegacyTable& parameters);
+void SendToRoom(const std::string& text);
+std::string FieldText(OrvexEngine::UI::InputField* field);
+void ClearField(OrvexEngine::UI::InputField* field);
+void Focus(OrvexEngine::UI::InputField* field);
+} // namespace Game::room1input

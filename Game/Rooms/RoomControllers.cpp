@@ -43,6 +43,7 @@ void RegisterRoomControllerClasses()
     ScriptAddVoidMethod<RoomController1, &RoomController1::ToggleSound>(room1, "ToggleSound");
     ScriptAddVoidMethod<RoomController1, &RoomController1::OnButtonClicked>(room1, "OnButtonClicked");
     RegisterRoomController3Classes(image, behaviour);
+    RegisterRoomController2Classes(image, behaviour);
     AddPersistentSingletonMessages<RoomController4>(api::RegisterScriptClassOf<RoomController4>(image, "", "RoomController4", behaviour));
 }
 } // namespace Game

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Game/Rooms/RoomController1Payloads.h"
+#include "Game/Rooms/RoomController2.h"
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/SeatView.h"
@@ -220,18 +221,6 @@ private:
     int32_t m_ChatToken = 0;
     bool m_Listening = false;
     bool m_NewerListening = false;
-};
-
-struct RoomController2
-{
-    static inline int32_t TableSize = 0;
-    // Set once the controller has confirmed an open amount dialog by itself: from then on a
-    // confirmation plays the click sound.
-    static inline bool ConfirmClickSound = false;
-    static void SetTableSize(int32_t size) { TableSize = size; }
-    // Set when the player leaves from the exit dialog: the controller goes back to its lobby
-    // once the server confirms.
-    static inline bool ReturnToLobby = false;
 };
 
 // The fourth room's controller: its seats, the face-down display of the local player's cards,

@@ -4,6 +4,7 @@
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/FifthRoomScript.h"
+#include "Tools/GameServer/SecondRoomScript.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
@@ -187,6 +188,8 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
         replies.push_back(std::move(reply));
     const TurnTerms turn = Turn(user);
     for (std::string& reply : FifthRoomScript::Replies(user, command, params, FifthRoomScript::Terms{ turn.call, turn.minRaise, turn.chips }))
+        replies.push_back(std::move(reply));
+    for (std::string& reply : SecondRoomScript::Replies(user, command, params))
         replies.push_back(std::move(reply));
     return replies;
 }
