@@ -81,3 +81,40 @@ inline constexpr int32_t kHandSound = 9;
 inline constexpr int32_t kBetSound = 10;
 inline constexpr int32_t kMaxSnapshots = 5;
 } // namespace Game::Room2Literals
+
+// The rooms' card effects: the two board scenes with a gate, the deal's routine, the card
+// sounds' name prefix and the flip's arrival methods.
+namespace Game::RoomCardLiterals
+{
+inline constexpr const char kDealCoroutineName[] = "BoardCardDeal";
+inline constexpr const char kCardSoundPrefix[] = "Sound";
+inline constexpr const char kFlipInMethod[] = "TurnFaceIn";
+inline constexpr const char kSettledMethod[] = "Settle";
+inline constexpr float kBoardSlotX[5] = { -380.0f, -190.0f, 0.0f, 190.0f, 380.0f };
+} // namespace Game::RoomCardLiterals
+
+// The table buy-in view: its request, keys, texts and button names.
+namespace Game::TableBuyInLiterals
+{
+inline constexpr const char kBuyInCommand[] = "tableBuyIn";
+inline constexpr const char kParamBuyInCommand[] = "cmd";
+inline constexpr const char kKeyChips[] = "chips";
+inline constexpr const char kParamTableId[] = "table";
+inline constexpr const char kParamSessionValue[] = "session";
+inline constexpr const char kThousandsFormatKey[] = "buyin_thousands";
+inline constexpr const char kMillionsFormatKey[] = "buyin_millions";
+inline constexpr const char kBuyInMinCaptionKey[] = "buyin_min_caption";
+inline constexpr const char kBuyInMaxCaptionKey[] = "buyin_max_caption";
+inline constexpr const char kEmptyAmountMessageKey[] = "buyin_empty_amount";
+inline constexpr const char kBetLimitMessageKey[] = "buyin_limits";
+inline constexpr const char kLoadingTimeoutMessageKey[] = "buyin_timeout";
+inline constexpr const char kInfoLineBreak[] = "\n";
+inline constexpr const char kWinnerSeparator[] = ": ";
+inline constexpr const char kRangeSeparator[] = " - ";
+inline constexpr const char kNoTableLogText[] = "TableBuyInView: no table to join";
+inline constexpr const char kCancelButtonName[] = "CancelButton";
+inline constexpr const char kConfirmButtonName[] = "ConfirmButton";
+inline constexpr const char kRoomButtonOpenDialog[] = "OpenDialogButton";
+inline constexpr int32_t kPanelId = 1;
+inline constexpr float kOverlaySeconds = 5.0f;
+} // namespace Game::TableBuyInLiterals

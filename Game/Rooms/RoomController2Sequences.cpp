@@ -5,6 +5,8 @@
 #include "Game/Rooms/RoomController2.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController2Payloads.h"
+#include "Game/Rooms/RoomCardViews.h"
+#include "Game/Rooms/TableBuyInView.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/GameUtility.h"
@@ -416,5 +418,7 @@ void RegisterRoomController2Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<CardArrangePanel, &CardArrangePanel::Submit>(panel, "Submit");
     api::AddScriptMethod<&CardArrangePanel::PlaceCard>(panel, "PlaceCard");
     api::AddScriptMethod<&CardArrangePanel::SelectSlot>(panel, "SelectSlot");
+    RegisterRoomCardViewClasses(image, behaviour);
+    RegisterTableBuyInViewClasses(image);
 }
 } // namespace Game
