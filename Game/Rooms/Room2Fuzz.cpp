@@ -5,7 +5,9 @@
 // the reply's JSON text, which is also read into every payload class of the room. For the panel
 // the bytes are its moves (a hand, a card placed, a slot chosen, a sort, a reset, a submission).
 // Each input ends with frames that step the sequences its commands started. The runtime's
-// failures on bad replies are logged; an escaping failure or a crash is a finding.
+// failures on bad replies are logged; an escaping failure or a crash is a finding. The target
+// registers the native classes the room's objects need itself, as the player does at start-up.
+#include "Game/Testing/CanvasSceneClasses.h"
 #include "Game/Rooms/Testing/Room2Table.h"
 
 #include "Game/Network/PayloadReader.h"
@@ -30,6 +32,7 @@ room2testing::Room2Table& Table()
     // Made once and kept: the room stands for the whole run.
     static room2testing::Room2Table* table = [] {
         AddLogListener(&Silence, nullptr);
+        gametest::RegisterCanvasSceneClasses();
         return new room2testing::Room2Table();
     }();
     return *table;
@@ -97,6 +100,7 @@ void PanelMoves(Game::CardArrangePanel& panel, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     namespace F = room2fuzz;
+    namespace R2 = Game::Room2Literals;
     room2testing::Room2Table& table = F::Table();
     if (size == 0)
         return 0;
@@ -123,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* format = (data[0] & 0x40) != 0 ? LegacyLiterals::kXmlFormat : LegacyLiterals::kJsonFormat;
     table.room->OnExtensionResponse(std::any(reply), format);
     // The sequences the command started: reveals, hides, deals and chips run to their ends.
-    for (int i = 0; i < 6; ++i)
-        table.scope.Frame(1.0);
+    for (int i = 0; i < 3; ++i)
+        table.scope.Frame(2.5);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/TableDirectories.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/Rooms/RoomReplies.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
@@ -42,10 +43,7 @@ template<class T>
 ScriptRef<T> Read(const std::string& json)
 {
     RegisterRoom2PayloadClasses();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, api::ScriptClassOf<T>());
-    if (!object || !ScriptClassIsSubclassOf(object->m_Class, api::ScriptClassOf<T>(), false))
-        RaiseNullReferenceError();
-    return ScriptRef<T>(static_cast<T*>(object.Get()));
+    return ReadPayloadOf<T>(json);
 }
 
 std::vector<double> Doubles(const ScriptRef<ScriptArray>& list)
@@ -269,20 +267,7 @@ OrvexEngine::Vector3 ArrangeChipTarget(int32_t seat)
 
 void RoomController2::OnExtensionResponse(const std::any& data, const std::string& format)
 {
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        HandleCommand(GameUtility::ReadJsonCommand(text), text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
 }
 
 void RoomController2::HandleCommand(const std::string& command, const std::string& json)

@@ -1,5 +1,7 @@
 #include "Game/Rooms/TableBuyInView.h"
 
+#include "Game/Rooms/RoomController1Parts.h"
+
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
@@ -29,56 +31,15 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace B = TableBuyInLiterals;
 
-std::string TextOf(const ScriptRef<ui::Text>& label)
-{
-    if (!IsAlive(label.Get()))
-        RaiseNullReferenceError();
-    ScriptRef<ScriptString> text = label->get_text();
-    return text ? ScriptStringToUtf8(text.Get()) : std::string();
-}
+namespace C = roomcontroller1;
 
-void SetText(const ScriptRef<ui::Text>& label, const std::string& text)
-{
-    if (!IsAlive(label.Get()))
-        RaiseNullReferenceError();
-    label->set_text(ScriptStringNew(text.c_str()).Get());
-}
-
-std::string FieldText(const ScriptRef<ui::InputField>& field)
-{
-    if (!IsAlive(field.Get()))
-        RaiseNullReferenceError();
-    ScriptRef<ScriptString> text = field->get_text();
-    return text ? ScriptStringToUtf8(text.Get()) : std::string();
-}
-
-void SetField(const ScriptRef<ui::InputField>& field, const std::string& text)
-{
-    if (!IsAlive(field.Get()))
-        RaiseNullReferenceError();
-    field->set_text(ScriptStringNew(text.c_str()).Get());
-}
-
-ui::Slider& Slider(const ScriptRef<ui::Slider>& slider)
-{
-    if (!IsAlive(slider.Get()))
-        RaiseNullReferenceError();
-    return *slider.Get();
-}
-
-UIManager& Ui()
-{
-    UIManager* manager = UIManager::GetInstance();
-    if (manager == nullptr)
-        RaiseNullReferenceError();
-    return *manager;
-}
-
-void PlayClick()
-{
-    if (SoundController* sounds = SoundController::GetInstance())
-        sounds->PlaySound(1, false, 0.0f);
-}
+std::string TextOf(const ScriptRef<ui::Text>& label) { return C::LabelText(C::Need(label)); }
+void SetText(const ScriptRef<ui::Text>& label, const std::string& text) { C::SetText(C::Need(label), text); }
+std::string FieldText(const ScriptRef<ui::InputField>& field) { return room1input::FieldText(field.Get()); }
+void SetField(const ScriptRef<ui::InputField>& field, const std::string& text) { C::Need(field)->set_text(C::Text(text).Get()); }
+ui::Slider& Slider(const ScriptRef<ui::Slider>& slider) { return *C::Need(slider); }
+UIManager& Ui() { return C::Ui(); }
+void PlayClick() { C::PlaySound(1); }
 
 // The slider's value in the field: whole digits, so that the confirmation reads it back.
 std::string SliderText(float value) { return PlainNumberText(double(std::nearbyint(value))); }
