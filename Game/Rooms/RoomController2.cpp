@@ -169,6 +169,8 @@ void RoomController2::Start()
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
     LocalBet = 0.0;
+    // The room screen is entered with the scene: the registered players take their seats.
+    RestoreSeats();
 }
 
 void RoomController2::OnDestroy()

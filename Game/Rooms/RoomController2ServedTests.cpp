@@ -39,6 +39,11 @@ TEST(RoomController2Served, ASeatRequestDealsTheHandAndTheArrangedHandIsRevealed
     t.room->OnDestroy();
     t.room->Start(); // listening on the signed-in client
 
+    // Entering asked for the room's notice: it shows with its line breaks replaced.
+    std::string notice = SecondRoomScript::kNotice;
+    notice.replace(notice.find('\n'), 1, R2::kNoticeLineEnd);
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return scriptapitest::Utf8(t.room->noticeBubble->GetText()) == notice; }));
+
     t.room->RequestSeat(1);
     auto sits = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), R2::kSitRequest); };
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return !sits().empty(); }));

@@ -453,3 +453,30 @@ TEST(ArrangeSeatView, ResetWithoutAnAvatarClearsTheSeatAndTheBubbleShowsTheNewes
     EXPECT_EQ(Room2Table::Shown(seat.bubbleText), "");
 }
 } // namespace roomcontroller2tests
+
+namespace roomcontroller2tests
+{
+TEST(RoomController2, EnteringTheRoomSeatsTheRegisteredPlayers)
+{
+    Room2Table t;
+    auto bob = std::make_shared<Game::PlayerInfo>("bob");
+    bob->SetNumber(2);
+    bob->SetAmount2(700.0);
+    Game::PlayerRegistry::GetInstance()->AddPlayer(bob);
+    auto far = std::make_shared<Game::PlayerInfo>("far");
+    far->SetNumber(9); // a seat the room does not have
+    Game::PlayerRegistry::GetInstance()->AddPlayer(far);
+    Local()->SetNumber(1);
+    Local()->SetAmount(1234.0);
+    LogCapture logs;
+    t.room->RestoreSeats();
+    EXPECT_EQ(Errors(logs), 0u);
+    EXPECT_EQ(t.seats[2]->playerName, "bob");
+    EXPECT_EQ(Room2Table::Shown(t.seats[2]->amountText), "700");
+    EXPECT_TRUE(t.seats[2]->occupiedObject->get_activeSelf());
+    EXPECT_FALSE(t.seats[2]->emptySeatObject->get_activeSelf());
+    EXPECT_EQ(Local()->GetNumber(), -1) << "the local player takes a seat anew";
+    EXPECT_EQ(Room2Table::Shown(t.room->seatInfoText), Game::GameUtility::FormatNumber(1234.0));
+    EXPECT_EQ(Room2Table::Shown(t.room->playerNameText), "ann");
+}
+} // namespace roomcontroller2tests
