@@ -2,6 +2,7 @@
 // commands; seat numbers and errors; table operations; turn and card helpers; timed sequences.
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Rooms/RoomController1Parts.h"
+#include "Game/Rooms/RoomReplies.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
@@ -127,21 +128,7 @@ void RoomController1::Awake()
 
 void RoomController1::OnExtensionResponse(const std::any& data, const std::string& format)
 {
-    namespace C = roomcontroller1;
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        HandleCommand(GameUtility::ReadJsonCommand(text), text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
 }
 
 void RoomController1::HandleCommand(const std::string& command, const std::string& json)

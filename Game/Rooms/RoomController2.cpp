@@ -143,21 +143,7 @@ void RoomController2::Start()
         manager.headerObject1->SetActive(false);
     if (IsAlive(manager.headerObject3.Get()))
         manager.headerObject3->SetActive(false);
-    // Subscribed once however often the scene starts the room: the tokens stay until OnDestroy.
-    if (!m_Listening && SessionManager::HasInstance())
-    {
-        ScriptRef<RoomController2> self(this);
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        m_ReplyToken = handlers.ExtensionResponse().Add([self](const std::any& data, const std::string& format) {
-            if (IsAlive(self.Get()))
-                self->OnExtensionResponse(data, format);
-        });
-        m_ChatToken = handlers.RoomMessage().Add([self](const std::string& text, const LegacyUserPtr& sender, int32_t roomId) {
-            if (IsAlive(self.Get()))
-                self->OnRoomMessage(text, sender, roomId);
-        });
-        m_Listening = true;
-    }
+    m_Listeners.Listen(this);
     CredentialStore* store = CredentialStore::GetInstance();
     effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
     musicOn = store->ReadBool(PreferenceSlot::MusicOn);
@@ -173,16 +159,7 @@ void RoomController2::Start()
     RestoreSeats();
 }
 
-void RoomController2::OnDestroy()
-{
-    if (m_Listening && SessionManager::HasInstance())
-    {
-        LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
-        handlers.ExtensionResponse().Remove(m_ReplyToken);
-        handlers.RoomMessage().Remove(m_ChatToken);
-    }
-    m_Listening = false;
-}
+void RoomController2::OnDestroy() { m_Listeners.StopListening(); }
 
 void RoomController2::RestoreSeats()
 {

@@ -10,6 +10,7 @@
 
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Helpers/AmountSendPanel.h"
+#include "Game/Rooms/RoomReplies.h"
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/Singletons.h"
@@ -247,9 +248,7 @@ private:
     void SideBetAccepted(int32_t pair, double amount);
     void SideBetOffered(int32_t first, int32_t second, double amount);
     void LeaveToExitScene();
-    int32_t m_ReplyToken = 0;
-    int32_t m_ChatToken = 0;
-    bool m_Listening = false;
+    OlderClientListeners m_Listeners;
 };
 
 // Where a seat's bet chips start: (-180, -64, 0) for seats 0 and 2, (180, -64, 0) for 1 and 3,

@@ -480,3 +480,26 @@ TEST(RoomController2, EnteringTheRoomSeatsTheRegisteredPlayers)
     EXPECT_EQ(Room2Table::Shown(t.room->playerNameText), "ann");
 }
 } // namespace roomcontroller2tests
+
+namespace roomcontroller2tests
+{
+TEST(RoomController2, OpeningAndLeavingTheRoomTwiceLeavesOneHandlerOfEachKind)
+{
+    Room2Table t;
+    LegacyEventHandlers& handlers = Game::SessionManager::GetInstance()->GetClient().Handlers();
+    t.room->OnDestroy(); // the table's own start subscribed the room
+    const size_t replies = handlers.ExtensionResponse().Count();
+    const size_t chats = handlers.RoomMessage().Count();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        t.room->Start();
+        t.room->Start();
+        EXPECT_EQ(handlers.ExtensionResponse().Count(), replies + 1);
+        EXPECT_EQ(handlers.RoomMessage().Count(), chats + 1);
+        t.room->OnDestroy();
+        EXPECT_EQ(handlers.ExtensionResponse().Count(), replies);
+        EXPECT_EQ(handlers.RoomMessage().Count(), chats);
+    }
+}
+} // namespace roomcontroller2tests

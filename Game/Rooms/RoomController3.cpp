@@ -4,6 +4,7 @@
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Payloads.h"
+#include "Game/Rooms/RoomReplies.h"
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
@@ -132,20 +133,7 @@ SeatView& RoomController3::SeatAtIndex(int32_t seat)
 
 void RoomController3::OnExtensionResponse(const std::any& data, const std::string& format)
 {
-    if (format != LegacyLiterals::kJsonFormat)
-        return;
-    try
-    {
-        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
-        if (json == nullptr || !*json)
-            RaiseInvalidCastError("Specified cast is not valid.");
-        const std::string& text = JsonValueToText(**json);
-        HandleCommand(GameUtility::ReadJsonCommand(text), text);
-    }
-    catch (...)
-    {
-        LogCurrentFailure();
-    }
+    DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
 }
 
 void RoomController3::HandleCommand(const std::string& command, const std::string& json)

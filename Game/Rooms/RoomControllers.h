@@ -1,8 +1,8 @@
 // The room controllers: room controller 1 (its entry over either game-server client, its
 // older-client reply handler, table operations, turn and card helpers, timed sequences, room
-// snapshot and the player's input), and the class-wide settings and members of rooms 2, 3 and 4
-// that the network layer, the UI framework and their card dealers read. Not done here: the other
-// rooms' command handlers. Main thread.
+// snapshot and the player's input), and the class-wide settings and members of room 4 that the
+// network layer, the UI framework and its card dealer read; rooms 2 and 3 are in their own
+// headers, included here. Main thread.
 #pragma once
 
 #include "Game/Rooms/RoomController1Payloads.h"
