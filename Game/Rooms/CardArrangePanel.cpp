@@ -7,6 +7,7 @@
 #include "ScriptApi/Input/RectTransform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 
+#include <charconv>
 #include <utility>
 
 namespace Game
@@ -228,6 +229,22 @@ void CardArrangePanel::SortBySuit()
     sortBySuit = true;
     sortByRank = false;
 }
+
+namespace cardarrangepanel
+{
+int32_t IndexOf(ScriptString* text)
+{
+    const std::string digits = text != nullptr ? ScriptStringToUtf8(text) : std::string();
+    int32_t index = -1;
+    const auto [at, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc() || at != digits.data() + digits.size())
+        RaiseIndexError();
+    return index;
+}
+} // namespace cardarrangepanel
+
+void CardArrangePanel::PlaceCardText(ScriptString* index) { PlaceCard(cardarrangepanel::IndexOf(index)); }
+void CardArrangePanel::SelectSlotText(ScriptString* index) { SelectSlot(cardarrangepanel::IndexOf(index)); }
 
 void CardArrangePanel::SendArrangement()
 {

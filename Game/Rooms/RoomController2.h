@@ -137,6 +137,9 @@ struct CardArrangePanel : OrvexEngine::MonoBehaviour
     void SortBySuit();
     void Submit();
     void SendArrangement();
+    // The scene's card and slot buttons pass their index as text.
+    void PlaceCardText(ScriptString* index);
+    void SelectSlotText(ScriptString* index);
 
 private:
     void ShowSlot(int32_t slot, bool selected);

@@ -39,6 +39,10 @@ inline constexpr const char kLoseKey[] = "room2_lose";
 inline constexpr const char kThirdOutcomeKey[] = "room2_draw";
 inline constexpr const char kErrorKey[] = "room2_error";
 inline constexpr const char kLeftTableKey[] = "room2_left_table";
+// The scene's captions.
+inline constexpr const char kSubmitKey[] = "room2_arrange_submit";
+inline constexpr const char kSortRankKey[] = "room2_sort_rank";
+inline constexpr const char kSortSuitKey[] = "room2_sort_suit";
 
 // Empty seats in the server's name lists.
 inline constexpr const char kEmptySeatA[] = "-";

@@ -6,6 +6,7 @@
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController2Payloads.h"
 #include "Game/Rooms/RoomCardViews.h"
+#include "Game/Rooms/Room2Scene.h"
 #include "Game/Rooms/TableBuyInView.h"
 
 #include "Content/Scripts/ContentScripts.h"
@@ -418,6 +419,9 @@ void RegisterRoomController2Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<CardArrangePanel, &CardArrangePanel::Submit>(panel, "Submit");
     api::AddScriptMethod<&CardArrangePanel::PlaceCard>(panel, "PlaceCard");
     api::AddScriptMethod<&CardArrangePanel::SelectSlot>(panel, "SelectSlot");
+    api::AddScriptMethod<&CardArrangePanel::PlaceCardText>(panel, "PlaceCardText");
+    api::AddScriptMethod<&CardArrangePanel::SelectSlotText>(panel, "SelectSlotText");
+    RegisterRoom2SceneClass(image, behaviour);
     RegisterRoomCardViewClasses(image, behaviour);
     RegisterTableBuyInViewClasses(image);
 }

@@ -355,7 +355,8 @@ TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
 // free seat's button, the room's lines and the balance) and table C (six seats, the banker's mark
 // at the top one, the balance), laid out from the kit, match their references.
 // The table browser's scene (its header, request buttons, filters and the framed, still empty
-// list) matches its reference too.
+// list) matches its reference too, and so does the second room's (its felt, the seats of a room
+// entered without a size: the two outer ones, with their empty card rows and free-seat marks).
 // Entered without the lobby there is no current room: the hold'em table's start-up logs that
 // one failure after it laid out the seats, as a table left by its room would.
 TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
@@ -367,7 +368,7 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
         const char* reference;
     };
     for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" }, Case{ "Table1", "TableB" }, Case{ "Table4", "TableC" },
-                          Case{ "LobbyTables", "LobbyTables" } })
+                          Case{ "LobbyTables", "LobbyTables" }, Case{ "Room2", "Room2" } })
     {
         SCOPED_TRACE(c.scene);
         const std::string folder = screens::OutputFolder() + "/scene-" + c.scene + "-" + std::to_string(::getpid());
