@@ -18,6 +18,9 @@ struct AmountSendPanel : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::Selectable> ConfirmButton;
     int32_t PartyIdA = -1;
     int32_t PartyIdB = -1;
+    // As room 2's side-bet offer: the other seat's name and the pair (the two seat numbers' sum).
+    ScriptRef<OrvexEngine::UI::Text> OtherNameText;
+    int32_t PairId = -1;
 
     void EnableConfirm();
     // The click (when the room's click switch is on); with both parties set, the amount read

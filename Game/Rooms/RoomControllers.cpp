@@ -47,5 +47,6 @@ void RegisterRoomControllerClasses()
     ScriptAddVoidMethod<RoomController1, &RoomController1::OnButtonClicked>(room1, "OnButtonClicked");
     RegisterRoomController3Classes(image, behaviour);
     RegisterRoomController4Classes(image, behaviour);
+    RegisterRoomController2Classes(image, behaviour);
 }
 } // namespace Game

@@ -1,11 +1,12 @@
 // The room controllers: room controller 1 (its entry over either game-server client, its
 // older-client reply handler, table operations, turn and card helpers, timed sequences, room
-// snapshot and the player's input), and the class-wide settings and members of rooms 2, 3 and 4
-// that the network layer, the UI framework and their card dealers read. Not done here: the other
-// rooms' command handlers. Main thread.
+// snapshot and the player's input), and the class-wide settings and members of room 4 that the
+// network layer, the UI framework and its card dealer read; rooms 2 and 3 are in their own
+// headers, included here. Main thread.
 #pragma once
 
 #include "Game/Rooms/RoomController1Payloads.h"
+#include "Game/Rooms/RoomController2.h"
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController4.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
@@ -221,18 +222,6 @@ private:
     int32_t m_ChatToken = 0;
     bool m_Listening = false;
     bool m_NewerListening = false;
-};
-
-struct RoomController2
-{
-    static inline int32_t TableSize = 0;
-    // Set once the controller has confirmed an open amount dialog by itself: from then on a
-    // confirmation plays the click sound.
-    static inline bool ConfirmClickSound = false;
-    static void SetTableSize(int32_t size) { TableSize = size; }
-    // Set when the player leaves from the exit dialog: the controller goes back to its lobby
-    // once the server confirms.
-    static inline bool ReturnToLobby = false;
 };
 
 // The card tables' shared return flag (set by the tables' dialog before its table command).

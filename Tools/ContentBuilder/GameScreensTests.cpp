@@ -361,8 +361,10 @@ TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
 // free seat's button, the room's lines and the balance) and table C (six seats, the banker's mark
 // at the top one, the balance), laid out from the kit, match their references.
 // The table browser's scene (its header, request buttons, filters and the framed, still empty
-// list) matches its reference too, and so does room 3's (eight seats, the dealer's plate at the
-// top, the pot, the turn buttons, the balance).
+// list) matches its reference too, and so do room 3's (eight seats, the dealer's plate at the
+// top, the pot, the turn buttons, the balance) and the second room's (its felt, the seats of a
+// room entered without a size: the two outer ones, with their empty card rows and free-seat
+// marks).
 // Entered without the lobby there is no current room: the hold'em table's start-up logs that
 // one failure after it laid out the seats, as a table left by its room would.
 TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
@@ -374,7 +376,8 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
         const char* reference;
     };
     for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" }, Case{ "Table1", "TableB" }, Case{ "Table4", "TableC" },
-                          Case{ "LobbyTables", "LobbyTables" }, Case{ "SecondTable", "SecondTable" }, Case{ "CardRoom3", "Room3" } })
+                          Case{ "LobbyTables", "LobbyTables" }, Case{ "SecondTable", "SecondTable" }, Case{ "CardRoom3", "Room3" },
+                          Case{ "Room2", "Room2" } })
     {
         SCOPED_TRACE(c.scene);
         const std::string folder = screens::OutputFolder() + "/scene-" + c.scene + "-" + std::to_string(::getpid());

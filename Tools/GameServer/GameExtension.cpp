@@ -6,6 +6,7 @@
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
+#include "Tools/GameServer/SecondRoomScript.h"
 #include "Tools/GameServer/ThirdRoomScript.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
@@ -205,6 +206,8 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     if (ThirdRoomScript::IsRoom(room))
         for (std::string& reply : ThirdRoomScript::Replies(user, command, params, LegacyBalance(user)))
             replies.push_back(std::move(reply));
+    for (std::string& reply : SecondRoomScript::Replies(user, command, params))
+        replies.push_back(std::move(reply));
     return replies;
 }
 

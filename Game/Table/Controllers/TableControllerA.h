@@ -107,6 +107,8 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     static inline int32_t bankerSeatIndex = 3;
     // The local player's last bet, which the betting panel offers again.
     static inline double LastBet = 0.0;
+    // While false in this table's scene, a board card that flips in place stays face down.
+    static inline bool BoardGate = false;
     // Put before a player's avatar path (the path is percent-encoded).
     static inline std::string AvatarBaseUrl;
 

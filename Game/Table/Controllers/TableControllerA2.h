@@ -111,6 +111,8 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     static inline int32_t BoardStage = 0;
     // Set when the player asked to leave the table; his own stand-up then returns to the lobby.
     static inline bool LeavePending = false;
+    // While false in this table's scene, a board card that flips in place stays face down.
+    static inline bool BoardGate = false;
 
     // ---- Life cycle: Start runs Setup then PopulateTable, OnDestroy runs Teardown ----
     void Start();

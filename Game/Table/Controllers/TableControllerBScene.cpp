@@ -11,6 +11,7 @@
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/GameScripts.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Transform.h"

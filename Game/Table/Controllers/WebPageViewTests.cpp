@@ -6,6 +6,7 @@
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "ScriptApi/Core/Application.h"
 #include "UI/Controls/InputField.h"

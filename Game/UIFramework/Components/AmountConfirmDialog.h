@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "UI/Graphics/Text.h"
 
 #include <string>
 
@@ -14,6 +15,13 @@ struct AmountConfirmDialog : OrvexEngine::MonoBehaviour
 {
     int32_t Choice; // stored; -1: none
     double Amount;  // stored
+    // As room 2's side bet with another seat (Choice: the pair id): the other player's name, the
+    // amount's text and the two objects shown while the bet is pending.
+    ScriptRef<OrvexEngine::UI::Text> OtherNameText;
+    ScriptRef<OrvexEngine::UI::Text> AmountText;
+    ScriptRef<OrvexEngine::GameObject> PendingA;
+    ScriptRef<OrvexEngine::GameObject> PendingB;
+    std::string OtherName;
 
     void Construct();
     // Logs the choice and the amount; with a choice and an amount above 0 (not NaN) sends the

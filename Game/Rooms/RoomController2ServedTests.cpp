@@ -1,0 +1,78 @@
+// Room 2 against the game server on 127.0.0.1: a free seat's request reaches the server with the
+// player's name and seat number, the server's scripted deal puts the player's thirteen cards on
+// the arrange panel, and the arranged hand's reveal shows the cards, the rows and the win.
+#include "Game/Rooms/Testing/Room2Table.h"
+
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Testing/LobbySession.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/SecondRoomScript.h"
+
+#include <gtest/gtest.h>
+
+namespace roomcontroller2servedtests
+{
+namespace R2 = Game::Room2Literals;
+using gameserver::SecondRoomScript;
+using room2testing::Room2Table;
+using room2testing::SpriteName;
+
+std::string FaceOf(int32_t card) { return std::string(R2::kRankNames[card % 13]) + R2::kFaceSeparator + R2::kSuitNames[card / 13]; }
+
+TEST(RoomController2Served, ASeatRequestDealsTheHandAndTheArrangedHandIsRevealed)
+{
+    Room2Table t;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    Game::SessionManager* session = Game::SessionManager::GetInstance();
+    const std::string zone = session->Zone;
+    gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+    room3testing::Room3Table::Reset();
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    t.room->OnDestroy();
+    t.room->Start(); // listening on the signed-in client
+
+    // Entering asked for the room's notice: it shows with its line breaks replaced.
+    std::string notice = SecondRoomScript::kNotice;
+    notice.replace(notice.find('\n'), 1, R2::kNoticeLineEnd);
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return scriptapitest::Utf8(t.room->noticeBubble->GetText()) == notice; }));
+
+    t.room->RequestSeat(1);
+    auto sits = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), R2::kSitRequest); };
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return !sits().empty(); }));
+    EXPECT_EQ(sits()[0].params.at(R2::kKeyName), "ann");
+    EXPECT_EQ(sits()[0].params.at(R2::kKeySeat), "2");
+
+    // Seated with the buy-in, in the round, and 2.5 s after the deal the hand is on the panel.
+    Game::CardArrangePanel& panel = *t.panel;
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return panel.get_gameObject()->get_activeSelf(); }));
+    EXPECT_EQ(t.room->localSeat, 1);
+    EXPECT_EQ(Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(), 5000.0 - SecondRoomScript::kBuyIn);
+    EXPECT_TRUE(t.seats[1]->inRound);
+    EXPECT_TRUE(t.seats[1]->cardsShownObject->get_activeSelf());
+    EXPECT_EQ(panel.handValues, std::vector<int32_t>(std::begin(SecondRoomScript::kOwnCards), std::end(SecondRoomScript::kOwnCards)));
+    EXPECT_EQ(SpriteName(panel.handCards[0]), FaceOf(SecondRoomScript::kOwnCards[0]));
+
+    for (int32_t hand = 0; hand < 13; ++hand)
+        panel.PlaceCard(hand);
+    panel.Submit();
+    // The reveal: the arranged status, the cards in the seat's rows, the rows' names, the win.
+    Game::ArrangeSeatView& seat = *t.seats[1];
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return room2testing::Room2Table::Shown(seat.resultText) == Game::GameUtility::FormatNumber(SecondRoomScript::kWin); }));
+    EXPECT_EQ(SpriteName(Room2Table::SlotOf(seat.rowCards1, 0)), FaceOf(SecondRoomScript::kOwnCards[0]));
+    EXPECT_EQ(SpriteName(Room2Table::SlotOf(seat.rowCards3, 2)), FaceOf(SecondRoomScript::kOwnCards[12]));
+    EXPECT_EQ(Room2Table::Shown(seat.rowLabel2), Game::Localization::Get(R2::kHandKeys[4]));
+    EXPECT_TRUE(seat.statusText->get_gameObject()->get_activeSelf());
+    const auto arranged = gameserver::CommandRecords(server->GameRecords("ann"), R2::kArrangementSubmitted);
+    EXPECT_EQ(arranged.size(), 2u) << "the thirteenth card sent it once, the submission once more";
+    session->GetClient().Disconnect();
+    session->Zone = zone;
+}
+} // namespace roomcontroller2servedtests
