@@ -570,6 +570,11 @@ struct ServedRoom
         options.legacyPort = 0;
         server = clienttest::StartServer(options);
         gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+        // The room listens on the connected client (the connection made its client anew): it
+        // opens again, as the scene's room is the one instance.
+        t.room->OnDestroy();
+        t.room->Awake();
+        t.room->Start();
         Game::LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         local->seated = true;
         local->SetNumber(4);

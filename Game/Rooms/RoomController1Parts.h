@@ -5,6 +5,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/PayloadReader.h"
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Rooms/RoomFamily.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
@@ -86,10 +87,7 @@ template<class T>
 ScriptRef<T> ReadPayload(const std::string& json, void (*registerClasses)())
 {
     registerClasses();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(json, api::ScriptClassOf<T>());
-    if (!object || !ScriptClassIsSubclassOf(object->m_Class, api::ScriptClassOf<T>(), false))
-        RaiseNullReferenceError();
-    return ScriptRef<T>(static_cast<T*>(object.Get()));
+    return roomfamily::ReadPayload<T>(json);
 }
 template<class T>
 ScriptRef<T> Read(const std::string& json)

@@ -238,6 +238,8 @@ TEST(Table2View, TheHandRankIsTheBestHandAmongTheCardsItSees)
         { "8d 9d Td Jd Qd Kh 2c", 8 },
         { "Td Jd Qd Kd Ad", 9 },
     };
+    // The ranking makes card entries: script objects, in the table's runtime.
+    Table2 table;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.cards);
