@@ -8,6 +8,7 @@
 // failures on bad replies are logged; an escaping failure or a crash is a finding. The target
 // registers the native classes the room's objects need itself, as the player does at start-up.
 #include "Game/Testing/CanvasSceneClasses.h"
+#include "Game/Testing/FuzzGameScripts.h"
 #include "Game/Rooms/Testing/Room2Table.h"
 
 #include "Game/Network/PayloadReader.h"
@@ -25,39 +26,29 @@ namespace room2fuzz
 {
 namespace R2 = Game::Room2Literals;
 
-bool Silence(const LogEntry&, void*) { return true; }
-
 room2testing::Room2Table& Table()
 {
     // Made once and kept: the room stands for the whole run.
     static room2testing::Room2Table* table = [] {
-        AddLogListener(&Silence, nullptr);
+        AddLogListener(&gametest::SilentLog, nullptr);
         gametest::RegisterCanvasSceneClasses();
         return new room2testing::Room2Table();
     }();
     return *table;
 }
 
-template<class T>
-void ReadPayload(const std::string& text)
-{
-    ScriptRef<ScriptObject> object = Game::PayloadReader::FromJson(text, OrvexEngine::ScriptClassOf<T>());
-    if (object && !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        abort();
-}
-
 void Payloads(const std::string& text)
 {
     Game::RegisterRoom2PayloadClasses();
-    ReadPayload<Game::ArrangeRoundResetPayload>(text);
-    ReadPayload<Game::ArrangeDealPayload>(text);
-    ReadPayload<Game::HandsRevealedPayload>(text);
-    ReadPayload<Game::ArrangeSeatInfoPayload>(text);
-    ReadPayload<Game::SideBetAcceptedPayload>(text);
-    ReadPayload<Game::SideBetOfferedPayload>(text);
-    ReadPayload<Game::ArrangeRoundNumberPayload>(text);
-    ReadPayload<Game::SeatTakenPayload>(text);
-    ReadPayload<Game::SeatAmountsPayload>(text);
+    gametest::CheckPayloadRead<Game::ArrangeRoundResetPayload>(text);
+    gametest::CheckPayloadRead<Game::ArrangeDealPayload>(text);
+    gametest::CheckPayloadRead<Game::HandsRevealedPayload>(text);
+    gametest::CheckPayloadRead<Game::ArrangeSeatInfoPayload>(text);
+    gametest::CheckPayloadRead<Game::SideBetAcceptedPayload>(text);
+    gametest::CheckPayloadRead<Game::SideBetOfferedPayload>(text);
+    gametest::CheckPayloadRead<Game::ArrangeRoundNumberPayload>(text);
+    gametest::CheckPayloadRead<Game::SeatTakenPayload>(text);
+    gametest::CheckPayloadRead<Game::SeatAmountsPayload>(text);
 }
 
 // The panel's moves: byte 0 of each pair picks the move, byte 1 its argument.

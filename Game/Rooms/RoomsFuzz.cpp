@@ -62,32 +62,24 @@ Game::RoomController5* FifthRoom()
     return room;
 }
 
-template<class T>
-void ReadPayload(const std::string& text)
-{
-    ScriptRef<ScriptObject> object = Game::PayloadReader::FromJson(text, OrvexEngine::ScriptClassOf<T>());
-    if (object && !ScriptClassIsSubclassOf(object->m_Class, OrvexEngine::ScriptClassOf<T>(), false))
-        abort();
-}
-
 void Payloads(const std::string& text)
 {
-    ReadPayload<Game::SeatTakenPayload>(text);
-    ReadPayload<Game::BetsOpenedPayload>(text);
-    ReadPayload<Game::RoundResetPayload>(text);
-    ReadPayload<Game::InitialDealPayload>(text);
-    ReadPayload<Game::SeatInfoTextPayload>(text);
-    ReadPayload<Game::SeatAmountsPayload>(text);
-    ReadPayload<Game::CardDealtPayload>(text);
-    ReadPayload<Game::BankCollectedPayload>(text);
-    ReadPayload<Game::WinnerShownPayload>(text);
+    gametest::CheckPayloadRead<Game::SeatTakenPayload>(text);
+    gametest::CheckPayloadRead<Game::BetsOpenedPayload>(text);
+    gametest::CheckPayloadRead<Game::RoundResetPayload>(text);
+    gametest::CheckPayloadRead<Game::InitialDealPayload>(text);
+    gametest::CheckPayloadRead<Game::SeatInfoTextPayload>(text);
+    gametest::CheckPayloadRead<Game::SeatAmountsPayload>(text);
+    gametest::CheckPayloadRead<Game::CardDealtPayload>(text);
+    gametest::CheckPayloadRead<Game::BankCollectedPayload>(text);
+    gametest::CheckPayloadRead<Game::WinnerShownPayload>(text);
     Game::Room5::RegisterPayloadClasses();
-    ReadPayload<Game::Room5::RoundStartPayload>(text);
-    ReadPayload<Game::Room5::ThreeCardDealPayload>(text);
-    ReadPayload<Game::Room5::FourCardDealPayload>(text);
-    ReadPayload<Game::Room5::ActionPayload>(text);
-    ReadPayload<Game::Room5::ShowdownPayload>(text);
-    ReadPayload<Game::Room5::RoomNoticePayload>(text);
+    gametest::CheckPayloadRead<Game::Room5::RoundStartPayload>(text);
+    gametest::CheckPayloadRead<Game::Room5::ThreeCardDealPayload>(text);
+    gametest::CheckPayloadRead<Game::Room5::FourCardDealPayload>(text);
+    gametest::CheckPayloadRead<Game::Room5::ActionPayload>(text);
+    gametest::CheckPayloadRead<Game::Room5::ShowdownPayload>(text);
+    gametest::CheckPayloadRead<Game::Room5::RoomNoticePayload>(text);
 }
 
 // The same reply to the fifth room, its command replaced by the one the pick names (none past

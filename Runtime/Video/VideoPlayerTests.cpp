@@ -420,7 +420,9 @@ TEST_F(VideoPlayerTest, TheClipsToneReachesItsAudioSourcesFeed)
                 ReadSampleFeed(*feed, block.data(), frames, 1);
                 heard.insert(heard.end(), block.begin(), block.begin() + frames);
             }
-            if (heard.size() >= 48000 || !player->GetPlayback()->IsPlaying())
+            // A playback not yet started (a loaded machine's first updates) is not one that ended:
+            // the wait ends on the end of play only once sound has come.
+            if (heard.size() >= 48000 || (!heard.empty() && !player->GetPlayback()->IsPlaying()))
                 return true;
             // The clock goes on only while frames are decoded ahead of it, however slow the
             // machine: a clock that outran the decoder would skip the frames and their sound.

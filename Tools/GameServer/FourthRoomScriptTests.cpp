@@ -1,6 +1,7 @@
 // The local game server's fourth-room answers: which commands and values it answers, in which
 // rooms, and what the replies carry for the room to read.
 #include "Tools/GameServer/FourthRoomScript.h"
+#include "Tools/GameServer/JsonReplyText.h"
 
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4Literals.h"
@@ -15,17 +16,7 @@ namespace L = Game::RoomLiterals;
 namespace R4 = Game::Room4Literals;
 using gameserver::FourthRoomScript;
 
-std::vector<std::string> CommandsOf(const std::vector<std::string>& replies)
-{
-    std::vector<std::string> commands;
-    for (const std::string& reply : replies)
-    {
-        rapidjson::Document document;
-        document.Parse(reply.c_str());
-        commands.push_back(document.IsObject() && document.HasMember("_cmd") ? document["_cmd"].GetString() : "?");
-    }
-    return commands;
-}
+std::vector<std::string> CommandsOf(const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies); }
 
 TEST(FourthRoomScript, OnlyTheRoomsCommandsWithValuesInRangeAreAnswered)
 {

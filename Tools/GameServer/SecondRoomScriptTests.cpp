@@ -1,6 +1,7 @@
 // The local game server's second-room hand: which requests it answers, and what the replies
 // carry for the room to read (the seat, the user at his seat index, his cards, the reveal).
 #include "Tools/GameServer/SecondRoomScript.h"
+#include "Tools/GameServer/JsonReplyText.h"
 
 #include "Game/Rooms/RoomController2Literals.h"
 
@@ -13,17 +14,7 @@ namespace secondroomscripttests
 namespace R2 = Game::Room2Literals;
 using gameserver::SecondRoomScript;
 
-std::vector<std::string> CommandsOf(const std::vector<std::string>& replies)
-{
-    std::vector<std::string> commands;
-    for (const std::string& reply : replies)
-    {
-        rapidjson::Document document;
-        document.Parse(reply.c_str());
-        commands.push_back(document.IsObject() && document.HasMember("_cmd") ? document["_cmd"].GetString() : "?");
-    }
-    return commands;
-}
+std::vector<std::string> CommandsOf(const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies); }
 
 TEST(SecondRoomScript, OnlyTheRoomsRequestsWithASeatOfTheRoomAreAnswered)
 {
