@@ -17,6 +17,7 @@
 #include "ScriptApi/Math/Mathf.h"
 
 #include <charconv>
+#include <functional>
 
 namespace Game
 {
@@ -139,7 +140,8 @@ ScriptCoroutine BoardCardView::BoardCardDeal()
     ScriptRef<OrvexEngine::Transform> at = self->get_transform();
     at->set_localRotation(OrvexEngine::Quaternion::Euler(0.0f, 0.0f, self->rotationZ));
     const int32_t mode = TableControllerA2::BoardStage;
-    auto showFace = [self] {
+    // A named type: the coroutine's frame keeps it, and a lambda's type has no linkage.
+    const std::function<void()> showFace = [self] {
         if (IsAlive(self.Get()))
             V::ShowSprite(self->cardImage, self->faceSprite.Get());
     };

@@ -367,7 +367,7 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
 void RoomController1::UpdateSeatStakes(int32_t seat, double bet, double chips)
 {
     SeatView& view = SeatAtIndex(seat);
-    roomsteps::UpdateSeatStakes(view, seat, bet, chips, [this, &view] { ReturnToPool(view.chipStack.Get(), false); });
+    roomsteps::UpdateSeatStakes(view, seat, bet, chips, [&view] { ReturnToPool(view.chipStack.Get(), false); });
 }
 
 void RoomController1::RefreshSeatNames()

@@ -278,7 +278,9 @@ TEST(RoomController2, ARevealShowsTheRowsOneByOneThenTheAmountAndTheOutcome)
                                        c.rows.substr(c.rows.find(',') + 1, c.rows.rfind(',') - c.rows.find(',') - 1) + "],\"rows3\":[" +
                                        c.rows.substr(c.rows.rfind(',') + 1) + "]");
         if (c.wait > 0.0)
+        {
             EXPECT_FALSE(seat.statusText->get_gameObject()->get_activeSelf()) << "the rows come first";
+        }
         t.Run(c.wait + 0.1);
         EXPECT_TRUE(seat.statusText->get_gameObject()->get_activeSelf());
         EXPECT_EQ(Room2Table::Shown(seat.statusText), Upper(Game::Localization::Get(c.key)));

@@ -6,6 +6,7 @@
 #include "Game/Rooms/RoomController4.h"
 #include "Game/Rooms/RoomController4Literals.h"
 #include "Game/Rooms/RoomController4Parts.h"
+#include "Game/Rooms/RoomSteps.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/GameUtility.h"
@@ -40,31 +41,12 @@ namespace C = roomcontroller1;
 namespace R4 = Room4Literals;
 namespace es = OrvexEngine::EventSystems;
 
-constexpr int32_t kEditorPlatform = 0;
-constexpr int32_t kDesktopPlatform = 2;
-bool OnDesktop()
-{
-    const int32_t platform = RunningPlatform();
-    return platform == kEditorPlatform || platform == kDesktopPlatform;
-}
+using roomsteps::kDesktopPlatform;
+using roomsteps::OnDesktop;
+using roomsteps::Focus;
+using roomsteps::SendRoomChat;
 
-void SendToRoom(const std::string& text)
-{
-    LegacyServerClient& client = C::Service<SessionManager>().GetClient();
-    client.SendRoomMessage(text, client.GetActiveRoomId());
-}
-
-std::string FieldText(const ScriptRef<OrvexEngine::UI::InputField>& field) { return C::TextOf(C::Need(field)->get_text()); }
-
-// Typing goes on at once: the field takes a click and the selection.
-void Focus(OrvexEngine::UI::InputField* field)
-{
-    ScriptRef<es::EventSystem> events = es::EventSystem::get_current();
-    if (!IsAlive(events.Get()))
-        RaiseNullReferenceError();
-    field->OnPointerClick(es::PointerEventData::New(events.Get()).Get());
-    events->SetSelectedGameObject(field->get_gameObject().Get(), es::BaseEventData::New(events.Get()).Get());
-}
+std::string FieldText(const ScriptRef<OrvexEngine::UI::InputField>& field) { return roomsteps::FieldText(field.Get()); }
 
 // The text the stack shows, "0" for none.
 double ShownAmount(OrvexEngine::UI::Text* text)
@@ -398,7 +380,7 @@ void RoomController4::SendQuickChat()
     const std::string text = A::FieldText(quickChatInput);
     if (text.empty() || RunningPlatform() == A::kDesktopPlatform)
         return;
-    A::SendToRoom(text);
+    A::SendRoomChat(text);
     quickChatInput->set_text(roomcontroller1::Text(std::string()).Get());
 }
 
@@ -410,7 +392,7 @@ void RoomController4::SendChatFromInput()
     const std::string text = A::FieldText(chatInput);
     if (text.empty())
         return;
-    A::SendToRoom(text);
+    A::SendRoomChat(text);
     chatInput->set_text(roomcontroller1::Text(std::string()).Get());
     A::Focus(chatInput.Get());
 }
@@ -418,7 +400,7 @@ void RoomController4::SendChatFromInput()
 void RoomController4::SendChatText(const std::string& text)
 {
     if (!text.empty() && RunningPlatform() != room4actions::kDesktopPlatform)
-        room4actions::SendToRoom(text);
+        room4actions::SendRoomChat(text);
 }
 
 void RoomController4::ToggleChatInput()

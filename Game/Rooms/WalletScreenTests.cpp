@@ -159,7 +159,9 @@ struct WalletFixture
             const bool sprite = tab->get_gameObject()->GetComponent<api::UI::Image>()->get_sprite().Get() == selected.Get();
             const bool colour = tab->GetChild(0)->get_gameObject()->GetComponent<api::UI::Text>()->get_color() == Game::kTabSelectedLabel;
             if (i > 0)
+            {
                 EXPECT_EQ(sprite, colour) << i;
+            }
             marks.push_back(sprite);
         }
         return marks;
@@ -387,7 +389,7 @@ TEST(WalletScreen, TheProfileBadgeShowsForTheProfileMarkerOnly)
 {
     Game::PlayerRegistry* registry = Game::PlayerRegistry::GetInstance();
     const std::string saved = registry->startupText4;
-    for (const std::string marker : { std::string(W::kProfileMarker), std::string("-") })
+    for (const std::string& marker : { std::string(W::kProfileMarker), std::string("-") })
     {
         SCOPED_TRACE(marker);
         registry->startupText4 = marker;

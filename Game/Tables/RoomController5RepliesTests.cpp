@@ -736,7 +736,9 @@ TEST(RoomController5Lifecycle, RestoringPlayersLabelsTheirStatusAndShowsCardBack
         EXPECT_FALSE(seat.sitButton->get_activeSelf());
         EXPECT_EQ(seat.hasFolded, c.folded);
         if (!c.folded)
+        {
             EXPECT_EQ(t.Name(3), c.label != nullptr ? std::string(c.label) : Game::GameUtility::TruncateText("a-long-name", 8));
+        }
         EXPECT_EQ(BacksShown(t, 3), !c.folded) << "the first pot is on the table";
         EXPECT_EQ(t.local->GetNumber(), -1) << "the entering player is not seated";
         for (int s : { 0, 1, 2, 4, 5 })

@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     gamewebservice::GameWebServiceOptions options;
     options.port = 8090;
     std::vector<gamewebservice::Account> accounts;
-    for (int i = 1; i < argc; ++i)
+    // Each option takes its value.
+    for (int i = 1; i < argc; i += 2)
     {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -51,7 +52,6 @@ int main(int argc, char** argv)
             accounts.push_back(std::move(account));
         else
             return Usage();
-        ++i;
     }
 
     gameserver::StopSignals signals;
