@@ -103,14 +103,7 @@ void RoomController1::BuildEnteredTable()
         manager.headerObject2->SetActive(true);
     if (IsAlive(manager.headerObject3.Get()))
         manager.headerObject3->SetActive(false);
-    CredentialStore* store = CredentialStore::GetInstance();
-    effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
-    musicOn = store->ReadBool(PreferenceSlot::MusicOn);
-    SoundController& sound = C::Service<SoundController>();
-    sound.SetEffectsMuted(!effectsOn);
-    sound.SetMusicMuted(!musicOn);
-    C::Show(effectsOnIcon.Get(), effectsOn);
-    C::Show(effectsOffIcon.Get(), !effectsOn);
+    roomfamily::LoadSoundSettings(effectsOn, musicOn, effectsOnIcon.Get(), effectsOffIcon.Get());
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
     for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &seatedButton, &insuranceButton, &splitButton, &twoCardButtonB })

@@ -144,14 +144,7 @@ void RoomController2::Start()
     if (IsAlive(manager.headerObject3.Get()))
         manager.headerObject3->SetActive(false);
     m_Listeners.StartFor(this);
-    CredentialStore* store = CredentialStore::GetInstance();
-    effectsOn = store->ReadBool(PreferenceSlot::EffectsOn);
-    musicOn = store->ReadBool(PreferenceSlot::MusicOn);
-    SoundController& sound = C::Service<SoundController>();
-    sound.SetEffectsMuted(!effectsOn);
-    sound.SetMusicMuted(!musicOn);
-    C::Show(effectsOnIcon.Get(), effectsOn);
-    C::Show(effectsOffIcon.Get(), !effectsOn);
+    roomfamily::LoadSoundSettings(effectsOn, musicOn, effectsOnIcon.Get(), effectsOffIcon.Get());
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
     LocalBet = 0.0;
