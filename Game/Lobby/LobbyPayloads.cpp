@@ -9,12 +9,6 @@ namespace Game
 {
 namespace lobbypayloads
 {
-template<class T>
-ScriptClass* NewPayloadClass(ScriptImage* image, const char* name, ScriptClass* parent)
-{
-    return OrvexEngine::RegisterScriptClassOf<T>(image, "", name, parent);
-}
-
 [[noreturn]] void RaiseListIndex(size_t index)
 {
     (void)index;
@@ -43,7 +37,7 @@ void RegisterLobbyPayloadClasses()
     ScriptClass* ints = ScriptArrayClassOf(c.int32);
     ScriptClass* doubles = ScriptArrayClassOf(c.doubleClass);
 
-    ScriptClass* list1 = lp::NewPayloadClass<JsonRoomList1>(image, "JsonRoomList1", base);
+    ScriptClass* list1 = NewPayloadClass<JsonRoomList1>(image, "JsonRoomList1", base);
     AddPayloadField(list1, "count", c.int32, &JsonRoomList1::count);
     AddPayloadField(list1, "amountsA", texts, &JsonRoomList1::amountsA);
     AddPayloadField(list1, "amountsB", texts, &JsonRoomList1::amountsB);
@@ -51,7 +45,7 @@ void RegisterLobbyPayloadClasses()
     AddPayloadField(list1, "playersTexts", texts, &JsonRoomList1::playersTexts);
     AddPayloadField(list1, "names", texts, &JsonRoomList1::names);
 
-    ScriptClass* listB = lp::NewPayloadClass<JsonRoomListB>(image, "JsonRoomListB", base);
+    ScriptClass* listB = NewPayloadClass<JsonRoomListB>(image, "JsonRoomListB", base);
     AddPayloadField(listB, "count", c.int32, &JsonRoomListB::count);
     AddPayloadField(listB, "players", ints, &JsonRoomListB::players);
     AddPayloadField(listB, "maxPlayers", texts, &JsonRoomListB::maxPlayers);
@@ -59,16 +53,16 @@ void RegisterLobbyPayloadClasses()
     AddPayloadField(listB, "amountsB", texts, &JsonRoomListB::amountsB);
     AddPayloadField(listB, "amountsC", texts, &JsonRoomListB::amountsC);
     AddPayloadField(listB, "names", texts, &JsonRoomListB::names);
-    lp::NewPayloadClass<JsonRoomListC>(image, "JsonRoomListC", listB);
-    lp::NewPayloadClass<JsonRoomListD>(image, "JsonRoomListD", listB);
+    NewPayloadClass<JsonRoomListC>(image, "JsonRoomListC", listB);
+    NewPayloadClass<JsonRoomListD>(image, "JsonRoomListD", listB);
 
-    ScriptClass* players = lp::NewPayloadClass<JsonRoomPlayers>(image, "JsonRoomPlayers", base);
+    ScriptClass* players = NewPayloadClass<JsonRoomPlayers>(image, "JsonRoomPlayers", base);
     AddPayloadField(players, "playerNames", texts, &JsonRoomPlayers::playerNames);
     AddPayloadField(players, "playerTextsA", texts, &JsonRoomPlayers::playerTextsA);
     AddPayloadField(players, "playerTextsB", texts, &JsonRoomPlayers::playerTextsB);
     AddPayloadField(players, "playerAmounts", doubles, &JsonRoomPlayers::playerAmounts);
 
-    ScriptClass* details1 = lp::NewPayloadClass<JsonRoomDetails1>(image, "JsonRoomDetails1", players);
+    ScriptClass* details1 = NewPayloadClass<JsonRoomDetails1>(image, "JsonRoomDetails1", players);
     AddPayloadField(details1, "valueA", c.doubleClass, &JsonRoomDetails1::valueA);
     AddPayloadField(details1, "valueB", c.doubleClass, &JsonRoomDetails1::valueB);
     AddPayloadField(details1, "valueC", c.doubleClass, &JsonRoomDetails1::valueC);
@@ -78,7 +72,7 @@ void RegisterLobbyPayloadClasses()
     AddPayloadField(details1, "amountC", c.doubleClass, &JsonRoomDetails1::amountC);
     AddPayloadField(details1, "markValue", c.int32, &JsonRoomDetails1::markValue);
 
-    ScriptClass* details2 = lp::NewPayloadClass<JsonRoomDetails2>(image, "JsonRoomDetails2", players);
+    ScriptClass* details2 = NewPayloadClass<JsonRoomDetails2>(image, "JsonRoomDetails2", players);
     AddPayloadField(details2, "valueA", c.doubleClass, &JsonRoomDetails2::valueA);
     AddPayloadField(details2, "valueB", c.doubleClass, &JsonRoomDetails2::valueB);
     AddPayloadField(details2, "valueC", c.doubleClass, &JsonRoomDetails2::valueC);
@@ -90,7 +84,7 @@ void RegisterLobbyPayloadClasses()
     AddPayloadField(details2, "amountB", c.doubleClass, &JsonRoomDetails2::amountB);
     AddPayloadField(details2, "seatNumber", c.int32, &JsonRoomDetails2::seatNumber);
 
-    ScriptClass* details4 = lp::NewPayloadClass<JsonRoomDetails4>(image, "JsonRoomDetails4", players);
+    ScriptClass* details4 = NewPayloadClass<JsonRoomDetails4>(image, "JsonRoomDetails4", players);
     AddPayloadField(details4, "amountA", c.doubleClass, &JsonRoomDetails4::amountA);
     AddPayloadField(details4, "amountB", c.doubleClass, &JsonRoomDetails4::amountB);
     AddPayloadField(details4, "baseValue", c.doubleClass, &JsonRoomDetails4::baseValue);
@@ -103,7 +97,7 @@ void RegisterLobbyPayloadClasses()
         AddPayloadField(details4, settingNames[i], c.doubleClass, settings[i]);
     AddPayloadField(details4, "settingText", c.string, &JsonRoomDetails4::settingText);
 
-    ScriptClass* details5 = lp::NewPayloadClass<JsonRoomDetails5>(image, "JsonRoomDetails5", base);
+    ScriptClass* details5 = NewPayloadClass<JsonRoomDetails5>(image, "JsonRoomDetails5", base);
     AddPayloadField(details5, "playerNames", texts, &JsonRoomDetails5::playerNames);
     AddPayloadField(details5, "playerTextsA", texts, &JsonRoomDetails5::playerTextsA);
     AddPayloadField(details5, "playerTextsB", texts, &JsonRoomDetails5::playerTextsB);
@@ -113,7 +107,7 @@ void RegisterLobbyPayloadClasses()
     AddPayloadField(details5, "extraAmount", c.doubleClass, &JsonRoomDetails5::extraAmount);
     AddPayloadField(details5, "settingList", texts, &JsonRoomDetails5::settingList);
 
-    ScriptClass* details7 = lp::NewPayloadClass<JsonRoomDetails7>(image, "JsonRoomDetails7", players);
+    ScriptClass* details7 = NewPayloadClass<JsonRoomDetails7>(image, "JsonRoomDetails7", players);
     double JsonRoomDetails7::*values[9] = { &JsonRoomDetails7::valueA, &JsonRoomDetails7::valueB, &JsonRoomDetails7::valueC,
                                             &JsonRoomDetails7::valueD, &JsonRoomDetails7::valueE, &JsonRoomDetails7::valueF,
                                             &JsonRoomDetails7::valueG, &JsonRoomDetails7::valueH, &JsonRoomDetails7::valueI };
@@ -123,10 +117,10 @@ void RegisterLobbyPayloadClasses()
     AddPayloadField(details7, "amountA", c.doubleClass, &JsonRoomDetails7::amountA);
     AddPayloadField(details7, "amountB", c.doubleClass, &JsonRoomDetails7::amountB);
 
-    ScriptClass* jackpot = lp::NewPayloadClass<JsonJackpotReply>(image, "JsonJackpotReply", base);
+    ScriptClass* jackpot = NewPayloadClass<JsonJackpotReply>(image, "JsonJackpotReply", base);
     AddPayloadField(jackpot, "jackpot", c.string, &JsonJackpotReply::jackpot);
 
-    ScriptClass* balance = lp::NewPayloadClass<JsonBalanceReply>(image, "JsonBalanceReply", base);
+    ScriptClass* balance = NewPayloadClass<JsonBalanceReply>(image, "JsonBalanceReply", base);
     AddPayloadField(balance, "amount", c.string, &JsonBalanceReply::amount);
     AddPayloadField(balance, "accountValueA", c.doubleClass, &JsonBalanceReply::accountValueA);
     AddPayloadField(balance, "accountValueB", c.doubleClass, &JsonBalanceReply::accountValueB);

@@ -150,11 +150,6 @@ void FillPayload(ScriptObject* object, ScriptClass* klass, const rapidjson::Valu
         }
 }
 
-template<class T>
-ScriptClass* RegisterPayloadClass(ScriptImage* image, const char* name, ScriptClass* parent)
-{
-    return OrvexEngine::RegisterScriptClassOf<T>(image, "", name, parent);
-}
 } // namespace
 
 namespace PayloadReader
@@ -180,17 +175,17 @@ void RegisterPayloadClasses()
     if (ScriptClassFromName(image, "", "PayloadBase") != nullptr)
         return;
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
-    ScriptClass* base = RegisterPayloadClass<PayloadBase>(image, "PayloadBase", c.object);
-    ScriptClass* session = RegisterPayloadClass<SessionStartPayload>(image, "SessionStartPayload", base);
+    ScriptClass* base = NewPayloadClass<PayloadBase>(image, "PayloadBase", c.object);
+    ScriptClass* session = NewPayloadClass<SessionStartPayload>(image, "SessionStartPayload", base);
     ScriptAddField(session, "sk", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SessionStartPayload::sk));
-    ScriptClass* table = RegisterPayloadClass<TableInfoPayload>(image, "TableInfoPayload", base);
+    ScriptClass* table = NewPayloadClass<TableInfoPayload>(image, "TableInfoPayload", base);
     ScriptAddField(table, "t", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::t));
     ScriptAddField(table, "name", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::name));
     ScriptAddField(table, "players", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::players));
     ScriptAddField(table, "seats", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::seats));
     ScriptAddField(table, "locked", ScriptTypeOf(c.boolean), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::locked));
     ScriptAddField(table, "minBuyIn", ScriptTypeOf(c.doubleClass), kScriptFieldPublic, ScriptFieldOffset(&TableInfoPayload::minBuyIn));
-    ScriptClass* reply = RegisterPayloadClass<SignInReplyPayload>(image, "SignInReplyPayload", c.object);
+    ScriptClass* reply = NewPayloadClass<SignInReplyPayload>(image, "SignInReplyPayload", c.object);
     ScriptAddField(reply, "_cmd", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::_cmd));
     ScriptAddField(reply, "name", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::name));
     ScriptAddField(reply, "err", ScriptTypeOf(c.string), kScriptFieldPublic, ScriptFieldOffset(&SignInReplyPayload::err));

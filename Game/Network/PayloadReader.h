@@ -7,11 +7,19 @@
 
 #include "Game/GameScripts.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "ScriptApi/Core/ScriptBinding.h"
 
 #include <string>
 
 namespace Game
 {
+// Registers a payload class of the content's image under its name, derived from parent.
+template<class T>
+ScriptClass* NewPayloadClass(ScriptImage* image, const char* name, ScriptClass* parent)
+{
+    return OrvexEngine::RegisterScriptClassOf<T>(image, "", name, parent);
+}
+
 // Registers a public field of a payload class at its member's offset (the reader fills the
 // fields by these names).
 template<class T, class M>

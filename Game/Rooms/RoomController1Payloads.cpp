@@ -9,18 +9,8 @@
 
 namespace Game
 {
-namespace room1payloads
-{
-template<class T>
-ScriptClass* NewClass(ScriptImage* image, const char* name, ScriptClass* base)
-{
-    return OrvexEngine::RegisterScriptClassOf<T>(image, "", name, base);
-}
-} // namespace room1payloads
-
 void RegisterRoom1PayloadClasses()
 {
-    namespace P = room1payloads;
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "SeatTakenPayload") != nullptr)
         return;
@@ -31,58 +21,58 @@ void RegisterRoom1PayloadClasses()
     ScriptClass* ints = ScriptArrayClassOf(c.int32);
     ScriptClass* doubles = ScriptArrayClassOf(c.doubleClass);
 
-    ScriptClass* taken = P::NewClass<SeatTakenPayload>(image, "SeatTakenPayload", base);
+    ScriptClass* taken = NewPayloadClass<SeatTakenPayload>(image, "SeatTakenPayload", base);
     AddPayloadField(taken, "seat", c.int32, &SeatTakenPayload::seat);
     AddPayloadField(taken, "amount", c.doubleClass, &SeatTakenPayload::amount);
     AddPayloadField(taken, "name", c.string, &SeatTakenPayload::name);
     AddPayloadField(taken, "avatar", c.string, &SeatTakenPayload::avatar);
 
-    AddPayloadField(P::NewClass<SeatLeftPayload>(image, "SeatLeftPayload", base), "seat", c.int32, &SeatLeftPayload::seat);
+    AddPayloadField(NewPayloadClass<SeatLeftPayload>(image, "SeatLeftPayload", base), "seat", c.int32, &SeatLeftPayload::seat);
 
-    ScriptClass* opened = P::NewClass<BetsOpenedPayload>(image, "BetsOpenedPayload", base);
+    ScriptClass* opened = NewPayloadClass<BetsOpenedPayload>(image, "BetsOpenedPayload", base);
     AddPayloadField(opened, "amounts", doubles, &BetsOpenedPayload::amounts);
     AddPayloadField(opened, "names", texts, &BetsOpenedPayload::names);
 
-    ScriptClass* reset = P::NewClass<RoundResetPayload>(image, "RoundResetPayload", base);
+    ScriptClass* reset = NewPayloadClass<RoundResetPayload>(image, "RoundResetPayload", base);
     AddPayloadField(reset, "names", texts, &RoundResetPayload::names);
     AddPayloadField(reset, "amountTexts", texts, &RoundResetPayload::amountTexts);
 
-    AddPayloadField(P::NewClass<BetTimerPayload>(image, "BetTimerPayload", base), "seconds", c.int32, &BetTimerPayload::seconds);
+    AddPayloadField(NewPayloadClass<BetTimerPayload>(image, "BetTimerPayload", base), "seconds", c.int32, &BetTimerPayload::seconds);
 
-    ScriptClass* deal = P::NewClass<InitialDealPayload>(image, "InitialDealPayload", base);
+    ScriptClass* deal = NewPayloadClass<InitialDealPayload>(image, "InitialDealPayload", base);
     AddPayloadField(deal, "dealerValue", c.int32, &InitialDealPayload::dealerValue);
     AddPayloadField(deal, "turn", c.int32, &InitialDealPayload::turn);
     AddPayloadField(deal, "values", ints, &InitialDealPayload::values);
     AddPayloadField(deal, "first", ints, &InitialDealPayload::first);
     AddPayloadField(deal, "second", ints, &InitialDealPayload::second);
 
-    ScriptClass* banker = P::NewClass<BankerCardPayload>(image, "BankerCardPayload", base);
+    ScriptClass* banker = NewPayloadClass<BankerCardPayload>(image, "BankerCardPayload", base);
     AddPayloadField(banker, "card", c.int32, &BankerCardPayload::card);
     AddPayloadField(banker, "value", c.int32, &BankerCardPayload::value);
 
-    AddPayloadField(P::NewClass<ActionsClosedPayload>(image, "ActionsClosedPayload", base), "seats", ints, &ActionsClosedPayload::seats);
+    AddPayloadField(NewPayloadClass<ActionsClosedPayload>(image, "ActionsClosedPayload", base), "seats", ints, &ActionsClosedPayload::seats);
 
-    ScriptClass* settled = P::NewClass<SeatSettledPayload>(image, "SeatSettledPayload", base);
+    ScriptClass* settled = NewPayloadClass<SeatSettledPayload>(image, "SeatSettledPayload", base);
     AddPayloadField(settled, "seat", c.int32, &SeatSettledPayload::seat);
     AddPayloadField(settled, "amount", c.doubleClass, &SeatSettledPayload::amount);
 
-    ScriptClass* collected = P::NewClass<BankCollectedPayload>(image, "BankCollectedPayload", base);
+    ScriptClass* collected = NewPayloadClass<BankCollectedPayload>(image, "BankCollectedPayload", base);
     AddPayloadField(collected, "seat", c.int32, &BankCollectedPayload::seat);
     AddPayloadField(collected, "amount", c.string, &BankCollectedPayload::amount);
 
-    ScriptClass* info = P::NewClass<SeatInfoTextPayload>(image, "SeatInfoTextPayload", base);
+    ScriptClass* info = NewPayloadClass<SeatInfoTextPayload>(image, "SeatInfoTextPayload", base);
     static const char* const kInfoKeys[8] = { "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7" };
     for (int i = 0; i < 8; ++i)
         ScriptAddField(info, kInfoKeys[i], ScriptTypeOf(c.string), kScriptFieldPublic,
                        ScriptFieldOffset(&SeatInfoTextPayload::texts) + int32_t(i * sizeof(ScriptRef<ScriptString>)));
 
-    ScriptClass* amounts = P::NewClass<SeatAmountsPayload>(image, "SeatAmountsPayload", base);
+    ScriptClass* amounts = NewPayloadClass<SeatAmountsPayload>(image, "SeatAmountsPayload", base);
     AddPayloadField(amounts, "seat", c.int32, &SeatAmountsPayload::seat);
     AddPayloadField(amounts, "amounts", doubles, &SeatAmountsPayload::amounts);
 
-    AddPayloadField(P::NewClass<SeatNumberPayload>(image, "SeatNumberPayload", base), "seat", c.int32, &SeatNumberPayload::seat);
+    AddPayloadField(NewPayloadClass<SeatNumberPayload>(image, "SeatNumberPayload", base), "seat", c.int32, &SeatNumberPayload::seat);
 
-    ScriptClass* dealt = P::NewClass<CardDealtPayload>(image, "CardDealtPayload", base);
+    ScriptClass* dealt = NewPayloadClass<CardDealtPayload>(image, "CardDealtPayload", base);
     AddPayloadField(dealt, "firstFlag", c.boolean, &CardDealtPayload::firstFlag);
     AddPayloadField(dealt, "secondFlag", c.boolean, &CardDealtPayload::secondFlag);
     AddPayloadField(dealt, "turn", c.int32, &CardDealtPayload::turn);
@@ -93,15 +83,15 @@ void RegisterRoom1PayloadClasses()
     AddPayloadField(dealt, "firstCards", ints, &CardDealtPayload::firstCards);
     AddPayloadField(dealt, "secondCards", ints, &CardDealtPayload::secondCards);
 
-    ScriptClass* doubled = P::NewClass<DoubledDownPayload>(image, "DoubledDownPayload", base);
+    ScriptClass* doubled = NewPayloadClass<DoubledDownPayload>(image, "DoubledDownPayload", base);
     AddPayloadField(doubled, "turn", c.int32, &DoubledDownPayload::turn);
     AddPayloadField(doubled, "seat", c.int32, &DoubledDownPayload::seat);
 
-    AddPayloadField(P::NewClass<RoundNumberPayload>(image, "RoundNumberPayload", base), "round", c.int32, &RoundNumberPayload::round);
-    AddPayloadField(P::NewClass<BalanceChangedPayload>(image, "BalanceChangedPayload", base), "balance", c.string, &BalanceChangedPayload::balance);
-    P::NewClass<TableClearedPayload>(image, "TableClearedPayload", base);
+    AddPayloadField(NewPayloadClass<RoundNumberPayload>(image, "RoundNumberPayload", base), "round", c.int32, &RoundNumberPayload::round);
+    AddPayloadField(NewPayloadClass<BalanceChangedPayload>(image, "BalanceChangedPayload", base), "balance", c.string, &BalanceChangedPayload::balance);
+    NewPayloadClass<TableClearedPayload>(image, "TableClearedPayload", base);
 
-    ScriptClass* winner = P::NewClass<WinnerShownPayload>(image, "WinnerShownPayload", base);
+    ScriptClass* winner = NewPayloadClass<WinnerShownPayload>(image, "WinnerShownPayload", base);
     AddPayloadField(winner, "names", texts, &WinnerShownPayload::names);
     AddPayloadField(winner, "amounts", doubles, &WinnerShownPayload::amounts);
 }

@@ -12,12 +12,6 @@ namespace Game
 {
 namespace room2payloads
 {
-template<class T>
-ScriptClass* NewClass(ScriptImage* image, const char* name, ScriptClass* base)
-{
-    return OrvexEngine::RegisterScriptClassOf<T>(image, "", name, base);
-}
-
 // Numbered fields (prefix0, prefix1 …) at their places in a member array.
 template<class T, class E, size_t N>
 void NumberedFields(ScriptClass* klass, const char* prefix, ScriptClass* type, E (T::*member)[N])
@@ -41,13 +35,13 @@ void RegisterRoom2PayloadClasses()
     ScriptClass* ints = ScriptArrayClassOf(c.int32);
     ScriptClass* doubles = ScriptArrayClassOf(c.doubleClass);
 
-    ScriptClass* reset = P::NewClass<ArrangeRoundResetPayload>(image, "ArrangeRoundResetPayload", base);
+    ScriptClass* reset = NewPayloadClass<ArrangeRoundResetPayload>(image, "ArrangeRoundResetPayload", base);
     AddPayloadField(reset, "names", texts, &ArrangeRoundResetPayload::names);
     AddPayloadField(reset, "amounts", doubles, &ArrangeRoundResetPayload::amounts);
 
-    P::NumberedFields(P::NewClass<ArrangeDealPayload>(image, "ArrangeDealPayload", base), "cards", ints, &ArrangeDealPayload::cards);
+    P::NumberedFields(NewPayloadClass<ArrangeDealPayload>(image, "ArrangeDealPayload", base), "cards", ints, &ArrangeDealPayload::cards);
 
-    ScriptClass* revealed = P::NewClass<HandsRevealedPayload>(image, "HandsRevealedPayload", base);
+    ScriptClass* revealed = NewPayloadClass<HandsRevealedPayload>(image, "HandsRevealedPayload", base);
     AddPayloadField(revealed, "flags", ints, &HandsRevealedPayload::flags);
     AddPayloadField(revealed, "results", doubles, &HandsRevealedPayload::results);
     AddPayloadField(revealed, "secondResults", doubles, &HandsRevealedPayload::secondResults);
@@ -56,18 +50,18 @@ void RegisterRoom2PayloadClasses()
     AddPayloadField(revealed, "rows2", texts, &HandsRevealedPayload::rows2);
     AddPayloadField(revealed, "rows3", texts, &HandsRevealedPayload::rows3);
 
-    P::NumberedFields(P::NewClass<ArrangeSeatInfoPayload>(image, "ArrangeSeatInfoPayload", base), "info", c.doubleClass, &ArrangeSeatInfoPayload::info);
+    P::NumberedFields(NewPayloadClass<ArrangeSeatInfoPayload>(image, "ArrangeSeatInfoPayload", base), "info", c.doubleClass, &ArrangeSeatInfoPayload::info);
 
-    ScriptClass* accepted = P::NewClass<SideBetAcceptedPayload>(image, "SideBetAcceptedPayload", base);
+    ScriptClass* accepted = NewPayloadClass<SideBetAcceptedPayload>(image, "SideBetAcceptedPayload", base);
     AddPayloadField(accepted, "pair", c.int32, &SideBetAcceptedPayload::pair);
     AddPayloadField(accepted, "amount", c.doubleClass, &SideBetAcceptedPayload::amount);
 
-    ScriptClass* offered = P::NewClass<SideBetOfferedPayload>(image, "SideBetOfferedPayload", base);
+    ScriptClass* offered = NewPayloadClass<SideBetOfferedPayload>(image, "SideBetOfferedPayload", base);
     AddPayloadField(offered, "first", c.int32, &SideBetOfferedPayload::first);
     AddPayloadField(offered, "second", c.int32, &SideBetOfferedPayload::second);
     AddPayloadField(offered, "amount", c.doubleClass, &SideBetOfferedPayload::amount);
 
-    ScriptClass* round = P::NewClass<ArrangeRoundNumberPayload>(image, "ArrangeRoundNumberPayload", base);
+    ScriptClass* round = NewPayloadClass<ArrangeRoundNumberPayload>(image, "ArrangeRoundNumberPayload", base);
     AddPayloadField(round, "round", c.int32, &ArrangeRoundNumberPayload::round);
     AddPayloadField(round, "names", texts, &ArrangeRoundNumberPayload::names);
 }

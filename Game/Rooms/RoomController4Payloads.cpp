@@ -18,39 +18,38 @@ void RegisterRoom4PayloadClasses()
     ScriptClass* texts = ScriptArrayClassOf(c.string);
     ScriptClass* ints = ScriptArrayClassOf(c.int32);
     ScriptClass* doubles = ScriptArrayClassOf(c.doubleClass);
-    auto make = [&]<class T>(const char* name, T*) { return OrvexEngine::RegisterScriptClassOf<T>(image, "", name, base); };
 
-    ScriptClass* join = make("Room4SeatJoinPayload", (Room4SeatJoinPayload*)nullptr);
+    ScriptClass* join = NewPayloadClass<Room4SeatJoinPayload>(image, "Room4SeatJoinPayload", base);
     AddPayloadField(join, "seatNumber", c.int32, &Room4SeatJoinPayload::seatNumber);
     AddPayloadField(join, "amount", c.doubleClass, &Room4SeatJoinPayload::amount);
     AddPayloadField(join, "playerName", c.string, &Room4SeatJoinPayload::playerName);
     AddPayloadField(join, "avatarId", c.string, &Room4SeatJoinPayload::avatarId);
 
-    ScriptClass* reset = make("Room4RoundResetPayload", (Room4RoundResetPayload*)nullptr);
+    ScriptClass* reset = NewPayloadClass<Room4RoundResetPayload>(image, "Room4RoundResetPayload", base);
     AddPayloadField(reset, "dealerSeatNumber", c.int32, &Room4RoundResetPayload::dealerSeatNumber);
     AddPayloadField(reset, "entries", texts, &Room4RoundResetPayload::entries);
     AddPayloadField(reset, "seatAmountTexts", texts, &Room4RoundResetPayload::seatAmountTexts);
 
-    ScriptClass* countdown = make("Room4CountdownPayload", (Room4CountdownPayload*)nullptr);
+    ScriptClass* countdown = NewPayloadClass<Room4CountdownPayload>(image, "Room4CountdownPayload", base);
     AddPayloadField(countdown, "value", c.int32, &Room4CountdownPayload::value);
     AddPayloadField(countdown, "dealerSeatNumber", c.int32, &Room4CountdownPayload::dealerSeatNumber);
 
-    ScriptClass* hands = make("Room4HandsPayload", (Room4HandsPayload*)nullptr);
+    ScriptClass* hands = NewPayloadClass<Room4HandsPayload>(image, "Room4HandsPayload", base);
     AddPayloadField(hands, "points", ints, &Room4HandsPayload::points);
     AddPayloadField(hands, "cards1", ints, &Room4HandsPayload::cards1);
     AddPayloadField(hands, "cards2", ints, &Room4HandsPayload::cards2);
     AddPayloadField(hands, "results", doubles, &Room4HandsPayload::results);
     AddPayloadField(hands, "playerNames", texts, &Room4HandsPayload::playerNames);
 
-    ScriptClass* cards = make("Room4SeatCardsPayload", (Room4SeatCardsPayload*)nullptr);
+    ScriptClass* cards = NewPayloadClass<Room4SeatCardsPayload>(image, "Room4SeatCardsPayload", base);
     AddPayloadField(cards, "seatNumber", c.int32, &Room4SeatCardsPayload::seatNumber);
     AddPayloadField(cards, "card1", c.int32, &Room4SeatCardsPayload::card1);
     AddPayloadField(cards, "card2", c.int32, &Room4SeatCardsPayload::card2);
     AddPayloadField(cards, "points", c.int32, &Room4SeatCardsPayload::points);
 
-    AddPayloadField(make("Room4BalanceListPayload", (Room4BalanceListPayload*)nullptr), "balances", texts, &Room4BalanceListPayload::balances);
+    AddPayloadField(NewPayloadClass<Room4BalanceListPayload>(image, "Room4BalanceListPayload", base), "balances", texts, &Room4BalanceListPayload::balances);
 
-    ScriptClass* bet = make("Room4SeatBetPayload", (Room4SeatBetPayload*)nullptr);
+    ScriptClass* bet = NewPayloadClass<Room4SeatBetPayload>(image, "Room4SeatBetPayload", base);
     AddPayloadField(bet, "seatNumber", c.int32, &Room4SeatBetPayload::seatNumber);
     AddPayloadField(bet, "bets", doubles, &Room4SeatBetPayload::bets);
 }
