@@ -60,6 +60,9 @@ struct RequestFixture
         local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         local->SessionKey = "alice-key";
         session->ExtensionName = "game";
+        // The fixture closes its connection itself: the session's loss handling (the room state
+        // cleared, the recovery's reconnect) stays out of the next case's connection.
+        session->Reconnecting = true;
         SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
         // The server answers table B's requests in its table rooms only.
         JoinTableRoom(scope, session, "Table 1");
@@ -98,6 +101,9 @@ struct RequestFixture
     ~RequestFixture()
     {
         session->GetClient().Disconnect();
+        // The loss this raises is taken here, not in the next case's frames.
+        FramesUntil(scope, [&] { return !session->Connected; });
+        session->Reconnecting = false;
         PlayerRegistry::GetInstance()->GetPlayers().clear();
         local->seated = false;
         local->Number = -1;

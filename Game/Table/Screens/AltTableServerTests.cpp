@@ -51,6 +51,12 @@ TEST(AltTableServer, ASitDownDealsThreeCardsAndTheServerRecordsTheSitDownTheActi
         if (name == lit::kCmdSitDown || name == lit::kCmdPlayerAction || name == lit::kCmdStandUp)
             played.push_back(name);
     EXPECT_EQ(played, (std::vector<std::string>{ lit::kCmdSitDown, lit::kCmdPlayerAction, lit::kCmdStandUp }));
-    EXPECT_EQ(tablescreentest::LoadedScenes(), std::vector<std::string>{ lit::kSceneLobby });
+    // The leave goes to the lobby at once; the test host loads no scene, so the screen lives on
+    // and the server's confirmation of the leave, when it comes this soon, asks for the lobby
+    // again: every load is the lobby's.
+    const std::vector<std::string> loaded = tablescreentest::LoadedScenes();
+    ASSERT_FALSE(loaded.empty());
+    for (const std::string& scene : loaded)
+        EXPECT_EQ(scene, lit::kSceneLobby);
 }
 } // namespace alttableservertests
