@@ -24,6 +24,10 @@
 #                   lobby (the game server gets the room quick join names), the own seat's button,
 #                   then the call button four times, a turn apart (table-b-cards.png with the own
 #                   cards, table-b-flop.png with the flop)
+#   --second-table  the road into the second table instead: the home screen's "Cash tables" tile
+#                   (left of the play button), the table browser's "All" and its first row (the
+#                   newer game server's "Second table"), where the player is seated and dealt
+#                   (second-table.png)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 #   --rooms         the first and the fifth rooms instead, each opened on its own (its scene first
 #                   in a copy of the road's content, signed in at the game server by itself): a tap
@@ -39,6 +43,7 @@ case "${1:-}" in
   --table-b) mode=table-b; shift ;;
   --engine-demo) mode=demo; shift ;;
   --rooms) mode=rooms; shift ;;
+  --second-table) mode=second-table; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -67,7 +72,7 @@ web=$!
 # The rooms the roads join: the newer server's three-card room, and the table room every
 # kind's quick join answers with (the web service's first room not full); and a dealer room of
 # real hold'em hands with two bots, its decks fixed by the seed.
-build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --seed 7 --dealer-room "Dealer 1:holdem" > build/release/game-road-server.log 2>&1 &
+build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
@@ -126,6 +131,16 @@ if [ "$mode" = three-card ]; then
     --tap "95,274@Home+160" --tap "254,395@Lobby+200" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "320,376@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" --tap "399,433@ThreeCardScreen+270" \
     --screenshot "$shots/three-card-played.png@ThreeCardScreen+450" --tap "25,77@ThreeCardScreen+480" "$@"
+  exit
+fi
+# The second table's road: the taps of the Player test
+# GameScreens.TheTableListsTileLeadsThroughTheBrowserToTheSecondTable... (its frames are 0.1 s,
+# these a sixth of that).
+if [ "$mode" = second-table ]; then
+  "$player" --data "$road" $headless --frames 900 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "105,358@Home+160" --tap "200,78@LobbyTables+30" --tap "320,180@LobbyTables+180" \
+    --screenshot "$shots/second-table.png@SecondTable+480" "$@"
   exit
 fi
 # Table B's taps, as the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... sends them

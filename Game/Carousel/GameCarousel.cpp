@@ -98,7 +98,7 @@ int32_t SwitchValue(int32_t index)
 ScriptCoroutine SceneSwitch()
 {
     UIManager::GetInstance()->ShowLoading(false, true);
-    GlobalSettings::nextScene = CL::SceneLobby;
+    GlobalSettings::nextScene = LobbyController::LobbySceneOfKind(LobbyController::currentGameKind);
     return SignInToGameServerThenLoad(CL::SceneLoading, 0.5f);
 }
 } // namespace gamecarousel
@@ -276,6 +276,7 @@ void GameCarouselItem::Launch()
         LobbyController::currentGameKind = extra[e][1];
         GameChoice::GetInstance()->kind = extra[e][1];
     }
+    LobbyController::ChooseGameKind(LobbyController::currentGameKind);
     SoundController::GetInstance()->PlaySound(1, false, 0.0f);
     StartCoroutine(LoadLobby());
 }

@@ -3,6 +3,7 @@
 #include "Game/Carousel/GameCarousel.h"
 
 #include "Game/Carousel/Testing/MainCameraFake.h"
+#include "Game/Helpers/SmallHelpers.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Lobby/LobbyController.h"
@@ -239,7 +240,9 @@ TEST(GameCarousel, LaunchingAGameSetsTheSessionAndGoesToTheLobby)
         EXPECT_EQ(LobbyController::currentGameKind, c.kind);
         EXPECT_EQ(LobbyController::useSecondListPath, c.secondPath);
         EXPECT_EQ(manager->IsLoadingShown(), c.launched) << "a disabled game shows no overlay";
-        EXPECT_EQ(GlobalSettings::nextScene, c.launched ? std::string(CL::SceneLobby) : std::string());
+        // The kinds with table lists have the table browser for their lobby.
+        const std::string lobby = c.kind == 11 ? GameLiterals::Network::kLobbyTablesSceneName : CL::SceneLobby;
+        EXPECT_EQ(GlobalSettings::nextScene, c.launched ? lobby : std::string());
         if (c.game == CL::LitGameKind11)
         {
             EXPECT_EQ(SessionManager::GetInstance()->Zone, "before");
@@ -247,6 +250,7 @@ TEST(GameCarousel, LaunchingAGameSetsTheSessionAndGoesToTheLobby)
         if (c.launched)
         {
             EXPECT_EQ(GameChoice::GetInstance()->kind, c.kind);
+            EXPECT_EQ(GameSelection::Instance().GetGameKind(), c.kind) << "the table browser's kind too";
         }
     }
 }

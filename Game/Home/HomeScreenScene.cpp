@@ -153,6 +153,18 @@ void BuildTiles(api::GameObject* canvas)
         Kit::AddImage(Kit::Node("Emblem", tile.Get(), Kit::Centre(0.0f, 12.0f, 96.0f, 72.0f)).Get(), Kit::kGameEmblems[kind]);
         Kit::AddLabel(Kit::Node("Name", tile.Get(), Kit::Centre(0.0f, -34.0f, 130.0f, 18.0f)).Get(), kHomeGameKindKeys[kind], Style(14, Kit::kText, true));
     }
+    // The kinds with table lists, either side of the play button: their lobby is the table
+    // browser. Their emblems are the browser header's.
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const int32_t kind = kHomeTableListKinds[i];
+        ScriptRef<api::GameObject> tile =
+            Kit::Node(("Game" + std::to_string(kind)).c_str(), tiles.Get(), Kit::Centre(i == 0 ? -kHomeTableListTileX : kHomeTableListTileX, kHomeTableListTileY - 23.0f, 170.0f, 46.0f));
+        Kit::AddImage(tile.Get(), Kit::kTile);
+        Kit::AddImage(Kit::Node("Emblem", tile.Get(), Kit::Centre(-60.0f, 0.0f, 40.0f, 30.0f)).Get(), Kit::kGameEmblems[1 + i]);
+        Kit::AddLabel(Kit::Node("Name", tile.Get(), Kit::Centre(20.0f, 0.0f, 116.0f, 18.0f)).Get(), GameLiterals::TableBrowserTexts::kKindTitleKeys[i],
+                      Style(13, Kit::kText, true));
+    }
 }
 
 void BuildMenu(api::GameObject* canvas, HomeScreen* screen)

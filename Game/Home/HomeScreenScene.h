@@ -26,6 +26,11 @@ inline constexpr const char kHomeNoticePoolName[] = "HomeNoticeRows";
 inline constexpr const char kHomeCanvasName[] = "Home Canvas";
 inline constexpr const char kHomeTopCanvasName[] = "Home Top";
 // The game kinds that have a tile, and each one's name key.
+// The tiles of the kinds with table lists (11 and 12), left and right of the play button, at
+// its height on the 640 x 480 canvas (from its centre, y up).
+inline constexpr int32_t kHomeTableListKinds[2] = { 11, 12 };
+inline constexpr float kHomeTableListTileX = 215.0f;
+inline constexpr float kHomeTableListTileY = -118.0f;
 inline constexpr int32_t kHomeTileCount = 8;
 inline constexpr const char* kHomeGameKindKeys[kHomeTileCount] = { "game_kind_0", "game_kind_1", "game_kind_2", "game_kind_3",
                                                                   "game_kind_4", "game_kind_5", "game_kind_6", "game_kind_7" };

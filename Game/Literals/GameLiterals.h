@@ -3276,3 +3276,12 @@ inline constexpr const char kControlsLineName[] = "Pictured Line";
 inline constexpr const char kControlsLineText[] = "<sprite name=Coin size=32> 1,500 chips <sprite name=Star size=32>";
 } // namespace TextPicTexts
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+namespace TableViews
+{
+// The sound of the cards a hand shows.
+inline constexpr int32_t kShowCardsSound = 11;
+} // namespace TableViews
+} // namespace GameLiterals

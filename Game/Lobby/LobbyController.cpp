@@ -7,6 +7,8 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/SmallHelpers.h"
+#include "Game/Helpers/TableListResponse.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Lobby/LobbyPayloads.h"
 #include "Game/Network/GameErrors.h"
@@ -89,6 +91,17 @@ int32_t LobbyController::ListOfKind(int32_t kind)
 {
     static constexpr int32_t kLists[9] = { 0, 1, 2, 2, 3, 4, 5, 6, 0 };
     return kind >= 0 && kind < 9 ? kLists[kind] : -1;
+}
+
+void LobbyController::ChooseGameKind(int32_t kind)
+{
+    currentGameKind = kind;
+    GameSelection::Instance().SetGameKind(kind);
+}
+
+const char* LobbyController::LobbySceneOfKind(int32_t kind)
+{
+    return kind == WebLists::kKindTablesA || kind == WebLists::kKindTablesB ? GameLiterals::Network::kLobbyTablesSceneName : LobbyLit::kLobbyScene;
 }
 
 bool LobbyController::ReloadLobby()

@@ -67,6 +67,11 @@ struct LobbyController : OrvexEngine::MonoBehaviour
     // The game kind whose rooms the lobby shows (the enumeration's number; its member names are
     // in docs/game-lobby.md).
     static inline int32_t currentGameKind = 0;
+    // Makes a game kind current for the lobby and for the table browser (GameSelection).
+    static void ChooseGameKind(int32_t kind);
+    // The scene a game kind's lobby is: the table browser for the kinds with table lists (11 and
+    // 12), the lobby for every other.
+    static const char* LobbySceneOfKind(int32_t kind);
     // The room mode the rooms' screens read (LobbyRoomMode).
     static inline int32_t RoomMode = 0;
     // The room list of a game kind: 0 and 8 list 0, 1 list 1, 2 and 3 list 2, 4 list 3, 5 list 4,

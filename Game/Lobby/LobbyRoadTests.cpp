@@ -11,6 +11,7 @@
 #include "Game/Carousel/GameCarousel.h"
 #include "Game/Carousel/Testing/MainCameraFake.h"
 
+#include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Network/NetworkEvents.h"
@@ -342,6 +343,44 @@ TEST(LobbyRoad, ARefusedConnectionStillOpensTheLobby)
     EXPECT_FALSE(f.session->LoggedIn);
     EXPECT_FALSE(f.session->Connected);
     EXPECT_TRUE(f.log.Contains(GameLiterals::Services::kConnectFailedLine));
+}
+
+// A home tile's kind is a decimal number: the kinds with table lists (11 and 12) have the table
+// browser for their lobby, with the kind chosen for it; a number of no tile's kind loads nothing.
+TEST(LobbyRoad, TheTableListKindsTilesOpenTheTableBrowserForTheirKind)
+{
+    namespace t = lobbyroadtests;
+    namespace L = GameLiterals::Lobby;
+    struct Case
+    {
+        const char* text;
+        const char* scene; // null: none loaded
+        int32_t kind;
+    };
+    for (const Case& c : { Case{ "11", GameLiterals::Network::kLobbyTablesSceneName, 11 }, Case{ "12", GameLiterals::Network::kLobbyTablesSceneName, 12 },
+                           Case{ "3", L::kLobbyScene, 3 }, Case{ "10", nullptr, 0 }, Case{ "-1", nullptr, 0 }, Case{ "1x", nullptr, 0 } })
+    {
+        SCOPED_TRACE(c.text);
+        t::LobbyRoadFixture f("localhost", false);
+        f.session->Port = 1; // nothing listens there: the way in goes on without the sign-in
+        Game::GameSelection::Instance().SetGameKind(0);
+        Game::LobbyController::currentGameKind = 0;
+        webpaneltest::Scenes().clear();
+        auto* entry = f.scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
+        entry->EnterLobby(ScriptStringNew(c.text).Get());
+        if (c.scene == nullptr)
+        {
+            f.scope.Frames(3);
+            EXPECT_TRUE(webpaneltest::Scenes().empty());
+            EXPECT_EQ(Game::LobbyController::currentGameKind, 0);
+            continue;
+        }
+        ASSERT_TRUE(f.RunUntil([&] { return !webpaneltest::Scenes().empty(); }));
+        EXPECT_EQ(webpaneltest::Scenes().back(), c.scene);
+        EXPECT_EQ(Game::LobbyController::currentGameKind, c.kind);
+        EXPECT_EQ(Game::GameSelection::Instance().GetGameKind(), c.kind);
+    }
+    Game::GameSelection::Instance().SetGameKind(0);
 }
 
 // The login flow's reply kinds 1 and 3 get the network layer's chat-line and balance types while

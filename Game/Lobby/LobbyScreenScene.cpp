@@ -3,6 +3,8 @@
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/TableListResponse.h"
+#include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Network/NetworkEvents.h"
@@ -448,16 +450,16 @@ void LobbyEntry::Update()
 void LobbyEntry::EnterLobby(ScriptString* kindText)
 {
     const std::string text = kindText != nullptr ? ScriptStringToUtf8(kindText) : std::string();
-    const std::optional<int32_t> kind = text.size() == 1 && text[0] >= '0' && text[0] <= '9' ? std::optional<int32_t>(text[0] - '0') : std::nullopt;
-    if (!kind)
+    const std::optional<int32_t> kind = ParseDecimalInt32(text);
+    if (!kind || *kind < 0 || (*kind > 9 && *kind != WebLists::kKindTablesA && *kind != WebLists::kKindTablesB))
         return;
-    LobbyController::currentGameKind = *kind;
+    LobbyController::ChooseGameKind(*kind);
     if (UIManager::HasInstance())
         UIManager::GetInstance()->ShowLoading(false, true);
     StartCoroutine(SignInAndEnter());
 }
 
-ScriptCoroutine LobbyEntry::SignInAndEnter() { return SignInToGameServerThenLoad(LobbyLit::kLobbyScene, 0.0f); }
+ScriptCoroutine LobbyEntry::SignInAndEnter() { return SignInToGameServerThenLoad(LobbyController::LobbySceneOfKind(LobbyController::currentGameKind), 0.0f); }
 
 ScriptCoroutine SignInToGameServerThenLoad(std::string scene, float leadSeconds)
 {

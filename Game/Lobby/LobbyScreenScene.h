@@ -58,14 +58,14 @@ struct LoadingScreenScene : OrvexEngine::MonoBehaviour
 
 // The home scene's way into the lobby: once the home screen's game tiles exist, each tile that
 // has no button of its own gets one that makes its game kind current, signs in to the older game
-// server and loads the lobby.
+// server and loads the kind's lobby (the table browser for the kinds with table lists).
 struct LobbyEntry : OrvexEngine::MonoBehaviour
 {
     bool wired;
 
     void Update();
-    // Makes the kind current, then signs the session in to the older game server (when it is not
-    // yet) and loads the lobby.
+    // Makes the kind (a tile's decimal number, 0 to 9, 11 or 12) current, then signs the session
+    // in to the older game server (when it is not yet) and loads the kind's lobby.
     void EnterLobby(ScriptString* kindText);
     ScriptCoroutine SignInAndEnter();
 };

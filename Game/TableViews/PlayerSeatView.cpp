@@ -239,9 +239,13 @@ void PlayerSeatView::ShowCardAt(int32_t slot, const OptionalCard& card)
 
 void PlayerSeatView::ShowCards(const CardViews& views, const CardList& values)
 {
+    if (!folded)
+        ShowCardFaces(views, values);
+}
+
+void ShowCardFaces(const SceneArray<CardView>& views, const CardList& values)
+{
     namespace d = table2seatview_detail;
-    if (folded)
-        return;
     const size_t count = std::max(d::Length(views), values.size());
     for (size_t i = 0; i < count && i < d::Length(views); ++i)
     {

@@ -159,5 +159,9 @@ struct PlayerSeatView : MessagingBehaviour
     ScriptCoroutine FoldSequence();
 };
 
+// Each view below the larger of the two lengths: shown face up with its value, hidden without one
+// (the seat's shown cards and the detail panel's).
+void ShowCardFaces(const SceneArray<CardView>& views, const CardList& values);
+
 ScriptClass* PlayerSeatViewClass();
 } // namespace Game::TableViews

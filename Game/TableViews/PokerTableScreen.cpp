@@ -11,6 +11,7 @@
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/TableViews/AnnouncementBanner.h"
 #include "Game/TableViews/RaiseSliderPanel.h"
+#include "Game/TableViews/TableRecordPanels.h"
 #include "Game/TableViews/TickerText.h"
 #include "Game/TableViews/TopUpPanel.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
@@ -432,6 +433,31 @@ void PokerTableScreen::SetMainButtonEnabled(bool enabled)
         paired->set_enabled(enabled);
 }
 
+void PokerTableScreen::ShowDetail(const SeatCardsRecord& record)
+{
+    if (IsAlive(detailPanel.Get()))
+        detailPanel->ShowRecord(record);
+}
+
+void PokerTableScreen::ClearDetail()
+{
+    if (IsAlive(detailPanel.Get()))
+        detailPanel->Clear();
+}
+
+void PokerTableScreen::ShowRecord(const SeatCardsRecord* record)
+{
+    if (IsAlive(recordPanel.Get()))
+        recordPanel->ShowRecord(record);
+}
+
+void PokerTableScreen::AddRecord(const SeatCardsRecord& record)
+{
+    if (!IsAlive(recordPanel.Get()))
+        RaiseNullReferenceError();
+    recordPanel->AddRecord(record);
+}
+
 void PokerTableScreen::SetEffectOn(bool on)
 {
     tableparts::SetShown(effectWidget.Get(), on);
@@ -519,7 +545,7 @@ ScriptClass* PokerTableScreenClass()
     AddReferenceField<api::UI::Text>(klass, "infoText", ScriptFieldOffset(&S::infoText));
     AddReferenceField<api::UI::Text>(klass, "noteText", ScriptFieldOffset(&S::noteText));
     AddReferenceField<api::UI::Text>(klass, "counterText", ScriptFieldOffset(&S::counterText));
-    AddReferenceField<api::Component>(klass, "detailPanel", ScriptFieldOffset(&S::detailPanel));
+    AddReferenceField(klass, "detailPanel", TableDetailPanelClass(), ScriptFieldOffset(&S::detailPanel));
     AddReferenceField<api::Component>(klass, "effectWidget", ScriptFieldOffset(&S::effectWidget));
     AddReferenceField<api::Component>(klass, "noticePanel", ScriptFieldOffset(&S::noticePanel));
     AddReferenceField(klass, "announcementBanner", AnnouncementBannerClass(), ScriptFieldOffset(&S::announcementBanner));
@@ -540,7 +566,7 @@ ScriptClass* PokerTableScreenClass()
     AddReferenceField<api::Component>(klass, "optionPanelD", ScriptFieldOffset(&S::optionPanelD));
     AddReferenceField<api::UI::Selectable>(klass, "mainButton", ScriptFieldOffset(&S::mainButton));
     AddReferenceField(klass, "raisePanel", RaiseSliderPanelClass(), ScriptFieldOffset(&S::raisePanel));
-    AddReferenceField<api::Component>(klass, "recordPanel", ScriptFieldOffset(&S::recordPanel));
+    AddReferenceField(klass, "recordPanel", TableRecordPanelClass(), ScriptFieldOffset(&S::recordPanel));
     AddReferenceField(klass, "topUpPanel", TopUpPanelClass(), ScriptFieldOffset(&S::topUpPanel));
     AddReferenceField<UIPanel>(klass, "menuPanel", ScriptFieldOffset(&S::menuPanel));
     AddReferenceField<api::UI::Toggle>(klass, "settingToggle", ScriptFieldOffset(&S::settingToggle));

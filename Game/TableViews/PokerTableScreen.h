@@ -37,6 +37,9 @@ namespace Game::TableViews
 {
 struct AnnouncementBanner;
 struct RaiseSliderPanel;
+struct SeatCardsRecord;
+struct TableDetailPanel;
+struct TableRecordPanel;
 struct TickerText;
 struct TopUpAmounts;
 struct TopUpPanel;
@@ -72,7 +75,7 @@ struct PokerTableScreen : MessagingBehaviour
     Ref<Text> infoText;
     Ref<Text> noteText;
     Ref<Text> counterText;
-    Ref<Component> detailPanel;
+    Ref<TableDetailPanel> detailPanel;
     Ref<Component> effectWidget;
     Ref<Component> noticePanel;
     Ref<AnnouncementBanner> announcementBanner;
@@ -93,7 +96,7 @@ struct PokerTableScreen : MessagingBehaviour
     Ref<Component> optionPanelD;
     Ref<OrvexEngine::UI::Selectable> mainButton;
     Ref<RaiseSliderPanel> raisePanel;
-    Ref<Component> recordPanel;
+    Ref<TableRecordPanel> recordPanel;
     Ref<TopUpPanel> topUpPanel;
     Ref<UIPanel> menuPanel;
     Ref<OrvexEngine::UI::Toggle> settingToggle;
@@ -186,6 +189,14 @@ struct PokerTableScreen : MessagingBehaviour
     // 11 all in) and, where a raise is open, the raise panel's set-up.
     void ShowResult(int32_t kind, double stack, double amount, double minimum, double maximum, double pot);
     void UpdateRaisePot(double pot);
+
+    // ---- Detail and record panels (each skipped without its panel but AddRecord, which needs it) ----
+    void ShowDetail(const SeatCardsRecord& record);
+    void ClearDetail();
+    // null clears the record panel's shown record.
+    void ShowRecord(const SeatCardsRecord* record);
+    // Without a record panel: the missing-reference error.
+    void AddRecord(const SeatCardsRecord& record);
 
     // ---- Other widgets ----
     bool IsSettingOn() const;

@@ -18,6 +18,7 @@
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/TableNetController.h"
+#include "Game/TableViews/TableRecordPanels.h"
 #include "Game/TableViews/TopUpPanel.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/HandPatterns.h"
@@ -394,7 +395,11 @@ void PokerTableView::VacateSeat(int32_t seat, const std::string& userName)
     if (record == nullptr || record->IsEmpty() || UpperCaseRoot(record->playerName) != UpperCaseRoot(userName))
         return;
     if (record->IsLocalPlayer())
+    {
         UIManager::GetInstance()->HideLoading(true);
+        if (PokerTableScreen* screen = GetTable())
+            screen->ShowRecord(nullptr);
+    }
     record->playerName.clear();
     record->displayName.clear();
     record->avatarPath.clear();
@@ -573,8 +578,50 @@ void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
 
 void PokerTableView::ShowCards(const SeatCards& cards)
 {
+    namespace d = pokertableview_detail;
+    SoundController::GetInstance()->PlaySound(d::lit::kShowCardsSound, false, 0.0f);
+    PokerTableModel* model = GetModel();
     for (const auto& [seat, list] : cards)
-        SetSeatCards(seat, list);
+        if (SeatModel* record = model != nullptr ? model->SeatRecord(seat) : nullptr)
+            for (const OptionalCard& card : list)
+                record->AddCard(card);
+    PokerTableScreen* screen = GetTable();
+    if (screen != nullptr && model != nullptr)
+        for (const auto& [seat, list] : cards)
+            if (const SeatModel* record = model->SeatRecord(seat); record != nullptr && record->IsLocalPlayer())
+            {
+                screen->ShowDetail(SeatCardsRecord{ seat, record->playerName, list });
+                break;
+            }
+    StartCoroutine(ShowSeatCardsRoutine(cards));
+}
+
+ScriptCoroutine PokerTableView::ShowSeatCardsRoutine(SeatCards cards)
+{
+    ScriptRef<PokerTableView> self(this);
+    for (const auto& [seat, list] : cards)
+    {
+        if (!IsAlive(self.Get()))
+            co_return;
+        if (PlayerSeatView* view = self->SeatViewOf(seat))
+            view->ShowCards(view->GetCards(), list);
+        co_yield ScriptRef<ScriptObject>();
+    }
+}
+
+void PokerTableView::ScheduleNextHand(float delay)
+{
+    namespace d = pokertableview_detail;
+    if (PokerTableScreen* screen = GetTable())
+        screen->SetEffectOn(false);
+    Invoke(ScriptStringNew(d::lit::kInvokeNextHand).Get(), delay);
+}
+
+void PokerTableView::NextHand()
+{
+    ClearSeatMarks();
+    if (PokerTableScreen* screen = GetTable())
+        screen->ClearDetail();
 }
 
 void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)
@@ -762,6 +809,7 @@ ScriptClass* PokerTableViewClass()
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PokerTableView>(image, "", "Table2View", MessageReceiverClass());
     ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&PokerTableView::context));
     AddMessageReceiverMembers<PokerTableView, &PokerTableView::ReceiveMessage>(klass);
+    ScriptAddVoidMethod<PokerTableView, &PokerTableView::NextHand>(klass, GameLiterals::TableViews::kInvokeNextHand);
     return klass;
 }
 void PokerTableView::OnHandFinished()

@@ -115,7 +115,15 @@ struct PokerTableView : MessageReceiver
     // joins the seat's stack and winnings.
     void AwardPot(int32_t pot, int32_t seat, const CardList& cards, double taken, double won, double resultAmount);
     // The seats' records learn their cards.
+    // Sound 11; the cards join their seat records; the local player's go to the table screen's
+    // detail panel; then the seats show theirs, one seat a frame from this one, in seat order.
     void ShowCards(const SeatCards& cards);
+    ScriptCoroutine ShowSeatCardsRoutine(SeatCards cards);
+    // The screen's effect off, then the next-hand step after delay seconds (by name, "NextHand").
+    void ScheduleNextHand(float delay);
+    // The next-hand step: the seats' marks of the finished hand (results, hand names, shown
+    // cards) and the detail panel cleared, so the table waits for the next hand's deal bare.
+    void NextHand();
     void SetSeatCards(int32_t seat, const CardList& cards);
     // Stores the call amount and the two raise limits of the local player's turn.
     void ShowOptions(int32_t kind, double stack, double callAmount, double raiseLimitA, double raiseLimitB);

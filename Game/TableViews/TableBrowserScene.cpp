@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/TableListResponse.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Services/UIManager.h"
 #include "Game/TableViews/TableBrowser.h"
 #include "Game/TableViews/TableListView.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
@@ -183,6 +184,10 @@ void TableBrowserScene::Awake()
     ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kTableBrowserCanvasName);
     OrvexEngine::GameObject* self = get_gameObject().Get();
     browser = BuildTableBrowserScreen(self, canvas ? canvas.Get() : self);
+    // Entered as a kind's lobby, the browser takes down the entry's loading overlay, as the
+    // lobby does as it starts; the list's request shows it again while it runs.
+    if (UIManager::HasInstance())
+        UIManager::GetInstance()->HideLoading(true);
 }
 
 void RegisterTableBrowserSceneClasses()

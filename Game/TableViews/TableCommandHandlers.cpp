@@ -506,6 +506,7 @@ void TableNetController::OnShowdown(const std::shared_ptr<TypedObject>& message)
         view.ShowHandName(handSeats[i], cards);
     }
     view.OnHandFinished();
+    view.ScheduleNextHand(d::lit::kNextHandDelaySeconds);
     if (PokerTableModel* model = GetModel())
         model->SetLocalState(2);
 }

@@ -16,6 +16,7 @@
 #include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/SlidingMenu.h"
 #include "Game/TableViews/TickerText.h"
+#include "Game/TableViews/TableRecordPanels.h"
 #include "Game/TableViews/TopUpPanel.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
@@ -464,5 +465,7 @@ void RegisterTableViewsClasses()
     PokerTableScreenClass();
     PokerCardDealerClass();
     RegisterSecondTableSceneClass();
+    TableDetailPanelClass();
+    TableRecordPanelClass();
 }
 } // namespace Game::TableViews

@@ -11,6 +11,7 @@
 #include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/PlayerSeatView.h"
 #include "Game/TableViews/PokerCardDealer.h"
+#include "Game/TableViews/TableRecordPanels.h"
 #include "Game/TableViews/PokerTableModel.h"
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/PokerTableView.h"
@@ -53,6 +54,9 @@ ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, c
     ScriptRef<CardView> view = node->AddComponent<CardView>();
     view->cardSet = ScriptRef<CardSet>(deck);
     view->image = image;
+    // A face shown over the back comes through the view's change event: the flip turns the slot
+    // over and puts the face on (without a listener the back stayed on every dealt card).
+    node->AddComponent<CardFlip>();
     node->SetActive(false);
     return view;
 }
@@ -105,6 +109,23 @@ void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vecto
     anchors.push_back(anchor);
 }
 // A listener that takes none of the event's arguments: the panel's handlers read the control.
+// A detail panel: a plate with the player's name over two face-up card slots, hidden until a
+// record shows in it.
+ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char* name, float x, float y, CardSet* deck)
+{
+    ScriptRef<api::GameObject> node = Kit::Node(name, canvas, Kit::Centre(x, y, 120.0f, 70.0f));
+    Kit::AddImage(node.Get(), Kit::kPlate);
+    ScriptRef<TableDetailPanel> panel = node->AddComponent<TableDetailPanel>();
+    panel->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 24.0f, 110.0f, 16.0f)).Get(), "", Style(11, Kit::kText, true));
+    const float cardWidth = Kit::kCardSize[0] * kSlotScale, cardHeight = Kit::kCardSize[1] * kSlotScale;
+    std::vector<ScriptRef<CardView>> cards;
+    for (int slot = 0; slot < 2; ++slot)
+        cards.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1), Kit::Centre(-14.0f + float(slot) * 28.0f, -8.0f, cardWidth, cardHeight), deck));
+    panel->cards = cards;
+    node->SetActive(false);
+    return panel;
+}
+
 void CallOnChange(api::OrvexEventBase* event, ScriptObject* target, const char* method)
 {
     event->AddCall(api::CallbackCall::New(api::events_detail::CallbackCallClassFor({}), target, api::FindOwnMethod(target->m_Class, method, 0)).Get());
@@ -220,6 +241,13 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     for (int32_t number = 1; number <= kSecondTableSeats; ++number)
         d::MakeSeat(canvas, number, deck.Get(), views, anchors);
     screen->seatViews = views;
+    // The local player's shown cards at the upper left; the record panel's shown record at the
+    // upper right.
+    screen->detailPanel = d::MakeDetailPanel(canvas, "Detail", -250.0f, 200.0f, deck.Get());
+    ScriptRef<api::GameObject> records = Kit::Node("Records", canvas, Kit::Centre(250.0f, 200.0f, 1.0f, 1.0f));
+    ScriptRef<TableRecordPanel> recordPanel = records->AddComponent<TableRecordPanel>();
+    recordPanel->detail = d::MakeDetailPanel(canvas, "Record", 250.0f, 200.0f, deck.Get());
+    screen->recordPanel = recordPanel;
     screen->seatAnchors = anchors;
     screen->playerCount = kSecondTableSeats;
 

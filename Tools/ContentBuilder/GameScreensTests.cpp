@@ -27,6 +27,9 @@
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Game/Home/HomeScreenScene.h"
+#include "Game/TableViews/TableViewsScene.h"
+#include "Tools/GameServer/Table2ScreenScript.h"
 
 #include <gtest/gtest.h>
 
@@ -1131,4 +1134,88 @@ TEST(GameScreens, TheWalletPanelMatchesItsReferenceAndItsTabsAndButtonsWork)
     EXPECT_LT(screens::RegionChange(reopened, history, 0.0f, panelY, W::kPanelSize[0] - 20.0f, W::kPanelSize[1] - 20.0f), 2.0)
         << "the panel did not open on its page";
     std::filesystem::remove_all(folder);
+}
+
+namespace gamescreenstests
+{
+// The share of a canvas rectangle's pixels (from the centre, y up) within tolerance of any colour
+// between two (channel by channel).
+double ShareBetween(const imagecheck::Image& image, float left, float bottom, float right, float top, const std::array<int, 3>& low,
+                    const std::array<int, 3>& high, int tolerance)
+{
+    int inside = 0, count = 0;
+    for (float y = bottom; y <= top; y += 1.0f)
+        for (float x = left; x <= right; x += 1.0f, ++count)
+        {
+            const uint8_t* pixel = canvaspixels::At(image, x, y);
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && pixel[c] >= std::min(low[c], high[c]) - tolerance && pixel[c] <= std::max(low[c], high[c]) + tolerance;
+            inside += near ? 1 : 0;
+        }
+    return count == 0 ? 0.0 : double(inside) / count;
+}
+} // namespace gamescreenstests
+
+// The road into the second table through the table browser: the home screen's tile of the first
+// kind with table lists opens the browser for that kind; a tap on its first request button asks
+// the web service for the kind's tables (the newer game server's "Second table"), a tap on the
+// first row signs in there, joins the table's room and loads the second table, whose table state
+// seats the player at seat 1 beside a scripted player at seat 3, the dealer at seat 2, and deals
+// the player's hole cards. Where the seats' first cards show above their plates: the player's
+// the paper of the dealt face (no back's lattice), the other seat's the back's lattice; the
+// dealer button, the badge in its gold tint, beside seat 2.
+TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTheHoleCardsAreDealt)
+{
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::TableViews;
+    namespace T2 = Game::TableViews;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(screens::RoadServerOptions("Second table"));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    // The tile left of the play button; the browser's first request button ("All") and its list's
+    // first row, where its scene lays them out.
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 260, { "@SecondTable+80" },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
+          screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
+          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+30") },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << "the second table was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const std::vector<std::string> names = gameserver::CommandNames(records);
+    EXPECT_NE(std::find(names.begin(), names.end(), lit::kCmdTableState), names.end()) << road.run.output;
+
+    const imagecheck::Image& shot = road.shots[0];
+    const std::vector<std::array<int, 3>> paper = screens::ContentColours("Art/Cards/Face.svg", "stop-color");
+    const std::vector<std::array<int, 3>> back = screens::ContentColours("Art/Cards/Back.svg", "fill");
+    const std::vector<std::array<int, 3>> badge = screens::ContentColours("Art/Frames/Badge.svg", "fill");
+    ASSERT_GE(paper.size(), 2u);
+    ASSERT_FALSE(back.empty());
+    ASSERT_EQ(badge.size(), 1u);
+    const std::array<int, 3>& lattice = back[0];
+    // A seat's first card: left of the second, above the plate (from the seat's centre).
+    const auto firstCard = [](int32_t seat) {
+        const float* at = T2::kSecondTableSeatPositions[seat - 1];
+        return std::array<float, 4>{ at[0] - 22.0f, at[1] + 26.0f, at[0] - 8.0f, at[1] + 46.0f };
+    };
+    const std::array<float, 4> own = firstCard(gameserver::Table2ScreenScript::kUserSeat);
+    EXPECT_GT(screens::ShareBetween(shot, own[0], own[1], own[2], own[3], paper[0], paper[1], 10), 0.5) << "no dealt face at the player's seat";
+    EXPECT_FALSE(screens::AnyPixelNear(shot, own[0], own[1], own[2], own[3], lattice, 24)) << "a back at the player's seat";
+    const std::array<float, 4> other = firstCard(gameserver::Table2ScreenScript::kScriptedSeat);
+    EXPECT_TRUE(screens::AnyPixelNear(shot, other[0], other[1], other[2], other[3], lattice, 24)) << "no back at the other seat";
+    EXPECT_LT(screens::ShareBetween(shot, other[0], other[1], other[2], other[3], paper[0], paper[1], 10), 0.5) << "a face at the other seat";
+    // The badge's red in the button's gold tint, where seat 2's dealer anchor is (right of its plate).
+    const std::array<int, 3> button{ int(float(badge[0][0]) * Game::Kit::kGold.r), int(float(badge[0][1]) * Game::Kit::kGold.g),
+                                     int(float(badge[0][2]) * Game::Kit::kGold.b) };
+    const float* dealer = T2::kSecondTableSeatPositions[gameserver::Table2ScreenScript::kDealerSeat - 1];
+    EXPECT_TRUE(screens::AnyPixelNear(shot, dealer[0] + 60.0f, dealer[1] - 6.0f, dealer[0] + 74.0f, dealer[1] + 6.0f, button, 16))
+        << "no dealer button at seat 2";
 }

@@ -106,17 +106,7 @@ struct Table2Screen : Table2
             auto* seat = scope.AddScript<Game::TableViews::PlayerSeatView>(Game::TableViews::PlayerSeatViewClass());
             seat->cardTarget = scope.MakeObject("Target")->get_transform();
             seat->cardTarget->set_position(api::Vector3(float(100 * (i + 1)), 0.0f, 0.0f));
-            for (int slot = 0; slot < 2; ++slot)
-            {
-                ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
-                loose.push_back(go);
-                go->AddComponent<api::UI::Image>();
-                ScriptRef<Game::CardView> view = go->AddComponent<Game::CardView>();
-                view->image = go->GetComponent<api::UI::Image>();
-                view->cardSet = ScriptRef<Game::CardSet>(deck);
-                go->SetActive(false);
-                seat->cards.push_back(view);
-            }
+            seat->cards = CardSlots(2);
             screen->seatViews.push_back(ScriptRef<Game::TableViews::PlayerSeatView>(seat));
         }
     }
@@ -129,12 +119,31 @@ struct Table2Screen : Table2
     Table2Screen(const Table2Screen&) = delete;
     Table2Screen& operator=(const Table2Screen&) = delete;
 
+    // count hidden card slots of the deck, each on its own object.
+    std::vector<ScriptRef<Game::CardView>> CardSlots(int count)
+    {
+        namespace api = OrvexEngine;
+        std::vector<ScriptRef<Game::CardView>> slots;
+        for (int slot = 0; slot < count; ++slot)
+        {
+            ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
+            loose.push_back(go);
+            go->AddComponent<api::UI::Image>();
+            ScriptRef<Game::CardView> view = go->AddComponent<Game::CardView>();
+            view->image = go->GetComponent<api::UI::Image>();
+            view->cardSet = ScriptRef<Game::CardSet>(deck);
+            go->SetActive(false);
+            slots.push_back(view);
+        }
+        return slots;
+    }
     Game::TableViews::PlayerSeatView* Seat(int32_t seat) { return screen->GetSeatView(seat); }
     // Each slot of the seat: "off" hidden, "down" its back, else the card's rank in the set.
-    std::vector<std::string> Slots(int32_t seat)
+    std::vector<std::string> Slots(int32_t seat) { return SlotsOf(Seat(seat)->cards); }
+    static std::vector<std::string> SlotsOf(const Game::SceneArray<Game::CardView>& cards)
     {
         std::vector<std::string> slots;
-        for (const auto& view : Seat(seat)->cards)
+        for (const auto& view : cards)
         {
             if (!view->get_gameObject()->get_activeSelf())
                 slots.push_back("off");
