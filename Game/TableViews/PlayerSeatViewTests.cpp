@@ -5,6 +5,7 @@
 
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -38,17 +39,7 @@ struct SeatFixture
             for (int32_t rank = 1; rank <= 13; ++rank)
                 set->entries->At<Game::CardEntry*>(size_t(suit * 13 + rank - 14)) = Game::CardEntry::New(suit, rank).Detach();
         seat = scope.AddScript<PlayerSeatView>(Game::TableViews::PlayerSeatViewClass());
-        for (int i = 0; i < slots; ++i)
-        {
-            ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
-            loose.push_back(go);
-            go->AddComponent<api::UI::Image>();
-            ScriptRef<Game::CardView> view = go->AddComponent<Game::CardView>();
-            view->image = go->GetComponent<api::UI::Image>();
-            view->cardSet = ScriptRef<Game::CardSet>(set);
-            go->SetActive(false);
-            seat->cards.push_back(view);
-        }
+        seat->cards = tableviewstest::MakeCardSlots(set, slots, loose);
         seat->nameLabel = scope.MakeObject("Name")->AddComponent<api::UI::Text>();
         seat->stackLabel = scope.MakeObject("Stack")->AddComponent<api::UI::Text>();
     }

@@ -69,7 +69,7 @@ TEST(Table2View, ShownCardsSoundJoinTheRecordsPutTheLocalPlayersOnTheDetailAndRe
     // The local player (dana, seat 2) is the detail's; the ace shows as the set's ace (13).
     ASSERT_TRUE(Panels::Shown(panels.detail));
     EXPECT_EQ(Panels::Name(panels.detail), "dana");
-    EXPECT_EQ(Table2Screen::SlotsOf(panels.detail->cards), (std::vector<std::string>{ "13", "12" }));
+    EXPECT_EQ(tableviewstest::SlotsOf(panels.detail->cards), (std::vector<std::string>{ "13", "12" }));
     ASSERT_TRUE(panels.detail->shown.has_value());
     EXPECT_EQ(panels.detail->shown->seat, 2);
     // Seat 1 at once, seat 2 the next frame, seat 3 (no cards) never.
@@ -129,7 +129,7 @@ TEST(Table2Screen, TheRecordPanelKeepsItsRecordsAndShowsOneOrNone)
     table.screen->ShowRecord(&second);
     ASSERT_TRUE(Panels::Shown(panels.recordDetail));
     EXPECT_EQ(Panels::Name(panels.recordDetail), "dana");
-    EXPECT_EQ(Table2Screen::SlotsOf(panels.recordDetail->cards), (std::vector<std::string>{ "1", "off" })) << "a slot past the cards hides";
+    EXPECT_EQ(tableviewstest::SlotsOf(panels.recordDetail->cards), (std::vector<std::string>{ "1", "off" })) << "a slot past the cards hides";
     table.screen->ShowRecord(nullptr);
     EXPECT_FALSE(Panels::Shown(panels.recordDetail));
     EXPECT_EQ(Panels::Name(panels.recordDetail), "");
@@ -140,7 +140,7 @@ TEST(Table2Screen, TheRecordPanelKeepsItsRecordsAndShowsOneOrNone)
     EXPECT_EQ(Panels::Name(panels.detail), "erin");
     table.screen->ClearDetail();
     EXPECT_FALSE(Panels::Shown(panels.detail));
-    EXPECT_EQ(Table2Screen::SlotsOf(panels.detail->cards), (std::vector<std::string>{ "off", "off" }));
+    EXPECT_EQ(tableviewstest::SlotsOf(panels.detail->cards), (std::vector<std::string>{ "off", "off" }));
 }
 
 TEST(Table2Screen, WithoutPanelsShowingAndClearingAreSkippedButAddingARecordRaises)

@@ -15,6 +15,7 @@
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/TableViews/PokerTableView.h"
 #include "Game/TableViews/TableNetController.h"
+#include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/Table/Cards.h"
@@ -38,13 +39,7 @@ using Game::TableViews::PokerTableModel;
 using Game::TableViews::PokerTableScreen;
 using Game::TableViews::PokerTableView;
 
-std::vector<std::string> Slots(PlayerSeatView* seat)
-{
-    std::vector<std::string> slots;
-    for (const auto& view : seat->cards)
-        slots.push_back(!view->get_gameObject()->get_activeSelf() ? "off" : view->IsFaceDown() ? "down" : std::to_string(view->GetRank()));
-    return slots;
-}
+std::vector<std::string> Slots(PlayerSeatView* seat) { return tableviewstest::SlotsOf(seat->cards); }
 
 TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
 {

@@ -26,6 +26,35 @@ namespace tableviewstest
 using tablescreentest::LoadedScenes;
 using tablescreentest::RequestRecorder;
 
+// count hidden card slots of the set, each on its own object (kept in loose, to go before the
+// scope does).
+inline std::vector<ScriptRef<Game::CardView>> MakeCardSlots(Game::CardSet* set, int count, std::vector<ScriptRef<OrvexEngine::GameObject>>& loose)
+{
+    namespace api = OrvexEngine;
+    std::vector<ScriptRef<Game::CardView>> slots;
+    for (int slot = 0; slot < count; ++slot)
+    {
+        ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
+        loose.push_back(go);
+        go->AddComponent<api::UI::Image>();
+        ScriptRef<Game::CardView> view = go->AddComponent<Game::CardView>();
+        view->image = go->GetComponent<api::UI::Image>();
+        view->cardSet = ScriptRef<Game::CardSet>(set);
+        go->SetActive(false);
+        slots.push_back(view);
+    }
+    return slots;
+}
+
+// Each slot: "off" hidden, "down" its back, else the card's rank in the set.
+inline std::vector<std::string> SlotsOf(const Game::SceneArray<Game::CardView>& cards)
+{
+    std::vector<std::string> slots;
+    for (const auto& view : cards)
+        slots.push_back(!view->get_gameObject()->get_activeSelf() ? "off" : view->IsFaceDown() ? "down" : std::to_string(view->GetRank()));
+    return slots;
+}
+
 struct Table2
 {
     tablescreentest::SceneLoadRecorder sceneLoads;
@@ -119,40 +148,8 @@ struct Table2Screen : Table2
     Table2Screen(const Table2Screen&) = delete;
     Table2Screen& operator=(const Table2Screen&) = delete;
 
-    // count hidden card slots of the deck, each on its own object.
-    std::vector<ScriptRef<Game::CardView>> CardSlots(int count)
-    {
-        namespace api = OrvexEngine;
-        std::vector<ScriptRef<Game::CardView>> slots;
-        for (int slot = 0; slot < count; ++slot)
-        {
-            ScriptRef<api::GameObject> go = api::GameObject::New(ScriptStringNew("Card").Get());
-            loose.push_back(go);
-            go->AddComponent<api::UI::Image>();
-            ScriptRef<Game::CardView> view = go->AddComponent<Game::CardView>();
-            view->image = go->GetComponent<api::UI::Image>();
-            view->cardSet = ScriptRef<Game::CardSet>(deck);
-            go->SetActive(false);
-            slots.push_back(view);
-        }
-        return slots;
-    }
+    std::vector<ScriptRef<Game::CardView>> CardSlots(int count) { return MakeCardSlots(deck, count, loose); }
     Game::TableViews::PlayerSeatView* Seat(int32_t seat) { return screen->GetSeatView(seat); }
-    // Each slot of the seat: "off" hidden, "down" its back, else the card's rank in the set.
     std::vector<std::string> Slots(int32_t seat) { return SlotsOf(Seat(seat)->cards); }
-    static std::vector<std::string> SlotsOf(const Game::SceneArray<Game::CardView>& cards)
-    {
-        std::vector<std::string> slots;
-        for (const auto& view : cards)
-        {
-            if (!view->get_gameObject()->get_activeSelf())
-                slots.push_back("off");
-            else if (view->IsFaceDown())
-                slots.push_back("down");
-            else
-                slots.push_back(std::to_string(view->GetRank()));
-        }
-        return slots;
-    }
 };
 } // namespace tableviewstest
