@@ -137,10 +137,10 @@ fi
 # GameScreens.TheTableListsTileLeadsThroughTheBrowserToTheSecondTable... (its frames are 0.1 s,
 # these a sixth of that).
 if [ "$mode" = second-table ]; then
-  "$player" --data "$road" $headless --frames 900 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+  "$player" --data "$road" $headless --frames 2400 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
     --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
-    --tap "105,358@Home+160" --tap "200,78@LobbyTables+30" --tap "320,180@LobbyTables+180" \
-    --screenshot "$shots/second-table.png@SecondTable+480" "$@"
+    --tap "105,358@Home+160" --tap "200,78@LobbyTables+30" --tap "320,180@LobbyTables+600" \
+    --screenshot "$shots/second-table.png@SecondTable+600" "$@"
   exit
 fi
 # Table B's taps, as the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... sends them

@@ -1176,12 +1176,13 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
     // The tile left of the play button; the browser's first request button ("All") and its list's
-    // first row, where its scene lays them out.
+    // first row, where its scene lays them out. The frames do not wait for real time: the row's
+    // tap and the shot leave the list's and the table's answers (127.0.0.1) many frames.
     const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 260, { "@SecondTable+80" },
+        screens::RoadContent(), 400, { "@SecondTable+100" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+30") },
+          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100") },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
