@@ -597,6 +597,11 @@ TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnThe
     EXPECT_EQ(shown(2), "rank 1") << "a pair of aces";
     EXPECT_EQ(shown(3), "(hidden)");
     EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "rank 6");
+    // The showdown's next-hand step, a second later, takes the seats' hand names down.
+    for (int frame = 0; frame < 40 && shown(1) != "(hidden)"; ++frame)
+        table.scope.Frame(0.1);
+    EXPECT_EQ(shown(1), "(hidden)");
+    EXPECT_EQ(shown(2), "(hidden)");
     table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
     EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "");
 
