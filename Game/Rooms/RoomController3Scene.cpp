@@ -5,6 +5,8 @@
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/WalletLiterals.h"
+#include "Game/Rooms/WalletScreenScene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
@@ -14,6 +16,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -242,13 +245,28 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
 // still being tied together. A scene opened without the sign-in before it has no texts loaded.
+// The wallet panel goes over the room, closed; its open button stands below the balance (the
+// upper left holds the room's lines).
 void Room3Scene::Start()
 {
+    namespace api = OrvexEngine;
     if (!Localization::CurrentTable)
         ResourceUtil::LoadLocalization();
-    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kRoom3CanvasName);
-    OrvexEngine::GameObject* self = get_gameObject().Get();
-    room = BuildRoom3Screen(self, canvas ? canvas.Get() : self);
+    ScriptRef<api::GameObject> canvas = Kit::PrepareCanvas(kRoom3CanvasName);
+    api::GameObject* self = get_gameObject().Get();
+    api::GameObject* parent = canvas ? canvas.Get() : self;
+    room = BuildRoom3Screen(self, parent);
+    wallet = BuildWalletPanel(parent, false);
+    ScriptRef<api::Transform> opener = parent->get_transform()->Find(ScriptStringNew(WalletLiterals::kButtonOpen).Get());
+    ScriptRef<api::RectTransform> place = opener ? opener->get_gameObject()->GetComponent<api::RectTransform>() : nullptr;
+    if (!place)
+        RaiseNullReferenceError();
+    const api::Vector2 corner(1.0f, 1.0f);
+    place->set_anchorMin(corner);
+    place->set_anchorMax(corner);
+    place->set_pivot(corner);
+    place->set_anchoredPosition(api::Vector2(kRoom3WalletOpener[0], kRoom3WalletOpener[1]));
+    place->set_sizeDelta(api::Vector2(kRoom3WalletOpener[2], kRoom3WalletOpener[2]));
 }
 
 void RegisterRoom3SceneClass()
