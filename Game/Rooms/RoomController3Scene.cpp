@@ -33,10 +33,14 @@ namespace kit = tablescenekit;
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 
-// A stack whose amount text sits two levels down (the plate, its text), hidden.
+// A bet stack, hidden: the room writes its amount on the first child's first child (the plate,
+// its amount node, the text).
 ScriptRef<api::GameObject> Stack(const char* name, api::GameObject* seat, float x, float y)
 {
-    return kit::Hidden(kit::TextPlate(name, seat, Kit::Centre(x, y, 64.0f, 20.0f), kit::Style(12, Kit::kGold, true)));
+    ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(x, y, 64.0f, 20.0f));
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode("Text", Kit::FillNode("Amount", plate.Get()).Get(), 2.0f).Get(), "", kit::Style(12, Kit::kGold, true));
+    return kit::Hidden(plate);
 }
 
 ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x, const char* key, ScriptObject* target, const char* method)
@@ -53,7 +57,11 @@ void AddRoomParts(SeatView& seat, int32_t index)
 {
     api::GameObject* node = seat.get_gameObject().Get();
     seat.cardRowA = Kit::Node("CardRow", node, Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
-    seat.extraNode2 = Stack("Side", node, seat.betLabel->get_transform()->get_localPosition().x + 66.0f, seat.betLabel->get_transform()->get_localPosition().y);
+    // The kit's bet plate holds its text one level down: the room's main stack takes its place.
+    const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    api::Object::DestroyImmediate(seat.betLabel.Get());
+    seat.betLabel = Stack("Bet", node, bet.x, bet.y);
+    seat.extraNode2 = Stack("Side", node, bet.x + 66.0f, bet.y);
     ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, 90.0f, 22.0f));
     Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
     seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));

@@ -23,7 +23,7 @@ inline constexpr float kRoom3SeatPlaces[kRoom3SeatCount][2] = { { -246.0f, -40.0
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.
-inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -48.0f, 40.0f };
+inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
 
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).
