@@ -143,14 +143,21 @@ void StageValues(LobbyController& lobby, const Details& d)
     lobby.pendingValueG = d.valueG;
 }
 
-// The hold'em table's record of the room it plays (its name, stakes, buy-in value and seat
-// count), from the entered kind-1 room.
-std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
+// The record of the room a table plays: its name and two stakes, from the entered room.
+std::shared_ptr<RoomSettings> StakesOfRoom(const TableRecord& room)
 {
     auto settings = std::make_shared<RoomSettings>();
     settings->Name = room.RoomName;
     settings->FirstLow = room.amountA;
     settings->FirstHigh = room.amountB;
+    return settings;
+}
+
+// The hold'em table's record of the room it plays (its name, stakes, buy-in value and seat
+// count), from the entered kind-1 room.
+std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
+{
+    std::shared_ptr<RoomSettings> settings = StakesOfRoom(room);
     settings->SecondLow = room.amountC;
     settings->Count = room.maxPlayers;
     return settings;
@@ -169,17 +176,6 @@ void LeaveForTable(int32_t kind) { LeaveForScene(JsonLit::kTableScenes[kind]); }
 // Its two stakes are its bet limits: room 3 and its bet panel read them from the room's settings
 // (without them the panel sends no bet).
 bool PlaysInRoom3(const TableRecord4& room) { return room.RoomName.rfind(Room3Literals::kRoomNamePrefix, 0) == 0; }
-
-std::shared_ptr<RoomSettings> Room3Settings(const TableRecord4& room)
-{
-    auto settings = std::make_shared<RoomSettings>();
-    settings->Name = room.RoomName;
-    settings->FirstLow = room.amountA;
-    settings->FirstHigh = room.amountB;
-    settings->Host = room.Host;
-    settings->Port = room.Port;
-    return settings;
-}
 } // namespace lobbyjsonreplies
 
 void LobbyController::OnJsonReply(const std::string& text)
@@ -327,7 +323,7 @@ void LobbyController::StoreRoomDetails(const std::string& text)
             room->tableValueTen = d->baseValue * 10.0;
         if (kind == 4 && jr::PlaysInRoom3(jr::Entered(events->GroupF.Selection)))
         {
-            events->Settings = jr::Room3Settings(jr::Entered(events->GroupF.Selection));
+            events->Settings = jr::StakesOfRoom(jr::Entered(events->GroupF.Selection));
             events->SettingsFromLobby = true;
             jr::LeaveForScene(Room3Literals::kSceneName);
             return;
