@@ -33,6 +33,11 @@
 #                   in a copy of the road's content, signed in at the game server by itself): a tap
 #                   on the first room's seat 2 and the served opening deal (room1.png), the fifth
 #                   room's seat taken with its three cards and the turn's bar (room5.png)
+#   --room-three    the road into room 3 instead: the home screen's kind-4 tile, the kind-4 lobby's
+#                   dealer row (the older server's dealer room, listed last), the wallet's open
+#                   button and its close button, a tap on seat 1, the 1,000 chip and the bet's send
+#                   (room3.png, room3-wallet.png with the wallet's balance, room3-dealt.png with the
+#                   dealt card)
 # Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
 set -euo pipefail
 mode=game
@@ -44,6 +49,7 @@ case "${1:-}" in
   --engine-demo) mode=demo; shift ;;
   --rooms) mode=rooms; shift ;;
   --second-table) mode=second-table; shift ;;
+  --room-three) mode=room-three; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -72,7 +78,7 @@ web=$!
 # The rooms the roads join: the newer server's three-card room, and the table room every
 # kind's quick join answers with (the web service's first room not full); and a dealer room of
 # real hold'em hands with two bots, its decks fixed by the seed.
-build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" > build/release/game-road-server.log 2>&1 &
+build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
@@ -151,6 +157,23 @@ if [ "$mode" = table-b ]; then
     --tap "245,160@Home+160" --tap "545,428@Lobby+200" --tap "320,390@Table1+30" \
     --screenshot "$shots/table-b-cards.png@Table1+150" --tap "465,448@Table1+180" --screenshot "$shots/table-b-flop.png@Table1+240" \
     --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "$@"
+  exit
+fi
+# Room 3's road, the taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree...
+# (its frames are 0.1 s, these a sixth of that). The dealer row is the kind-4 list's last: the web
+# service starts again without the newer server's rooms, so that the row shows without scrolling.
+if [ "$mode" = room-three ]; then
+  kill "$web" 2>/dev/null || true
+  wait "$web" 2>/dev/null || true
+  build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" > build/release/game-road-web.log 2>&1 &
+  web=$!
+  sleep 1
+  "$player" --data "$road" $headless --frames 1500 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "95,274@Home+160" --tap "254,396@Lobby+200" --screenshot "$shots/room3.png@CardRoom3+48" \
+    --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
+    --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
+    --screenshot "$shots/room3-dealt.png@CardRoom3+660" "$@"
   exit
 fi
 "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \

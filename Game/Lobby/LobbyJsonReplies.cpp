@@ -1,7 +1,7 @@
 // The lobby's JSON replies of the older game server (game kinds 1 to 7): the kind's room list,
 // the details and players of the room being joined, the jackpot reply that completes a kind 1
 // to 3 entry, and the balance update. The right reply leaves for the kind's table scene through
-// the loading scene.
+// the loading scene (a kind-4 dealer room's for room 3's).
 #include "Game/Lobby/LobbyController.h"
 
 #include "Game/Helpers/GameUtility.h"
@@ -10,6 +10,7 @@
 #include "Game/Lobby/LobbyPayloads.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -142,25 +143,39 @@ void StageValues(LobbyController& lobby, const Details& d)
     lobby.pendingValueG = d.valueG;
 }
 
-// The hold'em table's record of the room it plays (its name, stakes, buy-in value and seat
-// count), from the entered kind-1 room.
-std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
+// The record of the room a table plays: its name and two stakes, from the entered room.
+std::shared_ptr<RoomSettings> StakesOfRoom(const TableRecord& room)
 {
     auto settings = std::make_shared<RoomSettings>();
     settings->Name = room.RoomName;
     settings->FirstLow = room.amountA;
     settings->FirstHigh = room.amountB;
+    return settings;
+}
+
+// The hold'em table's record of the room it plays (its name, stakes, buy-in value and seat
+// count), from the entered kind-1 room.
+std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
+{
+    std::shared_ptr<RoomSettings> settings = StakesOfRoom(room);
     settings->SecondLow = room.amountC;
     settings->Count = room.maxPlayers;
     return settings;
 }
 
-void LeaveForTable(int32_t kind)
+void LeaveForScene(const char* scene)
 {
     UIManager::GetInstance()->HideLoading(true);
-    GlobalSettings::nextScene = JsonLit::kTableScenes[kind];
+    GlobalSettings::nextScene = scene;
     LoadSceneAsync(JsonLit::kLoadingScene);
 }
+
+void LeaveForTable(int32_t kind) { LeaveForScene(JsonLit::kTableScenes[kind]); }
+
+// A kind-4 room whose name begins with room 3's prefix plays in room 3's scene over this client.
+// Its two stakes are its bet limits: room 3 and its bet panel read them from the room's settings
+// (without them the panel sends no bet).
+bool PlaysInRoom3(const TableRecord4& room) { return room.RoomName.rfind(Room3Literals::kRoomNamePrefix, 0) == 0; }
 } // namespace lobbyjsonreplies
 
 void LobbyController::OnJsonReply(const std::string& text)
@@ -306,6 +321,13 @@ void LobbyController::StoreRoomDetails(const std::string& text)
         jr::CopySettings(*room, *d);
         if (kind == 4)
             room->tableValueTen = d->baseValue * 10.0;
+        if (kind == 4 && jr::PlaysInRoom3(jr::Entered(events->GroupF.Selection)))
+        {
+            events->Settings = jr::StakesOfRoom(jr::Entered(events->GroupF.Selection));
+            events->SettingsFromLobby = true;
+            jr::LeaveForScene(Room3Literals::kSceneName);
+            return;
+        }
         break;
     }
     case 5:

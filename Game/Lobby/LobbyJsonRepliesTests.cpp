@@ -6,6 +6,7 @@
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -311,6 +312,57 @@ TEST(LobbyJsonReplies, KindsFourToSevenEnterOnTheDetailsAloneAndIgnoreTheJackpot
             EXPECT_EQ(f.lobby->pendingValueD, 4.0);
             break;
         }
+    }
+}
+
+// A kind-4 dealer room (its name begins with room 3's prefix) enters room 3's scene with its two
+// listed stakes as the room's bet limits; a kind-4 room of another name, or a kind-6 room of that
+// name, goes to its kind's table scene and leaves the settings as they were.
+TEST(LobbyJsonReplies, AKindFourDealerRoomEntersRoomThreeWithItsStakesAsTheBetLimits)
+{
+    struct Case
+    {
+        int32_t kind;
+        const char* name;
+        const char* scene;
+        bool limits;
+    };
+    const Case cases[] = {
+        { 4, "Dealer room 1", Room3Literals::kSceneName, true },
+        { 4, "Dealer room", Room3Literals::kSceneName, true },
+        { 4, "Three card 1", "Table4", false },
+        { 4, "The Dealer room", "Table4", false },
+        { 6, "Dealer room 1", "Table6", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.name);
+        JsonFixture f;
+        auto listed = std::make_shared<TableRecord4>();
+        listed->RoomName = c.name;
+        listed->amountA = 100.0;
+        listed->amountB = 1000.0;
+        f.events->GroupF.Catalogue = std::make_shared<TableDirectory4>();
+        f.events->GroupF.Catalogue->Tables.Set(c.name, listed);
+        f.events->GroupF.Key = c.name;
+        auto kind6 = std::make_shared<TableRecord6>();
+        kind6->RoomName = c.name;
+        f.events->GroupH.Catalogue = std::make_shared<TableDirectory6>();
+        f.events->GroupH.Catalogue->Tables.Set(c.name, kind6);
+        f.events->GroupH.Key = c.name;
+        // The details' own stakes are not the limits: the listed room's are.
+        f.Send(c.kind, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,)") + kPlayers);
+        EXPECT_EQ(GlobalSettings::nextScene, c.scene);
+        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        ASSERT_EQ(f.events->Settings != nullptr, c.limits);
+        if (!c.limits)
+            continue;
+        EXPECT_EQ(f.events->Settings->Name, c.name);
+        EXPECT_EQ(f.events->Settings->FirstLow, 100.0);
+        EXPECT_EQ(f.events->Settings->FirstHigh, 1000.0);
+        EXPECT_TRUE(f.events->SettingsFromLobby);
+        EXPECT_EQ(f.events->GroupF.Selection, listed);
+        EXPECT_NE(PlayerRegistry::GetInstance()->GetPlayer("bob"), nullptr) << "the details' players are registered as for every kind-4 room";
     }
 }
 

@@ -89,9 +89,11 @@ ScriptCoroutine RoomController3::PopupTimer(ScriptRef<OrvexEngine::GameObject> p
     namespace C = roomcontroller1;
     co_yield NewWaitForSeconds(Room3Literals::kPopupSeconds);
     C::Show(popup.Get(), false);
-    if (!addToDealer)
+    // Only the first timer to fire adds the collected total. A later one would count from the
+    // amount still shown (the first count is under way) to that same amount, a count that ends
+    // over the first one's and puts the dealer's amount back: with nothing left to add none starts.
+    if (!addToDealer || dealerTotal == 0.0)
         co_return;
-    // Only the first timer to fire adds a collected amount; the others add what is left: 0.
     OrvexEngine::UI::Text* amount = C::Need(SeatAtIndex(DealerSeat).amountLabel);
     const double from = GameUtility::ParseNumber(C::LabelText(amount));
     GameUtility::TweenNumber(amount, from, from + dealerTotal);

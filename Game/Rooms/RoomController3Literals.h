@@ -68,6 +68,10 @@ inline constexpr const char kNoticeKey[] = "room3_notice";
 inline constexpr const char kRoomClosedKey[] = "room3_closed";
 inline constexpr const char kLobbySceneName[] = "Lobby";
 inline constexpr const char kRoomExitSceneName[] = "Loading";
+// The kind-4 rooms this room plays over the older client: their names begin so (the lobby's
+// join writes a name's first letter capital, the rest lower case); and the room's scene.
+inline constexpr const char kRoomNamePrefix[] = "Dealer room";
+inline constexpr const char kSceneName[] = "CardRoom3";
 inline constexpr const char kRoomButtonOpenDialog[] = "DialogButton";
 inline constexpr const char kUiChildHidden[] = "RoomHidden";
 inline constexpr int32_t kTurnSound = 9;

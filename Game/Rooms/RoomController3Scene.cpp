@@ -5,6 +5,8 @@
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/WalletLiterals.h"
+#include "Game/Rooms/WalletScreenScene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
@@ -14,6 +16,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -30,10 +33,14 @@ namespace kit = tablescenekit;
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 
-// A stack whose amount text sits two levels down (the plate, its text), hidden.
+// A bet stack, hidden: the room writes its amount on the first child's first child (the plate,
+// its amount node, the text).
 ScriptRef<api::GameObject> Stack(const char* name, api::GameObject* seat, float x, float y)
 {
-    return kit::Hidden(kit::TextPlate(name, seat, Kit::Centre(x, y, 64.0f, 20.0f), kit::Style(12, Kit::kGold, true)));
+    ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(x, y, 64.0f, 20.0f));
+    Kit::AddImage(plate.Get(), Kit::kPlate);
+    Kit::AddText(Kit::FillNode("Text", Kit::FillNode("Amount", plate.Get()).Get(), 2.0f).Get(), "", kit::Style(12, Kit::kGold, true));
+    return kit::Hidden(plate);
 }
 
 ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x, const char* key, ScriptObject* target, const char* method)
@@ -50,7 +57,11 @@ void AddRoomParts(SeatView& seat, int32_t index)
 {
     api::GameObject* node = seat.get_gameObject().Get();
     seat.cardRowA = Kit::Node("CardRow", node, Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
-    seat.extraNode2 = Stack("Side", node, seat.betLabel->get_transform()->get_localPosition().x + 66.0f, seat.betLabel->get_transform()->get_localPosition().y);
+    // The kit's bet plate holds its text one level down: the room's main stack takes its place.
+    const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    api::Object::DestroyImmediate(seat.betLabel.Get());
+    seat.betLabel = Stack("Bet", node, bet.x, bet.y);
+    seat.extraNode2 = Stack("Side", node, bet.x + 66.0f, bet.y);
     ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, 90.0f, 22.0f));
     Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
     seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
@@ -242,13 +253,28 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are
 // still being tied together. A scene opened without the sign-in before it has no texts loaded.
+// The wallet panel goes over the room, closed; its open button stands below the balance (the
+// upper left holds the room's lines).
 void Room3Scene::Start()
 {
+    namespace api = OrvexEngine;
     if (!Localization::CurrentTable)
         ResourceUtil::LoadLocalization();
-    ScriptRef<OrvexEngine::GameObject> canvas = Kit::PrepareCanvas(kRoom3CanvasName);
-    OrvexEngine::GameObject* self = get_gameObject().Get();
-    room = BuildRoom3Screen(self, canvas ? canvas.Get() : self);
+    ScriptRef<api::GameObject> canvas = Kit::PrepareCanvas(kRoom3CanvasName);
+    api::GameObject* self = get_gameObject().Get();
+    api::GameObject* parent = canvas ? canvas.Get() : self;
+    room = BuildRoom3Screen(self, parent);
+    wallet = BuildWalletPanel(parent, false);
+    ScriptRef<api::Transform> opener = parent->get_transform()->Find(ScriptStringNew(WalletLiterals::kButtonOpen).Get());
+    ScriptRef<api::RectTransform> place = opener ? opener->get_gameObject()->GetComponent<api::RectTransform>() : nullptr;
+    if (!place)
+        RaiseNullReferenceError();
+    const api::Vector2 corner(1.0f, 1.0f);
+    place->set_anchorMin(corner);
+    place->set_anchorMax(corner);
+    place->set_pivot(corner);
+    place->set_anchoredPosition(api::Vector2(kRoom3WalletOpener[0], kRoom3WalletOpener[1]));
+    place->set_sizeDelta(api::Vector2(kRoom3WalletOpener[2], kRoom3WalletOpener[2]));
 }
 
 void RegisterRoom3SceneClass()

@@ -4,7 +4,8 @@
 // chip buttons, piles and area markers, the room's texts (pot, round, count-down, limits,
 // history, info line), the player's own line, the turn buttons, the winner panel, the sound
 // switch, the chat, and the hidden parts the room copies from (the card atlas, the card);
-// then room controller 3, its card dealer and its bet panel wired to them. Main thread.
+// then room controller 3, its card dealer and its bet panel wired to them; in the scene, the
+// wallet panel over them. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -12,6 +13,7 @@
 namespace Game
 {
 struct RoomController3;
+struct WalletScreen;
 
 inline constexpr const char kRoom3CanvasName[] = "CardRoom3 Canvas";
 inline constexpr int32_t kRoom3SeatCount = 8;
@@ -20,15 +22,19 @@ inline constexpr float kRoom3SeatPlaces[kRoom3SeatCount][2] = { { -246.0f, -40.0
                                                                 { 246.0f, -40.0f },  { 142.0f, -116.0f }, { 0.0f, -128.0f }, { -142.0f, -116.0f } };
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
+// The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.
+inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
 
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).
 RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 
-// The scene's behaviour: builds its screen on its content's canvas at Start.
+// The scene's behaviour: builds its screen and the wallet panel (closed) on its content's canvas
+// at Start.
 struct Room3Scene : OrvexEngine::MonoBehaviour
 {
     RoomController3* room;
+    WalletScreen* wallet = nullptr;
     void Start();
 };
 

@@ -104,4 +104,26 @@ TEST(Room3Scene, TheSeatAndChipButtonsReachTheRoomAndItsPanel)
     BuiltRoom::Click(b.room->betPanel->sidePiles[5].Get());
     EXPECT_TRUE(b.room->betPanel->sideAreaMarker->get_activeSelf());
 }
+// The server's confirmed bet writes its amounts on the seat's two stacks, whose texts the scene
+// holds where the room writes them; the command runs to its end without an error line.
+TEST(Room3Scene, AConfirmedBetShowsItsAmountsOnTheSeatsStacks)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    const auto send = [&b](const char* json) {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json);
+        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    };
+    send("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":1,\"amount\":1000,\"playerName\":\"ann\"}");
+    ASSERT_EQ(b.room->ownSeat, 0);
+    LogCapture logs;
+    send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":1,\"mainBets\":[1000,0,0,0,0,0,0,0],\"sideBets\":[200,0,0,0,0,0,0,0]}");
+    EXPECT_EQ(Errors(logs), 0u);
+    Game::SeatView* seat = b.room->seats[0].Get();
+    EXPECT_TRUE(seat->betLabel->get_activeSelf());
+    EXPECT_EQ(room3testing::Room3Table::StackText(seat->betLabel), "1,000");
+    EXPECT_TRUE(seat->extraNode2->get_activeSelf());
+    EXPECT_EQ(room3testing::Room3Table::StackText(seat->extraNode2), "200");
+}
 } // namespace roomcontroller3scenetests

@@ -243,6 +243,25 @@ TEST(RoomController3, CollectionsAddUpOnTheDealersPopupAndTheFirstTimerCountsThe
     EXPECT_FALSE(t.seats[3]->resultObject->get_activeSelf());
 }
 
+// Two collections close together start two timers whose counts overlap: the second, with nothing
+// left to add, starts no count of its own, so the first one's total stays.
+TEST(RoomController3, TwoCollectionsInOneMomentAddTheirTotalOnce)
+{
+    for (const double apart : { 0.0, 0.2 })
+    {
+        SCOPED_TRACE(apart);
+        Room3Table t;
+        t.seats[3]->amountLabel->set_text(scriptapitest::Text("1,000").Get());
+        t.Command(L::kRoomCmdSeatCollected, "\"seatNumber\":1,\"amount\":100");
+        if (apart > 0.0)
+            t.Run(apart);
+        t.Command(L::kRoomCmdSeatCollected, "\"seatNumber\":2,\"amount\":50");
+        t.Run(5.0);
+        EXPECT_EQ(Room3Table::Shown(t.seats[3]->amountLabel), "1,150");
+        EXPECT_EQ(t.room->dealerTotal, 0.0);
+    }
+}
+
 TEST(RoomController3, APaidSeatsPopupOnlyHidesAfterThreeSeconds)
 {
     Room3Table t;

@@ -139,6 +139,10 @@ WalletScreen* BuildWalletPanel(OrvexEngine::GameObject* parent, bool open)
     namespace ui = OrvexEngine::UI;
     namespace W = WalletLiterals;
     namespace S = walletscreenscene;
+    // A scene opened on its own (no sign-in before it) has no service: the wallet's loads then
+    // fail at once, as they do when the service cannot be reached.
+    if (SessionManager* session = SessionManager::GetInstance(); session != nullptr && !session->config)
+        session->config = std::make_shared<SessionConfig>();
     ScriptRef<api::GameObject> holder = Kit::Node(W::kSceneWallet, parent, Kit::Centre(0.0f, 0.0f, 0.0f, 0.0f));
     holder->SetActive(false);
     ScriptRef<WalletScreen> wallet = holder->AddComponent<WalletScreen>();
@@ -258,10 +262,6 @@ void WalletScreenScene::Start()
     namespace api = OrvexEngine;
     // The labels read the localisation table as they start.
     DataTableRegistry::EnsureLocalization();
-    // Opened on its own (no sign-in before it), the session has no service: the wallet's loads
-    // then fail at once, as they do when the service cannot be reached.
-    if (SessionManager* session = SessionManager::GetInstance(); session != nullptr && !session->config)
-        session->config = std::make_shared<SessionConfig>();
     ScriptRef<api::GameObject> canvas = Kit::PrepareCanvas(WalletLiterals::kSceneCanvas);
     api::GameObject* parent = canvas ? canvas.Get() : get_gameObject().Get();
     Kit::AddImage(Kit::FillNode("Background", parent).Get(), Kit::kBackground);

@@ -10,6 +10,8 @@
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Scene.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/RoomController3Scene.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/RoomController5Scene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
@@ -24,6 +26,7 @@
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
+#include "Tools/GameServer/ThirdRoomScript.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -39,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1135,7 +1139,6 @@ TEST(GameScreens, TheWalletPanelMatchesItsReferenceAndItsTabsAndButtonsWork)
         << "the panel did not open on its page";
     std::filesystem::remove_all(folder);
 }
-
 namespace gamescreenstests
 {
 // The share of a canvas rectangle's pixels (from the centre, y up) within tolerance of any colour
@@ -1219,4 +1222,127 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     const float* dealer = T2::kSecondTableSeatPositions[gameserver::Table2ScreenScript::kDealerSeat - 1];
     EXPECT_TRUE(screens::AnyPixelNear(shot, dealer[0] + 60.0f, dealer[1] - 6.0f, dealer[0] + 74.0f, dealer[1] + 6.0f, button, 16))
         << "no dealer button at seat 2";
+}
+
+namespace gamescreenstests
+{
+// Room 3's road (640 x 480, from the top left): the kind-4 lobby's dealer row (nobody seated, so
+// it sorts last, below the rows of other rooms), the wallet's open button below the balance and
+// the panel's close button, seat index 0's free-seat button, then the bet panel's 1,000 chip and
+// its send button (the panel at the lower right while the bet's countdown runs).
+constexpr const char* kDealerRowTap = "254,396@Lobby+20";
+constexpr const char* kRoom3ChipTap = "443,345@CardRoom3+75";
+constexpr const char* kRoom3SendTap = "434,373@CardRoom3+80";
+constexpr int32_t kRoom3TappedSeat = 0;
+
+// The colour most of a picture's opaque pixels have (each channel to a step of 16): for a card
+// face, its ground.
+std::array<int, 3> MainColour(const imagecheck::Image& picture)
+{
+    std::map<std::array<int, 3>, int> counts;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (const uint8_t* p = picture.Pixel(x, y); p[3] == 255)
+                ++counts[{ p[0] / 16, p[1] / 16, p[2] / 16 }];
+    std::array<int, 3> most{};
+    int best = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > best)
+        {
+            best = count;
+            most = colour;
+        }
+    return { most[0] * 16 + 8, most[1] * 16 + 8, most[2] * 16 + 8 };
+}
+
+// How many pixels of a canvas rectangle (centre from the canvas's centre, y up) are within 12 of
+// the colour on every channel.
+int PixelsOfColour(const imagecheck::Image& shot, float x, float y, float width, float height, const std::array<int, 3>& colour)
+{
+    int found = 0;
+    for (float py = y - height / 2.0f; py <= y + height / 2.0f; py += 1.0f)
+        for (float px = x - width / 2.0f; px <= x + width / 2.0f; px += 1.0f)
+        {
+            const uint8_t* p = canvaspixels::At(shot, px, py);
+            if (std::abs(p[0] - colour[0]) <= 12 && std::abs(p[1] - colour[1]) <= 12 && std::abs(p[2] - colour[2]) <= 12)
+                ++found;
+        }
+    return found;
+}
+} // namespace gamescreenstests
+
+// The road into room 3: the home screen's kind-4 tile opens the kind-4 lobby, whose dealer row
+// joins its room on the older server; the room's details answer the join's announce and take the
+// lobby through the loading scene to room 3's scene, with the row's stakes as the bet limits. The
+// wallet's own open button shows the wallet panel over the room, its balance the local player's
+// amount as the summary load wrote it (the account's 25,000, "25,000"), and its close button
+// hides it. A tap on a free seat takes it (the server seats the player with the stake and opens
+// the bet's countdown, which opens the bet panel); the 1,000 chip and the send button bet; the
+// server records the seat and the bet with the player's name, seat number and amount, and its
+// scripted deal shows the player's face in the seat's card row, where the room showed none.
+TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAndABetIsDealt)
+{
+    namespace screens = gamescreenstests;
+    namespace L = Game::RoomLiterals;
+    namespace W = Game::WalletLiterals;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kDealerRoom));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    // The wallet's open button (its corner offset from the canvas's upper right) and the panel's
+    // close button (its corner 28 in from the panel's upper right), by their centres.
+    const float openX = 320.0f + Game::kRoom3WalletOpener[0] - Game::kRoom3WalletOpener[2] / 2.0f;
+    const float openY = 240.0f + Game::kRoom3WalletOpener[1] - Game::kRoom3WalletOpener[2] / 2.0f;
+    const float panelY = -8.0f;
+    const float closeX = W::kPanelSize[0] / 2.0f - 28.0f - 18.0f, closeY = panelY + W::kPanelSize[1] / 2.0f - 28.0f - 18.0f;
+    const float* seat = Game::kRoom3SeatPlaces[screens::kRoom3TappedSeat];
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 360, { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110" },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::kDealerRowTap, "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
+          "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap", screens::kRoom3SendTap },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 3u) << "room 3 was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // The seat and the bet reached the server with the player's name, seat number and amount.
+    const auto seats = gameserver::CommandRecords(records, L::kRoomActSitDown);
+    ASSERT_EQ(seats.size(), 1u) << road.run.output;
+    EXPECT_EQ(seats[0].params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
+    EXPECT_EQ(seats[0].params.at(L::kParamPlayerName), "ANN");
+    const auto bets = gameserver::CommandRecords(records, L::kRoomActPlaceBet);
+    ASSERT_EQ(bets.size(), 1u) << road.run.output;
+    EXPECT_EQ(bets[0].params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
+    EXPECT_EQ(bets[0].params.at(L::kParamPlayerName), "ANN");
+    EXPECT_EQ(std::stod(bets[0].params.at(L::kParamBetAmount)), 1000.0);
+
+    // The wallet's balance: "25,000" on its plate, where the wallet scene's own reference (no
+    // service, no amount) shows "0".
+    const int plateX = 320 - 70, plateY = 240 - int(panelY + W::kBalanceY) - 14;
+    const imagecheck::Image balance = imagecheck::Region(road.shots[1], plateX, plateY, 176, 28);
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(balance, "Room3WalletBalance", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+    imagecheck::Image walletScene;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/Wallet.png", walletScene));
+    EXPECT_FALSE(imagecheck::Compare(balance, imagecheck::Region(walletScene, plateX, plateY, 176, 28), imagecheck::Tolerance()).Passed(imagecheck::Tolerance()));
+    // Closed again, the room shows where the panel was.
+    EXPECT_LT(screens::RegionChange(road.shots[2], road.shots[0], 150.0f, 110.0f, 80.0f, 30.0f), 8.0) << "the wallet panel stayed open";
+
+    // The dealt face's ground (the kit's own colour of the card the server deals) in the seat's
+    // card row, which showed none of it before.
+    ContentArtKit kit;
+    ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &why)) << why;
+    imagecheck::Image face;
+    const int32_t code = gameserver::ThirdRoomScript::kOwnCards[0];
+    ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, Game::Kit::CardPath(code / 13 + 1, code % 13 + 1), face, &why)) << why;
+    const std::array<int, 3> ground = screens::MainColour(face);
+    const float rowX = seat[0], rowY = seat[1] + 40.0f;
+    EXPECT_EQ(screens::PixelsOfColour(road.shots[0], rowX, rowY, 100.0f, 40.0f, ground), 0) << "the card row shows the face's colour before the deal";
+    EXPECT_GT(screens::PixelsOfColour(road.shots[2], rowX, rowY, 100.0f, 40.0f, ground), 100) << "no dealt face in the seat's card row\n" << road.run.output;
 }

@@ -1,7 +1,9 @@
 #include "Tools/GameServer/ThirdRoomScript.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
 #include <algorithm>
@@ -54,6 +56,13 @@ std::vector<std::string> ThirdRoomScript::Replies(const std::string& user, const
     if (command == L::kRoomCmdInfoText)
     {
         replies.push_back(JsonReplyText(L::kRoomCmdInfoText).Text("text", kInfoText).Done());
+        return replies;
+    }
+    // The lobby's join announces the player in the room: the room's details answer, which take
+    // the lobby to the room's scene.
+    if (command == GameLiterals::Network::kAnnounceCommandB)
+    {
+        replies.push_back(LobbyRoomDetailsReply(user, balance));
         return replies;
     }
     const char* seatKey = command == L::kRoomActSitDown || command == L::kRoomActPlaceBet ? L::kParamSeatNumber : L::kParamActingSeat;

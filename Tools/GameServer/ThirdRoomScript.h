@@ -4,10 +4,13 @@
 // balance when smaller) and opens the betting countdown; a bet is confirmed and deals the opening
 // cards (the user's first card, the dealer's hidden one) with the user's turn; the turn action
 // deals the user's second card; ending the turn passes it to the dealer; leaving frees the seat;
-// the info request gets the room's text. A seat the table does not offer, an amount that is no
+// the info request gets the room's text; the lobby's announce of the player gets the room's
+// details (the lobby's entry reads them). A seat the table does not offer, an amount that is no
 // whole number above 0 (or above the stake), or no balance gets no reply. The player is the
 // session's user whatever name a request carries. Plain C++, no state.
 #pragma once
+
+#include "Game/Rooms/RoomController3Literals.h"
 
 #include <cstdint>
 #include <map>
@@ -18,7 +21,7 @@ namespace gameserver
 {
 struct ThirdRoomScript
 {
-    static constexpr const char kRoomPrefix[] = "Dealer room";
+    static constexpr const char* kRoomPrefix = Game::Room3Literals::kRoomNamePrefix;
     static constexpr int64_t kStake = 1000;
     static constexpr int32_t kCountdownSeconds = 10;
     // The user's two cards (rank = code mod 13, suit = code div 13) and their total.

@@ -1,9 +1,11 @@
 // The local game server's third-room table: which requests it answers and with which replies
 // (a seat the table offers, a whole amount within the stake, a balance), what the replies carry
 // for the room to read (the user at his seat, the stake, the opening cards with the dealer's
-// hidden one, the second card), and that only the third room's rooms get them.
+// hidden one, the second card), the room's details for the lobby's announce, and that only the
+// third room's rooms get them.
 #include "Tools/GameServer/ThirdRoomScript.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/JsonReplyText.h"
@@ -60,6 +62,9 @@ TEST(ThirdRoomScript, OnlyTheTablesSeatsAndWholeAmountsAreAnswered)
         { "leaving", L::kRoomActLeaveSeat, { { L::kParamActingSeat, "7" } }, 5000, { L::kRoomCmdPlayerLeftSeat } },
         { "leaving the dealer's seat", L::kRoomActLeaveSeat, { { L::kParamActingSeat, "4" } }, 5000, {} },
         { "the info text", L::kRoomCmdInfoText, {}, 5000, { L::kRoomCmdInfoText } },
+        { "the lobby's announce of the player", GameLiterals::Network::kAnnounceCommandB, { { GameLiterals::Network::kAnnounceKeyPlayer, "dana" } }, 5000,
+          { GameLiterals::Lobby::kResetTableCommand } },
+        { "the lobby's announce of the version", GameLiterals::Network::kAnnounceCommandA, {}, 5000, {} },
         { "another command", "Unknown", { { L::kParamSeatNumber, "1" } }, 5000, {} },
     };
     for (const Case& c : cases)
@@ -118,6 +123,9 @@ TEST(ThirdRoomScript, TheServerAnswersInTheTablesRoomsOnly)
         const auto replies = game.JsonReplies("dana", L::kRoomActSitDown, { { L::kParamSeatNumber, "1" } });
         const std::vector<std::string> seated = { L::kRoomCmdPlayerSeated, L::kRoomCmdBetCountdown };
         EXPECT_EQ(CommandsOf(replies), c.answered ? seated : std::vector<std::string>());
+        // The join's announce: the room's details take the lobby there.
+        const auto announced = CommandsOf(game.JsonReplies("dana", GameLiterals::Network::kAnnounceCommandB, { { GameLiterals::Network::kAnnounceKeyPlayer, "dana" } }));
+        EXPECT_EQ(announced, c.answered ? std::vector<std::string>{ GameLiterals::Lobby::kResetTableCommand } : std::vector<std::string>());
     }
 }
 } // namespace thirdroomscripttests

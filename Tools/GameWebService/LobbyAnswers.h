@@ -30,6 +30,12 @@ inline constexpr const char kThreeCardRoom[] = "Three card 1";
 // With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's three-card
 // table room, which the lobby's join takes to the three-card table screen.
 inline constexpr const char kNewerThreeCardRoom[] = "Three card 2";
+// The kind-4 lists (but "Hot") end with a dealer room on the older server, which the lobby's join
+// takes to room 3's scene and the local game server plays as room 3's table. It has nobody
+// seated (so it sorts below the other rows), and its two stakes are the room's bet limits.
+inline constexpr const char kDealerRoom[] = "Dealer room 1";
+inline constexpr double kDealerRoomMinBet = 100.0;
+inline constexpr double kDealerRoomMaxBet = 1000.0;
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace lobbyanswerstests
 {
@@ -35,6 +37,18 @@ WebAnswer AskWithNewerPort(int32_t newerPort, const std::string& path, const std
 }
 
 size_t CountOf(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
+
+// The record of the room of that name (its second field), or the empty text.
+std::string RecordNamed(const std::vector<std::string>& records, const std::string& name)
+{
+    for (const std::string& record : records)
+    {
+        const size_t comma = record.find(',');
+        if (comma != std::string::npos && record.compare(comma + 1, name.size() + 1, name + ",") == 0)
+            return record;
+    }
+    return std::string();
+}
 } // namespace lobbyanswerstests
 
 TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
@@ -79,38 +93,44 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
 TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomWhenItsPortIsSet)
 {
     namespace t = lobbyanswerstests;
+    // Other rows are appended to the kind-4 lists: they are found by name, not by count or place.
     struct Case
     {
         int32_t newerPort;
         const char* path;
-        size_t records;
         const char* first;
+        std::vector<const char*> holds;
+        std::vector<const char*> lacks;
     };
     const Case cases[] = {
-        { 9933, "rooms/ThreeCard/all/list.txt", 8, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
-        { 9933, "rooms/ThreeCard/Hot/list.txt", 5, "201,Table 1," },
-        { 9933, "rooms/ThreeCard/all&group=-1", 8, "201,Table 1," },
-        { 9933, "rooms/Holdem/all/list.txt", 5, "101,Royal Flush," },
-        { 0, "rooms/ThreeCard/all/list.txt", 6, "101,Royal Flush," },
+        { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#",
+          { "Lucky Seven", "Golden River", "Three card 1", "Three card 2", "Dealer room 1" }, {} },
+        { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", { "Royal Flush" }, { "Golden River", "Three card 1", "Three card 2", "Dealer room 1" } },
+        { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { "Three card 2", "Dealer room 1" }, {} },
+        { 9933, "rooms/Holdem/all/list.txt", "101,Royal Flush,", { "Ace Lounge" }, { "Table 1", "Three card 1", "Dealer room 1" } },
+        { 0, "rooms/ThreeCard/all/list.txt", "101,Royal Flush,", { "Three card 1", "Dealer room 1" }, { "Table 1", "Three card 2" } },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.path) + " newer port " + std::to_string(c.newerPort));
         const gamewebservice::WebAnswer answer = t::AskWithNewerPort(c.newerPort, c.path);
         ASSERT_EQ(answer.status, 200);
-        EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
         EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
+        for (const char* name : c.holds)
+            EXPECT_NE(answer.body.find("," + std::string(name) + ","), std::string::npos) << name << " is missing: " << answer.body;
+        for (const char* name : c.lacks)
+            EXPECT_EQ(answer.body.find("," + std::string(name) + ","), std::string::npos) << name << " is listed: " << answer.body;
     }
-    // Every kind-4 list but "Hot" (two players) ends with the three-card room on the older server.
+    // Every kind-4 list but "Hot" offers the three-card room and the dealer room on the older
+    // server; with the newer server's port, the newer server's three-card room, on that port.
     const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
-    ASSERT_FALSE(kind4.empty());
-    EXPECT_EQ(kind4.back(), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
-    // With the newer server's port, the newer server's three-card room follows it, on that port.
+    EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kThreeCardRoom), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
+    EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kDealerRoom), std::string("301,") + gamewebservice::kDealerRoom + ",100,1000,1000,0/8,127.0.0.1:9339");
     const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
-    ASSERT_GE(newer.size(), 2u);
-    EXPECT_EQ(newer[newer.size() - 2], kind4.back());
-    EXPECT_EQ(newer.back(), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
-    EXPECT_EQ(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933).back().rfind("203,", 0), std::string::npos) << "not among the hot rooms";
+    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kThreeCardRoom), t::RecordNamed(kind4, gamewebservice::kThreeCardRoom));
+    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerThreeCardRoom), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
+    EXPECT_EQ(t::RecordNamed(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933), gamewebservice::kNewerThreeCardRoom), "")
+        << "not among the hot rooms";
 }
 
 TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)
