@@ -3276,3 +3276,14 @@ inline constexpr const char kControlsLineName[] = "Pictured Line";
 inline constexpr const char kControlsLineText[] = "<sprite name=Coin size=32> 1,500 chips <sprite name=Star size=32>";
 } // namespace TextPicTexts
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// The first room over the newer protocol on the local game server: the room it plays in and the
+// name the house's dealer seat carries in the room's state.
+namespace FirstRoomNewer
+{
+inline constexpr const char kRoomName[] = "Card Room 1";
+inline constexpr const char kDealerName[] = "Dealer";
+} // namespace FirstRoomNewer
+} // namespace GameLiterals
