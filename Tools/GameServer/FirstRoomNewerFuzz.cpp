@@ -8,9 +8,9 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/FirstRoomNewerScript.h"
+#include "Tools/GameServer/Testing/FuzzBytes.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,20 +22,8 @@ namespace K = Game::Room1Literals::Keys;
 using gameserver::FirstRoomNewerScript;
 using gameserver::RequestValue;
 
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-};
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using Reader = gameserver::fuzzing::Bytes;
+using gameserver::fuzzing::Check;
 
 // A value's text: a small number, a large or negative one, a fraction, or bytes of the input.
 std::string Text(Reader& in)
@@ -89,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string room = GameLiterals::FirstRoomNewer::kRoomName;
     const char* users[3] = { "ann", "bob", "cleo" };
     const int32_t kinds[8] = { RK::kSitDown, RK::kActionA, RK::kActionB, RK::kActionC, RK::kActionD, RK::kActionE, RK::kDoubleDown, RK::kChat };
-    FirstRoomNewerScript script;
+    gameserver::FirstRoomNewerScript script;
     ff::Reader in{ data, size };
     while (in.More())
     {
@@ -103,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 9: answer = script.Joined(user, where); break;
         default:
         {
-            std::vector<RequestValue> values;
+            std::vector<gameserver::RequestValue> values;
             for (uint8_t n = in.Byte() % 4; n > 0; --n)
             {
-                const char* keys[4] = { K::kSeat, K::kBuyIn, K::kChatText, "other" };
+                const char* keys[4] = { ff::K::kSeat, ff::K::kBuyIn, ff::K::kChatText, "other" };
                 values.push_back({ keys[in.Byte() % 4], int32_t(in.Byte() % 9), ff::Text(in) });
             }
             answer = script.Answer(user, where, RK::kNames[kinds[step % 8]], values);
