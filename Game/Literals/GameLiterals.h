@@ -3284,4 +3284,11 @@ namespace TableViews
 // The sound of the cards a hand shows.
 inline constexpr int32_t kShowCardsSound = 11;
 } // namespace TableViews
+// The first room over the newer protocol on the local game server: the room it plays in and the
+// name the house's dealer seat carries in the room's state.
+namespace FirstRoomNewer
+{
+inline constexpr const char kRoomName[] = "Card Room 1";
+inline constexpr const char kDealerName[] = "Dealer";
+} // namespace FirstRoomNewer
 } // namespace GameLiterals

@@ -95,7 +95,7 @@ api::Vector3 SeatChipTarget(SeatView& seat)
 void LogPlain(const std::string& line) { api::Debug::Log(Text(line).Get()); }
 
 // A pooled card of the prefab in the hand, numbered and spaced by the hand's active cards.
-OrvexEngine::Transform* SpawnCardInto(OrvexEngine::GameObject* prefab, OrvexEngine::GameObject* hand, float offsetFromCount)
+OrvexEngine::Transform* SpawnCardInto(OrvexEngine::GameObject* prefab, OrvexEngine::GameObject* hand)
 {
     GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(GameLiterals::TableControllers::PoolDealtCards);
     ScriptRef<OrvexEngine::Transform> made = pool->Spawn(Need(ScriptRef<OrvexEngine::GameObject>(prefab))->get_transform().Get());
@@ -105,11 +105,11 @@ OrvexEngine::Transform* SpawnCardInto(OrvexEngine::GameObject* prefab, OrvexEngi
     made->set_localPosition(OrvexEngine::Vector3(0.0f, 0.0f, 0.0f));
     made->set_localRotation(OrvexEngine::Quaternion::get_identity());
     made->set_localScale(OrvexEngine::Vector3(1.0f, 1.0f, 1.0f));
+    // The spawned card is active: the count includes it, so the first card is number 1 at -40.
     const int32_t n = dealsteps::ActiveChildCount(hand->get_transform().Get());
-    const int32_t number = offsetFromCount > 0.0f ? n + 1 : n;
-    dealsteps::Rename(made->get_gameObject().Get(), (std::string(R1::kCardNamePrefix) + std::to_string(number)).c_str());
+    dealsteps::Rename(made->get_gameObject().Get(), (std::string(R1::kCardNamePrefix) + std::to_string(n)).c_str());
     OrvexEngine::Vector3 at = made->get_localPosition();
-    at.x += 40.0f * float(n) - 80.0f + offsetFromCount;
+    at.x += 40.0f * float(n) - 80.0f;
     made->set_localPosition(at);
     return made.Get();
 }
@@ -871,7 +871,7 @@ bool RoomController1::DealCardToSeat(int32_t card, int32_t seat, bool visible, b
         return false;
     SeatView& view = SeatAtIndex(seat);
     OrvexEngine::GameObject* hand = C::Need(firstHand ? view.cardRowA : view.cardRowB);
-    OrvexEngine::Transform* made = C::SpawnCardInto(C::Need(cardPrefab), hand, 0.0f);
+    OrvexEngine::Transform* made = C::SpawnCardInto(C::Need(cardPrefab), hand);
     dealsteps::TakeFace(made->get_gameObject().Get(), face);
     made->get_gameObject()->SetActive(visible);
     return !faceDown;

@@ -359,11 +359,6 @@ struct SettleSeatB : SettleSeat
 
 namespace Room1Messages
 {
-const char* const kKindNames[kKindCount] = {
-    "R1CardLogged", "R1ServerError", "R1CardDealt",   "R1Insurance",    "R1PlayerList",  "R1PlayerSeated", "R1HandSplit",
-    "R1ActionAck",  "R1SeatCleared", "R1RoomState",   "R1DealerCard",   "R1BetTimerStop", "R1BetPlaced",   "R1RoundStart",
-    "R1InitialCards", "R1DoubleDown", "R1BetTimerStart", "R1SettledA",  "R1SettledB",    "R1WaitList",     "R1SeatList",
-};
 const int32_t kRegisterOrder[kKindCount] = { 1, 12, 3, 0, 2, 5, 6, 11, 13, 4, 20, 8, 17, 7, 16, 9, 10, 19, 15, 18, 14 };
 
 ReplyType TypeOf(int32_t kind)

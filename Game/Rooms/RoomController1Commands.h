@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Game/Network/PendingCalls.h"
+#include "Game/Rooms/RoomController1Literals.h"
 
 #include <cstdint>
 #include <string>
@@ -34,9 +35,9 @@ struct Room1Snapshot
 
 namespace Room1Messages
 {
-inline constexpr int32_t kKindCount = 21;
+inline constexpr int32_t kKindCount = Room1Literals::kMessageKindCount;
 // The message kinds' names (the login flow's reply-table keys), by kind.
-extern const char* const kKindNames[kKindCount];
+inline constexpr const auto& kKindNames = Room1Literals::kMessageKinds;
 // The kinds in the order the room registers them.
 extern const int32_t kRegisterOrder[kKindCount];
 // The reply-table entry of a kind (the command object type that handles it).

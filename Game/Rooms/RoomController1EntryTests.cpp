@@ -153,7 +153,7 @@ TEST(RoomController1Entry, TheNewerClientsMessagesCallTheRoomWithTheRoomsSeats)
     Game::LoginFlow& flow = *t.scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
     t.room->RegisterNewerClientHandlers();
 
-    // Server seat 2 is the room's seat 4 (index 3) by the room's seat table.
+    // Server seat 3 is the room's seat 5 (index 4) by the room's seat table.
     auto seated = std::make_shared<TypedObject>();
     seated->PutText(R1::Keys::kPlayerName, std::string("bob"));
     seated->PutInt(R1::Keys::kSeat, 3);
@@ -210,12 +210,14 @@ TEST(RoomController1Entry, TheInitialDealsNumberedListsFollowTheirKeys)
         std::vector<int32_t> first;
         std::vector<int32_t> second;
     };
-    // Server seats 1, 2, 3 are the seat indexes 0, 3 (the dealer) and 4.
+    // Server seats 1, 2, 3 are the seat indexes 0, 5 and 4 (server seat 4 is the dealer's, index 3).
     const Case cases[] = {
         { "keys 1, 2 and 4 fill server seats 1 to 3", { { 1, { 5, 6 } }, { 2, { 7 } }, { 4, { 8, 9 } } },
-          { 5, 52, 52, 7, 8, 52, 52, 52 }, { 6, 52, 52, 52, 9, 52, 52, 52 } },
+          { 5, 52, 52, 52, 8, 7, 52, 52 }, { 6, 52, 52, 52, 9, 52, 52, 52 } },
         { "three cards leave the seat empty", { { 1, { 5, 6, 7 } } }, { 52, 52, 52, 52, 52, 52, 52, 52 }, { 52, 52, 52, 52, 52, 52, 52, 52 } },
-        { "an empty list is no card", { { 1, {} }, { 2, { 13, 14 } } }, { 52, 52, 52, 13, 52, 52, 52, 52 }, { 52, 52, 52, 14, 52, 52, 52, 52 } },
+        { "an empty list is no card", { { 1, {} }, { 2, { 13, 14 } } }, { 52, 52, 52, 52, 52, 13, 52, 52 }, { 52, 52, 52, 52, 52, 14, 52, 52 } },
+        { "server seat 4 is the dealer's", { { 1, {} }, { 2, {} }, { 3, {} }, { 4, { 12, 52 } } }, { 52, 52, 52, 12, 52, 52, 52, 52 },
+          { 52, 52, 52, 52, 52, 52, 52, 52 } },
     };
     for (const Case& c : cases)
     {
@@ -235,8 +237,8 @@ TEST(RoomController1Entry, TheInitialDealsNumberedListsFollowTheirKeys)
         EXPECT_EQ(deal.first, c.first);
         EXPECT_EQ(deal.second, c.second);
         EXPECT_EQ(deal.values[0], 11);
-        EXPECT_EQ(deal.values[3], 17);
-        EXPECT_EQ(deal.turn, 4) << "server seat 2 is seat 4";
+        EXPECT_EQ(deal.values[5], 17);
+        EXPECT_EQ(deal.turn, 6) << "server seat 2 is seat 6";
         EXPECT_EQ(deal.dealerCard, c.first[3]);
     }
     // Seven numbered lists reach server seat 7, which the room's table does not have.
@@ -255,7 +257,7 @@ TEST(RoomController1Entry, APendingSnapshotBuildsTheTableInTheFirstStep)
     Game::LoginFlow& flow = *t.scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
     (void)flow;
     auto snapshot = std::make_shared<Game::Room1Snapshot>();
-    // Positions 0, 2 and 3 are the seat indexes 0, 4 and 5; position 3 is the dealer's position.
+    // Positions 0, 2 and 3 are the seat indexes 0, 4 and 3; position 3 is the dealer's seat.
     snapshot->names = { "bob", "", "", "dealer" };
     snapshot->chips = { 400, 0, 300, 900 };
     snapshot->bets = { 0, 0, 50, 1200 };
@@ -279,7 +281,7 @@ TEST(RoomController1Entry, APendingSnapshotBuildsTheTableInTheFirstStep)
     EXPECT_TRUE(t.seats[0]->betLabel->get_activeSelf()) << "amounts A of 1 or more show as the bet";
     EXPECT_EQ(t.Cards(0), 2);
     // The dealer's single card and a face-down card beside it.
-    EXPECT_EQ(t.Cards(5), 2);
+    EXPECT_EQ(t.Cards(3), 2);
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     ASSERT_NE(registry->FindPlayerByName("dealer"), nullptr);
     EXPECT_EQ(registry->FindPlayerByName("dealer")->GetAmount2(), 1200.0) << "amounts B of 1 or more win";

@@ -58,21 +58,12 @@ protected:
     void WriteParameters(TypedObject& data) override { data.PutText(K::kChatText, text); }
 };
 
-// The request kinds' names on the wire.
+// The request kinds' names on the wire (a kind the room does not send goes as its number).
 std::string KindName(int32_t kind)
 {
-    namespace RK = R1::RequestKinds;
-    switch (kind)
-    {
-    case RK::kSitDown: return "R1SitDown";
-    case RK::kActionB: return "R1ActionB";
-    case RK::kChat: return "R1Chat";
-    case RK::kActionA: return "R1ActionA";
-    case RK::kActionC: return "R1ActionC";
-    case RK::kDoubleDown: return "R1DoubleDown";
-    case RK::kActionE: return "R1ActionE";
-    case RK::kActionD: return "R1ActionD";
-    }
+    const auto& names = R1::RequestKinds::kNames;
+    if (kind >= 0 && kind < int32_t(std::size(names)) && names[kind] != nullptr)
+        return names[kind];
     return std::to_string(kind);
 }
 

@@ -335,13 +335,15 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
             OrvexEngine::GameObject* face = dealsteps::FindFace(C::Need(cardFaces), dealsteps::DealtFaceName(card));
             if (!IsAlive(face))
                 continue;
-            OrvexEngine::Transform* made = roomcontroller1::SpawnCardInto(prefab, hand, 0.0f);
+            OrvexEngine::Transform* made = roomcontroller1::SpawnCardInto(prefab, hand);
             dealsteps::TakeFace(made->get_gameObject().Get(), face);
             made->get_gameObject()->SetActive(true);
             if (int32_t(p) == DealerSeat && cards.size() == 1)
             {
-                // The dealer's second card lies face down beside it: the prefab's own back.
-                roomcontroller1::SpawnCardInto(prefab, hand, 40.0f)->get_gameObject()->SetActive(true);
+                // The dealer's second card lies face down in the next slot (the up card's number
+                // and place plus one): the prefab's own back, under the name the dealer's reveal
+                // looks for.
+                roomcontroller1::SpawnCardInto(prefab, hand)->get_gameObject()->SetActive(true);
                 break;
             }
         }

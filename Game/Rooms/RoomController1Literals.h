@@ -17,7 +17,9 @@ inline constexpr int32_t kCommandCount = 28;
 
 inline constexpr const char kBadgeTrigger[] = "Play";
 inline constexpr const char kCardObjectName[] = "Card";
-inline constexpr const char kCardNamePrefix[] = "HandCard";
+// The cards the room lays itself are named like the card dealer's laid cards (its placed-card
+// prefix and number), so that the dealer's face-down card has one name whichever laid it.
+inline constexpr const char kCardNamePrefix[] = "Placed";
 inline constexpr const char kBannerTextChild[] = "WinnerText";
 inline constexpr const char kWinnerSeparator[] = "  +";
 inline constexpr const char kRoundCaption[] = "Round ";
@@ -50,8 +52,9 @@ inline constexpr int32_t kBetSound = 10;
 inline constexpr float kBadgeSeconds = 0.75f;
 inline constexpr float kResultSeconds = 3.0f;
 inline constexpr float kBankTweenSeconds = 0.35f;
-// The dealer's face-down card over the newer client.
-inline constexpr const char kNewerHiddenCardName[] = "HandCard2";
+// The dealer's face-down card over the newer client: the second card of the dealer's hand, laid
+// by the opening deal or by the room snapshot.
+inline constexpr const char kNewerHiddenCardName[] = "Placed2";
 // The dialog's button selected when a navigated player stands up.
 inline constexpr const char kDialogFocusButton[] = "LeaveButton";
 inline constexpr const char kInitialDealLog[] = "RoomController1: initial cards ";
@@ -101,7 +104,19 @@ inline constexpr int32_t kActionC = 6;
 inline constexpr int32_t kDoubleDown = 7;
 inline constexpr int32_t kActionE = 8;
 inline constexpr int32_t kActionD = 9;
+// The request kinds' names on the wire, by kind (the kinds the room does not send have none).
+inline constexpr const char* kNames[10] = { "R1SitDown", "R1ActionB", nullptr,   "R1Chat",       nullptr,
+                                            "R1ActionA", "R1ActionC", "R1DoubleDown", "R1ActionE", "R1ActionD" };
 } // namespace RequestKinds
+
+// The newer client's message kinds of the room (the login flow's reply-table keys), by kind.
+// Kept here with the keys: the local game server answers with them without the game's library.
+inline constexpr int32_t kMessageKindCount = 21;
+inline constexpr const char* kMessageKinds[kMessageKindCount] = {
+    "R1CardLogged", "R1ServerError", "R1CardDealt",   "R1Insurance",    "R1PlayerList",  "R1PlayerSeated", "R1HandSplit",
+    "R1ActionAck",  "R1SeatCleared", "R1RoomState",   "R1DealerCard",   "R1BetTimerStop", "R1BetPlaced",   "R1RoundStart",
+    "R1InitialCards", "R1DoubleDown", "R1BetTimerStart", "R1SettledA",  "R1SettledB",    "R1WaitList",     "R1SeatList",
+};
 
 // The newer client's payload keys of the room's messages.
 namespace Keys

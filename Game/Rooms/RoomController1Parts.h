@@ -98,7 +98,6 @@ ScriptRef<T> Read(const std::string& json)
 void LogPlain(const std::string& line);
 
 // A pooled card of the prefab put into the hand with a clean local transform, named with the
-// card-name prefix and the hand's active cards, 40 units apart; a positive offset is the slot
-// after the last (the dealer's face-down card beside a single card).
-api::Transform* SpawnCardInto(api::GameObject* prefab, api::GameObject* hand, float offsetFromCount);
+// card-name prefix and the hand's active cards (itself included), 40 units apart: the next slot.
+api::Transform* SpawnCardInto(api::GameObject* prefab, api::GameObject* hand);
 } // namespace Game::roomcontroller1

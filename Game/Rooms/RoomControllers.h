@@ -50,8 +50,10 @@ struct RoomController1 : SceneSingleton<RoomController1>
     static inline std::function<void(const std::string&, const std::string&)> ShowChat;
     // The dealer's seat (its hidden opening card).
     static inline int32_t DealerSeat = 3;
-    // The server's seat positions 1 to 6 as the room's 1-based seat numbers.
-    static inline int32_t SeatTable[6] = { 1, 4, 5, 6, 7, 8 };
+    // The server's seat positions 1 to 6 as the room's 1-based seat numbers. Position 4 is the
+    // dealer's seat (number 4): the room snapshot takes the dealer's face-down card and amount at
+    // that position.
+    static inline int32_t SeatTable[6] = { 1, 6, 5, 4, 7, 8 };
     // The local player's bet in the current round.
     static inline double LocalBet = 0.0;
 

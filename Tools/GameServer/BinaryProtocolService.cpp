@@ -370,6 +370,13 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
             SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
         return;
     }
+    // The first room's requests get its messages (to the asker or the whole room) and no echo.
+    if (FirstRoomNewerScript::Handles(command))
+    {
+        if (const Room* room = roomId >= 0 ? RoomById(roomId) : (user->rooms.empty() ? nullptr : RoomById(user->rooms.back())))
+            SendFirstRoom(*room, id, m_FirstRoom.Answer(user->name, room->name, command, values));
+        return;
+    }
     const ObjectPtr reply = ExtensionMessage(command, params, roomId);
     // "broadcast" goes to everyone in the named room; every other command is echoed back.
     if (command == "broadcast")
@@ -602,6 +609,25 @@ void BinaryProtocolService::OnRoomJoin(ConnectionId id, Session& session, const 
     entered->PutArray(Key::kNoticeUserKey, UserArray(*user, room));
     ToRoom(*room, Action::kUserEnteredRoom, entered, user->id);
     NotifyUserCount(*room);
+    // The first room's table as it stands, to the one who entered.
+    SendFirstRoom(*room, id, m_FirstRoom.Joined(user->name, room->name));
+}
+
+void BinaryProtocolService::SendFirstRoom(const Room& room, ConnectionId asker, const std::vector<FirstRoomMessage>& messages)
+{
+    for (const FirstRoomMessage& message : messages)
+    {
+        const ObjectPtr packet = ExtensionMessage(message.command, message.params, room.id);
+        if (!message.toRoom)
+        {
+            if (asker)
+                SendExtension(asker, packet);
+            continue;
+        }
+        for (int32_t member : room.users)
+            if (auto it = m_Users.find(member); it != m_Users.end() && it->second.connection)
+                SendExtension(it->second.connection, packet);
+    }
 }
 
 void BinaryProtocolService::NotifyUserCount(const Room& room)
@@ -634,6 +660,7 @@ void BinaryProtocolService::LeaveRoom(User& user, Room& room, bool notifyLeaver)
     std::erase(room.users, user.id);
     std::erase(user.rooms, room.id);
     NotifyUserCount(room);
+    SendFirstRoom(room, 0, m_FirstRoom.Left(user.name, room.name));
 }
 
 void BinaryProtocolService::RemoveUser(int32_t userId)
@@ -661,6 +688,7 @@ void BinaryProtocolService::RemoveUser(int32_t userId)
                 if (mit != m_Users.end() && mit->second.connection)
                     SendSystem(mit->second.connection, Action::kUserLost, notice);
             }
+            SendFirstRoom(*room, 0, m_FirstRoom.Left(user.name, room->name));
         }
     if (user.connection)
     {

@@ -4,6 +4,7 @@
 // against one world of users and rooms. Runs on the event loop's thread only.
 #pragma once
 
+#include "Tools/GameServer/FirstRoomNewerScript.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServerLoop.h"
 #include "Tools/GameServer/TableHandScript.h"
@@ -128,6 +129,8 @@ private:
     void CloseLink(ConnectionId id, bool flushed);
     void SendError(ConnectionId id, int32_t action, int16_t code, const std::vector<std::string>& params = {});
     void ToRoom(const Room& room, int32_t action, const ObjectPtr& content, int32_t exceptUser = -1);
+    // The first room's messages in the room: to the asker (none: 0) or to everyone in it.
+    void SendFirstRoom(const Room& room, ConnectionId asker, const std::vector<FirstRoomMessage>& messages);
 
     User* UserOf(const Session& session);
     Room* RoomById(int32_t id);
@@ -158,6 +161,7 @@ private:
     TableHandScript m_TableHand;
     ThreeCardScreenScript m_ThreeCardScreen;
     Table2ScreenScript m_Table2Screen;
+    FirstRoomNewerScript m_FirstRoom;
     std::unordered_map<ConnectionId, ExternalLink> m_External;
     // Far above the loop's own ids, which count up from 1.
     ConnectionId m_NextExternal = ConnectionId(1) << 48;

@@ -5,6 +5,7 @@
 // hole cards must reach their owner only.
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Testing/FuzzBytes.h"
 #include "Tools/GameServer/TableA2Speaker.h"
 #include "Tools/GameServer/TableScreenSpeaker.h"
 #include "Tools/GameServer/ThreeCardScreenSpeaker.h"
@@ -18,21 +19,8 @@
 
 namespace tabledealerfuzz
 {
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    int16_t Short() { return int16_t(uint16_t(Byte()) << 8 | Byte()); }
-};
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using Reader = gameserver::fuzzing::Bytes;
+using gameserver::fuzzing::Check;
 } // namespace tabledealerfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
