@@ -10,6 +10,7 @@
 #include "Game/Lobby/LobbyPayloads.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/RoomController4Scene.h"
 #include "Game/Rooms/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -155,12 +156,14 @@ std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
     return settings;
 }
 
-void LeaveForTable(int32_t kind)
+void LeaveForScene(const char* scene)
 {
     UIManager::GetInstance()->HideLoading(true);
-    GlobalSettings::nextScene = JsonLit::kTableScenes[kind];
+    GlobalSettings::nextScene = scene;
     LoadSceneAsync(JsonLit::kLoadingScene);
 }
+
+void LeaveForTable(int32_t kind) { LeaveForScene(JsonLit::kTableScenes[kind]); }
 } // namespace lobbyjsonreplies
 
 void LobbyController::OnJsonReply(const std::string& text)
@@ -306,6 +309,9 @@ void LobbyController::StoreRoomDetails(const std::string& text)
         jr::CopySettings(*room, *d);
         if (kind == 4)
             room->tableValueTen = d->baseValue * 10.0;
+        // Room 4's rows open room 4's scene.
+        if (kind == 4 && EnterRoom4(events->GroupF.Key, jr::Entered(events->GroupF.Selection)))
+            return jr::LeaveForScene(kRoom4SceneName);
         break;
     }
     case 5:

@@ -2,6 +2,8 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4.h"
@@ -23,6 +25,7 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,22 @@ ScriptRef<api::GameObject> SeatedBar(api::GameObject* canvas, RoomController4* r
 }
 } // namespace room4scene
 
+bool EnterRoom4(const std::string& roomName, const TableRecord4& room)
+{
+    if (roomName.rfind(Room4Literals::kRoomLabelText, 0) != 0)
+        return false;
+    LobbyController::RoomMode = 2;
+    auto state = std::make_shared<RoomInfo>();
+    state->minBuyIn = room.amountA;
+    state->maxBuyIn = room.amountB;
+    state->minBet = room.amountC;
+    state->seatCountText = room.maxPlayers;
+    NetworkEvents* network = NetworkEvents::GetInstance();
+    network->RoomInfo = state;
+    network->RoomCaption = roomName;
+    return true;
+}
+
 RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
 {
     namespace kit = tablescenekit;
@@ -166,10 +185,11 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->dealerMarker->get_transform()->set_localPosition(SeatMarkerPosition(RoomController4::BankerSeat));
     room->betRowContainer = S::BetRows(felt.Get());
 
-    // The room's texts: its label, info line and rules at the upper left, the round, the pot, the
+    // The room's texts: its label and info line between the top seats (the shared header covers
+    // the screen's top), the rules at the upper left below the header, the round, the pot, the
     // count-down and the result over the felt.
-    room->roomLabelText = kit::Line(canvas, "RoomLabel", -14.0f, 18.0f, 16, Kit::kGold, true);
-    room->roomInfoText = kit::Line(canvas, "RoomInfo", -34.0f, 16.0f, 11, Kit::kText, false);
+    room->roomLabelText = Kit::AddText(Kit::Node("RoomLabel", felt.Get(), Kit::Centre(0.0f, 134.0f, 180.0f, 18.0f)).Get(), "", kit::Style(16, Kit::kGold, true));
+    room->roomInfoText = Kit::AddText(Kit::Node("RoomInfo", felt.Get(), Kit::Centre(0.0f, 114.0f, 180.0f, 16.0f)).Get(), "", kit::Style(11, Kit::kText, false));
     room->rulesText = kit::Line(canvas, "Rules", -62.0f, 40.0f, 9, Kit::kTextMuted, false);
     room->roundText = Kit::AddText(Kit::Node("Round", felt.Get(), Kit::Centre(0.0f, 84.0f, 140.0f, 18.0f)).Get(), "", kit::Style(12, Kit::kTextMuted, true));
     ScriptRef<api::GameObject> pot = Kit::Node("Pot", felt.Get(), Kit::Centre(0.0f, 58.0f, 120.0f, 24.0f));
@@ -203,7 +223,7 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The seated bar, the own card with its flip and the show-hand button at the bottom right,
     // the room command's bet panel.
     room->seatedPanel = S::SeatedBar(canvas, room.Get());
-    ScriptRef<api::GameObject> ownCard = Kit::Node("OwnCard", canvas, Kit::Place{ 1.0f, 0.0f, -70.0f, 80.0f, 60.0f, 84.0f });
+    ScriptRef<api::GameObject> ownCard = Kit::Node("OwnCard", canvas, Kit::Place{ 1.0f, 0.0f, kRoom4OwnCardPlace[0], kRoom4OwnCardPlace[1], 60.0f, 84.0f });
     room->ownCardImage = Kit::AddImage(ownCard.Get(), Kit::kCardBack);
     room->handAnimator = ownCard->AddComponent<api::Animator>();
     ScriptRef<ui::Button> flip = ownCard->AddComponent<ui::Button>();

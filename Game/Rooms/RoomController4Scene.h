@@ -12,10 +12,12 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Game
 {
 struct RoomController4;
+struct TableRecord4;
 
 inline constexpr const char kRoom4SceneName[] = "CardRoom4";
 inline constexpr const char kRoom4CanvasName[] = "CardRoom4 Canvas";
@@ -30,8 +32,16 @@ inline constexpr float kRoom4MarkerScale = 0.3f;
 // The seated bar's three option toggles, from the bar's centre; their labels hold the amounts.
 inline constexpr float kRoom4OptionX[3] = { -150.0f, -80.0f, -10.0f };
 inline constexpr const char* kRoom4OptionAmounts[3] = { "100", "500", "1,000" };
-// The show-hand button and the own card at the bottom right (from the lower right corner).
-inline constexpr float kRoom4ShowHandPlace[2] = { -70.0f, 150.0f };
+// The show-hand button and the own card at the bottom right: their lower right corners from the
+// screen's lower right corner.
+inline constexpr float kRoom4ShowHandPlace[2] = { -10.0f, 140.0f };
+inline constexpr float kRoom4OwnCardPlace[2] = { -10.0f, 50.0f };
+
+// A kind-4 room whose name begins with the room's label is room 4's: its entry leaves the table
+// mode (2: a free seat is asked for at once), the room's state (the record's three amounts as the
+// buy-in's lower and upper ends and the minimum bet, its seat count) and its caption (the name)
+// in the network store, and answers true. Any other room changes nothing and answers false.
+bool EnterRoom4(const std::string& roomName, const TableRecord4& room);
 
 // Builds the objects on the canvas (it may be root itself), the chip and card pools under root,
 // and adds the controller wired to them on root (it starts with the next frame while root is

@@ -30,6 +30,10 @@ inline constexpr const char kThreeCardRoom[] = "Three card 1";
 // With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's three-card
 // table room, which the lobby's join takes to the three-card table screen.
 inline constexpr const char kNewerThreeCardRoom[] = "Three card 2";
+// The kind-4 lists (but "Hot") end with the fourth room's table on the older server: its name
+// begins with the room's label, which the lobby's join takes to the fourth room's scene and the
+// local game server plays as the fourth room's.
+inline constexpr const char kFourthRoom[] = "Room 4 tiles";
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

@@ -75,42 +75,60 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
 
 // With the newer server's port set, the kind-4 lists begin with its table room (the row the
 // lobby joins over the newer client); the other kinds' lists and a service without the port
-// keep their rooms on the older server.
+// keep their rooms on the older server. The kind-4 lists but "Hot" hold the three-card rooms and
+// the fourth room's table, found by name.
 TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomWhenItsPortIsSet)
 {
     namespace t = lobbyanswerstests;
+    namespace gws = gamewebservice;
+    // Rooms are found by name (other rows may follow them): the record that names the room.
+    const auto named = [](const std::vector<std::string>& records, const std::string& name) {
+        const auto found = std::find_if(records.begin(), records.end(), [&](const std::string& r) { return r.find("," + name + ",") != std::string::npos; });
+        return found == records.end() ? std::string() : *found;
+    };
+    const auto records = [](const std::string& body) {
+        std::vector<std::string> out;
+        for (size_t at = 0; at < body.size();)
+        {
+            const size_t end = std::min(body.find('#', at), body.size());
+            out.push_back(body.substr(at, end - at));
+            at = end + 1;
+        }
+        return out;
+    };
     struct Case
     {
         int32_t newerPort;
         const char* path;
-        size_t records;
         const char* first;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
     };
     const Case cases[] = {
-        { 9933, "rooms/ThreeCard/all/list.txt", 8, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
-        { 9933, "rooms/ThreeCard/Hot/list.txt", 5, "201,Table 1," },
-        { 9933, "rooms/ThreeCard/all&group=-1", 8, "201,Table 1," },
-        { 9933, "rooms/Holdem/all/list.txt", 5, "101,Royal Flush," },
-        { 0, "rooms/ThreeCard/all/list.txt", 6, "101,Royal Flush," },
+        { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#",
+          { gws::kThreeCardRoom, gws::kNewerThreeCardRoom, gws::kFourthRoom }, {} },
+        { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", {}, { gws::kThreeCardRoom, gws::kNewerThreeCardRoom, gws::kFourthRoom } },
+        { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { gws::kNewerThreeCardRoom, gws::kFourthRoom }, {} },
+        { 9933, "rooms/Holdem/all/list.txt", "101,Royal Flush,", {}, { gws::kNewerTableRoom, gws::kThreeCardRoom, gws::kFourthRoom } },
+        { 0, "rooms/ThreeCard/all/list.txt", "101,Royal Flush,", { gws::kThreeCardRoom, gws::kFourthRoom }, { gws::kNewerTableRoom, gws::kNewerThreeCardRoom } },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.path) + " newer port " + std::to_string(c.newerPort));
         const gamewebservice::WebAnswer answer = t::AskWithNewerPort(c.newerPort, c.path);
         ASSERT_EQ(answer.status, 200);
-        EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
         EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
+        for (const std::string& name : c.present)
+            EXPECT_NE(named(records(answer.body), name), "") << name;
+        for (const std::string& name : c.absent)
+            EXPECT_EQ(named(records(answer.body), name), "") << name;
     }
-    // Every kind-4 list but "Hot" (two players) ends with the three-card room on the older server.
-    const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
-    ASSERT_FALSE(kind4.empty());
-    EXPECT_EQ(kind4.back(), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
-    // With the newer server's port, the newer server's three-card room follows it, on that port.
-    const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
-    ASSERT_GE(newer.size(), 2u);
-    EXPECT_EQ(newer[newer.size() - 2], kind4.back());
-    EXPECT_EQ(newer.back(), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
-    EXPECT_EQ(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933).back().rfind("203,", 0), std::string::npos) << "not among the hot rooms";
+    // The three-card room on the older server, the newer server's on its port, and the fourth
+    // room's table on the older server.
+    const std::vector<std::string> newer = gws::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
+    EXPECT_EQ(named(newer, gws::kThreeCardRoom), std::string("202,") + gws::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
+    EXPECT_EQ(named(newer, gws::kNewerThreeCardRoom), std::string("203,") + gws::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
+    EXPECT_EQ(named(newer, gws::kFourthRoom), std::string("204,") + gws::kFourthRoom + ",100,500,1000,2/8,127.0.0.1:9339");
 }
 
 TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)
