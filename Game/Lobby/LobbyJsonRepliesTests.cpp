@@ -315,9 +315,10 @@ TEST(LobbyJsonReplies, KindsFourToSevenEnterOnTheDetailsAloneAndIgnoreTheJackpot
     }
 }
 
-// A kind-4 room whose name begins with the fourth room's label enters room 4's scene, leaving the
-// table mode, the room's state (the listed record's amounts and seat count) and its caption; any
-// other name enters the kind's table as before and leaves them as they were.
+// A kind-4 room whose name, as the join sends it, begins with the fourth room's label enters room
+// 4's scene, leaving the table mode, the room's state (the listed record's amounts and seat
+// count) and its caption; any other name enters the kind's table as before and leaves them as
+// they were.
 TEST(LobbyJsonReplies, AKind4RoomOfTheFourthRoomEntersItsSceneWithItsStateAndCaption)
 {
     struct Case
@@ -327,7 +328,7 @@ TEST(LobbyJsonReplies, AKind4RoomOfTheFourthRoomEntersItsSceneWithItsStateAndCap
         bool fourth;
     };
     for (const Case& c : { Case{ "Room 4 tiles", kRoom4SceneName, true }, Case{ "Room 4", kRoom4SceneName, true }, Case{ "Table 1", "Table4", false },
-                           Case{ "The Room 4", "Table4", false }, Case{ "room 4 tiles", "Table4", false } })
+                           Case{ "The Room 4", "Table4", false }, Case{ "ROOM 4 TILES", kRoom4SceneName, true }, Case{ "", "Table4", false } })
     {
         SCOPED_TRACE(c.key);
         JsonFixture f;

@@ -4,6 +4,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlows.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4.h"
@@ -122,7 +123,8 @@ ScriptRef<api::GameObject> SeatedBar(api::GameObject* canvas, RoomController4* r
 
 bool EnterRoom4(const std::string& roomName, const TableRecord4& room)
 {
-    if (roomName.rfind(Room4Literals::kRoomLabelText, 0) != 0)
+    // The name the kind-4 join sends: the server's room 4 rooms are named by it.
+    if (roomName.empty() || NormaliseName(roomName, false, false).rfind(Room4Literals::kRoomLabelText, 0) != 0)
         return false;
     LobbyController::RoomMode = 2;
     auto state = std::make_shared<RoomInfo>();

@@ -37,7 +37,8 @@ inline constexpr const char* kRoom4OptionAmounts[3] = { "100", "500", "1,000" };
 inline constexpr float kRoom4ShowHandPlace[2] = { -10.0f, 140.0f };
 inline constexpr float kRoom4OwnCardPlace[2] = { -10.0f, 50.0f };
 
-// A kind-4 room whose name begins with the room's label is room 4's: its entry leaves the table
+// A kind-4 room whose name, as the kind-4 join sends it (NormaliseName: the first letter capital,
+// the rest lower case), begins with the room's label is room 4's: its entry leaves the table
 // mode (2: a free seat is asked for at once), the room's state (the record's three amounts as the
 // buy-in's lower and upper ends and the minimum bet, its seat count) and its caption (the name)
 // in the network store, and answers true. Any other room changes nothing and answers false.
