@@ -124,7 +124,7 @@ ScriptRef<api::GameObject> SeatedBar(api::GameObject* canvas, RoomController4* r
 bool EnterRoom4(const std::string& roomName, const TableRecord4& room)
 {
     // The name the kind-4 join sends: the server's room 4 rooms are named by it.
-    if (roomName.empty() || NormaliseName(roomName, false, false).rfind(Room4Literals::kRoomLabelText, 0) != 0)
+    if (roomName.empty() || RoomJoinFlowSupport::NormaliseName(roomName, false, false).rfind(Room4Literals::kRoomLabelText, 0) != 0)
         return false;
     LobbyController::RoomMode = 2;
     auto state = std::make_shared<RoomInfo>();
