@@ -28,6 +28,10 @@
 #                   (left of the play button), the table browser's "All" and its first row (the
 #                   newer game server's "Second table"), where the player is seated and dealt
 #                   (second-table.png)
+#   --room4         the road into room 4 instead: the home screen's kind-4 tile, the kind-4 lobby's
+#                   row of the fourth room's table (the older game server's "Room 4 tiles"), a tap on
+#                   seat 2, then the show-hand button once the tiles are dealt (room4.png, and
+#                   room4-shown.png with the seat's two tiles face up)
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 #   --rooms         the first and the fifth rooms instead, each opened on its own (its scene first
 #                   in a copy of the road's content, signed in at the game server by itself): a tap
@@ -50,6 +54,7 @@ case "${1:-}" in
   --rooms) mode=rooms; shift ;;
   --second-table) mode=second-table; shift ;;
   --room-three) mode=room-three; shift ;;
+  --room4) mode=room4; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -77,8 +82,8 @@ build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" -
 web=$!
 # The rooms the roads join: the newer server's three-card room, and the table room every
 # kind's quick join answers with (the web service's first room not full); and a dealer room of
-# real hold'em hands with two bots, its decks fixed by the seed.
-build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" > build/release/game-road-server.log 2>&1 &
+# real hold'em hands with two bots, its decks fixed by the seed; and room 4's table room.
+build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
@@ -147,6 +152,16 @@ if [ "$mode" = second-table ]; then
     --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
     --tap "105,358@Home+160" --tap "200,78@LobbyTables+30" --tap "320,180@LobbyTables+600" \
     --screenshot "$shots/second-table.png@SecondTable+600" "$@"
+  exit
+fi
+# Room 4's road: the taps of the Player test
+# GameScreens.TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAndShowsItsTiles (here the
+# kind-4 list holds the newer server's rooms too, so the room's row is drawn lower).
+if [ "$mode" = room4 ]; then
+  "$player" --data "$road" $headless --frames 900 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room4.png@CardRoom4+30" \
+    --tap "62,186@CardRoom4+36" --tap "582,325@CardRoom4+240" --screenshot "$shots/room4-shown.png@CardRoom4+360" "$@"
   exit
 fi
 # Table B's taps, as the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... sends them

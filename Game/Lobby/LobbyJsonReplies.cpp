@@ -11,6 +11,7 @@
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/RoomController4Scene.h"
 #include "Game/Rooms/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -328,6 +329,9 @@ void LobbyController::StoreRoomDetails(const std::string& text)
             jr::LeaveForScene(Room3Literals::kSceneName);
             return;
         }
+        // Room 4's rows open room 4's scene.
+        if (kind == 4 && EnterRoom4(events->GroupF.Key, jr::Entered(events->GroupF.Selection)))
+            return jr::LeaveForScene(kRoom4SceneName);
         break;
     }
     case 5:

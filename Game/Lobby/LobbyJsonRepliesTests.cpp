@@ -7,6 +7,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/RoomController4Scene.h"
 #include "Game/Rooms/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -363,6 +364,53 @@ TEST(LobbyJsonReplies, AKindFourDealerRoomEntersRoomThreeWithItsStakesAsTheBetLi
         EXPECT_TRUE(f.events->SettingsFromLobby);
         EXPECT_EQ(f.events->GroupF.Selection, listed);
         EXPECT_NE(PlayerRegistry::GetInstance()->GetPlayer("bob"), nullptr) << "the details' players are registered as for every kind-4 room";
+    }
+}
+
+// A kind-4 room whose name, as the join sends it, begins with the fourth room's label enters room
+// 4's scene, leaving the table mode, the room's state (the listed record's amounts and seat
+// count) and its caption; any other name enters the kind's table as before and leaves them as
+// they were.
+TEST(LobbyJsonReplies, AKind4RoomOfTheFourthRoomEntersItsSceneWithItsStateAndCaption)
+{
+    struct Case
+    {
+        const char* key;
+        const char* scene;
+        bool fourth;
+    };
+    for (const Case& c : { Case{ "Room 4 tiles", kRoom4SceneName, true }, Case{ "Room 4", kRoom4SceneName, true }, Case{ "Table 1", "Table4", false },
+                           Case{ "The Room 4", "Table4", false }, Case{ "ROOM 4 TILES", kRoom4SceneName, true }, Case{ "", "Table4", false } })
+    {
+        SCOPED_TRACE(c.key);
+        JsonFixture f;
+        LobbyController::RoomMode = 0;
+        f.events->RoomInfo.reset();
+        f.events->RoomCaption.clear();
+        f.events->GroupF.Catalogue = std::make_shared<TableDirectory4>();
+        auto listed = std::make_shared<TableRecord4>();
+        listed->amountA = 100.0;
+        listed->amountB = 500.0;
+        listed->amountC = 1000.0;
+        listed->maxPlayers = "6";
+        f.events->GroupF.Catalogue->Tables.Set(c.key, listed);
+        f.events->GroupF.Key = c.key;
+        f.Send(4, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,)") + kPlayers);
+        EXPECT_EQ(GlobalSettings::nextScene, c.scene);
+        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        EXPECT_EQ(LobbyController::RoomMode, c.fourth ? 2 : 0);
+        ASSERT_EQ(bool(f.events->RoomInfo), c.fourth);
+        EXPECT_EQ(f.events->RoomCaption, c.fourth ? c.key : "");
+        if (c.fourth)
+        {
+            EXPECT_EQ(f.events->RoomInfo->minBuyIn, 100.0);
+            EXPECT_EQ(f.events->RoomInfo->maxBuyIn, 500.0);
+            EXPECT_EQ(f.events->RoomInfo->minBet, 1000.0);
+            EXPECT_EQ(f.events->RoomInfo->seatCountText, "6");
+        }
+        LobbyController::RoomMode = 0;
+        f.events->RoomInfo.reset();
+        f.events->RoomCaption.clear();
     }
 }
 

@@ -44,7 +44,8 @@ struct RoomSettings
 };
 
 // The current table room's values as the room state gives them: the turn's seconds, the three
-// pots already on the table, the buy-in limits and the minimum bet.
+// pots already on the table, the buy-in limits and the minimum bet, and the table's seat count as
+// its text (a six-place table of the fourth room loses two seats).
 struct RoomInfo
 {
     float turnSeconds = 0.0f;
@@ -52,6 +53,7 @@ struct RoomInfo
     double minBuyIn = 0.0;
     double maxBuyIn = 0.0;
     double minBet = 0.0;
+    std::string seatCountText;
 };
 
 // One selection group of text-keyed tables: its catalogue, selected entry and key text.

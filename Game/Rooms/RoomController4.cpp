@@ -10,6 +10,7 @@
 #include "Game/Rooms/RoomSteps.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
@@ -102,8 +103,9 @@ void RoomController4::OnDestroy() { m_Listeners.Stop(); }
 
 void RoomController4::PruneSeats()
 {
-    const std::shared_ptr<RoomSettings> settings = NetworkEvents::GetInstance()->Settings;
-    if (!settings || settings->Count != 6)
+    // The joined room is the room entry; the room state's seat count says six places.
+    const NetworkEvents* network = NetworkEvents::GetInstance();
+    if (!network->JoinedRoom || !network->RoomInfo || ParseDecimalInt32(network->RoomInfo->seatCountText) != 6)
         return;
     for (size_t gone : { size_t(0), size_t(4) })
         if (gone < seats.size() && IsAlive(seats[gone].Get()))

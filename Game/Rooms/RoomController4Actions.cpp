@@ -6,6 +6,7 @@
 #include "Game/Rooms/RoomController4.h"
 #include "Game/Rooms/RoomController4Literals.h"
 #include "Game/Rooms/RoomController4Parts.h"
+#include "Game/Rooms/RoomController4Scene.h"
 #include "Game/Rooms/RoomSteps.h"
 
 #include "Content/Scripts/ContentScripts.h"
@@ -132,7 +133,7 @@ void RoomController4::RestoreTable()
     for (int32_t i = 0; i < rows->get_childCount(); ++i)
         betRows.push_back(rows->GetChild(i)->get_gameObject()->GetComponent<Room4BetRowView>());
     NetworkEvents* network = NetworkEvents::GetInstance();
-    if (network->Settings)
+    if (network->RoomInfo)
     {
         std::string rules;
         for (const char* key : { R4::kRulesLine1Key, R4::kRulesLine2Key, R4::kRulesLine3Key, R4::kRulesLine4Key })
@@ -163,7 +164,7 @@ void RoomController4::RestoreTable()
                                                            }));
     }
     C::SetText(C::Need(potText), GameUtility::FormatNumber(GlobalSettings::jackpot));
-    C::SetText(C::Need(roomInfoText), network->currentRoom ? network->currentRoom->Label : std::string());
+    C::SetText(C::Need(roomInfoText), network->RoomCaption);
     LocalPlayerInfo* local = C::Local();
     C::SetText(C::Need(balanceText), GameUtility::FormatNumber(local->GetAmount()));
     C::SetText(C::Need(playerNameText), local->GetName());
@@ -201,10 +202,12 @@ void RoomController4::SeatClicked(int32_t seatIndex)
         }
         else if (LobbyController::RoomMode == 3)
         {
-            const std::shared_ptr<RoomSettings> limits = NetworkEvents::GetInstance()->Settings;
+            // The room state's three limits in their order: the buy-in's lower and upper end,
+            // the minimum bet.
+            const std::shared_ptr<RoomInfo> limits = NetworkEvents::GetInstance()->RoomInfo;
             if (!limits)
                 RaiseNullReferenceError();
-            C::Ui().OpenPanel(R4::kBuyInPanel, BuyInLimitsArgs::New(local->GetAmount(), limits->FirstLow, limits->FirstHigh, limits->SecondLow,
+            C::Ui().OpenPanel(R4::kBuyInPanel, BuyInLimitsArgs::New(local->GetAmount(), limits->minBuyIn, limits->maxBuyIn, limits->minBet,
                                                                     local->GetAmount(), seatIndex + 1).Get());
         }
         return;
@@ -601,5 +604,7 @@ void RegisterRoomController4Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<RoomController4, &RoomController4::ToggleChatInput>(room, "ToggleChatInput");
     ScriptAddVoidMethod<RoomController4, &RoomController4::LeaveSeat>(room, "LeaveSeat");
     ScriptAddVoidMethod<RoomController4, &RoomController4::RefreshSeatNames>(room, "RefreshSeatNames");
+    api::AddScriptMethod<&RoomController4::SeatClicked>(room, "SeatClicked");
+    RegisterRoom4SceneClass();
 }
 } // namespace Game

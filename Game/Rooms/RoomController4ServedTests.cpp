@@ -70,11 +70,13 @@ TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandGoThroughTheServer)
     t.room->ConfirmBetOption();
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[5]->betLabel->get_activeSelf(); }));
     EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->betLabel), "1,000");
+    // The seat's deal sent the options first (none on: choice 0).
     const auto options = s.Sent(R4::kRoomActBetOption);
-    ASSERT_EQ(options.size(), 2u);
+    ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(options[0].params.at(R4::kParamOptionChoice), "0");
-    EXPECT_EQ(options[1].params.at(R4::kParamOptionChoice), "3");
-    EXPECT_EQ(options[1].params.at(R4::kParamActingSeat), "6");
+    EXPECT_EQ(options[1].params.at(R4::kParamOptionChoice), "0");
+    EXPECT_EQ(options[2].params.at(R4::kParamOptionChoice), "3");
+    EXPECT_EQ(options[2].params.at(R4::kParamActingSeat), "6");
 
     t.room->ShowHand();
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[5]->labelledMarkers[0]->get_activeSelf(); }));

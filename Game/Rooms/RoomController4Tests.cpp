@@ -6,7 +6,10 @@
 
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Table/Controllers/TableControllerA.h"
+#include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/Testing/FakedCall.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/EventSystem/EventSystem.h"
@@ -294,9 +297,7 @@ TEST(RoomController4, StartPlacesTheDealerMarkerByModeAndASixPlaceTableLosesTwoS
     {
         Room4Table t(3);
         RoomController4::BankerSeat = 5;
-        auto settings = std::make_shared<Game::RoomSettings>();
-        settings->Count = 6;
-        Game::NetworkEvents::GetInstance()->Settings = settings;
+        Room4Table::EnterRoom("6");
         t.room->Start();
         EXPECT_TRUE(t.room->dealerMarker->get_activeSelf());
         EXPECT_EQ(t.room->dealerMarker->get_transform()->get_localPosition(), api::Vector3(735.0f, -46.0f, 0.0f));
@@ -314,6 +315,84 @@ TEST(RoomController4, StartPlacesTheDealerMarkerByModeAndASixPlaceTableLosesTwoS
         t.Run(0.1);
         EXPECT_EQ(Errors(logs), 0u);
         EXPECT_FALSE(t.seats[7]->cards[0]->get_activeSelf());
+    }
+}
+
+TEST(RoomController4, OnlyASixPlaceStateOfTheJoinedRoomPrunesTwoSeats)
+{
+    struct Case
+    {
+        const char* name;
+        bool state;
+        const char* seatCount;
+        bool joined;
+        bool pruned;
+    };
+    const Case cases[] = {
+        { "six places", true, "6", true, true },           { "six with white space", true, " 6 ", true, true },
+        { "eight places", true, "8", true, false },        { "no room joined", true, "6", false, false },
+        { "no room state", false, "6", true, false },      { "not a number", true, "six", true, false },
+        { "a number and more", true, "6x", true, false },  { "empty", true, "", true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room4Table t;
+        Room4Table::EnterRoom(c.seatCount, c.joined);
+        if (!c.state)
+            Game::NetworkEvents::GetInstance()->RoomInfo.reset();
+        LogCapture logs;
+        t.room->PruneSeats();
+        t.scope.Frame(0.02);
+        EXPECT_EQ(Errors(logs), 0u);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(api::Object::op_Implicit(t.room->seats[size_t(i)].Get()), !(c.pruned && (i == 0 || i == 4))) << i;
+    }
+}
+
+TEST(RoomController4, TheRestoreShowsTheRulesWithTheRoomStateAndTheCaptionAlways)
+{
+    namespace G = Game;
+    const std::string rules = G::Localization::Get(R4::kRulesLine1Key) + R4::kRulesSeparator + G::Localization::Get(R4::kRulesLine2Key) +
+                              R4::kRulesSeparator + G::Localization::Get(R4::kRulesLine3Key) + R4::kRulesSeparator +
+                              G::Localization::Get(R4::kRulesLine4Key);
+    for (const bool state : { true, false })
+    {
+        SCOPED_TRACE(state);
+        Room4Table t;
+        if (state)
+            Room4Table::EnterRoom("8");
+        G::NetworkEvents::GetInstance()->RoomCaption = "Tiles at seven";
+        LogCapture logs;
+        t.room->RestoreTable();
+        EXPECT_EQ(Errors(logs), 0u);
+        EXPECT_EQ(Room4Table::Shown(t.room->rulesText), state ? rules : "");
+        EXPECT_EQ(Room4Table::Shown(t.room->roomLabelText), state ? R4::kRoomLabelText : "");
+        EXPECT_EQ(Room4Table::Shown(t.room->roomInfoText), "Tiles at seven");
+    }
+}
+
+TEST(RoomController4, AFreeSeatInModeThreeOpensTheBuyInOnlyWithTheRoomState)
+{
+    for (const bool state : { true, false })
+    {
+        SCOPED_TRACE(state);
+        Room4Table t(3);
+        ScriptRef<Game::UIPanel> buyIn = t.Child("BuyIn", nullptr)->AddComponent<Game::UIPanel>();
+        buyIn->panelId = R4::kBuyInPanel;
+        buyIn->state = int32_t(Game::PanelState::Loaded); // the panel's view is in the scene
+        Game::UIManager::GetInstance()->RegisterPanel(buyIn.Get());
+        if (state)
+            Room4Table::EnterRoom("8", true, 1000.0, 5000.0, 100.0);
+        LogCapture logs;
+        if (state)
+            t.room->SeatClicked(2);
+        else
+            EXPECT_ANY_THROW(t.room->SeatClicked(2)) << "without the room's limits the tap ends with the null-reference error";
+        EXPECT_EQ(Errors(logs), 0u);
+        EXPECT_EQ(Game::UIManager::GetInstance()->IsPanelOpen(R4::kBuyInPanel), state);
+        EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown()) << "nothing is sent";
+        Game::UIManager::GetInstance()->openPanels.clear();
     }
 }
 

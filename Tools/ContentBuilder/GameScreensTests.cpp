@@ -12,6 +12,8 @@
 #include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController3Scene.h"
+#include "Game/Rooms/RoomController4Literals.h"
+#include "Game/Rooms/RoomController4Scene.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/RoomController5Scene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
@@ -22,6 +24,7 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/FirstRoomScript.h"
+#include "Tools/GameServer/FourthRoomScript.h"
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
@@ -371,7 +374,8 @@ TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
 // list) matches its reference too, and so do room 3's (eight seats, the dealer's plate at the
 // top, the pot, the turn buttons, the balance) and the second room's (its felt, the seats of a
 // room entered without a size: the two outer ones, with their empty card rows and free-seat
-// marks).
+// marks), and room 4's (eight seats round the felt, the dealer marker at the dealer's, the pot,
+// the own tile, the menu, captures and sound buttons, the balance).
 // Entered without the lobby there is no current room: the hold'em table's start-up logs that
 // one failure after it laid out the seats, as a table left by its room would.
 TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
@@ -384,7 +388,7 @@ TEST(GameScreens, TheTableScenesMatchTheirReferenceImages)
     };
     for (const Case& c : { Case{ "Table", "TableA2" }, Case{ "Table2", "TableA" }, Case{ "Table1", "TableB" }, Case{ "Table4", "TableC" },
                           Case{ "LobbyTables", "LobbyTables" }, Case{ "SecondTable", "SecondTable" }, Case{ "CardRoom3", "Room3" },
-                          Case{ "Room2", "Room2" } })
+                          Case{ "Room2", "Room2" }, Case{ "CardRoom4", "Room4" } })
     {
         SCOPED_TRACE(c.scene);
         const std::string folder = screens::OutputFolder() + "/scene-" + c.scene + "-" + std::to_string(::getpid());
@@ -1159,7 +1163,6 @@ double ShareBetween(const imagecheck::Image& image, float left, float bottom, fl
     return count == 0 ? 0.0 : double(inside) / count;
 }
 } // namespace gamescreenstests
-
 // The road into the second table through the table browser: the home screen's tile of the first
 // kind with table lists opens the browser for that kind; a tap on its first request button asks
 // the web service for the kind's tables (the newer game server's "Second table"), a tap on the
@@ -1345,4 +1348,99 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAn
     const float rowX = seat[0], rowY = seat[1] + 40.0f;
     EXPECT_EQ(screens::PixelsOfColour(road.shots[0], rowX, rowY, 100.0f, 40.0f, ground), 0) << "the card row shows the face's colour before the deal";
     EXPECT_GT(screens::PixelsOfColour(road.shots[2], rowX, rowY, 100.0f, 40.0f, ground), 100) << "no dealt face in the seat's card row\n" << road.run.output;
+}
+
+namespace gamescreenstests
+{
+// Where the kind-4 lobby draws a row (640 x 480, from the top left): the rows stand in the web
+// service's order sorted by players, most first (ties keep their order), 33 pixels apart from the
+// first at 197.
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment)
+{
+    std::vector<std::pair<int, std::string>> rows;
+    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port))
+    {
+        std::vector<std::string> fields;
+        for (size_t at = 0; at <= record.size();)
+        {
+            const size_t end = std::min(record.find(',', at), record.size());
+            fields.push_back(record.substr(at, end - at));
+            at = end + 1;
+        }
+        rows.emplace_back(fields.size() > 5 ? std::atoi(fields[5].c_str()) : 0, fields.size() > 1 ? fields[1] : std::string());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.second == name; });
+    return "254," + std::to_string(197 + 33 * int(found - rows.begin())) + moment;
+}
+} // namespace gamescreenstests
+
+// The road into room 4: the home screen's kind-4 tile opens the kind-4 lobby, whose row of the
+// fourth room's table (the web service's, on the older server) joins its room; the join's announce
+// is answered with the room's details, which take the lobby through the loading scene to room 4's
+// scene. A tap on free seat 2 asks for it (the player's name and seat number reach the server),
+// the server seats him and deals his two tiles face down; once they have landed, the show-hand
+// button asks for them, and the seat's two card places show the faces' paper where the scene's
+// reference shows the felt.
+TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAndShowsItsTiles)
+{
+    namespace screens = gamescreenstests;
+    namespace L = Game::RoomLiterals;
+    namespace R4 = Game::Room4Literals;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kFourthRoom));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const int32_t seatIndex = 1;
+    const float* seat = Game::kRoom4SeatPlaces[seatIndex];
+    const std::string scene = std::string("@") + Game::kRoom4SceneName;
+    const std::string showHand = std::to_string(640 + int(Game::kRoom4ShowHandPlace[0]) - 48) + "," +
+                                 std::to_string(480 - int(Game::kRoom4ShowHandPlace[1]) - 15) + scene + "+40";
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 220, { scene + "+5", scene + "+60" },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::Kind4RowTap(gamewebservice::kFourthRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(seat[0], seat[1], (scene + "+6").c_str()),
+          "--tap", showHand },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "room 4 was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // The sit-down and the show-hand reached the server with the player's name and seat number.
+    const auto sits = gameserver::CommandRecords(records, R4::kRoomActSitDown);
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(sits[0].params.at(L::kParamSeatNumber), std::to_string(seatIndex + 1));
+    EXPECT_EQ(sits[0].params.at(L::kParamPlayerName), "ANN");
+    const auto shows = gameserver::CommandRecords(records, R4::kRoomCmdRevealSeatCards);
+    ASSERT_EQ(shows.size(), 1u) << road.run.output;
+    EXPECT_EQ(shows[0].params.at(R4::kParamActingSeat), std::to_string(seatIndex + 1));
+
+    // The seat's two card places (their middles' upper halves): the felt in the reference and
+    // before the tap, the faces' paper (Art/Cards/Face.svg: #ffffff to #eceae4) once shown.
+    imagecheck::Image reference;
+    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/Room4.png", reference));
+    ASSERT_EQ(reference.width, road.shots[1].width);
+    const uint8_t paper[3] = { 0xf5, 0xf4, 0xf1 };
+    for (const float cardX : { -17.0f, 17.0f })
+    {
+        SCOPED_TRACE(cardX);
+        int paperBefore = 0, paperAfter = 0, paperInReference = 0, pixels = 0;
+        for (int dy = 4; dy <= 16; dy += 2)
+            for (int dx = -10; dx <= 10; dx += 2)
+            {
+                const int x = int(320.0f + seat[0] + cardX) + dx;
+                const int y = int(240.0f - seat[1] - 36.0f) - dy;
+                ++pixels;
+                paperInReference += screens::NearColour(reference.Pixel(x, y), paper, 14);
+                paperBefore += screens::NearColour(road.shots[0].Pixel(x, y), paper, 14);
+                paperAfter += screens::NearColour(road.shots[1].Pixel(x, y), paper, 14);
+            }
+        EXPECT_EQ(paperInReference, 0);
+        EXPECT_EQ(paperBefore, 0) << "no face before the seat is dealt";
+        EXPECT_GT(paperAfter, pixels / 3) << "the shown tile's face";
+    }
 }

@@ -1,8 +1,10 @@
 #include "Tools/GameServer/FourthRoomScript.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
+#include "Tools/GameServer/LobbyServerReplies.h"
 
 #include <charconv>
 #include <optional>
@@ -35,6 +37,9 @@ std::vector<std::string> FourthRoomScript::Replies(const std::string& user, cons
     namespace R4 = Game::Room4Literals;
     using fourthroomscript::Number;
     std::vector<std::string> replies;
+    // The join's announce: the room's details take the lobby to the room's scene.
+    if (command == GameLiterals::Network::kAnnounceCommandB)
+        return { LobbyRoomDetailsReply(user, int64_t(chips)) };
     if (command == L::kRoomCmdInfoText)
     {
         replies.push_back(JsonReplyText(L::kRoomCmdInfoText).Text("text", std::string(R4::kRoomLabelText) + "\nTwo tiles a seat").Done());
@@ -48,6 +53,24 @@ std::vector<std::string> FourthRoomScript::Replies(const std::string& user, cons
     {
         replies.push_back(JsonReplyText(L::kRoomCmdPlayerSeated).Whole("seatNumber", *seat).Number("amount", chips).Text("playerName", user).Text("avatarId", "").Done());
         replies.push_back(JsonReplyText(L::kRoomCmdBetCountdown).Whole("value", kCountdown).Whole("dealerSeatNumber", kDealerSeatNumber).Done());
+        // The round's deal: the user's first option is in and his two tiles are dealt face down.
+        const size_t at = size_t(*seat - 1);
+        std::vector<std::string> names(kSeats);
+        names[at] = user;
+        std::vector<double> amounts(kSeats, 0.0), results(kSeats, 0.0);
+        amounts[at] = kOptionAmounts[0];
+        std::vector<int32_t> cards1(kSeats, R4::kNoCard), cards2(kSeats, R4::kNoCard), points(kSeats, 0);
+        cards1[at] = kOwnTiles[0];
+        cards2[at] = kOwnTiles[1];
+        points[at] = kOwnPoints;
+        replies.push_back(JsonReplyText(L::kRoomCmdBetsCommitted).Values("amounts", amounts).Values("playerNames", names).Done());
+        replies.push_back(JsonReplyText(L::kRoomCmdDealCards)
+                              .Values("points", points)
+                              .Values("cards1", cards1)
+                              .Values("cards2", cards2)
+                              .Values("results", results)
+                              .Values("playerNames", names)
+                              .Done());
     }
     else if (command == R4::kRoomActBetOption)
     {

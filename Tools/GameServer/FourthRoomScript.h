@@ -1,10 +1,11 @@
 // The local game server's fourth-room answers over the older protocol's JSON commands, in the
-// rooms whose name begins with the room's label: a sit-down at seat 1 to 8 is answered with the
-// seat taken (the user's chips, the name sent) and the betting countdown with the dealer at seat
-// 4; a bet option 1 to 3 with the user's bet of that option's amount; a show-hand with the user's
-// two tiles and their points; the info-text request with the room's line; a leave with the seat
-// left. A seat outside 1 to 8, a choice outside 1 to 3 or another command gets no answer. Plain
-// C++, no state.
+// rooms whose name begins with the room's label: the join's announce is answered with the room's
+// details (the lobby's way into the room); a sit-down at seat 1 to 8 with the seat taken (the
+// user's chips, the name sent), the betting countdown with the dealer at seat 4 and the round's
+// deal (the user's first option committed, his two tiles dealt face down); a bet option 1 to 3
+// with the user's bet of that option's amount; a show-hand with the user's two tiles and their
+// points; the info-text request with the room's line; a leave with the seat left. A seat outside
+// 1 to 8, a choice outside 1 to 3 or another command gets no answer. Plain C++, no state.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/JsonReplyText.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4Literals.h"
 
@@ -20,6 +21,7 @@ std::vector<std::string> CommandsOf(const std::vector<std::string>& replies) { r
 
 TEST(FourthRoomScript, OnlyTheRoomsCommandsWithValuesInRangeAreAnswered)
 {
+    const std::vector<std::string> kSeatAndDeal = { L::kRoomCmdPlayerSeated, L::kRoomCmdBetCountdown, L::kRoomCmdBetsCommitted, L::kRoomCmdDealCards };
     struct Case
     {
         const char* name;
@@ -28,8 +30,8 @@ TEST(FourthRoomScript, OnlyTheRoomsCommandsWithValuesInRangeAreAnswered)
         std::vector<std::string> answered;
     };
     const Case cases[] = {
-        { "sit at 1", R4::kRoomActSitDown, { { L::kParamSeatNumber, "1" } }, { L::kRoomCmdPlayerSeated, L::kRoomCmdBetCountdown } },
-        { "sit at 8", R4::kRoomActSitDown, { { L::kParamSeatNumber, "8" } }, { L::kRoomCmdPlayerSeated, L::kRoomCmdBetCountdown } },
+        { "sit at 1", R4::kRoomActSitDown, { { L::kParamSeatNumber, "1" } }, kSeatAndDeal },
+        { "sit at 8", R4::kRoomActSitDown, { { L::kParamSeatNumber, "8" } }, kSeatAndDeal },
         { "sit at 9", R4::kRoomActSitDown, { { L::kParamSeatNumber, "9" } }, {} },
         { "sit at 0", R4::kRoomActSitDown, { { L::kParamSeatNumber, "0" } }, {} },
         { "sit at 2x", R4::kRoomActSitDown, { { L::kParamSeatNumber, "2x" } }, {} },
@@ -42,6 +44,7 @@ TEST(FourthRoomScript, OnlyTheRoomsCommandsWithValuesInRangeAreAnswered)
         { "leave", R4::kRoomActLeaveSeat, { { R4::kParamActingSeat, "5" } }, { L::kRoomCmdPlayerLeftSeat } },
         { "the info text", L::kRoomCmdInfoText, {}, { L::kRoomCmdInfoText } },
         { "another command", L::kRoomActPlaceBet, { { R4::kParamActingSeat, "5" } }, {} },
+        { "the join's announce", GameLiterals::Network::kAnnounceCommandB, {}, { GameLiterals::Lobby::kResetTableCommand } },
     };
     for (const Case& c : cases)
     {
@@ -57,7 +60,7 @@ TEST(FourthRoomScript, TheRepliesCarryTheUserTheSeatTheBetAndTheTiles)
 {
     rapidjson::Document seat, countdown, bet, tiles;
     const auto sat = FourthRoomScript::Replies("dana", R4::kRoomActSitDown, { { L::kParamSeatNumber, "6" } }, 900.0);
-    ASSERT_EQ(sat.size(), 2u);
+    ASSERT_EQ(sat.size(), 4u);
     seat.Parse(sat[0].c_str());
     EXPECT_EQ(seat["seatNumber"].GetInt(), 6);
     EXPECT_EQ(seat["amount"].GetDouble(), 900.0);
@@ -65,6 +68,23 @@ TEST(FourthRoomScript, TheRepliesCarryTheUserTheSeatTheBetAndTheTiles)
     countdown.Parse(sat[1].c_str());
     EXPECT_EQ(countdown["dealerSeatNumber"].GetInt(), FourthRoomScript::kDealerSeatNumber);
     EXPECT_GT(countdown["value"].GetInt(), 0);
+    // The deal: only the user's seat bets and holds tiles (28 is no card).
+    rapidjson::Document committed, dealt;
+    committed.Parse(sat[2].c_str());
+    dealt.Parse(sat[3].c_str());
+    ASSERT_EQ(committed["amounts"].Size(), 8u);
+    ASSERT_EQ(dealt["cards1"].Size(), 8u);
+    for (rapidjson::SizeType i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool own = i == 5;
+        EXPECT_EQ(committed["amounts"][i].GetDouble(), own ? FourthRoomScript::kOptionAmounts[0] : 0.0);
+        EXPECT_STREQ(committed["playerNames"][i].GetString(), own ? "dana" : "");
+        EXPECT_EQ(dealt["cards1"][i].GetInt(), own ? FourthRoomScript::kOwnTiles[0] : R4::kNoCard);
+        EXPECT_EQ(dealt["cards2"][i].GetInt(), own ? FourthRoomScript::kOwnTiles[1] : R4::kNoCard);
+        EXPECT_EQ(dealt["points"][i].GetInt(), own ? FourthRoomScript::kOwnPoints : 0);
+        EXPECT_STREQ(dealt["playerNames"][i].GetString(), own ? "dana" : "");
+    }
 
     const auto bets = FourthRoomScript::Replies("dana", R4::kRoomActBetOption, { { R4::kParamActingSeat, "6" }, { R4::kParamOptionChoice, "3" } }, 900.0);
     ASSERT_EQ(bets.size(), 1u);

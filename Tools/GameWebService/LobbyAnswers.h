@@ -36,6 +36,10 @@ inline constexpr const char kNewerThreeCardRoom[] = "Three card 2";
 inline constexpr const char kDealerRoom[] = "Dealer room 1";
 inline constexpr double kDealerRoomMinBet = 100.0;
 inline constexpr double kDealerRoomMaxBet = 1000.0;
+// The kind-4 lists (but "Hot") end with the fourth room's table on the older server: its name
+// begins with the room's label, which the lobby's join takes to the fourth room's scene and the
+// local game server plays as the fourth room's.
+inline constexpr const char kFourthRoom[] = "Room 4 tiles";
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

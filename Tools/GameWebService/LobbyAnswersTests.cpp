@@ -89,7 +89,8 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
 
 // With the newer server's port set, the kind-4 lists begin with its table room (the row the
 // lobby joins over the newer client); the other kinds' lists and a service without the port
-// keep their rooms on the older server.
+// keep their rooms on the older server. The kind-4 lists but "Hot" hold the three-card rooms and
+// the fourth room's table, found by name.
 TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomWhenItsPortIsSet)
 {
     namespace t = lobbyanswerstests;
@@ -104,11 +105,11 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     };
     const Case cases[] = {
         { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#",
-          { "Lucky Seven", "Golden River", "Three card 1", "Three card 2", "Dealer room 1" }, {} },
-        { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", { "Royal Flush" }, { "Golden River", "Three card 1", "Three card 2", "Dealer room 1" } },
-        { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { "Three card 2", "Dealer room 1" }, {} },
-        { 9933, "rooms/Holdem/all/list.txt", "101,Royal Flush,", { "Ace Lounge" }, { "Table 1", "Three card 1", "Dealer room 1" } },
-        { 0, "rooms/ThreeCard/all/list.txt", "101,Royal Flush,", { "Three card 1", "Dealer room 1" }, { "Table 1", "Three card 2" } },
+          { "Lucky Seven", "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles" }, {} },
+        { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", { "Royal Flush" }, { "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles" } },
+        { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { "Three card 2", "Dealer room 1", "Room 4 tiles" }, {} },
+        { 9933, "rooms/Holdem/all/list.txt", "101,Royal Flush,", { "Ace Lounge" }, { "Table 1", "Three card 1", "Dealer room 1", "Room 4 tiles" } },
+        { 0, "rooms/ThreeCard/all/list.txt", "101,Royal Flush,", { "Three card 1", "Dealer room 1", "Room 4 tiles" }, { "Table 1", "Three card 2" } },
     };
     for (const Case& c : cases)
     {
@@ -121,11 +122,12 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
         for (const char* name : c.lacks)
             EXPECT_EQ(answer.body.find("," + std::string(name) + ","), std::string::npos) << name << " is listed: " << answer.body;
     }
-    // Every kind-4 list but "Hot" offers the three-card room and the dealer room on the older
-    // server; with the newer server's port, the newer server's three-card room, on that port.
+    // Every kind-4 list but "Hot" offers the three-card room, the dealer room and the fourth
+    // room's table on the older server; with the newer server's port, the newer server's three-card room, on that port.
     const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
     EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kThreeCardRoom), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
     EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kDealerRoom), std::string("301,") + gamewebservice::kDealerRoom + ",100,1000,1000,0/8,127.0.0.1:9339");
+    EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kFourthRoom), std::string("204,") + gamewebservice::kFourthRoom + ",100,500,1000,2/8,127.0.0.1:9339");
     const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kThreeCardRoom), t::RecordNamed(kind4, gamewebservice::kThreeCardRoom));
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerThreeCardRoom), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");

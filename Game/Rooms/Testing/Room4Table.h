@@ -160,7 +160,11 @@ struct Room4Table
     {
         GameKits::KillAllTweens();
         Room3Table::Reset();
-        Game::NetworkEvents::GetInstance()->Settings.reset();
+        Game::NetworkEvents* network = Game::NetworkEvents::GetInstance();
+        network->Settings.reset();
+        network->RoomInfo.reset();
+        network->RoomCaption.clear();
+        network->JoinedRoom.reset();
         Game::LobbyController::RoomMode = 0;
         Game::SessionManager::avatarImageBase = avatarBase;
         RoomController4::BankerSeat = 3;
@@ -199,6 +203,18 @@ struct Room4Table
     static std::string FirstChildText(const ScriptRef<api::GameObject>& object)
     {
         return Shown(object->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>());
+    }
+    // The room being entered: joined over the older client, with its state's seat count.
+    static void EnterRoom(const std::string& seatCountText, bool joined = true, double minBuyIn = 0.0, double maxBuyIn = 0.0, double minBet = 0.0)
+    {
+        Game::NetworkEvents* network = Game::NetworkEvents::GetInstance();
+        auto info = std::make_shared<Game::RoomInfo>();
+        info->minBuyIn = minBuyIn;
+        info->maxBuyIn = maxBuyIn;
+        info->minBet = minBet;
+        info->seatCountText = seatCountText;
+        network->RoomInfo = info;
+        network->JoinedRoom = joined ? std::make_shared<LegacyRoom>(7, "Room 4 tiles", 8, 0, false, true, false, false) : nullptr;
     }
     void Run(double seconds)
     {

@@ -33,6 +33,13 @@ inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };
 TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 
+// Table A's card library under holder: a child per card number (0 to 27) named CardFaceName with
+// its kit face, and the no-card face (28) showing the back. Room 4 deals the same cards.
+namespace tablecontrollerascenes
+{
+void AddACardLibrary(OrvexEngine::GameObject* holder);
+}
+
 // The scenes' behaviours: each builds its screen on its content's canvas at Start.
 struct TableA2Scene : OrvexEngine::MonoBehaviour
 {

@@ -1,0 +1,61 @@
+// Room 4's scene, made in code and laid out from the art kit: the background and the felt, eight
+// seats round it (each a SeatView with its plate, free-seat button, two card places over their
+// backs, the points badge, main and side bet stacks, chips, payout popup and round marker), the
+// dealer marker in the marker space, the bet rows, the room's texts (label, rules, info line,
+// round, count-down, pot, result), the player's own line and balance, the seated bar (the three
+// bet option toggles, the bet and the leave), the own card with its flip and the show-hand
+// button, the menu, the captures and sound buttons, the winner panel, the seat information popup,
+// the chat, and the hidden parts the room copies from (the deck's faces, the dealt card); then
+// room controller 4 and its deal wired to them. Main thread.
+#pragma once
+
+#include "ScriptApi/Core/MonoBehaviour.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Game
+{
+struct RoomController4;
+struct TableRecord4;
+
+inline constexpr const char kRoom4SceneName[] = "CardRoom4";
+inline constexpr const char kRoom4CanvasName[] = "CardRoom4 Canvas";
+inline constexpr int32_t kRoom4SeatCount = 8;
+// The seats' places from the canvas's centre, by seat index: two at the top, two on each side,
+// two at the bottom (the dealer's, 3, at the bottom left), as the dealer marker's places go.
+inline constexpr float kRoom4SeatPlaces[kRoom4SeatCount][2] = { { -150.0f, 128.0f }, { -258.0f, 46.0f },  { -258.0f, -40.0f }, { -150.0f, -112.0f },
+                                                                { 150.0f, -112.0f },  { 258.0f, -40.0f }, { 258.0f, 46.0f },   { 150.0f, 128.0f } };
+// The dealer marker's places (SeatMarkerPosition) are drawn in a space of this scale at the
+// felt's centre.
+inline constexpr float kRoom4MarkerScale = 0.3f;
+// The seated bar's three option toggles, from the bar's centre; their labels hold the amounts.
+inline constexpr float kRoom4OptionX[3] = { -150.0f, -80.0f, -10.0f };
+inline constexpr const char* kRoom4OptionAmounts[3] = { "100", "500", "1,000" };
+// The show-hand button and the own card at the bottom right: their lower right corners from the
+// screen's lower right corner.
+inline constexpr float kRoom4ShowHandPlace[2] = { -10.0f, 140.0f };
+inline constexpr float kRoom4OwnCardPlace[2] = { -10.0f, 50.0f };
+
+// A kind-4 room whose name, as the kind-4 join sends it (NormaliseName: the first letter capital,
+// the rest lower case), begins with the room's label is room 4's: its entry leaves the table
+// mode (2: a free seat is asked for at once), the room's state (the record's three amounts as the
+// buy-in's lower and upper ends and the minimum bet, its seat count) and its caption (the name)
+// in the network store, and answers true. Any other room changes nothing and answers false.
+bool EnterRoom4(const std::string& roomName, const TableRecord4& room);
+
+// Builds the objects on the canvas (it may be root itself), the chip and card pools under root,
+// and adds the controller wired to them on root (it starts with the next frame while root is
+// active).
+RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// The scene's behaviour: builds its screen on its content's canvas at Start, then shows the
+// table (the controller's RestoreTable, as the room screen's opening).
+struct Room4Scene : OrvexEngine::MonoBehaviour
+{
+    RoomController4* room;
+    void Start();
+};
+
+void RegisterRoom4SceneClass();
+} // namespace Game

@@ -1,0 +1,166 @@
+// Room 4's scene as the content builds it: every part the room and its deal use is wired, the
+// room starts and shows its table on it without an error line, and its buttons reach the room: a
+// free seat's button asks for that seat, the seated bar's option and bet send the chosen option,
+// the deal leaves the show-hand button on the own seat, and the shown hand's faces lie over the
+// seat's card backs.
+#include "Game/Rooms/RoomController4Scene.h"
+
+#include "Game/Rooms/Testing/Room3Table.h"
+#include "Game/Rooms/RoomController4.h"
+#include "Game/Rooms/RoomController4Literals.h"
+#include "Game/Lobby/LobbyController.h"
+#include "Game/Table/Controllers/TableControllerA.h"
+#include "Game/Table/Effects/DealSteps.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Core/Button.h"
+
+#include <gtest/gtest.h>
+
+namespace roomcontroller4scenetests
+{
+namespace api = OrvexEngine;
+namespace ui = OrvexEngine::UI;
+namespace L = Game::RoomLiterals;
+namespace R4 = Game::Room4Literals;
+using room3testing::Errors;
+
+struct BuiltRoom
+{
+    gametest::InputScope keys;
+    gametest::GameScope scope;
+    Game::RoomController4* room = nullptr;
+    ScriptRef<api::GameObject> root;
+    size_t startErrors = 0;
+    BuiltRoom()
+    {
+        room3testing::Room3Table::Reset();
+        Game::LobbyController::RoomMode = 2;
+        Game::RoomController4::BankerSeat = 3;
+        // The scene's input module, as the content's canvas preparation makes it.
+        scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+        LogCapture logs;
+        root = scope.MakeObject("Room4");
+        room = Game::BuildRoom4Screen(root.Get(), root.Get());
+        scope.Frame(0.02);
+        room->RestoreTable();
+        startErrors = Errors(logs);
+    }
+    ~BuiltRoom()
+    {
+        GameKits::KillAllTweens();
+        room->OnDestroy();
+        // The room goes with the scene, so that no later test's frames run its steps.
+        api::Object::DestroyImmediate(root.Get());
+        room3testing::Room3Table::Reset();
+        Game::LobbyController::RoomMode = 0;
+        Game::UIManager::GetInstance()->HideLoading(true);
+    }
+    static void Click(api::GameObject* button) { button->GetComponent<ui::Button>()->get_onClick()->Invoke(); }
+    void Reply(const std::string& json)
+    {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    }
+    void Run(double seconds)
+    {
+        for (double t = 0.0; t < seconds; t += 0.05)
+            scope.Frame(0.05);
+    }
+};
+
+TEST(Room4Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
+{
+    BuiltRoom b;
+    EXPECT_EQ(b.startErrors, 0u);
+    Game::RoomController4* room = b.room;
+    ASSERT_EQ(room->seats.size(), size_t(Game::kRoom4SeatCount));
+    for (size_t i = 0; i < room->seats.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Game::SeatView* seat = room->seats[i].Get();
+        ASSERT_TRUE(IsAlive(seat));
+        for (api::Object* part : { (api::Object*)seat->nameLabel.Get(), (api::Object*)seat->amountLabel.Get(), (api::Object*)seat->occupiedMarker.Get(),
+                                   (api::Object*)seat->sitButton.Get(), (api::Object*)seat->betLabel.Get(), (api::Object*)seat->extraNode2.Get(),
+                                   (api::Object*)seat->chipStack.Get(), (api::Object*)seat->chipSprites.Get(), (api::Object*)seat->resultObject.Get(),
+                                   (api::Object*)seat->payoutText.Get(), (api::Object*)seat->cards[0].Get(), (api::Object*)seat->cards[1].Get(),
+                                   (api::Object*)seat->labelledMarkers[0].Get(), (api::Object*)seat->extraBadge.Get(), (api::Object*)seat->avatar.Get(),
+                                   (api::Object*)seat->infoView.Get(), (api::Object*)seat->cardBacks.Get() })
+            EXPECT_TRUE(IsAlive(part));
+        EXPECT_TRUE(seat->sitButton->get_activeSelf()) << "every seat is free";
+        EXPECT_FALSE(seat->cards[0]->get_activeSelf());
+        EXPECT_TRUE(IsAlive(seat->cards[0]->GetComponent<ui::Image>().Get())) << "the card places show a face's sprite";
+    }
+    for (api::Object* part :
+         { (api::Object*)room->potText.Get(), (api::Object*)room->roomLabelText.Get(), (api::Object*)room->rulesText.Get(), (api::Object*)room->resultText.Get(),
+           (api::Object*)room->roomInfoText.Get(), (api::Object*)room->roundText.Get(), (api::Object*)room->countdownText.Get(),
+           (api::Object*)room->playerNameText.Get(), (api::Object*)room->balanceText.Get(), (api::Object*)room->roomCommandButton.Get(),
+           (api::Object*)room->optionToggle1.Get(), (api::Object*)room->optionToggle2.Get(), (api::Object*)room->optionToggle3.Get(),
+           (api::Object*)room->quickChatInput.Get(), (api::Object*)room->chatInput.Get(), (api::Object*)room->ownCardBacksObject.Get(),
+           (api::Object*)room->seatedPanel.Get(), (api::Object*)room->deckFaces.Get(), (api::Object*)room->betRowContainer.Get(),
+           (api::Object*)room->winnerPanel.Get(), (api::Object*)room->dealerMarker.Get(), (api::Object*)room->soundOnIcon.Get(),
+           (api::Object*)room->soundOffIcon.Get(), (api::Object*)room->specialKindObject.Get(), (api::Object*)room->ownCardImage.Get(),
+           (api::Object*)room->handDealView.Get(), (api::Object*)room->infoBubble.Get() })
+        EXPECT_TRUE(IsAlive(part));
+    // The deck has a face for every card code, the no-card code's too.
+    for (int32_t code = 0; code <= R4::kNoCard; ++code)
+        EXPECT_NE(Game::dealsteps::FindFace(room->deckFaces.Get(), Game::Room4FaceName(code)), nullptr) << code;
+    // The bet rows were read, the toggles' labels hold their amounts, the marker stands at the dealer's.
+    EXPECT_EQ(room->betRows.size(), 3u);
+    ui::Toggle* toggles[3] = { room->optionToggle1.Get(), room->optionToggle2.Get(), room->optionToggle3.Get() };
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        ScriptRef<api::Transform> label = toggles[k]->get_transform()->Find(scriptapitest::Text(R4::kToggleLabelName).Get());
+        ASSERT_TRUE(label) << k;
+        EXPECT_EQ(room3testing::Room3Table::Shown(label->get_gameObject()->GetComponent<ui::Text>()), Game::kRoom4OptionAmounts[k]);
+    }
+    EXPECT_EQ(room->dealerMarker->get_transform()->get_localPosition(), Game::SeatMarkerPosition(3));
+    EXPECT_FALSE(room->seatedPanel->get_activeSelf());
+    EXPECT_FALSE(room->ownCardBacksObject->get_activeSelf());
+}
+
+TEST(Room4Scene, TheSeatOptionAndShowHandButtonsPlayARound)
+{
+    BuiltRoom b;
+    Game::RoomController4* room = b.room;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    BuiltRoom::Click(room->seats[5]->sitButton.Get());
+    EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown()) << "the free seat is asked for";
+
+    // Seated at seat 5 (the server's answer): the seated bar shows; the second option and the bet
+    // button choose it.
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    LogCapture logs;
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdPlayerSeated + "\",\"seatNumber\":6,\"amount\":2000,\"playerName\":\"ann\",\"avatarId\":\"\"}");
+    ASSERT_EQ(room->ownSeat, 5);
+    EXPECT_TRUE(room->seatedPanel->get_activeSelf());
+    room->optionToggle2->set_isOn(true);
+    BuiltRoom::Click(room->seatedPanel->get_transform()->Find(scriptapitest::Text("Bet").Get())->get_gameObject().Get());
+    EXPECT_EQ(room->optionChosen, 1);
+
+    // The bets are in and the deal flies to the own seat: its backs and the show-hand button show.
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdBetsCommitted + "\",\"playerNames\":[\"\",\"\",\"\",\"\",\"\",\"ann\"],\"amounts\":[0,0,0,0,0,500]}");
+    Game::SeatView* seat = room->seats[5].Get();
+    for (int frame = 0; frame < 400 && !room->ownCardBacksObject->get_activeSelf(); ++frame)
+        b.scope.Frame(0.05);
+    EXPECT_TRUE(room->ownCardBacksObject->get_activeSelf()) << "the dealt card landed";
+    EXPECT_TRUE(seat->cardBacks->get_activeSelf());
+
+    // The show-hand button asks; the answer turns the tiles face up over their backs.
+    BuiltRoom::Click(room->ownCardBacksObject.Get());
+    b.Reply(std::string("{\"_cmd\":\"") + R4::kRoomCmdRevealSeatCards + "\",\"seatNumber\":6,\"card1\":23,\"card2\":7,\"points\":11}");
+    EXPECT_FALSE(room->ownCardBacksObject->get_activeSelf());
+    for (int32_t card = 0; card < 2; ++card)
+    {
+        SCOPED_TRACE(card);
+        api::GameObject* image = seat->cards[size_t(card)].Get();
+        EXPECT_TRUE(image->get_activeSelf());
+        api::GameObject* face = Game::dealsteps::FindFace(room->deckFaces.Get(), Game::CardFaceName(card == 0 ? 23 : 7));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(image->GetComponent<ui::Image>()->get_sprite().Get(), face->GetComponent<ui::Image>()->get_sprite().Get());
+        EXPECT_GT(image->get_transform()->GetSiblingIndex(), seat->cardBacks->get_transform()->GetSiblingIndex()) << "the face is drawn over the backs";
+    }
+    EXPECT_EQ(room3testing::Room3Table::Shown(seat->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()), "1");
+    EXPECT_EQ(Errors(logs), 0u);
+}
+} // namespace roomcontroller4scenetests
