@@ -78,6 +78,8 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         records.push_back(std::string("202,") + kThreeCardRoom + ",100,200,1000,2/6," + host + ":" + std::to_string(port));
     if (newerPort != 0 && kind4 && category != "Hot")
         records.push_back(std::string("203,") + kNewerThreeCardRoom + ",10,20,400,2/6," + host + ":" + std::to_string(newerPort));
+    if (newerPort != 0 && kind4 && category != "Hot")
+        records.push_back(std::string("211,") + kNewerDealerRoom + ",5,10,200,2/6," + host + ":" + std::to_string(newerPort));
     return records;
 }
 

@@ -30,6 +30,11 @@ inline constexpr const char kThreeCardRoom[] = "Three card 1";
 // With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's three-card
 // table room, which the lobby's join takes to the three-card table screen.
 inline constexpr const char kNewerThreeCardRoom[] = "Three card 2";
+// With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's dealer
+// room (real hold'em hands against the server's bots: GameServer --dealer-room "Dealer 1:holdem"),
+// which the lobby's join takes to the first table screen. Its stakes and buy-in are the dealer
+// room's (blinds 5/10, buy-in from 200), its two players the room's bots.
+inline constexpr const char kNewerDealerRoom[] = "Dealer 1";
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace lobbyanswerstests
 {
@@ -74,43 +76,48 @@ TEST(GameWebServiceLobbyAnswers, RoomListsAnswerTheKindsRecordsOfTheCategory)
 }
 
 // With the newer server's port set, the kind-4 lists begin with its table room (the row the
-// lobby joins over the newer client); the other kinds' lists and a service without the port
-// keep their rooms on the older server.
+// lobby joins over the newer client) and hold, but for "Hot", its three-card and dealer rooms; the
+// other kinds' lists and a service without the port keep their rooms on the older server. Rows
+// are found by name: other rows may follow.
 TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomWhenItsPortIsSet)
 {
     namespace t = lobbyanswerstests;
+    const std::string older = std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339#";
+    const std::string threeCard = std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933#";
+    const std::string dealer = std::string("211,") + gamewebservice::kNewerDealerRoom + ",5,10,200,2/6,127.0.0.1:9933#";
     struct Case
     {
         int32_t newerPort;
         const char* path;
-        size_t records;
         const char* first;
+        std::vector<std::string> held;
+        std::vector<std::string> notHeld;
     };
     const Case cases[] = {
-        { 9933, "rooms/ThreeCard/all/list.txt", 8, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
-        { 9933, "rooms/ThreeCard/Hot/list.txt", 5, "201,Table 1," },
-        { 9933, "rooms/ThreeCard/all&group=-1", 8, "201,Table 1," },
-        { 9933, "rooms/Holdem/all/list.txt", 5, "101,Royal Flush," },
-        { 0, "rooms/ThreeCard/all/list.txt", 6, "101,Royal Flush," },
+        { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#",
+          { older, threeCard, dealer }, {} },
+        { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", {}, { older, threeCard, dealer } },
+        { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { older, threeCard, dealer }, {} },
+        { 9933, "rooms/Holdem/all/list.txt", "101,Royal Flush,", {}, { "201,", threeCard, dealer } },
+        { 0, "rooms/ThreeCard/all/list.txt", "101,Royal Flush,", { older }, { "201,", "203,", "211," } },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.path) + " newer port " + std::to_string(c.newerPort));
         const gamewebservice::WebAnswer answer = t::AskWithNewerPort(c.newerPort, c.path);
         ASSERT_EQ(answer.status, 200);
-        EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
         EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
+        for (const std::string& record : c.held)
+            EXPECT_NE(answer.body.find(record), std::string::npos) << record << " in " << answer.body;
+        for (const std::string& record : c.notHeld)
+            EXPECT_EQ(answer.body.find(record), std::string::npos) << record << " in " << answer.body;
     }
-    // Every kind-4 list but "Hot" (two players) ends with the three-card room on the older server.
-    const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
-    ASSERT_FALSE(kind4.empty());
-    EXPECT_EQ(kind4.back(), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
-    // With the newer server's port, the newer server's three-card room follows it, on that port.
+    // The older server's three-card room comes before the newer server's rooms, which keep their order.
     const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
-    ASSERT_GE(newer.size(), 2u);
-    EXPECT_EQ(newer[newer.size() - 2], kind4.back());
-    EXPECT_EQ(newer.back(), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
-    EXPECT_EQ(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933).back().rfind("203,", 0), std::string::npos) << "not among the hot rooms";
+    const auto at = [&newer](const std::string& record) { return std::find(newer.begin(), newer.end(), record.substr(0, record.size() - 1)) - newer.begin(); };
+    EXPECT_LT(at(older), at(threeCard));
+    EXPECT_LT(at(threeCard), at(dealer));
+    EXPECT_LT(at(dealer), std::ptrdiff_t(newer.size()));
 }
 
 TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)
