@@ -24,6 +24,13 @@
 #                   lobby (the game server gets the room quick join names), the own seat's button,
 #                   then the call button four times, a turn apart (table-b-cards.png with the own
 #                   cards, table-b-flop.png with the flop)
+#   --dealer        the road against the game server's dealer room instead: the home screen's
+#                   kind-4 tile, the lobby's players' column (fewest first) and its dealer row, the
+#                   table screen, a tap on seat 4 and the buy-in dialog's confirm, then the first
+#                   action button every 30 frames for a minute of real time, so the player checks
+#                   and calls through real hands against the room's two bots; a snapshot (picture
+#                   and texts) every 60 frames in build/release/screenshots/dealer. --game plays
+#                   this road too, after its own
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 #   --rooms         the first and the fifth rooms instead, each opened on its own (its scene first
 #                   in a copy of the road's content, signed in at the game server by itself): a tap
@@ -37,6 +44,7 @@ case "${1:-}" in
   --table-screen) mode=table-screen; shift ;;
   --three-card) mode=three-card; shift ;;
   --table-b) mode=table-b; shift ;;
+  --dealer) mode=dealer; shift ;;
   --engine-demo) mode=demo; shift ;;
   --rooms) mode=rooms; shift ;;
 esac
@@ -138,8 +146,26 @@ if [ "$mode" = table-b ]; then
     --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "$@"
   exit
 fi
+# The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...
+# sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
+dealer_road() {
+  local taps=() frame
+  for ((frame = 300; frame < 20000; frame += 30)); do taps+=(--tap "399,433@TableScreen+$frame"); done
+  "$player" --data "$road" $headless --frames 20000 --seconds 60 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "499,167@Lobby+200" --tap "254,296@Lobby+210" \
+    --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${taps[@]}" "$@"
+}
+if [ "$mode" = dealer ]; then
+  dealer_road "$@"
+  exit
+fi
 "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
   --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
   --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
   --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
   --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+120" "$@"
+# --game plays the dealer road after its own.
+if [ "$mode" = game ]; then
+  dealer_road "$@"
+fi
