@@ -25,7 +25,7 @@
 #                   then the call button four times, a turn apart (table-b-cards.png with the own
 #                   cards, table-b-flop.png with the flop)
 #   --dealer        the road against the game server's dealer room instead: the home screen's
-#                   kind-4 tile, the lobby's players' column (fewest first) and its dealer row, the
+#                   kind-4 tile, the lobby's names' column twice (A first) and its dealer row, the
 #                   table screen, a tap on seat 4 and the buy-in dialog's confirm, then the first
 #                   action button every 30 frames for a minute of real time, so the player checks
 #                   and calls through real hands against the room's two bots; a snapshot (picture
@@ -153,7 +153,7 @@ dealer_road() {
   for ((frame = 300; frame < 20000; frame += 30)); do taps+=(--tap "399,433@TableScreen+$frame"); done
   "$player" --data "$road" $headless --frames 20000 --seconds 60 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
     --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
-    --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "499,167@Lobby+200" --tap "254,296@Lobby+210" \
+    --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,230@Lobby+210" \
     --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${taps[@]}" "$@"
 }
 if [ "$mode" = dealer ]; then

@@ -1140,12 +1140,12 @@ TEST(GameScreens, TheWalletPanelMatchesItsReferenceAndItsTabsAndButtonsWork)
 
 namespace gamescreenstests
 {
-// The dealer road (640 x 480, from the top left): in the kind-4 lobby a tap on the players'
-// column header orders the rows by players, fewest first, which brings the newer server's dealer
-// room (two players, its bots) up to the fourth row, under the one-player room and the two
-// three-card rooms listed before it; then the dealer room's table screen.
-constexpr const char* kPlayersHeaderTap = "499,167@Lobby+20";
-constexpr const char* kDealerRowTap = "254,296@Lobby+25";
+// The dealer road (640 x 480, from the top left): in the kind-4 lobby two taps on the table
+// names' column header order the rows by name, A first (the first tap orders them Z first), which
+// brings the newer server's dealer room, listed last, up to the second row, under "Ace Lounge";
+// then the dealer room's table screen.
+constexpr const char* kNameHeaderTaps[2] = { "100,167@Lobby+18", "100,167@Lobby+21" };
+constexpr const char* kDealerRowTap = "254,230@Lobby+25";
 constexpr int kDealerSnapshotEvery = 20;
 constexpr int kDealerActionEvery = 30;
 constexpr int kDealerFrames = 20000;
@@ -1237,7 +1237,7 @@ std::string DealerCardFace(int card) { return Game::Kit::CardPath(card / 13 + 1,
 } // namespace gamescreenstests
 
 // The game road against the table dealer: the kind-4 lobby's dealer row (ordered up by the
-// players' column) joins the newer server's dealer room, where two seeded bots play real hold'em
+// names' column) joins the newer server's dealer room, where two seeded bots play real hold'em
 // hands; a tap on a free seat and the buy-in dialog's confirm sit the player down, and a tap on
 // the first action button every 30 frames plays his turns (check or call). The Player snapshots
 // the screen and its texts every 20 frames. At least three hands end with the player's own
@@ -1273,8 +1273,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                        "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
-                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kPlayersHeaderTap, "--tap",
-                                       screens::kDealerRowTap, "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
+                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameHeaderTaps[0], "--tap",
+                                       screens::kNameHeaderTaps[1], "--tap", screens::kDealerRowTap, "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
                                        screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25") };
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
