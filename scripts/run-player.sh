@@ -32,6 +32,13 @@
 #                   row of the fourth room's table (the older game server's "Room 4 tiles"), a tap on
 #                   seat 2, then the show-hand button once the tiles are dealt (room4.png, and
 #                   room4-shown.png with the seat's two tiles face up)
+#   --dealer        the road against the game server's dealer room instead: the home screen's
+#                   kind-4 tile, the lobby's names' column twice (A first) and its dealer row, the
+#                   table screen, a tap on seat 4 and the buy-in dialog's confirm, then the first
+#                   action button every 30 frames for a minute of real time, so the player checks
+#                   and calls through real hands against the room's two bots; a snapshot (picture
+#                   and texts) every 60 frames in build/release/screenshots/dealer. --game plays
+#                   this road too, after its own
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
 #   --rooms         the first and the fifth rooms instead, each opened on its own (its scene first
 #                   in a copy of the road's content, signed in at the game server by itself): a tap
@@ -50,6 +57,7 @@ case "${1:-}" in
   --table-screen) mode=table-screen; shift ;;
   --three-card) mode=three-card; shift ;;
   --table-b) mode=table-b; shift ;;
+  --dealer) mode=dealer; shift ;;
   --engine-demo) mode=demo; shift ;;
   --rooms) mode=rooms; shift ;;
   --second-table) mode=second-table; shift ;;
@@ -191,8 +199,26 @@ if [ "$mode" = room-three ]; then
     --screenshot "$shots/room3-dealt.png@CardRoom3+660" "$@"
   exit
 fi
+# The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...
+# sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
+dealer_road() {
+  local taps=() frame
+  for ((frame = 300; frame < 20000; frame += 30)); do taps+=(--tap "399,433@TableScreen+$frame"); done
+  "$player" --data "$road" $headless --frames 20000 --seconds 60 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,230@Lobby+210" \
+    --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${taps[@]}" "$@"
+}
+if [ "$mode" = dealer ]; then
+  dealer_road "$@"
+  exit
+fi
 "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
   --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
   --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
   --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
   --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+120" "$@"
+# --game plays the dealer road after its own.
+if [ "$mode" = game ]; then
+  dealer_road "$@"
+fi

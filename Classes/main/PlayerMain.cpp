@@ -5,7 +5,7 @@
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
-//          [--newer-game-port <port>] [engine options]
+//          [--newer-game-port <port>] [--snapshot-every N <folder>] [engine options]
 //
 // --frames N runs N frames and quits with status 0; --seconds S ends the run with the first frame
 // that begins S seconds of real time after the first one; --quit-on TEXT ends it with the frame
@@ -24,7 +24,9 @@
 // the older game server the way into the lobby signs in to (the session's own without it);
 // --open-url is the address the application was opened with, as the shell's URL hand-over
 // reports it (the sign-in screen takes the user name and password from it); --newer-game-port is
-// the port whose lobby rows join over the newer game-server client (9933 without it). The run ends with
+// the port whose lobby rows join over the newer game-server client (9933 without it);
+// --snapshot-every N DIR writes, after every N frames, what the window shows (DIR/frame-<number>.png)
+// and the active objects' UI texts by object path (DIR/frame-<number>.txt). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
 // argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
 #include "Classes/OrvexAppController.h"
@@ -55,6 +57,7 @@ struct Options
     double frameTime = 0.0;
     std::vector<PlayerScreenshot> screenshots;
     std::vector<PlayerTap> taps;
+    PlayerSnapshots snapshots;
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
@@ -141,6 +144,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
             options.taps.push_back(tap);
         }
+        else if (std::strcmp(a, "--snapshot-every") == 0 && i + 2 < argc)
+        {
+            std::string why;
+            if (!ParsePlayerSnapshots(argv[i + 1], argv[i + 2], options.snapshots, &why))
+            {
+                std::fprintf(stderr, "Player: --snapshot-every: %s\n", why.c_str());
+                return false;
+            }
+            i += 2;
+        }
         else if (std::strcmp(a, "--audio-wav") == 0 && hasValue)
             options.audioWav = argv[++i];
         else if (std::strcmp(a, "--picture-folder") == 0 && hasValue)
@@ -193,12 +206,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
         }
+        else if (std::strcmp(a, "--snapshot-every") == 0)
+        {
+            std::fprintf(stderr, "Player: --snapshot-every needs a count of frames and a folder\n");
+            return false;
+        }
         else
             options.engineArguments.push_back(a);
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [--snapshot-every N <folder>] [engine options]\n");
         return false;
     }
     return true;
@@ -234,6 +252,7 @@ int main(int argc, char** argv)
     wiring.frameTime = options.frameTime;
     wiring.screenshots = options.screenshots;
     wiring.taps = options.taps;
+    wiring.snapshots = options.snapshots;
     wiring.pauseAfterFrame = options.pauseAfterFrame;
     wiring.pauseSeconds = options.pauseSeconds;
     wiring.seconds = options.seconds;

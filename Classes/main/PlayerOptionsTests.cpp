@@ -96,3 +96,34 @@ TEST(PlayerOptions, TheSummaryLineGivesFramesTimesAndTheShotsWritten)
               "Player: 300 frames, main-thread CPU a frame 12.3 ms mean, 80.0 ms worst; screenshots written: a.png, b.png");
     EXPECT_EQ(PlayerSummaryLine(0, 0.0, 0.0, {}), "Player: 0 frames, main-thread CPU a frame 0.0 ms mean, 0.0 ms worst; screenshots written: none");
 }
+
+// Snapshots every N frames into a folder: N a whole number from 1, the folder named; the files
+// carry the frame's number, zero-padded so that they sort in frame order.
+TEST(PlayerOptions, SnapshotsTakeACountOfFramesAndAFolder)
+{
+    struct Case
+    {
+        const char* count;
+        const char* folder;
+        bool ok;
+        long every;
+    };
+    const Case cases[] = {
+        { "10", "shots", true, 10 },  { "1", "/tmp/a b", true, 1 }, { "0", "shots", false, 0 },   { "-5", "shots", false, 0 },
+        { "12abc", "shots", false, 0 }, { "", "shots", false, 0 },  { "+3", "shots", false, 0 },  { "10", "", false, 0 },
+        { " 7", "shots", false, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.count) + " " + c.folder);
+        PlayerSnapshots snapshots;
+        std::string why;
+        ASSERT_EQ(ParsePlayerSnapshots(c.count, c.folder, snapshots, &why), c.ok) << why;
+        EXPECT_EQ(snapshots.every, c.every);
+        EXPECT_EQ(snapshots.folder, c.ok ? c.folder : "");
+        EXPECT_EQ(why.empty(), c.ok);
+    }
+    EXPECT_EQ(PlayerSnapshotName(30), "frame-000030");
+    EXPECT_EQ(PlayerSnapshotName(1234567), "frame-1234567");
+    EXPECT_LT(PlayerSnapshotName(990), PlayerSnapshotName(1020));
+}

@@ -49,6 +49,9 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Video/VideoManager.h"
 #include "Runtime/Video/VideoTexture.h"
+#include "Game/Helpers/GameUtility.h"
+#include "ScriptApi/Core/Object.h"
+#include "UI/Graphics/Text.h"
 
 #include <GLES3/gl3.h>
 
@@ -121,6 +124,7 @@ std::vector<PendingShot> s_Shots;
 std::vector<std::string> s_ShotsWritten;
 bool s_ScreenshotFailed = false;
 void TakeScreenshot(const std::string& path);
+bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
 
 // The taps still to send: each its frame once known (a scene's once it loaded), begun before
 // that frame and ended before the next.
@@ -205,6 +209,55 @@ void TakeDueScreenshots()
     }
 }
 
+// The UI texts of the active objects, "<object path>\t<text>" a line, sorted by path (the
+// engine's object order is no order to compare runs by).
+std::string ActiveTextLines()
+{
+    std::vector<std::string> lines;
+    ScriptRef<ScriptArray> texts = OrvexEngine::Object::FindObjectsOfType<OrvexEngine::UI::Text>();
+    const size_t count = texts ? ScriptArrayLength(texts.Get()) : 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto* text = static_cast<OrvexEngine::UI::Text*>(texts->At<ScriptObject*>(i));
+        if (!OrvexEngine::Object::op_Implicit(text) || !text->get_isActiveAndEnabled())
+            continue;
+        ScriptRef<ScriptString> value = text->get_text();
+        std::string line = Game::GameUtility::GetHierarchyPath(text) + "\t";
+        for (char c : value ? ScriptStringToUtf8(value.Get()) : std::string())
+            line += c == '\n' ? std::string("\\n") : std::string(1, c);
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+// Every `every` frames: the picture shown (none before the first frame was shown) and the texts.
+void TakeDueSnapshot()
+{
+    const PlayerSnapshots& snapshots = s_Options.snapshots;
+    if (snapshots.every <= 0 || s_FramesRun % snapshots.every != 0)
+        return;
+    const std::string base = snapshots.folder + "/" + PlayerSnapshotName(s_FramesRun);
+    std::vector<uint8_t> rgba;
+    int32_t w = 0, h = 0;
+    if (s_Window != nullptr && s_Window->ReadShownPixels(rgba, &w, &h) && !WritePNG(base + ".png", rgba, w, h))
+    {
+        std::fprintf(stderr, "Player: cannot write %s.png\n", base.c_str());
+        s_ScreenshotFailed = true;
+    }
+    FILE* f = std::fopen((base + ".txt").c_str(), "wb");
+    const std::string lines = ActiveTextLines();
+    const bool written = f != nullptr && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
+    if (f == nullptr || std::fclose(f) != 0 || !written)
+    {
+        std::fprintf(stderr, "Player: cannot write %s.txt\n", base.c_str());
+        s_ScreenshotFailed = true;
+    }
+}
+
 // The stand-in headset viewer draws both eyes into the framebuffer the main display's frame is
 // rendered into (the shell presents it from there); its size the viewer's display size.
 void ShowViewerOnMainDisplay()
@@ -241,6 +294,7 @@ void RunEngineFrame()
     // The frame in which the engine ended its run still ran (and was shown).
     ++s_FramesRun;
     TakeDueScreenshots();
+    TakeDueSnapshot();
     if (s_EngineEndedRun)
         return;
     if (s_Options.pauseAfterFrame > 0 && s_FramesRun == s_Options.pauseAfterFrame && s_Window != nullptr)
@@ -517,8 +571,13 @@ void WirePlayer(const PlayerWiringOptions& options)
 
     // Headless, the window keeps what it is given too, so that a screenshot can be taken.
     // Taps need the picture's size too.
-    if (options.windowed || !options.screenshots.empty() || !options.taps.empty())
+    if (options.windowed || !options.screenshots.empty() || !options.taps.empty() || options.snapshots.every > 0)
         EAGLSetPresentHook(&PresentToWindow, nullptr);
+    if (options.snapshots.every > 0)
+    {
+        std::error_code failed;
+        std::filesystem::create_directories(options.snapshots.folder, failed);
+    }
     s_Shots.clear();
     for (const PlayerScreenshot& shot : options.screenshots)
         s_Shots.push_back(PendingShot{ shot });
@@ -655,6 +714,36 @@ bool ParsePlayerTap(const std::string& text, PlayerTap& out, std::string* why)
     out.frame = moment.frame;
     out.scene = moment.scene;
     return true;
+}
+
+bool ParsePlayerSnapshots(const std::string& count, const std::string& folder, PlayerSnapshots& out, std::string* why)
+{
+    out = PlayerSnapshots();
+    char* end = nullptr;
+    const long every = std::strtol(count.c_str(), &end, 10);
+    const bool whole = !count.empty() && std::isdigit(static_cast<unsigned char>(count[0])) != 0 && end != nullptr && *end == '\0';
+    if (!whole || every < 1 || every > 1000000)
+    {
+        if (why != nullptr)
+            *why = "snapshots come every N frames (a whole number from 1), not '" + count + "'";
+        return false;
+    }
+    if (folder.empty())
+    {
+        if (why != nullptr)
+            *why = "snapshots need a folder";
+        return false;
+    }
+    out.every = every;
+    out.folder = folder;
+    return true;
+}
+
+std::string PlayerSnapshotName(long frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06ld", frame);
+    return name;
 }
 
 std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots)

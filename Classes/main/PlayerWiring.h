@@ -46,6 +46,20 @@ struct PlayerTap
 // "X,Y@FRAME" or "X,Y@SCENE+N" (X and Y non-negative numbers). False with the reason otherwise.
 bool ParsePlayerTap(const std::string& text, PlayerTap& out, std::string* why);
 
+// One --snapshot-every: after every `every` frames (frame N, 2N, ...) the picture shown, as
+// <folder>/frame-<number>.png, and the UI texts of the active objects, as <folder>/frame-<number>.txt,
+// one "<object path>\t<text>" a line in path order (a text's line breaks written as "\n"), so a run's
+// look and its labels can be followed frame by frame. The frame number has six digits or more.
+struct PlayerSnapshots
+{
+    long every = 0; // 0: none
+    std::string folder;
+};
+// The count (a whole number above 0) and the folder (not empty). False with the reason otherwise.
+bool ParsePlayerSnapshots(const std::string& count, const std::string& folder, PlayerSnapshots& out, std::string* why);
+// A snapshot's file name in its folder, without the extension: "frame-000120".
+std::string PlayerSnapshotName(long frame);
+
 struct PlayerWiringOptions
 {
     std::string dataFolder;
@@ -56,6 +70,7 @@ struct PlayerWiringOptions
     double frameTime = 0.0;
     std::vector<PlayerScreenshot> screenshots;
     std::vector<PlayerTap> taps;
+    PlayerSnapshots snapshots;
     // > 0: after that frame the application loses its activity, as when its window loses the
     // focus (the engine pauses), and regains it pauseSeconds later.
     long pauseAfterFrame = 0;

@@ -188,7 +188,7 @@ TEST(LobbyScreenScene, Kind4RowsJoinTheRoomTheyShowWhenTapped)
         EXPECT_EQ(Game::RoomJoinFlowSupport::Utf8OrEmpty(join->Host.Get()), row->host);
         EXPECT_EQ(join->Port, row->port);
         const std::string name = ScriptStringToUtf8(row->nameText->get_text().Get());
-        const bool newer = name == gamewebservice::kNewerTableRoom || name == gamewebservice::kNewerThreeCardRoom;
+        const bool newer = name == gamewebservice::kNewerTableRoom || name == gamewebservice::kNewerThreeCardRoom || name == gamewebservice::kNewerDealerRoom;
         newerSeen = newerSeen || name == gamewebservice::kNewerTableRoom;
         EXPECT_EQ(row->port, newer ? 9933 : 9339);
     }

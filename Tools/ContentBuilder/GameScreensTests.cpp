@@ -26,6 +26,7 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Game/Rooms/WalletLiterals.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
@@ -41,6 +42,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -1199,7 +1204,6 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     const std::vector<std::string> names = gameserver::CommandNames(records);
     EXPECT_NE(std::find(names.begin(), names.end(), lit::kCmdTableState), names.end()) << road.run.output;
-
     const imagecheck::Image& shot = road.shots[0];
     const std::vector<std::array<int, 3>> paper = screens::ContentColours("Art/Cards/Face.svg", "stop-color");
     const std::vector<std::array<int, 3>> back = screens::ContentColours("Art/Cards/Back.svg", "fill");
@@ -1443,4 +1447,292 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAn
         EXPECT_EQ(paperBefore, 0) << "no face before the seat is dealt";
         EXPECT_GT(paperAfter, pixels / 3) << "the shown tile's face";
     }
+}
+
+namespace gamescreenstests
+{
+// The dealer road (640 x 480, from the top left): in the kind-4 lobby two taps on the table
+// names' column header order the rows by name, A first (the first tap orders them Z first), which
+// brings the newer server's dealer room, listed last, up to the second row, under "Ace Lounge";
+// then the dealer room's table screen.
+constexpr const char* kNameHeaderTaps[2] = { "100,167@Lobby+18", "100,167@Lobby+21" };
+constexpr const char* kDealerRowTap = "254,230@Lobby+25";
+constexpr int kDealerSnapshotEvery = 20;
+constexpr int kDealerActionEvery = 30;
+constexpr int kDealerFrames = 20000;
+// The run's real-time bound: enough for several hands whatever the frames cost (the dealer's
+// clocks run in real time).
+constexpr const char* kDealerSeconds = "30";
+
+// One --snapshot-every pair: its frame, the picture's file and the texts by object path.
+struct Snapshot
+{
+    long frame = 0;
+    std::string picture;
+    std::map<std::string, std::string> texts;
+    std::string Text(const std::string& path) const
+    {
+        const auto found = texts.find(path);
+        return found == texts.end() ? std::string() : found->second;
+    }
+};
+
+std::vector<Snapshot> ReadSnapshots(const std::string& folder)
+{
+    std::vector<Snapshot> snapshots;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".txt")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+    {
+        Snapshot snapshot;
+        snapshot.frame = std::strtol(name.substr(name.find('-') + 1).c_str(), nullptr, 10);
+        snapshot.picture = folder + "/" + name + ".png";
+        std::istringstream lines(programrun::ReadWholeFile(folder + "/" + name + ".txt"));
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                snapshot.texts[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        snapshots.push_back(std::move(snapshot));
+    }
+    return snapshots;
+}
+
+// A label's amount ("1,980"): the digits without the thousands' commas; -1 when it is none.
+int64_t LabelAmount(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c != ',')
+            digits += c;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return -1;
+    return std::strtoll(digits.c_str(), nullptr, 10);
+}
+
+// How far a board slot of the first table screen lies from a face of the art kit: the mean
+// channel difference over the slot's inner part, each screen pixel against the face's pixels it
+// covers (the board draws the faces at the scene's board scale).
+double FaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::Image& face)
+{
+    const float scale = Game::kTableScreenBoardScale;
+    const float width = Game::Kit::kCardSize[0] * scale, height = Game::Kit::kCardSize[1] * scale;
+    const float left = float(shot.width) / 2.0f + (float(slot) - 2.0f) * (width + 6.0f) - width / 2.0f;
+    const float top = float(shot.height) / 2.0f - Game::kTableScreenBoardY - height / 2.0f;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = int(top) + 4; y < int(top + height) - 4; ++y)
+        for (int x = int(left) + 4; x < int(left + width) - 4; ++x)
+        {
+            const int fx0 = int((float(x) - left) / scale), fy0 = int((float(y) - top) / scale);
+            const int fx1 = std::min(face.width - 1, int((float(x) + 1.0f - left) / scale)), fy1 = std::min(face.height - 1, int((float(y) + 1.0f - top) / scale));
+            for (int c = 0; c < 3; ++c)
+            {
+                int covered = 0, n = 0;
+                for (int fy = fy0; fy <= fy1; ++fy)
+                    for (int fx = fx0; fx <= fx1; ++fx, ++n)
+                        covered += face.Pixel(fx, fy)[c];
+                sum += std::abs(double(shot.Pixel(x, y)[c]) - double(covered) / double(n));
+                ++count;
+            }
+        }
+    return count == 0 ? 255.0 : sum / count;
+}
+
+// The dealer's card (rank = card mod 13 from the two, suit = card div 13) as the art kit's face.
+std::string DealerCardFace(int card) { return Game::Kit::CardPath(card / 13 + 1, card % 13 + 1); }
+} // namespace gamescreenstests
+
+// The game road against the table dealer: the kind-4 lobby's dealer row (ordered up by the
+// names' column) joins the newer server's dealer room, where two seeded bots play real hold'em
+// hands; a tap on a free seat and the buy-in dialog's confirm sit the player down, and a tap on
+// the first action button every 30 frames plays his turns (check or call). The Player snapshots
+// the screen and its texts every 20 frames. At least three hands end with the player's own
+// actions, each sent by a tap (none timed out); for each, the server's record adds up, a
+// snapshot of the hand shows the dealt board's faces in their slots (each the art kit's own face
+// of that card, closer than any other) and no face in the slots left, and the pot labels show the
+// server's pot; after the last of them the seat's chips label shows the stack the hand left and
+// the balance label the ledger's balance.
+TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstTableScreen)
+{
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::TableScreen;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 7;
+    gameserver::RoomConfig room{ gamewebservice::kNewerDealerRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.bots = 2;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 1500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const int64_t balanceBefore = server.Balance("ANN");
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const std::string folder = screens::OutputFolder() + "/dealer-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    const float* window = Game::kTableScreenSitInWindow;
+    const float* confirm = Game::kTableScreenSitInConfirm;
+    const float* action = Game::kTableScreenFirstActionPlace;
+    const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+                                       "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
+                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameHeaderTaps[0], "--tap",
+                                       screens::kNameHeaderTaps[1], "--tap", screens::kDealerRowTap, "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
+                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25") };
+    for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
+    {
+        extra.push_back("--tap");
+        extra.push_back(screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, ("@TableScreen+" + std::to_string(frame)).c_str()));
+    }
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions);
+    const auto requests = server.GameRecords("ANN");
+    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+
+    // The seat the player took: the seat view whose name label shows his name (the dealer counts
+    // seats from 0, the screen from 1).
+    int32_t own = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (int32_t number = 1; number <= Game::kTableScreenSeats && own == 0; ++number)
+            if (snapshot.Text("/Table Canvas/Seat" + std::to_string(number) + "/Name") == "ANN")
+                own = number;
+    ASSERT_NE(own, 0) << "the player never sat down\n" << road.run.output;
+    const int ownSeat = own - 1;
+    const auto actionRequests = gameserver::CommandRecords(requests, lit::kCmdPlayerAction);
+
+    ContentArtKit kit;
+    ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &why)) << why;
+    std::vector<imagecheck::Image> faces(52);
+    for (int card = 0; card < 52; ++card)
+        ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, screens::DealerCardFace(card), faces[size_t(card)], &why)) << why;
+
+    // The hands the run saw end: a later hand's number followed them.
+    int shownHand = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+        if (const std::string label = snapshot.Text("/Table Canvas/HandNumber"); label.size() > 1 && label[0] == '#')
+            shownHand = std::max(shownHand, std::atoi(label.c_str() + 1));
+    int played = 0;
+    int ownActions = 0;
+    const screens::Snapshot* afterLast = nullptr;
+    const gameserver::HandRecord* lastPlayed = nullptr;
+    for (const gameserver::HandRecord& hand : hands)
+    {
+        int tapped = 0;
+        bool timedOut = false;
+        for (const gameserver::HandAction& act : hand.actions)
+            if (act.seat == ownSeat && act.action != gameserver::ActionKind::SmallBlind && act.action != gameserver::ActionKind::BigBlind)
+            {
+                tapped += act.timedOut ? 0 : 1;
+                timedOut = timedOut || act.timedOut;
+            }
+        if (hand.handNumber >= shownHand)
+            break;
+        ownActions += tapped;
+        if (tapped == 0)
+            continue;
+        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
+        EXPECT_FALSE(timedOut) << "a turn went by without its tap";
+        ++played;
+        // The record adds up: what went in is the pots and the returned bet, and the payouts.
+        int64_t in = 0, pots = 0, paid = 0;
+        for (int64_t c : hand.contributions)
+            in += c;
+        for (int64_t p : hand.pots)
+            pots += p;
+        for (const gameserver::PotPayout& payout : hand.payouts)
+            paid += payout.amount;
+        EXPECT_EQ(in, pots + hand.returned);
+        EXPECT_EQ(in, paid + hand.returned);
+
+        // The hand's snapshots: its number in the hand label; the pots the server had gathered by
+        // each street (what went in on the streets before it) and in the end.
+        const std::string number = "#" + std::to_string(hand.handNumber);
+        std::map<size_t, int64_t> gathered; // board cards shown -> the pot gathered by then
+        for (const auto& [cards, street] : std::vector<std::pair<size_t, gameserver::Street>>{
+                 { 0, gameserver::Street::Preflop }, { 3, gameserver::Street::Flop }, { 4, gameserver::Street::Turn }, { 5, gameserver::Street::River } })
+        {
+            int64_t before = 0;
+            for (const gameserver::HandAction& act : hand.actions)
+                before += act.street < street ? act.amount : 0;
+            gathered[cards] = before;
+        }
+        std::vector<const screens::Snapshot*> ofHand;
+        for (const screens::Snapshot& snapshot : snapshots)
+            if (snapshot.Text("/Table Canvas/HandNumber") == number)
+                ofHand.push_back(&snapshot);
+        ASSERT_FALSE(ofHand.empty()) << "no snapshot of the hand";
+        afterLast = ofHand.back();
+        // The pot labels: a snapshot shows the pot gathered by a street the board reached, or the
+        // hand's whole pot.
+        bool potSeen = false;
+        for (const screens::Snapshot* snapshot : ofHand)
+        {
+            const int64_t shownPot = std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot1Amount")), 0) +
+                                     std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot2Amount")), 0);
+            for (const auto& [cards, pot] : gathered)
+                potSeen = potSeen || (pot > 0 && cards <= hand.board.size() && shownPot == pot);
+            potSeen = potSeen || shownPot == pots;
+        }
+        // The final board, in the latest snapshot that shows it: every dealt card's face in its
+        // slot, nearer than any other face; no face in the slots left.
+        bool boardSeen = false;
+        for (auto at = ofHand.rbegin(); at != ofHand.rend() && !boardSeen; ++at)
+        {
+            imagecheck::Image shot;
+            if (!imagecheck::ReadPng((*at)->picture, shot))
+                continue;
+            bool all = true;
+            for (size_t slot = 0; slot < hand.board.size() && all; ++slot)
+            {
+                const double own = screens::FaceDistance(shot, int(slot), faces[size_t(hand.board[slot])]);
+                all = own < 30.0;
+                for (int card = 0; card < 52 && all; ++card)
+                    all = card == hand.board[slot] || screens::FaceDistance(shot, int(slot), faces[size_t(card)]) > own;
+            }
+            if (!all)
+                continue;
+            boardSeen = true;
+            for (size_t slot = hand.board.size(); slot < size_t(Game::kTableScreenBoardSlots); ++slot)
+            {
+                SCOPED_TRACE("empty slot " + std::to_string(slot) + " at frame " + std::to_string((*at)->frame));
+                double best = 1e9;
+                for (const imagecheck::Image& face : faces)
+                    best = std::min(best, screens::FaceDistance(shot, int(slot), face));
+                EXPECT_GT(best, 60.0) << "a face in a slot the hand dealt nothing to";
+            }
+        }
+        EXPECT_TRUE(boardSeen) << "no snapshot shows the board's " << hand.board.size() << " faces";
+        EXPECT_TRUE(potSeen) << "no snapshot shows the server's pot " << pots;
+        lastPlayed = &hand;
+    }
+    EXPECT_GE(played, 3) << "hands ended with the player's own actions\n" << road.run.output;
+    std::printf("dealer road: %d hands played by taps of %zu ended, %zu snapshots, the last at frame %ld\n", played, hands.size(), snapshots.size(),
+                snapshots.empty() ? 0L : snapshots.back().frame);
+    EXPECT_LE(ownActions, int(actionRequests.size())) << "every action of the player's came from a tapped request";
+    ASSERT_NE(lastPlayed, nullptr);
+    ASSERT_NE(afterLast, nullptr);
+    // After the last played hand (its last snapshot, before the next hand's blinds): the seat's
+    // chips are the stack it left, the balance label the ledger's balance while seated (the one
+    // sit-down's buy-in taken; the Player's sign-out at the end gives the stack back).
+    EXPECT_EQ(screens::LabelAmount(afterLast->Text("/Table Canvas/Seat" + std::to_string(own) + "/Chips")), lastPlayed->stacksAfter[size_t(ownSeat)]);
+    const auto sitDowns = gameserver::CommandRecords(requests, lit::kCmdSitDown);
+    ASSERT_EQ(sitDowns.size(), 1u);
+    EXPECT_TRUE(gameserver::CommandRecords(requests, lit::kCmdRebuy).empty());
+    const int64_t buyIn = screens::LabelAmount(sitDowns[0].params.count(lit::kKeyChips) ? sitDowns[0].params.at(lit::kKeyChips) : std::string());
+    EXPECT_EQ(screens::LabelAmount(afterLast->Text("/Table Canvas/Balance")), balanceBefore - buyIn);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }

@@ -94,6 +94,14 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
         // The seated reply goes to every watcher, this user included, as the dealer's event.
         if (!chips || m_House.Sit(room, user, *chips, now) < 0)
             replies->push_back({ command, TableScreenScript::Envelope(ds::kStatusSitRefused, "sit-down refused") });
+        else
+        {
+            // The buy-in left the balance: the screen's balance label hears the new one (it shows
+            // only what a balance reply brings).
+            auto data = TypedObject::NewInstance();
+            data->PutDouble(lit::kKeyBalance, double(m_Ledger.Balance(user)));
+            replies->push_back({ lit::kCmdGetBalance, TableScreenScript::Envelope(0, {}, data) });
+        }
     }
     else if (command == lit::kCmdStandUp)
     {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <set>
@@ -281,4 +282,46 @@ TEST(DealerTableScreenSpeaker, BestHandsRebuysChatAndSitBackReachTheirWatchers)
     const auto back = to("cy", lit::kCmdSitBack);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(t::Data(back[0])->GetText(lit::kKeyPlayerName), std::optional<std::string>("ann"));
+}
+
+// A seat taken moves the buy-in from the ledger and answers the ledger's new balance, as the
+// balance request does (the screen's balance label shows only what such a reply brings); a
+// refused sit-down changes nothing and answers its refusal alone.
+TEST(DealerTableScreenSpeaker, ASitDownAnswersTheBalanceItLeft)
+{
+    namespace t = tablescreenspeakertests;
+    namespace lit = t::lit;
+    struct Case
+    {
+        const char* chips;
+        bool seated;
+    };
+    const Case cases[] = { { "500", true }, { "200", true }, { "199", false }, { "2001", false }, { "12abc", false }, { "-5", false }, { "", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.chips);
+        auto ledger = std::make_shared<gameserver::Ledger>();
+        gameserver::TableHouse house(ledger);
+        gameserver::TableRules rules;
+        rules.bots = 1;
+        ASSERT_TRUE(house.AddTable("Dealer 1", rules, 0));
+        gameserver::DealerScreens screens(house, *ledger, [](const std::string&, const std::string&, const std::shared_ptr<TypedObject>&) {});
+        std::vector<gameserver::TableScreenReply> replies;
+        ASSERT_TRUE(screens.Request("ann", "Dealer 1", lit::kCmdSitDown, { gameserver::RequestValue{ lit::kKeyChips, 8, c.chips } }, &replies, 0));
+        ASSERT_EQ(replies.size(), 1u);
+        const int64_t left = c.seated ? gameserver::Ledger::kDefaultBalance - std::strtoll(c.chips, nullptr, 10) : gameserver::Ledger::kDefaultBalance;
+        EXPECT_EQ(ledger->Balance("ann"), left);
+        EXPECT_EQ(house.Dealer("Dealer 1")->SeatOf("ann") >= 0, c.seated);
+        if (c.seated)
+        {
+            EXPECT_EQ(replies[0].command, lit::kCmdGetBalance);
+            EXPECT_EQ(replies[0].params->GetInt(lit::kKeyStatus), 0);
+            EXPECT_EQ(replies[0].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyBalance), double(left));
+        }
+        else
+        {
+            EXPECT_EQ(replies[0].command, lit::kCmdSitDown);
+            EXPECT_NE(replies[0].params->GetInt(lit::kKeyStatus), 0);
+        }
+    }
 }

@@ -81,7 +81,10 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
     if (kind4 && category != "Hot")
         records.push_back(std::string("301,") + kDealerRoom + "," + std::to_string(int64_t(kDealerRoomMinBet)) + "," +
                           std::to_string(int64_t(kDealerRoomMaxBet)) + ",1000,0/8," + host + ":" + std::to_string(port));
+    if (kind4 && category != "Hot")
         records.push_back(std::string("204,") + kFourthRoom + ",100,500,1000,2/8," + host + ":" + std::to_string(port));
+    if (newerPort != 0 && kind4 && category != "Hot")
+        records.push_back(std::string("211,") + kNewerDealerRoom + ",5,10,200,2/6," + host + ":" + std::to_string(newerPort));
     return records;
 }
 

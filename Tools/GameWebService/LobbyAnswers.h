@@ -40,6 +40,11 @@ inline constexpr double kDealerRoomMaxBet = 1000.0;
 // begins with the room's label, which the lobby's join takes to the fourth room's scene and the
 // local game server plays as the fourth room's.
 inline constexpr const char kFourthRoom[] = "Room 4 tiles";
+// With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's dealer
+// room (real hold'em hands against the server's bots: GameServer --dealer-room "Dealer 1:holdem"),
+// which the lobby's join takes to the first table screen. Its stakes and buy-in are the dealer
+// room's (blinds 5/10, buy-in from 200), its two players the room's bots.
+inline constexpr const char kNewerDealerRoom[] = "Dealer 1";
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

@@ -105,11 +105,11 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     };
     const Case cases[] = {
         { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#",
-          { "Lucky Seven", "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles" }, {} },
-        { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", { "Royal Flush" }, { "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles" } },
-        { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { "Three card 2", "Dealer room 1", "Room 4 tiles" }, {} },
-        { 9933, "rooms/Holdem/all/list.txt", "101,Royal Flush,", { "Ace Lounge" }, { "Table 1", "Three card 1", "Dealer room 1", "Room 4 tiles" } },
-        { 0, "rooms/ThreeCard/all/list.txt", "101,Royal Flush,", { "Three card 1", "Dealer room 1", "Room 4 tiles" }, { "Table 1", "Three card 2" } },
+          { "Lucky Seven", "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles", "Dealer 1" }, {} },
+        { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", { "Royal Flush" }, { "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles", "Dealer 1" } },
+        { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { "Three card 2", "Dealer room 1", "Room 4 tiles", "Dealer 1" }, {} },
+        { 9933, "rooms/Holdem/all/list.txt", "101,Royal Flush,", { "Ace Lounge" }, { "Table 1", "Three card 1", "Dealer room 1", "Room 4 tiles", "Dealer 1" } },
+        { 0, "rooms/ThreeCard/all/list.txt", "101,Royal Flush,", { "Three card 1", "Dealer room 1", "Room 4 tiles" }, { "Table 1", "Three card 2", "Dealer 1" } },
     };
     for (const Case& c : cases)
     {
@@ -123,7 +123,7 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
             EXPECT_EQ(answer.body.find("," + std::string(name) + ","), std::string::npos) << name << " is listed: " << answer.body;
     }
     // Every kind-4 list but "Hot" offers the three-card room, the dealer room and the fourth
-    // room's table on the older server; with the newer server's port, the newer server's three-card room, on that port.
+    // room's table on the older server; with the newer server's port, the newer server's three-card and dealer rooms, on that port.
     const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
     EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kThreeCardRoom), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
     EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kDealerRoom), std::string("301,") + gamewebservice::kDealerRoom + ",100,1000,1000,0/8,127.0.0.1:9339");
@@ -131,6 +131,7 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kThreeCardRoom), t::RecordNamed(kind4, gamewebservice::kThreeCardRoom));
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerThreeCardRoom), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
+    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerDealerRoom), std::string("211,") + gamewebservice::kNewerDealerRoom + ",5,10,200,2/6,127.0.0.1:9933");
     EXPECT_EQ(t::RecordNamed(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933), gamewebservice::kNewerThreeCardRoom), "")
         << "not among the hot rooms";
 }

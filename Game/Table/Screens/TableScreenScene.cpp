@@ -18,6 +18,7 @@
 #include "Game/Table/Screens/TableView.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -44,7 +45,7 @@ namespace lit = GameLiterals::TableScreen;
 constexpr float kSeatWidth = 104.0f;
 constexpr float kSeatHeight = 46.0f;
 constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
-constexpr float kBoardScale = 0.6f;
+constexpr float kBoardScale = kTableScreenBoardScale;
 
 using tablescenekit::Style;
 
@@ -285,7 +286,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ScriptRef<api::GameObject> dealPoint = Kit::Node("DealPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));
     std::vector<ScriptRef<CardView>> board;
     const float boardWidth = Kit::kCardSize[0] * ts::kBoardScale, boardHeight = Kit::kCardSize[1] * ts::kBoardScale;
-    ScriptRef<api::GameObject> boardNode = Kit::Node("Board", canvas, Kit::Centre(0.0f, 6.0f, 5.0f * (boardWidth + 6.0f), boardHeight));
+    ScriptRef<api::GameObject> boardNode = Kit::Node("Board", canvas, Kit::Centre(0.0f, kTableScreenBoardY, 5.0f * (boardWidth + 6.0f), boardHeight));
     for (int32_t i = 0; i < kTableScreenBoardSlots; ++i)
         board.push_back(ts::CardSlot(boardNode.Get(), "Board" + std::to_string(i + 1),
                                      Kit::Centre((float(i) - 2.0f) * (boardWidth + 6.0f), 0.0f, boardWidth, boardHeight), deck.Get()));
@@ -302,6 +303,15 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
         ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), canvas,
                                                    Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1], 40.0f, 24.0f));
         pots.push_back(ts::ChipPile(pot.Get(), chipPrefab->get_transform().Get()));
+        // The pot's amount under its chips, counted up once the pile shows it (hidden while the
+        // pot is empty); beside the pile, not in it, as the pile's chips are its children.
+        ScriptRef<ui::Text> amount = Kit::AddText(Kit::Node(("Pot" + std::to_string(i + 1) + "Amount").c_str(), canvas,
+                                                            Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1] - 22.0f, 80.0f, 16.0f)).Get(),
+                                                  "", ts::Style(11, Kit::kGold, true));
+        ScriptRef<AmountLabel> label = amount->get_gameObject()->AddComponent<AmountLabel>();
+        label->stack = pots.back();
+        label->label = amount;
+        label->useFormatA = true;
     }
     view->potNodes = pots;
 

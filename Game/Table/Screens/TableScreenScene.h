@@ -30,6 +30,10 @@ struct WinBanner;
 inline constexpr const char kTableScreenCanvasName[] = "Table Canvas";
 inline constexpr int32_t kTableScreenSeats = 9;
 inline constexpr int32_t kTableScreenBoardSlots = 5;
+// The board's faces are the deck's at this scale, in a row centred this high above the canvas's
+// centre, 6 pixels apart.
+inline constexpr float kTableScreenBoardScale = 0.6f;
+inline constexpr float kTableScreenBoardY = 6.0f;
 // Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
 inline constexpr float kTableScreenSeatPositions[kTableScreenSeats][2] = {
     { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -272.0f, -32.0f }, { -236.0f, 84.0f }, { -92.0f, 126.0f },
