@@ -1237,7 +1237,7 @@ namespace gamescreenstests
 // it sorts last, below the rows of other rooms), the wallet's open button below the balance and
 // the panel's close button, seat index 0's free-seat button, then the bet panel's 1,000 chip and
 // its send button (the panel at the lower right while the bet's countdown runs).
-constexpr const char* kDealerRowTap = "254,396@Lobby+20";
+constexpr const char* kRoom3DealerRowTap = "254,396@Lobby+20";
 constexpr const char* kRoom3ChipTap = "443,345@CardRoom3+75";
 constexpr const char* kRoom3SendTap = "434,373@CardRoom3+80";
 constexpr int32_t kRoom3TappedSeat = 0;
@@ -1307,7 +1307,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAn
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 360, { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::kDealerRowTap, "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
+          screens::kRoom3DealerRowTap, "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
           "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap", screens::kRoom3SendTap },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
