@@ -1233,11 +1233,35 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
 
 namespace gamescreenstests
 {
+// Where the kind-4 lobby draws a row (640 x 480, from the top left): the rows stand in the web
+// service's order sorted by players, most first (ties keep their order), 33 pixels apart from the
+// first at 197.
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment)
+{
+    std::vector<std::pair<int, std::string>> rows;
+    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port))
+    {
+        std::vector<std::string> fields;
+        for (size_t at = 0; at <= record.size();)
+        {
+            const size_t end = std::min(record.find(',', at), record.size());
+            fields.push_back(record.substr(at, end - at));
+            at = end + 1;
+        }
+        rows.emplace_back(fields.size() > 5 ? std::atoi(fields[5].c_str()) : 0, fields.size() > 1 ? fields[1] : std::string());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.second == name; });
+    return "254," + std::to_string(197 + 33 * int(found - rows.begin())) + moment;
+}
+} // namespace gamescreenstests
+
+namespace gamescreenstests
+{
 // Room 3's road (640 x 480, from the top left): the kind-4 lobby's dealer row (nobody seated, so
 // it sorts last, below the rows of other rooms), the wallet's open button below the balance and
 // the panel's close button, seat index 0's free-seat button, then the bet panel's 1,000 chip and
 // its send button (the panel at the lower right while the bet's countdown runs).
-constexpr const char* kRoom3DealerRowTap = "254,396@Lobby+20";
 constexpr const char* kRoom3ChipTap = "443,345@CardRoom3+75";
 constexpr const char* kRoom3SendTap = "434,373@CardRoom3+80";
 constexpr int32_t kRoom3TappedSeat = 0;
@@ -1307,7 +1331,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAn
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 360, { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::kRoom3DealerRowTap, "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
+          screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
           "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap", screens::kRoom3SendTap },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -1354,30 +1378,6 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAn
     EXPECT_GT(screens::PixelsOfColour(road.shots[2], rowX, rowY, 100.0f, 40.0f, ground), 100) << "no dealt face in the seat's card row\n" << road.run.output;
 }
 
-namespace gamescreenstests
-{
-// Where the kind-4 lobby draws a row (640 x 480, from the top left): the rows stand in the web
-// service's order sorted by players, most first (ties keep their order), 33 pixels apart from the
-// first at 197.
-std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment)
-{
-    std::vector<std::pair<int, std::string>> rows;
-    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port))
-    {
-        std::vector<std::string> fields;
-        for (size_t at = 0; at <= record.size();)
-        {
-            const size_t end = std::min(record.find(',', at), record.size());
-            fields.push_back(record.substr(at, end - at));
-            at = end + 1;
-        }
-        rows.emplace_back(fields.size() > 5 ? std::atoi(fields[5].c_str()) : 0, fields.size() > 1 ? fields[1] : std::string());
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.second == name; });
-    return "254," + std::to_string(197 + 33 * int(found - rows.begin())) + moment;
-}
-} // namespace gamescreenstests
 
 // The road into room 4: the home screen's kind-4 tile opens the kind-4 lobby, whose row of the
 // fourth room's table (the web service's, on the older server) joins its room; the join's announce
