@@ -27,6 +27,11 @@
 // the port whose lobby rows join over the newer game-server client (9933 without it). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
 // argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
+//
+// --hold TEXT@<when> (it may be repeated): at that moment the Player's count of frames stands
+// still until TEXT has shown (in a message logged in the run, or in an active UI text), or a
+// minute of real time has passed; frames go on running meanwhile, and the taps, screenshots and frame budget
+// after it move on by the frames held (a shot of a peer's answer waits for that answer).
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Platform/AudioKit/AudioKit.h"
@@ -55,6 +60,7 @@ struct Options
     double frameTime = 0.0;
     std::vector<PlayerScreenshot> screenshots;
     std::vector<PlayerTap> taps;
+    std::vector<PlayerHold> holds;
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
@@ -184,6 +190,22 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
         }
+        else if (std::strcmp(a, "--hold") == 0 && hasValue)
+        {
+            PlayerHold hold;
+            std::string why;
+            if (!ParsePlayerHold(argv[++i], hold, &why))
+            {
+                std::fprintf(stderr, "Player: --hold: %s\n", why.c_str());
+                return false;
+            }
+            options.holds.push_back(hold);
+        }
+        else if (std::strcmp(a, "--hold") == 0)
+        {
+            std::fprintf(stderr, "Player: --hold needs a value\n");
+            return false;
+        }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
@@ -238,6 +260,7 @@ int main(int argc, char** argv)
     wiring.pauseSeconds = options.pauseSeconds;
     wiring.seconds = options.seconds;
     wiring.quitOnTexts = options.quitOnTexts;
+    wiring.holds = options.holds;
     PlayerBundle bundle;
     if (!MakePlayerBundle(options.data, bundle))
         return 1;
