@@ -137,21 +137,6 @@ struct PendingTap
 };
 std::vector<PendingTap> s_Taps;
 
-void NoteSceneLoaded()
-{
-    OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
-    if (scene == nullptr)
-        return;
-    // A load inside a frame counts from that frame; one before the first frame from frame 0.
-    const long mark = s_FramesRun + (s_InFrame ? 1 : 0);
-    for (PendingShot& pending : s_Shots)
-        if (pending.shot.when == PlayerScreenshot::kAfterScene && pending.dueAfterFrame < 0 && pending.shot.scene == scene->GetName().c_str())
-            pending.dueAfterFrame = std::max(1L, mark + pending.shot.frame);
-    for (PendingTap& pending : s_Taps)
-        if (pending.tap.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.tap.scene == scene->GetName().c_str())
-            pending.dueFrame = std::max(1L, mark + pending.tap.frame);
-}
-
 // The holds still to come: each its frame once known (a scene's once it loaded); its text seen
 // (in a logged message, noted from any thread that logs, or in an active UI text when its frame
 // comes) or its real-time limit passed lets it go.
@@ -165,6 +150,24 @@ struct PendingHold
 };
 std::vector<PendingHold> s_Holds;
 std::unique_ptr<std::atomic<bool>[]> s_HoldTextSeen;
+
+void NoteSceneLoaded()
+{
+    OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
+    if (scene == nullptr)
+        return;
+    // A load inside a frame counts from that frame; one before the first frame from frame 0.
+    const long mark = s_FramesRun + (s_InFrame ? 1 : 0);
+    for (PendingShot& pending : s_Shots)
+        if (pending.shot.when == PlayerScreenshot::kAfterScene && pending.dueAfterFrame < 0 && pending.shot.scene == scene->GetName().c_str())
+            pending.dueAfterFrame = std::max(1L, mark + pending.shot.frame);
+    for (PendingTap& pending : s_Taps)
+        if (pending.tap.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.tap.scene == scene->GetName().c_str())
+            pending.dueFrame = std::max(1L, mark + pending.tap.frame);
+    for (PendingHold& pending : s_Holds)
+        if (pending.hold.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.hold.scene == scene->GetName().c_str())
+            pending.dueFrame = std::max(1L, mark + pending.hold.frame);
+}
 
 // Whether an active UI text holds the text.
 bool ActiveTextHolds(const std::string& wanted)
@@ -190,17 +193,6 @@ bool WatchForHoldTexts(const LogEntry& entry, void*)
             if (!s_HoldTextSeen[i].load(std::memory_order_relaxed) && std::strstr(entry.message, s_Holds[i].hold.text.c_str()) != nullptr)
                 s_HoldTextSeen[i].store(true, std::memory_order_relaxed);
     return true;
-}
-
-void NoteHoldsSceneLoaded()
-{
-    OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
-    if (scene == nullptr)
-        return;
-    const long mark = s_FramesRun + (s_InFrame ? 1 : 0);
-    for (PendingHold& pending : s_Holds)
-        if (pending.hold.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.hold.scene == scene->GetName().c_str())
-            pending.dueFrame = std::max(1L, mark + pending.hold.frame);
 }
 
 // Before a frame runs: a hold due in it whose text has not come keeps it out of the count, so
@@ -267,7 +259,6 @@ void WireHolds(const PlayerWiringOptions& options)
         return;
     s_HoldsWired = true;
     AddLogListener(&WatchForHoldTexts, nullptr);
-    GetGlobalCallbacks().didLoadScene.Register(&NoteHoldsSceneLoaded);
 }
 
 // The size of the last picture shown: the touches' view, in pixels.
