@@ -29,6 +29,11 @@
 // and the active objects' UI texts by object path (DIR/frame-<number>.txt). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
 // argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
+//
+// --hold TEXT@<when> (it may be repeated): at that moment the Player's count of frames stands
+// still until TEXT has shown (in a message logged in the run, or in an active UI text), or a
+// minute of real time has passed; frames go on running meanwhile, and the taps, screenshots and frame budget
+// after it move on by the frames held (a shot of a peer's answer waits for that answer).
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Platform/AudioKit/AudioKit.h"
@@ -58,6 +63,7 @@ struct Options
     std::vector<PlayerScreenshot> screenshots;
     std::vector<PlayerTap> taps;
     PlayerSnapshots snapshots;
+    std::vector<PlayerHold> holds;
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
@@ -197,6 +203,22 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
         }
+        else if (std::strcmp(a, "--hold") == 0 && hasValue)
+        {
+            PlayerHold hold;
+            std::string why;
+            if (!ParsePlayerHold(argv[++i], hold, &why))
+            {
+                std::fprintf(stderr, "Player: --hold: %s\n", why.c_str());
+                return false;
+            }
+            options.holds.push_back(hold);
+        }
+        else if (std::strcmp(a, "--hold") == 0)
+        {
+            std::fprintf(stderr, "Player: --hold needs a value\n");
+            return false;
+        }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
@@ -216,7 +238,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [--snapshot-every N <folder>] [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@N|TEXT@SCENE+N]... [engine options]\n");
         return false;
     }
     return true;
@@ -257,6 +279,7 @@ int main(int argc, char** argv)
     wiring.pauseSeconds = options.pauseSeconds;
     wiring.seconds = options.seconds;
     wiring.quitOnTexts = options.quitOnTexts;
+    wiring.holds = options.holds;
     PlayerBundle bundle;
     if (!MakePlayerBundle(options.data, bundle))
         return 1;

@@ -90,6 +90,41 @@ TEST(PlayerOptions, TapsReadTheirPointAndTheirMoment)
     }
 }
 
+// A hold names its text and its moment after the last '@' (the text may hold '@' itself).
+TEST(PlayerOptions, AHoldReadsItsTextAndItsMoment)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        const char* wanted;
+        PlayerScreenshot::When when;
+        long frame;
+        const char* scene;
+    };
+    const Case cases[] = {
+        { "InitialDeal@Table+20", true, "InitialDeal", PlayerScreenshot::kAfterScene, 20, "Table" },
+        { "a@b: c@12", true, "a@b: c", PlayerScreenshot::kAfterFrame, 12, "" },
+        { "dealt@Table1+0", true, "dealt", PlayerScreenshot::kAfterScene, 0, "Table1" },
+        { "@Table+20", false, "", PlayerScreenshot::kAfterFrame, 0, "" },
+        { "dealt", false, "", PlayerScreenshot::kAfterFrame, 0, "" },
+        { "dealt@0", false, "", PlayerScreenshot::kAfterFrame, 0, "" },
+        { "dealt@Table+", false, "", PlayerScreenshot::kAfterFrame, 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        PlayerHold hold;
+        std::string why;
+        ASSERT_EQ(ParsePlayerHold(c.text, hold, &why), c.ok) << why;
+        EXPECT_EQ(why.empty(), c.ok);
+        EXPECT_EQ(hold.text, c.wanted);
+        EXPECT_EQ(hold.when, c.when);
+        EXPECT_EQ(hold.frame, c.frame);
+        EXPECT_EQ(hold.scene, c.scene);
+    }
+}
+
 TEST(PlayerOptions, TheSummaryLineGivesFramesTimesAndTheShotsWritten)
 {
     EXPECT_EQ(PlayerSummaryLine(300, 12.345, 80.0, { "a.png", "b.png" }),

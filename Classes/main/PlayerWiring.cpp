@@ -10,6 +10,9 @@
 #include "Classes/Orvex/VideoPlayer.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+// A hold's text may show on the screen (an active UI text).
+#include "ScriptApi/Core/Object.h"
+#include "UI/Graphics/Text.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Plugins/ImagePickerPlugin.h"
 #include "Platform/ImagePicker/ImagePicker.h"
@@ -65,6 +68,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -137,6 +141,20 @@ struct PendingTap
 };
 std::vector<PendingTap> s_Taps;
 
+// The holds still to come: each its frame once known (a scene's once it loaded); its text seen
+// (in a logged message, noted from any thread that logs, or in an active UI text when its frame
+// comes) or its real-time limit passed lets it go.
+struct PendingHold
+{
+    PlayerHold hold;
+    long dueFrame = -1; // the frame (1 the first) that waits for the text
+    bool released = false;
+    long framesHeld = 0;
+    std::chrono::steady_clock::time_point heldSince;
+};
+std::vector<PendingHold> s_Holds;
+std::unique_ptr<std::atomic<bool>[]> s_HoldTextSeen;
+
 void NoteSceneLoaded()
 {
     OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
@@ -150,6 +168,101 @@ void NoteSceneLoaded()
     for (PendingTap& pending : s_Taps)
         if (pending.tap.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.tap.scene == scene->GetName().c_str())
             pending.dueFrame = std::max(1L, mark + pending.tap.frame);
+    for (PendingHold& pending : s_Holds)
+        if (pending.hold.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.hold.scene == scene->GetName().c_str())
+            pending.dueFrame = std::max(1L, mark + pending.hold.frame);
+}
+
+// Whether an active UI text holds the text.
+bool ActiveTextHolds(const std::string& wanted)
+{
+    ScriptRef<ScriptArray> texts = OrvexEngine::Object::FindObjectsOfType<OrvexEngine::UI::Text>();
+    const size_t count = texts ? ScriptArrayLength(texts.Get()) : 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto* text = static_cast<OrvexEngine::UI::Text*>(texts->At<ScriptObject*>(i));
+        if (!OrvexEngine::Object::op_Implicit(text) || !text->get_isActiveAndEnabled())
+            continue;
+        ScriptRef<ScriptString> value = text->get_text();
+        if (value && ScriptStringToUtf8(value.Get()).find(wanted) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool WatchForHoldTexts(const LogEntry& entry, void*)
+{
+    if (entry.message != nullptr)
+        for (size_t i = 0; i < s_Holds.size(); ++i)
+            if (!s_HoldTextSeen[i].load(std::memory_order_relaxed) && std::strstr(entry.message, s_Holds[i].hold.text.c_str()) != nullptr)
+                s_HoldTextSeen[i].store(true, std::memory_order_relaxed);
+    return true;
+}
+
+// Before a frame runs: a hold due in it whose text has not come keeps it out of the count, so
+// everything still due from that frame on moves one frame later, the frame budget with it.
+void ApplyHolds()
+{
+    const long next = s_FramesRun + 1;
+    bool holding = false;
+    for (size_t i = 0; i < s_Holds.size(); ++i)
+    {
+        PendingHold& pending = s_Holds[i];
+        if (pending.released || pending.dueFrame != next)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (pending.framesHeld == 0)
+            pending.heldSince = now;
+        const bool seen = s_HoldTextSeen[i].load(std::memory_order_relaxed) || ActiveTextHolds(pending.hold.text);
+        const double waited = std::chrono::duration<double>(now - pending.heldSince).count();
+        if (seen || waited >= kPlayerHoldSeconds)
+        {
+            pending.released = true;
+            if (!seen)
+                std::fprintf(stderr, "Player: --hold '%s' not seen in %.0f s of real time (%ld frames held); going on\n", pending.hold.text.c_str(),
+                             kPlayerHoldSeconds, pending.framesHeld);
+            else if (pending.framesHeld > 0)
+                std::fprintf(stderr, "Player: --hold '%s' seen after %ld frames held\n", pending.hold.text.c_str(), pending.framesHeld);
+            continue;
+        }
+        ++pending.framesHeld;
+        holding = true;
+    }
+    if (!holding)
+        return;
+    for (PendingShot& pending : s_Shots)
+    {
+        if (pending.done)
+            continue;
+        if (pending.shot.when == PlayerScreenshot::kAfterFrame && pending.shot.frame >= next)
+            ++pending.shot.frame;
+        if (pending.shot.when == PlayerScreenshot::kAfterScene && pending.dueAfterFrame >= next)
+            ++pending.dueAfterFrame;
+    }
+    for (PendingTap& pending : s_Taps)
+        if (!pending.began && pending.dueFrame >= next)
+            ++pending.dueFrame;
+    for (PendingHold& pending : s_Holds)
+        if (!pending.released && pending.dueFrame >= next)
+            ++pending.dueFrame;
+    if (s_Options.frames > 0)
+        ++s_Options.frames;
+}
+
+// Before the run: the holds' frames (a scene's once it loads) and the watch for their texts.
+void WireHolds(const PlayerWiringOptions& options)
+{
+    s_Holds.clear();
+    for (const PlayerHold& hold : options.holds)
+        s_Holds.push_back(PendingHold{ hold, hold.when == PlayerScreenshot::kAfterFrame ? hold.frame : -1L });
+    s_HoldTextSeen = std::make_unique<std::atomic<bool>[]>(s_Holds.size());
+    if (s_Holds.empty())
+        return;
+    static bool s_HoldsWired = false;
+    if (s_HoldsWired)
+        return;
+    s_HoldsWired = true;
+    AddLogListener(&WatchForHoldTexts, nullptr);
 }
 
 // The size of the last picture shown: the touches' view, in pixels.
@@ -276,6 +389,7 @@ void RunEngineFrame()
 {
     // The last frame of the budget asks the engine to quit as a script's quit does: the engine
     // ends its run itself once that frame is done (cleanup, then the shell's quit).
+    ApplyHolds();
     const bool lastFrame = IsLastFrame();
     if (lastFrame)
         if (InputManager* input = GetInputManagerIfExists())
@@ -584,6 +698,7 @@ void WirePlayer(const PlayerWiringOptions& options)
     s_Taps.clear();
     for (const PlayerTap& tap : options.taps)
         s_Taps.push_back(PendingTap{ tap, tap.when == PlayerScreenshot::kAfterFrame ? tap.frame : -1L });
+    WireHolds(options);
     static bool s_SceneLoadsNoted = false;
     if (!s_SceneLoadsNoted)
         GetGlobalCallbacks().didLoadScene.Register(&NoteSceneLoaded);
@@ -757,4 +872,21 @@ std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worst
     for (size_t i = 0; i < screenshots.size(); ++i)
         line += (i ? ", " : "") + screenshots[i];
     return line;
+}
+
+bool ParsePlayerHold(const std::string& text, PlayerHold& out, std::string* why)
+{
+    out = PlayerHold();
+    PlayerScreenshot moment;
+    if (!ParsePlayerScreenshot(text, moment, nullptr) || moment.when == PlayerScreenshot::kLastFrame)
+    {
+        if (why)
+            *why = "a hold takes TEXT@FRAME (from 1) or TEXT@SCENE+N, not '" + text + "'";
+        return false;
+    }
+    out.text = moment.path;
+    out.when = moment.when;
+    out.frame = moment.frame;
+    out.scene = moment.scene;
+    return true;
 }

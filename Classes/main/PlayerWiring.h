@@ -31,6 +31,24 @@ struct PlayerScreenshot
 // name. False with the reason for a frame of 0 or a path left empty.
 bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::string* why);
 
+// One --hold: at its moment (a frame, or a number of frames after a scene loaded, as for
+// screenshots) the Player's count stands still until the text has shown, in a message logged in
+// the run or in an active UI text, or kPlayerHoldSeconds of real time have passed. Frames go on running
+// meanwhile (the game answers its network in them); every tap, screenshot and hold still to come
+// and the frame budget move on by the frames held, so that what a shot shows after a peer's
+// answer does not depend on how fast the peer answered.
+struct PlayerHold
+{
+    std::string text;
+    PlayerScreenshot::When when = PlayerScreenshot::kAfterFrame;
+    long frame = 0;
+    std::string scene;
+};
+inline constexpr double kPlayerHoldSeconds = 60.0;
+// "TEXT@FRAME" or "TEXT@SCENE+N" (the moment after the last '@', the text not empty). False with
+// the reason otherwise.
+bool ParsePlayerHold(const std::string& text, PlayerHold& out, std::string* why);
+
 // One --tap: a touch at (x, y), in the window's pixels from its upper left corner (as a
 // screenshot shows them), begun before the frame of its moment runs and ended before the next
 // one, so that frame sees it down; the moment is a frame (1 the first) or a number of frames
@@ -82,6 +100,7 @@ struct PlayerWiringOptions
     // holding one of these texts was dispatched (a run that waits on a peer ends once it is done,
     // the frame budget staying the limit).
     std::vector<std::string> quitOnTexts;
+    std::vector<PlayerHold> holds;
 };
 
 // The engine derives its data folder as <bundle>/Data; a folder given under another name is

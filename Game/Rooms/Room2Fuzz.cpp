@@ -15,6 +15,7 @@
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Rooms/RoomController2Payloads.h"
 #include "Game/Tables/RoomController5Payloads.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Logging.h"
 
 #include <cstdlib>
@@ -32,6 +33,10 @@ room2testing::Room2Table& Table()
     static room2testing::Room2Table* table = [] {
         AddLogListener(&gametest::SilentLog, nullptr);
         gametest::RegisterCanvasSceneClasses();
+        // The room's clicks and deals play sounds: without the audio classes the sound
+        // controller's listener cannot be added, and every sound looked for one among all the
+        // objects of the run (most of an input's time).
+        AddClassRegistrationFunction(&RegisterAudioClasses);
         return new room2testing::Room2Table();
     }();
     return *table;
@@ -54,6 +59,10 @@ void Payloads(const std::string& text)
 // The panel's moves: byte 0 of each pair picks the move, byte 1 its argument.
 void PanelMoves(Game::CardArrangePanel& panel, const uint8_t* data, size_t size)
 {
+    // The panel's showing again (its hand laid out anew) once an input: every panel object's
+    // graphics re-register on each showing, the slowest step there is, and a second showing in
+    // the same input reaches nothing the first did not.
+    bool shownAgain = false;
     for (size_t at = 0; at + 1 < size; at += 2)
     {
         const int32_t argument = int32_t(data[at + 1]) - 2;
@@ -67,8 +76,12 @@ void PanelMoves(Game::CardArrangePanel& panel, const uint8_t* data, size_t size)
                 for (int32_t i = 0; i < 13; ++i)
                     cards.push_back((argument * 7 + i * 11) % 60 - 4);
                 panel.SetCards(cards);
-                panel.get_gameObject()->SetActive(false);
-                panel.get_gameObject()->SetActive(true);
+                if (!shownAgain)
+                {
+                    shownAgain = true;
+                    panel.get_gameObject()->SetActive(false);
+                    panel.get_gameObject()->SetActive(true);
+                }
                 break;
             }
             case 1: panel.PlaceCard(argument % 16); break;

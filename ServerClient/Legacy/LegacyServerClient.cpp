@@ -182,8 +182,10 @@ void LegacyServerClient::Connect(const std::string& host, int32_t port)
         return;
     }
     m_Connecting = true;
-    ResetSession(false);
+    // The last connection's reader may still be handling what it read before its socket was shut:
+    // it ends first, so that nothing of the old session lands in the new one after the reset.
     JoinIdleThreads();
+    ResetSession(false);
     try
     {
         addrinfo hints{};

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -245,6 +247,41 @@ TEST_F(OfflineClient, ASecondJoinBeforeTheAnswerIsDropped)
     EXPECT_EQ(sent.find("secret"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("hunter2"), std::string::npos) << sent;
     EXPECT_NE(sent.find("name='ann' pass='***'"), std::string::npos) << sent;
+}
+
+// The game waits for the active room to change and then joins the next room at once, on its own
+// thread while the reader thread is still in the join answer: by the time the new active room
+// shows, the join is over (a join still marked as running would drop the next one silently) and
+// the room holds its users. A big answer keeps the reader busy long enough to be watched.
+TEST_F(OfflineClient, TheActiveRoomShowsOnlyOnceTheJoinIsOverAndTheRoomFilled)
+{
+    client.HandleMessage(System("roomList", "", kRoomList));
+    std::string users = "<users>";
+    const int32_t count = 20000;
+    for (int32_t id = 1; id <= count; ++id)
+        users += "<user id='" + std::to_string(id) + "' name='u" + std::to_string(id) + "' spectator='0' pid='" + std::to_string(id) + "'/>";
+    users += "</users>";
+    const std::string answer = System("joinOk", " room='3' pid='1'", users);
+    client.JoinRoom(3);
+    ASSERT_TRUE(client.IsJoining());
+    std::thread reader([&] { client.HandleMessage(answer); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (client.GetActiveRoomId() != 3 && std::chrono::steady_clock::now() < limit)
+    {
+    }
+    const bool joiningWhenShown = client.IsJoining();
+    const int32_t usersWhenShown = client.GetRoom(3)->GetUserCount();
+    reader.join();
+    EXPECT_EQ(client.GetActiveRoomId(), 3);
+    EXPECT_FALSE(joiningWhenShown);
+    EXPECT_EQ(usersWhenShown, count);
+
+    // An answer for a room the table does not know ends the join as well: the next join goes out.
+    client.JoinRoom(4);
+    ASSERT_TRUE(client.IsJoining());
+    client.HandleMessage(System("joinOk", " room='9' pid='1'", "<users/>"));
+    EXPECT_EQ(client.GetActiveRoomId(), 9);
+    EXPECT_FALSE(client.IsJoining());
 }
 
 TEST_F(OfflineClient, TunnelDataIsCutAtLineFeeds)

@@ -28,6 +28,8 @@
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/HoldemTableScript.h"
+#include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
 #include "Tools/GameServer/ThirdRoomScript.h"
@@ -71,6 +73,10 @@ constexpr const char* kLobbyMoment = "@Lobby+30";
 constexpr const char* kTableSeatTap = "320,390";
 constexpr const char* kTableSeatMoment = "@Table+5";
 constexpr const char* kTableHandMoment = "@Table+20";
+// The served hand's replies come in one burst after the sit: the Player's count waits at the
+// frame after the tap until the burst's second player shows at his seat (however long the server
+// and the network took), so the flop's frames count from its arrival.
+constexpr const char* kTableHandHoldMoment = "@Table+6";
 
 std::string OutputFolder()
 {
@@ -446,7 +452,8 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         // free-seat button (640 x 480).
         const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), c.frames, { "@Loading+2", screens::kTableHandMoment },
                                                        { "--game-server", gameServer, "--tap", std::string(c.tap) + screens::kHomeMoment, "--tap",
-                                                         "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment },
+                                                         "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
+                                                         "--hold", std::string(gameserver::HoldemScriptHand::kOtherName) + screens::kTableHandHoldMoment },
                                                        &requests, webOptions);
         server.Stop();
         if (!road.shown)
@@ -684,7 +691,9 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTimedTapsPlayTheHand)
     const float* own = Game::kTableBSeatPlaces[0];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                        std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap, "--tap",
-                                       screens::TapAt(own[0], own[1], ("@Table1+" + std::to_string(screens::kTableBSitFrame)).c_str()) };
+                                       screens::TapAt(own[0], own[1], ("@Table1+" + std::to_string(screens::kTableBSitFrame)).c_str()),
+                                       // The sit's replies come in one burst: the count waits until its other player shows.
+                                       "--hold", std::string(gameserver::TableBScript::kBotName) + "@Table1+" + std::to_string(screens::kTableBSitFrame + 1) };
     for (int frame : screens::kTableBCallFrames)
     {
         extra.push_back("--tap");

@@ -5,24 +5,12 @@
 // C++, no state.
 #pragma once
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace gameserver
 {
-namespace bankertablescript
-{
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-// One JSON reply: the command under "_cmd", then what fill writes into the same object (the
-// room scripts build their replies with it too).
-std::string Reply(const char* command, const std::function<void(Writer&)>& fill);
-} // namespace bankertablescript
-
 // The replies' JSON texts (each an object with its command under "_cmd"), in the order sent.
 std::vector<std::string> BankerTableReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
 } // namespace gameserver

@@ -50,6 +50,18 @@ struct JsonReplyText
         writer.String(value.c_str());
         return *this;
     }
+    // An object inside the reply under key; the fields after it go into it until Close.
+    JsonReplyText& Open(const char* key)
+    {
+        writer.Key(key);
+        writer.StartObject();
+        return *this;
+    }
+    JsonReplyText& Close()
+    {
+        writer.EndObject();
+        return *this;
+    }
     template<class T>
     JsonReplyText& Values(const char* key, const std::vector<T>& values)
     {
