@@ -10,6 +10,8 @@
 #include "Game/Lobby/LobbyPayloads.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController2.h"
 #include "Game/Rooms/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -155,10 +157,42 @@ std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
     return settings;
 }
 
+// A kind-4 row of a card room (rooms 1, 5 and 2) plays in the room's own scene; its title is the
+// row's name. The fifth room reads its limits from the room state: the row's limit ten and a
+// hundred times as the buy-in's range (as a kind-4 row's newer join reads its limit), its second
+// stake as the minimum bet; the second room's table size is its seats. Null for any other room.
+const char* CardRoomScene(int32_t kind)
+{
+    if (kind != 4)
+        return nullptr;
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    for (const auto& room : GameLiterals::CardRooms::kRooms)
+    {
+        if (events->GroupF.Key != room.name)
+            continue;
+        events->RoomCaption = room.name;
+        if (const auto& entered = events->GroupF.Selection)
+        {
+            auto state = std::make_shared<RoomInfo>();
+            state->turnSeconds = GameLiterals::CardRooms::kRoom5TurnSeconds;
+            state->minBuyIn = entered->amountC * 10.0;
+            state->maxBuyIn = entered->amountC * 100.0;
+            state->minBet = entered->amountB;
+            events->RoomInfo = state;
+        }
+        // The second room's seats (as a kind-5 row's occupancy gives them).
+        if (&room == &GameLiterals::CardRooms::kRooms[2])
+            RoomController2::SetTableSize(room.seats);
+        return room.scene;
+    }
+    return nullptr;
+}
+
 void LeaveForTable(int32_t kind)
 {
     UIManager::GetInstance()->HideLoading(true);
-    GlobalSettings::nextScene = JsonLit::kTableScenes[kind];
+    const char* cardRoom = CardRoomScene(kind);
+    GlobalSettings::nextScene = cardRoom != nullptr ? cardRoom : JsonLit::kTableScenes[kind];
     LoadSceneAsync(JsonLit::kLoadingScene);
 }
 } // namespace lobbyjsonreplies

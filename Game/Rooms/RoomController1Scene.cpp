@@ -150,16 +150,7 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddImage(banner.Get(), Kit::kPlate);
     Kit::AddText(Kit::FillNode(Room1Literals::kBannerTextChild, banner.Get(), 2.0f).Get(), "", rs::Style(14, Kit::kGold, true));
     room->bannerObject = rs::Hidden(banner);
-    ScriptRef<api::GameObject> notice = Kit::Node("Notice", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f });
-    Kit::AddImage(notice.Get(), Kit::kField);
-    ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
-    bubble->root = notice->get_transform();
-    ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
-    bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
-    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", rs::Style(11, Kit::kTextDark, false));
-    bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
-    room->noticeBubble = bubble;
-    notice->SetActive(false);
+    room->noticeBubble = tablescenekit::NoticeBubble(canvas);
 
     root->SetActive(wasActive);
     return room.Get();

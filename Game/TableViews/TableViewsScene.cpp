@@ -104,11 +104,6 @@ void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vecto
     press->messagePrefix = ScriptStringNew(table2scene_detail::lit::kSeatPressPrefix);
     anchors.push_back(anchor);
 }
-// A listener that takes none of the event's arguments: the panel's handlers read the control.
-void CallOnChange(api::OrvexEventBase* event, ScriptObject* target, const char* method)
-{
-    event->AddCall(api::CallbackCall::New(api::events_detail::CallbackCallClassFor({}), target, api::FindOwnMethod(target->m_Class, method, 0)).Get());
-}
 
 // The buy-in dialog: the shared buy-in panel as the scene's panel 13, registered with the UI
 // manager. The panel's object stays active (its opening runs there); its root holds the dimmed
@@ -130,8 +125,8 @@ void MakeBuyInDialog(api::GameObject* canvas)
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -36.0f, 200.0f, 16.0f));
     Kit::AddImage(slider.Get(), Kit::kBar);
     dialog->amountSlider = slider->AddComponent<ui::Slider>();
-    CallOnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
-    CallOnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
+    Kit::OnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
+    Kit::OnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
     Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), dialog.Get(), "OnConfirmClicked");
     Kit::OnClick(Kit::AddIconButton(window.Get(), "Close", Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), dialog.Get(), "OnCloseClicked");
     root->SetActive(false);

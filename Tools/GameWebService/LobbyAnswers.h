@@ -30,6 +30,8 @@ inline constexpr const char kThreeCardRoom[] = "Three card 1";
 // With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's three-card
 // table room, which the lobby's join takes to the three-card table screen.
 inline constexpr const char kNewerThreeCardRoom[] = "Three card 2";
+// Every kind-4 list but "Hot" ends with the card rooms 1, 5 and 2 on the older server
+// (GameLiterals::CardRooms), no one seated.
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

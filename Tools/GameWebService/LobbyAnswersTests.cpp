@@ -3,6 +3,7 @@
 #include "Tools/GameWebService/LobbyAnswers.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/TableListAnswers.h"
 
@@ -86,31 +87,68 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
         size_t records;
         const char* first;
     };
+    // The kind-4 lists that other rooms join at their end are checked by their records' names
+    // (records 0 for them); the others by their count.
     const Case cases[] = {
-        { 9933, "rooms/ThreeCard/all/list.txt", 8, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
+        { 9933, "rooms/ThreeCard/all/list.txt", 0, "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#" },
         { 9933, "rooms/ThreeCard/Hot/list.txt", 5, "201,Table 1," },
-        { 9933, "rooms/ThreeCard/all&group=-1", 8, "201,Table 1," },
+        { 9933, "rooms/ThreeCard/all&group=-1", 0, "201,Table 1," },
         { 9933, "rooms/Holdem/all/list.txt", 5, "101,Royal Flush," },
-        { 0, "rooms/ThreeCard/all/list.txt", 6, "101,Royal Flush," },
+        { 0, "rooms/ThreeCard/all/list.txt", 0, "101,Royal Flush," },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.path) + " newer port " + std::to_string(c.newerPort));
         const gamewebservice::WebAnswer answer = t::AskWithNewerPort(c.newerPort, c.path);
         ASSERT_EQ(answer.status, 200);
-        EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
+        if (c.records != 0)
+            EXPECT_EQ(t::CountOf(answer.body, '#'), c.records);
         EXPECT_EQ(answer.body.rfind(c.first, 0), 0u) << answer.body;
     }
-    // Every kind-4 list but "Hot" (two players) ends with the three-card room on the older server.
+    // Every kind-4 list but "Hot" (two players) holds the three-card room on the older server;
+    // with the newer server's port, the newer server's three-card room follows it, on that port.
+    const auto indexOf = [](const std::vector<std::string>& records, const std::string& record) {
+        return size_t(std::find(records.begin(), records.end(), record) - records.begin());
+    };
+    const std::string older = std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339";
+    const std::string newerRoom = std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933";
     const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
-    ASSERT_FALSE(kind4.empty());
-    EXPECT_EQ(kind4.back(), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
-    // With the newer server's port, the newer server's three-card room follows it, on that port.
+    EXPECT_LT(indexOf(kind4, older), kind4.size());
+    EXPECT_EQ(indexOf(kind4, newerRoom), kind4.size()) << "no newer room without its port";
     const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
-    ASSERT_GE(newer.size(), 2u);
-    EXPECT_EQ(newer[newer.size() - 2], kind4.back());
-    EXPECT_EQ(newer.back(), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
-    EXPECT_EQ(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933).back().rfind("203,", 0), std::string::npos) << "not among the hot rooms";
+    ASSERT_LT(indexOf(newer, older), newer.size());
+    EXPECT_EQ(indexOf(newer, newerRoom), indexOf(newer, older) + 1);
+    const std::vector<std::string> hot = gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933);
+    EXPECT_EQ(indexOf(hot, newerRoom), hot.size()) << "not among the hot rooms";
+}
+
+// The kind-4 lists but "Hot" list the card rooms 1, 5 and 2 on the older server, empty, after
+// every room that has players; the other kinds' lists do not.
+TEST(GameWebServiceLobbyAnswers, TheKind4ListsEndWithTheEmptyCardRoomsOnTheOlderServer)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* category;
+        bool listed;
+    };
+    const Case cases[] = { { "ThreeCard", "all", true }, { "ThreeCard", "Quick", true }, { "ThreeCard", "Hot", false }, { "Banker", "all", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + "/" + c.category);
+        const std::vector<std::string> records = gamewebservice::LobbyRoomRecords(c.kind, c.category, "127.0.0.1", 9339, 9933);
+        for (const auto& room : GameLiterals::CardRooms::kRooms)
+        {
+            SCOPED_TRACE(room.name);
+            const auto found = std::find_if(records.begin(), records.end(), [&room](const std::string& record) {
+                return record.find(std::string(",") + room.name + ",") != std::string::npos;
+            });
+            ASSERT_EQ(found != records.end(), c.listed);
+            if (!c.listed)
+                continue;
+            EXPECT_NE(found->find(",0/" + std::to_string(room.seats) + ",127.0.0.1:9339"), std::string::npos) << *found;
+        }
+    }
 }
 
 TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)

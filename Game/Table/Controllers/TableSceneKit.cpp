@@ -3,9 +3,11 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
@@ -236,5 +238,19 @@ ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
     bets->slider = slider->AddComponent<ui::Slider>();
     raise->SetActive(false);
     return bets;
+}
+
+ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> notice = Kit::Node("Notice", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f });
+    Kit::AddImage(notice.Get(), Kit::kField);
+    ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
+    bubble->root = notice->get_transform();
+    ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
+    bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
+    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, Kit::kTextDark, false));
+    bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
+    notice->SetActive(false);
+    return bubble;
 }
 } // namespace Game::tablescenekit

@@ -21,6 +21,7 @@ struct Toggle;
 namespace Game
 {
 struct BetPanel;
+struct BubbleView;
 struct SeatView;
 
 namespace tablescenekit
@@ -80,5 +81,8 @@ void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const cha
 // The raise panel at the bottom right: the shared bet panel with its four presets, the amount
 // field and the slider; hidden.
 ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas);
+// The rooms' notice bubble at the top under the room's lines: the field with its text in a
+// viewport; hidden until a notice shows.
+ScriptRef<BubbleView> NoticeBubble(OrvexEngine::GameObject* canvas);
 } // namespace tablescenekit
 } // namespace Game
