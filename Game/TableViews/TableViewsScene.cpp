@@ -111,13 +111,9 @@ void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vecto
 // slider, confirm and close, hidden until the table opens it.
 void MakeBuyInDialog(api::GameObject* canvas)
 {
-    ScriptRef<api::GameObject> node = Kit::FillNode("BuyInDialog", canvas);
-    ScriptRef<UIPanel> panel = node->AddComponent<UIPanel>();
-    ScriptRef<TableBuyInPanel> dialog = node->AddComponent<TableBuyInPanel>();
-    ScriptRef<api::GameObject> root = Kit::FillNode("Root", node.Get());
-    Kit::AddImage(Kit::FillNode("Backdrop", root.Get()).Get(), Kit::kDim)->set_raycastTarget(true);
-    ScriptRef<api::GameObject> window = Kit::Node("Window", root.Get(), Kit::Centre(0.0f, 0.0f, 300.0f, 200.0f));
-    Kit::AddImage(window.Get(), Kit::kPanel);
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BuyInDialog", 300.0f, 200.0f);
+    ScriptRef<TableBuyInPanel> dialog = parts.node->AddComponent<TableBuyInPanel>();
+    ScriptRef<api::GameObject> window = parts.window;
     dialog->balanceText = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 70.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
     dialog->maximumText = Kit::AddText(Kit::Node("Maximum", window.Get(), Kit::Centre(0.0f, 46.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
     dialog->lowerLimitText = Kit::AddText(Kit::Node("LowerLimit", window.Get(), Kit::Centre(0.0f, 26.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
@@ -129,13 +125,8 @@ void MakeBuyInDialog(api::GameObject* canvas)
     Kit::OnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
     Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), dialog.Get(), "OnConfirmClicked");
     Kit::OnClick(Kit::AddIconButton(window.Get(), "Close", Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), dialog.Get(), "OnCloseClicked");
-    root->SetActive(false);
-    dialog->panelRoot = root;
-    panel->panelId = kTableBuyInPanelId;
-    panel->view = root;
-    panel->viewBehaviour = ScriptRef<ViewBehaviour>(dialog.Get());
-    panel->state = int32_t(PanelState::Loaded);
-    UIManager::GetInstance()->RegisterPanel(panel.Get());
+    dialog->panelRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
 }
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected

@@ -94,34 +94,25 @@ ScriptRef<ui::Button> BarButton(api::GameObject* bar, const char* name, float an
 // close (named as the panel's navigation mode finds them), hidden until the table opens it.
 void BuyInPanel(api::GameObject* canvas)
 {
-    ScriptRef<api::GameObject> node = Kit::FillNode("BuyInPanel", canvas);
-    ScriptRef<UIPanel> panel = node->AddComponent<UIPanel>();
-    ScriptRef<Room5BuyInPanel> view = node->AddComponent<Room5BuyInPanel>();
-    ScriptRef<api::GameObject> root = Kit::FillNode("Root", node.Get());
-    Kit::AddImage(Kit::FillNode("Backdrop", root.Get()).Get(), Kit::kDim)->set_raycastTarget(true);
-    ScriptRef<api::GameObject> window = Kit::Node("Window", root.Get(), Kit::Centre(0.0f, 0.0f, 300.0f, 210.0f));
-    Kit::AddImage(window.Get(), Kit::kPanel);
-    view->balanceText = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 78.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
-    Kit::AddLabel(Kit::Node("MinimumLabel", window.Get(), Kit::Centre(-70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_min_caption", Style(11, Kit::kTextMuted, false));
-    Kit::AddLabel(Kit::Node("MaximumLabel", window.Get(), Kit::Centre(70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_max_caption", Style(11, Kit::kTextMuted, false));
-    view->minimumText = Kit::AddText(Kit::Node("Minimum", window.Get(), Kit::Centre(-70.0f, 34.0f, 110.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
-    view->maximumText = Kit::AddText(Kit::Node("Maximum", window.Get(), Kit::Centre(70.0f, 34.0f, 110.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
-    view->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(0.0f, 4.0f, 200.0f, 30.0f), "table_amount", "", false);
-    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BuyInPanel", 300.0f, 210.0f);
+    ScriptRef<Room5BuyInPanel> view = parts.node->AddComponent<Room5BuyInPanel>();
+    api::GameObject* window = parts.window.Get();
+    view->balanceText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 78.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    Kit::AddLabel(Kit::Node("MinimumLabel", window, Kit::Centre(-70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_min_caption", Style(11, Kit::kTextMuted, false));
+    Kit::AddLabel(Kit::Node("MaximumLabel", window, Kit::Centre(70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_max_caption", Style(11, Kit::kTextMuted, false));
+    view->minimumText = Kit::AddText(Kit::Node("Minimum", window, Kit::Centre(-70.0f, 34.0f, 110.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    view->maximumText = Kit::AddText(Kit::Node("Maximum", window, Kit::Centre(70.0f, 34.0f, 110.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    view->amountInput = Kit::AddField(window, "Amount", Kit::Centre(0.0f, 4.0f, 200.0f, 30.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window, Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));
     Kit::AddImage(slider.Get(), Kit::kBar);
     view->amountSlider = slider->AddComponent<ui::Slider>();
     Kit::OnChange(view->amountSlider->get_onValueChanged().Get(), view.Get(), "OnSliderChanged");
-    ScriptRef<ui::Button> confirm = Kit::AddIconButton(window.Get(), FR::kBuyInConfirmButton, Kit::Centre(kRoom5BuyInConfirm[0], kRoom5BuyInConfirm[1], 40.0f, 40.0f), Kit::kIconCheck);
+    ScriptRef<ui::Button> confirm = Kit::AddIconButton(window, FR::kBuyInConfirmButton, Kit::Centre(kRoom5BuyInConfirm[0], kRoom5BuyInConfirm[1], 40.0f, 40.0f), Kit::kIconCheck);
     Kit::OnClick(confirm.Get(), view.Get(), "Confirm");
-    Kit::OnClick(Kit::AddIconButton(window.Get(), FR::kBuyInCloseButton, Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Cancel");
+    Kit::OnClick(Kit::AddIconButton(window, FR::kBuyInCloseButton, Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Cancel");
     view->focusTarget = confirm;
-    view->panelRoot = root;
-    root->SetActive(false);
-    panel->panelId = FR::kBuyInPanel;
-    panel->view = root;
-    panel->viewBehaviour = ScriptRef<ViewBehaviour>(view.Get());
-    panel->state = int32_t(PanelState::Loaded);
-    UIManager::GetInstance()->RegisterPanel(panel.Get());
+    view->panelRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, FR::kBuyInPanel, view.Get());
 }
 } // namespace room5scene
 

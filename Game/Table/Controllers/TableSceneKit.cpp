@@ -3,7 +3,9 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Transform.h"
@@ -252,5 +254,27 @@ ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
     bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
     notice->SetActive(false);
     return bubble;
+}
+
+DialogParts DialogPanel(api::GameObject* canvas, const char* name, float width, float height)
+{
+    DialogParts parts;
+    parts.node = Kit::FillNode(name, canvas);
+    parts.panel = parts.node->AddComponent<UIPanel>();
+    parts.root = Kit::FillNode("Root", parts.node.Get());
+    Kit::AddImage(Kit::FillNode("Backdrop", parts.root.Get()).Get(), Kit::kDim)->set_raycastTarget(true);
+    parts.window = Kit::Node("Window", parts.root.Get(), Kit::Centre(0.0f, 0.0f, width, height));
+    Kit::AddImage(parts.window.Get(), Kit::kPanel);
+    return parts;
+}
+
+void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviour* view)
+{
+    parts.root->SetActive(false);
+    parts.panel->panelId = panelId;
+    parts.panel->view = parts.root;
+    parts.panel->viewBehaviour = ScriptRef<ViewBehaviour>(view);
+    parts.panel->state = int32_t(PanelState::Loaded);
+    UIManager::GetInstance()->RegisterPanel(parts.panel.Get());
 }
 } // namespace Game::tablescenekit
