@@ -1199,16 +1199,20 @@ CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int 
     return run;
 }
 
-// The run reached the room (a shot at each moment), no script failed, the buy-in panel (panel 8)
-// was not missing, and the player joined the room's row and sent the room's seat command once.
-::testing::AssertionResult CardRoomReached(const CardRoomRoad& run, const char* room, size_t shots, const char* sitCommand)
+// The run reached the room (a shot at each moment), no script failed, none of the room's panels
+// the scene lays out was missing when the room asked for it, and the player joined the room's
+// row and sent the room's seat command once.
+::testing::AssertionResult CardRoomReached(const CardRoomRoad& run, const char* room, size_t shots, const char* sitCommand,
+                                           std::initializer_list<int32_t> panels = {})
 {
+    for (int32_t panel : panels)
+        if (run.road.run.output.find(GameLiterals::UIFramework::kManagerNoPanel + std::to_string(panel) + "\n") != std::string::npos)
+            return ::testing::AssertionFailure() << "no panel " << panel << "\n" << run.road.run.output;
     bool joined = false;
     for (const auto& record : run.records)
         joined = joined || (record.kind == "join" && record.detail == room);
     const size_t sits = gameserver::CommandRecords(run.records, sitCommand).size();
     if (run.road.run.status != 0 || run.road.shots.size() != shots || run.road.run.output.find("Exception") != std::string::npos ||
-        run.road.run.output.find(GameLiterals::UIFramework::kManagerNoPanel + std::to_string(GameLiterals::FifthRoom::kBuyInPanel)) != std::string::npos ||
         !joined || sits != 1u)
         return ::testing::AssertionFailure() << "status " << run.road.run.status << ", " << run.road.shots.size() << " shots, joined " << joined << ", "
                                              << sits << " sits\n" << run.road.run.output;
@@ -1236,7 +1240,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereATappedSeatIs
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 2, Game::Room1Literals::Requests::kSitDown));
+    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 2, Game::Room1Literals::Requests::kSitDown, { Game::Room1Literals::kBetPanel }));
     const auto sit = gameserver::CommandRecords(run.records, Game::Room1Literals::Requests::kSitDown)[0];
     EXPECT_EQ(sit.params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
     EXPECT_EQ(sit.params.at(Game::Room1Literals::Requests::kKeyName), "ANN");
@@ -1265,7 +1269,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 3, GameLiterals::FifthRoom::kSitCommand));
+    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 3, GameLiterals::FifthRoom::kSitCommand, { GameLiterals::FifthRoom::kBuyInPanel }));
     const auto sit = gameserver::CommandRecords(run.records, GameLiterals::FifthRoom::kSitCommand)[0];
     EXPECT_EQ(sit.params.at(GameLiterals::TableExits::kKeySeat), "3");
     EXPECT_EQ(sit.params.at(GameLiterals::FifthRoom::kKeyBuyInAmount), "400");
