@@ -9,6 +9,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/DealSteps.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/RoomController5Scene.h"
 #include "Game/Tables/SeatView.h"
@@ -131,7 +132,10 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The card faces by the dealt names, the face-down one beside them; the pooled card; the
     // dealer that lays and flies them, over the felt's centre.
     ScriptRef<api::GameObject> faces = Kit::Node("CardFaces", parts.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1]));
-    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
+    // The room's codes count a suit's ranks from the ace (code mod 13: 0 the ace, 1 the two ... 12
+    // the king), the kit's from the two (1) to the ace (13): each kit face is named as the code
+    // whose card it shows.
+    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return dealsteps::DealtFaceName((suit - 1) * 13 + (rank == 13 ? 0 : rank)); });
     Kit::AddImage(Kit::Node(GameLiterals::DealEffects::ChildHiddenCardFace, faces.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1])).Get(),
                   Kit::kCardBack);
     room->cardFaces = faces;
