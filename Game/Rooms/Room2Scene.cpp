@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Game/GameScripts.h"
+#include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Rooms/RoomController2.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
@@ -241,6 +242,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     Kit::AddImage(toggle.Get(), Kit::kRound);
     room->autoToggle = toggle->AddComponent<OrvexEngine::UI::Toggle>();
     room->noticeBubble = tablescenekit::NoticeBubble(canvas);
+    BuildRoomBetPanel(canvas, R2::kBetPanel);
     // The sound switch the room's start sets from the stored setting.
     tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);
     room->arrangePanel = d::MakeArrangePanel(canvas, faces.Get());

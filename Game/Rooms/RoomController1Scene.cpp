@@ -81,29 +81,6 @@ ScriptRef<ui::Button> ActionButton(api::GameObject* bar, const char* name, float
     Kit::OnClick(button.Get(), room, method);
     return button;
 }
-// Panel 9, the bet panel the bet timer opens for a seated player: the amount, four chips that
-// add their value, and the clear, repeat and confirm buttons.
-void BetPanel(api::GameObject* canvas)
-{
-    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BetPanel", 340.0f, 170.0f);
-    ScriptRef<BetAmountView> view = parts.node->AddComponent<BetAmountView>();
-    api::GameObject* window = parts.window.Get();
-    view->amountText = Kit::AddText(Kit::Node("Amount", window, Kit::Centre(0.0f, 52.0f, 200.0f, 28.0f)).Get(), "", Style(20, Kit::kGold, true));
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        const int32_t value = Kit::kChipValues[3 + k];
-        ScriptRef<ui::Button> chip = Kit::AddIconButton(window, ("Chip" + std::to_string(value)).c_str(), Kit::Centre(-105.0f + 70.0f * float(k), 2.0f, 52.0f, 52.0f),
-                                                        Kit::ChipPath(value));
-        tablescenekit::OnClickWithSeat(chip->get_gameObject().Get(), view.Get(), "AddAmount", value);
-        if (k == 0)
-            view->firstControl = chip;
-    }
-    Kit::OnClick(Kit::AddIconButton(window, "Clear", Kit::Centre(-90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Clear");
-    Kit::OnClick(Kit::AddIconButton(window, "Repeat", Kit::Centre(0.0f, -56.0f, 40.0f, 40.0f), Kit::kIconRefresh).Get(), view.Get(), "RepeatLast");
-    Kit::OnClick(Kit::AddIconButton(window, "Confirm", Kit::Centre(90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), view.Get(), "Confirm");
-    view->viewRoot = parts.root;
-    tablescenekit::RegisterDialogPanel(parts, Room1Literals::kBetPanel, view.Get());
-}
 } // namespace room1scene
 
 RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -179,10 +156,35 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddText(Kit::FillNode(Room1Literals::kBannerTextChild, banner.Get(), 2.0f).Get(), "", rs::Style(14, Kit::kGold, true));
     room->bannerObject = rs::Hidden(banner);
     room->noticeBubble = tablescenekit::NoticeBubble(canvas);
-    rs::BetPanel(canvas);
+    BuildRoomBetPanel(canvas, Room1Literals::kBetPanel);
 
     root->SetActive(wasActive);
     return room.Get();
+}
+
+void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId)
+{
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    using tablescenekit::Style;
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BetPanel", 340.0f, 170.0f);
+    ScriptRef<BetAmountView> view = parts.node->AddComponent<BetAmountView>();
+    api::GameObject* window = parts.window.Get();
+    view->amountText = Kit::AddText(Kit::Node("Amount", window, Kit::Centre(0.0f, 52.0f, 200.0f, 28.0f)).Get(), "", Style(20, Kit::kGold, true));
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const int32_t value = Kit::kChipValues[3 + k];
+        ScriptRef<ui::Button> chip = Kit::AddIconButton(window, ("Chip" + std::to_string(value)).c_str(), Kit::Centre(-105.0f + 70.0f * float(k), 2.0f, 52.0f, 52.0f),
+                                                        Kit::ChipPath(value));
+        tablescenekit::OnClickWithSeat(chip->get_gameObject().Get(), view.Get(), "AddAmount", value);
+        if (k == 0)
+            view->firstControl = chip;
+    }
+    Kit::OnClick(Kit::AddIconButton(window, "Clear", Kit::Centre(-90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Clear");
+    Kit::OnClick(Kit::AddIconButton(window, "Repeat", Kit::Centre(0.0f, -56.0f, 40.0f, 40.0f), Kit::kIconRefresh).Get(), view.Get(), "RepeatLast");
+    Kit::OnClick(Kit::AddIconButton(window, "Confirm", Kit::Centre(90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), view.Get(), "Confirm");
+    view->viewRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, panelId, view.Get());
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are

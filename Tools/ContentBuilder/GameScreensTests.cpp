@@ -1303,7 +1303,7 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 2, R2::kSitRequest));
+    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 2, R2::kSitRequest, { R2::kBetPanel }));
     const auto sit = gameserver::CommandRecords(run.records, R2::kSitRequest)[0];
     EXPECT_EQ(sit.params.at(R2::kKeySeat), "1");
     EXPECT_EQ(sit.params.at(R2::kKeyName), "ANN");
