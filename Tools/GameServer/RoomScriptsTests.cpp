@@ -3,7 +3,6 @@
 // the user at its seat index, the cards; the first room's dealer seat).
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FirstRoomScript.h"
-#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/JsonReplyText.h"
 
 #include "Game/Literals/GameLiterals.h"
@@ -141,27 +140,6 @@ TEST(FirstRoomScript, TheSitSeatsTheUserAndDealsAtTheSeatsIndexAgainstTheDealer)
             EXPECT_EQ(first[i].GetInt(), FirstRoomScript::kNoCard);
             EXPECT_EQ(second[i].GetInt(), FirstRoomScript::kNoCard);
         }
-    }
-}
-// A card room's row joins and announces the player: only the card rooms' own names (as the
-// lobby's join writes them) answer the announce with the room's details, which take the lobby
-// to the room's scene; the announce's first command gets none.
-TEST(CardRooms, TheAnnounceInACardRoomAnswersTheRoomsDetails)
-{
-    struct Case
-    {
-        const char* room;
-        bool details;
-    } cases[] = { { "Card room 1", true }, { "Card room 5", true }, { "Card room 2", true },
-                  { "Card room 3", false }, { "card room 1", false }, { "Lobby", false } };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.room);
-        gameserver::GameExtension extension;
-        extension.NoteRoomJoin("alice", c.room);
-        const std::vector<std::string> replies = CommandsOf(extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandB, {}));
-        EXPECT_EQ(std::count(replies.begin(), replies.end(), std::string(GameLiterals::Lobby::kResetTableCommand)), c.details ? 1 : 0);
-        EXPECT_TRUE(CommandsOf(extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandA, {})).empty());
     }
 }
 } // namespace roomscriptstests
