@@ -40,10 +40,12 @@
 #                   and texts) every 60 frames in build/release/screenshots/dealer. --game plays
 #                   this road too, after its own
 #   --engine-demo   the engine's showcase scene instead, for 300 frames
-#   --rooms         the first and the fifth rooms instead, each opened on its own (its scene first
-#                   in a copy of the road's content, signed in at the game server by itself): a tap
-#                   on the first room's seat 2 and the served opening deal (room1.png), the fifth
-#                   room's seat taken with its three cards and the turn's bar (room5.png)
+#   --rooms         the roads into the card rooms 1, 5 and 2 instead: the home screen's kind-4 tile,
+#                   two taps on the lobby's name column (the rooms in name order), the card room's
+#                   row (on the older server); then in room 1 a tap on seat 2 and the served opening
+#                   deal (room1.png), in room 5 a tap on seat 3, the buy-in panel (room5-buy-in.png)
+#                   and its confirm, the three dealt cards (room5.png), in room 2 a tap on seat 1 and
+#                   the thirteen cards on the arrange panel (room2.png)
 #   --room-three    the road into room 3 instead: the home screen's kind-4 tile, the kind-4 lobby's
 #                   dealer row (the older server's dealer room, listed last), the wallet's open
 #                   button and its close button, a tap on seat 1, the 1,000 chip and the bet's send
@@ -95,37 +97,23 @@ build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
-# The rooms open on their own: a copy of the road's content whose first scene is the room's, its
-# scene line given the game server's older port (the taps of the Player tests
-# GameScreens.TheFirstRoomsTappedSeat... and GameScreens.TheFifthRoomsSeat...).
+encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
+# The card rooms' roads: their rows follow "Ace Lounge" in name order (the taps of the Player tests
+# GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
 if [ "$mode" = rooms ]; then
-  for scene in Room1 Room5; do
-    content=build/release/rooms/$scene
-    rm -rf "$content" && mkdir -p "$content" && cp -r Content/Art Content/Text "$content"/
-    python3 - "$scene" Content/GameRoadContent.txt "$content/GameRoadContent.txt" 9339 <<'PY'
-import sys
-scene, source, target, port = sys.argv[1:5]
-chosen, rest, in_scenes, in_chosen = [], [], False, False
-for line in open(source).read().split("\n"):
-    if line.startswith("scene "):
-        in_scenes, in_chosen = True, line == "scene " + scene
-    elif in_scenes and line == "":
-        in_scenes = in_chosen = False
-    if in_chosen:
-        chosen.append(line.replace("class=" + scene + "Scene", "class=" + scene + "Scene port=" + port))
-    elif not in_scenes:
-        rest.append(line)
-open(target, "w").write("\n".join(chosen) + "\n" + "\n".join(rest))
-PY
-    build/release/Tools/ContentBuilder "$content/GameRoadContent.txt" "$content/Data" > "$content/build.log"
-  done
-  "$player" --data build/release/rooms/Room1/Data $headless --frames 300 --frame-time 0.0166667 \
-    --tap "84,316@Room1+60" --screenshot "$shots/room1.png@Room1+240" "$@"
-  "$player" --data build/release/rooms/Room5/Data $headless --frames 300 --frame-time 0.0166667 \
-    --screenshot "$shots/room5.png@Room5+240" "$@"
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  build/release/Tools/GameServer --room "Card room 1" --room "Card room 5" --room "Card room 2" > build/release/game-road-server.log 2>&1 &
+  server=$!
+  sleep 1
+  road=(--data "$road" $headless --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 --game-server 127.0.0.1:9339
+        --open-url "orvexpoker://signin?user=ANN&password=$encoded" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210")
+  "$player" "${road[@]}" --frames 1400 --tap "254,230@Lobby+230" --tap "84,316@Room1+36" --screenshot "$shots/room1.png@Room1+240" "$@"
+  "$player" "${road[@]}" --frames 1400 --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
+    --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+360" "$@"
+  "$player" "${road[@]}" --frames 1400 --tap "254,263@Lobby+230" --tap "136,432@Room2+36" --screenshot "$shots/room2.png@Room2+360" "$@"
   exit
 fi
-encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
 # A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in
 # screen before its automatic sign-in, the home screen once its balance has counted up, the lobby
 # once its rooms have arrived and its jackpot has counted up, the table once the flop is dealt).

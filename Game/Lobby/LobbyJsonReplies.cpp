@@ -12,6 +12,8 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4Scene.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController2.h"
 #include "Game/Rooms/TableSeat.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -164,6 +166,37 @@ std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
     return settings;
 }
 
+// A kind-4 row of a card room (rooms 1, 5 and 2) plays in the room's own scene; its title is the
+// row's name. The fifth room reads its limits from the room state: the row's limit ten and a
+// hundred times as the buy-in's range (as a kind-4 row's newer join reads its limit), its second
+// stake as the minimum bet; the second room's table size is its seats. Null for any other room.
+const char* CardRoomScene(int32_t kind)
+{
+    if (kind != 4)
+        return nullptr;
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    for (const auto& room : GameLiterals::CardRooms::kRooms)
+    {
+        if (events->GroupF.Key != room.name)
+            continue;
+        events->RoomCaption = room.name;
+        if (const auto& entered = events->GroupF.Selection)
+        {
+            auto state = std::make_shared<RoomInfo>();
+            state->turnSeconds = GameLiterals::CardRooms::kRoom5TurnSeconds;
+            state->minBuyIn = entered->amountC * 10.0;
+            state->maxBuyIn = entered->amountC * 100.0;
+            state->minBet = entered->amountB;
+            events->RoomInfo = state;
+        }
+        // The second room's seats (as a kind-5 row's occupancy gives them).
+        if (&room == &GameLiterals::CardRooms::kRooms[2])
+            RoomController2::SetTableSize(room.seats);
+        return room.scene;
+    }
+    return nullptr;
+}
+
 void LeaveForScene(const char* scene)
 {
     UIManager::GetInstance()->HideLoading(true);
@@ -171,7 +204,11 @@ void LeaveForScene(const char* scene)
     LoadSceneAsync(JsonLit::kLoadingScene);
 }
 
-void LeaveForTable(int32_t kind) { LeaveForScene(JsonLit::kTableScenes[kind]); }
+void LeaveForTable(int32_t kind)
+{
+    const char* cardRoom = CardRoomScene(kind);
+    LeaveForScene(cardRoom != nullptr ? cardRoom : JsonLit::kTableScenes[kind]);
+}
 
 // A kind-4 room whose name begins with room 3's prefix plays in room 3's scene over this client.
 // Its two stakes are its bet limits: room 3 and its bet panel read them from the room's settings

@@ -2,6 +2,7 @@
 // players of a room being joined, the jackpot reply that enters a kind 1 to 3 table, the kinds 4
 // to 7 entering on the details alone, and the balance update.
 #include "Game/Lobby/LobbyController.h"
+#include "Game/Rooms/RoomController2.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Literals/GameLiterals.h"
@@ -411,6 +412,55 @@ TEST(LobbyJsonReplies, AKind4RoomOfTheFourthRoomEntersItsSceneWithItsStateAndCap
         LobbyController::RoomMode = 0;
         f.events->RoomInfo.reset();
         f.events->RoomCaption.clear();
+    }
+}
+
+// A kind-4 row of a card room enters the room's own scene: its title is the row's name, the
+// fifth room's limits come from the row (ten and a hundred times its limit, its second stake the
+// minimum bet), the second room gets its four seats. Any other name (another letter case
+// included) enters table C's scene and leaves the room state alone.
+TEST(LobbyJsonReplies, AKind4CardRoomRowEntersTheRoomsOwnScene)
+{
+    struct Case
+    {
+        const char* key;
+        const char* scene;
+        bool room;
+    };
+    const Case cases[] = { { "Card room 1", "Room1", true }, { "Card room 5", "Room5", true }, { "Card room 2", "Room2", true },
+                           { "card room 5", "Table4", false }, { "Card room 3", "Table4", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        JsonFixture f;
+        f.events->RoomInfo.reset();
+        f.events->RoomCaption.clear();
+        RoomController2::TableSize = 0;
+        f.events->GroupF.Catalogue = std::make_shared<TableDirectory4>();
+        auto listed = std::make_shared<TableRecord4>();
+        listed->RoomName = c.key;
+        listed->amountA = 10.0;
+        listed->amountB = 20.0;
+        listed->amountC = 40.0;
+        f.events->GroupF.Catalogue->Tables.Set(c.key, listed);
+        f.events->GroupF.Key = c.key;
+
+        f.Send(4, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,)") + kPlayers);
+        EXPECT_EQ(GlobalSettings::nextScene, c.scene);
+        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        EXPECT_EQ(f.events->RoomCaption, c.room ? c.key : "");
+        ASSERT_EQ(bool(f.events->RoomInfo), c.room);
+        if (c.room)
+        {
+            EXPECT_EQ(f.events->RoomInfo->minBuyIn, 400.0);
+            EXPECT_EQ(f.events->RoomInfo->maxBuyIn, 4000.0);
+            EXPECT_EQ(f.events->RoomInfo->minBet, 20.0);
+            EXPECT_GT(f.events->RoomInfo->turnSeconds, 0.0f);
+        }
+        EXPECT_EQ(RoomController2::TableSize, std::string(c.scene) == "Room2" ? 4 : 0);
+        f.events->RoomInfo.reset();
+        f.events->RoomCaption.clear();
+        RoomController2::TableSize = 0;
     }
 }
 

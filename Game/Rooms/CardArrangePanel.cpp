@@ -83,7 +83,7 @@ void CardArrangePanel::OnEnable()
         if (ScriptRef<OrvexEngine::RectTransform> rect = card->GetComponent<OrvexEngine::RectTransform>(); IsAlive(rect.Get()))
         {
             OrvexEngine::Vector2 at = rect->get_anchoredPosition();
-            at.x = -1018.0f + 160.0f * float(i);
+            at.x = kHandFirstX + kHandStep * float(i);
             rect->set_anchoredPosition(at);
         }
     }

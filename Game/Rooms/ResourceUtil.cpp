@@ -118,13 +118,9 @@ ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateUnder(OrvexEngine::T
 
 ScriptRef<OrvexEngine::GameObject> ResourceUtil::InstantiateResource(const std::string& path)
 {
-    using OrvexEngine::GameObject;
-    ScriptRef<GameObject> prefab = LoadGameObject(path);
-    if (!OrvexEngine::Object::op_Implicit(prefab.Get()))
-        return nullptr;
-    ScriptRef<GameObject> made =
-        OrvexEngine::Object::Instantiate<GameObject>(prefab.Get(), OrvexEngine::Vector3(0.0f, 0.0f, 0.0f), OrvexEngine::Quaternion::get_identity());
-    return OrvexEngine::Object::op_Implicit(made.Get()) ? made : nullptr;
+    // The prefab's instance at the root with a clean local transform, as under a parent.
+    ScriptRef<OrvexEngine::GameObject> prefab = LoadGameObject(path);
+    return InstantiateUnder(nullptr, prefab.Get());
 }
 
 void ResourceUtil::DestroyChildren(OrvexEngine::GameObject* object)

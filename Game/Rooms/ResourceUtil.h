@@ -34,14 +34,15 @@ struct ResourceUtil
     static ScriptRef<OrvexEngine::GameObject> InstantiateUnder(OrvexEngine::Transform* parent, OrvexEngine::GameObject* prefab);
     // The same with no parent: at the world origin with no rotation.
     static ScriptRef<OrvexEngine::GameObject> InstantiateAtRoot(OrvexEngine::GameObject* prefab) { return InstantiateUnder(nullptr, prefab); }
-    // A new instance of the prefab stored under the path, at the world origin with no rotation
-    // and no parent; null when no game object is stored there.
+    // A new instance of the prefab stored under the path, at the root with a zero position, no
+    // rotation and a scale of one; null when no game object is stored there.
     static ScriptRef<OrvexEngine::GameObject> InstantiateResource(const std::string& path);
     // A new empty object of the name under the parent, at its origin with no rotation and a scale
     // of one. A null parent raises the null-reference error (the object exists by then).
     static ScriptRef<OrvexEngine::GameObject> CreateChild(OrvexEngine::GameObject* parent, const std::string& name);
     // Detaches the object's direct children and destroys each (at once in the editor, otherwise
-    // at the end of the frame), then asks the engine to unload unused assets.
+    // at the end of the frame), then asks the engine to unload unused assets. A missing object
+    // is passed over (the callers hand optional references).
     static void DestroyChildren(OrvexEngine::GameObject* object);
     static void DestroyImmediately(OrvexEngine::Object* object) { OrvexEngine::Object::DestroyImmediate(object); }
     static void DestroyDeferred(OrvexEngine::Object* object) { OrvexEngine::Object::Destroy(object); }
@@ -57,7 +58,8 @@ struct ResourceUtil
         ScriptRef<OrvexEngine::Component> found = FindInParents(transform, ScriptClassGetTypeObject(OrvexEngine::ScriptClassOf<T>()));
         return ScriptRef<T>(static_cast<T*>(found.Get()));
     }
-    // The active state of each direct child (not the object, not deeper descendants).
+    // The active state of each direct child (not the object, not deeper descendants). A missing
+    // object is passed over.
     static void SetChildrenActive(OrvexEngine::GameObject* object, bool active);
     // Logs a warning, then loads the localisation table from its resource into Localization's
     // current table and registry; a failure is logged as an error with the table's name. A second

@@ -134,3 +134,72 @@ TEST(ResourceUtil, AnInstanceUnderAScaledParentKeepsItsOwnSizeAndPlace)
     EXPECT_FALSE(ResourceUtil::InstantiateUnder(parent->get_transform().Get(), nullptr)) << "no prefab, no object";
 }
 } // namespace resourceutiltests
+
+namespace resourceutiltests
+{
+// The children go at once from the hierarchy (a list rebuilt in the same frame counts only its new
+// rows) and are destroyed at the end of the frame; the root and its activity stay.
+TEST(ResourceUtil, DestroyChildrenDetachesAtOnceAndDestroysAtTheFramesEnd)
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Root");
+    std::vector<ScriptRef<api::GameObject>> children;
+    for (const char* name : { "A", "B", "C" })
+        children.push_back(scope.MakeObject(name, static_cast<::GameObject*>(root->get_nativeObject())));
+    ResourceUtil::DestroyChildren(root.Get());
+    EXPECT_EQ(root->get_transform()->get_childCount(), 0);
+    for (const auto& child : children)
+        EXPECT_TRUE(api::Object::op_Implicit(child.Get())) << "destroyed before the frame's end";
+    scope.Frame(0.02);
+    for (const auto& child : children)
+        EXPECT_FALSE(api::Object::op_Implicit(child.Get()));
+    EXPECT_TRUE(api::Object::op_Implicit(root.Get()));
+    ResourceUtil::DestroyChildren(root.Get()); // nothing left: only the unload
+    EXPECT_EQ(root->get_transform()->get_childCount(), 0);
+}
+
+// Only the direct children change: the root stays active and a grandchild keeps its own state.
+TEST(ResourceUtil, SetChildrenActiveChangesOnlyTheDirectChildren)
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Root");
+    ScriptRef<api::GameObject> child = scope.MakeObject("Child", static_cast<::GameObject*>(root->get_nativeObject()));
+    ScriptRef<api::GameObject> grandchild = scope.MakeObject("Grandchild", static_cast<::GameObject*>(child->get_nativeObject()));
+    ResourceUtil::SetChildrenActive(root.Get(), false);
+    EXPECT_TRUE(root->get_activeSelf());
+    EXPECT_FALSE(child->get_activeSelf());
+    EXPECT_TRUE(grandchild->get_activeSelf());
+    ResourceUtil::SetChildrenActive(root.Get(), true);
+    EXPECT_TRUE(child->get_activeSelf());
+}
+
+// A missing root (an optional reference the caller hands on) is passed over, a destroyed one too.
+TEST(ResourceUtil, TheChildHelpersPassOverAMissingRoot)
+{
+    gametest::GameScope scope;
+    EXPECT_FALSE(bindingstest::Catch([] { ResourceUtil::DestroyChildren(nullptr); }).raised);
+    EXPECT_FALSE(bindingstest::Catch([] { ResourceUtil::SetChildrenActive(nullptr, true); }).raised);
+    ScriptRef<api::GameObject> gone = scope.MakeObject("Gone");
+    api::Object::DestroyImmediate(gone.Get());
+    EXPECT_FALSE(bindingstest::Catch([&gone] { ResourceUtil::SetChildrenActive(gone.Get(), false); }).raised) << "a destroyed root";
+}
+
+// A prefab loaded by path is made at the root with a clean local transform (its own scale not
+// kept), as under a parent.
+TEST(ResourceUtil, AnInstanceFromAPathHasACleanTransformAtTheRoot)
+{
+    gametest::GameScope scope;
+    gametest::TextResources resources;
+    ScriptRef<api::GameObject> prefab = scope.MakeObject("Prefab");
+    prefab->get_transform()->set_localScale(api::Vector3(3.0f, 3.0f, 3.0f));
+    prefab->get_transform()->set_position(api::Vector3(1.0f, 2.0f, 0.0f));
+    resources.AddObject("Prefabs/Scaled", static_cast<::GameObject*>(prefab->get_nativeObject()));
+    ScriptRef<api::GameObject> made = ResourceUtil::InstantiateResource("Prefabs/Scaled");
+    ASSERT_TRUE(made);
+    ScriptRef<api::Transform> at = made->get_transform();
+    EXPECT_FALSE(api::Object::op_Implicit(at->get_parent().Get()));
+    EXPECT_FLOAT_EQ(at->get_localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(at->get_localPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(at->get_localPosition().y, 0.0f);
+}
+} // namespace resourceutiltests

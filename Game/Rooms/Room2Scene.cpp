@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Game/GameScripts.h"
+#include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Rooms/RoomController2.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
@@ -10,6 +11,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -27,8 +29,7 @@ namespace R2 = Room2Literals;
 using tablescenekit::Style;
 
 constexpr float kSlot[2] = { 22.0f, 30.0f };
-// The seats' places: two at the bottom, two at the top (the banker's on the right).
-constexpr float kSeatPlaces[4][2] = { { -170.0f, -150.0f }, { 170.0f, -150.0f }, { -170.0f, 40.0f }, { 170.0f, 40.0f } };
+constexpr const auto& kSeatPlaces = kRoom2SeatPlaces;
 
 ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
 {
@@ -101,8 +102,10 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     seat->amountText = Kit::AddText(Kit::Node("Amount", plate.Get(), Kit::Centre(0.0f, -8.0f, 100.0f, 16.0f)).Get(), "", Style(11, Kit::kGold, false));
     seat->occupiedObject = Hidden(Kit::Node("Occupied", plate.Get(), Kit::Centre(-48.0f, 0.0f, 8.0f, 8.0f)));
     Kit::AddImage(seat->occupiedObject.Get(), Kit::kBadge, Kit::kGold);
-    seat->emptySeatObject = Kit::Node("FreeSeat", at, Kit::Centre(-14.0f, -42.0f, 36.0f, 36.0f));
-    Kit::AddImage(seat->emptySeatObject.Get(), Kit::kIconPlus);
+    seat->emptySeatObject = Kit::Node("FreeSeat", at, Kit::Centre(kRoom2FreeSeat[0], kRoom2FreeSeat[1], 36.0f, 36.0f));
+    ScriptRef<ui::Image> plus = Kit::AddImage(seat->emptySeatObject.Get(), Kit::kIconPlus);
+    plus->set_raycastTarget(true);
+    seat->emptySeatObject->AddComponent<ui::Button>()->set_targetGraphic(plus.Get());
     if (index == RoomController2::DealerSeatIndex)
         Kit::AddImage(Kit::Node("BankerMark", at, Kit::Centre(48.0f, -42.0f, 14.0f, 14.0f)).Get(), Kit::kBadge, Kit::kGold);
 
@@ -126,7 +129,10 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     ScriptRef<api::GameObject> bubble = Hidden(Kit::Node("Bubble", at, Kit::Centre(0.0f, 0.0f, 120.0f, 22.0f)));
     seat->bubble = Kit::AddImage(bubble.Get(), Kit::kPanel);
     seat->bubbleText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", Style(10, Kit::kText, false));
-    seat->defaultAvatarImage = Kit::Node("DefaultAvatar", at, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<ui::RawImage>();
+    // A graphic draws through its node's canvas renderer (without one every canvas update fails).
+    ScriptRef<api::GameObject> avatar = Kit::Node("DefaultAvatar", at, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    avatar->AddComponent<api::CanvasRenderer>();
+    seat->defaultAvatarImage = avatar->AddComponent<ui::RawImage>();
 
     seat->sideBetPanel = Hidden(Kit::Node("SideBetOffers", at, Kit::Centre(0.0f, -96.0f, 120.0f, 44.0f)));
     seat->sideBetOffer1 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), 11.0f));
@@ -140,7 +146,7 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
 // The arrange panel: the hand along the bottom, the thirteen slots in three rows, submit and sort.
 ScriptRef<CardArrangePanel> MakeArrangePanel(api::GameObject* canvas, api::GameObject* faces)
 {
-    ScriptRef<api::GameObject> node = Kit::Node("ArrangePanel", canvas, Kit::Centre(0.0f, -20.0f, 560.0f, 300.0f));
+    ScriptRef<api::GameObject> node = Kit::Node("ArrangePanel", canvas, Kit::Centre(0.0f, kRoom2PanelY, 560.0f, 300.0f));
     node->SetActive(false);
     Kit::AddImage(node.Get(), Kit::kPanel);
     ScriptRef<CardArrangePanel> panel = node->AddComponent<CardArrangePanel>();
@@ -157,10 +163,15 @@ ScriptRef<CardArrangePanel> MakeArrangePanel(api::GameObject* canvas, api::GameO
         Kit::OnClick(slot.Get(), panel.Get(), "SelectSlotText", std::to_string(i));
         panel->slots.push_back(slot->get_gameObject()->GetComponent<ui::Image>());
     }
-    ScriptRef<api::GameObject> hand = Kit::Node("Hand", node.Get(), Kit::Centre(0.0f, -100.0f, 13.0f * 38.0f, h));
+    // The hand's row is drawn at kRoom2HandScale: opening lays the cards out in the panel's own
+    // steps, which the row shows kRoom2HandStep apart at the cards' size.
+    ScriptRef<api::GameObject> hand = Kit::Node("Hand", node.Get(), Kit::Centre(0.0f, kRoom2HandY - kRoom2PanelY, 13.0f * kRoom2HandStep / kRoom2HandScale, h / kRoom2HandScale));
+    hand->get_transform()->set_localScale(api::Vector3(kRoom2HandScale, kRoom2HandScale, 1.0f));
     for (int32_t i = 0; i < 13; ++i)
     {
-        ScriptRef<ui::Button> card = Kit::AddIconButton(hand.Get(), "HandCard", Kit::Centre(-6.0f * 38.0f + float(i) * 38.0f, 0.0f, w, h), Kit::kCardBack);
+        ScriptRef<ui::Button> card = Kit::AddIconButton(hand.Get(), "HandCard",
+                                                        Kit::Centre(CardArrangePanel::kHandFirstX + CardArrangePanel::kHandStep * float(i), 0.0f, w / kRoom2HandScale, h / kRoom2HandScale),
+                                                        Kit::kCardBack);
         Kit::OnClick(card.Get(), panel.Get(), "PlaceCardText", std::to_string(i));
         panel->handCards.push_back(card->get_gameObject()->GetComponent<ui::Image>());
     }
@@ -206,7 +217,11 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 
     std::vector<ScriptRef<ArrangeSeatView>> seats;
     for (int32_t i = 0; i < 4; ++i)
+    {
         seats.push_back(d::MakeSeat(canvas, i, chip.Get(), chipFaces.Get()));
+        // A free seat's tap asks for it.
+        tablescenekit::OnClickWithSeat(seats.back()->emptySeatObject.Get(), room.Get(), "RequestSeat", i);
+    }
     room->seatViews = seats;
 
     const float top = -kContentHeaderHeight - 4.0f;
@@ -226,6 +241,10 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ScriptRef<api::GameObject> toggle = d::Hidden(Kit::Node("AutoSideBets", canvas, Kit::Place{ 0.0f, 0.0f, 60.0f, 20.0f, 24.0f, 24.0f }));
     Kit::AddImage(toggle.Get(), Kit::kRound);
     room->autoToggle = toggle->AddComponent<OrvexEngine::UI::Toggle>();
+    room->noticeBubble = tablescenekit::NoticeBubble(canvas);
+    BuildRoomBetPanel(canvas, R2::kBetPanel);
+    // The sound switch the room's start sets from the stored setting.
+    tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);
     room->arrangePanel = d::MakeArrangePanel(canvas, faces.Get());
     root->SetActive(wasActive);
     return room.Get();

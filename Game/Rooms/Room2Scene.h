@@ -10,6 +10,17 @@ namespace Game
 {
 struct RoomController2;
 
+// The seats' centres from the canvas's centre, by seat index: two at the bottom, two at the top
+// (the banker's on the right); a free seat's button sits kRoom2FreeSeat from its seat's centre.
+// The arrange panel is centred kRoom2PanelY above the canvas's centre, its hand's row of thirteen
+// cards kRoom2HandY: drawn at kRoom2HandScale of the panel's own layout, kRoom2HandStep apart.
+inline constexpr float kRoom2SeatPlaces[4][2] = { { -170.0f, -150.0f }, { 170.0f, -150.0f }, { -170.0f, 40.0f }, { 170.0f, 40.0f } };
+inline constexpr float kRoom2FreeSeat[2] = { -14.0f, -42.0f };
+inline constexpr float kRoom2PanelY = -20.0f;
+inline constexpr float kRoom2HandY = -120.0f;
+inline constexpr float kRoom2HandStep = 38.0f;
+inline constexpr float kRoom2HandScale = kRoom2HandStep / 160.0f;
+
 struct Room2Scene : OrvexEngine::MonoBehaviour
 {
     // Built at Start, not Awake: a loaded scene's behaviours wake while its transforms are still

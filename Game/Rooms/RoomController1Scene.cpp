@@ -2,12 +2,14 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/DealSteps.h"
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Tables/RoomController5Scene.h"
 #include "Game/Tables/SeatView.h"
@@ -107,7 +109,10 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The card faces by the dealt names, the face-down one beside them; the pooled card; the
     // dealer that lays and flies them, over the felt's centre.
     ScriptRef<api::GameObject> faces = Kit::Node("CardFaces", parts.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1]));
-    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
+    // The room's codes count a suit's ranks from the ace (code mod 13: 0 the ace, 1 the two ... 12
+    // the king), the kit's from the two (1) to the ace (13): each kit face is named as the code
+    // whose card it shows.
+    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return dealsteps::DealtFaceName((suit - 1) * 13 + (rank == 13 ? 0 : rank)); });
     Kit::AddImage(Kit::Node(GameLiterals::DealEffects::ChildHiddenCardFace, faces.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1])).Get(),
                   Kit::kCardBack);
     room->cardFaces = faces;
@@ -150,19 +155,36 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddImage(banner.Get(), Kit::kPlate);
     Kit::AddText(Kit::FillNode(Room1Literals::kBannerTextChild, banner.Get(), 2.0f).Get(), "", rs::Style(14, Kit::kGold, true));
     room->bannerObject = rs::Hidden(banner);
-    ScriptRef<api::GameObject> notice = Kit::Node("Notice", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f });
-    Kit::AddImage(notice.Get(), Kit::kField);
-    ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
-    bubble->root = notice->get_transform();
-    ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
-    bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
-    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", rs::Style(11, Kit::kTextDark, false));
-    bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
-    room->noticeBubble = bubble;
-    notice->SetActive(false);
+    room->noticeBubble = tablescenekit::NoticeBubble(canvas);
+    BuildRoomBetPanel(canvas, Room1Literals::kBetPanel);
 
     root->SetActive(wasActive);
     return room.Get();
+}
+
+void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId)
+{
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    using tablescenekit::Style;
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BetPanel", 340.0f, 170.0f);
+    ScriptRef<BetAmountView> view = parts.node->AddComponent<BetAmountView>();
+    api::GameObject* window = parts.window.Get();
+    view->amountText = Kit::AddText(Kit::Node("Amount", window, Kit::Centre(0.0f, 52.0f, 200.0f, 28.0f)).Get(), "", Style(20, Kit::kGold, true));
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const int32_t value = Kit::kChipValues[3 + k];
+        ScriptRef<ui::Button> chip = Kit::AddIconButton(window, ("Chip" + std::to_string(value)).c_str(), Kit::Centre(-105.0f + 70.0f * float(k), 2.0f, 52.0f, 52.0f),
+                                                        Kit::ChipPath(value));
+        tablescenekit::OnClickWithSeat(chip->get_gameObject().Get(), view.Get(), "AddAmount", value);
+        if (k == 0)
+            view->firstControl = chip;
+    }
+    Kit::OnClick(Kit::AddIconButton(window, "Clear", Kit::Centre(-90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Clear");
+    Kit::OnClick(Kit::AddIconButton(window, "Repeat", Kit::Centre(0.0f, -56.0f, 40.0f, 40.0f), Kit::kIconRefresh).Get(), view.Get(), "RepeatLast");
+    Kit::OnClick(Kit::AddIconButton(window, "Confirm", Kit::Centre(90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), view.Get(), "Confirm");
+    view->viewRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, panelId, view.Get());
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are

@@ -33,6 +33,11 @@ inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
 // root is active).
 RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 
+// The rooms' bet panel (the shared bet view) as the scene's panel of the id, registered with the UI
+// manager: the amount, four chips that add their value, and the clear, repeat and confirm buttons;
+// hidden until the room's bet timer opens it for a seated player.
+void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId);
+
 // The scene's behaviour: builds its screen on its content's canvas at Start. With a port (the
 // scene opened on its own, as the screen checks open it) it also signs in at the older game server
 // on 127.0.0.1 at that port as "player" and enters its lobby room, and paces each frame by a few

@@ -88,6 +88,29 @@ struct Room1SceneFixture
     }
 };
 
+// A dealt code shows its own card: the room counts a suit's ranks from the ace (code mod 13 = 0)
+// to the king (12), so the first code of a suit is the kit's ace and the thirteenth its king.
+TEST(Room1Scene, ADealtCodesFaceIsTheCardTheCodeNames)
+{
+    Room1SceneFixture f;
+    struct Case
+    {
+        int32_t code;
+        int32_t kitSuit;
+        int32_t kitRank; // 1 the two ... 13 the ace
+    } cases[] = { { 0, 1, 13 }, { 1, 1, 1 }, { 9, 1, 9 }, { 12, 1, 12 }, { 13, 2, 13 }, { 51, 4, 12 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        api::Sprite* shown = f.Face(c.code);
+        ASSERT_NE(shown, nullptr);
+        // The fixture gives the kit's faces their own sprites in the kit's order (by suit, then
+        // rank from the two).
+        EXPECT_EQ(shown, f.faces[size_t((c.kitSuit - 1) * 13 + c.kitRank - 1)].Get());
+    }
+    EXPECT_NE(f.Face(0), f.Face(1)) << "the ace and the two";
+}
+
 TEST(Room1Scene, EverySeatCarriesThePartsTheRoomReaches)
 {
     Room1SceneFixture f;

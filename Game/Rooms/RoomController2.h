@@ -109,6 +109,9 @@ private:
 // submission.
 struct CardArrangePanel : OrvexEngine::MonoBehaviour
 {
+    // Where opening lays the hand's cards in their row: the first's x, and the step between two.
+    static constexpr float kHandFirstX = -1018.0f;
+    static constexpr float kHandStep = 160.0f;
     ScriptRef<OrvexEngine::UI::Image> slotImage;
     ScriptRef<OrvexEngine::UI::Image> selectedSlotImage;
     std::vector<ScriptRef<OrvexEngine::UI::Image>> handCards; // 13

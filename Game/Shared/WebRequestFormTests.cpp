@@ -188,3 +188,30 @@ TEST(WebRequestForm, AFailedSubmissionIsAWarningWithoutTheValues)
     EXPECT_TRUE(f.form->get_gameObject()->get_activeSelf());
 }
 } // namespace webrequestformtests
+
+namespace webrequestformtests
+{
+// The host's reload is a routine of its own: a call returns at once and the host's listeners
+// hear of it on the next frame, once a call; a host that is gone by then reloads nothing.
+TEST(FormHostScreen, ReloadTellsTheListenersOnTheNextFrameOnceACall)
+{
+    gametest::GameScope scope;
+    Game::FormHostScreen* host = scope.AddScript<Game::FormHostScreen>(gametest::GameClass("FormHostScreen"));
+    int reloads = 0;
+    host->reloaded.push_back([&reloads] { ++reloads; });
+    host->Reload();
+    EXPECT_EQ(reloads, 0) << "told before the routine's frame";
+    scope.Frame(0.02);
+    EXPECT_EQ(reloads, 1);
+    host->Reload();
+    host->Reload();
+    scope.Frame(0.02);
+    scope.Frame(0.02);
+    EXPECT_EQ(reloads, 3) << "each call tells once";
+
+    host->Reload();
+    api::Object::DestroyImmediate(host->get_gameObject().Get());
+    scope.Frame(0.02);
+    EXPECT_EQ(reloads, 3) << "a host gone before the frame";
+}
+} // namespace webrequestformtests

@@ -108,7 +108,6 @@ void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vecto
     press->messagePrefix = ScriptStringNew(table2scene_detail::lit::kSeatPressPrefix);
     anchors.push_back(anchor);
 }
-// A listener that takes none of the event's arguments: the panel's handlers read the control.
 // A detail panel: a plate with the player's name over two face-up card slots, hidden until a
 // record shows in it.
 ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char* name, float x, float y, CardSet* deck)
@@ -126,24 +125,15 @@ ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char*
     return panel;
 }
 
-void CallOnChange(api::OrvexEventBase* event, ScriptObject* target, const char* method)
-{
-    event->AddCall(api::CallbackCall::New(api::events_detail::CallbackCallClassFor({}), target, api::FindOwnMethod(target->m_Class, method, 0)).Get());
-}
-
 // The buy-in dialog: the shared buy-in panel as the scene's panel 13, registered with the UI
 // manager. The panel's object stays active (its opening runs there); its root holds the dimmed
 // screen and the window with the balance, the maximum, the lower limit, the amount field, the
 // slider, confirm and close, hidden until the table opens it.
 void MakeBuyInDialog(api::GameObject* canvas)
 {
-    ScriptRef<api::GameObject> node = Kit::FillNode("BuyInDialog", canvas);
-    ScriptRef<UIPanel> panel = node->AddComponent<UIPanel>();
-    ScriptRef<TableBuyInPanel> dialog = node->AddComponent<TableBuyInPanel>();
-    ScriptRef<api::GameObject> root = Kit::FillNode("Root", node.Get());
-    Kit::AddImage(Kit::FillNode("Backdrop", root.Get()).Get(), Kit::kDim)->set_raycastTarget(true);
-    ScriptRef<api::GameObject> window = Kit::Node("Window", root.Get(), Kit::Centre(0.0f, 0.0f, 300.0f, 200.0f));
-    Kit::AddImage(window.Get(), Kit::kPanel);
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BuyInDialog", 300.0f, 200.0f);
+    ScriptRef<TableBuyInPanel> dialog = parts.node->AddComponent<TableBuyInPanel>();
+    ScriptRef<api::GameObject> window = parts.window;
     dialog->balanceText = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 70.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
     dialog->maximumText = Kit::AddText(Kit::Node("Maximum", window.Get(), Kit::Centre(0.0f, 46.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
     dialog->lowerLimitText = Kit::AddText(Kit::Node("LowerLimit", window.Get(), Kit::Centre(0.0f, 26.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
@@ -151,17 +141,12 @@ void MakeBuyInDialog(api::GameObject* canvas)
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -36.0f, 200.0f, 16.0f));
     Kit::AddImage(slider.Get(), Kit::kBar);
     dialog->amountSlider = slider->AddComponent<ui::Slider>();
-    CallOnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
-    CallOnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
+    Kit::OnChange(dialog->amountSlider->get_onValueChanged().Get(), dialog.Get(), "OnSliderChanged");
+    Kit::OnChange(dialog->amountInput->get_onEndEdit().Get(), dialog.Get(), "OnAmountEdited");
     Kit::OnClick(Kit::AddIconButton(window.Get(), "Confirm", Kit::Centre(50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), dialog.Get(), "OnConfirmClicked");
     Kit::OnClick(Kit::AddIconButton(window.Get(), "Close", Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), dialog.Get(), "OnCloseClicked");
-    root->SetActive(false);
-    dialog->panelRoot = root;
-    panel->panelId = kTableBuyInPanelId;
-    panel->view = root;
-    panel->viewBehaviour = ScriptRef<ViewBehaviour>(dialog.Get());
-    panel->state = int32_t(PanelState::Loaded);
-    UIManager::GetInstance()->RegisterPanel(panel.Get());
+    dialog->panelRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, kTableBuyInPanelId, dialog.Get());
 }
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected

@@ -12,10 +12,13 @@
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/PotView.h"
 #include "Game/Tables/RoomController5.h"
+#include "Game/Tables/RoomController5BuyInPanel.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Tables/TableExits.h"
+#include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/Messaging.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -23,6 +26,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -82,6 +86,33 @@ ScriptRef<ui::Button> BarButton(api::GameObject* bar, const char* name, float an
         Kit::AddButton(bar, name, Kit::Place{ anchor, 0.5f, 0.0f, 0.0f, width, 40.0f }, frame, key, Style(14, colour, true));
     Kit::OnClick(button.Get(), table, method);
     return button;
+}
+
+// Panel 8, the buy-in panel a free seat's tap opens: the panel's object stays active (its opening
+// runs there) and is registered with the UI manager as loaded; its root holds the dimmed screen
+// and the window with the balance, the two limits, the amount field, the slider, confirm and
+// close (named as the panel's navigation mode finds them), hidden until the table opens it.
+void BuyInPanel(api::GameObject* canvas)
+{
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BuyInPanel", 300.0f, 210.0f);
+    ScriptRef<Room5BuyInPanel> view = parts.node->AddComponent<Room5BuyInPanel>();
+    api::GameObject* window = parts.window.Get();
+    view->balanceText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 78.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    Kit::AddLabel(Kit::Node("MinimumLabel", window, Kit::Centre(-70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_min_caption", Style(11, Kit::kTextMuted, false));
+    Kit::AddLabel(Kit::Node("MaximumLabel", window, Kit::Centre(70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_max_caption", Style(11, Kit::kTextMuted, false));
+    view->minimumText = Kit::AddText(Kit::Node("Minimum", window, Kit::Centre(-70.0f, 34.0f, 110.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    view->maximumText = Kit::AddText(Kit::Node("Maximum", window, Kit::Centre(70.0f, 34.0f, 110.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
+    view->amountInput = Kit::AddField(window, "Amount", Kit::Centre(0.0f, 4.0f, 200.0f, 30.0f), "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", window, Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));
+    Kit::AddImage(slider.Get(), Kit::kBar);
+    view->amountSlider = slider->AddComponent<ui::Slider>();
+    Kit::OnChange(view->amountSlider->get_onValueChanged().Get(), view.Get(), "OnSliderChanged");
+    ScriptRef<ui::Button> confirm = Kit::AddIconButton(window, FR::kBuyInConfirmButton, Kit::Centre(kRoom5BuyInConfirm[0], kRoom5BuyInConfirm[1], 40.0f, 40.0f), Kit::kIconCheck);
+    Kit::OnClick(confirm.Get(), view.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(window, FR::kBuyInCloseButton, Kit::Centre(-50.0f, -72.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Cancel");
+    view->focusTarget = confirm;
+    view->panelRoot = parts.root;
+    tablescenekit::RegisterDialogPanel(parts, FR::kBuyInPanel, view.Get());
 }
 } // namespace room5scene
 
@@ -170,6 +201,7 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     Kit::AddImage(card.Get(), Kit::kCardBack);
     table->cardPrefab = card->get_transform();
     table->chipPrefab = chips.prefab->get_transform();
+    rs::BuyInPanel(canvas);
 }
 
 // Built at Start, not Awake: a loaded scene's behaviours wake while the scene's transforms are

@@ -31,6 +31,8 @@ inline constexpr float kRoom5Card[2] = { 30.0f, 42.0f };
 // The action bar at the bottom right: its place (right anchor, x from the right, y from the bottom,
 // width, height).
 inline constexpr float kRoom5BarPlace[4] = { -10.0f, 10.0f, 330.0f, 44.0f };
+// The buy-in panel's confirm button, from the canvas's centre (the panel's window is centred).
+inline constexpr float kRoom5BuyInConfirm[2] = { 50.0f, -72.0f };
 
 // Builds the objects on the canvas and wires the table to them (the table's own object keeps its
 // pools).

@@ -14,6 +14,10 @@
 #include "Game/Rooms/RoomController3Scene.h"
 #include "Game/Rooms/RoomController4Literals.h"
 #include "Game/Rooms/RoomController4Scene.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/Room2Scene.h"
+#include "Game/Rooms/RoomController2.h"
+#include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/RoomController5Scene.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
@@ -1239,7 +1243,6 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     EXPECT_TRUE(screens::AnyPixelNear(shot, dealer[0] + 60.0f, dealer[1] - 6.0f, dealer[0] + 74.0f, dealer[1] + 6.0f, button, 16))
         << "no dealer button at seat 2";
 }
-
 namespace gamescreenstests
 {
 // Where the kind-4 lobby draws a row (640 x 480, from the top left): the rows stand in the web
@@ -1460,12 +1463,34 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAn
 
 namespace gamescreenstests
 {
-// The dealer road (640 x 480, from the top left): in the kind-4 lobby two taps on the table
-// names' column header order the rows by name, A first (the first tap orders them Z first), which
-// brings the newer server's dealer room, listed last, up to the second row, under "Ace Lounge";
-// then the dealer room's table screen.
-constexpr const char* kNameHeaderTaps[2] = { "100,167@Lobby+18", "100,167@Lobby+21" };
-constexpr const char* kDealerRowTap = "254,230@Lobby+25";
+// A kind-4 lobby row by name (the rows other roads append would move a row sorted by players): two
+// taps on the list's name column (the first orders the rooms by name descending, the second
+// ascending) and one on the room's row where that order draws it (640 x 480, from the top left:
+// rows 33 apart from the first at 197), among the web service's kind-4 rows.
+constexpr const char* kNameColumnTaps[2] = { "100,167@Lobby+16", "100,167@Lobby+19" };
+
+// The screen point of the room's row once the list is in name order, at the moment given.
+std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServiceOptions& options, const char* moment)
+{
+    std::vector<std::string> names;
+    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], GameLiterals::Lobby::kFilterAllA,
+                                                                      options.roomHost, options.roomPort, options.newerRoomPort))
+    {
+        const size_t first = record.find(',');
+        names.push_back(record.substr(first + 1, record.find(',', first + 1) - first - 1));
+    }
+    const auto lower = [](const std::string& text) {
+        std::string folded = text;
+        for (char& c : folded)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    };
+    std::stable_sort(names.begin(), names.end(), [&lower](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    const size_t index = size_t(std::find(names.begin(), names.end(), std::string(room)) - names.begin());
+    return "254," + std::to_string(197 + 33 * int(index)) + moment;
+}
+
+// The dealer road: the kind-4 lobby's dealer row in name order, then the dealer room's table screen.
 constexpr int kDealerSnapshotEvery = 20;
 constexpr int kDealerActionEvery = 30;
 constexpr int kDealerFrames = 20000;
@@ -1593,8 +1618,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                        "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
-                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameHeaderTaps[0], "--tap",
-                                       screens::kNameHeaderTaps[1], "--tap", screens::kDealerRowTap, "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
+                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0], "--tap",
+                                       screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerDealerRoom, webOptions, "@Lobby+22"), "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
                                        screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25") };
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
@@ -1744,4 +1769,157 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_EQ(screens::LabelAmount(afterLast->Text("/Table Canvas/Balance")), balanceBefore - buyIn);
     if (!HasFailure())
         std::filesystem::remove_all(folder);
+}
+
+namespace gamescreenstests
+{
+// The road run into the room, the room's taps after it, and the server's records of the player.
+struct CardRoomRoad
+{
+    RoadRun road;
+    std::vector<gameserver::GameCommandRecord> records;
+    std::string why;
+};
+CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int frames, const std::vector<std::string>& moments,
+                             const std::vector<std::string>& roomTaps)
+{
+    CardRoomRoad run;
+    gameserver::GameServerOptions options = RoadServerOptions();
+    options.rooms.push_back({ room.name, "tables", room.seats, "" });
+    gameserver::GameServer server(options);
+    if (!server.Start(&run.why))
+        return run;
+    run.why.clear();
+    const gamewebservice::GameWebServiceOptions webOptions = RoadWebOptions(server, false);
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(kKind4TileTap) + kHomeMoment,
+                                       "--tap", kNameColumnTaps[0], "--tap", kNameColumnTaps[1], "--tap", NameOrderRowTap(room.name, webOptions, "@Lobby+22") };
+    for (const std::string& tap : roomTaps)
+    {
+        extra.push_back("--tap");
+        extra.push_back(tap);
+    }
+    run.road = RunRoad(RoadContent(), frames, moments, extra, nullptr, webOptions);
+    run.records = server.GameRecords("ANN");
+    server.Stop();
+    return run;
+}
+
+// The run reached the room (a shot at each moment), no script failed, none of the room's panels
+// the scene lays out was missing when the room asked for it, and the player joined the room's
+// row and sent the room's seat command once.
+::testing::AssertionResult CardRoomReached(const CardRoomRoad& run, const char* room, size_t shots, const char* sitCommand,
+                                           std::initializer_list<int32_t> panels = {})
+{
+    for (int32_t panel : panels)
+        if (run.road.run.output.find(GameLiterals::UIFramework::kManagerNoPanel + std::to_string(panel) + "\n") != std::string::npos)
+            return ::testing::AssertionFailure() << "no panel " << panel << "\n" << run.road.run.output;
+    bool joined = false;
+    for (const auto& record : run.records)
+        joined = joined || (record.kind == "join" && record.detail == room);
+    const size_t sits = gameserver::CommandRecords(run.records, sitCommand).size();
+    if (run.road.run.status != 0 || run.road.shots.size() != shots || run.road.run.output.find("Exception") != std::string::npos ||
+        !joined || sits != 1u)
+        return ::testing::AssertionFailure() << "status " << run.road.run.status << ", " << run.road.shots.size() << " shots, joined " << joined << ", "
+                                             << sits << " sits\n" << run.road.run.output;
+    return ::testing::AssertionSuccess();
+}
+
+// A rectangle's left, bottom, right and top on the canvas, from its centre and size.
+std::array<float, 4> Box(float x, float y, float width, float height) { return { x - width / 2.0f, y - height / 2.0f, x + width / 2.0f, y + height / 2.0f }; }
+bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box) { return AnyPixelNear(shot, box[0], box[1], box[2], box[3], CardPaper(), 12); }
+} // namespace gamescreenstests
+
+// The road into the first room: the kind-4 lobby's row of card room 1 (on the older server) joins
+// it and announces the player; the room's details take the lobby through the loading scene to the
+// room's scene. A tap on free seat 2's button reaches the server as the sit with the player's name
+// and the seat's number, and the served opening deal lays the player's faces in the seat's first
+// hand's row (the card paper's content colour there, none before the deal, none at a free seat).
+TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereATappedSeatIsDealt)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const auto& room = GameLiterals::CardRooms::kRooms[0];
+    const float* seat = Game::kRoom1SeatPlaces[1];
+    const screens::CardRoomRoad run =
+        screens::RunCardRoomRoad(room, 230, { "@Room1+5", "@Room1+40" }, { screens::TapAt(seat[0], seat[1], "@Room1+6") });
+    ASSERT_TRUE(run.why.empty()) << run.why;
+    if (!run.road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 2, Game::Room1Literals::Requests::kSitDown, { Game::Room1Literals::kBetPanel }));
+    const auto sit = gameserver::CommandRecords(run.records, Game::Room1Literals::Requests::kSitDown)[0];
+    EXPECT_EQ(sit.params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
+    EXPECT_EQ(sit.params.at(Game::Room1Literals::Requests::kKeyName), "ANN");
+    const auto row = [](int32_t index) {
+        return screens::Box(Game::kRoom1SeatPlaces[index][0], Game::kRoom1SeatPlaces[index][1] + Game::kRoom1RowY, Game::kRoom1RowSize[0], Game::kRoom1RowSize[1]);
+    };
+    EXPECT_FALSE(screens::PaperIn(run.road.shots[0], row(1))) << "a card before the deal";
+    EXPECT_TRUE(screens::PaperIn(run.road.shots[1], row(1))) << "no dealt face in the first hand's row";
+    EXPECT_TRUE(screens::PaperIn(run.road.shots[1], row(gameserver::FirstRoomScript::kDealerSeatIndex))) << "no up card at the dealer's seat";
+    EXPECT_FALSE(screens::PaperIn(run.road.shots[1], row(5))) << "a card at a free seat";
+}
+
+// The road into the fifth room: card room 5's row leads into the room's scene, where a tap on free
+// seat 3 opens the buy-in panel (panel 8, laid out in the scene) over the table, and its confirm
+// sends the seat command with the lower limit the room's row gives (ten times its limit); the
+// served deal shows the player's three faces on the seat's first three card slots, the panel gone.
+TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanelSeatsThePlayer)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const auto& room = GameLiterals::CardRooms::kRooms[1];
+    const float* seat = Game::kRoom5SeatPlaces[2];
+    const screens::CardRoomRoad run = screens::RunCardRoomRoad(
+        room, 250, { "@Room5+5", "@Room5+10", "@Room5+60" },
+        { screens::TapAt(seat[0], seat[1], "@Room5+6"), screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12") });
+    ASSERT_TRUE(run.why.empty()) << run.why;
+    if (!run.road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 3, GameLiterals::FifthRoom::kSitCommand, { GameLiterals::FifthRoom::kBuyInPanel }));
+    const auto sit = gameserver::CommandRecords(run.records, GameLiterals::FifthRoom::kSitCommand)[0];
+    EXPECT_EQ(sit.params.at(GameLiterals::TableExits::kKeySeat), "3");
+    EXPECT_EQ(sit.params.at(GameLiterals::FifthRoom::kKeyBuyInAmount), "400");
+    const imagecheck::Image& before = run.road.shots[0];
+    const imagecheck::Image& panel = run.road.shots[1];
+    const imagecheck::Image& dealt = run.road.shots[2];
+    EXPECT_GT(screens::RegionChange(panel, before, 0.0f, 0.0f, 280.0f, 190.0f), 20.0) << "the buy-in panel did not open";
+    for (int32_t c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE(c);
+        const float x = seat[0] + Game::kRoom5FirstCardX + Game::kRoom5CardStep * float(c), y = seat[1] + Game::kRoom5CardsY;
+        const float w = Game::kRoom5Card[0] / 2.0f - 2.0f, h = Game::kRoom5Card[1] / 2.0f - 2.0f;
+        EXPECT_FALSE(screens::PaperIn(before, { x - w, y - h, x + w, y + h })) << "a card before the deal";
+        EXPECT_EQ(screens::PaperIn(dealt, { x, y - h, x + w, y + h }), c < 3) << "the first deal is three cards";
+    }
+    EXPECT_LT(screens::RegionChange(dealt, before, 0.0f, 0.0f, 60.0f, 40.0f), 20.0) << "the buy-in panel stayed open";
+}
+
+// The road into the second room: card room 2's row leads into the room's scene with its four
+// seats; a tap on free seat 1's button reaches the server as the seat request with the player's
+// name and seat number, and the thirteen dealt cards show their faces on the arrange panel's hand
+// (the card paper's content colour along it, where the table showed none before).
+TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealtThirteenCards)
+{
+    namespace screens = gamescreenstests;
+    namespace R2 = Game::Room2Literals;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const auto& room = GameLiterals::CardRooms::kRooms[2];
+    const float x = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2FreeSeat[0], y = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2FreeSeat[1];
+    const screens::CardRoomRoad run = screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" }, { screens::TapAt(x, y, "@Room2+6") });
+    ASSERT_TRUE(run.why.empty()) << run.why;
+    if (!run.road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 2, R2::kSitRequest, { R2::kBetPanel }));
+    const auto sit = gameserver::CommandRecords(run.records, R2::kSitRequest)[0];
+    EXPECT_EQ(sit.params.at(R2::kKeySeat), "1");
+    EXPECT_EQ(sit.params.at(R2::kKeyName), "ANN");
+    const std::array<float, 4> hand = screens::Box(0.0f, Game::kRoom2HandY, 13.0f * Game::kRoom2HandStep, Game::Kit::kCardSize[1] * 0.5f - 4.0f);
+    EXPECT_FALSE(screens::PaperIn(run.road.shots[0], hand)) << "a face before the deal";
+    int faces = 0;
+    for (int32_t i = 0; i < 13; ++i)
+    {
+        const float x = (Game::CardArrangePanel::kHandFirstX + Game::CardArrangePanel::kHandStep * float(i)) * Game::kRoom2HandScale;
+        // The card's left edge, beside its rank corner (its middle holds the face's picture).
+        faces += screens::PaperIn(run.road.shots[1], screens::Box(x - 12.0f, Game::kRoom2HandY, 8.0f, 36.0f)) ? 1 : 0;
+    }
+    EXPECT_EQ(faces, 13) << "not every dealt card shows its face on the arrange panel's hand";
 }

@@ -1,5 +1,6 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 
+#include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
@@ -35,5 +36,12 @@ std::vector<std::string> FirstRoomScript::Replies(const std::string& user, const
                           .Values("second", second)
                           .Done());
     return replies;
+}
+bool IsCardRoom(const std::string& room)
+{
+    for (const auto& cardRoom : GameLiterals::CardRooms::kRooms)
+        if (room == cardRoom.name)
+            return true;
+    return false;
 }
 } // namespace gameserver

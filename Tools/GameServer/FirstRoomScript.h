@@ -30,4 +30,8 @@ struct FirstRoomScript
     static std::vector<std::string> Replies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params,
                                             int64_t chips);
 };
+
+// Whether the room is one of the card rooms the kind-4 lobby lists (rooms 1, 5 and 2): their
+// join's announce is answered with the room's details, which take the lobby to the room's scene.
+bool IsCardRoom(const std::string& room);
 } // namespace gameserver

@@ -187,6 +187,10 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     // room's details answer, which take the lobby to table C's scene.
     if (threeCard && command == GameLiterals::Network::kAnnounceCommandB)
         replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user)));
+    // A card room's row (rooms 1, 5 and 2) announces the player the same way: its details take
+    // the lobby to the room's scene.
+    if (command == GameLiterals::Network::kAnnounceCommandB && IsCardRoom(LastRoom(user)))
+        replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user)));
     for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));
     const TurnTerms turn = Turn(user);

@@ -228,15 +228,18 @@ TEST(TableScripts, TheJoinedRoomChoosesWhichTableAnswersATakenSeat)
 }
 
 // A kind-4 row's join announces the player in the joined room: a three-card room answers with the
-// room's details (the lobby's entry into table C's scene), any other room with nothing of them.
-TEST(TableScripts, TheAnnounceInAThreeCardRoomAnswersTheRoomsDetails)
+// room's details (the lobby's entry into table C's scene), and so does a card room (rooms 1, 5
+// and 2, by their exact names); any other room with nothing of them.
+TEST(TableScripts, TheAnnounceInAThreeCardRoomOrACardRoomAnswersTheRoomsDetails)
 {
     struct Case
     {
         const char* room;
         bool details;
     };
-    for (const Case& c : { Case{ "Three card 1", true }, Case{ "Three Card 2", true }, Case{ "Table 1", false }, Case{ "Lobby", false } })
+    for (const Case& c : { Case{ "Three card 1", true }, Case{ "Three Card 2", true }, Case{ "Table 1", false }, Case{ "Lobby", false },
+                           Case{ "Card room 1", true }, Case{ "Card room 5", true }, Case{ "Card room 2", true }, Case{ "Card room 3", false },
+                           Case{ "card room 1", false } })
     {
         SCOPED_TRACE(c.room);
         gameserver::GameExtension extension;

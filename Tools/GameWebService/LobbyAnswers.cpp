@@ -2,6 +2,7 @@
 #include "Tools/GameWebService/TableListAnswers.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <cstdio>
@@ -85,6 +86,14 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         records.push_back(std::string("204,") + kFourthRoom + ",100,500,1000,2/8," + host + ":" + std::to_string(port));
     if (newerPort != 0 && kind4 && category != "Hot")
         records.push_back(std::string("211,") + kNewerDealerRoom + ",5,10,200,2/6," + host + ":" + std::to_string(newerPort));
+    // The card rooms 1, 5 and 2 on the older server, empty (so they list after the others), with
+    // a limit of 40 (the fifth room's buy-in limits are ten and a hundred times it).
+    if (kind4 && category != "Hot")
+        for (size_t i = 0; i < std::size(GameLiterals::CardRooms::kRooms); ++i)
+        {
+            const auto& room = GameLiterals::CardRooms::kRooms[i];
+            records.push_back(std::to_string(311 + i) + "," + room.name + ",10,20,40,0/" + std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
+        }
     return records;
 }
 

@@ -45,6 +45,8 @@ inline constexpr const char kFourthRoom[] = "Room 4 tiles";
 // which the lobby's join takes to the first table screen. Its stakes and buy-in are the dealer
 // room's (blinds 5/10, buy-in from 200), its two players the room's bots.
 inline constexpr const char kNewerDealerRoom[] = "Dealer 1";
+// Every kind-4 list but "Hot" ends with the card rooms 1, 5 and 2 on the older server
+// (GameLiterals::CardRooms), no one seated.
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

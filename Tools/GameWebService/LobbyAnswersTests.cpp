@@ -3,6 +3,7 @@
 #include "Tools/GameWebService/LobbyAnswers.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/TableListAnswers.h"
 
@@ -103,6 +104,8 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
         std::vector<const char*> holds;
         std::vector<const char*> lacks;
     };
+    // The kind-4 lists that other rooms join at their end are checked by their records' names
+    // (records 0 for them); the others by their count.
     const Case cases[] = {
         { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#",
           { "Lucky Seven", "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles", "Dealer 1" }, {} },
@@ -134,6 +137,35 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerDealerRoom), std::string("211,") + gamewebservice::kNewerDealerRoom + ",5,10,200,2/6,127.0.0.1:9933");
     EXPECT_EQ(t::RecordNamed(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933), gamewebservice::kNewerThreeCardRoom), "")
         << "not among the hot rooms";
+}
+
+// The kind-4 lists but "Hot" list the card rooms 1, 5 and 2 on the older server, empty, after
+// every room that has players; the other kinds' lists do not.
+TEST(GameWebServiceLobbyAnswers, TheKind4ListsEndWithTheEmptyCardRoomsOnTheOlderServer)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* category;
+        bool listed;
+    };
+    const Case cases[] = { { "ThreeCard", "all", true }, { "ThreeCard", "Quick", true }, { "ThreeCard", "Hot", false }, { "Banker", "all", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + "/" + c.category);
+        const std::vector<std::string> records = gamewebservice::LobbyRoomRecords(c.kind, c.category, "127.0.0.1", 9339, 9933);
+        for (const auto& room : GameLiterals::CardRooms::kRooms)
+        {
+            SCOPED_TRACE(room.name);
+            const auto found = std::find_if(records.begin(), records.end(), [&room](const std::string& record) {
+                return record.find(std::string(",") + room.name + ",") != std::string::npos;
+            });
+            ASSERT_EQ(found != records.end(), c.listed);
+            if (!c.listed)
+                continue;
+            EXPECT_NE(found->find(",0/" + std::to_string(room.seats) + ",127.0.0.1:9339"), std::string::npos) << *found;
+        }
+    }
 }
 
 TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndTheJackpot)

@@ -3,9 +3,13 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/Services/UIManager.h"
+#include "Game/UIFramework/Components/BubbleView.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
@@ -236,5 +240,41 @@ ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
     bets->slider = slider->AddComponent<ui::Slider>();
     raise->SetActive(false);
     return bets;
+}
+
+ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> notice = Kit::Node("Notice", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f });
+    Kit::AddImage(notice.Get(), Kit::kField);
+    ScriptRef<BubbleView> bubble = notice->AddComponent<BubbleView>();
+    bubble->root = notice->get_transform();
+    ScriptRef<api::GameObject> viewport = Kit::FillNode("Viewport", notice.Get(), 4.0f);
+    bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
+    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, Kit::kTextDark, false));
+    bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
+    notice->SetActive(false);
+    return bubble;
+}
+
+DialogParts DialogPanel(api::GameObject* canvas, const char* name, float width, float height)
+{
+    DialogParts parts;
+    parts.node = Kit::FillNode(name, canvas);
+    parts.panel = parts.node->AddComponent<UIPanel>();
+    parts.root = Kit::FillNode("Root", parts.node.Get());
+    Kit::AddImage(Kit::FillNode("Backdrop", parts.root.Get()).Get(), Kit::kDim)->set_raycastTarget(true);
+    parts.window = Kit::Node("Window", parts.root.Get(), Kit::Centre(0.0f, 0.0f, width, height));
+    Kit::AddImage(parts.window.Get(), Kit::kPanel);
+    return parts;
+}
+
+void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviour* view)
+{
+    parts.root->SetActive(false);
+    parts.panel->panelId = panelId;
+    parts.panel->view = parts.root;
+    parts.panel->viewBehaviour = ScriptRef<ViewBehaviour>(view);
+    parts.panel->state = int32_t(PanelState::Loaded);
+    UIManager::GetInstance()->RegisterPanel(parts.panel.Get());
 }
 } // namespace Game::tablescenekit

@@ -21,6 +21,9 @@ struct Toggle;
 namespace Game
 {
 struct BetPanel;
+struct BubbleView;
+struct UIPanel;
+struct ViewBehaviour;
 struct SeatView;
 
 namespace tablescenekit
@@ -80,5 +83,22 @@ void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const cha
 // The raise panel at the bottom right: the shared bet panel with its four presets, the amount
 // field and the slider; hidden.
 ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas);
+// The rooms' notice bubble at the top under the room's lines: the field with its text in a
+// viewport; hidden until a notice shows.
+ScriptRef<BubbleView> NoticeBubble(OrvexEngine::GameObject* canvas);
+// A dialog panel laid out in the scene (not loaded from a prefab resource): its node, which stays
+// active (the panel's opening runs there) and carries the UIPanel; the root the panel shows and
+// hides, with the dimmed screen over the canvas; the centred window of the size on it.
+struct DialogParts
+{
+    ScriptRef<OrvexEngine::GameObject> node;
+    ScriptRef<UIPanel> panel;
+    ScriptRef<OrvexEngine::GameObject> root;
+    ScriptRef<OrvexEngine::GameObject> window;
+};
+DialogParts DialogPanel(OrvexEngine::GameObject* canvas, const char* name, float width, float height);
+// The root hidden, the panel given its id, its view (the root) and the view's behaviour, and
+// registered with the UI manager as loaded.
+void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviour* view);
 } // namespace tablescenekit
 } // namespace Game

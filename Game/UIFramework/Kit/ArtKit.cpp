@@ -312,4 +312,9 @@ void OnClick(ui::Button* button, ScriptObject* target, const char* method, const
         api::BoundArgumentCall::New(text, target, api::FindOwnMethod(target->m_Class, method, 1), ScriptStringNew(argument.c_str()).Get());
     button->get_onClick()->AddCall(call.Get());
 }
+
+void OnChange(api::OrvexEventBase* event, ScriptObject* target, const char* method)
+{
+    event->AddCall(api::CallbackCall::New(api::events_detail::CallbackCallClassFor({}), target, api::FindOwnMethod(target->m_Class, method, 0)).Get());
+}
 } // namespace Game::Kit

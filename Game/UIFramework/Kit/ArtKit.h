@@ -15,6 +15,7 @@
 namespace OrvexEngine
 {
 struct Font;
+struct OrvexEventBase;
 struct Sprite;
 struct Texture2D;
 namespace UI
@@ -200,5 +201,8 @@ ScriptRef<OrvexEngine::UI::InputField> AddField(OrvexEngine::GameObject* parent,
 // Clicks call the target's script method by name, with the text as its one argument when given.
 void OnClick(OrvexEngine::UI::Button* button, ScriptObject* target, const char* method);
 void OnClick(OrvexEngine::UI::Button* button, ScriptObject* target, const char* method, const std::string& argument);
+// Each call of the event calls target's method without arguments (a slider's or a field's
+// handler then reads its control).
+void OnChange(OrvexEngine::OrvexEventBase* event, ScriptObject* target, const char* method);
 } // namespace Kit
 } // namespace Game
