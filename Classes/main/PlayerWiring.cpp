@@ -173,8 +173,9 @@ void NoteSceneLoaded()
             pending.dueFrame = std::max(1L, mark + pending.hold.frame);
 }
 
-// Whether an active UI text holds the text.
-bool ActiveTextHolds(const std::string& wanted)
+// Calls visit(text, its text) for each active and enabled UI text, until it returns false.
+template <typename Visit>
+void VisitActiveTexts(Visit&& visit)
 {
     ScriptRef<ScriptArray> texts = OrvexEngine::Object::FindObjectsOfType<OrvexEngine::UI::Text>();
     const size_t count = texts ? ScriptArrayLength(texts.Get()) : 0;
@@ -184,10 +185,20 @@ bool ActiveTextHolds(const std::string& wanted)
         if (!OrvexEngine::Object::op_Implicit(text) || !text->get_isActiveAndEnabled())
             continue;
         ScriptRef<ScriptString> value = text->get_text();
-        if (value && ScriptStringToUtf8(value.Get()).find(wanted) != std::string::npos)
-            return true;
+        if (!visit(text, value ? ScriptStringToUtf8(value.Get()) : std::string()))
+            return;
     }
-    return false;
+}
+
+// Whether an active UI text holds the text.
+bool ActiveTextHolds(const std::string& wanted)
+{
+    bool found = false;
+    VisitActiveTexts([&](OrvexEngine::UI::Text*, const std::string& value) {
+        found = value.find(wanted) != std::string::npos;
+        return !found;
+    });
+    return found;
 }
 
 bool WatchForHoldTexts(const LogEntry& entry, void*)
@@ -327,19 +338,13 @@ void TakeDueScreenshots()
 std::string ActiveTextLines()
 {
     std::vector<std::string> lines;
-    ScriptRef<ScriptArray> texts = OrvexEngine::Object::FindObjectsOfType<OrvexEngine::UI::Text>();
-    const size_t count = texts ? ScriptArrayLength(texts.Get()) : 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        auto* text = static_cast<OrvexEngine::UI::Text*>(texts->At<ScriptObject*>(i));
-        if (!OrvexEngine::Object::op_Implicit(text) || !text->get_isActiveAndEnabled())
-            continue;
-        ScriptRef<ScriptString> value = text->get_text();
+    VisitActiveTexts([&lines](OrvexEngine::UI::Text* text, const std::string& value) {
         std::string line = Game::GameUtility::GetHierarchyPath(text) + "\t";
-        for (char c : value ? ScriptStringToUtf8(value.Get()) : std::string())
+        for (char c : value)
             line += c == '\n' ? std::string("\\n") : std::string(1, c);
         lines.push_back(line);
-    }
+        return true;
+    });
     std::sort(lines.begin(), lines.end());
     std::string all;
     for (const std::string& line : lines)
