@@ -265,7 +265,7 @@ void WireHolds(const PlayerWiringOptions& options)
 {
     s_Holds.clear();
     for (const PlayerHold& hold : options.holds)
-        s_Holds.push_back(PendingHold{ hold, hold.when == PlayerScreenshot::kAfterFrame ? hold.frame : -1L });
+        s_Holds.push_back(PendingHold{ hold, hold.when == PlayerScreenshot::kAfterFrame ? hold.frame : -1L, false, 0, {} });
     s_HoldTextSeen = std::make_unique<std::atomic<bool>[]>(s_Holds.size());
     if (s_Holds.empty())
         return;

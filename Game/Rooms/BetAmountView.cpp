@@ -136,8 +136,8 @@ BetAmountView::Step BetAmountView::CheckAndSendNewer(LimitCheck limits)
 void BetAmountView::SendOlder()
 {
     const bool sceneE = betamountview::SceneName() == BetViewLiterals::kBetSceneE;
-    roomsteps::SendExtension(RoomLiterals::kRoomActPlaceBet,
-                             roomsteps::BetParameters(amount, sceneE ? std::optional<LegacyValue>(LegacyValue(int32_t(0))) : std::nullopt));
+    const LegacyValue noSideBet(int32_t(0));
+    roomsteps::SendExtension(RoomLiterals::kRoomActPlaceBet, roomsteps::BetParameters(amount, sceneE ? &noSideBet : nullptr));
     roomcontroller1::Ui().ShowLoading(false, true);
 }
 

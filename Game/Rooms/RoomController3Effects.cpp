@@ -296,7 +296,8 @@ bool RoomBetPanel::SendMainAmount()
     }
     if (mainAmount == 0.0)
         return false;
-    roomsteps::SendExtension(L::kRoomActPlaceBet, roomsteps::BetParameters(mainAmount, LegacyValue(sideAmount)));
+    const LegacyValue side(sideAmount);
+    roomsteps::SendExtension(L::kRoomActPlaceBet, roomsteps::BetParameters(mainAmount, &side));
     C::Ui().ShowLoading(false, true);
     return true;
 }

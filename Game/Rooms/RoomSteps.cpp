@@ -89,13 +89,13 @@ void SendExtension(const char* command, const LegacyTable& parameters)
     client.SendExtensionMessage(session.ExtensionName, command, parameters, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
 }
 
-LegacyTable BetParameters(double amount, const std::optional<LegacyValue>& sideAmount)
+LegacyTable BetParameters(double amount, const LegacyValue* sideAmount)
 {
     namespace L = RoomLiterals;
     LocalPlayerInfo* local = C::Local();
     LegacyTable parameters;
     parameters.emplace_back(LegacyKey(std::string(L::kParamBetAmount)), LegacyValue(amount));
-    if (sideAmount)
+    if (sideAmount != nullptr)
         parameters.emplace_back(LegacyKey(std::string(L::kParamSideBetAmount)), *sideAmount);
     parameters.emplace_back(LegacyKey(std::string(L::kParamPlayerName)), LegacyValue(local->GetName()));
     parameters.emplace_back(LegacyKey(std::string(L::kParamSeatNumber)), LegacyValue(int32_t(local->GetNumber() + 1)));

@@ -43,9 +43,9 @@ bool OnDesktop();
 
 // An extension message of the session's extension to the active room, in the JSON format.
 void SendExtension(const char* command, const LegacyTable& parameters);
-// A bet's parameters: the amount, the side amount when given, the local player's name and his
+// A bet's parameters: the amount, the side amount when given (null for none), the local player's name and his
 // seat number (his number + 1).
-LegacyTable BetParameters(double amount, const std::optional<LegacyValue>& sideAmount);
+LegacyTable BetParameters(double amount, const LegacyValue* sideAmount);
 // A room chat line to the active room.
 void SendRoomChat(const std::string& text);
 

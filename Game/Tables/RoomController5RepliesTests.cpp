@@ -725,7 +725,7 @@ TEST(RoomController5Lifecycle, RestoringPlayersLabelsTheirStatusAndShowsCardBack
     {
         SCOPED_TRACE(c.status);
         Room5Table t;
-        RoomState room(std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 300.0, 0.0, 0.0 }, 100.0, 2000.0, 20.0 }));
+        RoomState room(std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 300.0, 0.0, 0.0 }, 100.0, 2000.0, 20.0, {} }));
         AddRestoredPlayer(t, "a-long-name", 3, c.status, 1250.0);
         t.local->SetNumber(2);
         t.table->RestoreTable();
@@ -772,7 +772,7 @@ TEST(RoomController5Lifecycle, TheRoomStateFillsPotsLimitsAndTextsAndItsAbsenceL
         t.texts->LoadText("key,a,b\nCallPlaced,Call,\nroom5_legend_bet,Bet,\nroom5_legend_call,Call,\nroom5_legend_check,Check,\nroom5_legend_fold,Fold,\n");
         Game::GlobalSettings::lastWinAmount = 4321.0;
         AddRestoredPlayer(t, "bob", 1, "call", 600.0);
-        RoomState room(withState ? std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 300.0, 0.0, 50.0 }, 100.0, 2000.0, 20.0 })
+        RoomState room(withState ? std::make_shared<Game::RoomInfo>(Game::RoomInfo{ 12.0f, { 300.0, 0.0, 50.0 }, 100.0, 2000.0, 20.0, {} })
                                  : nullptr,
                        "High stakes");
         t.table->RestoreTable();

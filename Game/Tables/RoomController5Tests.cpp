@@ -345,7 +345,7 @@ TEST(RoomController5, OnlyTurnsOfTheTablesSeatsStart)
     {
         SCOPED_TRACE(std::string(c.player) + " " + std::to_string(c.turnTime));
         TableFixture f;
-        NetworkEvents::GetInstance()->RoomInfo = std::make_shared<RoomInfo>(RoomInfo{ c.turnTime, {}, 0.0, 0.0, 0.0 });
+        NetworkEvents::GetInstance()->RoomInfo = std::make_shared<RoomInfo>(RoomInfo{ c.turnTime, {}, 0.0, 0.0, 0.0, {} });
         f.Reply(std::string(R"({"_cmd":"BetsOpened","pot":0,"names":[],"next":)") + c.player + "}");
         for (int i = 0; i < 60; ++i)
             f.scope.Frame(0.02);
