@@ -1,5 +1,5 @@
 // The wallet history's rows: old rows cleared, alternate backgrounds, localised status and type
-// texts (unknown ones as the Part says), the formatted amount, and a missing list logged.
+// texts (unknown ones as their own text), the formatted amount, and a missing list logged.
 #include "Game/UIFramework/Components/HistoryLists.h"
 
 #include "Game/Helpers/GameUtilityLiterals.h"
