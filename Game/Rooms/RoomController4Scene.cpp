@@ -342,8 +342,7 @@ void Room4Scene::Start()
 void RegisterRoom4SceneClass()
 {
     namespace api = OrvexEngine;
-    // The views the scene builds its dialog and panels of (each registers once).
-    RegisterTableExitClasses();
+    // The views the scene builds its panels of (each registers once).
     RegisterBetAmountViewClass();
     RegisterBuyInPanelClasses();
     RegisterCaptureListViewClass();

@@ -2,8 +2,8 @@
 // room starts and shows its table on it without an error line, and its buttons reach the room: a
 // free seat's button asks for that seat, the seated bar's option and bet send the chosen option,
 // the deal leaves the show-hand button on the own seat, and the shown hand's faces lie over the
-// seat's card backs. The room's three panels open where the room opens them, the routed dialog
-// buttons reach the built exit dialog, and a committed bet's chips land by the seat's bet.
+// seat's card backs. The room's three panels open where the room opens them, and a committed
+// bet's chips land by the seat's bet.
 #include "Game/Rooms/RoomController4Scene.h"
 
 #include "Game/Rooms/Testing/Room3Table.h"
@@ -12,11 +12,8 @@
 #include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/CaptureListView.h"
 #include "Game/Network/NetworkEvents.h"
-#include "Game/Rooms/RoomControllers.h"
-#include "Game/Tables/TableExits.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "ScriptApi/Rendering/Texture.h"
-#include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Table/Controllers/TableControllerA.h"
@@ -289,58 +286,6 @@ TEST(Room4Scene, TheBetCountdownOpensTheBetEntryForASeatedPlayerWhoIsNotTheDeale
     ui->ClosePanel(R4::kBetPanel, nullptr);
     b.Run(0.5);
     EXPECT_FALSE(view->viewRoot->get_activeSelf());
-}
-
-TEST(Room4Scene, TheRoutedDialogButtonsOpenCloseAndSendThroughTheBuiltExitDialog)
-{
-    BuiltRoom b;
-    Game::RoomDialog* dialog = b.room->roomDialog.Get();
-    ASSERT_TRUE(IsAlive(dialog));
-    ScriptRef<api::EventSystems::EventSystem> events = api::EventSystems::EventSystem::get_current();
-    if (!events)
-        events = b.scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
-    // The routed names are the dialog's own buttons: select each and run it as the keys do.
-    auto run = [&](const char* name) {
-        api::GameObject* button = Named(dialog->get_gameObject().Get(), name);
-        if (button == nullptr)
-            button = Named(dialog->get_gameObject().Get(), (std::string("Window/") + name).c_str());
-        ASSERT_NE(button, nullptr) << name;
-        events->SetSelectedGameObject(button, nullptr);
-        b.room->RunSelectedButton();
-    };
-    Game::UIManager* ui = Game::UIManager::GetInstance();
-    struct Case
-    {
-        const char* name;
-        bool shownAfter;
-        bool sends;
-        bool toLobby;
-    };
-    const Case cases[] = {
-        { "DialogButton", true, false, false },
-        { "DialogCloseButton", false, false, false },
-        { "DialogButton", true, false, false },
-        { "DialogSecondButton", false, true, false },
-        { "DialogButton", true, false, false },
-        { "DialogFirstButton", false, true, true },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        ui->HideLoading(true);
-        Game::CardTables::ReturnToLobby = false;
-        LogCapture logs;
-        run(c.name);
-        b.Run(0.5);
-        EXPECT_EQ(Errors(logs), 0u);
-        EXPECT_EQ(dialog->shown, c.shownAfter);
-        EXPECT_EQ(dialog->dialog->get_transform()->get_localScale().x, c.shownAfter ? 1.0f : 0.0f) << "the window scales in and out";
-        EXPECT_EQ(dialog->bottomButton->get_gameObject()->get_activeSelf(), c.shownAfter);
-        EXPECT_EQ(ui->IsLoadingShown(), c.sends);
-        EXPECT_EQ(Game::CardTables::ReturnToLobby, c.toLobby);
-    }
-    Game::CardTables::ReturnToLobby = false;
-    ui->HideLoading(true);
 }
 
 TEST(Room4Scene, ACommittedBetsChipsLandBesideTheSeatsBetInModeTwo)

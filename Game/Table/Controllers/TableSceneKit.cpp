@@ -285,6 +285,7 @@ ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& 
 {
     namespace R1 = Room1Literals;
     namespace X = GameLiterals::TableExits;
+    RegisterTableExitClasses();
     ScriptRef<api::GameObject> node = Kit::FillNode("RoomDialog", canvas);
     ScriptRef<RoomDialog> dialog = node->AddComponent<RoomDialog>();
     Kit::OnClick(Kit::AddIconButton(node.Get(), R1::kButtonNames[0], openPlace, Kit::kIconExit).Get(), dialog.Get(), "Open");
