@@ -247,6 +247,8 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     deal->SetActive(false);
 
     room->betPanel = S::BetPanel(root, canvas, felt.Get(), parts.Get(), places, toward);
+    // The exit dialog the routed dialog buttons reach, its open button above the own line.
+    room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
     root->SetActive(wasActive);
     return room.Get();
 }

@@ -53,11 +53,14 @@ void HideCards(SeatView& seat)
 // The stack text of the main bet stack (the text on its first child).
 OrvexEngine::UI::Text* StackText(SeatView& seat) { return C::LabelOn(seat.betLabel.Get()); }
 
-// The chips' spot of the table mode (none outside modes 2 and 3).
-std::optional<OrvexEngine::Vector3> ChipSpot(int32_t seat)
+// The chips' spot of the table mode (none outside modes 2 and 3); mode 2's scaled to the scene.
+std::optional<OrvexEngine::Vector3> ChipSpot(int32_t seat, float scale)
 {
     if (LobbyController::RoomMode == 2)
-        return ChipOffset(seat);
+    {
+        const OrvexEngine::Vector3 spot = ChipOffset(seat);
+        return OrvexEngine::Vector3{ spot.x * scale, spot.y * scale, spot.z * scale };
+    }
     if (LobbyController::RoomMode == 3)
         return BetChipSpotB(seat);
     return std::nullopt;
@@ -184,7 +187,7 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
             D::HideCards(seat);
             if (C::Need(seat.betLabel)->get_activeSelf())
                 continue;
-            if (const std::optional<OrvexEngine::Vector3> spot = D::ChipSpot(j))
+            if (const std::optional<OrvexEngine::Vector3> spot = D::ChipSpot(j, chipSpotScale))
                 seat.MoveChipsTo(0, spot->x, spot->y, spot->z, amount);
             if (mode == 3)
                 C::SetText(C::Need(seat.amountLabel),
@@ -399,7 +402,7 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
             room4parts::HidePanel(R4::kBetPanel);
             C::SetText(C::Need(balanceText), GameUtility::FormatNumber(shown - bet));
         }
-        if (const std::optional<OrvexEngine::Vector3> spot = D::ChipSpot(idx))
+        if (const std::optional<OrvexEngine::Vector3> spot = D::ChipSpot(idx, chipSpotScale))
             seat.MoveChipsTo(0, spot->x, spot->y, spot->z, bet);
         C::Show(seat.betLabel.Get(), true);
         C::SetText(D::StackText(seat), GameUtility::FormatNumber(bet));

@@ -102,6 +102,9 @@ struct RoomController4 : PersistentSingleton<RoomController4>
     bool revealDone = false;
     bool menuOpen = false;
     bool showingFirstCard = true;
+    // Mode 2's chip spots (ChipOffset) are in table A's screen units: a scene drawn at another
+    // size gives the scale that brings them beside its seats.
+    float chipSpotScale = 1.0f;
 
     // Adds the reply and room-chat handlers (once), places the dealer marker, loads the sound
     // settings, tidies the shared header and prunes a six-place table's seats.

@@ -19,6 +19,7 @@
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/RoomController5.h"
+#include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"
@@ -202,13 +203,14 @@ void RoomController4::SeatClicked(int32_t seatIndex)
         }
         else if (LobbyController::RoomMode == 3)
         {
-            // The room state's three limits in their order: the buy-in's lower and upper end,
-            // the minimum bet.
+            // The buy-in panel's record: the own amount, the room state's three limits in their
+            // order (the buy-in's lower and upper end, the minimum bet), the own amount again,
+            // and the seat's number, which the panel sends with the buy-in.
             const std::shared_ptr<RoomInfo> limits = NetworkEvents::GetInstance()->RoomInfo;
             if (!limits)
                 RaiseNullReferenceError();
-            C::Ui().OpenPanel(R4::kBuyInPanel, BuyInLimitsArgs::New(local->GetAmount(), limits->minBuyIn, limits->maxBuyIn, limits->minBet,
-                                                                    local->GetAmount(), seatIndex + 1).Get());
+            C::Ui().OpenPanel(R4::kBuyInPanel, BuyInInfo::New(seatIndex + 1, local->GetAmount(), limits->minBuyIn, limits->maxBuyIn, limits->minBet,
+                                                              local->GetAmount()).Get());
         }
         return;
     }

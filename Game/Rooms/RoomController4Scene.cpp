@@ -5,7 +5,10 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/CaptureListView.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4.h"
 #include "Game/Rooms/RoomController4Literals.h"
@@ -15,6 +18,8 @@
 #include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/Tables/TableExits.h"
+#include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -118,6 +123,45 @@ ScriptRef<api::GameObject> SeatedBar(api::GameObject* canvas, RoomController4* r
     Press(bar.Get(), "Bet", Kit::Centre(70.0f, 0.0f, 80.0f, 30.0f), Kit::kButtonGold, "room4_bet", room, "ConfirmBetOption");
     Press(bar.Get(), "Leave", Kit::Centre(154.0f, 0.0f, 72.0f, 30.0f), Kit::kButtonDark, "room4_leave", room, "LeaveSeat");
     return kit::Hidden(bar);
+}
+
+// Panel 11, the buy-in a free seat's tap opens in mode 3: the own amount, the minimum and the
+// room's third figure over the amount field (the own amount written in at opening), buy and
+// close.
+void BuyInDialog(api::GameObject* canvas)
+{
+    const kit::DialogParts parts = kit::DialogPanel(canvas, "BuyInPanel", 300.0f, 190.0f);
+    ScriptRef<BuyInPanel> view = parts.node->AddComponent<BuyInPanel>();
+    api::GameObject* window = parts.window.Get();
+    view->amountAText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 68.0f, 260.0f, 20.0f)).Get(), "", kit::Style(15, Kit::kGold, true));
+    Kit::AddLabel(Kit::Node("MinimumLabel", window, Kit::Centre(-70.0f, 44.0f, 110.0f, 16.0f)).Get(), "tablebuyin_min_caption", kit::Style(11, Kit::kTextMuted, false));
+    Kit::AddLabel(Kit::Node("MinimumBetLabel", window, Kit::Centre(70.0f, 44.0f, 110.0f, 16.0f)).Get(), "room4_min_bet_caption", kit::Style(11, Kit::kTextMuted, false));
+    view->minimumText = Kit::AddText(Kit::Node("Minimum", window, Kit::Centre(-70.0f, 26.0f, 110.0f, 18.0f)).Get(), "", kit::Style(13, Kit::kText, true));
+    view->amountDText = Kit::AddText(Kit::Node("MinimumBet", window, Kit::Centre(70.0f, 26.0f, 110.0f, 18.0f)).Get(), "", kit::Style(13, Kit::kText, true));
+    view->amountField = Kit::AddField(window, "Amount", Kit::Centre(0.0f, -8.0f, 200.0f, 30.0f), "table_amount", "", false);
+    view->popupTarget = view->amountField;
+    Kit::OnChange(view->amountField->get_onEndEdit().Get(), view.Get(), "OnAmountEdited");
+    Kit::OnClick(Kit::AddIconButton(window, "Buy", Kit::Centre(50.0f, -60.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), view.Get(), "OnBuy");
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Centre(-50.0f, -60.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "OnClose");
+    view->dialogRoot = parts.root;
+    kit::RegisterDialogPanel(parts, Room4Literals::kBuyInPanel, view.Get());
+}
+
+// Panel 12, the capture list the captures button opens: the room's captured hands in a row,
+// a line while there are none, and the close.
+void CaptureList(api::GameObject* canvas)
+{
+    const float width = float(5) * (kCapturePictureSize[0] + kCapturePictureGap) + 34.0f;
+    const kit::DialogParts parts = kit::DialogPanel(canvas, "CapturePanel", width, 150.0f);
+    ScriptRef<CaptureListView> view = parts.node->AddComponent<CaptureListView>();
+    api::GameObject* window = parts.window.Get();
+    Kit::AddLabel(Kit::Node("Title", window, Kit::Centre(0.0f, 50.0f, width - 60.0f, 22.0f)).Get(), "room4_captures_title", kit::Style(15, Kit::kGold, true));
+    view->pictureRow = Kit::Node("Pictures", window, Kit::Place{ 0.0f, 0.5f, 20.0f, 0.0f, width - 40.0f, kCapturePictureSize[1] })->get_transform();
+    view->emptyLine = Kit::Node("Empty", window, Kit::Centre(0.0f, 0.0f, width - 40.0f, 20.0f));
+    Kit::AddLabel(view->emptyLine.Get(), "room4_captures_empty", kit::Style(12, Kit::kTextMuted, false));
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -6.0f, 28.0f, 28.0f }, Kit::kIconClose).Get(), view.Get(), "Close");
+    view->viewRoot = parts.root;
+    kit::RegisterDialogPanel(parts, Room4Literals::kCapturePanel, view.Get());
 }
 } // namespace room4scene
 
@@ -260,6 +304,14 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddImage(room->handDealView->cardPrefab.Get(), Kit::kCardBack);
     deal->SetActive(false);
 
+    // The exit dialog, the chip spots at the scene's scale, and the room's three panels over
+    // everything.
+    room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, kRoom4ExitPlace[0], kRoom4ExitPlace[1], 34.0f, 34.0f });
+    room->chipSpotScale = kRoom4ChipSpotScale;
+    BuildRoomBetPanel(canvas, R4::kBetPanel);
+    S::BuyInDialog(canvas);
+    S::CaptureList(canvas);
+
     root->SetActive(wasActive);
     return room.Get();
 }
@@ -290,6 +342,10 @@ void Room4Scene::Start()
 void RegisterRoom4SceneClass()
 {
     namespace api = OrvexEngine;
+    // The views the scene builds its panels of (each registers once).
+    RegisterBetAmountViewClass();
+    RegisterBuyInPanelClasses();
+    RegisterCaptureListViewClass();
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "Room4Scene") != nullptr)
         return;

@@ -5,8 +5,9 @@
 // round, count-down, pot, result), the player's own line and balance, the seated bar (the three
 // bet option toggles, the bet and the leave), the own card with its flip and the show-hand
 // button, the menu, the captures and sound buttons, the winner panel, the seat information popup,
-// the chat, and the hidden parts the room copies from (the deck's faces, the dealt card); then
-// room controller 4 and its deal wired to them. Main thread.
+// the chat, the exit dialog, the room's three panels (the bet entry, the buy-in and the capture
+// list, registered with the UI manager), and the hidden parts the room copies from (the deck's
+// faces, the dealt card); then room controller 4 and its deal wired to them. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -29,6 +30,12 @@ inline constexpr float kRoom4SeatPlaces[kRoom4SeatCount][2] = { { -150.0f, 128.0
 // The dealer marker's places (SeatMarkerPosition) are drawn in a space of this scale at the
 // felt's centre.
 inline constexpr float kRoom4MarkerScale = 0.3f;
+// Mode 2's chip spots (table A's seat table) are drawn at this scale, so a committed bet's chips
+// land within about 40 pixels of the seat's bet.
+inline constexpr float kRoom4ChipSpotScale = 0.15f;
+// The exit dialog's open button beside the menu button at the lower left: its lower left corner
+// from the screen's.
+inline constexpr float kRoom4ExitPlace[2] = { 50.0f, 40.0f };
 // The seated bar's three option toggles, from the bar's centre; their labels hold the amounts.
 inline constexpr float kRoom4OptionX[3] = { -150.0f, -80.0f, -10.0f };
 inline constexpr const char* kRoom4OptionAmounts[3] = { "100", "500", "1,000" };

@@ -2,12 +2,19 @@
 // room starts and shows its table on it without an error line, and its buttons reach the room: a
 // free seat's button asks for that seat, the seated bar's option and bet send the chosen option,
 // the deal leaves the show-hand button on the own seat, and the shown hand's faces lie over the
-// seat's card backs.
+// seat's card backs. The room's three panels open where the room opens them, and a committed
+// bet's chips land by the seat's bet.
 #include "Game/Rooms/RoomController4Scene.h"
 
 #include "Game/Rooms/Testing/Room3Table.h"
 #include "Game/Rooms/RoomController4.h"
 #include "Game/Rooms/RoomController4Literals.h"
+#include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/CaptureListView.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/UIFramework/Components/BuyInPanel.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Graphics/Image.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Effects/DealSteps.h"
@@ -15,6 +22,8 @@
 #include "UI/Core/Button.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace roomcontroller4scenetests
 {
@@ -162,5 +171,148 @@ TEST(Room4Scene, TheSeatOptionAndShowHandButtonsPlayARound)
     }
     EXPECT_EQ(room3testing::Room3Table::Shown(seat->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()), "1");
     EXPECT_EQ(Errors(logs), 0u);
+}
+
+// The panel registered under the id: its view's behaviour.
+template<class View>
+View* PanelView(int32_t panelId)
+{
+    Game::UIPanel* panel = Game::UIManager::GetInstance()->FindPanel(panelId);
+    if (panel == nullptr || !IsAlive(panel->viewBehaviour.Get()) || panel->viewBehaviour->m_Class != api::ScriptClassOf<View>())
+        return nullptr;
+    return static_cast<View*>(panel->viewBehaviour.Get());
+}
+
+api::GameObject* Named(api::GameObject* under, const char* path)
+{
+    ScriptRef<api::Transform> found = under->get_transform()->Find(scriptapitest::Text(path).Get());
+    return found ? found->get_gameObject().Get() : nullptr;
+}
+
+TEST(Room4Scene, TheCaptureListOpensOnItsButtonWithTheRoomsCapturesAndClosesOnItsOwn)
+{
+    BuiltRoom b;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    auto* view = PanelView<Game::CaptureListView>(R4::kCapturePanel);
+    ASSERT_NE(view, nullptr) << "panel 12 is registered";
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+    LogCapture logs;
+    api::GameObject* captures = Named(b.root.Get(), "Captures");
+    ASSERT_NE(captures, nullptr);
+    BuiltRoom::Click(captures);
+    b.Run(0.5);
+    EXPECT_TRUE(ui->IsPanelOpen(R4::kCapturePanel));
+    EXPECT_TRUE(view->viewRoot->get_activeSelf());
+    EXPECT_TRUE(view->emptyLine->get_activeSelf()) << "no hand was captured yet";
+    EXPECT_EQ(view->pictureRow->get_childCount(), 0);
+    api::GameObject* close = Named(view->viewRoot.Get(), "Window/Close");
+    ASSERT_NE(close, nullptr);
+    BuiltRoom::Click(close);
+    b.Run(0.5);
+    EXPECT_FALSE(ui->IsPanelOpen(R4::kCapturePanel));
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+
+    // Three captures, one destroyed since: the row shows the two left, newest first, and a
+    // second opening makes the row anew rather than adding to it.
+    std::vector<ScriptRef<api::Texture2D>> made = { api::Texture2D::New(2, 2), api::Texture2D::New(2, 2), api::Texture2D::New(2, 2) };
+    b.room->captures = made;
+    api::Object::DestroyImmediate(made[1].Get());
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE(opening);
+        BuiltRoom::Click(captures);
+        b.Run(0.5);
+        ASSERT_EQ(view->pictureRow->get_childCount(), 2);
+        EXPECT_EQ(view->pictureRow->GetChild(0)->GetComponent<ui::RawImage>()->get_texture().Get(), made[0].Get());
+        EXPECT_EQ(view->pictureRow->GetChild(1)->GetComponent<ui::RawImage>()->get_texture().Get(), made[2].Get());
+        EXPECT_FALSE(view->emptyLine->get_activeSelf());
+        BuiltRoom::Click(close);
+        b.Run(0.5);
+    }
+    EXPECT_EQ(Errors(logs), 0u);
+    b.room->captures.clear();
+    for (const ScriptRef<api::Texture2D>& texture : made)
+        if (IsAlive(texture.Get()))
+            api::Object::DestroyImmediate(texture.Get());
+}
+
+TEST(Room4Scene, AFreeSeatInModeThreeOpensTheBuyInWithTheOwnAmountAndTheRoomsLimits)
+{
+    BuiltRoom b;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    auto* view = PanelView<Game::BuyInPanel>(R4::kBuyInPanel);
+    ASSERT_NE(view, nullptr) << "panel 11 is registered";
+    Game::LobbyController::RoomMode = 3;
+    auto state = std::make_shared<Game::RoomInfo>();
+    state->minBuyIn = 1000.0;
+    state->maxBuyIn = 5000.0;
+    state->minBet = 100.0;
+    Game::NetworkEvents::GetInstance()->RoomInfo = state;
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(3000.0);
+    LogCapture logs;
+    BuiltRoom::Click(b.room->seats[2]->sitButton.Get());
+    b.Run(0.5);
+    EXPECT_TRUE(ui->IsPanelOpen(R4::kBuyInPanel));
+    EXPECT_TRUE(view->dialogRoot->get_activeSelf());
+    EXPECT_EQ(room3testing::Room3Table::Shown(view->amountAText), "3,000");
+    EXPECT_EQ(room3testing::Room3Table::Shown(view->minimumText), "1,000");
+    EXPECT_EQ(room3testing::Room3Table::Shown(view->amountDText), "100");
+    EXPECT_EQ(view->tableId, 3) << "the seat's number goes with the buy-in";
+    EXPECT_FALSE(ui->IsLoadingShown()) << "the tap sends nothing";
+    BuiltRoom::Click(Named(view->dialogRoot.Get(), "Window/Close"));
+    b.Run(0.5);
+    EXPECT_FALSE(ui->IsPanelOpen(R4::kBuyInPanel));
+    EXPECT_FALSE(view->dialogRoot->get_activeSelf());
+    EXPECT_EQ(Errors(logs), 0u);
+    Game::NetworkEvents::GetInstance()->RoomInfo.reset();
+}
+
+TEST(Room4Scene, TheBetCountdownOpensTheBetEntryForASeatedPlayerWhoIsNotTheDealer)
+{
+    BuiltRoom b;
+    Game::UIManager* ui = Game::UIManager::GetInstance();
+    auto* view = PanelView<Game::BetAmountView>(R4::kBetPanel);
+    ASSERT_NE(view, nullptr) << "panel 9 is registered";
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdPlayerSeated + "\",\"seatNumber\":6,\"amount\":2000,\"playerName\":\"ann\",\"avatarId\":\"\"}");
+    ASSERT_EQ(b.room->ownSeat, 5);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetOption2(true);
+    LogCapture logs;
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdBetCountdown + "\",\"value\":9,\"dealerSeatNumber\":4}");
+    b.Run(0.5);
+    EXPECT_TRUE(ui->IsPanelOpen(R4::kBetPanel));
+    EXPECT_TRUE(view->viewRoot->get_activeSelf());
+    EXPECT_EQ(Errors(logs), 0u);
+    ui->ClosePanel(R4::kBetPanel, nullptr);
+    b.Run(0.5);
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+}
+
+TEST(Room4Scene, ACommittedBetsChipsLandBesideTheSeatsBetInModeTwo)
+{
+    BuiltRoom b;
+    Game::RoomController4* room = b.room;
+    std::string names, amounts;
+    for (int32_t i = 0; i < Game::kRoom4SeatCount; ++i)
+    {
+        names += std::string(i == 0 ? "" : ",") + "\"p" + std::to_string(i) + "\"";
+        amounts += std::string(i == 0 ? "" : ",") + "500";
+    }
+    LogCapture logs;
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdBetsCommitted + "\",\"playerNames\":[" + names + "],\"amounts\":[" + amounts + "]}");
+    b.Run(3.0);
+    EXPECT_EQ(Errors(logs), 0u);
+    for (int32_t i = 0; i < Game::kRoom4SeatCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        api::Transform* chips = room->seats[size_t(i)]->chipStack->get_transform().Get();
+        ASSERT_GT(chips->get_childCount(), 0) << "the bet's chips are on the seat's row";
+        for (int32_t k = 0; k < chips->get_childCount(); ++k)
+        {
+            const api::Vector3 at = chips->GetChild(k)->get_localPosition();
+            // Table A's spots unscaled put them up to 272 pixels off, above the top seats.
+            EXPECT_LE(std::hypot(at.x, at.y), 48.0f) << "chip " << k << " at " << at.x << ", " << at.y;
+        }
+    }
 }
 } // namespace roomcontroller4scenetests

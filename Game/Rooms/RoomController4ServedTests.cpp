@@ -68,8 +68,9 @@ TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandGoThroughTheServer)
     t.seats[5]->amountLabel->set_text(scriptapitest::Text("5,000").Get());
     t.toggles[2]->set_isOn(true);
     t.room->ConfirmBetOption();
-    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[5]->betLabel->get_activeSelf(); }));
-    EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->betLabel), "1,000");
+    // (The seat's stack shows the first option's bet the sit-down's round placed until then.)
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room4Table::FirstChildText(t.seats[5]->betLabel) == "1,000"; }));
+    EXPECT_TRUE(t.seats[5]->betLabel->get_activeSelf());
     // The seat's deal sent the options first (none on: choice 0).
     const auto options = s.Sent(R4::kRoomActBetOption);
     ASSERT_EQ(options.size(), 3u);

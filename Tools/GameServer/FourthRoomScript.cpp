@@ -53,12 +53,14 @@ std::vector<std::string> FourthRoomScript::Replies(const std::string& user, cons
     {
         replies.push_back(JsonReplyText(L::kRoomCmdPlayerSeated).Whole("seatNumber", *seat).Number("amount", chips).Text("playerName", user).Text("avatarId", "").Done());
         replies.push_back(JsonReplyText(L::kRoomCmdBetCountdown).Whole("value", kCountdown).Whole("dealerSeatNumber", kDealerSeatNumber).Done());
-        // The round's deal: the user's first option is in and his two tiles are dealt face down.
+        // The round's deal: the user's first option is his bet (which closes the bet entry the
+        // countdown opened for him), the bets are in and his two tiles are dealt face down.
         const size_t at = size_t(*seat - 1);
         std::vector<std::string> names(kSeats);
         names[at] = user;
         std::vector<double> amounts(kSeats, 0.0), results(kSeats, 0.0);
         amounts[at] = kOptionAmounts[0];
+        replies.push_back(JsonReplyText(L::kRoomCmdPlayerBet).Whole("seatNumber", *seat).Values("bets", amounts).Done());
         std::vector<int32_t> cards1(kSeats, R4::kNoCard), cards2(kSeats, R4::kNoCard), points(kSeats, 0);
         cards1[at] = kOwnTiles[0];
         cards2[at] = kOwnTiles[1];

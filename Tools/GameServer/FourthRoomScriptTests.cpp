@@ -21,7 +21,8 @@ std::vector<std::string> CommandsOf(const std::vector<std::string>& replies) { r
 
 TEST(FourthRoomScript, OnlyTheRoomsCommandsWithValuesInRangeAreAnswered)
 {
-    const std::vector<std::string> kSeatAndDeal = { L::kRoomCmdPlayerSeated, L::kRoomCmdBetCountdown, L::kRoomCmdBetsCommitted, L::kRoomCmdDealCards };
+    const std::vector<std::string> kSeatAndDeal = { L::kRoomCmdPlayerSeated, L::kRoomCmdBetCountdown, L::kRoomCmdPlayerBet, L::kRoomCmdBetsCommitted,
+                                                    L::kRoomCmdDealCards };
     struct Case
     {
         const char* name;
@@ -60,7 +61,7 @@ TEST(FourthRoomScript, TheRepliesCarryTheUserTheSeatTheBetAndTheTiles)
 {
     rapidjson::Document seat, countdown, bet, tiles;
     const auto sat = FourthRoomScript::Replies("dana", R4::kRoomActSitDown, { { L::kParamSeatNumber, "6" } }, 900.0);
-    ASSERT_EQ(sat.size(), 4u);
+    ASSERT_EQ(sat.size(), 5u);
     seat.Parse(sat[0].c_str());
     EXPECT_EQ(seat["seatNumber"].GetInt(), 6);
     EXPECT_EQ(seat["amount"].GetDouble(), 900.0);
@@ -68,10 +69,13 @@ TEST(FourthRoomScript, TheRepliesCarryTheUserTheSeatTheBetAndTheTiles)
     countdown.Parse(sat[1].c_str());
     EXPECT_EQ(countdown["dealerSeatNumber"].GetInt(), FourthRoomScript::kDealerSeatNumber);
     EXPECT_GT(countdown["value"].GetInt(), 0);
-    // The deal: only the user's seat bets and holds tiles (28 is no card).
-    rapidjson::Document committed, dealt;
-    committed.Parse(sat[2].c_str());
-    dealt.Parse(sat[3].c_str());
+    // The deal: only the user's seat bets (his own bet first) and holds tiles (28 is no card).
+    rapidjson::Document ownBet, committed, dealt;
+    ownBet.Parse(sat[2].c_str());
+    committed.Parse(sat[3].c_str());
+    dealt.Parse(sat[4].c_str());
+    EXPECT_EQ(ownBet["seatNumber"].GetInt(), 6);
+    ASSERT_EQ(ownBet["bets"].Size(), 8u);
     ASSERT_EQ(committed["amounts"].Size(), 8u);
     ASSERT_EQ(dealt["cards1"].Size(), 8u);
     for (rapidjson::SizeType i = 0; i < 8; ++i)
@@ -79,6 +83,7 @@ TEST(FourthRoomScript, TheRepliesCarryTheUserTheSeatTheBetAndTheTiles)
         SCOPED_TRACE(i);
         const bool own = i == 5;
         EXPECT_EQ(committed["amounts"][i].GetDouble(), own ? FourthRoomScript::kOptionAmounts[0] : 0.0);
+        EXPECT_EQ(ownBet["bets"][i].GetDouble(), own ? FourthRoomScript::kOptionAmounts[0] : 0.0);
         EXPECT_STREQ(committed["playerNames"][i].GetString(), own ? "dana" : "");
         EXPECT_EQ(dealt["cards1"][i].GetInt(), own ? FourthRoomScript::kOwnTiles[0] : R4::kNoCard);
         EXPECT_EQ(dealt["cards2"][i].GetInt(), own ? FourthRoomScript::kOwnTiles[1] : R4::kNoCard);

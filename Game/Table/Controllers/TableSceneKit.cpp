@@ -1,6 +1,8 @@
 #include "Game/Table/Controllers/TableSceneKit.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Tables/TableExits.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Services/UIManager.h"
@@ -12,6 +14,7 @@
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Controls/Selectable.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
@@ -276,5 +279,42 @@ void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviou
     parts.panel->viewBehaviour = ScriptRef<ViewBehaviour>(view);
     parts.panel->state = int32_t(PanelState::Loaded);
     UIManager::GetInstance()->RegisterPanel(parts.panel.Get());
+}
+
+ScriptRef<RoomDialog> RoomExitDialog(api::GameObject* canvas, const Kit::Place& openPlace)
+{
+    namespace R1 = Room1Literals;
+    namespace X = GameLiterals::TableExits;
+    RegisterTableExitClasses();
+    ScriptRef<api::GameObject> node = Kit::FillNode("RoomDialog", canvas);
+    ScriptRef<RoomDialog> dialog = node->AddComponent<RoomDialog>();
+    Kit::OnClick(Kit::AddIconButton(node.Get(), R1::kButtonNames[0], openPlace, Kit::kIconExit).Get(), dialog.Get(), "Open");
+
+    // The hint beside the open button, folded flat and transparent until it is shown.
+    ScriptRef<api::GameObject> hint = Kit::Node("Hint", node.Get(), Kit::Place{ openPlace.anchorX, openPlace.anchorY, openPlace.x + openPlace.width + 8.0f,
+                                                                                 openPlace.y, 150.0f, 24.0f });
+    Kit::AddImage(hint.Get(), Kit::kPlate);
+    Kit::AddLabel(Kit::FillNode("Text", hint.Get(), 3.0f).Get(), "room_dialog_hint", Style(11, Kit::kText, false));
+    hint->AddComponent<api::CanvasGroup>()->set_alpha(0.0f);
+    hint->get_transform()->set_localScale(api::Vector3{ 1.0f, 0.0f, 1.0f });
+    dialog->hint = Hidden(hint);
+
+    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(0.0f, 0.0f, 260.0f, 170.0f));
+    Kit::AddImage(window.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Title", window.Get(), Kit::Centre(0.0f, 58.0f, 220.0f, 22.0f)).Get(), "room_dialog_title", Style(15, Kit::kGold, true));
+    const Kit::TextStyle onGold = Style(13, Kit::kTextOnGold, true), onDark = Style(13, Kit::kText, true);
+    dialog->topButton = Kit::AddButton(window.Get(), R1::kButtonNames[5], Kit::Centre(0.0f, 18.0f, 200.0f, 34.0f), Kit::kButtonGold, "room_dialog_lobby", onGold);
+    Kit::OnClick(dialog->topButton.Get(), dialog.Get(), "SendAndReturn");
+    dialog->middleButton = Kit::AddButton(window.Get(), R1::kButtonNames[6], Kit::Centre(0.0f, -24.0f, 200.0f, 34.0f), Kit::kButtonDark, "room_dialog_stand", onDark);
+    Kit::OnClick(dialog->middleButton.Get(), dialog.Get(), "SendCommand");
+    dialog->bottomButton = Kit::AddButton(window.Get(), R1::kButtonNames[4], Kit::Centre(0.0f, -64.0f, 120.0f, 30.0f), Kit::kButtonDark, "room_dialog_close", onDark);
+    Kit::OnClick(dialog->bottomButton.Get(), dialog.Get(), "Close");
+    // The places key navigation starts from when the dialog opens and closes: plain selectables
+    // over the lobby and close buttons (the buttons keep the names the routing reads).
+    for (const auto& [name, over] : { std::pair{ X::kFocusName, dialog->topButton.Get() }, std::pair{ X::kCloseFocusName, dialog->bottomButton.Get() } })
+        Kit::FillNode(name, over->get_gameObject().Get())->AddComponent<ui::Selectable>();
+    window->get_transform()->set_localScale(api::Vector3{ 0.0f, 0.0f, 1.0f });
+    dialog->dialog = Hidden(window);
+    return dialog;
 }
 } // namespace Game::tablescenekit

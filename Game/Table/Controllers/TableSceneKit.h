@@ -22,6 +22,7 @@ namespace Game
 {
 struct BetPanel;
 struct BubbleView;
+struct RoomDialog;
 struct UIPanel;
 struct ViewBehaviour;
 struct SeatView;
@@ -100,5 +101,12 @@ DialogParts DialogPanel(OrvexEngine::GameObject* canvas, const char* name, float
 // The root hidden, the panel given its id, its view (the root) and the view's behaviour, and
 // registered with the UI manager as loaded.
 void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviour* view);
+// The rooms' exit dialog: its node on the canvas holds the open button at the place (an exit
+// icon named as the rooms' key navigation routes it), the hint beside it (folded until the
+// dialog's hint shows it) and the window, hidden and scaled to nothing until the dialog opens:
+// the way back to the lobby, the stand-up (shown only to a seated player; both send the tables'
+// command) and the close, each named as routed, and the two focus places the dialog selects in
+// key navigation. Its buttons call the RoomDialog on the node.
+ScriptRef<RoomDialog> RoomExitDialog(OrvexEngine::GameObject* canvas, const Kit::Place& openPlace);
 } // namespace tablescenekit
 } // namespace Game
