@@ -68,7 +68,7 @@ struct BuiltScene
 
 api::GameObject* Button(Game::RoomDialog* dialog, const char* name)
 {
-    for (const std::string path : { std::string(name), std::string("Window/") + name })
+    for (const std::string& path : { std::string(name), std::string("Window/") + name })
         if (ScriptRef<api::Transform> found = dialog->get_transform()->Find(scriptapitest::Text(path.c_str()).Get()))
             return found->get_gameObject().Get();
     return nullptr;
