@@ -139,8 +139,9 @@ if [ "$mode" = room1-newer ]; then
   other=$!
   trap 'kill "$web" "$server" "$other" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
   sleep 15
-  "$player" "${road[@]}" --open-url "orvexpoker://signin?user=ANN&password=$encoded" --frames 1400 --screenshot "$shots/room1-newer.png@Room1+60" \
-    --tap "582,196@Room1+72" --screenshot "$shots/room1-newer-dealt.png@Room1+420" "$@"
+  "$player" "${road[@]}" --open-url "orvexpoker://signin?user=ANN&password=$encoded" --frames 1400 --hold "BOB@Room1+54" \
+    --screenshot "$shots/room1-newer.png@Room1+60" --tap "582,196@Room1+72" --hold "RoomController1: initial cards@Room1+120" \
+    --screenshot "$shots/room1-newer-dealt.png@Room1+420" "$@"
   exit
 fi
 # A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in

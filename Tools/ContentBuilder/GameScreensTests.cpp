@@ -1964,7 +1964,9 @@ struct NewerRoom1Player
 // the other player seated and dealt before (a test client at server seat 5, seat index 6) shows
 // its dealt faces (the card paper's content colour) in its first hand's row, the dealer its up
 // card, a free seat nothing. A tap on free seat 5 (server seat 3) reaches the server as the sit
-// with that server seat, and the served opening deal shows the Player's faces there.
+// with that server seat, and the served opening deal shows the Player's faces there. The run holds
+// its frame count until the rebuilt table names the other player and until the opening deal has
+// come, so the shots wait for the server's answers however slow the machine.
 TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapshotWhereATappedSeatIsDealt)
 {
     namespace screens = gamescreenstests;
@@ -1980,7 +1982,8 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapsho
     const std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                              "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0],
                                              "--tap", screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerFirstCardRoom, webOptions, "@Lobby+22"),
-                                             "--tap", screens::TapAt(seat[0], seat[1], "@Room1+12") };
+                                             "--hold", "bob@Room1+9", "--tap", screens::TapAt(seat[0], seat[1], "@Room1+12"), "--hold",
+                                             std::string(R1::kInitialDealLog) + "@Room1+20" };
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 260, { "@Room1+10", "@Room1+70" }, extra, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
