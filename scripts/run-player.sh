@@ -51,6 +51,12 @@
 #                   button and its close button, a tap on seat 1, the 1,000 chip and the bet's send
 #                   (room3.png, room3-wallet.png with the wallet's balance, room3-dealt.png with the
 #                   dealt card)
+#   --room1-newer   the road into room 1 over the newer client instead: a second Player signs in as
+#                   BOB, takes the kind-4 lobby's row of the newer server's first card room and
+#                   seat 7, and stays; then the home screen's kind-4 tile, two taps on the lobby's
+#                   name column and the same row, room 1 rebuilt from the server's snapshot with
+#                   BOB's dealt cards (room1-newer.png), a tap on seat 5 and the served opening deal
+#                   (room1-newer-dealt.png)
 # Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
 set -euo pipefail
 mode=game
@@ -65,6 +71,7 @@ case "${1:-}" in
   --second-table) mode=second-table; shift ;;
   --room-three) mode=room-three; shift ;;
   --room4) mode=room4; shift ;;
+  --room1-newer) mode=room1-newer; shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -112,6 +119,29 @@ if [ "$mode" = rooms ]; then
   "$player" "${road[@]}" --frames 1400 --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
     --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+360" "$@"
   "$player" "${road[@]}" --frames 1400 --tap "254,263@Lobby+230" --tap "136,432@Room2+36" --screenshot "$shots/room2.png@Room2+360" "$@"
+  exit
+fi
+# Room 1 over the newer client: the taps of the Player test
+# GameScreens.TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapshotWhereATappedSeatIsDealt
+# (its frames are 0.1 s, these a sixth of that); the other player there is a test client, here a
+# second Player that stays seated for the first one's run.
+if [ "$mode" = room1-newer ]; then
+  kill "$server" "$web" 2>/dev/null || true
+  wait "$server" "$web" 2>/dev/null || true
+  build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --account "BOB:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
+  web=$!
+  build/release/Tools/GameServer --room "First room newer" > build/release/game-road-server.log 2>&1 &
+  server=$!
+  sleep 1
+  road=(--data "$road" $headless --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 --game-server 127.0.0.1:9339 --newer-game-port 9933
+        --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,395@Lobby+230")
+  "$player" "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 40 --tap "440,390@Room1+72" &
+  other=$!
+  trap 'kill "$web" "$server" "$other" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+  sleep 15
+  "$player" "${road[@]}" --open-url "orvexpoker://signin?user=ANN&password=$encoded" --frames 1400 --hold "BOB@Room1+54" \
+    --screenshot "$shots/room1-newer.png@Room1+60" --tap "582,196@Room1+72" --hold "RoomController1: initial cards@Room1+120" \
+    --screenshot "$shots/room1-newer-dealt.png@Room1+420" "$@"
   exit
 fi
 # A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in

@@ -3288,7 +3288,9 @@ inline constexpr int32_t kShowCardsSound = 11;
 // name the house's dealer seat carries in the room's state.
 namespace FirstRoomNewer
 {
-inline constexpr const char kRoomName[] = "Card Room 1";
+// Written as the kind-4 lobby's join writes a name (first letter capital, the rest lower case), and
+// apart from the older server's "Card room 1": the lobby lists both.
+inline constexpr const char kRoomName[] = "First room newer";
 inline constexpr const char kDealerName[] = "Dealer";
 } // namespace FirstRoomNewer
 } // namespace GameLiterals

@@ -188,7 +188,8 @@ TEST(LobbyScreenScene, Kind4RowsJoinTheRoomTheyShowWhenTapped)
         EXPECT_EQ(Game::RoomJoinFlowSupport::Utf8OrEmpty(join->Host.Get()), row->host);
         EXPECT_EQ(join->Port, row->port);
         const std::string name = ScriptStringToUtf8(row->nameText->get_text().Get());
-        const bool newer = name == gamewebservice::kNewerTableRoom || name == gamewebservice::kNewerThreeCardRoom || name == gamewebservice::kNewerDealerRoom;
+        const bool newer = name == gamewebservice::kNewerTableRoom || name == gamewebservice::kNewerThreeCardRoom || name == gamewebservice::kNewerDealerRoom ||
+                           name == gamewebservice::kNewerFirstCardRoom;
         newerSeen = newerSeen || name == gamewebservice::kNewerTableRoom;
         EXPECT_EQ(row->port, newer ? 9933 : 9339);
     }

@@ -8,6 +8,8 @@
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Tables/TablePayloads.h"
 #include "Game/Services/LoginFlow.h"
@@ -346,9 +348,12 @@ LoginFlow& SceneLoginFlow()
 bool FlowConnected(const LoginFlow& flow) { return flow.GetClient() != nullptr && flow.GetClient()->IsConnected(); }
 
 // The table scene a newer-server room plays: a three-card room's (its name's prefix in any
-// letter case) the three-card table screen, every other room the first table screen.
+// letter case) the three-card table screen, the first card room's (its name exactly) that room's
+// scene, every other room the first table screen.
 std::string Kind4NewerTableScene(const std::string& roomName)
 {
+    if (roomName == GameLiterals::FirstRoomNewer::kRoomName)
+        return GameLiterals::CardRooms::kRooms[0].scene;
     const std::string prefix = LowerCase(GameLiterals::ThreeCardScene::kRoomPrefix);
     return LowerCase(roomName).rfind(prefix, 0) == 0 ? GameLiterals::ThreeCardScene::kSceneName : Literals::kKind4TableScene;
 }
@@ -394,6 +399,13 @@ ScriptCoroutine RoomJoinFlow4::JoinOverNewerClient(std::string host, int32_t por
             row->OnNewerRoomJoined(room);
     };
     RegisterReplyTypes();
+    // The first card room sends its snapshot with the join, while this scene still drains the
+    // connection: the room's scene finds it waiting.
+    if (name == GameLiterals::FirstRoomNewer::kRoomName)
+    {
+        events->PendingSnapshot.reset();
+        SceneLoginFlow().GetReplyTypes()[Room1Messages::kKindNames[Room1Messages::kSnapshotKind]] = Room1Messages::TypeOf(Room1Messages::kSnapshotKind);
+    }
     RoomJoinRequest request{ RoomReference(name) };
     SceneLoginFlow().GetClient()->Send(request);
 }

@@ -6,6 +6,8 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -18,6 +20,7 @@
 #include "Game/Testing/NetworkFrames.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +250,48 @@ TEST(RoomJoinFlow4, OnTheNewerClientTheRowSignsInThroughTheLoginFlowAndFillsTheK
     EXPECT_TRUE(flow->GetReplyTypes().empty()) << "the row's teardown takes its reply types back";
 }
 
+// The first card room's server answers the join with the room's snapshot while the lobby still
+// drains the connection: the row's join keeps it for the room's scene, which it then loads.
+TEST(RoomJoinFlow4, TheFirstCardRoomsJoinKeepsTheSnapshotSentWithItAndOpensTheRoomsScene)
+{
+    GameScope scope;
+    SceneLoadRecorder scenes;
+    gameserver::GameServerOptions options;
+    options.rooms.push_back({ GameLiterals::FirstRoomNewer::kRoomName, "tables", 9, "" });
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    RoomJoinFlow4::NewerClientPort = server->Port();
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "erik";
+    LoginFlow* flow = scope.AddScript<LoginFlow>(GameClass("LoginFlow"));
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    events->PendingSnapshot.reset();
+
+    RoomJoinFlow4* row = Kind4Row(scope, GameLiterals::FirstRoomNewer::kRoomName, "127.0.0.1", server->Port());
+    row->Join();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return !LoadedScenes().empty(); }));
+    EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ GameLiterals::CardRooms::kRooms[0].scene });
+    EXPECT_EQ(flow->GetClient(), nullptr) << "the connection waits for the room's scene";
+    ASSERT_NE(ConnectionHandOver::Waiting(), nullptr);
+    EXPECT_EQ(ConnectionHandOver::Waiting()->GetLastJoinedRoom()->Name(), GameLiterals::FirstRoomNewer::kRoomName);
+    // The snapshot follows the join's answer: drained with it, the lobby's flow kept it; still on
+    // its way, the flow that takes the connection over with the room's kinds reads it.
+    if (!events->PendingSnapshot)
+    {
+        LoginFlow room;
+        room.Adopt(ConnectionHandOver::Take());
+        EXPECT_TRUE(room.loggedIn) << "signed in as the lobby left it";
+        room.GetReplyTypes()[Room1Messages::kKindNames[Room1Messages::kSnapshotKind]] = Room1Messages::TypeOf(Room1Messages::kSnapshotKind);
+        EXPECT_TRUE(FramesUntil(scope, [&] {
+            room.Update();
+            return events->PendingSnapshot != nullptr;
+        }));
+        room.Reset();
+    }
+    ASSERT_TRUE(events->PendingSnapshot) << "the snapshot sent with the join reaches the room";
+    EXPECT_EQ(events->PendingSnapshot->names.size(), 6u) << "the room's six server seats";
+    events->PendingSnapshot.reset();
+}
+
 TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
 {
     GameScope scope;
@@ -295,7 +340,7 @@ TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
 
 // The joined room's name picks the table scene: a three-card room's prefix in any letter case
 // gives the three-card screen, every other name the first table screen.
-TEST(RoomJoinFlow4, AThreeCardRoomOpensTheThreeCardScreenAndAnyOtherTheTableScreen)
+TEST(RoomJoinFlow4, AThreeCardRoomOpensTheThreeCardScreenTheFirstCardRoomItsSceneAndAnyOtherTheTableScreen)
 {
     GameScope scope;
     SceneLoadRecorder scenes;
@@ -307,6 +352,9 @@ TEST(RoomJoinFlow4, AThreeCardRoomOpensTheThreeCardScreenAndAnyOtherTheTableScre
         { "Three card 2", GameLiterals::ThreeCardScene::kSceneName }, { "THREE CARD", GameLiterals::ThreeCardScene::kSceneName },
         { "Table 1", GameLiterals::Network::kKind4TableScene },         { "Threecard 2", GameLiterals::Network::kKind4TableScene },
         { "My three card", GameLiterals::Network::kKind4TableScene },   { "", GameLiterals::Network::kKind4TableScene },
+        { GameLiterals::FirstRoomNewer::kRoomName, GameLiterals::CardRooms::kRooms[0].scene },
+        { "FIRST ROOM NEWER", GameLiterals::Network::kKind4TableScene }, // the room's name exactly
+        { GameLiterals::CardRooms::kRooms[0].name, GameLiterals::Network::kKind4TableScene }, // the older server's room
     };
     for (const Case& c : cases)
     {

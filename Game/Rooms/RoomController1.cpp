@@ -623,8 +623,7 @@ void RoomController1::RevealDealerCard(int32_t card, int32_t value)
     namespace C = roomcontroller1;
     SeatView& dealer = SeatAtIndex(DealerSeat);
     C::SetText(C::LabelOn(dealer.labelledMarkers[0].Get()), std::to_string(value));
-    const char* hiddenName = UseNewerClient ? Room1Literals::kNewerHiddenCardName : GameLiterals::DealEffects::ChildHiddenCardFace;
-    ScriptRef<OrvexEngine::Transform> hidden = C::Need(dealer.cardRowA)->get_transform()->Find(C::Text(hiddenName).Get());
+    ScriptRef<OrvexEngine::Transform> hidden = C::Need(dealer.cardRowA)->get_transform()->Find(C::Text(Room1Literals::kHiddenCardName).Get());
     if (!IsAlive(hidden.Get()))
         return;
     OrvexEngine::GameObject* face = dealsteps::FindFace(cardFaces.Get(), dealsteps::DealtFaceName(card));

@@ -38,6 +38,9 @@ namespace Room1Messages
 inline constexpr int32_t kKindCount = Room1Literals::kMessageKindCount;
 // The message kinds' names (the login flow's reply-table keys), by kind.
 inline constexpr const auto& kKindNames = Room1Literals::kMessageKinds;
+// The room's snapshot, sent as the room is entered: a join that leads into the room takes it
+// before the room's scene is there to register its kinds.
+inline constexpr int32_t kSnapshotKind = 9;
 // The kinds in the order the room registers them.
 extern const int32_t kRegisterOrder[kKindCount];
 // The reply-table entry of a kind (the command object type that handles it).

@@ -52,9 +52,10 @@ inline constexpr int32_t kBetSound = 10;
 inline constexpr float kBadgeSeconds = 0.75f;
 inline constexpr float kResultSeconds = 3.0f;
 inline constexpr float kBankTweenSeconds = 0.35f;
-// The dealer's face-down card over the newer client: the second card of the dealer's hand, laid
-// by the opening deal or by the room snapshot.
-inline constexpr const char kNewerHiddenCardName[] = "Placed2";
+// The dealer's face-down card: the second card of the dealer's hand, laid by the card dealer's
+// opening deal (over either client) or by the room snapshot (the newer client), which both name a
+// laid card by its place in the hand. One name serves both clients.
+inline constexpr const char kHiddenCardName[] = "Placed2";
 // The dialog's button selected when a navigated player stands up.
 inline constexpr const char kDialogFocusButton[] = "LeaveButton";
 inline constexpr const char kInitialDealLog[] = "RoomController1: initial cards ";

@@ -2,11 +2,13 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Network/ConnectionHandOver.h"
 #include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LoginFlow.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Effects/DealSteps.h"
@@ -95,7 +97,10 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<RoomController1> room = root->AddComponent<RoomController1>();
     ScriptRef<api::GameObject> parts = Kit::Node("Parts", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     parts->SetActive(false);
-    GameKits::PoolRegistry::Create(Kit::Node(TCL::PoolDealtCards, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), TCL::PoolDealtCards);
+    // The dealt cards' pool, and the pools the seats' chips take in a scene of this name (a bet
+    // or insurance moves chips from them).
+    for (const char* pool : { TCL::PoolDealtCards, TCL::PoolTableCards, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
     const tablescenekit::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
 
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
@@ -201,6 +206,22 @@ void Room1Scene::Start()
         RoomController1::UseNewerClient = false;
         StartCoroutine(SignInToLocalLobby(int32_t(port), "player", &signedIn));
     }
+    else if (RoomController1::UseNewerClient)
+        TakeOverNewerConnection();
+}
+
+// The lobby's join signed in and entered the room on the newer client and handed the client over:
+// the scene's login flow takes it, and the room's kinds are in its reply table before the flow's
+// first drain (the room itself registers them again as it starts, a frame later).
+void Room1Scene::TakeOverNewerConnection()
+{
+    LoginFlow* flow = LoginFlow::FindInstance();
+    if (flow == nullptr)
+        return;
+    if (ConnectionHandOver::Waiting() != nullptr)
+        flow->Adopt(ConnectionHandOver::Take());
+    if (IsAlive(room))
+        room->RegisterNewerClientHandlers();
 }
 
 void Room1Scene::Update()

@@ -42,6 +42,8 @@ void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId);
 // scene opened on its own, as the screen checks open it) it also signs in at the older game server
 // on 127.0.0.1 at that port as "player" and enters its lobby room, and paces each frame by a few
 // milliseconds, so a headless Player that runs its frames flat out still sees the server's answers.
+// Entered over the newer client (the lobby's join), the scene's login flow takes the connection
+// the join handed over, with its session and the room it entered.
 struct Room1Scene : OrvexEngine::MonoBehaviour
 {
     RoomController1* room;
@@ -49,6 +51,7 @@ struct Room1Scene : OrvexEngine::MonoBehaviour
     bool signedIn = false;
     void Start();
     void Update();
+    void TakeOverNewerConnection();
 };
 
 void RegisterRoom1SceneClass();

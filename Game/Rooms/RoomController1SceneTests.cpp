@@ -18,6 +18,7 @@
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
@@ -63,8 +64,9 @@ struct Room1SceneFixture
     ~Room1SceneFixture()
     {
         GameKits::KillAllTweens();
-        if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
-            GameKits::PoolRegistry::Remove(made);
+        for (const char* pool : { TCL::PoolDealtCards, TCL::PoolTableCards, TCL::PoolChipsB })
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
+                GameKits::PoolRegistry::Remove(made);
         PlayerRegistry::GetInstance()->GetPlayers().clear();
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         local->seated = false;
@@ -167,5 +169,27 @@ TEST(Room1Scene, ATappedFreeSeatIsTakenAndTheServedDealArrivesInTheRows)
         EXPECT_TRUE(f.RowSprites(s).empty()) << s;
     session->GetClient().Disconnect();
     session->Zone = zone;
+}
+
+// A bet placed at a seat stacks its chips there: the scene has the pools the seats' chips come
+// from (without them the chips' move failed on its first step, and a bet never showed its chips).
+TEST(Room1Scene, APlacedBetStacksItsChipsAtTheSeat)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    LogCapture logs;
+    f.room->PlaceBet(5, 300);
+    api::Transform* stack = f.room->seats[4]->chipStack->get_transform().Get();
+    const auto failed = [&] {
+        for (const CapturedLog& entry : logs.Entries())
+            if (entry.type == kLogTypeException)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return dealsteps::ActiveChildCount(stack) > 0 || failed(); }));
+    EXPECT_GT(dealsteps::ActiveChildCount(stack), 0) << "no chips at the seat";
+    EXPECT_FALSE(failed()) << (logs.Entries().empty() ? std::string() : logs.Entries().back().message);
+    EXPECT_TRUE(f.room->seats[4]->betLabel->get_activeSelf());
 }
 } // namespace room1scenetests

@@ -11,6 +11,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -361,5 +362,40 @@ TEST(RoomController1, ChatLinesAndNoticesReachTheirViews)
     EXPECT_EQ(scriptapitest::Catch([&] { t.room->ShowNotice("line one\nline two"); }).className, "System.NullReferenceException")
         << "no notice bubble in this layout";
     t.room->ShowNotice(""); // an empty notice is ignored
+}
+} // namespace roomcontroller1tests
+
+namespace roomcontroller1tests
+{
+// Over the older client the opening deal lays the dealer's face-down card in its second slot; the
+// dealer's card shown afterwards turns that card over with the shown card's face and value.
+TEST(RoomController1, TheDealersCardShownTurnsOverTheFaceDownCardOfTheOpeningDeal)
+{
+    Room1Table t;
+    ASSERT_FALSE(RoomController1::UseNewerClient);
+    auto faceOf = [&](const std::string& name) {
+        return t.faces->get_transform()->Find(ScriptStringNew(name.c_str()).Get())->get_gameObject()->GetComponent<ui::Image>()->get_sprite().Get();
+    };
+    auto dealerFaces = [&] {
+        std::vector<api::Sprite*> shown;
+        api::Transform* row = t.seats[size_t(RoomController1::DealerSeat)]->cardRowA->get_transform().Get();
+        for (int32_t i = 0; i < row->get_childCount(); ++i)
+            if (api::GameObject* card = row->GetChild(i)->get_gameObject().Get(); card->get_activeSelf())
+                shown.push_back(card->GetComponent<ui::Image>()->get_sprite().Get());
+        return shown;
+    };
+    t.Reply("{\"_cmd\":\"InitialDeal\",\"dealerValue\":10,\"turn\":1,\"values\":[17,0,0,0,0,0,0,0],"
+            "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]}");
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return dealerFaces().size() == 2 && t.Cards(0) == 2; })) << "the opening deal lands";
+    ASSERT_EQ(dealerFaces()[0], faceOf(Game::dealsteps::DealtFaceName(12))) << "the dealer's up card";
+    ASSERT_EQ(dealerFaces()[1], faceOf(DE::ChildHiddenCardFace)) << "face down";
+
+    LogCapture logs;
+    t.Reply("{\"_cmd\":\"BankerCardShown\",\"card\":8,\"value\":19}");
+    EXPECT_EQ(Errors(logs), 0u);
+    EXPECT_EQ(dealerFaces(), (std::vector<api::Sprite*>{ faceOf(Game::dealsteps::DealtFaceName(12)), faceOf(Game::dealsteps::DealtFaceName(8)) }))
+        << "the face-down card shows the shown card";
+    EXPECT_EQ(Room1Table::Shown(t.seats[size_t(RoomController1::DealerSeat)]->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()),
+              "19");
 }
 } // namespace roomcontroller1tests

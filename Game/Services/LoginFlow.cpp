@@ -58,6 +58,13 @@ std::vector<Listener> SessionListeners(LoginFlow* flow)
         { EventType::kRoomJoinError, RoomJoinErrorListener() },
     };
 }
+// The flow's listeners on a client it owns: the session's and the extension response's.
+void AddFlowListeners(LoginFlow* flow, ServerClientFacade& client)
+{
+    for (const Listener& entry : SessionListeners(flow))
+        client.AddEventListener(entry.type, entry.listener);
+    client.AddEventListener(EventType::kExtensionResponse, ServerEventListener::Of<&LoginFlow::OnExtensionResponse>(flow));
+}
 // A connected client disconnects; one still connecting has its connection aborted (the
 // client's own disconnect refuses a link that is not up yet).
 void CloseConnection(ServerClientFacade& client)
@@ -103,15 +110,26 @@ void LoginFlow::Connect()
         m_Dropped.push_back(std::move(client));
     client = std::make_unique<ServerClientFacade>();
     facade = client.get();
-    for (const Listener& entry : SessionListeners(this))
-        client->AddEventListener(entry.type, entry.listener);
-    client->AddEventListener(EventType::kExtensionResponse, ServerEventListener::Of<&LoginFlow::OnExtensionResponse>(this));
+    AddFlowListeners(this, *client);
     auto settings = std::make_shared<ClientSettings>();
     settings->SetHost(host);
     settings->SetPort(port);
     settings->SetRealm(zone);
     settings->SetDebug(true);
     client->Connect(settings);
+}
+
+void LoginFlow::Adopt(std::unique_ptr<ServerClientFacade> adopted)
+{
+    if (!adopted)
+        return;
+    if (client)
+        m_Dropped.push_back(std::move(client));
+    client = std::move(adopted);
+    client->RemoveAllEventListeners();
+    facade = client.get();
+    AddFlowListeners(this, *client);
+    loggedIn = client->IsConnected() && client->GetMySelf() != nullptr;
 }
 
 void LoginFlow::Login()

@@ -70,6 +70,10 @@ struct LoginFlow : SceneSingleton<LoginFlow>
     // A new client with the flow's listeners, connecting with host, port and zone; the sign-in
     // follows the connection by itself. A client already there is replaced (and dropped).
     void Connect();
+    // Takes a client another scene's flow signed in and handed over (ConnectionHandOver): its
+    // previous owner's listeners go, the flow's own come on, and the flow plays on that session
+    // and in its rooms (signed in when the client has its user). A null client changes nothing.
+    void Adopt(std::unique_ptr<ServerClientFacade> adopted);
     // Sends the sign-in (user name, password, zone).
     void Login();
     // Empties the reply types, drops the client (its queued events are handled first, it is

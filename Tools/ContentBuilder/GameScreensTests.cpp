@@ -28,6 +28,11 @@
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/FirstRoomScript.h"
+#include "Tools/GameServer/FirstRoomNewerScript.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Transport/ProtocolLiterals.h"
+#include "ServerClient/Transport/Requests.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
@@ -1922,4 +1927,82 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
         faces += screens::PaperIn(run.road.shots[1], screens::Box(x - 12.0f, Game::kRoom2HandY, 8.0f, 36.0f)) ? 1 : 0;
     }
     EXPECT_EQ(faces, 13) << "not every dealt card shows its face on the arrange panel's hand";
+}
+
+namespace gamescreenstests
+{
+// Another player of the first card room on the newer server (its own client, signed in and in
+// the room), seated and dealt before the Player enters.
+struct NewerRoom1Player
+{
+    ServerClientFacade facade;
+    bool Sit(uint16_t port, const std::string& name, int32_t serverSeat, const gameserver::GameServer& server)
+    {
+        namespace R1 = Game::Room1Literals;
+        if (!clienttest::ConnectAndSignIn(facade, port, name))
+            return false;
+        clienttest::FacadeEventLog joined(facade, { ProtocolLiterals::ClientEventType::kRoomJoined });
+        RoomJoinRequest join(std::string(gamewebservice::kNewerFirstCardRoom));
+        facade.Send(join);
+        if (!clienttest::PumpUntil(facade, [&] { return joined.Count(ProtocolLiterals::ClientEventType::kRoomJoined) == 1; }))
+            return false;
+        auto params = TypedObject::NewInstance();
+        params->PutInt(R1::Keys::kSeat, serverSeat);
+        params->PutDouble(R1::Keys::kBuyIn, double(gameserver::FirstRoomNewerScript::kBuyIn));
+        ExtensionCommandRequest sit(std::string(R1::RequestKinds::kNames[R1::RequestKinds::kSitDown]), params);
+        facade.Send(sit);
+        return clienttest::PumpUntil(facade, [&] {
+            return !gameserver::CommandRecords(server.GameRecords(name), R1::RequestKinds::kNames[R1::RequestKinds::kSitDown]).empty();
+        });
+    }
+};
+} // namespace gamescreenstests
+
+// The road into the first room over the newer client: the kind-4 lobby's row of the newer server's
+// first card room joins it over the newer client and takes the lobby to room 1's scene, which
+// plays on the connection the join signed in on and rebuilds the table from the room's snapshot:
+// the other player seated and dealt before (a test client at server seat 5, seat index 6) shows
+// its dealt faces (the card paper's content colour) in its first hand's row, the dealer its up
+// card, a free seat nothing. A tap on free seat 5 (server seat 3) reaches the server as the sit
+// with that server seat, and the served opening deal shows the Player's faces there. The run holds
+// its frame count until the rebuilt table names the other player and until the opening deal has
+// come, so the shots wait for the server's answers however slow the machine.
+TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapshotWhereATappedSeatIsDealt)
+{
+    namespace screens = gamescreenstests;
+    namespace R1 = Game::Room1Literals;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kNewerFirstCardRoom));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    screens::NewerRoom1Player other;
+    ASSERT_TRUE(other.Sit(uint16_t(server.Port()), "bob", 5, server)) << "the other player did not sit";
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const float* seat = Game::kRoom1SeatPlaces[4];
+    const std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+                                             "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0],
+                                             "--tap", screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerFirstCardRoom, webOptions, "@Lobby+22"),
+                                             "--hold", "bob@Room1+9", "--tap", screens::TapAt(seat[0], seat[1], "@Room1+12"), "--hold",
+                                             std::string(R1::kInitialDealLog) + "@Room1+20" };
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 260, { "@Room1+10", "@Room1+70" }, extra, nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "room 1's scene was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const auto sits = gameserver::CommandRecords(records, R1::RequestKinds::kNames[R1::RequestKinds::kSitDown]);
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(sits[0].params.at(R1::Keys::kSeat), "3") << "seat 5 is server seat 3";
+    const auto row = [](int32_t index) {
+        return screens::Box(Game::kRoom1SeatPlaces[index][0], Game::kRoom1SeatPlaces[index][1] + Game::kRoom1RowY, Game::kRoom1RowSize[0], Game::kRoom1RowSize[1]);
+    };
+    const imagecheck::Image& entered = road.shots[0];
+    const imagecheck::Image& dealt = road.shots[1];
+    EXPECT_TRUE(screens::PaperIn(entered, row(6))) << "the other player's dealt faces were not rebuilt";
+    EXPECT_TRUE(screens::PaperIn(entered, row(gameserver::FirstRoomScript::kDealerSeatIndex))) << "no up card at the dealer's seat";
+    EXPECT_FALSE(screens::PaperIn(entered, row(4))) << "a card at the free seat before the sit";
+    EXPECT_TRUE(screens::PaperIn(dealt, row(4))) << "no dealt face in the Player's first hand's row";
+    EXPECT_TRUE(screens::PaperIn(dealt, row(6))) << "the other player's faces went";
 }

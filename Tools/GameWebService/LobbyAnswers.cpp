@@ -94,6 +94,9 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
             const auto& room = GameLiterals::CardRooms::kRooms[i];
             records.push_back(std::to_string(311 + i) + "," + room.name + ",10,20,40,0/" + std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
         }
+    // The first card room on the newer server (six server seats), listed last.
+    if (newerPort != 0 && kind4 && category != "Hot")
+        records.push_back(std::string("321,") + kNewerFirstCardRoom + ",10,20,40,0/6," + host + ":" + std::to_string(newerPort));
     return records;
 }
 

@@ -8,6 +8,8 @@
 // first room that is not full.
 #pragma once
 
+#include "Game/Literals/GameLiterals.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +49,10 @@ inline constexpr const char kFourthRoom[] = "Room 4 tiles";
 inline constexpr const char kNewerDealerRoom[] = "Dealer 1";
 // Every kind-4 list but "Hot" ends with the card rooms 1, 5 and 2 on the older server
 // (GameLiterals::CardRooms), no one seated.
+// With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's first card
+// room (the local game server plays it in the rooms of this name: GameServer --room), which the
+// lobby's join takes to room 1's scene over the newer client.
+inline constexpr const char* kNewerFirstCardRoom = GameLiterals::FirstRoomNewer::kRoomName;
 // The demo set's first room that is not full: every kind's quick join answers it.
 inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,

@@ -135,6 +135,8 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kThreeCardRoom), t::RecordNamed(kind4, gamewebservice::kThreeCardRoom));
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerThreeCardRoom), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerDealerRoom), std::string("211,") + gamewebservice::kNewerDealerRoom + ",5,10,200,2/6,127.0.0.1:9933");
+    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerFirstCardRoom), std::string("321,") + gamewebservice::kNewerFirstCardRoom + ",10,20,40,0/6,127.0.0.1:9933");
+    EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kNewerFirstCardRoom), "") << "only with the newer server's port";
     EXPECT_EQ(t::RecordNamed(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933), gamewebservice::kNewerThreeCardRoom), "")
         << "not among the hot rooms";
 }
