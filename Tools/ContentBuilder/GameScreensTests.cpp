@@ -515,10 +515,12 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
 namespace gamescreenstests
 {
 // The first table screen's moments and taps (640 x 480, from the top left): the fifth tile (kind
-// 4), the kind-4 lobby's first row (the newer server's room, the fullest, listed first), then
-// seat 4's free-seat button and the buy-in dialog's confirm once the balance is in.
+// 4), the kind-4 lobby's row of the newer server's room (Kind4RowTap), then seat 4's free-seat
+// button and the buy-in dialog's confirm once the balance is in.
 constexpr const char* kKind4TileTap = "95,274";
-constexpr const char* kNewerRowTap = "254,197@Lobby+20";
+// Where the kind-4 lobby draws a row by name (below), among the rows of both servers when the
+// newer one's port is given.
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
 constexpr const char* kTableScreenShown = "@TableScreen+12";
 constexpr const char* kTableScreenSeated = "@TableScreen+40";
 constexpr int32_t kTappedSeat = 4;
@@ -560,7 +562,8 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 190, { screens::kTableScreenShown, screens::kTableScreenSeated },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNewerRowTap, "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           // The row's list, the table state, the balance's dialog, then the seat's new hand (#43 after the state's #42).
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
@@ -645,7 +648,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysThe
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 200, { "@Table4+5", "@Table4+30" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          "254,329@Lobby+20", "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6"), "--hold",
+          screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6"), "--hold",
           std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold, "--hold", std::string(TC::LogCommand) + TC::CmdMyCards + "@Table4+7" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -779,11 +782,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTimedTapsPlayTheHand)
 
 namespace gamescreenstests
 {
-// The three-card screen's taps (640 x 480, from the top left): the kind-4 lobby's last row (the
-// newer server's three-card room, the emptiest, listed last), free seat 1's button, the buy-in dialog's confirm, the turn's
+// The three-card screen's taps (640 x 480, from the top left): the kind-4 lobby's row of the
+// newer server's three-card room (Kind4RowTap), free seat 1's button, the buy-in dialog's confirm, the turn's
 // first action (check) and the leave button; the shots once the table shows and once the third
 // card and the meter's fill are in.
-constexpr const char* kThreeCardRowTap = "254,395@Lobby+20";
 constexpr const char* kThreeCardShown = "@ThreeCardScreen+14";
 constexpr const char* kThreeCardPlayed = "@ThreeCardScreen+75";
 constexpr const char* kThreeCardLeaveTap = "25,77@ThreeCardScreen+80";
@@ -815,7 +817,8 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 260, { screens::kThreeCardShown, screens::kThreeCardPlayed },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kThreeCardRowTap, "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--tap",
           screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25"), "--tap", actionTap, "--tap", screens::kThreeCardLeaveTap,
           // The row's list, the table state, the balance's dialog, the seat (its stand-up button and
@@ -919,7 +922,8 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenActed, screens::kTableScreenShowdown },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNewerRowTap, "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment),
           // As the seat's road, then the showdown: the winner's chips counted up to the buy-in and the pot.
@@ -1285,10 +1289,10 @@ namespace gamescreenstests
 // Where the kind-4 lobby draws a row (640 x 480, from the top left): the rows stand in the web
 // service's order sorted by players, most first (ties keep their order), 33 pixels apart from the
 // first at 197.
-std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment)
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort)
 {
     std::vector<std::pair<int, std::string>> rows;
-    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port))
+    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port, newerPort))
     {
         std::vector<std::string> fields;
         for (size_t at = 0; at <= record.size();)
