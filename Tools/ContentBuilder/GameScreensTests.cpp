@@ -1386,8 +1386,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAn
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
           screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
           "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap", screens::kRoom3SendTap,
-          // The row's list, the seat's countdown (which opens the bet panel), then the bet's deal.
-          "--hold", std::string(gamewebservice::kDealerRoom) + screens::kLobbyRowsHold, "--hold",
+          // The row's list, the wallet's summary (the panel asks for it as it opens, and shows the
+          // balance with the answer's lines), the seat's countdown (which opens the bet panel),
+          // then the bet's deal.
+          "--hold", std::string(gamewebservice::kDealerRoom) + screens::kLobbyRowsHold, "--hold", "Pending 0@CardRoom3+31", "--hold",
           std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdBetCountdown + "@CardRoom3+46", "--hold",
           std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdDealCards + "@CardRoom3+81" },
         nullptr, webOptions);
