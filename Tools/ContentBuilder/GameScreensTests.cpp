@@ -86,6 +86,17 @@ constexpr const char* kTableHandMoment = "@Table+20";
 // frame after the tap until the burst's second player shows at his seat (however long the server
 // and the network took), so the flop's frames count from its arrival.
 constexpr const char* kTableHandHoldMoment = "@Table+6";
+// A lobby's room list comes from the web service: the Player's count waits until a row's name
+// shows, before the row taps at Lobby+20 (kLobbyRowsHold) and the name column's taps from
+// Lobby+16 (kNameOrderRowsHold), so they count from the list's arrival.
+constexpr const char* kLobbyRowsHold = "@Lobby+19";
+constexpr const char* kNameOrderRowsHold = "@Lobby+15";
+// The lobby's jackpot once it has counted up to the web service's amount.
+constexpr const char* kJackpotCountedUp = "1,250,000";
+// The first table and the three-card screens: the table state seats the scripted "ben"; the
+// buy-in dialog opens with the balance's answer.
+constexpr const char* kScriptedSeatName = "ben";
+constexpr const char* kBuyInDialogShown = "Buy-in range";
 
 std::string OutputFolder()
 {
@@ -324,7 +335,10 @@ TEST(GameScreens, TheLobbyReachedFromTheHomeTileMatchesItsReferenceImage)
     std::vector<gamewebservice::WebRequest> requests;
     // The first tile's centre on the 640 x 480 screen.
     const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 130, { screens::kLobbyMoment }, { "--tap", std::string("95,160") + screens::kHomeMoment }, &requests);
+        screens::RunRoad(screens::RoadContent(), 130, { screens::kLobbyMoment },
+                         { "--tap", std::string("95,160") + screens::kHomeMoment, "--hold", std::string(gamewebservice::kQuickJoinRoom) + "@Lobby+29", "--hold",
+                           std::string(screens::kJackpotCountedUp) + "@Lobby+29" },
+                         &requests);
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
@@ -372,7 +386,10 @@ TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
     std::vector<gamewebservice::WebRequest> requests;
     // The play button's centre on the 640 x 480 screen.
     const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 140, { screens::kLobbyMoment }, { "--tap", std::string("320,358") + screens::kHomeMoment }, &requests);
+        screens::RunRoad(screens::RoadContent(), 140, { screens::kLobbyMoment },
+                         { "--tap", std::string("320,358") + screens::kHomeMoment, "--hold", std::string(gamewebservice::kQuickJoinRoom) + "@Lobby+29", "--hold",
+                           std::string(screens::kJackpotCountedUp) + "@Lobby+29" },
+                         &requests);
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
@@ -462,7 +479,8 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), c.frames, { "@Loading+2", screens::kTableHandMoment },
                                                        { "--game-server", gameServer, "--tap", std::string(c.tap) + screens::kHomeMoment, "--tap",
                                                          "545,428@Lobby+20", "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
-                                                         "--hold", std::string(gameserver::HoldemScriptHand::kOtherName) + screens::kTableHandHoldMoment },
+                                                         "--hold", std::string(gameserver::HoldemScriptHand::kOtherName) + screens::kTableHandHoldMoment,
+                                                         "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold },
                                                        &requests, webOptions);
         server.Stop();
         if (!road.shown)
@@ -502,10 +520,12 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
 namespace gamescreenstests
 {
 // The first table screen's moments and taps (640 x 480, from the top left): the fifth tile (kind
-// 4), the kind-4 lobby's first row (the newer server's room, the fullest, listed first), then
-// seat 4's free-seat button and the buy-in dialog's confirm once the balance is in.
+// 4), the kind-4 lobby's row of the newer server's room (Kind4RowTap), then seat 4's free-seat
+// button and the buy-in dialog's confirm once the balance is in.
 constexpr const char* kKind4TileTap = "95,274";
-constexpr const char* kNewerRowTap = "254,197@Lobby+20";
+// Where the kind-4 lobby draws a row by name (below), among the rows of both servers when the
+// newer one's port is given.
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
 constexpr const char* kTableScreenShown = "@TableScreen+12";
 constexpr const char* kTableScreenSeated = "@TableScreen+40";
 constexpr int32_t kTappedSeat = 4;
@@ -547,8 +567,12 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 190, { screens::kTableScreenShown, screens::kTableScreenSeated },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNewerRowTap, "--tap",
-          screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25") },
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
+          screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
+          // The row's list, the table state, the balance's dialog, then the seat's new hand (#43 after the state's #42).
+          "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
+          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -629,7 +653,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysThe
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 200, { "@Table4+5", "@Table4+30" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          "254,329@Lobby+20", "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6") },
+          screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6"), "--hold",
+          std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold, "--hold", std::string(TC::LogCommand) + TC::CmdMyCards + "@Table4+7" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -702,7 +727,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTimedTapsPlayTheHand)
                                        std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap, "--tap",
                                        screens::TapAt(own[0], own[1], ("@Table1+" + std::to_string(screens::kTableBSitFrame)).c_str()),
                                        // The sit's replies come in one burst: the count waits until its other player shows.
-                                       "--hold", std::string(gameserver::TableBScript::kBotName) + "@Table1+" + std::to_string(screens::kTableBSitFrame + 1) };
+                                       "--hold", std::string(gameserver::TableBScript::kBotName) + "@Table1+" + std::to_string(screens::kTableBSitFrame + 1),
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold };
     for (int frame : screens::kTableBCallFrames)
     {
         extra.push_back("--tap");
@@ -761,11 +787,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTimedTapsPlayTheHand)
 
 namespace gamescreenstests
 {
-// The three-card screen's taps (640 x 480, from the top left): the kind-4 lobby's last row (the
-// newer server's three-card room, the emptiest, listed last), free seat 1's button, the buy-in dialog's confirm, the turn's
+// The three-card screen's taps (640 x 480, from the top left): the kind-4 lobby's row of the
+// newer server's three-card room (Kind4RowTap), free seat 1's button, the buy-in dialog's confirm, the turn's
 // first action (check) and the leave button; the shots once the table shows and once the third
 // card and the meter's fill are in.
-constexpr const char* kThreeCardRowTap = "254,395@Lobby+20";
 constexpr const char* kThreeCardShown = "@ThreeCardScreen+14";
 constexpr const char* kThreeCardPlayed = "@ThreeCardScreen+75";
 constexpr const char* kThreeCardLeaveTap = "25,77@ThreeCardScreen+80";
@@ -797,9 +822,15 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 260, { screens::kThreeCardShown, screens::kThreeCardPlayed },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kThreeCardRowTap, "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--tap",
-          screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25"), "--tap", actionTap, "--tap", screens::kThreeCardLeaveTap },
+          screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25"), "--tap", actionTap, "--tap", screens::kThreeCardLeaveTap,
+          // The row's list, the table state, the balance's dialog, the seat (its stand-up button and
+          // the turn), then the check's third card (the hand's strength named by it).
+          "--hold", std::string(gamewebservice::kNewerThreeCardRoom) + screens::kLobbyRowsHold, "--hold",
+          std::string(screens::kScriptedSeatName) + "@ThreeCardScreen+13", "--hold", std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24",
+          "--hold", "Stand up@ThreeCardScreen+26", "--hold", "Three faces@ThreeCardScreen+46" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -896,9 +927,14 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenActed, screens::kTableScreenShowdown },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNewerRowTap, "--tap",
+          std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
-          "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment) },
+          "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment),
+          // As the seat's road, then the showdown's answer: the winner's 700 chips (the buy-in and
+          // the pot), in the answer's logged values and then on the seat's chips label.
+          "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
+          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26", "--hold", "700@TableScreen+61" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -1056,7 +1092,9 @@ TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow
     namespace screens = gamescreenstests;
     const float* seat = Game::kRoom1SeatPlaces[1];
     const screens::RoomRoadRun room = screens::RunRoomRoad("Room1", "Room1Scene", 90, { "@Room1+12", "@Room1+80" },
-                                                           { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15") }, Game::Room1Literals::Requests::kSitDown);
+                                                           { "--tap", screens::TapAt(seat[0], seat[1], "@Room1+15"), "--hold", "SessionManager: connected@Room1+14", "--hold",
+                                                             std::string("player") + Game::Room1Literals::kSeatLogFirst + "@Room1+16" },
+                                                           Game::Room1Literals::Requests::kSitDown);
     ASSERT_TRUE(room.why.empty()) << room.why;
     if (!room.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1093,7 +1131,9 @@ TEST(GameScreens, TheFirstRoomsTappedSeatIsServedItsDealtFacesInTheFirstHandsRow
 TEST(GameScreens, TheFifthRoomsSeatIsServedItsThreeFacesAndTheTurnsActionBar)
 {
     namespace screens = gamescreenstests;
-    const screens::RoomRoadRun room = screens::RunRoomRoad("Room5", "Room5Scene", 120, { "@Room5+110" }, {}, GameLiterals::FifthRoom::kSitCommand);
+    const screens::RoomRoadRun room = screens::RunRoomRoad("Room5", "Room5Scene", 120, { "@Room5+110" },
+                                                           { "--hold", std::string(GameLiterals::FifthRoom::kPreActionLog) + "@Room5+16" },
+                                                           GameLiterals::FifthRoom::kSitCommand);
     ASSERT_TRUE(room.why.empty()) << room.why;
     if (!room.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1211,7 +1251,9 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         screens::RoadContent(), 400, { "@SecondTable+100" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100") },
+          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+          // The list's row, then the table state's scripted player.
+          "--hold", "Second table@LobbyTables+99", "--hold", "erin@SecondTable+99" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -1253,10 +1295,10 @@ namespace gamescreenstests
 // Where the kind-4 lobby draws a row (640 x 480, from the top left): the rows stand in the web
 // service's order sorted by players, most first (ties keep their order), 33 pixels apart from the
 // first at 197.
-std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment)
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort)
 {
     std::vector<std::pair<int, std::string>> rows;
-    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port))
+    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port, newerPort))
     {
         std::vector<std::string> fields;
         for (size_t at = 0; at <= record.size();)
@@ -1349,7 +1391,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAn
         screens::RoadContent(), 360, { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
           screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
-          "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap", screens::kRoom3SendTap },
+          "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap", screens::kRoom3SendTap,
+          // The row's list, the wallet's summary (the panel asks for it as it opens, and shows the
+          // balance with the answer's lines), the seat's countdown (which opens the bet panel),
+          // then the bet's deal.
+          "--hold", std::string(gamewebservice::kDealerRoom) + screens::kLobbyRowsHold, "--hold", "Pending 0@CardRoom3+31", "--hold",
+          std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdBetCountdown + "@CardRoom3+46", "--hold",
+          std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdDealCards + "@CardRoom3+81" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -1422,7 +1470,8 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAn
         screens::RoadContent(), 220, { scene + "+5", scene + "+60" },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
           screens::Kind4RowTap(gamewebservice::kFourthRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(seat[0], seat[1], (scene + "+6").c_str()),
-          "--tap", showHand },
+          "--tap", showHand, "--hold", std::string(gamewebservice::kFourthRoom) + screens::kLobbyRowsHold, "--hold",
+          std::string("ANN") + R4::kSeatLog + scene + "+7" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -1625,7 +1674,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
                                        "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0], "--tap",
                                        screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerDealerRoom, webOptions, "@Lobby+22"), "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
-                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25") };
+                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"), "--hold",
+                                       std::string(gamewebservice::kNewerDealerRoom) + screens::kNameOrderRowsHold, "--hold",
+                                       std::string(screens::kBuyInDialogShown) + "@TableScreen+24" };
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
         extra.push_back("--tap");
@@ -1786,7 +1837,7 @@ struct CardRoomRoad
     std::string why;
 };
 CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int frames, const std::vector<std::string>& moments,
-                             const std::vector<std::string>& roomTaps)
+                             const std::vector<std::string>& roomTaps, const std::vector<std::string>& roomHolds = {})
 {
     CardRoomRoad run;
     gameserver::GameServerOptions options = RoadServerOptions();
@@ -1797,11 +1848,17 @@ CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int 
     run.why.clear();
     const gamewebservice::GameWebServiceOptions webOptions = RoadWebOptions(server, false);
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(kKind4TileTap) + kHomeMoment,
-                                       "--tap", kNameColumnTaps[0], "--tap", kNameColumnTaps[1], "--tap", NameOrderRowTap(room.name, webOptions, "@Lobby+22") };
+                                       "--tap", kNameColumnTaps[0], "--tap", kNameColumnTaps[1], "--tap", NameOrderRowTap(room.name, webOptions, "@Lobby+22"),
+                                       "--hold", std::string(room.name) + kNameOrderRowsHold };
     for (const std::string& tap : roomTaps)
     {
         extra.push_back("--tap");
         extra.push_back(tap);
+    }
+    for (const std::string& hold : roomHolds)
+    {
+        extra.push_back("--hold");
+        extra.push_back(hold);
     }
     run.road = RunRoad(RoadContent(), frames, moments, extra, nullptr, webOptions);
     run.records = server.GameRecords("ANN");
@@ -1846,7 +1903,8 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereATappedSeatIs
     const auto& room = GameLiterals::CardRooms::kRooms[0];
     const float* seat = Game::kRoom1SeatPlaces[1];
     const screens::CardRoomRoad run =
-        screens::RunCardRoomRoad(room, 230, { "@Room1+5", "@Room1+40" }, { screens::TapAt(seat[0], seat[1], "@Room1+6") });
+        screens::RunCardRoomRoad(room, 230, { "@Room1+5", "@Room1+40" }, { screens::TapAt(seat[0], seat[1], "@Room1+6") },
+                                 { std::string("ANN") + Game::Room1Literals::kSeatLogFirst + "@Room1+7" });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1875,7 +1933,9 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     const float* seat = Game::kRoom5SeatPlaces[2];
     const screens::CardRoomRoad run = screens::RunCardRoomRoad(
         room, 250, { "@Room5+5", "@Room5+10", "@Room5+60" },
-        { screens::TapAt(seat[0], seat[1], "@Room5+6"), screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12") });
+        { screens::TapAt(seat[0], seat[1], "@Room5+6"), screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12") },
+        // The buy-in panel's limits, then the seat.
+        { "Maximum@Room5+7", std::string("ANN") + GameLiterals::FifthRoom::kSeatTakenLog + "@Room5+13" });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1909,7 +1969,8 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[2];
     const float x = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2FreeSeat[0], y = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2FreeSeat[1];
-    const screens::CardRoomRoad run = screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" }, { screens::TapAt(x, y, "@Room2+6") });
+    const screens::CardRoomRoad run = screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" }, { screens::TapAt(x, y, "@Room2+6") },
+                                                               { std::string("ANN") + R2::kSitLog + "@Room2+7" });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
