@@ -35,7 +35,7 @@
 #   --dealer        the road against the game server's dealer room instead: the home screen's
 #                   kind-4 tile, the lobby's names' column twice (A first) and its dealer row, the
 #                   table screen, a tap on seat 4 and the buy-in dialog's confirm, then the first
-#                   action button every 30 frames for a minute of real time, so the player checks
+#                   action button every 10 frames for a minute of real time, so the player checks
 #                   and calls through real hands against the room's two bots; a snapshot (picture
 #                   and texts) every 60 frames in build/release/screenshots/dealer. --game plays
 #                   this road too, after its own
@@ -221,7 +221,7 @@ fi
 # sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
 dealer_road() {
   local taps=() frame
-  for ((frame = 300; frame < 20000; frame += 30)); do taps+=(--tap "399,433@TableScreen+$frame"); done
+  for ((frame = 300; frame < 20000; frame += 10)); do taps+=(--tap "399,433@TableScreen+$frame"); done
   "$player" --data "$road" $headless --frames 20000 --seconds 60 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
     --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
     --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,230@Lobby+210" \

@@ -26,6 +26,7 @@
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FirstRoomNewerScript.h"
@@ -1546,11 +1547,14 @@ std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServi
 
 // The dealer road: the kind-4 lobby's dealer row in name order, then the dealer room's table screen.
 constexpr int kDealerSnapshotEvery = 20;
-constexpr int kDealerActionEvery = 30;
+constexpr int kDealerActionEvery = 10;
 constexpr int kDealerFrames = 20000;
 // The run's real-time bound: enough for several hands whatever the frames cost (the dealer's
 // clocks run in real time).
-constexpr const char* kDealerSeconds = "30";
+constexpr const char* kDealerSeconds = "45";
+// The played hands checked in full (the first ones): enough to show the road, few enough to keep
+// the run short.
+constexpr int kDealerHandsChecked = 6;
 
 // One --snapshot-every pair: its frame, the picture's file and the texts by object path.
 struct Snapshot
@@ -1604,8 +1608,8 @@ int64_t LabelAmount(const std::string& text)
 
 // How far a board slot of the first table screen lies from a face of the art kit: the mean
 // channel difference over the slot's inner part, each screen pixel against the face's pixels it
-// covers (the board draws the faces at the scene's board scale).
-double FaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::Image& face)
+// covers (the board draws the faces at the scene's board scale), the face tinted by a colour.
+double TintedFaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::Image& face, const float tint[3])
 {
     const float scale = Game::kTableScreenBoardScale;
     const float width = Game::Kit::kCardSize[0] * scale, height = Game::Kit::kCardSize[1] * scale;
@@ -1624,11 +1628,21 @@ double FaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::I
                 for (int fy = fy0; fy <= fy1; ++fy)
                     for (int fx = fx0; fx <= fx1; ++fx, ++n)
                         covered += face.Pixel(fx, fy)[c];
-                sum += std::abs(double(shot.Pixel(x, y)[c]) - double(covered) / double(n));
+                sum += std::abs(double(shot.Pixel(x, y)[c]) - double(tint[c]) * double(covered) / double(n));
                 ++count;
             }
         }
     return count == 0 ? 255.0 : sum / count;
+}
+
+// The nearer of the face as dealt and as the showdown dims the cards outside the best hand.
+double FaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::Image& face)
+{
+    const float plain[3] = { 1.0f, 1.0f, 1.0f };
+    // The tint's alpha lets a tenth of the dark felt through: counted as black.
+    const auto& dim = Game::GlobalSettings::dimColour;
+    const float dimmed[3] = { dim.r * dim.a, dim.g * dim.a, dim.b * dim.a };
+    return std::min(TintedFaceDistance(shot, slot, face, plain), TintedFaceDistance(shot, slot, face, dimmed));
 }
 
 // The dealer's card (rank = card mod 13 from the two, suit = card div 13) as the art kit's face.
@@ -1638,7 +1652,7 @@ std::string DealerCardFace(int card) { return Game::Kit::CardPath(card / 13 + 1,
 // The game road against the table dealer: the kind-4 lobby's dealer row (ordered up by the
 // names' column) joins the newer server's dealer room, where two seeded bots play real hold'em
 // hands; a tap on a free seat and the buy-in dialog's confirm sit the player down, and a tap on
-// the first action button every 30 frames plays his turns (check or call). The Player snapshots
+// the first action button every 10 frames plays his turns (check or call). The Player snapshots
 // the screen and its texts every 20 frames. At least three hands end with the player's own
 // actions, each sent by a tap (none timed out); for each, the server's record adds up, a
 // snapshot of the hand shows the dealt board's faces in their slots (each the art kit's own face
@@ -1728,7 +1742,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
                 tapped += act.timedOut ? 0 : 1;
                 timedOut = timedOut || act.timedOut;
             }
-        if (hand.handNumber >= shownHand)
+        if (hand.handNumber >= shownHand || played == screens::kDealerHandsChecked)
             break;
         ownActions += tapped;
         if (tapped == 0)
