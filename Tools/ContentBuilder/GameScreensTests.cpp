@@ -2017,7 +2017,7 @@ struct NewerRoom1Player
         if (!clienttest::ConnectAndSignIn(facade, port, name))
             return false;
         clienttest::FacadeEventLog joined(facade, { ProtocolLiterals::ClientEventType::kRoomJoined });
-        RoomJoinRequest join(std::string(gamewebservice::kNewerFirstCardRoom));
+        RoomJoinRequest join{ std::string(gamewebservice::kNewerFirstCardRoom) };
         facade.Send(join);
         if (!clienttest::PumpUntil(facade, [&] { return joined.Count(ProtocolLiterals::ClientEventType::kRoomJoined) == 1; }))
             return false;
