@@ -26,7 +26,6 @@
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
-#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FirstRoomNewerScript.h"
@@ -1606,17 +1605,15 @@ int64_t LabelAmount(const std::string& text)
     return std::strtoll(digits.c_str(), nullptr, 10);
 }
 
-// How far a board slot of the first table screen lies from a face of the art kit: the mean
-// channel difference over the slot's inner part, each screen pixel against the face's pixels it
-// covers (the board draws the faces at the scene's board scale), the face tinted by a colour.
-double TintedFaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::Image& face, const float tint[3])
+// The board slot's inner part of the first table screen, each screen pixel beside the mean of
+// the face's pixels it covers (the board draws the faces at the scene's board scale).
+template <typename Visit>
+void VisitSlotPixels(const imagecheck::Image& shot, int slot, const imagecheck::Image& face, Visit&& visit)
 {
     const float scale = Game::kTableScreenBoardScale;
     const float width = Game::Kit::kCardSize[0] * scale, height = Game::Kit::kCardSize[1] * scale;
     const float left = float(shot.width) / 2.0f + (float(slot) - 2.0f) * (width + 6.0f) - width / 2.0f;
     const float top = float(shot.height) / 2.0f - Game::kTableScreenBoardY - height / 2.0f;
-    double sum = 0.0;
-    int count = 0;
     for (int y = int(top) + 4; y < int(top + height) - 4; ++y)
         for (int x = int(left) + 4; x < int(left + width) - 4; ++x)
         {
@@ -1628,21 +1625,45 @@ double TintedFaceDistance(const imagecheck::Image& shot, int slot, const imagech
                 for (int fy = fy0; fy <= fy1; ++fy)
                     for (int fx = fx0; fx <= fx1; ++fx, ++n)
                         covered += face.Pixel(fx, fy)[c];
-                sum += std::abs(double(shot.Pixel(x, y)[c]) - double(tint[c]) * double(covered) / double(n));
-                ++count;
+                visit(c, double(shot.Pixel(x, y)[c]), double(covered) / double(n));
             }
         }
+}
+
+// How far a board slot lies from a face of the art kit: the mean channel difference.
+double FaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::Image& face)
+{
+    double sum = 0.0;
+    int count = 0;
+    VisitSlotPixels(shot, slot, face, [&](int, double shown, double drawn) {
+        sum += std::abs(shown - drawn);
+        ++count;
+    });
     return count == 0 ? 255.0 : sum / count;
 }
 
-// The nearer of the face as dealt and as the showdown dims the cards outside the best hand.
-double FaceDistance(const imagecheck::Image& shot, int slot, const imagecheck::Image& face)
+// How unlike a face a board slot is, whatever its tint: one less the mean over the channels of
+// the correlation between the slot's pixels and the face's. The showdown dims the cards outside
+// the best hand (the face tinted over the felt: a scale and an offset on each channel), which
+// leaves the correlation as it is.
+double FaceMismatch(const imagecheck::Image& shot, int slot, const imagecheck::Image& face)
 {
-    const float plain[3] = { 1.0f, 1.0f, 1.0f };
-    // The tint's alpha lets a tenth of the dark felt through: counted as black.
-    const auto& dim = Game::GlobalSettings::dimColour;
-    const float dimmed[3] = { dim.r * dim.a, dim.g * dim.a, dim.b * dim.a };
-    return std::min(TintedFaceDistance(shot, slot, face, plain), TintedFaceDistance(shot, slot, face, dimmed));
+    double n[3] = {}, sx[3] = {}, sy[3] = {}, sxx[3] = {}, syy[3] = {}, sxy[3] = {};
+    VisitSlotPixels(shot, slot, face, [&](int c, double shown, double drawn) {
+        n[c] += 1.0;
+        sx[c] += drawn;
+        sy[c] += shown;
+        sxx[c] += drawn * drawn;
+        syy[c] += shown * shown;
+        sxy[c] += drawn * shown;
+    });
+    double r = 0.0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const double vx = n[c] * sxx[c] - sx[c] * sx[c], vy = n[c] * syy[c] - sy[c] * sy[c];
+        r += vx <= 0.0 || vy <= 0.0 ? 0.0 : (n[c] * sxy[c] - sx[c] * sy[c]) / std::sqrt(vx * vy);
+    }
+    return 1.0 - r / 3.0;
 }
 
 // The dealer's card (rank = card mod 13 from the two, suit = card div 13) as the art kit's face.
@@ -1801,10 +1822,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             bool all = true;
             for (size_t slot = 0; slot < hand.board.size() && all; ++slot)
             {
-                const double own = screens::FaceDistance(shot, int(slot), faces[size_t(hand.board[slot])]);
-                all = own < 30.0;
+                const double own = screens::FaceMismatch(shot, int(slot), faces[size_t(hand.board[slot])]);
+                all = own < 0.2;
                 for (int card = 0; card < 52 && all; ++card)
-                    all = card == hand.board[slot] || screens::FaceDistance(shot, int(slot), faces[size_t(card)]) > own;
+                    all = card == hand.board[slot] || screens::FaceMismatch(shot, int(slot), faces[size_t(card)]) > own;
             }
             if (!all)
                 continue;
