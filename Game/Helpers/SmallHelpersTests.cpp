@@ -78,11 +78,13 @@ TEST(HandCategoryText, CategoriesZeroToNineOnly)
 
 TEST(GameSelection, TheFirstInstanceHasNoTableIndexMinusOneAndKindZero)
 {
+    // A selection as the first instance starts (the shared one may have been chosen in by now).
+    const Game::GameSelection fresh;
+    EXPECT_EQ(fresh.GetIndex(), -1);
+    EXPECT_EQ(fresh.GetGameKind(), 0);
+    EXPECT_FALSE(fresh.GetSelectedTable());
+    EXPECT_FALSE(fresh.GetSecondItem());
     Game::GameSelection& selection = Game::GameSelection::Instance();
-    EXPECT_EQ(selection.GetIndex(), -1);
-    EXPECT_EQ(selection.GetGameKind(), 0);
-    EXPECT_FALSE(selection.GetSelectedTable());
-    EXPECT_FALSE(selection.GetSecondItem());
     selection.Clear();
     EXPECT_EQ(&Game::GameSelection::Instance(), &selection);
 }
