@@ -8,6 +8,7 @@
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,35 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
     EXPECT_EQ(panel->mainPiles.size(), size_t(Game::kRoom3SeatCount));
     EXPECT_EQ(panel->sidePiles.size(), size_t(Game::kRoom3SeatCount));
     EXPECT_FALSE(panel->IsShown());
+}
+
+// A dealt code shows its own card: the room counts a suit's ranks from the ace (code mod 13 = 0)
+// to the king (12), so a served 9 is the kit's ten and 23 the next suit's jack.
+TEST(Room3Scene, ADealtCodesFaceIsTheCardTheCodeNames)
+{
+    BuiltRoom b;
+    // The atlas's faces get pictures of their own in the kit's order (by suit, then rank from the
+    // two; the unit tests have no content).
+    std::vector<ScriptRef<api::Sprite>> kit;
+    api::Transform* atlas = b.room->cardFaces->get_transform().Get();
+    for (int32_t i = 0; i < 52; ++i)
+    {
+        kit.push_back(api::NewScriptObject<api::Sprite>());
+        atlas->GetChild(i)->GetComponent<ui::Image>()->set_sprite(kit.back().Get());
+    }
+    struct Case
+    {
+        int32_t code;
+        int32_t kitSuit;
+        int32_t kitRank; // 1 the two ... 13 the ace
+    } cases[] = { { 0, 1, 13 }, { 1, 1, 1 }, { 9, 1, 9 }, { 12, 1, 12 }, { 23, 2, 10 }, { 51, 4, 12 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        api::GameObject* face = Game::dealsteps::FindFace(b.room->cardFaces.Get(), Game::dealsteps::DealtFaceName(c.code));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->GetComponent<ui::Image>()->get_sprite().Get(), kit[size_t((c.kitSuit - 1) * 13 + c.kitRank - 1)].Get());
+    }
 }
 
 TEST(Room3Scene, TheSeatAndChipButtonsReachTheRoomAndItsPanel)
