@@ -95,18 +95,14 @@ TEST(Room3Scene, ADealtCodesFaceIsTheCardTheCodeNames)
         kit.push_back(api::NewScriptObject<api::Sprite>());
         atlas->GetChild(i)->GetComponent<ui::Image>()->set_sprite(kit.back().Get());
     }
-    struct Case
+    for (int32_t code = 0; code < 52; ++code)
     {
-        int32_t code;
-        int32_t kitSuit;
-        int32_t kitRank; // 1 the two ... 13 the ace
-    } cases[] = { { 0, 1, 13 }, { 1, 1, 1 }, { 9, 1, 9 }, { 12, 1, 12 }, { 23, 2, 10 }, { 51, 4, 12 } };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.code);
-        api::GameObject* face = Game::dealsteps::FindFace(b.room->cardFaces.Get(), Game::dealsteps::DealtFaceName(c.code));
+        SCOPED_TRACE(code);
+        // The kit's rank 1 is the two, 13 the ace.
+        const int32_t kitRank = code % 13 == 0 ? 13 : code % 13;
+        api::GameObject* face = Game::dealsteps::FindFace(b.room->cardFaces.Get(), Game::dealsteps::DealtFaceName(code));
         ASSERT_NE(face, nullptr);
-        EXPECT_EQ(face->GetComponent<ui::Image>()->get_sprite().Get(), kit[size_t((c.kitSuit - 1) * 13 + c.kitRank - 1)].Get());
+        EXPECT_EQ(face->GetComponent<ui::Image>()->get_sprite().Get(), kit[size_t(code / 13 * 13 + kitRank - 1)].Get());
     }
 }
 
