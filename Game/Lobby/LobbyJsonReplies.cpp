@@ -169,7 +169,9 @@ std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
 // A kind-4 row of a card room (rooms 1, 5 and 2) plays in the room's own scene; its title is the
 // row's name. The fifth room reads its limits from the room state: the row's limit ten and a
 // hundred times as the buy-in's range (as a kind-4 row's newer join reads its limit), its second
-// stake as the minimum bet; the second room's table size is its seats. Null for any other room.
+// stake as the minimum bet; the second room's table size is its seats. The rooms' header balance
+// starts as the account's (the local player's amount; the rooms' balance command changes it
+// later). Null for any other room.
 const char* CardRoomScene(int32_t kind)
 {
     if (kind != 4)
@@ -180,6 +182,7 @@ const char* CardRoomScene(int32_t kind)
         if (events->GroupF.Key != room.name)
             continue;
         events->RoomCaption = room.name;
+        GlobalSettings::lastWinAmount = PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount();
         if (const auto& entered = events->GroupF.Selection)
         {
             auto state = std::make_shared<RoomInfo>();

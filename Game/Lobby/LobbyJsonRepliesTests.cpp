@@ -429,6 +429,9 @@ TEST(LobbyJsonReplies, AKind4CardRoomRowEntersTheRoomsOwnScene)
     };
     const Case cases[] = { { "Card room 1", "Room1", true }, { "Card room 5", "Room5", true }, { "Card room 2", "Room2", true },
                            { "card room 5", "Table4", false }, { "Card room 3", "Table4", false } };
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    const std::string localName = local->GetName();
+    const double localAmount = local->GetAmount();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);
@@ -436,6 +439,9 @@ TEST(LobbyJsonReplies, AKind4CardRoomRowEntersTheRoomsOwnScene)
         f.events->RoomInfo.reset();
         f.events->RoomCaption.clear();
         RoomController2::TableSize = 0;
+        local->SetName("zoe");
+        local->SetAmount(25000.0);
+        GlobalSettings::lastWinAmount = 7.0;
         f.events->GroupF.Catalogue = std::make_shared<TableDirectory4>();
         auto listed = std::make_shared<TableRecord4>();
         listed->RoomName = c.key;
@@ -458,10 +464,15 @@ TEST(LobbyJsonReplies, AKind4CardRoomRowEntersTheRoomsOwnScene)
             EXPECT_GT(f.events->RoomInfo->turnSeconds, 0.0f);
         }
         EXPECT_EQ(RoomController2::TableSize, std::string(c.scene) == "Room2" ? 4 : 0);
+        // The room's header shows the account's balance from its start.
+        EXPECT_EQ(GlobalSettings::lastWinAmount, c.room ? 25000.0 : 7.0);
         f.events->RoomInfo.reset();
         f.events->RoomCaption.clear();
         RoomController2::TableSize = 0;
     }
+    local->SetName(localName);
+    local->SetAmount(localAmount);
+    GlobalSettings::lastWinAmount = 0.0;
 }
 
 TEST(LobbyJsonReplies, TheBalanceReplySetsTheAccountValuesAndTheAmount)

@@ -5,6 +5,8 @@
 #include "Game/Rooms/BetAmountView.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController4Scene.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
@@ -120,6 +122,36 @@ TEST(BetAmountView, TheSceneDecidesTheLimitsAndARefusedAmountSendsNothing)
         EXPECT_EQ(BetView::Sent(), c.sent);
         EXPECT_EQ(BetView::Messages(), std::string(c.message).empty() ? std::vector<std::string>() : std::vector<std::string>{ c.message });
     }
+}
+
+// The scenes the lobby loads for the five rooms are the scenes the view checks: an amount under
+// the room's limits is refused in each (room 5 checks its repeated bet only).
+TEST(BetAmountView, EveryRoomsSceneAsTheLobbyLoadsItChecksTheLimits)
+{
+    namespace CR = GameLiterals::CardRooms;
+    struct Case
+    {
+        const char* scene;
+        bool confirmChecked;
+    };
+    const Case cases[] = {
+        { CR::kRooms[0].scene, true }, { CR::kRooms[2].scene, true }, { CR::kRooms[1].scene, false },
+        { R3::kSceneName, true },      { Game::kRoom4SceneName, true },
+    };
+    for (const Case& c : cases)
+        for (const bool repeat : { false, true })
+        {
+            SCOPED_TRACE(std::string(c.scene) + (repeat ? " repeat" : " confirm"));
+            BetView v;
+            gametest::ActiveSceneNamed scene(c.scene);
+            BetView::Limits(10000.0, 200000.0);
+            Game::GlobalSettings::lastBetAmount = 5000.0;
+            v.view->amount = 5000.0;
+            repeat ? v.view->RepeatLast() : v.view->Confirm();
+            const bool checked = repeat || c.confirmChecked;
+            EXPECT_EQ(BetView::Sent(), !checked);
+            EXPECT_EQ(BetView::Messages(), checked ? std::vector<std::string>{ "from 10K to 200K" } : std::vector<std::string>());
+        }
 }
 
 TEST(BetAmountView, TheButtonsAndHooksKeepTheAmountAndItsText)

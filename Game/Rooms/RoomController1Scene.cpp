@@ -117,7 +117,7 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The room's codes count a suit's ranks from the ace (code mod 13: 0 the ace, 1 the two ... 12
     // the king), the kit's from the two (1) to the ace (13): each kit face is named as the code
     // whose card it shows.
-    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return dealsteps::DealtFaceName((suit - 1) * 13 + (rank == 13 ? 0 : rank)); });
+    Kit::AddCardFaces(faces.Get(), dealsteps::KitCardDealtName);
     Kit::AddImage(Kit::Node(GameLiterals::DealEffects::ChildHiddenCardFace, faces.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1])).Get(),
                   Kit::kCardBack);
     room->cardFaces = faces;

@@ -2,6 +2,8 @@
 // 3's fixed names, keys and numbers, and the bet panel's. Main thread.
 #pragma once
 
+#include "Game/Rooms/CardRoomsLiterals.h"
+
 #include <cstdint>
 
 namespace Game::RoomLiterals
@@ -105,14 +107,15 @@ inline constexpr int32_t kSessionSetting = 1;
 
 namespace Game::BetViewLiterals
 {
-// The scenes the bet amount view tells apart by name (rooms 3, 4, 2, 1 and 5), the limit
-// message's thousands suffix, the newer client's bet request (its kind, name and keys) and the
-// view's log line.
-inline constexpr const char kBetSceneA[] = "CardRoom3";
+// The scenes the bet amount view tells apart by name (rooms 3, 4, 2, 1 and 5: the names the rooms'
+// scenes bear, so rooms 1, 5 and 2 take theirs from the lobby's card rooms), the limit message's
+// thousands suffix, the newer client's bet request (its kind, name and keys) and the view's log
+// line.
+inline constexpr const char* kBetSceneA = Room3Literals::kSceneName;
 inline constexpr const char kBetSceneB[] = "CardRoom4";
-inline constexpr const char kBetSceneC[] = "CardRoom2";
-inline constexpr const char kBetSceneD[] = "CardRoom1";
-inline constexpr const char kBetSceneE[] = "CardRoom5";
+inline constexpr const char* kBetSceneC = GameLiterals::CardRooms::kRooms[2].scene;
+inline constexpr const char* kBetSceneD = GameLiterals::CardRooms::kRooms[0].scene;
+inline constexpr const char* kBetSceneE = GameLiterals::CardRooms::kRooms[1].scene;
 inline constexpr const char kThousandsSuffix[] = "K";
 inline constexpr int32_t kNewerBetKind = 4;
 inline constexpr const char kNewerBetCommand[] = "R1Bet";

@@ -10,6 +10,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Effects/DealSteps.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -236,7 +237,7 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
 
     // The parts the room copies from: the card atlas (and the dealer's hidden card), the card.
     ScriptRef<api::GameObject> atlas = Kit::Node("CardAtlas", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
-    Kit::AddCardFaces(atlas.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
+    Kit::AddCardFaces(atlas.Get(), dealsteps::KitCardDealtName);
     Kit::AddImage(Kit::Node(GameLiterals::DealEffects::ChildHiddenCardFace, atlas.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f)).Get(), Kit::kCardBack);
     room->cardFaces = atlas;
     room->cardPrefab = Kit::Node("Card", parts.Get(), Kit::Centre(0.0f, 0.0f, kit::kSeatCard[0], kit::kSeatCard[1]));

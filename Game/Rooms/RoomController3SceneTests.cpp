@@ -8,6 +8,7 @@
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "UI/Core/Button.h"
+#include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,31 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
     EXPECT_EQ(panel->mainPiles.size(), size_t(Game::kRoom3SeatCount));
     EXPECT_EQ(panel->sidePiles.size(), size_t(Game::kRoom3SeatCount));
     EXPECT_FALSE(panel->IsShown());
+}
+
+// A dealt code shows its own card: the room counts a suit's ranks from the ace (code mod 13 = 0)
+// to the king (12), so a served 9 is the kit's ten and 23 the next suit's jack.
+TEST(Room3Scene, ADealtCodesFaceIsTheCardTheCodeNames)
+{
+    BuiltRoom b;
+    // The atlas's faces get pictures of their own in the kit's order (by suit, then rank from the
+    // two; the unit tests have no content).
+    std::vector<ScriptRef<api::Sprite>> kit;
+    api::Transform* atlas = b.room->cardFaces->get_transform().Get();
+    for (int32_t i = 0; i < 52; ++i)
+    {
+        kit.push_back(api::NewScriptObject<api::Sprite>());
+        atlas->GetChild(i)->GetComponent<ui::Image>()->set_sprite(kit.back().Get());
+    }
+    for (int32_t code = 0; code < 52; ++code)
+    {
+        SCOPED_TRACE(code);
+        // The kit's rank 1 is the two, 13 the ace.
+        const int32_t kitRank = code % 13 == 0 ? 13 : code % 13;
+        api::GameObject* face = Game::dealsteps::FindFace(b.room->cardFaces.Get(), Game::dealsteps::DealtFaceName(code));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->GetComponent<ui::Image>()->get_sprite().Get(), kit[size_t(code / 13 * 13 + kitRank - 1)].Get());
+    }
 }
 
 TEST(Room3Scene, TheSeatAndChipButtonsReachTheRoomAndItsPanel)

@@ -27,6 +27,7 @@
 #include "ServerClient/Data/ServerRoom.h"
 #include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
 #include "Tools/GameWebService/TableListAnswers.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Toggle.h"
@@ -319,6 +320,32 @@ TEST(Table2Browser, ARequestAsksForTheSendersCategoryAndShowsTheAnswer)
     EXPECT_EQ(requests[0].QueryValues().at("count"), "-1");
     EXPECT_EQ(requests[0].QueryValues().at("extra"), "1");
     EXPECT_EQ(f.Shown(), (std::vector<std::string>{ "Busy", "Quiet" }));
+}
+
+// The local web service's lobby answers list a table for each of the two table kinds: the
+// second kind's browser shows its table (joinable, on the newer server's port) as the first
+// kind's does.
+TEST(Table2Browser, TheLocalServicesListsShowATableForEachTableKind)
+{
+    for (const int32_t kind : { Game::WebLists::kKindTablesA, Game::WebLists::kKindTablesB })
+    {
+        SCOPED_TRACE(kind);
+        BrowserFixture f(kind);
+        gamewebservice::GameWebServiceOptions options;
+        options.newerRoomPort = 9933;
+        componenttest::WebServiceRelay web(options);
+        Game::WebLists::WebListClient::CancelAll();
+        gamewebservice::AddLobbyAnswerPaths(web.service);
+        ScriptRef<api::GameObject> sender = f.scope.MakeObject("CashTables");
+        f.browser->RequestTables(sender.Get());
+        ASSERT_TRUE(gametest::WebFramesUntil(f.scope, [&] { return f.browser->GetTables() != nullptr; }));
+        EXPECT_EQ(f.Shown(), std::vector<std::string>{ "Second table" });
+        ASSERT_EQ(f.browser->GetTables()->size(), 1u);
+        const TableInfoPtr& table = f.browser->GetTables()->front();
+        EXPECT_TRUE(table->HasEndpoint());
+        EXPECT_EQ(table->endpoint->port, 9933);
+        Game::WebLists::WebListClient::CancelAll();
+    }
 }
 
 // A category selector over a toggle group, its toggles named as categories.

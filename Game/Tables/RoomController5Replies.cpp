@@ -11,6 +11,7 @@
 #include "Game/Rooms/RoomController1Parts.h"
 #include "Game/Rooms/RoomController1Payloads.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/Rooms/RoomController4.h"
 #include "Game/Rooms/RoomSteps.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -210,7 +211,8 @@ struct Steps
         StartTurnOf(p.next, 1.0f);
     }
     // The card faces of the codes at the seat index onto the seat's card images (a code without a
-    // face, or the no-card code where it counts, leaves that image).
+    // face, or the no-card code where it counts, leaves that image). The codes are the card
+    // enumeration's, 0 to 27 and 28 for no card, which room 4 deals too: the faces bear its names.
     void ShowCards(SeatView& seat, const ScriptRef<ScriptArray>* lists, size_t count, int32_t index, bool skipNoCard) const
     {
         for (size_t k = 0; k < count; ++k)
@@ -220,7 +222,7 @@ struct Steps
             const int32_t code = RS::ListAt<int32_t>(lists[k], index);
             if (skipNoCard && code == FR::kNoCardCode)
                 continue;
-            api::GameObject* face = dealsteps::FindFace(c.cardSprites.Get(), dealsteps::DealtFaceName(code));
+            api::GameObject* face = dealsteps::FindFace(c.cardSprites.Get(), Room4FaceName(code));
             api::GameObject* card = seat.cards[k].Get();
             if (!IsAlive(face) || !IsAlive(card))
                 continue;

@@ -13,6 +13,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/CredentialStore.h"
+#include "Game/Rooms/RoomController4.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -91,8 +92,8 @@ struct Room5Table
         Game::Localization::CurrentTable = texts;
         Game::Localization::CurrentLanguage = 0;
         faces = Child("Faces", nullptr);
-        for (int32_t code = 0; code < 52; ++code)
-            Child(Game::dealsteps::DealtFaceName(code), faces.Get())->AddComponent<ui::Image>()->set_sprite(api::NewScriptObject<api::Sprite>().Get());
+        for (int32_t code = 0; code <= 28; ++code)
+            Child(Game::Room4FaceName(code), faces.Get())->AddComponent<ui::Image>()->set_sprite(api::NewScriptObject<api::Sprite>().Get());
         pool = GameKits::PoolRegistry::Create(scope.MakeObject("Pool").Get(), F::kTablePool);
         ScriptRef<api::GameObject> chip = Child("Chip", nullptr);
         chip->AddComponent<ui::Image>();
@@ -218,7 +219,7 @@ struct Room5Table
     ui::Text* BetText(int index) { return Game::FirstChildText(Seat(index).betLabel.Get()).Get(); }
     api::Sprite* Face(int32_t code)
     {
-        return faces->get_transform()->Find(ScriptStringNew(Game::dealsteps::DealtFaceName(code).c_str()).Get())->get_gameObject()->GetComponent<ui::Image>()->get_sprite().Get();
+        return faces->get_transform()->Find(ScriptStringNew(Game::Room4FaceName(code).c_str()).Get())->get_gameObject()->GetComponent<ui::Image>()->get_sprite().Get();
     }
     api::Sprite* CardSprite(int seat, int card) { return Seat(seat).cards[card]->GetComponent<ui::Image>()->get_sprite().Get(); }
     int TimerSeat()
@@ -444,11 +445,11 @@ TEST(RoomController5Replies, TheFirstDealShowsTheLocalCardsAndValuesModuloTen)
     t.SeatLocal(1, 900.0);
     t.AddPlayer("bob", 4);
     t.Reply(R"({"_cmd":"InitialDeal","callBase":100,"raise":300,"firstValues":[0,17,0,0,5,0],"secondValues":[0,4,0,0,5,0],)"
-            R"("cards1":[0,3,0,0,9,0],"cards2":[0,16,0,0,9,0],"cards3":[0,29,0,0,9,0],"stacks":[0,800,0,0,700,0],)"
+            R"("cards1":[0,3,0,0,9,0],"cards2":[0,10,0,0,9,0],"cards3":[0,17,0,0,9,0],"stacks":[0,800,0,0,700,0],)"
             R"("bets":[0,100,0,0,0,0],"names":["","ann","","","bob",""]})");
     for (int k = 0; k < 3; ++k)
     {
-        EXPECT_EQ(t.CardSprite(1, k), t.Face(3 + 13 * k)) << k;
+        EXPECT_EQ(t.CardSprite(1, k), t.Face(3 + 7 * k)) << k;
         EXPECT_TRUE(t.Seat(1).cards[k]->get_activeSelf()) << k;
         EXPECT_FALSE(t.Seat(4).cards[k]->get_activeSelf()) << "another player's cards stay hidden";
     }

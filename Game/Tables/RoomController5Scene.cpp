@@ -9,6 +9,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Controllers/TableControllerAScenes.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/PotView.h"
 #include "Game/Tables/RoomController5.h"
@@ -195,7 +196,7 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
 
     // The parts the table copies from: the card faces by their names, the flying card and chip.
     ScriptRef<api::GameObject> faces = Kit::Node("CardFaces", parts.Get(), Kit::Centre(0.0f, 0.0f, Kit::kCardSize[0], Kit::kCardSize[1]));
-    Kit::AddCardFaces(faces.Get(), [](int32_t suit, int32_t rank) { return CardFaceName(rank, suit); });
+    tablecontrollerascenes::AddACardLibrary(faces.Get());
     table->cardSprites = faces;
     ScriptRef<api::GameObject> card = Kit::Node("FlyingCard", parts.Get(), Kit::Centre(0.0f, 0.0f, kRoom5Card[0], kRoom5Card[1]));
     Kit::AddImage(card.Get(), Kit::kCardBack);

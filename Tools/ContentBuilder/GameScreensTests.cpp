@@ -1872,7 +1872,8 @@ struct CardRoomRoad
     std::string why;
 };
 CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int frames, const std::vector<std::string>& moments,
-                             const std::vector<std::string>& roomTaps, const std::vector<std::string>& roomHolds = {})
+                             const std::vector<std::string>& roomTaps, const std::vector<std::string>& roomHolds = {},
+                             const std::vector<std::string>& playerOptions = {})
 {
     CardRoomRoad run;
     gameserver::GameServerOptions options = RoadServerOptions();
@@ -1895,6 +1896,7 @@ CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int 
         extra.push_back("--hold");
         extra.push_back(hold);
     }
+    extra.insert(extra.end(), playerOptions.begin(), playerOptions.end());
     run.road = RunRoad(RoadContent(), frames, moments, extra, nullptr, webOptions);
     run.records = server.GameRecords("ANN");
     server.Stop();
@@ -1959,18 +1961,22 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereATappedSeatIs
 // The road into the fifth room: card room 5's row leads into the room's scene, where a tap on free
 // seat 3 opens the buy-in panel (panel 8, laid out in the scene) over the table, and its confirm
 // sends the seat command with the lower limit the room's row gives (ten times its limit); the
-// served deal shows the player's three faces on the seat's first three card slots, the panel gone.
+// served deal shows the player's three faces on the seat's first three card slots, the panel gone;
+// the room's balance shows the account's.
 TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanelSeatsThePlayer)
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[1];
     const float* seat = Game::kRoom5SeatPlaces[2];
+    const std::string folder = screens::OutputFolder() + "/room5-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
     const screens::CardRoomRoad run = screens::RunCardRoomRoad(
         room, 250, { "@Room5+5", "@Room5+10", "@Room5+60" },
         { screens::TapAt(seat[0], seat[1], "@Room5+6"), screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12") },
         // The buy-in panel's limits, then the seat.
-        { "Maximum@Room5+7", std::string("ANN") + GameLiterals::FifthRoom::kSeatTakenLog + "@Room5+13" });
+        { "Maximum@Room5+7", std::string("ANN") + GameLiterals::FifthRoom::kSeatTakenLog + "@Room5+13" },
+        { "--snapshot-every", "50", folder });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -1991,6 +1997,19 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
         EXPECT_EQ(screens::PaperIn(dealt, { x, y - h, x + w, y + h }), c < 3) << "the first deal is three cards";
     }
     EXPECT_LT(screens::RegionChange(dealt, before, 0.0f, 0.0f, 60.0f, 40.0f), 20.0) << "the buy-in panel stayed open";
+    // The room's balance is the account's (25,000 on the road's service), not 0: the latest
+    // snapshot of the room's texts (the run's last one has none).
+    const std::string balance = "/" + std::string(Game::kRoom5CanvasName) + "/Balance/Amount";
+    std::string shown;
+    long frame = -1;
+    for (const screens::Snapshot& snapshot : screens::ReadSnapshots(folder))
+        if (snapshot.texts.count(balance) != 0 && snapshot.frame > frame)
+        {
+            frame = snapshot.frame;
+            shown = snapshot.Text(balance);
+        }
+    EXPECT_EQ(shown, "25,000") << "no room text in the snapshots of " << folder;
+    std::filesystem::remove_all(folder);
 }
 
 // The road into the second room: card room 2's row leads into the room's scene with its four

@@ -15,8 +15,8 @@ namespace gameserver
 struct FifthRoomScript
 {
     static constexpr int32_t kSeats = 6;
-    // The user's three card codes (rank = code mod 13, suit = code div 13).
-    static constexpr int32_t kOwnCards[3] = { 0, 14, 28 };
+    // The user's three card codes (the card enumeration's, 0 to 27; 28 is no card).
+    static constexpr int32_t kOwnCards[3] = { 0, 14, 27 };
     static constexpr int32_t kOwnValues[2] = { 17, 4 };
 
     struct Terms

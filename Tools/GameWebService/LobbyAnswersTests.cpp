@@ -196,9 +196,10 @@ TEST(GameWebServiceLobbyAnswers, QuickJoinAnswersTheFirstRoomThatIsNotFull)
     EXPECT_EQ(service.Answer(request).body, GameLiterals::Lobby::kQuickJoinReplyError);
 }
 
-// The table browser's list in the lobby's answers: one table on the newer server's port (the
-// record the browser joins), none while the service has no newer port.
-TEST(GameWebServiceLobbyAnswers, TheTableListNamesOneTableOnTheNewerServersPort)
+// The table browser's lists in the lobby's answers: one table of each table kind on the newer
+// server's port (the record the browser joins), none while the service has no newer port, and no
+// list for another kind.
+TEST(GameWebServiceLobbyAnswers, TheTableListsNameOneTableOfEachKindOnTheNewerServersPort)
 {
     using gamewebservice::WebAnswer;
     struct Case
@@ -209,8 +210,10 @@ TEST(GameWebServiceLobbyAnswers, TheTableListNamesOneTableOnTheNewerServersPort)
     };
     const Case cases[] = {
         { 9933, "TablesA", gamewebservice::NewerTableRecord("127.0.0.1", 9933) + "#" },
-        { 9933, "TablesB", "" },
+        { 9933, "TablesB", gamewebservice::NewerKind12TableRecord("127.0.0.1", 9933) + "#" },
         { 0, "TablesA", "" },
+        { 0, "TablesB", "" },
+        { 9933, "Tables", "" },
     };
     for (const Case& c : cases)
     {

@@ -46,12 +46,20 @@ std::string NewerTableRecord(const std::string& host, int port)
     return "1,Second table,10,20,1000/5000,1/6," + host + ":" + std::to_string(port);
 }
 
+std::string NewerKind12TableRecord(const std::string& host, int port)
+{
+    return "2,Second table,50,100,5000/25000,1/6," + host + ":" + std::to_string(port);
+}
+
 void AddNewerTableListPath(GameWebService& service)
 {
     AddListPath(service, [](const ServiceState& state) {
         std::map<std::string, std::string> lists;
         if (state.options.newerRoomPort > 0)
+        {
             lists.emplace("TablesA", NewerTableRecord(state.options.roomHost, state.options.newerRoomPort) + "#");
+            lists.emplace("TablesB", NewerKind12TableRecord(state.options.roomHost, state.options.newerRoomPort) + "#");
+        }
         return lists;
     });
 }

@@ -14,10 +14,12 @@ class GameWebService;
 // The built-in lists: two tables of each table kind on the given game server.
 std::map<std::string, std::string> DefaultTableLists(const std::string& host, int port);
 void AddTableListAnswerPaths(GameWebService& service, std::map<std::string, std::string> listsByKind);
-// The table browser's list of the newer game server (the service's room host and newer room
-// port): one table of the first table kind, at seat count 6 with one player; no tables while the
-// service has no newer room port. The lobby's answers include it.
+// The table browser's lists of the newer game server (the service's room host and newer room
+// port): one table of each table kind, at seat count 6 with one player (the second kind's at
+// other stakes, on the same table room, the one the local newer server keeps); no tables while
+// the service has no newer room port. The lobby's answers include them.
 std::string NewerTableRecord(const std::string& host, int port);
+std::string NewerKind12TableRecord(const std::string& host, int port);
 void AddNewerTableListPath(GameWebService& service);
 // The code form's path (<request path>code/<second>/<first>): "0#<accepted text>#" for a
 // signed-in post, "1#<refusal>#" without the session header.

@@ -103,6 +103,8 @@ std::string DealtFaceName(int32_t code)
     return CardFaceName(code % 13 + 1, code / 13 + 1);
 }
 
+std::string KitCardDealtName(int32_t kitSuit, int32_t kitRank) { return DealtFaceName((kitSuit - 1) * 13 + (kitRank == 13 ? 0 : kitRank)); }
+
 api::GameObject* FindFace(api::GameObject* library, const std::string& name)
 {
     ScriptRef<api::Transform> face = Need(library)->get_transform()->Find(ScriptStringNew(name.c_str()).Get());

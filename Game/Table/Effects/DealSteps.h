@@ -56,6 +56,10 @@ void PlayAnimator(OrvexEngine::Animator* animator);
 // The face of a card code (rank code mod 13, suit code div 13, both counted from 0) under the
 // card library; null when it has none of that name.
 std::string DealtFaceName(int32_t code);
+// The dealt name of the art kit's card (suit 1 to 4, rank 1 the two to 13 the ace): the rooms that
+// deal these codes count a suit's ranks from the ace (code mod 13 = 0) to the king (12), so the
+// kit's ace is its suit's first code and its two the second.
+std::string KitCardDealtName(int32_t kitSuit, int32_t kitRank);
 OrvexEngine::GameObject* FindFace(OrvexEngine::GameObject* library, const std::string& name);
 // The sprite of the face's image onto the card's image.
 void TakeFace(OrvexEngine::GameObject* card, OrvexEngine::GameObject* face);
