@@ -130,6 +130,8 @@ TEST(SceneReturn, TearsTheInterfaceDownAndLoadsOnlyAKnownScene)
         { "Room5", { "Room5" } },
         { "LobbyTables", { "LobbyTables" } },
         { "SecondTable", { "SecondTable" } },
+        { "CardRoom3", { "CardRoom3" } }, // the rooms 3 and 4 play in scenes of these names
+        { "Room3", {} },
     };
     for (const Case& c : cases)
     {
