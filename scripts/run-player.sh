@@ -211,7 +211,7 @@ if [ "$mode" = room-three ]; then
   sleep 1
   "$player" --data "$road" $headless --frames 1500 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
     --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
-    --tap "95,274@Home+160" --tap "254,396@Lobby+200" --screenshot "$shots/room3.png@CardRoom3+48" \
+    --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
     --screenshot "$shots/room3-dealt.png@CardRoom3+660" "$@"
@@ -224,7 +224,7 @@ dealer_road() {
   for ((frame = 300; frame < 20000; frame += 10)); do taps+=(--tap "399,433@TableScreen+$frame"); done
   "$player" --data "$road" $headless --frames 20000 --seconds 60 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
     --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
-    --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,230@Lobby+210" \
+    --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210" \
     --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${taps[@]}" "$@"
 }
 if [ "$mode" = dealer ]; then
