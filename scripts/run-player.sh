@@ -201,8 +201,9 @@ if [ "$mode" = table-b ]; then
   exit
 fi
 # Room 3's road, the taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree...
-# (its frames are 0.1 s, these a sixth of that). The dealer row is the kind-4 list's last: the web
-# service starts again without the newer server's rooms, so that the row shows without scrolling.
+# (its frames are 0.1 s, these a sixth of that). The dealer row, nobody seated, sorts below the
+# rooms with players: the web service starts again without the newer server's rooms, so that the
+# row shows above the list's footer.
 if [ "$mode" = room-three ]; then
   kill "$web" 2>/dev/null || true
   wait "$web" 2>/dev/null || true
