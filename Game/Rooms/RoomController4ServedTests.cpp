@@ -56,6 +56,8 @@ TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandGoThroughTheServer)
     EXPECT_EQ(s.Sent(R4::kRoomActSitDown)[0].params.at(L::kParamSeatNumber), "6");
     EXPECT_EQ(s.Sent(R4::kRoomActSitDown)[0].params.at(L::kParamPlayerName), "ann");
     EXPECT_EQ(Room4Table::Shown(t.room->countdownText), std::to_string(gameserver::FourthRoomScript::kCountdown));
+    // The seat's deal sends the option chosen so far (none on: choice 0) before anything else is.
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return s.Sent(R4::kRoomActBetOption).size() == 1; })) << "the deal reached the room";
 
     // Option 2's label is 500 but the seat shows 300: every toggle goes off and choice 0 is sent.
     t.seats[5]->amountLabel->set_text(scriptapitest::Text("300").Get());
@@ -71,7 +73,7 @@ TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandGoThroughTheServer)
     // (The seat's stack shows the first option's bet the sit-down's round placed until then.)
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room4Table::FirstChildText(t.seats[5]->betLabel) == "1,000"; }));
     EXPECT_TRUE(t.seats[5]->betLabel->get_activeSelf());
-    // The seat's deal sent the options first (none on: choice 0).
+    // The deal's option first (choice 0), then the uncovered one (choice 0) and the covered one.
     const auto options = s.Sent(R4::kRoomActBetOption);
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(options[0].params.at(R4::kParamOptionChoice), "0");
