@@ -172,11 +172,8 @@ std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
 // stake as the minimum bet; the second room's table size is its seats. The rooms' header balance
 // starts as the account's (the local player's amount; the rooms' balance command changes it
 // later). Null for any other room.
-const char* CardRoomScene(int32_t kind)
+const char* CardRoomScene(NetworkEvents* events)
 {
-    if (kind != 4)
-        return nullptr;
-    NetworkEvents* events = NetworkEvents::GetInstance();
     for (const auto& room : GameLiterals::CardRooms::kRooms)
     {
         if (events->GroupF.Key != room.name)
@@ -207,16 +204,26 @@ void LeaveForScene(const char* scene)
     LoadSceneAsync(JsonLit::kLoadingScene);
 }
 
-void LeaveForTable(int32_t kind)
-{
-    const char* cardRoom = CardRoomScene(kind);
-    LeaveForScene(cardRoom != nullptr ? cardRoom : JsonLit::kTableScenes[kind]);
-}
+void LeaveForTable(int32_t kind) { LeaveForScene(JsonLit::kTableScenes[kind]); }
 
-// A kind-4 room whose name begins with room 3's prefix plays in room 3's scene over this client.
-// Its two stakes are its bet limits: room 3 and its bet panel read them from the room's settings
-// (without them the panel sends no bet).
-bool PlaysInRoom3(const TableRecord4& room) { return room.RoomName.rfind(Room3Literals::kRoomNamePrefix, 0) == 0; }
+// The scene of a kind-4 room that plays in a room of its own, with what that room reads from the
+// lobby left in place; null for the kind's tables. A room whose name begins with room 3's prefix
+// plays in room 3's scene over this client, its two stakes its bet limits (room 3 and its bet
+// panel read them from the room's settings; without them the panel sends no bet); room 4's rows
+// in room 4's; the card rooms in their own.
+const char* Kind4RoomScene(NetworkEvents* events)
+{
+    const TableRecord4& entered = Entered(events->GroupF.Selection);
+    if (entered.RoomName.rfind(Room3Literals::kRoomNamePrefix, 0) == 0)
+    {
+        events->Settings = StakesOfRoom(entered);
+        events->SettingsFromLobby = true;
+        return Room3Literals::kSceneName;
+    }
+    if (EnterRoom4(events->GroupF.Key, entered))
+        return kRoom4SceneName;
+    return CardRoomScene(events);
+}
 } // namespace lobbyjsonreplies
 
 void LobbyController::OnJsonReply(const std::string& text)
@@ -362,16 +369,8 @@ void LobbyController::StoreRoomDetails(const std::string& text)
         jr::CopySettings(*room, *d);
         if (kind == 4)
             room->tableValueTen = d->baseValue * 10.0;
-        if (kind == 4 && jr::PlaysInRoom3(jr::Entered(events->GroupF.Selection)))
-        {
-            events->Settings = jr::StakesOfRoom(jr::Entered(events->GroupF.Selection));
-            events->SettingsFromLobby = true;
-            jr::LeaveForScene(Room3Literals::kSceneName);
-            return;
-        }
-        // Room 4's rows open room 4's scene.
-        if (kind == 4 && EnterRoom4(events->GroupF.Key, jr::Entered(events->GroupF.Selection)))
-            return jr::LeaveForScene(kRoom4SceneName);
+        if (const char* scene = kind == 4 ? jr::Kind4RoomScene(events) : nullptr)
+            return jr::LeaveForScene(scene);
         break;
     }
     case 5:
