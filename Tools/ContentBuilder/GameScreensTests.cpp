@@ -1295,10 +1295,13 @@ namespace gamescreenstests
 // Where the kind-4 lobby draws a row (640 x 480, from the top left): the rows stand in the web
 // service's order sorted by players, most first (ties keep their order), 33 pixels apart from the
 // first at 197.
-std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort)
+// The local web service's kind-4 rows ("all"), each its players and its room's name, in the
+// service's order.
+std::vector<std::pair<int, std::string>> Kind4Rows(int32_t port, int32_t newerPort)
 {
     std::vector<std::pair<int, std::string>> rows;
-    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], "all", "127.0.0.1", port, newerPort))
+    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], GameLiterals::Lobby::kFilterAllA, "127.0.0.1", port,
+                                                                      newerPort))
     {
         std::vector<std::string> fields;
         for (size_t at = 0; at <= record.size();)
@@ -1309,9 +1312,22 @@ std::string Kind4RowTap(const std::string& name, int32_t port, const char* momen
         }
         rows.emplace_back(fields.size() > 5 ? std::atoi(fields[5].c_str()) : 0, fields.size() > 1 ? fields[1] : std::string());
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return rows;
+}
+
+// Where the lobby draws the named room's row among rows in their order (640 x 480, from the top
+// left: rows 33 apart from the first at 197), at the moment given.
+std::string RowTap(const std::vector<std::pair<int, std::string>>& rows, const std::string& name, const char* moment)
+{
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.second == name; });
     return "254," + std::to_string(197 + 33 * int(found - rows.begin())) + moment;
+}
+
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort)
+{
+    std::vector<std::pair<int, std::string>> rows = Kind4Rows(port, newerPort);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return RowTap(rows, name, moment);
 }
 } // namespace gamescreenstests
 
@@ -1526,22 +1542,15 @@ constexpr const char* kNameColumnTaps[2] = { "100,167@Lobby+16", "100,167@Lobby+
 // The screen point of the room's row once the list is in name order, at the moment given.
 std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServiceOptions& options, const char* moment)
 {
-    std::vector<std::string> names;
-    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], GameLiterals::Lobby::kFilterAllA,
-                                                                      options.roomHost, options.roomPort, options.newerRoomPort))
-    {
-        const size_t first = record.find(',');
-        names.push_back(record.substr(first + 1, record.find(',', first + 1) - first - 1));
-    }
+    std::vector<std::pair<int, std::string>> rows = Kind4Rows(options.roomPort, options.newerRoomPort);
     const auto lower = [](const std::string& text) {
         std::string folded = text;
         for (char& c : folded)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         return folded;
     };
-    std::stable_sort(names.begin(), names.end(), [&lower](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
-    const size_t index = size_t(std::find(names.begin(), names.end(), std::string(room)) - names.begin());
-    return "254," + std::to_string(197 + 33 * int(index)) + moment;
+    std::stable_sort(rows.begin(), rows.end(), [&lower](const auto& a, const auto& b) { return lower(a.second) < lower(b.second); });
+    return RowTap(rows, room, moment);
 }
 
 // The dealer road: the kind-4 lobby's dealer row in name order, then the dealer room's table screen.
