@@ -10,6 +10,7 @@
 // faces, the dealt card); then room controller 4 and its deal wired to them. Main thread.
 #pragma once
 
+#include "Game/Rooms/RoomController3Literals.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <cstdint>
@@ -20,7 +21,8 @@ namespace Game
 struct RoomController4;
 struct TableRecord4;
 
-inline constexpr const char kRoom4SceneName[] = "CardRoom4";
+// Room 4's scene: the name the bet amount view knows it by.
+inline constexpr const char* kRoom4SceneName = BetViewLiterals::kBetSceneB;
 inline constexpr const char kRoom4CanvasName[] = "CardRoom4 Canvas";
 inline constexpr int32_t kRoom4SeatCount = 8;
 // The seats' places from the canvas's centre, by seat index: two at the top, two on each side,
