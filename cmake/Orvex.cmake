@@ -237,17 +237,25 @@ endfunction()
 
 # CTest's entries for a test program, made when CTest starts from the program's own list of
 # tests (cmake/OrvexTestDiscovery.cmake): each entry runs about ORVEX_TESTS_PER_ENTRY tests of
-# whole suites, each test in a process of its own, forked from the program once it is set up.
+# whole suites, each test in a process of its own, forked from the program once it is set up;
+# a program in ORVEX_ONE_PROCESS_PROGRAMS gets one entry that runs it whole in one process,
+# shuffled.
 # A build of selected tests (ORVEX_TEST_SELECTION) gets entries for the selected tests only.
 function(orvex_discover_tests program cost)
   set(entries "${CMAKE_CURRENT_BINARY_DIR}/${program}-entries.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}-include.cmake")
   set(script "${PROJECT_SOURCE_DIR}/cmake/OrvexTestDiscovery.cmake")
   set(selection "${ORVEX_TEST_SELECTION}")
+  set(one_process FALSE)
+  if(program IN_LIST ORVEX_ONE_PROCESS_PROGRAMS)
+    set(one_process TRUE)
+  endif()
   set(stale "NOT EXISTS \"${entries}\" OR \"${script}\" IS_NEWER_THAN \"${entries}\"")
   if(selection)
     string(APPEND stale " OR \"${selection}\" IS_NEWER_THAN \"${entries}\"")
   endif()
+  # A change of the entries' kind (ORVEX_ONE_PROCESS_PROGRAMS) rewrites this include file.
+  string(APPEND stale " OR \"${include_file}\" IS_NEWER_THAN \"${entries}\"")
   set(content [==[
 set(executable "$<TARGET_FILE:@program@>")
 if(NOT EXISTS "${executable}")
@@ -259,6 +267,7 @@ elseif(@stale@ OR "${executable}" IS_NEWER_THAN "@entries@")
   set(CTEST_FILE "@entries@")
   set(SELECTION "@selection@")
   set(TESTS_PER_ENTRY @ORVEX_TESTS_PER_ENTRY@)
+  set(ONE_PROCESS @one_process@)
   set(TIME_LIMIT 300)
   set(COST @cost@)
   include("@script@")

@@ -6,7 +6,14 @@
 # instead of once per test. An entry is named <program>:<first suite>..<last suite>; to run one
 # test, run the program with --gtest_filter=Suite.Name.
 #
-# Inputs: PROGRAM (its name), EXECUTABLE, WORKING_DIRECTORY, CTEST_FILE (written here),
+# A program named in ORVEX_ONE_PROCESS_PROGRAMS gets one entry instead, <program>:shuffled,
+# that runs all its selected tests in one process in a shuffled order
+# (--orvex_one_process --gtest_shuffle): no test passes only because it had a process of its own
+# or ran after another. The seed is ORVEX_TEST_SEED when CTest runs, 1 by default; the program
+# prints it, and the same seed gives the same order again. The few tests that must have a
+# process of their own still get one (Runtime/Testing/TestMain.cpp, docs/ci-costs.md).
+#
+# Inputs: PROGRAM (its name), ONE_PROCESS (true for a program run so), EXECUTABLE, WORKING_DIRECTORY, CTEST_FILE (written here),
 # SELECTION (a file of test-name patterns, CTest regular expressions one a line, or empty: only
 # the tests whose "Suite.Name" matches one get entries), TESTS_PER_ENTRY, TIME_LIMIT (seconds a
 # test may take), COST (CTest starts entries of higher cost first when it has no timings of its
@@ -65,8 +72,33 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-# Whole suites to an entry, until it holds TESTS_PER_ENTRY tests.
 set(script "")
+if(ONE_PROCESS)
+  set(all)
+  list(LENGTH suites suiteCount)
+  if(suiteCount GREATER 0)
+    math(EXPR lastIndex "${suiteCount} - 1")
+    foreach(index RANGE ${lastIndex})
+      list(APPEND all ${tests_${index}})
+    endforeach()
+  endif()
+  list(LENGTH all size)
+  if(size GREATER 0)
+    set(entry "${PROGRAM}:shuffled")
+    set(filter "*")
+    if(pattern)
+      list(JOIN all ":" filter)
+    endif()
+    # One process for all: the bound is the whole program's, at the per-test limit's scale.
+    math(EXPR timeout "${TIME_LIMIT} * 4 + ${size}")
+    string(APPEND script "add_test([==[${entry}]==] [==[${EXECUTABLE}]==] --orvex_one_process --gtest_shuffle --orvex_test_time_limit=${TIME_LIMIT} [==[--gtest_filter=${filter}]==])\n")
+    string(APPEND script "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${timeout} COST ${COST} LABELS ${PROGRAM})\n")
+  endif()
+  file(WRITE "${CTEST_FILE}" "${script}")
+  return()
+endif()
+
+# Whole suites to an entry, until it holds TESTS_PER_ENTRY tests.
 set(group)
 set(first "")
 set(last "")

@@ -150,7 +150,7 @@ Outcome RunInChild(const std::string& name, const std::vector<std::string>& comm
         arguments.push_back("--orvex_report_fd=" + std::to_string(report[1]));
         std::vector<char*> pointers;
         for (std::string& argument : arguments)
-            if (argument != "--orvex_process_per_test")
+            if (argument != "--orvex_process_per_test" && argument != "--orvex_one_process")
                 pointers.push_back(argument.data());
         pointers.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -211,49 +211,167 @@ Outcome RunInChild(const std::string& name, const std::vector<std::string>& comm
     return outcome == 'S' ? Outcome::Skipped : Outcome::Passed;
 }
 
-int RunEachInItsOwnProcess(const std::vector<std::string>& commandLine, int limitSeconds)
+// The tests a run in one process still runs apart, each in a process of its own, and why:
+// what they do to the process cannot be undone by the test itself. Keep this list short; a
+// test that merely leaves state behind is mended to give it back instead.
+struct RunApart
 {
-    const std::vector<std::string> names = SelectedTests();
-    const bool forking = OnlyThisThreadRuns();
-    if (!forking)
-        std::printf("[ PROCESS  ] threads run before the first test: each test starts the program anew\n");
-    int passed = 0, skipped = 0;
+    const char* pattern; // gtest filter pattern of full test names
+    const char* reason;
+};
+const RunApart kRunApart[] = {
+    { "PlayerEngineServices*.*",
+      "installs the player's whole engine services, which stay installed for the process's life" },
+};
+
+std::string RunApartPatterns()
+{
+    std::string patterns;
+    for (const RunApart& apart : kRunApart)
+    {
+        if (!patterns.empty())
+            patterns += ':';
+        patterns += apart.pattern;
+    }
+    return patterns;
+}
+
+struct Tally
+{
+    int passed = 0;
+    int skipped = 0;
     std::vector<std::string> failures;
+};
+
+// Runs each of names in a process of its own, forked from this one while no test has run yet.
+void RunEachApart(const std::vector<std::string>& names, const std::vector<std::string>& commandLine, int limitSeconds, Tally& tally)
+{
+    const bool forking = OnlyThisThreadRuns();
+    if (!forking && !names.empty())
+        std::printf("[ PROCESS  ] threads run before the first test: each test starts the program anew\n");
     for (const std::string& name : names)
     {
         std::string failure;
         const Outcome outcome = RunInChild(name, commandLine, forking, limitSeconds, failure);
         if (outcome == Outcome::Passed)
-            ++passed;
+            ++tally.passed;
         else if (outcome == Outcome::Skipped)
-            ++skipped;
+            ++tally.skipped;
         else
         {
-            failures.push_back(name + ": " + failure);
+            tally.failures.push_back(name + ": " + failure);
             std::printf("[  FAILED  ] %s in its own process: %s\n", name.c_str(), failure.c_str());
         }
     }
+}
+
+// scripts/test.sh adds up what every program ran.
+void AddToTally(const Tally& tally)
+{
+    const char* path = std::getenv("ORVEX_TEST_TALLY");
+    if (!path)
+        return;
+    const int file = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file < 0)
+        return;
+    char line[96];
+    const int length = std::snprintf(line, sizeof(line), "%d %d %zu\n", tally.passed, tally.skipped, tally.failures.size());
+    if (write(file, line, static_cast<size_t>(length)) != length)
+        std::printf("[  FAILED  ] could not add to %s\n", path);
+    close(file);
+}
+
+int RunEachInItsOwnProcess(const std::vector<std::string>& commandLine, int limitSeconds)
+{
+    const std::vector<std::string> names = SelectedTests();
+    Tally tally;
+    RunEachApart(names, commandLine, limitSeconds, tally);
     std::printf("[ PROCESS  ] %zu tests, each in a process of its own: %d passed, %d skipped, %zu failed\n",
-        names.size(), passed, skipped, failures.size());
-    for (const std::string& failure : failures)
+        names.size(), tally.passed, tally.skipped, tally.failures.size());
+    for (const std::string& failure : tally.failures)
         std::printf("[  FAILED  ] %s\n", failure.c_str());
     if (names.empty())
         std::printf("[  FAILED  ] the filter \"%s\" selects no test\n", GTEST_FLAG_GET(filter).c_str());
-    // scripts/test.sh adds up what every program ran.
-    if (const char* tally = std::getenv("ORVEX_TEST_TALLY"))
-    {
-        const int file = open(tally, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (file >= 0)
-        {
-            char line[96];
-            const int length = std::snprintf(line, sizeof(line), "%d %d %zu\n", passed, skipped, failures.size());
-            if (write(file, line, static_cast<size_t>(length)) != length)
-                std::printf("[  FAILED  ] could not add to %s\n", tally);
-            close(file);
-        }
-    }
+    AddToTally(tally);
     std::fflush(stdout);
-    return failures.empty() && !names.empty() ? 0 : 1;
+    return tally.failures.empty() && !names.empty() ? 0 : 1;
+}
+
+// The shuffle's seed when the command line names none: ORVEX_TEST_SEED, or a fixed default so
+// that two runs of the same build meet the tests in the same order. (gtest's own default, 0,
+// takes the time, and a failure seen once could not be met again.)
+int ShuffleSeed()
+{
+    if (GTEST_FLAG_GET(random_seed) != 0)
+        return GTEST_FLAG_GET(random_seed);
+    if (const char* seed = std::getenv("ORVEX_TEST_SEED"))
+    {
+        const int value = std::atoi(seed);
+        if (value > 0)
+            return value;
+    }
+    return 1;
+}
+
+// The selected tests in this one process, in gtest's own runner (shuffled with --gtest_shuffle),
+// but for those kRunApart names, which run first, each in a process of its own forked before any
+// test has run here.
+int RunInOneProcess(const std::vector<std::string>& commandLine, int limitSeconds)
+{
+    const std::vector<std::string> names = SelectedTests();
+    const std::string apartPatterns = RunApartPatterns();
+    std::vector<std::string> apart;
+    for (const std::string& name : names)
+        if (MatchesAny(name, apartPatterns))
+            apart.push_back(name);
+    Tally tally;
+    RunEachApart(apart, commandLine, limitSeconds, tally);
+    if (!apart.empty())
+        std::printf("[ PROCESS  ] %zu tests apart, each in a process of its own: %d passed, %d skipped, %zu failed\n",
+            apart.size(), tally.passed, tally.skipped, tally.failures.size());
+
+    const size_t together = names.size() - apart.size();
+    int status = 0;
+    if (together > 0)
+    {
+        const std::string filter = GTEST_FLAG_GET(filter);
+        const bool hasNegative = filter.find('-') != std::string::npos;
+        if (!apart.empty())
+            GTEST_FLAG_SET(filter, filter + (hasNegative ? ":" : "-") + apartPatterns);
+        if (GTEST_FLAG_GET(shuffle))
+        {
+            const int seed = ShuffleSeed();
+            GTEST_FLAG_SET(random_seed, seed);
+            std::printf("[ SHUFFLE  ] %zu tests in one process, seed %d: ORVEX_TEST_SEED=%d (or --gtest_random_seed=%d) runs the same order\n",
+                together, seed, seed, seed);
+        }
+        std::fflush(stdout);
+        const size_t failedApart = tally.failures.size();
+        status = RUN_ALL_TESTS();
+        const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+        tally.passed += unit.successful_test_count();
+        tally.skipped += unit.skipped_test_count();
+        for (int i = 0; i < unit.total_test_suite_count(); ++i)
+        {
+            const testing::TestSuite& suite = *unit.GetTestSuite(i);
+            for (int j = 0; j < suite.total_test_count(); ++j)
+            {
+                const testing::TestInfo& info = *suite.GetTestInfo(j);
+                if (info.should_run() && info.result()->Failed())
+                    tally.failures.push_back(std::string(suite.name()) + "." + info.name() + ": failed in one process");
+            }
+        }
+        // A failure outside any test (an environment's set-up or tear-down) fails the run too.
+        if (status != 0 && tally.failures.size() == failedApart)
+            tally.failures.push_back("the run in one process failed outside its tests");
+    }
+    if (names.empty())
+        std::printf("[  FAILED  ] the filter \"%s\" selects no test\n", GTEST_FLAG_GET(filter).c_str());
+    for (const std::string& failure : tally.failures)
+        std::printf("[  FAILED  ] %s\n", failure.c_str());
+    AddToTally(tally);
+    std::fflush(stdout);
+    return tally.failures.empty() && !names.empty() && status == 0 ? 0 : 1;
 }
 } // namespace testmain_detail
 
@@ -266,19 +384,22 @@ int main(int argc, char** argv)
     const std::vector<std::string> commandLine(argv, argv + argc);
     testing::InitGoogleTest(&argc, argv);
     bool perTest = false;
+    bool oneProcess = false;
     int limitSeconds = 300;
     int reportFd = -1;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--orvex_process_per_test") == 0)
             perTest = true;
+        else if (std::strcmp(argv[i], "--orvex_one_process") == 0)
+            oneProcess = true;
         else if (std::strncmp(argv[i], "--orvex_test_time_limit=", 24) == 0)
             limitSeconds = std::atoi(argv[i] + 24);
         else if (std::strncmp(argv[i], "--orvex_report_fd=", 18) == 0)
             reportFd = std::atoi(argv[i] + 18);
     }
     // A death test's own process, or a listing, runs as gtest has it.
-    if (!perTest || !GTEST_FLAG_GET(internal_run_death_test).empty() || GTEST_FLAG_GET(list_tests))
+    if ((!perTest && !oneProcess) || !GTEST_FLAG_GET(internal_run_death_test).empty() || GTEST_FLAG_GET(list_tests))
     {
         const int status = RUN_ALL_TESTS();
         if (reportFd >= 0)
@@ -291,5 +412,7 @@ int main(int argc, char** argv)
         }
         return status;
     }
+    if (oneProcess)
+        return testmain_detail::RunInOneProcess(commandLine, limitSeconds > 0 ? limitSeconds : 300);
     return testmain_detail::RunEachInItsOwnProcess(commandLine, limitSeconds > 0 ? limitSeconds : 300);
 }

@@ -61,6 +61,9 @@ TEST(ScriptApiGUI, StartsWithItsScrollStepNoHotTextFieldDistinctSeedsAndTheStepT
 TEST(ScriptApiGUI, SkinAndControlsOutsideAGUIPassRaiseAndDoNothing)
 {
     ApiScope scope;
+    // The current skin outlives a pass by design: a test that ran a pass before this one in the
+    // same process may have left its skin current.
+    api::GUISkin::ResetCurrent();
     RecordStyleDraws draws;
     ScriptRef<api::GUIStyle> style = api::GUIStyle::New();
     ScriptRef<api::GUIContent> content = api::GUIContent::New(Text("Pot").Get());
