@@ -4,13 +4,14 @@
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
+// Whole, not declared: the bounds array's default alignment is the element's own.
+#include "Runtime/Geometry/AABB.h"
 
 #include <cstdint>
 
 class BaseRenderer;
 class Camera;
 class LODGroupManager;
-struct AABB;
 struct CameraCullingParameters;
 struct SceneNode;
 

@@ -234,9 +234,11 @@ void CustomRenderTextureManager::Update(bool force)
 {
     TimeManager* time = GetTimeManagerIfExists();
     const int32_t frame = time != nullptr ? time->GetFrameCount() : 0;
-    if (frame == m_LastFrame && !force)
+    const int32_t timeID = time != nullptr ? time->GetInstanceID() : 0;
+    if (frame == m_LastFrame && timeID == m_LastTimeManagerID && !force)
         return;
     m_LastFrame = frame;
+    m_LastTimeManagerID = timeID;
     // The depth state belongs to the device it was made on.
     if (!m_ResourcesMade || m_ResourcesDevice != DrawingDevice())
         MakeResources();

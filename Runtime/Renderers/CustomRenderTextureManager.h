@@ -73,7 +73,10 @@ private:
     GfxDevice* m_ResourcesDevice = nullptr;
     bool m_ResourcesMade = false;
     bool m_ResortUpdateList = false;
+    // The frame last updated, counted by the time manager of that instance ID: a time manager
+    // made anew counts from the start again, and its first frame is a new one.
     int32_t m_LastFrame = -1;
+    int32_t m_LastTimeManagerID = 0;
 };
 
 CustomRenderTextureManager* GetCustomRenderTextureManagerPtr();

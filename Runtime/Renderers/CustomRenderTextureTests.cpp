@@ -438,6 +438,26 @@ TEST_F(CustomRenderTextureDrawing, ACubeInitialisesAndUpdatesOnlyTheFacesOfItsMa
     EXPECT_TRUE(device.clears.empty());
 }
 
+// The frame count belongs to its time manager: one made anew (a new player run) starts its
+// count again, and its first frame still updates though the count equals the last one seen.
+TEST_F(CustomRenderTextureDrawing, ATimeManagerMadeAnewAtTheSameFrameCountStillUpdates)
+{
+    Object* previousTime = FindGameManager(kTimeManagerSlot);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        TimeManager* time = Object::Produce<TimeManager>();
+        time->ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, time);
+        Loaded(CustomRenderTexture::kUpdateOnLoad, CustomRenderTexture::kUpdateOnLoad);
+        device.draws.clear();
+        GetCustomRenderTextureManagerPtr()->Update(false);
+        EXPECT_EQ(device.draws.size(), 1u) << "the run's first frame at count " << time->GetFrameCount();
+        SetGameManager(kTimeManagerSlot, previousTime);
+        Object::DestroyAndFree(time);
+    }
+}
+
 TEST_F(CustomRenderTextureDrawing, ZonesDrawInBatchesAndVolumeSlicesFollowTheZones)
 {
     CustomRenderTexture* volume = Loaded(CustomRenderTexture::kUpdateOnDemand, CustomRenderTexture::kUpdateRealtime, kTexDim3D, 8);

@@ -96,12 +96,14 @@ double s_Clock = 0.0;
 class CorePlayerLoopScope
 {
 public:
-    CorePlayerLoopScope() : m_Callbacks(GetPlayerLoopCallbacks()), m_Services(GetPlayerLoopServices()), m_Time(kMemDefault)
+    // The time manager is an object of its own (an instance ID), as a player's is: the frame
+    // updates tell one run's time manager from the next by it.
+    CorePlayerLoopScope() : m_Callbacks(GetPlayerLoopCallbacks()), m_Services(GetPlayerLoopServices()), m_Time(Object::Produce<TimeManager>())
     {
         SetElapsedSecondsFunction([] { return s_Clock; });
         s_Clock = 1.0;
-        m_Time.ResetToDefaults();
-        SetGameManager(kTimeManagerSlot, &m_Time);
+        m_Time->ResetToDefaults();
+        SetGameManager(kTimeManagerSlot, m_Time);
         GetPlayerLoopCallbacks().Clear();
         RegisterCorePlayerLoopCallbacks();
         GetPlayerLoopCallbacks()[kPlayerLoopMemoryFrameMaintenance] = nullptr; // the process's allocators are not this test's
@@ -115,6 +117,7 @@ public:
         GetPlayerLoopCallbacks() = m_Callbacks;
         SetPlayerLoopServices(m_Services);
         SetGameManager(kTimeManagerSlot, nullptr);
+        Object::DestroyAndFree(m_Time);
         SetElapsedSecondsFunction(nullptr);
     }
     CorePlayerLoopScope(const CorePlayerLoopScope&) = delete;
@@ -128,7 +131,7 @@ public:
 private:
     PlayerLoopCallbacks m_Callbacks;
     PlayerLoopServices m_Services;
-    TimeManager m_Time;
+    TimeManager* m_Time;
 };
 
 // The texture's pixels, RGBA32 rows from the bottom.
