@@ -8,7 +8,20 @@
 namespace commandline_detail
 {
 int32_t s_Argc = 0;
-const char* const* s_Argv = nullptr;
+const char* const* s_Argv = nullptr; // into Arguments(): its own copies
+
+// The copies: a caller's array may go before the process does (a shell started by a test, a
+// launch from an argument list built for it).
+dynamic_array<core::string>& Arguments()
+{
+    static dynamic_array<core::string> s_Arguments(kMemString);
+    return s_Arguments;
+}
+dynamic_array<const char*>& ArgumentPointers()
+{
+    static dynamic_array<const char*> s_Pointers(kMemString);
+    return s_Pointers;
+}
 bool s_Batchmode = false;
 bool s_Tests = false;
 bool s_Automated = false;
@@ -52,9 +65,20 @@ void EvaluateStartupOptions()
 
 void SetupCommandLine(int32_t argc, const char* const* argv)
 {
-    commandline_detail::s_Argc = argv != nullptr && argc > 0 ? argc : 0;
-    commandline_detail::s_Argv = argv;
-    commandline_detail::EvaluateStartupOptions();
+    using namespace commandline_detail;
+    const int32_t count = argv != nullptr && argc > 0 ? argc : 0;
+    dynamic_array<core::string>& arguments = Arguments();
+    dynamic_array<const char*>& pointers = ArgumentPointers();
+    arguments.clear();
+    pointers.clear();
+    for (int32_t i = 0; i < count; ++i)
+        arguments.push_back(core::string(argv[i] != nullptr ? argv[i] : "", kMemString));
+    // A null entry stays null: the value scan stops at it, as it did at the caller's.
+    for (int32_t i = 0; i < count; ++i)
+        pointers.push_back(argv[i] != nullptr ? arguments[i].c_str() : nullptr);
+    s_Argc = count;
+    s_Argv = count > 0 ? pointers.data() : nullptr;
+    EvaluateStartupOptions();
 }
 
 bool HasArgument(const char* name)

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-// Stores the arguments (borrowed: they must stay valid for the life of the process; index 0
-// is the program path and is searched like any other) and evaluates the start-up options.
+// Stores copies of the arguments (the caller's array may go after the call; index 0 is the
+// program path and is searched like any other) and evaluates the start-up options.
 void SetupCommandLine(int32_t argc, const char* const* argv);
 
 // True when some argument is "-" followed by name.

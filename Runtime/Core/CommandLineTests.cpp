@@ -145,6 +145,25 @@ TEST_F(CommandLineTest, StackTraceOptionTakesExactValues)
     }
 }
 
+// A shell started with an argument array of its caller's (a test's, a launcher's) keeps
+// answering after that array and its strings are gone.
+TEST_F(CommandLineTest, TheArgumentsOutliveTheCallersArray)
+{
+    {
+        std::vector<std::string> texts = { "/opt/orvex/player", "-batchmode", "-logFile", "out.txt" };
+        std::vector<const char*> pointers;
+        for (const std::string& text : texts)
+            pointers.push_back(text.c_str());
+        SetupCommandLine(static_cast<int32_t>(pointers.size()), pointers.data());
+        for (std::string& text : texts)
+            text.assign(text.size(), 'x');
+        pointers.assign(pointers.size(), "-scribbled");
+    }
+    EXPECT_TRUE(HasArgument("batchmode"));
+    EXPECT_FALSE(HasArgument("scribbled"));
+    EXPECT_EQ(Values("logFile"), std::vector<std::string>{ "out.txt" });
+}
+
 TEST(SystemCopyBufferTest, KeepsACopyOfTheText)
 {
     EXPECT_EQ(GetSystemCopyBuffer(), "");
