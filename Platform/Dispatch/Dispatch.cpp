@@ -298,9 +298,12 @@ void Async(Queue* queue, Work work)
         queue->m_Wake.notify_all();
         return;
     }
+    // An idle thread counts as idle until it wakes: with one idle thread, two blocks queued
+    // back to back both woke it, and the second waited for the first to end though the pool
+    // had room for another thread. More work waiting than idle threads starts one.
     if (queue->m_Idle > 0)
         queue->m_Wake.notify_one();
-    else if (queue->m_Threads < queue->m_MaxThreads)
+    if (queue->m_Work.size() > static_cast<size_t>(queue->m_Idle) && queue->m_Threads < queue->m_MaxThreads)
     {
         ++queue->m_Threads;
         std::thread(&PoolThread, queue).detach();

@@ -85,6 +85,10 @@ TEST(DispatchThreads, GlobalQueuesRunWorkConcurrentlyAndSyncReturnsAfterTheWorkR
     {
         SCOPED_TRACE(c.priority);
         dispatch::Queue* queue = dispatch::GetGlobalQueue(c.priority);
+        // A thread of the pool left idle by earlier work (another test's, in a long run): the
+        // two blocks below must still get a thread each.
+        dispatch::Sync(queue, [] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         // Two blocks that each wait for the other can finish only when they run side by side.
         dispatch::Semaphore a(0), b(0), done(0);
         dispatch::Async(queue, [&] {

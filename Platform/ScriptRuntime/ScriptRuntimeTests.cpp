@@ -549,16 +549,18 @@ TEST(ScriptRuntime, InvokeWithManagedArgumentsUnboxesValuesAndChecksThem)
 
 TEST(ScriptRuntime, InternalCallResolutionFallsBackToTheNameWithoutParameters)
 {
+    // A class of this test's own: the engine's bindings register their calls in the same
+    // process-wide table, and another test may have registered the engine's real names.
     static int bare, overload;
-    ScriptAddInternalCall("OrvexEngine.Animator::GetCurrentAnimatorStateInfo", &bare);
-    ScriptAddInternalCall("OrvexEngine.Animator::Play(System.String)", &overload);
+    ScriptAddInternalCall("ScriptRuntimeTests.Resolver::GetCurrentAnimatorStateInfo", &bare);
+    ScriptAddInternalCall("ScriptRuntimeTests.Resolver::Play(System.String)", &overload);
     struct Case { const char* name; const void* expected; };
     const Case cases[] = {
-        { "OrvexEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", &bare },
-        { "OrvexEngine.Animator::GetCurrentAnimatorStateInfo", &bare },
-        { "OrvexEngine.Animator::Play(System.String)", &overload }, // a registered overload wins
-        { "OrvexEngine.Animator::Play(System.Int32)", nullptr },    // no bare name registered
-        { "OrvexEngine.Animator::Missing()", nullptr },
+        { "ScriptRuntimeTests.Resolver::GetCurrentAnimatorStateInfo(System.Int32)", &bare },
+        { "ScriptRuntimeTests.Resolver::GetCurrentAnimatorStateInfo", &bare },
+        { "ScriptRuntimeTests.Resolver::Play(System.String)", &overload }, // a registered overload wins
+        { "ScriptRuntimeTests.Resolver::Play(System.Int32)", nullptr },    // no bare name registered
+        { "ScriptRuntimeTests.Resolver::Missing()", nullptr },
     };
     for (const Case& k : cases)
     {
