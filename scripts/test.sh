@@ -5,8 +5,12 @@
 # Each step's wall and CPU time (user + sys of all it ran) and each test step's count of tests
 # are printed at the end, with the lines of C++ and the minutes per 1,000 lines, and written to
 # build/step-times.txt (docs/ci-costs.md says what the steps cost and why they are so).
-# Usage: scripts/test.sh [--quick]   (--quick: the plain build, all its tests and the window
-# check only). ORVEX_JOBS sets the job count (default: every core). The fuzz step replays a
+# Usage: scripts/test.sh [--quick] [--headers]   (--quick: the plain build, all its tests and the
+# window check only; --headers: also check that every header compiles on its own,
+# scripts/check-headers.sh). ORVEX_JOBS sets the job count (default: every core). The test
+# programs CMakeLists.txt names in ORVEX_ONE_PROCESS_PROGRAMS run whole in one process in a
+# shuffled order: ORVEX_TEST_SEED chooses the order (default 1, printed with the step; the same
+# seed replays the same order), the other programs run each test in a process of its own. The fuzz step replays a
 # fixed search: ORVEX_FUZZ_SEED (default 1; 0 picks a new random seed each run, for exploring)
 # and ORVEX_FUZZ_RUNS inputs per target (default 10000), with ORVEX_FUZZ_SECONDS (default 120)
 # as each target's time limit.
@@ -80,7 +84,17 @@ bash scripts/install-packages.sh
 
 jobs=${ORVEX_JOBS:-$(nproc)}
 quick=0
-[ "${1:-}" = "--quick" ] && quick=1
+headers=0
+for argument in "$@"; do
+  case $argument in
+    --quick) quick=1 ;;
+    --headers) headers=1 ;;
+    *) echo "scripts/test.sh: unknown argument $argument" >&2; exit 2 ;;
+  esac
+done
+# One shuffle order for the whole run, so that a failure it shows is met again with the same seed.
+export ORVEX_TEST_SEED=${ORVEX_TEST_SEED:-1}
+echo "tests run in one process are shuffled with seed $ORVEX_TEST_SEED (ORVEX_TEST_SEED=$ORVEX_TEST_SEED replays the order)"
 
 configure() { # dir, extra cmake args...
   local dir=$1; shift
@@ -92,8 +106,13 @@ step "plain configure"
 configure build/test -DORVEX_BUILD_BENCHMARKS=ON
 step "plain build"
 cmake --build build/test -j "$jobs"
-step "plain tests"
+step "plain tests (seed $ORVEX_TEST_SEED)"
 run_ctest build/test -j "$jobs" --output-on-failure --timeout 300 --no-tests=error
+
+if [ $headers -eq 1 ]; then
+  step "header check"
+  bash scripts/check-headers.sh build/test
+fi
 
 # The Player in a window on a virtual X server: after 150 frames of 1/60 s its window must show
 # the first scene, its falling cube at rest and the panel opened, and after 210 frames the
@@ -117,7 +136,9 @@ if [ $quick -eq 0 ]; then
   # queues. The build holds only the test files of these tests and the libraries they link, and
   # CTest's entries hold only these tests (cmake/OrvexTestDiscovery.cmake).
   step "tsan configure"
-  configure build/tsan -DORVEX_SANITIZE=thread -DORVEX_TEST_SELECTION="$root/scripts/thread-tests.txt"
+  # Each thread test keeps a process of its own here: the one-process runs are checked plain and
+  # under AddressSanitizer.
+  configure build/tsan -DORVEX_SANITIZE=thread -DORVEX_TEST_SELECTION="$root/scripts/thread-tests.txt" -DORVEX_ONE_PROCESS_PROGRAMS=""
   step "tsan build"
   cmake --build build/tsan -j "$jobs" --target OrvexTestPrograms
   step "tsan tests"
@@ -135,7 +156,7 @@ if [ $quick -eq 0 ]; then
   CC=clang CXX=clang++ configure build/asan -DORVEX_SANITIZE=address -DORVEX_FUZZ=ON
   step "asan build"
   cmake --build build/asan -j "$jobs"
-  step "asan tests"
+  step "asan tests (seed $ORVEX_TEST_SEED)"
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$root/scripts/ubsan-suppressions.txt" \
     run_ctest build/asan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
 

@@ -8,6 +8,7 @@
 #include "Game/Rooms/RoomController4Payloads.h"
 #include "Game/Rooms/RoomFamily.h"
 #include "Game/Tables/SeatView.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Graphics/Text.h"
 

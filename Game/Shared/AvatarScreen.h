@@ -9,6 +9,7 @@
 
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 #include <string>
 

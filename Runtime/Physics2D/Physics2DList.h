@@ -3,6 +3,8 @@
 // with a back pointer to itself; a node in no list has null links. Main thread only.
 #pragma once
 
+#include <cstddef>
+
 template<class T>
 struct Physics2DListNode
 {

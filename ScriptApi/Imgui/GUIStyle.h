@@ -10,6 +10,7 @@
 
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Imgui/GUIContent.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Rendering/Texture.h"
 

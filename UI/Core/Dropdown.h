@@ -8,6 +8,7 @@
 
 #include "UI/Controls/Controls.h"
 #include "UI/Core/TweenRunner.h"
+#include "UI/Graphics/Image.h"
 
 namespace OrvexEngine::UI
 {

@@ -2,11 +2,10 @@
 // renderer whenever the reference or the set of components changes. Main thread.
 #pragma once
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
-
-class Mesh;
 
 class MeshFilter : public Component
 {

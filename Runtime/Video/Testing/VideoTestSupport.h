@@ -17,6 +17,8 @@
 #include "Runtime/Video/VideoManager.h"
 #include "Runtime/Video/VideoPlaybackMgr.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
