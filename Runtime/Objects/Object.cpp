@@ -180,6 +180,16 @@ void Object::RegisterInstanceIDWithType(Object* object)
 
 void Object::AssignNewInstanceIDNoLock(Object* object)
 {
+    // An object that already has an ID leaves the map under it: the map would otherwise keep
+    // that entry after the object is freed (only its current ID goes then), and every walk of
+    // the objects would meet freed memory.
+    if (object->m_InstanceID != 0)
+    {
+        InstanceIDMap& map = GetInstanceIDMap();
+        auto it = map.find(object->m_InstanceID);
+        if (it != map.end() && it->second == object)
+            map.erase(object->m_InstanceID);
+    }
     object->m_InstanceID = NewInstanceID();
     RegisterInstanceIDWithType(object);
 }

@@ -89,6 +89,22 @@ TEST_F(ObjectTest, RunTimeInstanceIDsAreNegativeEvenAndStepByTwo)
     Object::DestroyAndFree(b);
 }
 
+// A new ID for an object that has one moves it: under the old ID the map finds nothing, so
+// nothing can reach the object through it once it is freed.
+TEST_F(ObjectTest, ANewInstanceIDReplacesTheOldOneInTheMap)
+{
+    ObjectTestsThing* a = Make();
+    const int32_t old = a->GetInstanceID();
+    Object::AssignNewInstanceID(a);
+    EXPECT_NE(old, a->GetInstanceID());
+    EXPECT_EQ(nullptr, Object::IDToPointer(old));
+    EXPECT_EQ(a, Object::IDToPointer(a->GetInstanceID()));
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(ObjectTestsThing::GetTypeStatic(), found);
+    EXPECT_EQ(1, std::count(found.begin(), found.end(), a));
+    Object::DestroyAndFree(a);
+}
+
 // Taken while the test program loads, before any test made an object.
 static const int32_t s_FirstInstanceIDOfProcess = NewInstanceID();
 

@@ -588,7 +588,6 @@ void TerrainRenderer::CreatePatchMeshes(dynamic_array<Mesh*>& out)
         for (int32_t x = 0; x < n; ++x)
         {
             Mesh* mesh = Object::Produce<Mesh>(0, kMemTerrain);
-            Object::AssignNewInstanceID(mesh);
             mesh->ResetToDefaults();
             mesh->AwakeAfterLoad(4);
             mesh->SetHideFlags(kHideAndDontSave);
