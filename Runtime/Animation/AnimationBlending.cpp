@@ -4,6 +4,8 @@
 #include "Runtime/Animation/AnimatedValueWriting.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBindingRegistry.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/Material.h"
@@ -13,25 +15,56 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <tuple>
 
-// The identity of one animated property while binding.
+// The identity of one animated property while binding. The texts point into the clips' curves
+// (or the fixed transform attributes), which outlive the rebind that uses the key.
 struct LegacyBindingKey
 {
-    core::string path;
+    const char* path = "";
+    size_t pathLength = 0;
     const RuntimeTypeInfo* type = nullptr;
-    core::string attribute;
+    const char* attribute = "";
+    size_t attributeLength = 0;
     int32_t script = 0;
+    uint32_t hash = 0; // LegacyBindingHash; 0 only in the map's empty key
+
+    bool PathEmpty() const { return pathLength == 0; }
+    bool AttributeIs(const char* text) const { return std::strcmp(attribute, text) == 0; }
 };
 
 namespace animationblending_detail
 {
-typedef std::tuple<std::string, const RuntimeTypeInfo*, std::string, int32_t> KeyIdentity;
-
-KeyIdentity Identity(const LegacyBindingKey& key)
+struct KeyHash
 {
-    return KeyIdentity(std::string(key.path.c_str()), key.type, std::string(key.attribute.c_str()), key.script);
+    size_t operator()(const LegacyBindingKey& key) const { return key.hash; }
+};
+struct KeyEqual
+{
+    bool operator()(const LegacyBindingKey& a, const LegacyBindingKey& b) const
+    {
+        return a.hash == b.hash && a.type == b.type && a.script == b.script && a.pathLength == b.pathLength &&
+               a.attributeLength == b.attributeLength && std::memcmp(a.path, b.path, a.pathLength) == 0 &&
+               std::memcmp(a.attribute, b.attribute, a.attributeLength) == 0;
+    }
+};
+// Each key to its bound-curve index, built afresh for every rebind.
+typedef DenseHashMap<LegacyBindingKey, int32_t, KeyHash, KeyEqual> KeyIndexMap;
+
+// A curve's key, its cached hash computed first when the clip was edited without being awoken.
+LegacyBindingKey MakeKey(const core::string& path, const RuntimeTypeInfo* type, const char* attribute, size_t attributeLength,
+                         int32_t script, uint32_t& cachedHash)
+{
+    if (cachedHash == 0)
+        cachedHash = LegacyBindingHash(path.c_str(), path.size(), attribute, attributeLength);
+    LegacyBindingKey key;
+    key.path = path.c_str();
+    key.pathLength = path.size();
+    key.type = type;
+    key.attribute = attribute;
+    key.attributeLength = attributeLength;
+    key.script = script;
+    key.hash = cachedHash;
+    return key;
 }
 
 bool IsTransformKind(int32_t kind) { return kind >= LegacyBoundCurve::kPosition && kind <= LegacyBoundCurve::kEuler; }
@@ -50,23 +83,26 @@ template<class Visitor>
 void VisitClipCurves(AnimationClip& clip, Visitor&& visit)
 {
     const RuntimeTypeInfo* transform = Transform::GetTypeStatic();
+    constexpr size_t kRotation = sizeof(kLegacyRotationAttribute) - 1, kEuler = sizeof(kLegacyEulerAttribute) - 1,
+                     kPosition = sizeof(kLegacyPositionAttribute) - 1, kScale = sizeof(kLegacyScaleAttribute) - 1;
     for (QuaternionCurve& c : clip.GetRotationCurves())
-        visit(LegacyBindingKey{ c.path, transform, "m_LocalRotation", 0 }, static_cast<const void*>(&c.curve), Usable(c.curve));
+        visit(MakeKey(c.path, transform, kLegacyRotationAttribute, kRotation, 0, c.hash), static_cast<const void*>(&c.curve), Usable(c.curve));
     for (Vector3Curve& c : clip.GetEulerCurves())
-        visit(LegacyBindingKey{ c.path, transform, "m_LocalEuler", 0 }, static_cast<const void*>(&c.curve), Usable(c.curve));
+        visit(MakeKey(c.path, transform, kLegacyEulerAttribute, kEuler, 0, c.hash), static_cast<const void*>(&c.curve), Usable(c.curve));
     for (Vector3Curve& c : clip.GetPositionCurves())
-        visit(LegacyBindingKey{ c.path, transform, "m_LocalPosition", 0 }, static_cast<const void*>(&c.curve), Usable(c.curve));
+        visit(MakeKey(c.path, transform, kLegacyPositionAttribute, kPosition, 0, c.hash), static_cast<const void*>(&c.curve), Usable(c.curve));
     for (Vector3Curve& c : clip.GetScaleCurves())
-        visit(LegacyBindingKey{ c.path, transform, "m_LocalScale", 0 }, static_cast<const void*>(&c.curve), Usable(c.curve));
+        visit(MakeKey(c.path, transform, kLegacyScaleAttribute, kScale, 0, c.hash), static_cast<const void*>(&c.curve), Usable(c.curve));
     for (FloatCurve& c : clip.GetFloatCurves())
-        visit(LegacyBindingKey{ c.path, c.classID, c.attribute, c.script.GetInstanceID() }, static_cast<const void*>(&c.curve), Usable(c.curve));
+        visit(MakeKey(c.path, c.classID, c.attribute.c_str(), c.attribute.size(), c.script.GetInstanceID(), c.hash),
+              static_cast<const void*>(&c.curve), Usable(c.curve));
 }
 
 // "[index]." prefix, property name, component suffix: false when the attribute names no
 // material property this writer knows.
-bool ParseMaterialAttribute(const core::string& attribute, LegacyBoundCurve& out)
+bool ParseMaterialAttribute(const char* attribute, size_t attributeLength, LegacyBoundCurve& out)
 {
-    const char* text = attribute.c_str();
+    const char* text = attribute;
     int32_t index = 0;
     if (text[0] == '[')
     {
@@ -93,7 +129,7 @@ bool ParseMaterialAttribute(const core::string& attribute, LegacyBoundCurve& out
         return true;
     }
     const char* suffix = dot + 1;
-    const char last = attribute.empty() ? '\0' : attribute.c_str()[attribute.size() - 1];
+    const char last = attributeLength == 0 ? '\0' : attribute[attributeLength - 1];
     switch (suffix[0])
     {
         case 'x':
@@ -238,14 +274,14 @@ bool Animation::BindKey(const LegacyBindingKey& key, Transform& root, LegacyBoun
                         dynamic_array<Transform*>& marked)
 {
     out = LegacyBoundCurve();
-    Transform* target = key.path.empty() ? &root : FindByPath(root, key.path.c_str(), false);
+    Transform* target = key.PathEmpty() ? &root : FindByPath(root, key.path, false);
     if (target == nullptr || key.type == nullptr)
         return false;
     auto generic = [&]() {
         AnimationBindingRegistry* registry = GetAnimationBindingRegistry();
         if (registry == nullptr)
             return false;
-        const GenericBinding binding = registry->MakeGenericBinding(key.path.c_str(), key.type, key.script, key.attribute.c_str(), false);
+        const GenericBinding binding = registry->MakeGenericBinding(key.path, key.type, key.script, key.attribute, false);
         BoundCurve bound;
         if (registry->BindFloatCurve(binding, *target, bound) == nullptr || bound.targetObject == nullptr)
             return false;
@@ -260,7 +296,7 @@ bool Animation::BindKey(const LegacyBindingKey& key, Transform& root, LegacyBoun
     bool ok = false;
     if (key.type == GameObject::GetTypeStatic())
     {
-        if (key.attribute == "m_IsActive")
+        if (key.AttributeIs("m_IsActive"))
         {
             out.kind = LegacyBoundCurve::kGameObjectActive;
             out.target = target->GetGameObjectPtr();
@@ -283,7 +319,7 @@ bool Animation::BindKey(const LegacyBindingKey& key, Transform& root, LegacyBoun
                           { "m_LocalScale", LegacyBoundCurve::kScale, 8 },
                           { "m_LocalEuler", LegacyBoundCurve::kEuler, 2 } };
         for (const auto& channel : kChannels)
-            if (key.attribute == channel.name)
+            if (key.AttributeIs(channel.name))
             {
                 out.kind = channel.kind;
                 out.target = target;
@@ -301,7 +337,7 @@ bool Animation::BindKey(const LegacyBindingKey& key, Transform& root, LegacyBoun
         if (GameObject* go = target->GetGameObjectPtr())
             for (size_t i = 0; i < go->GetComponentCount() && renderer == nullptr; ++i)
                 renderer = dynamic_pptr_cast<Renderer>(go->GetComponentPtrAtIndex(i));
-        if (renderer != nullptr && ParseMaterialAttribute(key.attribute, out))
+        if (renderer != nullptr && ParseMaterialAttribute(key.attribute, key.attributeLength, out))
         {
             out.target = renderer;
             ok = true;
@@ -324,14 +360,15 @@ void Animation::RebuildBindings()
     m_AffectedTransforms.clear();
     m_AnimatedChannels = 0;
     Transform* root = GetTransformPtr();
-    std::map<KeyIdentity, int32_t> keyIndex;
+    KeyIndexMap keyIndex;
+    keyIndex.set_empty_key(LegacyBindingKey());
     if (root != nullptr)
     {
         dynamic_array<LegacyBindingKey> keys(kMemTempAlloc);
         for (AnimationState* state : m_States)
             if (AnimationClip* clip = state->GetClip())
                 VisitClipCurves(*clip, [&](const LegacyBindingKey& key, const void*, bool) {
-                    if (keyIndex.emplace(Identity(key), int32_t(keys.size())).second)
+                    if (keyIndex.insert(key, int32_t(keys.size())).second)
                         keys.push_back(key);
                 });
         // Bind every key; the ones that fail drop out and the others keep their order.
@@ -372,7 +409,7 @@ void Animation::RebuildBindings()
             VisitClipCurves(*clip, [&](const LegacyBindingKey& key, const void* curve, bool usable) {
                 if (!usable)
                     return;
-                auto found = keyIndex.find(Identity(key));
+                auto found = keyIndex.find(key);
                 if (found == keyIndex.end() || found->second < 0)
                     return;
                 const LegacyBoundCurve& bound = m_BoundCurves[size_t(found->second)];

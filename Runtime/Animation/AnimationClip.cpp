@@ -6,14 +6,23 @@
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Geometry/Hash.h"
 #include "Runtime/Meshes/MeshCompression.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 ORVEX_DEFINE_OBJECT_CLASS(AnimationClip)
+
+uint32_t LegacyBindingHash(const char* path, size_t pathLength, const char* attribute, size_t attributeLength)
+{
+    const uint32_t hash = XxHash32(path, pathLength, kXxHash32EngineSeed) ^ XxHash32(attribute, attributeLength, kXxHash32EngineSeed) ^
+                          uint32_t(Transform::GetTypeStatic()->persistentTypeID);
+    return hash < 2 ? 2 : hash;
+}
 
 namespace animationclip_detail
 {
@@ -87,6 +96,7 @@ void AnimationClip::CleanupBeforeDestroy()
 void AnimationClip::AwakeAfterLoad(int32_t awakeMode)
 {
     Motion::AwakeAfterLoad(awakeMode);
+    UpdateCurveHashes();
     NotifyMotionUsers(*this, Messages::kDidModifyMotion);
     InvalidateRange();
     if (s_ClipChangedHook != nullptr)
@@ -196,6 +206,23 @@ vudarav::ClipMuscleConstant& AnimationClip::GetOrCreateMuscleClipConstant()
     if (m_MuscleClip == nullptr)
         m_MuscleClip = m_BlobAllocator.Construct<vudarav::ClipMuscleConstant>();
     return *m_MuscleClip;
+}
+
+void AnimationClip::UpdateCurveHashes()
+{
+    auto hashOf = [](const core::string& path, const char* attribute, size_t length) {
+        return LegacyBindingHash(path.c_str(), path.size(), attribute, length);
+    };
+    for (QuaternionCurve& c : m_RotationCurves)
+        c.hash = hashOf(c.path, kLegacyRotationAttribute, sizeof(kLegacyRotationAttribute) - 1);
+    for (Vector3Curve& c : m_EulerCurves)
+        c.hash = hashOf(c.path, kLegacyEulerAttribute, sizeof(kLegacyEulerAttribute) - 1);
+    for (Vector3Curve& c : m_PositionCurves)
+        c.hash = hashOf(c.path, kLegacyPositionAttribute, sizeof(kLegacyPositionAttribute) - 1);
+    for (Vector3Curve& c : m_ScaleCurves)
+        c.hash = hashOf(c.path, kLegacyScaleAttribute, sizeof(kLegacyScaleAttribute) - 1);
+    for (FloatCurve& c : m_FloatCurves)
+        c.hash = hashOf(c.path, c.attribute.c_str(), c.attribute.size());
 }
 
 void AnimationClip::DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed)

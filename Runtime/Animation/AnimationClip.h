@@ -51,6 +51,17 @@ typedef void (*AnimationClipChangedHook)(AnimationClip* clip, AnimationClipState
 void SetAnimationClipChangedHook(AnimationClipChangedHook hook);
 AnimationClipChangedHook GetAnimationClipChangedHook();
 
+// The legacy binder's key hash of a curve: xxHash32 (the engine seed) of the path XOR that of
+// the attribute XOR Transform's class ID, at least 2 (0 and 1 are the binder's map sentinels;
+// 0 in a curve's cache also means "not yet computed"). The key's type is not hashed: keys of
+// equal texts and other types share a hash and are told apart by comparison.
+uint32_t LegacyBindingHash(const char* path, size_t pathLength, const char* attribute, size_t attributeLength);
+// The fixed attributes of the transform curve lists.
+inline constexpr char kLegacyRotationAttribute[] = "m_LocalRotation";
+inline constexpr char kLegacyEulerAttribute[] = "m_LocalEuler";
+inline constexpr char kLegacyPositionAttribute[] = "m_LocalPosition";
+inline constexpr char kLegacyScaleAttribute[] = "m_LocalScale";
+
 class AnimationClip : public Motion
 {
     ORVEX_DECLARE_OBJECT_CLASS(AnimationClip, Motion)
@@ -98,6 +109,10 @@ public:
     // Rotation curves from and to their compressed form (resizes the destination list).
     void DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed);
     void CompressRotationCurves(dynamic_array<CompressedAnimationCurve>& compressed) const;
+
+    // Caches every rotation, Euler, position, scale and float curve's legacy binding hash. Done
+    // when the clip is read or awoken; code that edits curves in place awakes the clip after.
+    void UpdateCurveHashes();
 
     QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
     Vector3Curves& GetEulerCurves() { return m_EulerCurves; }

@@ -133,8 +133,12 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         TransferMuscleClip(transfer);
         transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
         transfer.Transfer(m_Events, "m_Events", kHideInEditorMask);
+        // A curve read over an existing one keeps the old cache otherwise.
         if constexpr (kIsReading<TransferFunction>)
+        {
             InvalidateRange();
+            UpdateCurveHashes();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPosePlayable.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,7 @@ TEST(AnimationLayerMixer, ALayerAtWeightZeroAddsNothingNotEvenEvents)
         ASSERT_TRUE(Connect(stage.Leaf(graph, stage.a), layers, 0, -1));
         ASSERT_TRUE(Connect(stage.Leaf(graph, stage.c), layers, 0, -1));
         layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, 0.0f); // the controller plays onto the second output only
         layers->SetInputWeight(1, c.weight);
         graph.Root(layers);
         const size_t before = Pings();
@@ -159,5 +161,63 @@ TEST(AnimationOffsetValues, TheRotationComesBackNormalised)
         values.GetRotation(out[0], out[1], out[2], out[3]);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(out[i], c.out[i], 1e-6f);
+    }
+}
+
+// A graph destroyed whole, with two outputs and nested playables (a layer mixer over a mixer of
+// two clips and a controller playable, whose own internal mixers hang below it), goes in one
+// command: its nodes are deleted in the graph's order, so a controller playable may find its
+// internal root mixer freed before its own clean-up. Both orders of making the nodes; the
+// animators keep running on nothing afterwards.
+TEST(AnimationGraphDestruction, AWholeGraphWithOutputsAndNestedPlayablesGoesInOneCommand)
+{
+    for (const bool controllerFirst : { true, false })
+    {
+        SCOPED_TRACE(controllerFirst ? "controller playable made first" : "controller playable made last");
+        World world;
+        Stage stage(world);
+        GameObject* other = world.Object3D("Second");
+        Animator* otherAnimator = world.AddAnimator(*other, nullptr);
+        AnimatorController* controller = world.TwoStateController("Nested", stage.c, stage.a);
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        AnimationPlayableOutput* second = CreateOutput<AnimationPlayableOutput>(*graph.graph, "second");
+        second->SetTarget(otherAnimator);
+        AnimatorControllerPlayable* played = nullptr;
+        auto makeController = [&] {
+            played = graph.Make<AnimatorControllerPlayable>();
+            played->SetController(controller);
+        };
+        if (controllerFirst)
+            makeController();
+        AnimationLayerMixerPlayable* layers = graph.Make<AnimationLayerMixerPlayable>();
+        AnimationMixerPlayable* mixer = graph.Make<AnimationMixerPlayable>();
+        AnimationClipPlayable* leafA = stage.Leaf(graph, stage.a);
+        AnimationClipPlayable* leafB = stage.Leaf(graph, stage.b);
+        if (!controllerFirst)
+            makeController();
+        ASSERT_TRUE(Connect(leafA, mixer, 0, -1));
+        ASSERT_TRUE(Connect(leafB, mixer, 0, -1));
+        mixer->SetInputWeight(0, 1.0f);
+        ASSERT_TRUE(Connect(mixer, layers, 0, -1));
+        ASSERT_TRUE(Connect(played, layers, 0, -1));
+        layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, 0.0f); // the controller plays onto the second output only
+        graph.Root(layers);
+        second->SetSourcePlayable(played);
+        world.Frames(2);
+        EXPECT_NEAR(stage.X(), 1.0f, 1e-5f) << "clip A through the mixers";
+        EXPECT_NEAR(other->GetTransform().GetLocalPosition().x, 5.0f, 1e-5f) << "the controller's first state, clip C";
+
+        const PlayableHandle handles[] = { layers->GetHandle(), mixer->GetHandle(), leafA->GetHandle(), leafB->GetHandle(),
+                                           played->GetHandle() };
+        const PlayableGraph whole = GetGraphHandle(*graph.graph);
+        DestroyGraph(whole);
+        GetDirectorManager()->ProcessCommands();
+        for (const PlayableHandle& handle : handles)
+            EXPECT_FALSE(handle.IsValid());
+        EXPECT_FALSE(whole.IsValid());
+        stage.object->GetTransform().SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
+        world.Frames(2);
+        EXPECT_NEAR(stage.X(), 7.0f, 1e-5f) << "nothing plays onto the object any more";
     }
 }

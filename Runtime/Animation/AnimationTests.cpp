@@ -8,6 +8,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -493,6 +494,66 @@ TEST(LegacyAnimation, MaterialCurvesReachTheirSlot)
 }
 
 // The manager's lists and the network provider's records.
+// The binding hash of a curve, and the rule that keeps it off the map's two reserved values
+// (the two last pairs hash to 1 and 0 before the rule).
+TEST(LegacyAnimation, BindingHashesKeepOffTheReservedValues)
+{
+    struct Case
+    {
+        const char* path;
+        const char* attribute;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        { "", "m_LocalPosition", 0x6cb01078u },
+        { "Arm/Hand", "m_LocalRotation", 0x03539d1fu },
+        { "p188663", "a2131", 2u },
+        { "p24909", "a4612", 2u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.path << " " << c.attribute);
+        EXPECT_EQ(LegacyBindingHash(c.path, std::strlen(c.path), c.attribute, std::strlen(c.attribute)), c.hash);
+    }
+}
+
+// Two clips animating one property share one bound curve, also when one of them was read over
+// a clip that had animated another path (its cached hashes must follow what it read); a float
+// curve with the position's texts on the game object's type is a key of its own (and binds to
+// nothing), not a second curve for the position.
+TEST(LegacyAnimation, ClipsShareTheBoundCurvesOfTheirProperties)
+{
+    LegacyWorld world;
+    GameObject* go = world.Object3D("Rig");
+    GameObject* leg = world.Object3D("Leg");
+    leg->GetTransform().SetParent(&go->GetTransform(), kSetParentKeepLocal);
+    AnimationClip* stored = world.LegacyClip("Stored", { { 0.0f, 1.0f }, { 1.0f, 1.0f } }, kWrapLoop, "Leg");
+    AnimationClip* reread = world.LegacyClip("Reread", { { 0.0f, 3.0f }, { 1.0f, 3.0f } }, kWrapLoop, "Arm");
+    reread->AwakeAfterLoad(0); // caches the hash of "Arm"
+    transfertest::ReadStreamed<StreamedReadTransfer>(transfertest::WriteStreamed(*stored), *reread);
+    ASSERT_EQ(reread->GetPositionCurves().size(), 1u);
+    ASSERT_EQ(reread->GetPositionCurves()[0].path, core::string("Leg"));
+    AnimationClip* fresh = world.LegacyClip("Fresh", { { 0.0f, 5.0f }, { 1.0f, 5.0f } }, kWrapLoop, "Leg");
+    FloatCurve& other = fresh->GetFloatCurves().emplace_back();
+    other.path = "Leg";
+    other.attribute = "m_LocalPosition";
+    other.classID = GameObject::GetTypeStatic();
+    other.curve.AddKey(Keyframe(0.0f, 40.0f));
+    other.curve.AddKey(Keyframe(1.0f, 40.0f));
+    fresh->InvalidateRange();
+    Animation* animation = world.AddAnimation(*go, { reread, fresh });
+    for (size_t i = 0; i < animation->GetStateCount(); ++i)
+    {
+        animation->GetStateAt(i).SetEnabled(true, 0.0);
+        animation->GetStateAt(i).SetWeight(0.5f);
+    }
+    animation->Sample();
+    ASSERT_EQ(animation->GetBoundCurves().size(), 1u) << "the leg's position, once";
+    EXPECT_EQ(animation->GetBoundCurves()[0].kind, LegacyBoundCurve::kPosition);
+    // Both states blend onto the one position: (1 + 5) / 2.
+    EXPECT_NEAR(leg->GetTransform().GetLocalPosition().x, 3.0f, 1e-5f);
+}
+
 TEST(LegacyAnimation, ManagerListsAndNetworkRecords)
 {
     LegacyWorld world;

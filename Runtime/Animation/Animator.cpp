@@ -23,6 +23,7 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
@@ -145,6 +146,7 @@ void Animator::CleanupBeforeDestroy()
 void Animator::Deactivate(int32_t operation)
 {
     Behaviour::Deactivate(operation);
+    ReleaseAnimatedRenderers(nullptr);
     m_AnimatedRenderers.clear();
     Unbind();
     ClearCulling();
@@ -162,6 +164,9 @@ void Animator::AddToManager()
 
 void Animator::RemoveFromManager()
 {
+    // A disabled animator stops driving its renderers' material properties; the list stays for
+    // when it runs again on the same bindings.
+    ReleaseAnimatedRenderers(nullptr);
     if (GraphRecord())
         StopGraph(*GraphRecord());
 }
@@ -230,16 +235,30 @@ void Animator::Bind()
         CreateControllerPlayable();
     BindController();
     PrepareBehaviours();
-    // The renderers whose materials the controller animates (kind 22), each once in a row.
-    m_AnimatedRenderers.clear();
+    // The renderers whose materials the controller animates (kind 22), each once in a row; those
+    // the new bindings no longer animate draw their own materials' values again.
+    dynamic_array<int32_t> animated(kMemTempAlloc);
     if (m_GenericBindings != nullptr)
         for (uint32_t i = 0; i < m_GenericBindings->floatCurveCount; ++i)
         {
             const BoundCurve& curve = m_GenericBindings->floatCurves[i];
             if (curve.targetType == 22 && curve.targetObject != nullptr &&
-                (m_AnimatedRenderers.empty() || m_AnimatedRenderers.back() != curve.targetObject->GetInstanceID()))
-                m_AnimatedRenderers.push_back(curve.targetObject->GetInstanceID());
+                (animated.empty() || animated.back() != curve.targetObject->GetInstanceID()))
+                animated.push_back(curve.targetObject->GetInstanceID());
         }
+    ReleaseAnimatedRenderers(&animated);
+    m_AnimatedRenderers.assign(animated.begin(), animated.end());
+}
+
+void Animator::ReleaseAnimatedRenderers(const dynamic_array<int32_t>* kept)
+{
+    for (int32_t id : m_AnimatedRenderers)
+    {
+        if (kept != nullptr && std::find(kept->begin(), kept->end(), id) != kept->end())
+            continue;
+        if (Renderer* renderer = dynamic_pptr_cast<Renderer>(Object::IDToPointer(id)))
+            ClearAnimatedMaterialProperties(*renderer);
+    }
 }
 
 Transform* Animator::FindRoot()

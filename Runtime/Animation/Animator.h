@@ -266,7 +266,10 @@ private:
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
     int32_t m_MaxLayerCount = 0;
     dynamic_array<int32_t> m_CullingRenderers;
-    dynamic_array<int32_t> m_AnimatedRenderers;
+    dynamic_array<int32_t> m_AnimatedRenderers; // whose material properties the bindings write
+    // Clears the animated material properties of the listed renderers that the kept list lacks
+    // (all of them without one): the animator no longer drives them. The list is the caller's.
+    void ReleaseAnimatedRenderers(const dynamic_array<int32_t>* kept);
     ObjectUserLink m_AvatarLink;
     ObjectUserList m_ClipUsers;
     ObjectUserList m_ControllerUsers;

@@ -6,6 +6,11 @@
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -427,4 +432,81 @@ TEST(AnimatorPlayback, AnUnusableAvatarBindsAsNone)
     EXPECT_TRUE(cube.animator->GetAvatarConstant()->m_AvatarSkeleton.IsNull());
     world.Frames(3);
     EXPECT_FLOAT_EQ(cube.X(), 1.5f);
+}
+
+// An animator writes the material properties it animates into each renderer's own property sheet;
+// when it stops driving them (disabled, its object deactivated, or bound again to a controller
+// that no longer animates that renderer) the sheet goes, and the renderer draws its materials'
+// own values again. A renderer the new controller still animates keeps its animated values.
+namespace animatorplaybacktests
+{
+// The clip curve of a material property of the renderer at the path (held constant).
+CurveDesc MaterialProperty(const char* path, const char* property, float value)
+{
+    RendererMaterialAnimationBinding binding;
+    CurveDesc c;
+    EXPECT_TRUE(binding.GenerateBinding(property, false, c.binding));
+    c.binding.path = Hash(path);
+    c.binding.typeID = MeshRenderer::GetTypeStatic()->persistentTypeID;
+    c.binding.customType = 22;
+    c.from = { value };
+    return c;
+}
+
+bool Animated(const Renderer& renderer, float value)
+{
+    const ShaderPropertySheet* sheet = renderer.GetRendererData().node.customProperties;
+    if (sheet == nullptr)
+        return false;
+    const int index = sheet->FindPropertyIndex(FastPropertyName("_Glow"), kShaderPropFloat);
+    return index >= 0 && sheet->GetFloat(index) == value;
+}
+} // namespace animatorplaybacktests
+
+TEST(AnimatorPlayback, MaterialPropertiesAnimationWroteGoWhenItStopsDrivingThem)
+{
+    enum Stop
+    {
+        kDisable,
+        kDeactivate,
+        kRebindWithoutFirst,
+    };
+    struct Case
+    {
+        const char* name;
+        Stop stop;
+        bool secondKeeps; // the second renderer's animated value stays
+    };
+    const Case cases[] = {
+        { "the animator disabled", kDisable, false },
+        { "its object deactivated", kDeactivate, false },
+        { "a controller animating only the second renderer", kRebindWithoutFirst, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        AddAnimationBindingRegistration(&InitializeRendererAnimationBindings);
+        GameObject* root = world.Object3D("Rig");
+        Renderer* renderers[2] = {};
+        const char* names[2] = { "First", "Second" };
+        for (int i = 0; i < 2; ++i)
+            renderers[i] = static_cast<Renderer*>(AddComponent(*world.Object3D(names[i], root), MeshRenderer::GetTypeStatic()));
+        AnimationClip* both = world.Clip("Both", { MaterialProperty("First", "material._Glow", 0.25f), MaterialProperty("Second", "material._Glow", 0.5f) });
+        AnimationClip* second = world.Clip("Second", { MaterialProperty("Second", "material._Glow", 0.5f) });
+        Animator* animator = world.AddAnimator(*root, world.SingleStateController("Glow", "Lit", both, {}));
+        world.Frames(2);
+        ASSERT_TRUE(Animated(*renderers[0], 0.25f));
+        ASSERT_TRUE(Animated(*renderers[1], 0.5f));
+        switch (c.stop)
+        {
+            case kDisable: animator->SetEnabled(false); break;
+            case kDeactivate: root->SetActive(false); break;
+            case kRebindWithoutFirst: animator->SetRuntimeAnimatorController(world.SingleStateController("SecondOnly", "Lit", second, {})); break;
+        }
+        world.Frames(2);
+        EXPECT_EQ(renderers[0]->GetRendererData().node.customProperties, nullptr) << "no longer animated";
+        EXPECT_EQ(Animated(*renderers[1], 0.5f), c.secondKeeps);
+        CleanupRendererAnimationBindings(); // while the world's module is there to unregister from
+    }
 }

@@ -17,10 +17,7 @@ PlayerLoopServices s_Services;
 bool s_ResetRequestedAtLatch = false;
 
 bool FrameValid() { return s_Services.isFrameValid == nullptr || s_Services.isFrameValid(); }
-bool RenderingOn()
-{
-    return IsRenderingFrame() && (s_Services.isDeviceStateValid == nullptr || s_Services.isDeviceStateValid());
-}
+bool RenderingOn() { return IsRenderingOnValidDevice(); }
 template<class... Args>
 void Call(void (*function)(Args...), Args... arguments)
 {
@@ -228,6 +225,12 @@ void ResetGraphicsFrameStatsAfterFrame()
 } // namespace coreplayerloop_detail
 
 using namespace coreplayerloop_detail;
+
+bool IsRenderingOnValidDevice()
+{
+    const PlayerLoopServices& services = coreplayerloop_detail::s_Services;
+    return IsRenderingFrame() && (services.isDeviceStateValid == nullptr || services.isDeviceStateValid());
+}
 
 void SetPlayerLoopServices(const PlayerLoopServices& services) { s_Services = services; }
 const PlayerLoopServices& GetPlayerLoopServices() { return s_Services; }

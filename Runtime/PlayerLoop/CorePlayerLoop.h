@@ -51,6 +51,10 @@ struct PlayerLoopServices
 void SetPlayerLoopServices(const PlayerLoopServices& services);
 const PlayerLoopServices& GetPlayerLoopServices();
 
+// Whether this frame renders and the graphics device reports a valid state: the gate of the
+// render-side slots, also for the subsystems above that own one of them.
+bool IsRenderingOnValidDevice();
+
 // Stores the core entries of the process-wide table (slots 0, 1, 7, 12, 13, 15 to 21, 24,
 // 27, 29, 34, 37, 44, 49, 51, 56, 58, 63, 64, 68, 69, 71, 75, 79 to 81, 84, 89 to 95, 97 to
 // 101, 104 to 107); once, before the first frame. They are never emptied.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 ORVEX_DEFINE_OBJECT_CLASS(RenderTexture)
 
@@ -83,6 +84,47 @@ void ForgetSurface(RenderSurfaceBase* surface)
         SurfaceRegistry().erase(surface);
 }
 
+// The textures holding each surface that more than one texture holds (a surface handed to
+// CreateWithSurfaces): the last one to release it destroys it, and the surface registry names
+// one of the holders while any is left.
+std::unordered_map<const RenderSurfaceBase*, std::vector<RenderTexture*>>& SharedSurfaceHolders()
+{
+    static auto* holders = new std::unordered_map<const RenderSurfaceBase*, std::vector<RenderTexture*>>();
+    return *holders;
+}
+
+void ShareSurface(RenderSurfaceBase* surface, RenderTexture* texture)
+{
+    std::vector<RenderTexture*>& holders = SharedSurfaceHolders()[surface];
+    if (holders.empty())
+    {
+        // The first holder is whoever made it (a texture), or nobody the registry knows.
+        auto owner = SurfaceRegistry().find(surface);
+        if (owner != SurfaceRegistry().end() && owner->second != texture)
+            holders.push_back(owner->second);
+    }
+    holders.push_back(texture);
+}
+
+// Drops the texture's hold on a shared surface; true when others still hold it (it must stay).
+bool LeaveSharedSurface(const RenderSurfaceBase* surface, RenderTexture* texture)
+{
+    auto found = SharedSurfaceHolders().find(surface);
+    if (found == SharedSurfaceHolders().end())
+        return false;
+    std::vector<RenderTexture*>& holders = found->second;
+    holders.erase(std::remove(holders.begin(), holders.end(), texture), holders.end());
+    if (holders.empty())
+    {
+        SharedSurfaceHolders().erase(found);
+        return false;
+    }
+    SurfaceRegistry()[surface] = holders.back();
+    if (holders.size() == 1)
+        SharedSurfaceHolders().erase(found);
+    return true;
+}
+
 // While the device is going nothing is bound again: its back buffer may already be gone.
 bool s_DeviceGoing = false;
 
@@ -93,6 +135,7 @@ void ReleaseAllBeforeDeviceGoes()
         texture->Release();
     s_DeviceGoing = false;
     SurfaceRegistry().clear();
+    SharedSurfaceHolders().clear();
 }
 
 // Whether render targets share the sampled textures' origin (the OpenGL convention), so that
@@ -532,7 +575,10 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* nativeColor, RenderSurface
     };
     bool ok = true;
     if (nativeColor != nullptr)
+    {
         m_ColorHandle = nativeColor;
+        ShareSurface(nativeColor, this);
+    }
     else
     {
         m_ColorHandle = device->CreateColorSurface(colorID, m_Width, m_Height, samples, volumeDepth, dim, surfaceFormat, colorFlags);
@@ -547,7 +593,10 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* nativeColor, RenderSurface
     if (ok)
     {
         if (nativeDepth != nullptr)
+        {
             m_DepthHandle = nativeDepth;
+            ShareSurface(nativeDepth, this);
+        }
         else
         {
             m_DepthHandle = device->CreateDepthSurface(depthID, m_Width, m_Height, samples, dim, static_cast<DepthBufferFormat>(m_DepthFormat), depthFlags);
@@ -571,7 +620,7 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* nativeColor, RenderSurface
     if (m_DepthIsSampled)
         RegisterTextureID(m_DepthTexID);
     for (RenderSurfaceBase* surface : { m_ColorHandle, m_ResolvedColorHandle, m_DepthHandle })
-        if (surface != nullptr)
+        if (surface != nullptr && SurfaceRegistry().count(surface) == 0)
             SurfaceRegistry()[surface] = this;
     m_Flags = mipMaps ? (m_Flags | kFlagMipMap) : (m_Flags & ~uint32_t(kFlagMipMap));
     UpdateTexelSizeAndMipCount();
@@ -588,6 +637,12 @@ void RenderTexture::ReleaseSurface(RenderSurfaceBase*& surface)
 {
     if (surface == nullptr)
         return;
+    // A surface other textures still hold stays for them.
+    if (LeaveSharedSurface(surface, this))
+    {
+        surface = nullptr;
+        return;
+    }
     ForgetSurface(surface);
     Camera::OnRenderTextureReleased(surface, this);
     if (GfxDevice* device = Device())

@@ -117,7 +117,8 @@ public:
 
     // Makes the surfaces; true when they exist afterwards (already created: true at once).
     bool Create();
-    // As Create, over native surfaces that exist already.
+    // As Create, sharing the given surfaces (either may be null: made as Create makes it) instead
+    // of making new ones. A shared surface stays until the last texture holding it releases it.
     bool CreateWithSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     bool IsCreated() const { return m_ColorHandle != nullptr || m_DepthHandle != nullptr; }
     // Creates when needed; null when that failed (or for null).

@@ -221,6 +221,11 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     gi->UpdateEmissiveColor(r, ColorRGBA(v[0], v[1], v[2], v[3]));
 }
 
+void ClearAnimatedMaterialProperties(Renderer& renderer)
+{
+    renderer.ClearPropertyBlock();
+}
+
 // ---- Registration ----------------------------------------------------------------------------------
 
 void InitializeRendererAnimationBindings()

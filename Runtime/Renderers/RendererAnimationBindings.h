@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class Renderer;
+
 class RendererAnimationBinding : public IAnimationBinding
 {
 public:
@@ -32,6 +34,11 @@ public:
     bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
     const RuntimeTypeInfo* BindValue(Object& target, const GenericBinding& binding, BoundCurve& out) const override;
 };
+
+// Clears the material properties animation wrote on the renderer: they live in the renderer's own
+// property sheet (the material-property binding above writes there), which goes with them, so
+// the renderer draws its materials' own values again. Called by whoever stops animating them.
+void ClearAnimatedMaterialProperties(Renderer& renderer);
 
 // The CRC-32 zlib computes.
 uint32_t AnimationPathCRC(const char* text, size_t length);

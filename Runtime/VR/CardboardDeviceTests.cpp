@@ -2,7 +2,10 @@
 #include "Platform/VRViewer/VRViewer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -279,5 +282,57 @@ TEST_F(Cardboard, ABuildThatEnablesNoDeviceKeepsOnlyNone)
     EXPECT_NE(FindVRDeviceDefinition("None"), nullptr);
     GetVRDeviceManager()->InitializeVRDevices();
     EXPECT_EQ(GetVRDevice(), nullptr) << "every engine path stays single-view";
+}
+} // namespace cardboard_tests
+
+// The cardboard device's render-thread work behind the threaded graphics client: activation,
+// frames with a recommended-size change between them, and shutdown. The viewer's calls run on
+// the client's render thread while the main thread reads the sizes the render thread worked out
+// at each synchronisation (run under ThreadSanitizer with the thread tests).
+namespace cardboard_tests
+{
+class CardboardThreaded : public Cardboard
+{
+};
+
+GfxDevice* MakeCardboardRenderThreadDevice() { return new gfxtest::CountingGfxDevice(); }
+
+TEST_F(CardboardThreaded, ItsRenderThreadWorkRunsBehindTheThreadedDevice)
+{
+    GetGfxDeviceSetupServices().createMetalDevice = &MakeCardboardRenderThreadDevice;
+    GfxDevice* client = nullptr;
+    {
+        ConsoleCapture console;
+        client = CreateGfxDevice(kRendererMetal, kGfxCreateThreaded);
+    }
+    GetGfxDeviceSetupServices().createMetalDevice = nullptr;
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->IsThreaded());
+    SetMainGfxDevice(client);
+    GetVRViewerSettings().recommendedSize = { 1280, 720 };
+    {
+        VRDevice* vr = LoadCardboard();
+        ASSERT_NE(vr, nullptr);
+        struct Frame
+        {
+            int32_t width, height; // the recommended size during the frame
+            uint32_t eyeWidth, eyeHeight; // what the runtime reads at the frame's start
+        };
+        const Frame frames[] = { { 1280, 720, 640, 720 }, { 1920, 1080, 640, 720 }, { 1920, 1080, 960, 1080 }, { 1920, 1080, 960, 1080 } };
+        for (const Frame& f : frames)
+        {
+            SCOPED_TRACE(testing::Message() << "recommended " << f.width << " x " << f.height);
+            vr->BeginFrame();
+            EXPECT_EQ(vr->GetRuntime().eyeTextureWidth, f.eyeWidth);
+            EXPECT_EQ(vr->GetRuntime().eyeTextureHeight, f.eyeHeight);
+            GetVRViewerSettings().recommendedSize = { f.width, f.height };
+            vr->EndRendering();
+            vr->EndFrame();
+        }
+    }
+    DestroyVRDeviceManager(); // unloads the device: its shutdown waits for the render thread
+    SetMainGfxDevice(&device);
+    delete client;
+    SetGfxThreadingMode(0);
 }
 } // namespace cardboard_tests

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
@@ -341,6 +342,62 @@ TEST_F(VRFixture, EachFrameRendersIntoItsSet)
     EXPECT_EQ(manager.GetEyeTexture(1), manager.GetSets()[1].textures[1]);
     EXPECT_TRUE(manager.ReleaseAll());
     EXPECT_FALSE(manager.ReleaseAll());
+}
+
+// The device textures of every set of one build share each eye's depth surface, and each eye's
+// multisampled colour surface where the device cannot resolve on its own; a surface stays while
+// any set still holds it, and goes with the last (one release of each surface).
+TEST_F(VRFixture, TheSetsOfOneBuildShareEachEyesSurfaces)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t samples;
+        bool autoResolve;
+        bool colourShared;
+    };
+    const Case cases[] = {
+        { "single-sampled: depth only", 1, false, false },
+        { "multisampled, resolved by the device: depth only", 4, true, false },
+        { "multisampled, resolved by the engine: depth and colour", 4, false, true },
+    };
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const bool savedResolve = caps.hasMultiSampleAutoResolve;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.hasMultiSampleAutoResolve = c.autoResolve;
+        VREyeTextureManager manager;
+        VRDeviceRuntime runtime{};
+        runtime.supportedLayouts = kVRLayoutSeparate;
+        runtime.eyeTextureWidth = 16;
+        runtime.eyeTextureHeight = 8;
+        runtime.eyeTextureSetCount = 3;
+        manager.Configure(kVRLayoutSeparate, false, c.samples);
+        manager.CopyRuntimeConfig(runtime);
+        ASSERT_TRUE(manager.Build(1.0f));
+        ASSERT_EQ(manager.GetSets().size(), 3u);
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            const RenderTexture& first = *manager.GetSets()[0].textures[eye];
+            ASSERT_NE(first.GetDepthSurface(), nullptr);
+            for (size_t set = 1; set < 3; ++set)
+            {
+                const RenderTexture& other = *manager.GetSets()[set].textures[eye];
+                EXPECT_EQ(other.GetDepthSurface(), first.GetDepthSurface()) << "eye " << eye << ", set " << set;
+                EXPECT_EQ(other.GetColorSurface() == first.GetColorSurface(), c.colourShared) << "eye " << eye << ", set " << set;
+            }
+        }
+        EXPECT_NE(manager.GetSets()[0].textures[0]->GetDepthSurface(), manager.GetSets()[0].textures[1]->GetDepthSurface()) << "one per eye";
+        // The first set's textures go first: the others keep the surfaces and find them theirs.
+        RenderTexture* firstLeft = manager.GetSets()[0].textures[0];
+        const RenderSurfaceBase* depth = firstLeft->GetDepthSurface();
+        firstLeft->Release();
+        EXPECT_EQ(RenderTexture::FindBySurface(depth), manager.GetSets()[2].textures[0]);
+        EXPECT_TRUE(manager.ReleaseAll());
+        EXPECT_EQ(RenderTexture::FindBySurface(depth), nullptr);
+    }
+    caps.hasMultiSampleAutoResolve = savedResolve;
 }
 
 TEST_F(VRFixture, ALayoutTheDeviceDoesNotTakeRendersIntoIntermediates)

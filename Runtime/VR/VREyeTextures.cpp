@@ -6,6 +6,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/RenderTexture.h"
 
@@ -134,6 +135,7 @@ bool VREyeTextureManager::Build(float renderScale)
 {
     m_Scale = std::clamp(renderScale, 0.01f, 10.0f);
     m_UseIntermediate = false;
+    ForgetSharedSurfaces();
     const int32_t effective = GetEffectiveLayout();
     bool built = true;
     const bool intermediate = m_RequestedLayout != effective || (m_Flags & kVREyeFlagIntermediate) != 0;
@@ -154,25 +156,25 @@ bool VREyeTextureManager::CreateSet(int32_t layout, bool deviceAllocated, int32_
     if ((layout & kVRLayoutSeparate) != 0)
     {
         target.layout = kVRLayoutSeparate;
-        return CreateEyeTexture(target.textures[0], deviceAllocated, 1, width, height, samples, false, FormatString("RTEyeTextureLeft%d", index).c_str()) &&
-               CreateEyeTexture(target.textures[1], deviceAllocated, 1, width, height, samples, false, FormatString("RTEyeTextureRight%d", index).c_str());
+        return CreateEyeTexture(target.textures[0], 0, deviceAllocated, 1, width, height, samples, false, FormatString("RTEyeTextureLeft%d", index).c_str()) &&
+               CreateEyeTexture(target.textures[1], 1, deviceAllocated, 1, width, height, samples, false, FormatString("RTEyeTextureRight%d", index).c_str());
     }
     if ((layout & kVRLayoutDoubleWide) != 0)
     {
         target.layout = kVRLayoutDoubleWide;
-        return CreateEyeTexture(target.textures[0], deviceAllocated, 2, 2 * width, height, samples, false, FormatString("RTEyeTextureDoubleWide%d", index).c_str());
+        return CreateEyeTexture(target.textures[0], 0, deviceAllocated, 2, 2 * width, height, samples, false, FormatString("RTEyeTextureDoubleWide%d", index).c_str());
     }
     if ((layout & kVRLayoutArray) != 0)
     {
         target.layout = kVRLayoutArray;
-        return CreateEyeTexture(target.textures[0], deviceAllocated, 2, width, height, samples, true, FormatString("RTEyeTextureArray%d", index).c_str());
+        return CreateEyeTexture(target.textures[0], 0, deviceAllocated, 2, width, height, samples, true, FormatString("RTEyeTextureArray%d", index).c_str());
     }
     target.layout = kVRLayoutNone;
     return true;
 }
 
-bool VREyeTextureManager::CreateEyeTexture(RenderTexture*& slot, bool deviceAllocated, int32_t vrUsage, int32_t width, int32_t height, int32_t samples,
-                                           bool isArray, const char* name)
+bool VREyeTextureManager::CreateEyeTexture(RenderTexture*& slot, int32_t eye, bool deviceAllocated, int32_t vrUsage, int32_t width, int32_t height,
+                                           int32_t samples, bool isArray, const char* name)
 {
     RenderTexture* texture = Object::Produce<RenderTexture>();
     texture->ResetToDefaults();
@@ -200,7 +202,23 @@ bool VREyeTextureManager::CreateEyeTexture(RenderTexture*& slot, bool deviceAllo
     slot = texture;
     if (EstimateMemory(*texture, m_Scale) == 0)
         return false;
-    return texture->Create();
+    if (!deviceAllocated)
+        return texture->Create();
+    // The device's textures of one eye alias the surfaces the first set made (the render texture
+    // keeps a shared surface until the last texture holding it goes).
+    if (!texture->CreateWithSurfaces(m_ColorSurfaces[eye], m_DepthSurfaces[eye]))
+        return false;
+    if (m_ColorSurfaces[eye] == nullptr && samples > 1 && !GetGraphicsCapabilities().hasMultiSampleAutoResolve)
+        m_ColorSurfaces[eye] = texture->GetColorSurface();
+    if (m_DepthSurfaces[eye] == nullptr)
+        m_DepthSurfaces[eye] = texture->GetDepthSurface();
+    return true;
+}
+
+void VREyeTextureManager::ForgetSharedSurfaces()
+{
+    for (int eye = 0; eye < 2; ++eye)
+        m_ColorSurfaces[eye] = m_DepthSurfaces[eye] = nullptr;
 }
 
 int64_t VREyeTextureManager::EstimateMemory(const RenderTexture& texture, float scale) const
@@ -226,6 +244,7 @@ bool VREyeTextureManager::ReleaseAll()
         any = ReleaseSet(set) || any;
     m_Sets.clear();
     m_Current = m_ResolveTarget = nullptr;
+    ForgetSharedSurfaces();
     return any;
 }
 

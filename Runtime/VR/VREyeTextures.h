@@ -68,13 +68,18 @@ public:
 
 private:
     bool CreateSet(int32_t layout, bool deviceAllocated, int32_t samples, int32_t index, VREyeTextureSet& target);
-    bool CreateEyeTexture(RenderTexture*& slot, bool deviceAllocated, int32_t vrUsage, int32_t width, int32_t height, int32_t samples, bool isArray,
-                          const char* name);
+    bool CreateEyeTexture(RenderTexture*& slot, int32_t eye, bool deviceAllocated, int32_t vrUsage, int32_t width, int32_t height, int32_t samples,
+                          bool isArray, const char* name);
     int64_t EstimateMemory(const RenderTexture& texture, float scale) const;
     bool FindSurface(const RenderSurfaceBase* surface, bool native, int32_t& eye, int32_t& set);
     uint32_t CreationFlags() const;
+    void ForgetSharedSurfaces();
 
     std::vector<VREyeTextureSet> m_Sets;
+    // Per eye, the surfaces the device textures of every set of one build share: one depth
+    // surface, and the multisampled colour surface where the device cannot resolve on its own.
+    RenderSurfaceBase* m_ColorSurfaces[2] = { nullptr, nullptr };
+    RenderSurfaceBase* m_DepthSurfaces[2] = { nullptr, nullptr };
     VREyeTextureSet m_Intermediate;
     VREyeTextureSet* m_Current = nullptr;
     VREyeTextureSet* m_ResolveTarget = nullptr;

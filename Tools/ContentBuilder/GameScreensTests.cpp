@@ -105,6 +105,22 @@ std::string OutputFolder()
     return folder;
 }
 
+// The first line of the Player's output that reports a missing method (the exception's name, or
+// the "Method '<class>.<name>' not found." of a message call), or empty.
+std::string MissingMethodLine(const std::string& output)
+{
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t method = line.find("Method '");
+        if (line.find("MissingMethodException") != std::string::npos ||
+            (method != std::string::npos && line.find("' not found", method) != std::string::npos))
+            return line;
+    }
+    return std::string();
+}
+
 struct RoadRun
 {
     programrun::ProgramRun run;
@@ -141,6 +157,10 @@ RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::stri
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     road.run = programrun::Spawn(arguments);
     service.Stop();
+    // A script call that found no method ends its road unnoticed otherwise: the Player logs the
+    // exception and runs on. Every road fails on one.
+    const std::string missing = MissingMethodLine(road.run.output);
+    EXPECT_TRUE(missing.empty()) << "a missing method on the road: " << missing << "\n" << road.run.output;
     if (requests != nullptr)
         *requests = service.Requests();
     road.shown = road.run.output.find("nothing was shown") == std::string::npos;
@@ -263,6 +283,29 @@ std::string SceneFirstContent(const std::string& folder, const std::string& scen
 }
 } // namespace gamescreenstests
 
+
+// What counts as a missing method in a road's output: the exception in any line, and a message
+// call's "not found" line; other "not found" texts and methods that were found do not.
+TEST(GameScreens, MissingMethodLinesAreFoundInTheOutput)
+{
+    namespace screens = gamescreenstests;
+    struct Case
+    {
+        const char* output;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "frame 1\nSystem.MissingMethodException: OrvexEngine.Transform::GetChild\nframe 2\n", "System.MissingMethodException: OrvexEngine.Transform::GetChild" },
+        { "a\nMethod 'Game.LobbyController.OnTap' not found.\n", "Method 'Game.LobbyController.OnTap' not found." },
+        { "ArtKit: no sprite 'x' found\nMethod 'A.B' called\nfile not found\n", "" },
+        { "", "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(screens::MissingMethodLine(c.output), c.line);
+    }
+}
 
 // The sign-in screen before its automatic sign-in and the home screen once its balance has been
 // downloaded and counted up match their references within a few levels per channel.

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Director/ScriptPlayableCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Threads/AtomicStack.h"
@@ -52,7 +53,8 @@ void IdleStep()
 }
 void RenderRowStep()
 {
-    if (s_Director != nullptr && IsRenderingFrame())
+    // The render row's process callbacks may touch the device: not while it is lost or reset.
+    if (s_Director != nullptr && IsRenderingOnValidDevice())
         s_Director->RunRow(6);
 }
 

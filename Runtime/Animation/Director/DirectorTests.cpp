@@ -4,6 +4,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -383,6 +384,50 @@ TEST(DirectorTest, RowsBatchTheirOutputsAndReportChangedSources)
     EXPECT_EQ(a->sourceChanges, 1) << "the new node's topology flag";
     scope.Director().RunRow(2);
     EXPECT_EQ(a->sourceChanges, 1);
+}
+
+// The render slot runs the render row only when the frame renders and the graphics device
+// reports a valid state; a lost device (invalid state) keeps its process callbacks from running.
+namespace directortests
+{
+bool s_DeviceValid = true;
+bool DeviceStateValid() { return s_DeviceValid; }
+} // namespace directortests
+
+TEST(DirectorTest, TheRenderRowWaitsForARenderingFrameOnAValidDevice)
+{
+    DirectorScope scope;
+    const PlayerLoopServices savedServices = GetPlayerLoopServices();
+    const bool savedRendering = IsRenderingFrame();
+    PlayerLoopServices services = savedServices;
+    services.isDeviceStateValid = &DeviceStateValid;
+    SetPlayerLoopServices(services);
+    TestNode* node = nullptr;
+    TestOutput* output = nullptr;
+    PlayableGraphRecord& graph = scope.NewGraphWithOutput(node, output);
+    output->row = 6;
+    PlayGraph(graph);
+    scope.Director().ProcessCommands();
+    PlayerLoopFunction renderSlot = GetPlayerLoopCallbacks().entries[kPlayerLoopDirectorRenderUpdate];
+    ASSERT_NE(renderSlot, nullptr);
+    struct Case
+    {
+        bool rendering;
+        bool deviceValid;
+        bool runs;
+    };
+    const Case cases[] = { { true, true, true }, { true, false, false }, { false, true, false }, { false, false, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "rendering " << c.rendering << ", device valid " << c.deviceValid);
+        SetIsRenderingFrame(c.rendering);
+        s_DeviceValid = c.deviceValid;
+        const int before = output->processed;
+        renderSlot();
+        EXPECT_EQ(output->processed - before, c.runs ? 1 : 0);
+    }
+    SetIsRenderingFrame(savedRendering);
+    SetPlayerLoopServices(savedServices);
 }
 
 // The script callbacks: found by name per class, reported in their order.
