@@ -9,7 +9,7 @@
 #include "Game/Services/SessionAnswers.h"
 #include "Game/Tables/FifthRoomCommands.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Runtime/Testing/HostileJson.h"
+#include "Runtime/Testing/HostileInput.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>

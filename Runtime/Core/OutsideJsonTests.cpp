@@ -2,7 +2,7 @@
 // 1 MB stack; the texts on the edges of the rule read as before.
 #include "Runtime/Core/OutsideJsonParse.h"
 
-#include "Runtime/Testing/HostileJson.h"
+#include "Runtime/Testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 

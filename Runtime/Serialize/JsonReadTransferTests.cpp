@@ -3,7 +3,7 @@
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/Testing/JsonTestSupport.h"
-#include "Runtime/Testing/HostileJson.h"
+#include "Runtime/Testing/HostileInput.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>

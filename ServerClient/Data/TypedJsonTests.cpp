@@ -4,7 +4,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
-#include "Runtime/Testing/HostileJson.h"
+#include "Runtime/Testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 

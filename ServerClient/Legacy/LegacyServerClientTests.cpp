@@ -5,7 +5,7 @@
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
-#include "Runtime/Testing/HostileJson.h"
+#include "Runtime/Testing/HostileInput.h"
 #include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Runtime/Platform/iOS/LocalNotifications.h"
 #include "Runtime/Platform/iOS/NotificationUserInfo.h"
 #include "Runtime/Platform/iOS/RemoteNotifications.h"
-#include "Runtime/Testing/HostileJson.h"
+#include "Runtime/Testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 

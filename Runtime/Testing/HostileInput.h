@@ -1,6 +1,6 @@
-// Test helpers for readers of outside JSON: the hostile shapes every such reader must refuse, and
-// a runner that calls a reader on a thread with a 1 MB stack (a worker's size, an eighth of the
-// main thread's), where unbounded recursion fails at once.
+// Test helpers for readers of outside data: the hostile shapes of JSON every such reader must
+// refuse, and a runner that calls a reader on a thread with a 1 MB stack (a worker's size, an
+// eighth of the main thread's), where unbounded recursion fails at once.
 #pragma once
 
 #include "Runtime/Core/OutsideJson.h"
