@@ -178,9 +178,9 @@ void JsonRead(benchmark::State& state)
     std::string text;
     for (auto _ : state)
     {
-        text = *g_Text; // parsed in place
+        text = *g_Text;
         core::string error;
-        JsonReadTransfer* reader = JsonReadTransfer::Create(text.data(), error, 0);
+        JsonReadTransfer* reader = JsonReadTransfer::Create(text, error, 0);
         scene.Transfer(*reader);
         JsonReadTransfer::Destroy(reader);
         benchmark::DoNotOptimize(scene.m_Items.data());

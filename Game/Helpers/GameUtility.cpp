@@ -11,6 +11,7 @@
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/Input.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -276,8 +277,7 @@ std::string GameUtility::ToBase64Text(const std::string& text)
 std::string GameUtility::ReadJsonCommand(const std::string& json)
 {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (!ReadOutsideJson(document, json, "Viewer command") || !document.IsObject())
         return std::string();
     const rapidjson::Value& root = document;
     const auto member = root.FindMember(GameLiterals::Viewer::kJsonCommandKey);

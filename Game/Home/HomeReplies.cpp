@@ -2,6 +2,7 @@
 
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
 
@@ -22,8 +23,7 @@ std::string MemberText(const rapidjson::Value& object, const char* name)
 std::string ReplyCommandOf(const std::string& json)
 {
     rapidjson::Document document;
-    document.Parse(json.data(), json.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (!ReadOutsideJson(document, json, "Reply command") || !document.IsObject())
         return std::string();
     return MemberText(document, GameLiterals::Server::kReplyCommandKey);
 }
@@ -32,8 +32,7 @@ std::optional<AmountLevels> ParseAmountLevelsReply(const std::string& json)
 {
     namespace H = GameLiterals::Home;
     rapidjson::Document document;
-    document.Parse(json.data(), json.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (!ReadOutsideJson(document, json, "Amount levels reply") || !document.IsObject())
         return std::nullopt;
     std::string amountText;
     for (char c : MemberText(document, H::kAmountLevelsAmountMember))

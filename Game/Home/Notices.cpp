@@ -9,6 +9,7 @@
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "UI/Core/Graphic.h"
 #include "UI/Graphics/Text.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -102,8 +103,7 @@ std::optional<NoticeList> ParseNoticesAnswer(const std::string& text)
 {
     namespace H = GameLiterals::Home;
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (!ReadOutsideJson(document, text, "Notices reply") || !document.IsObject())
         return std::nullopt;
     const rapidjson::Value& root = document;
     const auto notices = root.FindMember(H::kNoticesMember);

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
 
@@ -159,8 +160,7 @@ ScriptRef<ScriptObject> FromJson(const std::string& text, ScriptClass* klass)
     if (klass == nullptr)
         return nullptr;
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (!ReadOutsideJson(document, text, "Payload") || !document.IsObject())
         return nullptr;
     ScriptRef<ScriptObject> object = ScriptObjectNew(klass);
     if (object)

@@ -2,6 +2,7 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -41,11 +42,8 @@ double AnswerNumberMember(const rapidjson::Value& record, const char* name)
 
 bool ParseAnswerObject(const std::string& text, rapidjson::Document& document)
 {
-    if (text.empty())
-        return false;
     // Bounded nesting: the reader recurses once per level.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    return !document.HasParseError() && document.IsObject();
+    return ReadOutsideJson(document, text, "Session answer") && document.IsObject();
 }
 } // namespace
 

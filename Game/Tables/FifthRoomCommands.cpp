@@ -5,6 +5,7 @@
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <cmath>
 
@@ -49,9 +50,7 @@ std::optional<TableServerCommand> ReadTableServerCommand(const rapidjson::Value&
 std::optional<TableServerCommand> ParseTableServerCommand(const std::string& json)
 {
     rapidjson::Document document;
-    // Iterative parsing: a deeply nested text cannot exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-    if (document.HasParseError())
+    if (!ReadOutsideJson(document, json, "Table server command"))
         return std::nullopt;
     return ReadTableServerCommand(document);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -104,8 +105,7 @@ void Load(UserDefaults::State& state, const std::string& path)
     std::fclose(file);
 
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    bool valid = !document.HasParseError() && document.IsObject();
+    bool valid = ReadOutsideJson(document, text, "Preferences file") && document.IsObject();
     const rapidjson::Value& root = document;
     if (valid)
         for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it)

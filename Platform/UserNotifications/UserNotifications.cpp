@@ -1,4 +1,5 @@
 #include "Platform/UserNotifications/UserNotifications.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -225,13 +226,10 @@ bool Equal(const Property& a, const Property& b)
 Property ParseJson(const std::string& text, std::string* error)
 {
     rapidjson::Document document;
-    // Iterative: a deeply nested text cannot exhaust the stack while it is read.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (document.HasParseError())
+    if (const OutsideJsonStatus status = ParseOutsideJson(document, text, "Notification JSON"); !status)
     {
         if (error)
-            *error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at offset " +
-                     std::to_string(document.GetErrorOffset());
+            *error = status.message;
         return nullptr;
     }
     bool tooDeep = false;

@@ -39,8 +39,7 @@ void TransferCustomEventValues(PersistentValues& v, Transfer& transfer)
     transfer.Transfer(v.customEventCount, "custom_event_count");
 }
 
-// The reader parses the text without changing it (not in place), so no copy is made. True
-// when the text holds a JSON object.
+// True when the text holds a JSON object within the bounds of outside JSON.
 bool ParsedAnObject(const JsonReadTransfer& reader) { return reader.GetParseErrorCode() == 0 && reader.RootIsObject(); }
 
 void Assign(dynamic_array<int32_t>& list, std::initializer_list<int32_t> values)
@@ -94,7 +93,7 @@ bool LoadPersistentValues(BasePersistentValues& values, CloudWebService::CloudSe
         text = PlayerPrefsStore::GetString(core::string(kValuesPreference), core::string());
     if (text.empty())
         return false;
-    JsonReadTransfer reader(const_cast<char*>(text.c_str()), kSkipOwnerReference, kMemSerialization, false);
+    JsonReadTransfer reader(std::string_view(text.c_str(), text.size()), kSkipOwnerReference, kMemSerialization, "Saved cloud values");
     if (!ParsedAnObject(reader))
         return false;
     values.Read(reader);
@@ -153,9 +152,14 @@ void ConfigHandlerRegistry::Unregister(const core::string& key, HandlerFunction 
 
 bool ConfigHandlerRegistry::Dispatch(const core::string& text)
 {
-    JsonReadTransfer reader(const_cast<char*>(text.c_str()), kSkipOwnerReference, kMemSerialization, false);
+    JsonReadTransfer reader(std::string_view(text.c_str(), text.size()), kSkipOwnerReference, kMemSerialization, "Remote config");
     if (!ParsedAnObject(reader))
+    {
+        // Nothing is dispatched: every handler keeps the configuration it had.
+        if (reader.GetParseErrorCode() != 0)
+            WarningString(reader.GetParseErrorText().c_str());
         return false;
+    }
     Mutex::AutoLock lock(m_Lock);
     for (const auto& [key, list] : m_Handlers)
     {

@@ -5,6 +5,8 @@
 #include "Runtime/Connect/ConnectConfig.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
+#include "Runtime/Testing/HostileInput.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/BackgroundWorker.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +95,25 @@ TEST(RemoteSettings, AnEmptySectionEmptiesTheStoreAndOthersLeaveItAlone)
     EXPECT_EQ(scope.store.GetValues().size(), 1u);
     EXPECT_EQ(scope.Apply(R"({"prefs":{}})"), 1);
     EXPECT_TRUE(scope.store.GetValues().empty());
+}
+
+TEST(RemoteSettings, AConfigurationThatIsRefusedKeepsTheLastGoodOne)
+{
+    StoreScope scope;
+    ASSERT_EQ(scope.Apply(R"({"prefs":{"a":1}})"), 1);
+    // Each shape would otherwise replace the store with {"b":2}; the download is read on the cloud
+    // worker thread, so the refusal must not need a main thread's stack.
+    for (const HostileJsonShape& shape : HostileJsonShapes(R"({"prefs":{"b":2}})"))
+    {
+        SCOPED_TRACE(shape.name);
+        LogCapture log;
+        bool dispatched = true;
+        RunOnSmallStack([&] { dispatched = scope.registry->Dispatch(core::string(shape.text.data(), shape.text.size())); });
+        EXPECT_FALSE(dispatched);
+        EXPECT_TRUE(log.Contains("Remote config: ")) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+        GetBackgroundWorker().RunMainThreadCallbacks();
+        const RemoteSettingsStore::Values values = scope.store.GetValues();
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values.at(core::string("a")).integer, 1);
+    }
 }

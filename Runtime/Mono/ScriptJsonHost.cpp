@@ -191,14 +191,6 @@ public:
 ScriptJsonTransferHost s_Host;
 bool s_JsonRegistered = false;
 
-// JSON reads the text in place: a private copy, NUL-terminated.
-std::vector<char> TextCopy(const char* text, size_t length)
-{
-    std::vector<char> copy(length + 1, '\0');
-    if (length != 0)
-        std::memcpy(copy.data(), text, length);
-    return copy;
-}
 } // namespace scriptjsonhost_detail
 
 using namespace scriptjsonhost_detail;
@@ -230,8 +222,7 @@ core::string ScriptObjectToJsonText(ScriptObject* object, bool prettyPrint)
 ScriptRef<ScriptObject> ScriptObjectFromJsonText(const char* text, size_t length, ScriptClass* klass, core::string& error)
 {
     InstallScriptJsonTransferHost();
-    std::vector<char> copy = TextCopy(text, length);
-    return JsonToNewScriptObject(copy.data(), klass, error, 0);
+    return JsonToNewScriptObject(std::string_view(text, text != nullptr ? length : 0), klass, error, 0);
 }
 
 bool OverwriteScriptObjectFromJsonText(const char* text, size_t length, ScriptObject* object, core::string& error)
@@ -239,8 +230,7 @@ bool OverwriteScriptObjectFromJsonText(const char* text, size_t length, ScriptOb
     if (object == nullptr)
         return false;
     InstallScriptJsonTransferHost();
-    std::vector<char> copy = TextCopy(text, length);
-    JsonReadTransfer* reader = JsonReadTransfer::Create(copy.data(), error, kSkipOwnerReference);
+    JsonReadTransfer* reader = JsonReadTransfer::Create(std::string_view(text, text != nullptr ? length : 0), error, kSkipOwnerReference);
     if (reader == nullptr)
         return false;
     TransferScriptObjectFromJson(*reader, object, object->GetClass());

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/JsonReadTransfer.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 
@@ -112,14 +113,18 @@ void ReadString(const JsonValue& node, core::string& out)
 }
 } // namespace jsonread_detail
 
-JsonReadTransfer* JsonReadTransfer::Create(char* text, core::string& error, uint32_t flags)
+JsonReadTransfer* JsonReadTransfer::Create(std::string_view text, core::string& error, uint32_t flags, const char* source)
 {
     void* memory = AllocateMemory(sizeof(JsonReadTransfer), alignof(JsonReadTransfer), kMemTempAlloc, 0, __FILE__, __LINE__);
-    JsonReadTransfer* reader = new (memory) JsonReadTransfer(text, flags | kSkipOwnerReference, kMemSerialization, true);
+    JsonReadTransfer* reader = new (memory) JsonReadTransfer(text, flags | kSkipOwnerReference, kMemSerialization, source);
     if (reader->GetParseErrorCode() != 0)
     {
+        // The library's own refusals keep its message; a broken bound says which and where.
         error = "JSON parse error: ";
-        error += GetJsonParseErrorMessage(reader->GetParseErrorCode());
+        if (reader->GetParseErrorCode() < kOutsideJsonTooLarge)
+            error += GetJsonParseErrorMessage(reader->GetParseErrorCode());
+        else
+            error += reader->GetParseErrorText();
         Destroy(reader);
         return nullptr;
     }
@@ -140,7 +145,7 @@ void JsonReadTransfer::Destroy(JsonReadTransfer* reader)
     FreeMemory(reader, kMemTempAlloc);
 }
 
-JsonReadTransfer::JsonReadTransfer(char* text, uint32_t flags, MemLabelIdentifier containerLabel, bool inPlace)
+JsonReadTransfer::JsonReadTransfer(std::string_view text, uint32_t flags, MemLabelIdentifier containerLabel, const char* source)
     : m_Flags(flags), m_Label(containerLabel), m_CurrentTypeName(nullptr), m_DidReadLastField(false), m_Current(nullptr),
       m_MetaStack(kMemTempAlloc), m_PoolAllocator(kJsonPoolChunkSize, &m_BaseAllocator),
       m_Document(&m_PoolAllocator, kJsonStackCapacity, &m_BaseAllocator), m_ElementCounter(kMemTempAlloc), m_ParseError(0)
@@ -148,17 +153,12 @@ JsonReadTransfer::JsonReadTransfer(char* text, uint32_t flags, MemLabelIdentifie
     m_MetaStack.reserve(64);
     m_MetaStack.push_back(MetaEntry{-1, 0});
     m_ElementCounter.push_back(0);
-    if (text == nullptr)
+    const OutsideJsonStatus status = ParseOutsideJson<rapidjson::kParseNanAndInfFlag>(m_Document, text, source);
+    if (!status)
     {
-        m_ParseError = rapidjson::kParseErrorDocumentEmpty;
-        return;
+        m_ParseError = status.code;
+        m_ParseErrorText.assign(status.message.data(), status.message.size());
     }
-    if (inPlace)
-        m_Document.ParseInsitu<rapidjson::kParseNanAndInfFlag>(text);
-    else
-        m_Document.Parse<rapidjson::kParseNanAndInfFlag>(text);
-    if (m_Document.HasParseError())
-        m_ParseError = m_Document.GetParseError();
     else
         m_Current = &m_Document;
 }

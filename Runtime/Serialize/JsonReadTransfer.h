@@ -8,10 +8,12 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/OutsideJson.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/JsonDocument.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <string_view>
 #include <type_traits>
 
 namespace jsonread_detail
@@ -29,19 +31,22 @@ class JsonReadTransfer
 public:
     static constexpr bool kIsJsonTransfer = true;
 
-    // Parses text in place with the flags plus kSkipOwnerReference. On a parse error or a
-    // root that is not an object: null, and error holds the message.
-    static JsonReadTransfer* Create(char* text, core::string& error, uint32_t flags);
+    // Parses text with the flags plus kSkipOwnerReference. On a parse error or a root that is
+    // not an object: null, and error holds the message. source names the text in a refusal.
+    static JsonReadTransfer* Create(std::string_view text, core::string& error, uint32_t flags, const char* source = "Script JSON");
     static void Destroy(JsonReadTransfer* reader);
 
-    // Parses at once; with inPlace clear the text is read without being changed.
-    JsonReadTransfer(char* text, uint32_t flags, MemLabelIdentifier containerLabel, bool inPlace);
+    // Parses at once, under the bounds of outside JSON (Runtime/Core/OutsideJson.h): every byte
+    // of text is read, so a NUL byte is not an end; the text is not changed.
+    JsonReadTransfer(std::string_view text, uint32_t flags, MemLabelIdentifier containerLabel, const char* source);
     ~JsonReadTransfer();
     JsonReadTransfer(const JsonReadTransfer&) = delete;
     JsonReadTransfer& operator=(const JsonReadTransfer&) = delete;
 
-    // 0 when the text parsed; else the parse error code.
+    // 0 when the text parsed; else the parse error code (the library's, or an OutsideJsonError).
     int GetParseErrorCode() const { return m_ParseError; }
+    // The refusal with the source, the bound and the offset; empty when the text parsed.
+    const core::string& GetParseErrorText() const { return m_ParseErrorText; }
     bool RootIsObject() const { return m_Document.IsObject(); }
 
     uint32_t GetFlags() const { return m_Flags; }
@@ -244,4 +249,5 @@ private:
     JsonDocument m_Document;
     dynamic_array<uint32_t> m_ElementCounter;
     int m_ParseError;
+    core::string m_ParseErrorText;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/SerializedValueTypes.h"
 #include "Runtime/Serialize/Testing/JsonTestSupport.h"
+#include "Runtime/Testing/HostileInput.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,23 @@ TEST(JsonReadTransfer, BadTextIsRefusedWithTheLibrarysMessage)
     EXPECT_STREQ(GetJsonParseErrorMessage(0), "No error.");
 }
 
+TEST(JsonReadTransfer, HostileShapesAreRefusedWithTheirError)
+{
+    for (const HostileJsonShape& shape : HostileJsonShapes())
+    {
+        SCOPED_TRACE(shape.name);
+        std::string error;
+        JsonOneField<int32_t> root;
+        RunOnSmallStack([&] { error = ReadJsonText(shape.text, root); });
+        // The library's refusals keep its message (the script API's own texts); a bound names the
+        // text's source, the bound and the offset.
+        if (shape.code >= kOutsideJsonTooLarge)
+            EXPECT_EQ(error, "JSON parse error: Script JSON: " + OutsideJsonCodeText(shape.code) + " at offset " + std::to_string(shape.offset));
+        else
+            EXPECT_EQ(error, std::string("JSON parse error: ") + GetJsonParseErrorMessage(shape.code));
+    }
+}
+
 TEST(JsonReadTransfer, RawControlCharacterInAStringIsRefused)
 {
     JsonOneField<core::string> root;
@@ -294,7 +312,7 @@ TEST(JsonReadTransfer, SequencesFollowTheArrayOrStayOnBadKinds)
 
 TEST(JsonReadTransfer, ValueTypeMemberOfAnotherKindKeepsTheValueButCountsAsRead)
 {
-    JsonReadTransfer reader(const_cast<char*>("{\"v\":5}"), 0, kMemTempAlloc, false);
+    JsonReadTransfer reader("{\"v\":5}", 0, kMemTempAlloc, "Test");
     ASSERT_EQ(reader.GetParseErrorCode(), 0);
     Vector3f position(1, 2, 3);
     reader.Transfer(position, "v");
@@ -369,15 +387,12 @@ TEST(JsonReadTransfer, RenamesApplyInsideNamedNestedObjectsOnly)
     // start-up, and no other class is named like the probe.
 }
 
-TEST(JsonReadTransfer, InPlaceParseChangesTheCallersBuffer)
+TEST(JsonReadTransfer, ReadingLeavesTheCallersTextAsItIs)
 {
     char text[] = "{\"v\":\"a\\nb\"}";
     const std::string before = text;
-    JsonReadTransfer inPlace(text, 0, kMemTempAlloc, true);
-    EXPECT_NE(std::string(text), before);
-    char copy[] = "{\"v\":\"a\\nb\"}";
-    JsonReadTransfer reading(copy, 0, kMemTempAlloc, false);
-    EXPECT_EQ(std::string(copy), before);
+    JsonReadTransfer reading(text, 0, kMemTempAlloc, "Test");
+    EXPECT_EQ(std::string(text), before);
     core::string value;
     reading.Transfer(value, "v");
     EXPECT_STREQ(value.c_str(), "a\nb");

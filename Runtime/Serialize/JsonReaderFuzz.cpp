@@ -91,10 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace jsonreaderfuzz_detail;
     static const bool once = (AddLogListener(&Silence, nullptr), true);
     (void)once;
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
     core::string error;
-    JsonReadTransfer* reader = JsonReadTransfer::Create(text.data(), error, 0);
+    JsonReadTransfer* reader = JsonReadTransfer::Create(std::string_view(reinterpret_cast<const char*>(data), size), error, 0);
     if (reader == nullptr)
         return 0;
     Probe probe;

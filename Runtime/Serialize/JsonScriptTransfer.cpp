@@ -675,7 +675,7 @@ void TransferScriptObjectToJson(JsonWriteTransfer& writer, ScriptObject* object,
     });
 }
 
-ScriptRef<ScriptObject> JsonToNewScriptObject(char* text, ScriptClass* klass, core::string& error, uint32_t transferFlags)
+ScriptRef<ScriptObject> JsonToNewScriptObject(std::string_view text, ScriptClass* klass, core::string& error, uint32_t transferFlags)
 {
     JsonReadTransfer* reader = JsonReadTransfer::Create(text, error, transferFlags | kSkipOwnerReference);
     if (reader == nullptr)

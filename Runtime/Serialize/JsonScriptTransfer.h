@@ -14,6 +14,8 @@
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
 
+#include <string_view>
+
 class JsonReadTransfer;
 class JsonWriteTransfer;
 
@@ -128,8 +130,8 @@ void TransferScriptObjectToJson(JsonWriteTransfer& writer, ScriptObject* object,
 void RunScriptJsonCommands(const ScriptJsonCommand* begin, const ScriptJsonCommand* end, char* data, ScriptClass* klass,
                            void* transfer, uint32_t transferFlags);
 
-// A new instance of the class filled from the text (parsed in place); null with error set
+// A new instance of the class filled from the text (every byte of it read); null with error set
 // when the text does not parse or is not an object, or when no instance can be made.
-ScriptRef<ScriptObject> JsonToNewScriptObject(char* text, ScriptClass* klass, core::string& error, uint32_t transferFlags);
+ScriptRef<ScriptObject> JsonToNewScriptObject(std::string_view text, ScriptClass* klass, core::string& error, uint32_t transferFlags);
 // The object's JSON text (pretty: four spaces per level); a null object leaves out unchanged.
 void ScriptObjectToJson(ScriptObject* object, core::string& out, bool prettyPrint, uint32_t transferFlags);

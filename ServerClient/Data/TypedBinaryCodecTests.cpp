@@ -5,6 +5,8 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include "Runtime/Testing/HostileInput.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -297,6 +299,45 @@ TEST(TypedBinaryCodec, MalformedBodiesRaiseTheirErrorKinds)
         case General: EXPECT_THROW(Decode(c.body), ServerClientError); break;
         case Range: EXPECT_THROW(Decode(c.body), OutOfRangeError); break;
         }
+    }
+}
+
+TEST(TypedBinaryCodec, NestingAMillionDeepIsRefusedOnASmallStack)
+{
+    // An object holding an object under "k", and an array whose one element is an array: each
+    // level is a few bytes, so a packet can ask for far more recursion than a stack holds.
+    const size_t kLevels = 1000000;
+    const std::vector<uint8_t> objectLevel = { 18, 0, 1, 0, 1, 'k' };
+    const std::vector<uint8_t> arrayLevel = { 17, 0, 1 };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> head;
+        const std::vector<uint8_t>& level;
+    };
+    const Case cases[] = {
+        { "objects", {}, objectLevel },
+        { "arrays", { 18, 0, 1, 0, 1, 'k' }, arrayLevel },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> body = c.head;
+        body.reserve(body.size() + kLevels * c.level.size());
+        for (size_t i = 0; i < kLevels; ++i)
+            body.insert(body.end(), c.level.begin(), c.level.end());
+        std::string error = "not refused";
+        RunOnSmallStack([&] {
+            try
+            {
+                Decode(body);
+            }
+            catch (const ServerCodecError& e)
+            {
+                error = e.what();
+            }
+        });
+        EXPECT_NE(error.find("deeper than " + std::to_string(kMaxTypedNestingDepth)), std::string::npos) << error;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ServerClient/Data/ServerSerializable.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #define RAPIDJSON_HAS_STDSTRING 1
 #include <rapidjson/document.h>
@@ -210,11 +211,9 @@ std::shared_ptr<JsonTypedObject> TypedBinaryCodec::JsonToObject(const std::strin
     if (json.size() <= 1)
         throw InvalidOperationError("JSON text of " + std::to_string(json.size()) + " characters cannot hold an object");
     rapidjson::Document document;
-    // Iterative parsing: hostile nesting cannot exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
-    if (document.HasParseError())
-        throw ParseError(std::string("Malformed JSON at offset ") + std::to_string(document.GetErrorOffset()) + ": " +
-                         rapidjson::GetParseError_En(document.GetParseError()));
+    const OutsideJsonStatus status = ParseOutsideJson<rapidjson::kParseValidateEncodingFlag>(document, json, "Typed JSON");
+    if (!status)
+        throw ParseError(status.message);
     if (!document.IsObject())
         throw ParseError("The JSON root is not an object");
     auto object = JsonTypedObject::NewInstance();

@@ -4,6 +4,8 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include "Runtime/Testing/HostileInput.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,9 +71,33 @@ TEST(TypedJson, BadTextIsRefused)
         SCOPED_TRACE(text);
         EXPECT_THROW(TypedObject::FromJson(text), ParseError);
     }
-    // Hostile nesting fails cleanly.
+    // Hostile nesting is refused before the parse.
     std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
-    EXPECT_THROW(TypedObject::FromJson(deep), ServerCodecError);
+    EXPECT_THROW(TypedObject::FromJson(deep), ParseError);
+}
+
+TEST(TypedJson, HostileShapesAreRefusedWithTheirOffset)
+{
+    for (const HostileJsonShape& shape : HostileJsonShapes())
+    {
+        SCOPED_TRACE(shape.name);
+        std::string error = "not refused";
+        RunOnSmallStack([&] {
+            try
+            {
+                TypedObject::FromJson(shape.text);
+            }
+            catch (const std::exception& e)
+            {
+                error = e.what();
+            }
+        });
+        // Texts too short to hold an object are refused before the parse, with their own error.
+        if (shape.text.size() <= 1)
+            continue;
+        EXPECT_NE(error.find("Typed JSON: "), std::string::npos) << error;
+        EXPECT_NE(error.find(" at offset " + std::to_string(shape.offset)), std::string::npos) << error;
+    }
 }
 
 TEST(TypedJson, ObjectsWriteKeysInOrder)

@@ -6,6 +6,7 @@
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacySystemHandler.h"
 #include "ServerClient/Legacy/LegacyXml.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <pugixml.hpp>
 #include <rapidjson/error/en.h>
@@ -21,39 +22,6 @@
 namespace legacyclient_detail
 {
 using namespace LegacyLiterals;
-
-// Deep nesting would make the recursive parts of the JSON library (copying, destruction) run
-// out of stack, so texts nested deeper than this are refused before parsing.
-constexpr int kMaxJsonDepth = 128;
-
-bool JsonDepthWithin(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text)
-    {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > limit)
-                return false;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-    return true;
-}
 
 // Hides the value of the password attribute that follows marker in a message text.
 std::string MaskAfter(const std::string& text, const char* marker)
@@ -687,13 +655,9 @@ void LegacyServerClient::HandleStringMessage(const std::string& text)
 void LegacyServerClient::HandleJsonMessage(const std::string& text)
 {
     using namespace LegacyLiterals;
-    if (!legacyclient_detail::JsonDepthWithin(text, legacyclient_detail::kMaxJsonDepth))
-        throw LegacyError(LegacyErrorKind::Parse, "Received JSON nested too deeply");
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError())
-        throw LegacyError(LegacyErrorKind::Parse,
-                          std::string("Received JSON not well-formed: ") + rapidjson::GetParseError_En(document.GetParseError()));
+    if (const OutsideJsonStatus status = ParseOutsideJson(document, text, "Received JSON"); !status)
+        throw LegacyError(LegacyErrorKind::Parse, status.message);
     if (!document.IsObject())
         throw LegacyError(LegacyErrorKind::InvalidCast, "Received JSON is not an object");
     // HasMember and operator[] rather than member iterators: their comparison is ambiguous in C++20.

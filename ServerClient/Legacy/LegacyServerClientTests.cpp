@@ -5,6 +5,7 @@
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
+#include "Runtime/Testing/HostileInput.h"
 #include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,33 @@ TEST_F(OfflineClient, ClassificationIgnoresUnknownMarkersAndRaisesOnMalformedTex
     EXPECT_THROW(client.HandleMessage("<packet type='sys'><body"), LegacyError);
     EXPECT_THROW(client.HandleMessage("{\"type\": 5}"), LegacyError);
     EXPECT_THROW(client.HandleMessage("{not json"), LegacyError);
+}
+
+TEST_F(OfflineClient, HostileJsonMessagesAreRefusedWithTheirOffset)
+{
+    int events = 0;
+    client.Handlers().ExtensionResponse().Add([&](const std::any&, const std::string&) { ++events; });
+    for (const HostileJsonShape& shape : HostileJsonShapes(R"({"type":"xt","body":{"result":{"k":3}}})"))
+    {
+        // A message is read as JSON by its first byte; the others go to the other readers.
+        if (shape.text.empty() || shape.text[0] != '{')
+            continue;
+        SCOPED_TRACE(shape.name);
+        std::string error = "not refused";
+        RunOnSmallStack([&] {
+            try
+            {
+                client.HandleMessage(shape.text);
+            }
+            catch (const LegacyError& e)
+            {
+                error = e.what();
+            }
+        });
+        EXPECT_NE(error.find("Received JSON: "), std::string::npos) << error;
+        EXPECT_NE(error.find(" at offset " + std::to_string(shape.offset)), std::string::npos) << error;
+    }
+    EXPECT_EQ(events, 0);
 }
 
 TEST_F(OfflineClient, ExtensionAnswersInEveryFormat)

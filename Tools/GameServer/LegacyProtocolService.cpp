@@ -6,6 +6,7 @@
 #include "ServerClient/Legacy/LegacyMessageReader.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyXml.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <pugixml.hpp>
 #include <rapidjson/document.h>
@@ -588,8 +589,7 @@ void LegacyProtocolService::SendHomeReplies(PeerId peer, const std::string& user
 void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& text)
 {
     rapidjson::Document request;
-    request.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (request.HasParseError() || !request.IsObject() || !request.HasMember(Json::kBodyKey) ||
+    if (!ReadOutsideJson(request, text, "Extension request") || !request.IsObject() || !request.HasMember(Json::kBodyKey) ||
         !request[Json::kBodyKey].IsObject())
         return;
     const rapidjson::Value& body = request[Json::kBodyKey];

@@ -27,6 +27,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "UI/Controls/Selectable.h"
+#include "Runtime/Core/OutsideJsonParse.h"
 
 #include <optional>
 
@@ -53,8 +54,7 @@ class Payload
 public:
     explicit Payload(const std::string& json)
     {
-        m_Document.Parse(json.c_str(), json.size());
-        if (m_Document.HasParseError() || !m_Document.IsObject())
+        if (!ReadOutsideJson(m_Document, json, "Table reply") || !m_Document.IsObject())
             RaiseNullReferenceError();
     }
     int32_t Int(const char* key) const

@@ -41,6 +41,7 @@ TEST(JsonCodec, ReadsLenientTextAndFailsMalformedText)
         { "lone low surrogate", R"("\ude00")", true, JsonValue("\xEF\xBF\xBD") },
         { "text that is no UTF-8", "\"a\xFF\xC3" "b\xC3\xA9\"", true, JsonValue("a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xC3\xA9") },
         { "trailing text", "[1] trailing {", true, List({ 1 }) },
+        { "raw control characters in a string", std::string("\"a\tb\nc\x01" "d\0e\"", 11), true, JsonValue(std::string("a\tb\nc\x01" "d\0e", 9)) },
         { "repeated key keeps the last", R"({"a":1,"a":2})", true, Table({ { "a", 2 } }) },
         { "unterminated string", R"(["abc)", false, JsonValue() },
         { "unterminated array", "[1,2", false, JsonValue() },

@@ -7,6 +7,7 @@
 #include "Runtime/Platform/iOS/LocalNotifications.h"
 #include "Runtime/Platform/iOS/NotificationUserInfo.h"
 #include "Runtime/Platform/iOS/RemoteNotifications.h"
+#include "Runtime/Testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 
@@ -366,11 +367,25 @@ TEST_F(Notifications, ScriptObjectsConvertToPlatformValues)
     EXPECT_TRUE(un::Equal(ConvertToPlatformDictionary(script.Get()), info));
 }
 
+TEST_F(Notifications, HostileJsonIsRefusedWithItsError)
+{
+    for (const HostileJsonShape& shape : HostileJsonShapes())
+    {
+        SCOPED_TRACE(shape.name);
+        std::string error;
+        bool parsed = true;
+        RunOnSmallStack([&] { parsed = bool(un::ParseJson(shape.text, &error)); });
+        EXPECT_FALSE(parsed);
+        EXPECT_NE(error.find("Notification JSON: "), std::string::npos) << error;
+        EXPECT_NE(error.find(" at offset " + std::to_string(shape.offset)), std::string::npos) << error;
+    }
+}
+
 TEST_F(Notifications, DeepOrSelfContainingValuesAreRefused)
 {
     std::string error;
     EXPECT_FALSE(un::ParseJson(std::string(100000, '[') + std::string(100000, ']'), &error));
-    EXPECT_EQ(error, "the value is nested too deeply");
+    EXPECT_EQ(error, "Notification JSON: nesting deeper than 128 levels at offset 128");
     EXPECT_TRUE(un::ParseJson(std::string(60, '[') + std::string(60, ']')));
 
     ScriptRef<ScriptObject> table = ConvertToScriptDictionary(un::MakeDictionary({}));

@@ -43,9 +43,8 @@ std::string WriteOneField(const T& value, uint32_t meta = 0, uint32_t flags = 0)
 template<class Root>
 std::string ReadJsonText(const std::string& text, Root& root, uint32_t flags = 0)
 {
-    std::string buffer = text; // parsed in place
     core::string error;
-    JsonReadTransfer* reader = JsonReadTransfer::Create(buffer.data(), error, flags);
+    JsonReadTransfer* reader = JsonReadTransfer::Create(std::string_view(text), error, flags);
     if (reader == nullptr)
         return std::string(error.c_str(), error.size());
     root.Transfer(*reader);
