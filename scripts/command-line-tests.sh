@@ -117,7 +117,7 @@ run_player() {
   bash "$script" --help > "$work/out" 2>&1; status=$?
   expect "run-player --help" 0 "$status" "$work/out" "usage: scripts/run-player.sh" --game --dealer --engine-demo --verbose --no-build --web-port "runs/latest"
   # Each row: the call, then the argument the error must name (a Player option before -- is one).
-  local row call named
+  local row call named display
   for row in "--deler|--deler" "--game --frames 10|--frames" "stray|stray" "--dealer --verbos|--verbos"; do
     IFS='|' read -r call named <<< "$row"
     # shellcheck disable=SC2086
@@ -153,9 +153,17 @@ time.sleep(60)' > "$work/holder" &
     --http-port "${ports[2]}" > "$work/out" 2>&1; status=$?
   expect "run-player with a server failing at start-up" 1 "$status" "$work/out" "GameServer exited at start-up" "cannot listen"
 
-  # A window without a display: said at once, nothing runs.
-  env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_WINDOWED=1 bash "$script" "${common[@]}" --engine-demo > "$work/out" 2>&1; status=$?
-  expect "run-player ORVEX_WINDOWED=1 without a display" 1 "$status" "$work/out" "ORVEX_WINDOWED=1" "no display is reachable"
+  # A window without a display: said at once, nothing runs. No display named, or (where the
+  # script can ask an X server) one named that nothing serves.
+  rm -rf "$work/runs"
+  local displays=("-u DISPLAY")
+  command -v xdpyinfo > /dev/null && displays+=("DISPLAY=:65000")
+  for display in "${displays[@]}"; do
+    # shellcheck disable=SC2086
+    env -u WAYLAND_DISPLAY $display ORVEX_WINDOWED=1 bash "$script" "${common[@]}" --engine-demo > "$work/out" 2>&1; status=$?
+    expect "run-player ORVEX_WINDOWED=1 with env $display" 1 "$status" "$work/out" "ORVEX_WINDOWED=1" "no display is reachable"
+  done
+  [ ! -d "$work/runs" ] || fail "run-player without a display made a run folder"
 
   # Two runs at once: each its own folder with its own log and screenshot, `latest` one of them.
   rm -rf "$work/runs"

@@ -172,11 +172,12 @@ console_filter() {
     }'
 }
 run_player() { # run_player <log> <Player arguments...>
+  # The Player writes everything (--verbose), so that the log is whole; the console is filtered.
   local log=$1 status=0; shift
   if [ $verbose = 1 ]; then
-    "$player" "$@" 2>&1 | tee -a "$log" || status=${PIPESTATUS[0]}
+    "$player" --verbose "$@" 2>&1 | tee -a "$log" || status=${PIPESTATUS[0]}
   else
-    "$player" "$@" 2>&1 | tee -a "$log" | console_filter "$log" || status=${PIPESTATUS[0]}
+    "$player" --verbose "$@" 2>&1 | tee -a "$log" | console_filter "$log" || status=${PIPESTATUS[0]}
   fi
   return "$status"
 }
@@ -288,7 +289,7 @@ room1-newer)
   # (its frames are 0.1 s, these a sixth of that); the other player there is a test client, here a
   # second Player that stays seated for the first one's run.
   road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,395@Lobby+230")
-  "$player" "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 40 \
+  "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 40 \
     --tap "440,390@Room1+72" > "$run/player-bob.log" 2>&1 &
   pids+=($!)
   sleep 15
