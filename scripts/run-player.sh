@@ -23,8 +23,8 @@ Installs the Debian packages, builds the Player, the local servers and the conte
 build/release), starts the local game web service and game server on 127.0.0.1 and runs one of
 the game's roads in the Player, headless. Both servers stop when the Player ends.
 
-The default (--game), in order: the build (a few seconds when nothing changed, about an hour
-from nothing); the two servers (about a second); the Player's first road, about 20 s: the
+The default (--game), in order: the build (a few seconds when nothing changed, about 20
+minutes on 4 cores from nothing); the two servers (about a second); the Player's first road, about 20 s: the
 sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile it
 taps; that game's lobby with its room list, where it taps quick join; the hold'em table, where it
 takes the bottom seat and the game server deals the hand to the flop (screenshots sign-in.png,
