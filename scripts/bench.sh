@@ -23,8 +23,15 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_BUILD_BENCHMARK
   > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
 programs=$(sed -n 's/^orvex_benchmark(\([A-Za-z0-9]*\) .*/\1/p' Benchmarks/CMakeLists.txt | grep -E "$pattern" || true)
 [ -n "$programs" ] || { echo "no benchmark program matches '$pattern'" >&2; exit 1; }
+# The build's own output goes to its log; the console says what is being built and how far it is
+# (a build from nothing takes many minutes), one line each tenth of the way.
+echo "bench: building $(echo $programs | wc -w) benchmark programs in $dir (Release, $jobs jobs; output in $dir/build.log)"
 # shellcheck disable=SC2086
-cmake --build "$dir" -j "$jobs" --target $programs > "$dir/build.log" 2>&1 || { tail -40 "$dir/build.log"; exit 1; }
+cmake --build "$dir" -j "$jobs" --target $programs 2>&1 | tee "$dir/build.log" \
+  | awk '/^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), a, "/"); step = int(a[1] * 10 / a[2]);
+         if (step > last) { last = step; printf "bench: build %d%% (%s of %s steps)\n", step * 10, a[1], a[2]; fflush() } }' \
+  || { tail -40 "$dir/build.log"; exit 1; }
+echo "bench: built"
 
 status=0
 for program in $programs; do

@@ -1,243 +1,368 @@
 #!/usr/bin/env bash
-# Installs the packages, builds everything (optimised), builds the content and runs the game's
-# road headless: the local game web service (127.0.0.1:8090, one account "ANN" whose password
-# ORVEX_DEMO_PASSWORD sets, "demo" by default) and the local game server start, then the Player
-# from the game's start scene, opened with an address that signs that account in: the sign-in
-# screen, then the home screen, whose first game tile a tap opens: the lobby with its room list.
-# A tap on quick join leads through the loading scene to the hold'em table, where a tap on the
-# bottom seat takes it and the game server's scripted hand deals the player's cards and the flop.
-# It writes their screenshots (sign-in.png, home.png, lobby.png and table.png in
-# build/release/screenshots)
-# and ends with the Player's summary line; both servers stop with it
-# (their logs: build/release/game-road-*.log). Set ORVEX_WINDOWED=1 for a window.
-#   --game          the same road (later options go to the Player, e.g. --frames 1000)
-#   --table-screen  the road into the first table screen instead: the home screen's kind-4 tile,
-#                   the kind-4 lobby's first row (the newer game server's table room), the table
-#                   screen, a tap on seat 4 and the buy-in dialog's confirm, then the check once
-#                   the turn is on (table-screen.png, table-screen-seated.png and, after the
-#                   scripted showdown, table-screen-showdown.png)
-#   --three-card    the road into the three-card table screen instead: the home screen's kind-4
-#                   tile, the kind-4 lobby's last row (the newer game server's three-card room),
-#                   a tap on seat 1, the buy-in dialog's confirm, a check and the leave
-#                   (three-card.png and three-card-played.png)
-#   --table-b       the road into table B instead: the home screen's kind-1 tile, quick join in its
-#                   lobby (the game server gets the room quick join names), the own seat's button,
-#                   then the call button four times, a turn apart (table-b-cards.png with the own
-#                   cards, table-b-flop.png with the flop)
-#   --second-table  the road into the second table instead: the home screen's "Cash tables" tile
-#                   (left of the play button), the table browser's "All" and its first row (the
-#                   newer game server's "Second table"), where the player is seated and dealt
-#                   (second-table.png)
-#   --room4         the road into room 4 instead: the home screen's kind-4 tile, the kind-4 lobby's
-#                   row of the fourth room's table (the older game server's "Room 4 tiles"), a tap on
-#                   seat 2, then the show-hand button once the tiles are dealt (room4.png, and
-#                   room4-shown.png with the seat's two tiles face up)
-#   --dealer        the road against the game server's dealer room instead: the home screen's
-#                   kind-4 tile, the lobby's names' column twice (A first) and its dealer row, the
-#                   table screen, a tap on seat 4 and the buy-in dialog's confirm, then the first
-#                   action button every 10 frames for a minute of real time, so the player checks
-#                   and calls through real hands against the room's two bots; a snapshot (picture
-#                   and texts) every 60 frames in build/release/screenshots/dealer. --game plays
-#                   this road too, after its own
-#   --engine-demo   the engine's showcase scene instead, for 300 frames
-#   --rooms         the roads into the card rooms 1, 5 and 2 instead: the home screen's kind-4 tile,
-#                   two taps on the lobby's name column (the rooms in name order), the card room's
-#                   row (on the older server); then in room 1 a tap on seat 2 and the served opening
-#                   deal (room1.png), in room 5 a tap on seat 3, the buy-in panel (room5-buy-in.png)
-#                   and its confirm, the three dealt cards (room5.png), in room 2 a tap on seat 1 and
-#                   the thirteen cards on the arrange panel (room2.png)
-#   --room-three    the road into room 3 instead: the home screen's kind-4 tile, the kind-4 lobby's
-#                   dealer row (the older server's dealer room, listed last), the wallet's open
-#                   button and its close button, a tap on seat 1, the 1,000 chip and the bet's send
-#                   (room3.png, room3-wallet.png with the wallet's balance, room3-dealt.png with the
-#                   dealt card)
-#   --room1-newer   the road into room 1 over the newer client instead: a second Player signs in as
-#                   BOB, takes the kind-4 lobby's row of the newer server's first card room and
-#                   seat 7, and stays; then the home screen's kind-4 tile, two taps on the lobby's
-#                   name column and the same row, room 1 rebuilt from the server's snapshot with
-#                   BOB's dealt cards (room1-newer.png), a tap on seat 5 and the served opening deal
-#                   (room1-newer-dealt.png)
-# Every other argument goes to the Player (e.g. --screenshot FILE, FILE@FRAME or FILE@SCENE+N).
+# The main command: installs the packages, builds everything optimised with its content, starts
+# the local game web service and game server and runs one of the game's roads in the Player
+# (or the engine's showcase). `scripts/run-player.sh --help` says what each mode does.
+#
+# Why it is built so:
+# - Each run writes into a folder of its own (<build>/runs/<time>-<pid>, `latest` points at the
+#   newest), so a second run never overwrites the first one's logs and screenshots.
+# - The ports are checked before any server starts, and each server must say it listens within
+#   10 s: a port held by another program, or a server that fails at start-up, ends the run at
+#   once with the reason on the console. A Player started against a server that never came up
+#   (or against an older run's servers still on the ports) fails later with far less clear
+#   messages, such as an empty room list.
+# - The Player's whole output goes to the run's player.log; the console shows the scenes the road
+#   reaches, the warnings and errors (each once) and the summary line; --verbose shows it all.
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+usage: scripts/run-player.sh [MODE] [OPTIONS] [-- PLAYER OPTIONS...]
+
+Installs the Debian packages, builds the Player, the local servers and the content (Release, in
+build/release), starts the local game web service and game server on 127.0.0.1 and runs one of
+the game's roads in the Player, headless. Both servers stop when the Player ends.
+
+The default (--game), in order: the build (a few seconds when nothing changed, about 20
+minutes on 4 cores from nothing); the two servers (about a second); the Player's first road, about 20 s: the
+sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile it
+taps; that game's lobby with its room list, where it taps quick join; the hold'em table, where it
+takes the bottom seat and the game server deals the hand to the flop (screenshots sign-in.png,
+home.png, lobby.png, table.png), ending with the Player's summary line; then the dealer road
+(--dealer), a minute of real hands against two bots, ending with its own summary line.
+
+Modes (one):
+  --game          the default road, then the dealer road (as above)
+  --dealer        the dealer room: seat 4, then the first action button every 10 frames for a
+                  minute of real time; a snapshot (picture and texts) every 60 frames in dealer/
+  --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
+  --three-card    the three-card table screen: seat 1, the buy-in, a check and the leave
+  --table-b       table B: quick join, the own seat, the call button four times
+  --second-table  the table browser's first row, the second table, seated and dealt
+  --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
+  --rooms         the card rooms 1, 5 and 2, one Player run each
+  --room-three    room 3: the wallet, seat 1, a 1,000 chip bet and the dealt card
+  --room1-newer   room 1 over the newer client, with a second Player signed in as "BOB"
+  --engine-demo   the engine's showcase scene, 300 frames, no servers (engine-demo.png)
+
+Options:
+  -h, --help       this text
+  -v, --verbose    the Player's whole output on the console (protocol messages, packet dumps,
+                   per-frame lines); without it they go to the run's player.log only
+  --no-build       neither install packages nor build: run the programs already in the build folder
+  --build-dir DIR  the build folder (default build/release)
+  --runs-dir DIR   where each run's folder goes (default <build>/runs)
+  --web-port N     the game web service's port (default 8090)
+  --older-port N   the older game server's port (default 9339)
+  --newer-port N   the newer game server's port (default 9933)
+  --http-port N    the game server's HTTP port (default 8080)
+  --               everything after it goes to the Player, e.g. -- --frames 1000 or
+                   -- --screenshot FILE@FRAME (see build/release/Classes/Player --help)
+
+Environment: ORVEX_WINDOWED=1 shows the Player in a window (an error when no display is
+reachable); ORVEX_DEMO_PASSWORD the demo accounts' password (default "demo"); ORVEX_DATA the
+showcase's data folder (default <build>/Content/Data).
+
+Output: <build>/runs/<time>-<pid>/ (<build>/runs/latest is the newest) holds the screenshots,
+player.log (the Player's whole output), web.log and server.log; two runs never share one.
+Exit status: the Player's; 2 for a bad option; 1 when a port is taken, a server fails to start
+or a window is asked for without a display.
+EOF
+}
+
+fail_usage() { # fail_usage <message>: the message, the usage, exit 2
+  echo "run-player: $1" >&2
+  usage >&2
+  exit 2
+}
+
 mode=game
-case "${1:-}" in
-  --game) shift ;;
-  --table-screen) mode=table-screen; shift ;;
-  --three-card) mode=three-card; shift ;;
-  --table-b) mode=table-b; shift ;;
-  --dealer) mode=dealer; shift ;;
-  --engine-demo) mode=demo; shift ;;
-  --rooms) mode=rooms; shift ;;
-  --second-table) mode=second-table; shift ;;
-  --room-three) mode=room-three; shift ;;
-  --room4) mode=room4; shift ;;
-  --room1-newer) mode=room1-newer; shift ;;
-esac
+verbose=0
+build_it=1
+build=build/release
+runs=
+web_port=8090
+older_port=9339
+newer_port=9933
+http_port=8080
+player_args=()
+port_value() { # port_value <option> <value>
+  [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 65535 ] || fail_usage "$1 takes a port of 1 to 65535, not '$2'"
+}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h | --help) usage; exit 0 ;;
+    -v | --verbose) verbose=1 ;;
+    --no-build) build_it=0 ;;
+    --game) mode=game ;;
+    --table-screen | --three-card | --table-b | --dealer | --rooms | --second-table | --room-three | --room4 | --room1-newer)
+      mode=${1#--} ;;
+    --engine-demo) mode=demo ;;
+    --build-dir | --runs-dir | --web-port | --older-port | --newer-port | --http-port)
+      [ $# -ge 2 ] || fail_usage "$1 needs a value"
+      case "$1" in
+        --build-dir) build=$2 ;;
+        --runs-dir) runs=$2 ;;
+        --web-port) port_value "$1" "$2"; web_port=$2 ;;
+        --older-port) port_value "$1" "$2"; older_port=$2 ;;
+        --newer-port) port_value "$1" "$2"; newer_port=$2 ;;
+        --http-port) port_value "$1" "$2"; http_port=$2 ;;
+      esac
+      shift ;;
+    --) shift; player_args=("$@"); break ;;
+    *) fail_usage "unknown option '$1' (options for the Player go after --)" ;;
+  esac
+  shift
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-packages.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_BUILD_TESTS=OFF > /dev/null
-cmake --build build/release -j "$(nproc)"
-# The content tool's target writes the data folders into the build tree.
-if cmake --build build/release --target help | grep -q '^ContentBuilder'; then
-  cmake --build build/release -j "$(nproc)" --target ContentBuilder
-fi
+
+# A window needs a display: asked for without one, the run stops here rather than quietly
+# running headless (the Player itself falls back to headless with a line saying so).
 headless=--headless
-[ "${ORVEX_WINDOWED:-0}" = 1 ] && headless=
-player=build/release/Classes/Player
+if [ "${ORVEX_WINDOWED:-0}" = 1 ]; then
+  headless=
+  display_reachable() {
+    if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY" ]; then return 0; fi
+    [ -n "${DISPLAY:-}" ] || return 1
+    if command -v xdpyinfo > /dev/null; then xdpyinfo > /dev/null 2>&1; else return 0; fi
+  }
+  if ! display_reachable; then
+    echo "run-player: ORVEX_WINDOWED=1 asks for a window, but no display is reachable (DISPLAY='${DISPLAY:-}'," \
+      "WAYLAND_DISPLAY='${WAYLAND_DISPLAY:-}'): run without ORVEX_WINDOWED for a headless run, or start a display" \
+      "(e.g. xvfb-run -a bash scripts/run-player.sh)" >&2
+    exit 1
+  fi
+fi
+
+if [ $build_it = 1 ]; then
+  bash scripts/install-packages.sh
+  echo "run-player: building $build (Release)"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_BUILD_TESTS=OFF > /dev/null
+  cmake --build "$build" -j "$(nproc)"
+  # The content tool's target writes the data folders into the build tree.
+  if cmake --build "$build" --target help | grep -q '^ContentBuilder'; then
+    cmake --build "$build" -j "$(nproc)" --target ContentBuilder
+  fi
+fi
+player=$build/Classes/Player
+[ -x "$player" ] || { echo "run-player: no Player in $build (build it, or drop --no-build)" >&2; exit 1; }
+
+# The run's own folder; `latest` follows the newest run.
+make_run_folder() {
+  runs=${runs:-$build/runs}
+  run=$runs/$(date +%Y%m%d-%H%M%S)-$$
+  shots=$run
+  mkdir -p "$run"
+  # Renamed into place, so that two runs starting together never see a half-made link.
+  ln -s "$(basename "$run")" "$runs/.latest-$$" && mv -Tf "$runs/.latest-$$" "$runs/latest"
+  echo "run-player: this run's screenshots and logs: $run"
+}
+
+# The Player's output: all of it into player.log (or the log named); the console gets the
+# scenes reached, each distinct warning or error once (at most 30 of them) and the summary.
+console_filter() {
+  awk -v logfile="$1" '
+    /^Player: / { print; fflush(); next }
+    tolower($0) ~ /(^|[^a-z])(error|warning|fail|failed|cannot|exception|refused|lost)([^a-z]|$)/ {
+      if (seen[$0]++) next
+      if (++shown <= 30) { print; fflush() }
+      else if (shown == 31) { print "run-player: more warnings and errors in " logfile; fflush() }
+    }'
+}
+run_player() { # run_player <log> <Player arguments...>
+  # The Player writes everything (--verbose), so that the log is whole; the console is filtered.
+  local log=$1 status=0; shift
+  if [ $verbose = 1 ]; then
+    "$player" --verbose "$@" 2>&1 | tee -a "$log" || status=${PIPESTATUS[0]}
+  else
+    "$player" --verbose "$@" 2>&1 | tee -a "$log" | console_filter "$log" || status=${PIPESTATUS[0]}
+  fi
+  return "$status"
+}
+
 if [ "$mode" = demo ]; then
-  data=${ORVEX_DATA:-build/release/Content/Data}
+  data=${ORVEX_DATA:-$build/Content/Data}
   [ -f "$data/globalgamemanagers" ] || { echo "run-player: no data folder in $data (set ORVEX_DATA to one)" >&2; exit 1; }
-  exec "$player" --data "$data" $headless --frames 300 "$@"
+  make_run_folder
+  run_player "$run/player.log" --data "$data" $headless --frames 300 --screenshot "$shots/engine-demo.png" "${player_args[@]}"
+  exit
 fi
-road=build/release/Content/GameRoad
+
+road=$build/Content/GameRoad
 [ -f "$road/globalgamemanagers" ] || { echo "run-player: no game-road content in $road" >&2; exit 1; }
-shots=build/release/screenshots
-mkdir -p "$shots"
+web_service=$build/Tools/GameWebService
+game_server=$build/Tools/GameServer
+
+# Ports: each must be free on 127.0.0.1 before a server starts on it.
+port_taken() { # port_taken <port>: whether a listener could not bind it (as the servers bind)
+  ! python3 - "$1" <<'PY' 2> /dev/null
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.close()
+PY
+}
+check_port() { # check_port <port> <what> <option>
+  port_taken "$1" || return 0
+  local holder=""
+  command -v ss > /dev/null && holder=$(ss -ltnpH "sport = :$1" 2> /dev/null \
+    | sed -n 's/.*users:(("\([^"]*\)",pid=\([0-9]*\).*/\1 (pid \2)/p' | head -1 || true)
+  echo "run-player: port $1 ($2) on 127.0.0.1 is taken${holder:+ by $holder}: stop the program that holds it" \
+    "(an earlier run?), or choose another port with $3" >&2
+  exit 1
+}
+check_port "$web_port" "the game web service" --web-port
+check_port "$older_port" "the older game server" --older-port
+check_port "$newer_port" "the newer game server" --newer-port
+check_port "$http_port" "the game server's HTTP port" --http-port
+make_run_folder
+
+# The servers: each started, then waited for until it says it listens; one that exits first
+# ends the run with its last log lines.
+pids=()
+stop_servers() { [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2> /dev/null || true; wait 2> /dev/null || true; }
+trap stop_servers EXIT
+start_server() { # start_server <log> <program> <arguments...>
+  local log=$1 name i status
+  shift
+  name=$(basename "$1")
+  "$@" > "$log" 2>&1 &
+  pids+=($!)
+  for ((i = 0; i < 100; i++)); do
+    grep -qs "listening on" "$log" && return 0
+    if ! kill -0 "${pids[-1]}" 2> /dev/null; then
+      status=0
+      wait "${pids[-1]}" || status=$?
+      echo "run-player: $name exited at start-up (status $status); the last lines of $log:" >&2
+      tail -n 5 "$log" | sed 's/^/  /' >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  echo "run-player: $name did not say it listens within 10 s; the last lines of $log:" >&2
+  tail -n 5 "$log" | sed 's/^/  /' >&2
+  exit 1
+}
+
 password=${ORVEX_DEMO_PASSWORD:-demo}
-build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
-web=$!
-# The rooms the roads join: the newer server's three-card room, and the table room every
-# kind's quick join answers with (the web service's first room not full); and a dealer room of
-# real hold'em hands with two bots, its decks fixed by the seed; and room 4's table room.
-build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles" > build/release/game-road-server.log 2>&1 &
-server=$!
-trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
-sleep 1
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
-# The card rooms' roads: their rows follow "Ace Lounge" in name order (the taps of the Player tests
-# GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
-if [ "$mode" = rooms ]; then
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  build/release/Tools/GameServer --room "Card room 1" --room "Card room 5" --room "Card room 2" > build/release/game-road-server.log 2>&1 &
-  server=$!
-  sleep 1
-  road=(--data "$road" $headless --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 --game-server 127.0.0.1:9339
-        --open-url "orvexpoker://signin?user=ANN&password=$encoded" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210")
-  "$player" "${road[@]}" --frames 1400 --tap "254,230@Lobby+230" --tap "84,316@Room1+36" --screenshot "$shots/room1.png@Room1+240" "$@"
-  "$player" "${road[@]}" --frames 1400 --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
-    --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+360" "$@"
-  "$player" "${road[@]}" --frames 1400 --tap "254,263@Lobby+230" --tap "136,432@Room2+36" --screenshot "$shots/room2.png@Room2+360" "$@"
-  exit
-fi
-# Room 1 over the newer client: the taps of the Player test
-# GameScreens.TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapshotWhereATappedSeatIsDealt
-# (its frames are 0.1 s, these a sixth of that); the other player there is a test client, here a
-# second Player that stays seated for the first one's run.
-if [ "$mode" = room1-newer ]; then
-  kill "$server" "$web" 2>/dev/null || true
-  wait "$server" "$web" 2>/dev/null || true
-  build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" --account "BOB:$password:25000" --newer-room-port 9933 > build/release/game-road-web.log 2>&1 &
-  web=$!
-  build/release/Tools/GameServer --room "First room newer" > build/release/game-road-server.log 2>&1 &
-  server=$!
-  sleep 1
-  road=(--data "$road" $headless --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 --game-server 127.0.0.1:9339 --newer-game-port 9933
-        --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,395@Lobby+230")
-  "$player" "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 40 --tap "440,390@Room1+72" &
-  other=$!
-  trap 'kill "$web" "$server" "$other" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+# What each road's servers hold. The rooms the roads join: the newer server's three-card room, and
+# the table room every kind's quick join answers with (the web service's first room not full);
+# a dealer room of real hold'em hands with two bots, its decks fixed by the seed; room 4's table room.
+web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000" --newer-room-port "$newer_port")
+server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles")
+case "$mode" in
+  # The card rooms' rows follow "Ace Lounge" in name order (the taps of the Player tests
+  # GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
+  rooms) server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
+  room1-newer)
+    web_args+=(--account "BOB:$password:25000")
+    server_rooms=(--room "First room newer") ;;
+  # The dealer row, nobody seated, sorts below the rooms with players: the web service runs
+  # without the newer server's rooms, so that the row shows above the list's footer.
+  room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000") ;;
+esac
+start_server "$run/web.log" "$web_service" "${web_args[@]}"
+start_server "$run/server.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
+  --tunnel-port "$http_port" "${server_rooms[@]}"
+
+# The Player's options every road shares: a fixed clock step a frame, so the screenshots show the
+# same frames on any machine, and the local servers.
+net=(--data "$road" $headless --frame-time 0.0166667 --web-servers "http://127.0.0.1:$web_port"
+     --game-server "127.0.0.1:$older_port" --newer-game-port "$newer_port")
+sign_in=(--open-url "orvexpoker://signin?user=ANN&password=$encoded")
+log=$run/player.log
+case "$mode" in
+rooms)
+  road=("${net[@]}" "${sign_in[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210")
+  run_player "$log" "${road[@]}" --frames 1400 --tap "254,230@Lobby+230" --tap "84,316@Room1+36" --screenshot "$shots/room1.png@Room1+240" "${player_args[@]}"
+  run_player "$log" "${road[@]}" --frames 1400 --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
+    --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+360" "${player_args[@]}"
+  run_player "$log" "${road[@]}" --frames 1400 --tap "254,263@Lobby+230" --tap "136,432@Room2+36" --screenshot "$shots/room2.png@Room2+360" "${player_args[@]}"
+  ;;
+room1-newer)
+  # Room 1 over the newer client: the taps of the Player test
+  # GameScreens.TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapshotWhereATappedSeatIsDealt
+  # (its frames are 0.1 s, these a sixth of that); the other player there is a test client, here a
+  # second Player that stays seated for the first one's run.
+  road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,395@Lobby+230")
+  "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 40 \
+    --tap "440,390@Room1+72" > "$run/player-bob.log" 2>&1 &
+  pids+=($!)
   sleep 15
-  "$player" "${road[@]}" --open-url "orvexpoker://signin?user=ANN&password=$encoded" --frames 1400 --hold "BOB@Room1+54" \
+  run_player "$log" "${road[@]}" "${sign_in[@]}" --frames 1400 --hold "BOB@Room1+54" \
     --screenshot "$shots/room1-newer.png@Room1+60" --tap "582,196@Room1+72" --hold "RoomController1: initial cards@Room1+120" \
-    --screenshot "$shots/room1-newer-dealt.png@Room1+420" "$@"
-  exit
-fi
-# A fixed clock step a frame: the screenshots show the same frames on any machine (the sign-in
-# screen before its automatic sign-in, the home screen once its balance has counted up, the lobby
-# once its rooms have arrived and its jackpot has counted up, the table once the flop is dealt).
-# The taps are on the first tile's centre, on quick join and on the bottom seat's button (the
-# table screen's road: the fifth tile, the lobby's first row, seat 4's button and the dialog's
-# confirm, then the action bar's check, as the Player tests GameScreens.TheKind4LobbysNewerServerRow...
-# and GameScreens.TheFirstTablesHand...).
-if [ "$mode" = table-screen ]; then
-  "$player" --data "$road" $headless --frames 1800 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --screenshot "$shots/room1-newer-dealt.png@Room1+420" "${player_args[@]}"
+  ;;
+table-screen)
+  # The taps of the Player tests GameScreens.TheKind4LobbysNewerServerRow... and
+  # GameScreens.TheFirstTablesHand...: the fifth tile, the lobby's first row, seat 4's button and
+  # the dialog's confirm, then the action bar's check.
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1800 \
     --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
     --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
     --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" \
-    --tap "399,433@TableScreen+264" --screenshot "$shots/table-screen-showdown.png@TableScreen+1200" "$@"
-  exit
-fi
-# The three-card screen's road: the taps of the Player test
-# GameScreens.TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWhereAHandIsPlayed.
-if [ "$mode" = three-card ]; then
-  "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "399,433@TableScreen+264" --screenshot "$shots/table-screen-showdown.png@TableScreen+1200" "${player_args[@]}"
+  ;;
+three-card)
+  # The taps of the Player test
+  # GameScreens.TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWhereAHandIsPlayed.
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1200 \
     --tap "95,274@Home+160" --tap "254,395@Lobby+200" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "320,376@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" --tap "399,433@ThreeCardScreen+270" \
-    --screenshot "$shots/three-card-played.png@ThreeCardScreen+450" --tap "25,77@ThreeCardScreen+480" "$@"
-  exit
-fi
-# The second table's road: the taps of the Player test
-# GameScreens.TheTableListsTileLeadsThroughTheBrowserToTheSecondTable... (its frames are 0.1 s,
-# these a sixth of that).
-if [ "$mode" = second-table ]; then
-  "$player" --data "$road" $headless --frames 2400 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --screenshot "$shots/three-card-played.png@ThreeCardScreen+450" --tap "25,77@ThreeCardScreen+480" "${player_args[@]}"
+  ;;
+second-table)
+  # The taps of the Player test GameScreens.TheTableListsTileLeadsThroughTheBrowserToTheSecondTable...
+  # (its frames are 0.1 s, these a sixth of that).
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2400 \
     --tap "105,358@Home+160" --tap "200,78@LobbyTables+30" --tap "320,180@LobbyTables+600" \
-    --screenshot "$shots/second-table.png@SecondTable+600" "$@"
-  exit
-fi
-# Room 4's road: the taps of the Player test
-# GameScreens.TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAndShowsItsTiles (here the
-# kind-4 list holds the newer server's rooms too, so the room's row is drawn lower).
-if [ "$mode" = room4 ]; then
-  "$player" --data "$road" $headless --frames 900 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --screenshot "$shots/second-table.png@SecondTable+600" "${player_args[@]}"
+  ;;
+room4)
+  # The taps of the Player test
+  # GameScreens.TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAndShowsItsTiles (here
+  # the kind-4 list holds the newer server's rooms too, so the room's row is drawn lower).
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 900 \
     --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room4.png@CardRoom4+30" \
-    --tap "62,186@CardRoom4+36" --tap "582,325@CardRoom4+240" --screenshot "$shots/room4-shown.png@CardRoom4+360" "$@"
-  exit
-fi
-# Table B's taps, as the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... sends them
-# (its frames are 0.1 s, these a sixth of that).
-if [ "$mode" = table-b ]; then
-  "$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-    --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "62,186@CardRoom4+36" --tap "582,325@CardRoom4+240" --screenshot "$shots/room4-shown.png@CardRoom4+360" "${player_args[@]}"
+  ;;
+table-b)
+  # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... (its frames
+  # are 0.1 s, these a sixth of that).
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1200 \
     --tap "245,160@Home+160" --tap "545,428@Lobby+200" --tap "320,390@Table1+30" \
     --screenshot "$shots/table-b-cards.png@Table1+150" --tap "465,448@Table1+180" --screenshot "$shots/table-b-flop.png@Table1+240" \
-    --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "$@"
-  exit
-fi
-# Room 3's road, the taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree...
-# (its frames are 0.1 s, these a sixth of that). The dealer row, nobody seated, sorts below the
-# rooms with players: the web service starts again without the newer server's rooms, so that the
-# row shows above the list's footer.
-if [ "$mode" = room-three ]; then
-  kill "$web" 2>/dev/null || true
-  wait "$web" 2>/dev/null || true
-  build/release/Tools/GameWebService --port 8090 --account "ANN:$password:25000" > build/release/game-road-web.log 2>&1 &
-  web=$!
-  sleep 1
-  "$player" --data "$road" $headless --frames 1500 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-    --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
+    --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "${player_args[@]}"
+  ;;
+room-three)
+  # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its
+  # frames are 0.1 s, these a sixth of that).
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1500 \
     --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
-    --screenshot "$shots/room3-dealt.png@CardRoom3+660" "$@"
-  exit
-fi
-# The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...
-# sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
-dealer_road() {
-  local taps=() frame
-  for ((frame = 300; frame < 20000; frame += 10)); do taps+=(--tap "399,433@TableScreen+$frame"); done
-  "$player" --data "$road" $headless --frames 20000 --seconds 60 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-    --game-server 127.0.0.1:9339 --newer-game-port 9933 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
-    --snapshot-every 60 "$shots/dealer" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210" \
-    --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${taps[@]}" "$@"
-}
-if [ "$mode" = dealer ]; then
-  dealer_road "$@"
-  exit
-fi
-"$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
-  --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
-  --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
-  --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
-  --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+120" "$@"
-# --game plays the dealer road after its own.
-if [ "$mode" = game ]; then
-  dealer_road "$@"
-fi
+    --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${player_args[@]}"
+  ;;
+game | dealer)
+  # The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...
+  # sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
+  dealer_taps=()
+  for ((frame = 300; frame < 20000; frame += 10)); do dealer_taps+=(--tap "399,433@TableScreen+$frame"); done
+  dealer_road=("${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/dealer"
+    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
+    --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${dealer_taps[@]}")
+  if [ "$mode" = game ]; then
+    # The taps: the first tile's centre, quick join and the bottom seat's button.
+    run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1200 \
+      --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
+      --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
+      --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+120" "${player_args[@]}"
+    echo "run-player: the dealer road, a minute of real hands (snapshots in $shots/dealer)"
+  fi
+  run_player "$log" "${dealer_road[@]}" "${player_args[@]}"
+  ;;
+esac

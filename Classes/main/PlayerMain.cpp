@@ -5,7 +5,8 @@
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
-//          [--newer-game-port <port>] [--snapshot-every N <folder>] [engine options]
+//          [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--verbose] [engine options]
+//   Player --help
 //
 // --frames N runs N frames and quits with status 0; --seconds S ends the run with the first frame
 // that begins S seconds of real time after the first one; --quit-on TEXT ends it with the frame
@@ -28,7 +29,13 @@
 // --snapshot-every N DIR writes, after every N frames, what the window shows (DIR/frame-<number>.png)
 // and the active objects' UI texts by object path (DIR/frame-<number>.txt). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
-// argument ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command line.
+// argument with a single dash ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command
+// line; one with two dashes that is none of these is refused (a misspelt option would otherwise
+// be passed on and ignored).
+//
+// The console is quiet by default: the server clients' console lines below warnings (their
+// packet dumps and message trees) stay off it and the older client's console lines are said once
+// each; --verbose writes them all. Each scene that loads is said in one line.
 //
 // --hold TEXT@<when> (it may be repeated): at that moment the Player's count of frames stands
 // still until TEXT has shown (in a message logged in the run, or in an active UI text), or a
@@ -43,12 +50,16 @@
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/SignIn/SignInConfiguration.h"
 #include "Plugins/CustomUrlScheme.h"
+#include "ServerClient/Data/ServerLogger.h"
+#include "ServerClient/Legacy/LegacyXml.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,7 +87,37 @@ struct Options
     double seconds = 0.0;
     std::vector<std::string> quitOnTexts;
     std::vector<const char*> engineArguments;
+    bool help = false;
+    bool verbose = false;
 };
+
+// Every option ParseOptions accepts, one line each.
+void PrintUsage(std::FILE* out)
+{
+    std::fprintf(out,
+                 "usage: Player --data <folder> [OPTION]... [engine options]\n"
+                 "  --data <folder>               the data folder to run (required)\n"
+                 "  --headless                    no window, even with a display\n"
+                 "  --frames N                    quit after N frames\n"
+                 "  --seconds S                   quit with the first frame S seconds of real time in (up to 3600)\n"
+                 "  --quit-on TEXT                quit the frame after a logged message holds TEXT (may be repeated)\n"
+                 "  --frame-time S                advance the game clock S seconds a frame (above 0, at most 1)\n"
+                 "  --screenshot <file.png>[@N|@SCENE+N]  write what is shown: after the last frame, after frame N or N\n"
+                 "                                frames after SCENE loaded (may be repeated)\n"
+                 "  --tap X,Y@N|X,Y@SCENE+N       touch the window at X,Y in that frame (may be repeated)\n"
+                 "  --hold TEXT@N|TEXT@SCENE+N    stand the frame count still there until TEXT shows (may be repeated)\n"
+                 "  --snapshot-every N <folder>   every N frames, the picture and the UI texts into the folder\n"
+                 "  --audio-wav <file.wav>        the audio mix into a WAV file instead of any output\n"
+                 "  --pause N,S                   take the application's activity away after frame N for S seconds\n"
+                 "  --picture-folder <folder>     where the photo picker takes its picture from\n"
+                 "  --web-servers <address,...>   the game web servers the sign-in asks\n"
+                 "  --game-server <host:port>     the older game server the way into the lobby signs in to\n"
+                 "  --open-url <address>          the address the application was opened with\n"
+                 "  --newer-game-port <port>      the port whose lobby rows join over the newer client (9933)\n"
+                 "  --verbose                     every console line: packet dumps, message trees, repeats\n"
+                 "  -h, --help                    this text\n"
+                 "Arguments with one dash (-batchmode, -force-gfx-direct, ...) go to the engine.\n");
+}
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -85,7 +126,11 @@ bool ParseOptions(int argc, char** argv, Options& options)
     {
         const char* a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(a, "--data") == 0 && hasValue)
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)
+            options.help = true;
+        else if (std::strcmp(a, "--verbose") == 0)
+            options.verbose = true;
+        else if (std::strcmp(a, "--data") == 0 && hasValue)
             options.data = argv[++i];
         else if (std::strcmp(a, "--headless") == 0)
             options.headless = true;
@@ -233,15 +278,37 @@ bool ParseOptions(int argc, char** argv, Options& options)
             std::fprintf(stderr, "Player: --snapshot-every needs a count of frames and a folder\n");
             return false;
         }
+        else if (std::strncmp(a, "--", 2) == 0)
+        {
+            std::fprintf(stderr, "Player: unknown option '%s'\n", a);
+            PrintUsage(stderr);
+            return false;
+        }
         else
             options.engineArguments.push_back(a);
     }
-    if (options.data.empty())
+    if (options.data.empty() && !options.help)
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@N|TEXT@SCENE+N]... [engine options]\n");
+        PrintUsage(stderr);
         return false;
     }
     return true;
+}
+
+// Without --verbose: the older client's console lines once each (its "no subscriber" notes
+// repeat for every event the game does not take).
+void QuietenConsole()
+{
+    ServerLogger::SetConsoleLevel(static_cast<int32_t>(ServerLogLevel::Warn));
+    auto seen = std::make_shared<std::set<std::string>>();
+    LegacyConsole::SetSink([seen](bool error, const std::string& line) {
+        // LegacyConsole calls its sink under its own lock.
+        if (!seen->insert(line).second)
+            return;
+        std::FILE* stream = error ? stderr : stdout;
+        std::fprintf(stream, "%s\n", line.c_str());
+        std::fflush(stream);
+    });
 }
 } // namespace playermain_detail
 
@@ -254,10 +321,19 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options))
         return 2;
+    if (options.help)
+    {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (!options.verbose)
+        QuietenConsole();
 
     PlayerWiringOptions wiring;
     wiring.dataFolder = options.data;
     wiring.windowed = !options.headless && uikit::HasVideoDisplay();
+    if (!options.headless && !wiring.windowed)
+        std::fprintf(stderr, "Player: no display reachable (DISPLAY or WAYLAND_DISPLAY unset, or refused); running headless\n");
     // Headless, the audio kit opens no device: its no-sound output mixes in its place.
     AudioKit::SetHeadless(!wiring.windowed);
     if (!options.audioWav.empty())

@@ -130,6 +130,9 @@ TEST(PlayerOptions, TheSummaryLineGivesFramesTimesAndTheShotsWritten)
     EXPECT_EQ(PlayerSummaryLine(300, 12.345, 80.0, { "a.png", "b.png" }),
               "Player: 300 frames, main-thread CPU a frame 12.3 ms mean, 80.0 ms worst; screenshots written: a.png, b.png");
     EXPECT_EQ(PlayerSummaryLine(0, 0.0, 0.0, {}), "Player: 0 frames, main-thread CPU a frame 0.0 ms mean, 0.0 ms worst; screenshots written: none");
+    // A run of snapshots alone says how many it wrote and where.
+    EXPECT_EQ(PlayerSummaryLine(600, 1.0, 2.0, {}, 10, "runs/1/dealer"),
+              "Player: 600 frames, main-thread CPU a frame 1.0 ms mean, 2.0 ms worst; screenshots written: none; snapshots written: 10 in runs/1/dealer");
 }
 
 // Snapshots every N frames into a folder: N a whole number from 1, the folder named; the files

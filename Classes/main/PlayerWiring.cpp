@@ -126,6 +126,7 @@ struct PendingShot
 };
 std::vector<PendingShot> s_Shots;
 std::vector<std::string> s_ShotsWritten;
+long s_SnapshotsWritten = 0; // the --snapshot-every snapshots whose texts were written
 bool s_ScreenshotFailed = false;
 void TakeScreenshot(const std::string& path);
 bool WritePNG(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
@@ -162,6 +163,8 @@ void NoteSceneLoaded()
         return;
     // A load inside a frame counts from that frame; one before the first frame from frame 0.
     const long mark = s_FramesRun + (s_InFrame ? 1 : 0);
+    // One console line per screen reached: what a run's quiet console shows of its road.
+    std::fprintf(stderr, "Player: scene %s (frame %ld)\n", scene->GetName().c_str(), mark);
     for (PendingShot& pending : s_Shots)
         if (pending.shot.when == PlayerScreenshot::kAfterScene && pending.dueAfterFrame < 0 && pending.shot.scene == scene->GetName().c_str())
             pending.dueAfterFrame = std::max(1L, mark + pending.shot.frame);
@@ -374,6 +377,8 @@ void TakeDueSnapshot()
         std::fprintf(stderr, "Player: cannot write %s.txt\n", base.c_str());
         s_ScreenshotFailed = true;
     }
+    else
+        ++s_SnapshotsWritten;
 }
 
 // The stand-in headset viewer draws both eyes into the framebuffer the main display's frame is
@@ -528,7 +533,8 @@ void FinishRun()
         }
     }
     const double mean = s_FramesRun > 0 ? s_FrameSecondsTotal / double(s_FramesRun) : 0.0;
-    const std::string line = PlayerSummaryLine(s_FramesRun, mean * 1000.0, s_FrameSecondsWorst * 1000.0, s_ShotsWritten);
+    const std::string line = PlayerSummaryLine(s_FramesRun, mean * 1000.0, s_FrameSecondsWorst * 1000.0, s_ShotsWritten, s_SnapshotsWritten,
+                                               s_Options.snapshots.folder);
     std::fflush(stderr);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -866,7 +872,8 @@ std::string PlayerSnapshotName(long frame)
     return name;
 }
 
-std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots)
+std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots,
+                              long snapshots, const std::string& snapshotFolder)
 {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "Player: %ld frames, main-thread CPU a frame %.1f ms mean, %.1f ms worst; screenshots written: ", frames,
@@ -876,6 +883,9 @@ std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worst
         line += "none";
     for (size_t i = 0; i < screenshots.size(); ++i)
         line += (i ? ", " : "") + screenshots[i];
+    // A run that only took snapshots (the dealer road) says what it wrote rather than just "none".
+    if (snapshots > 0)
+        line += "; snapshots written: " + std::to_string(snapshots) + " in " + snapshotFolder;
     return line;
 }
 

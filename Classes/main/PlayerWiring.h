@@ -126,5 +126,6 @@ void FillPlayerShellOptions(ShellMainOptions& shellOptions);
 // The exit status: the shell's, or 1 when a screenshot asked for could not be written.
 int FinishPlayer(int status);
 // The run's one summary line: frames run, the main thread's CPU time a frame (mean and worst)
-// and the screenshots written.
-std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots);
+// and the screenshots written (and the snapshots, when there are any).
+std::string PlayerSummaryLine(long frames, double meanMilliseconds, double worstMilliseconds, const std::vector<std::string>& screenshots,
+                              long snapshots = 0, const std::string& snapshotFolder = "");

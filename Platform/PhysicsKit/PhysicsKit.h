@@ -444,7 +444,9 @@ public:
     const PxConvexMeshGeometry& convexMesh() const { return *reinterpret_cast<const PxConvexMeshGeometry*>(&mStorage); }
     const PxTriangleMeshGeometry& triangleMesh() const { return *reinterpret_cast<const PxTriangleMeshGeometry*>(&mStorage); }
     const PxHeightFieldGeometry& heightField() const { return *reinterpret_cast<const PxHeightFieldGeometry*>(&mStorage); }
-    void storeAny(const PxGeometry& geometry);
+    // Copies by the geometry's own type. Kept out of line: inlined where the caller's static type
+    // is known, the compiler judges the other types' copies (never taken) as reads past the object.
+    [[gnu::noinline]] void storeAny(const PxGeometry& geometry);
 
 private:
     alignas(8) unsigned char mStorage[64] = {};

@@ -236,7 +236,8 @@ void FillFlareVertices(const FlareDrawRecord& r, FlareVertex* out)
         base *= std::exp(-(r.fogDensity * d) * (r.fogDensity * d));
     const float brightness = LinearToGammaSpace(base);
 
-    Vector3f cameraPosition, cameraUp;
+    // Read only for a stereo camera; set either way, so no path reads them unset.
+    Vector3f cameraPosition(0.0f, 0.0f, 0.0f), cameraUp(0.0f, 1.0f, 0.0f);
     if (r.stereo)
     {
         cameraPosition = r.cameraToWorld.MultiplyPoint3(Vector3f(0, 0, 0));

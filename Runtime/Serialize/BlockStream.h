@@ -146,6 +146,19 @@ public:
     {
         if (size == 0)
             return; // an empty array has no storage to copy from
+        if (source == nullptr)
+        {
+            // Bytes asked for with nothing to copy from (a reader's helper run by a writer):
+            // zeros keep the stream in step where a copy from null would crash.
+            static const uint8_t kZeros[256] = {};
+            while (size > 0)
+            {
+                const size_t n = size < sizeof kZeros ? size : sizeof kZeros;
+                Write(kZeros, n);
+                size -= n;
+            }
+            return;
+        }
         if (m_Current + size < m_End)
         {
             std::memcpy(m_Current, source, size);

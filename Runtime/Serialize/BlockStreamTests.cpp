@@ -187,6 +187,30 @@ TEST(BlockStreamWriter, WritesAcrossBlocksAndTrimsTheArray)
     EXPECT_EQ(bytes, ToVector(data));
 }
 
+// Bytes asked for with no source (a reader's helper run by a writer) are written as zeros, the
+// stream moving on by their count, where a copy from null would crash; sizes past one block of
+// the zero source and past the cache's block too.
+TEST(BlockStreamWriter, BytesWithoutASourceAreWrittenAsZeros)
+{
+    for (size_t size : { size_t(1), size_t(256), size_t(300), size_t(5000) })
+    {
+        SCOPED_TRACE(size);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        MemoryCacheWriter cache(data);
+        BlockStreamWriter writer;
+        writer.Init(cache);
+        writer.WriteByte(0xAB);
+        writer.Write(nullptr, size);
+        writer.WriteByte(0xCD);
+        ASSERT_TRUE(writer.End());
+        ASSERT_EQ(size + 2, data.size());
+        EXPECT_EQ(0xAB, data[0]);
+        EXPECT_EQ(0xCD, data[size + 1]);
+        for (size_t i = 1; i <= size; ++i)
+            ASSERT_EQ(0, data[i]) << i;
+    }
+}
+
 TEST(CacheReaders, LastFileBlockAndEmptyBlockPastTheEnd)
 {
     struct Case { size_t fileSize; size_t block; size_t expected; };

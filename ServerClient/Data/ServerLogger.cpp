@@ -2,6 +2,7 @@
 
 #include "ServerClient/Data/DumpFormatter.h"
 
+#include <atomic>
 #include <cstdio>
 
 std::string ServerLogLevelName(int32_t level)
@@ -15,6 +16,14 @@ std::string ServerLogLevelName(int32_t level)
     default: return "Level" + std::to_string(level);
     }
 }
+
+namespace serverlogger_detail
+{
+std::atomic<int32_t> s_ConsoleLevel{0};
+} // namespace serverlogger_detail
+
+void ServerLogger::SetConsoleLevel(int32_t level) { serverlogger_detail::s_ConsoleLevel.store(level, std::memory_order_relaxed); }
+int32_t ServerLogger::ConsoleLevel() { return serverlogger_detail::s_ConsoleLevel.load(std::memory_order_relaxed); }
 
 ServerLogger::ServerLogger(ServerFacadeLink* facade) : m_Facade(facade)
 {
@@ -52,7 +61,7 @@ void ServerLogger::Log(int32_t level, std::string_view text)
 {
     if (level < m_Level)
         return;
-    if (m_ConsoleOutput)
+    if (m_ConsoleOutput && level >= ConsoleLevel())
     {
         // One write per line so lines from several threads do not interleave.
         std::string line = ConsoleLine(level, text);

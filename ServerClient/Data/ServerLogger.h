@@ -57,6 +57,13 @@ public:
     // event as configured.
     void Log(int32_t level, std::string_view text);
 
+    // The process's console floor: every logger writes console lines only from this level up
+    // (events are raised as before). 0, the default, writes all; a program that keeps its
+    // console quiet (the Player without --verbose) raises it, so the packet dumps and message
+    // trees a debug level logs stay off the console.
+    static void SetConsoleLevel(int32_t level);
+    static int32_t ConsoleLevel();
+
     // The console line of a message: prefix, level name, separator, text.
     static std::string ConsoleLine(int32_t level, std::string_view text);
     // The type text of the log event of a level: "log" followed by the level's name.

@@ -45,6 +45,28 @@ TEST(ServerLogger, WithoutFacadeWritesTheConsoleOnly)
     EXPECT_EQ(200, logger.Level());
 }
 
+// The console floor keeps lines below it off the console only: the events still carry every
+// line the logger's own level lets through, and the floor comes back down for later loggers.
+TEST(ServerLogger, TheConsoleFloorHoldsBackConsoleLinesButNotEvents)
+{
+    RecordingFacade facade;
+    ServerLogger::SetConsoleLevel(300);
+    testing::internal::CaptureStdout();
+    facade.logger.Info("packet dump");
+    facade.logger.Warn("a warning");
+    facade.logger.Error("an error");
+    const std::string quiet = testing::internal::GetCapturedStdout();
+    ServerLogger::SetConsoleLevel(0);
+    testing::internal::CaptureStdout();
+    facade.logger.Info("after");
+    const std::string again = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(ServerLogger::ConsoleLine(300, "a warning") + "\n" + ServerLogger::ConsoleLine(400, "an error") + "\n", quiet);
+    EXPECT_EQ(ServerLogger::ConsoleLine(200, "after") + "\n", again);
+    const std::vector<std::pair<int32_t, std::string>> expected = { { 200, "packet dump" }, { 300, "a warning" }, { 400, "an error" }, { 200, "after" } };
+    EXPECT_EQ(expected, facade.events);
+}
+
 TEST(ServerLogger, LevelNamesAndEventTypes)
 {
     struct Case

@@ -19,10 +19,24 @@
 
 namespace archivetool
 {
-int Usage()
+// Both commands and every option they accept (--help prints it; a bad call prints it on the
+// error stream).
+void PrintUsage(std::FILE* out)
 {
-    std::fprintf(stderr, "usage: ArchiveTool dump <archive>\n"
-                         "       ArchiveTool build <out> [--stored | --lz4] [--block BYTES] <file>[=<node path>]...\n");
+    std::fprintf(out, "usage: ArchiveTool dump <archive>\n"
+                      "       ArchiveTool build <out> [--stored | --lz4] [--block BYTES] <file>[=<node path>]...\n"
+                      "       ArchiveTool --help\n"
+                      "  --stored       blocks stored as they are\n"
+                      "  --lz4          blocks compressed with LZ4 (the default)\n"
+                      "  --block BYTES  the block size before compression (131072; above 0)\n"
+                      "  -h, --help     this text\n");
+}
+
+int Usage(const char* why = nullptr)
+{
+    if (why != nullptr)
+        std::fprintf(stderr, "ArchiveTool: %s\n", why);
+    PrintUsage(stderr);
     return 2;
 }
 
@@ -90,7 +104,18 @@ int Build(int argc, char** argv)
         else if (std::strcmp(argv[i], "--lz4") == 0)
             compression = kCompressionLz4;
         else if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc)
-            blockSize = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        {
+            // The whole value must be a count that fits: "12x" or "-1" is no block size.
+            char* end = nullptr;
+            const char* text = argv[++i];
+            const unsigned long long value = std::strtoull(text, &end, 10);
+            if (end == text || *end != '\0' || text[0] == '-' || value == 0 || value > 0xFFFFFFFEull)
+                return Usage((std::string("--block takes a count of bytes above 0, not '") + text + "'").c_str());
+            blockSize = static_cast<uint32_t>(value);
+        }
+        else if (std::strncmp(argv[i], "--", 2) == 0)
+            // An option misspelt or without its value would otherwise be taken for a file's name.
+            return Usage((std::string("unknown option or missing value: '") + argv[i] + "'").c_str());
         else
         {
             std::string arg = argv[i];
@@ -101,8 +126,8 @@ int Build(int argc, char** argv)
                 files.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
         }
     }
-    if (files.empty() || blockSize == 0)
-        return Usage();
+    if (files.empty())
+        return Usage("build needs at least one file");
     ArchiveStorageWriter writer;
     if (!writer.Begin(out) || !writer.BeginBlock(compression == kCompressionNone, compression, 1, compression == kCompressionNone ? 0xFFFFFFFFu : blockSize))
         return 1;
@@ -131,6 +156,11 @@ int main(int argc, char** argv)
 {
     SetCurrentThreadAsMainThread();
     InitializeMemoryManager();
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        archivetool::PrintUsage(stdout);
+        return 0;
+    }
     if (argc >= 3 && std::strcmp(argv[1], "dump") == 0)
         return archivetool::Dump(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "build") == 0)

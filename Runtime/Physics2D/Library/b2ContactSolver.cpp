@@ -46,6 +46,12 @@ struct PositionSolverManifold
             normal = -normal;
             break;
         }
+        default:
+            // No manifold of another kind is made; were one, it would push nothing.
+            normal.SetZero();
+            point.SetZero();
+            separation = 0.0f;
+            break;
         }
     }
 

@@ -45,10 +45,30 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     return true;
 }
 
-int Usage()
+// Every option the parser below accepts, one line each (--help prints it; a bad option prints it
+// on the error stream).
+void PrintUsage(std::FILE* out)
 {
-    std::fprintf(stderr, "usage: GameServer [--port N] [--host A.B.C.D] [--realm NAME] [--reconnect SECONDS] "
-                         "[--user NAME:PASSWORD]... [--seed N] [--dealer-room NAME:holdem|threecard]...\n");
+    std::fprintf(out, "usage: GameServer [OPTION VALUE]...\n"
+                      "  --port N                  the newer binary protocol's port (9933; 0: any free port)\n"
+                      "  --host A.B.C.D            the address to listen on (127.0.0.1)\n"
+                      "  --realm NAME              the realm the server answers for\n"
+                      "  --reconnect SECONDS       how long a lost session may come back (0 to 3600)\n"
+                      "  --user NAME:PASSWORD      an account of the newer protocol (may be repeated)\n"
+                      "  --legacy-port N           the older text protocol's port (9339; -1: off)\n"
+                      "  --http-port N             the older protocol's HTTP port (8080; -1: off)\n"
+                      "  --tunnel-port N           the binary protocol's HTTP tunnel (8080, shared with the older one; -1: off)\n"
+                      "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
+                      "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
+                      "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
+                      "  --dealer-room NAME:KIND   a dealer room, KIND holdem or threecard (may be repeated)\n"
+                      "  -h, --help                this text\n");
+}
+
+int Usage(const char* option)
+{
+    std::fprintf(stderr, "GameServer: cannot take the option '%s' (an unknown option, a missing value or a bad one)\n", option);
+    PrintUsage(stderr);
     return 2;
 }
 } // namespace
@@ -59,12 +79,17 @@ int main(int argc, char** argv)
     options.legacyPort = 9339;
     options.legacyHttpPort = 8080;
     options.tunnelPort = 8080; // the binary protocol's tunnel shares the older HTTP port
-    // Every option takes a value: a step of two.
+    // Every option but --help takes a value: a step of two.
     for (int i = 1; i < argc; i += 2)
     {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         long number = 0;
+        if (arg == "--help" || arg == "-h")
+        {
+            PrintUsage(stdout);
+            return 0;
+        }
         if (arg == "--port" && value && ParseWholeNumber(value, 0, 65535, &number))
             options.port = uint16_t(number);
         else if (arg == "--host" && value)
@@ -88,7 +113,7 @@ int main(int argc, char** argv)
         else if (arg == "--dealer-room" && value)
         {
             if (!DealerRoom(value, &options))
-                return Usage();
+                return Usage(argv[i]);
         }
         else if (arg == "--user" && value && std::strchr(value, ':'))
         {
@@ -97,7 +122,7 @@ int main(int argc, char** argv)
             options.passwords[pair.substr(0, colon)] = pair.substr(colon + 1);
         }
         else
-            return Usage();
+            return Usage(argv[i]);
     }
 
     gameserver::StopSignals signals;

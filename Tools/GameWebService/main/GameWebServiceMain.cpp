@@ -15,10 +15,25 @@
 
 namespace
 {
-int Usage()
+// Every option the parser below accepts, one line each (--help prints it; a bad option prints it
+// on the error stream).
+void PrintUsage(std::FILE* out)
 {
-    std::fprintf(stderr, "usage: GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME] "
-                         "[--account NAME:PASSWORD[:BALANCE]]... [--room-port N] [--newer-room-port N]\n");
+    std::fprintf(out, "usage: GameWebService [OPTION VALUE]...\n"
+                      "  --port N                           the port to listen on (8090; 0: any free port)\n"
+                      "  --host A.B.C.D                     the address to listen on (127.0.0.1)\n"
+                      "  --version TEXT                     the version the version check answers\n"
+                      "  --zone NAME                        the zone the sign-in answers\n"
+                      "  --account NAME:PASSWORD[:BALANCE]  an account (may be repeated)\n"
+                      "  --room-port N                      the older game server's port the lobby's rooms are on (9339)\n"
+                      "  --newer-room-port N                the newer game server's port, which adds a kind-4 room on it\n"
+                      "  -h, --help                         this text\n");
+}
+
+int Usage(const char* option)
+{
+    std::fprintf(stderr, "GameWebService: cannot take the option '%s' (an unknown option, a missing value or a bad one)\n", option);
+    PrintUsage(stderr);
     return 2;
 }
 } // namespace
@@ -28,13 +43,18 @@ int main(int argc, char** argv)
     gamewebservice::GameWebServiceOptions options;
     options.port = 8090;
     std::vector<gamewebservice::Account> accounts;
-    // Each option takes its value.
+    // Each option but --help takes its value.
     for (int i = 1; i < argc; i += 2)
     {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--help" || arg == "-h")
+        {
+            PrintUsage(stdout);
+            return 0;
+        }
         if (!value)
-            return Usage();
+            return Usage(argv[i]);
         long port = 0;
         if (arg == "--port" && gameserver::ParseWholeNumber(value, 0, 65535, &port))
             options.port = uint16_t(port);
@@ -51,7 +71,7 @@ int main(int argc, char** argv)
         else if (gamewebservice::Account account; arg == "--account" && gamewebservice::ParseAccountOption(value, &account))
             accounts.push_back(std::move(account));
         else
-            return Usage();
+            return Usage(argv[i]);
     }
 
     gameserver::StopSignals signals;

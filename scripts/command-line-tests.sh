@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The command-line programs as a person meets them, with the programs of a built tree (CTest runs
+# it from the plain build; no Release tree is built).
+#   scripts/command-line-tests.sh ToolUsage <build dir>   every option each tool accepts is taken
+#                                                          and listed in its --help
+#   scripts/command-line-tests.sh RunPlayer <build dir>   scripts/run-player.sh's help, bad options,
+#                                                          taken ports, failing servers, run folders
+#                                                          and the missing display
+# Ports: only 127.0.0.1, each one the system picked free (port 0).
+set -uo pipefail
+case_name=$1
+build=$(cd "$2" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+holders=()
+cleanup() { [ ${#holders[@]} -eq 0 ] || kill "${holders[@]}" 2> /dev/null; wait 2> /dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+# expect <what> <wanted status> <status> <text file> <text it must hold>...
+expect() {
+  local what=$1 wanted=$2 status=$3 file=$4 text
+  shift 4
+  [ "$status" = "$wanted" ] || { fail "$what: exit status $status, not $wanted"; sed 's/^/  | /' "$file" >&2; }
+  for text in "$@"; do
+    grep -qF -- "$text" "$file" || { fail "$what: no '$text' in its output"; sed 's/^/  | /' "$file" >&2; }
+  done
+}
+# free_ports <count>: ports the system chose free, one a line (closed again, so a server may take them).
+free_ports() {
+  python3 -c '
+import socket, sys
+held = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in held: s.bind(("127.0.0.1", 0))
+print("\n".join(str(s.getsockname()[1]) for s in held))' "$1"
+}
+
+tool_usage() {
+  # Each row: program, then one call that holds the option under test and ends with --help (the
+  # option must be taken, and the usage it prints must name it).
+  local rows=(
+    "GameServer|--port|--port 0"
+    "GameServer|--host|--host 127.0.0.1"
+    "GameServer|--realm|--realm tables"
+    "GameServer|--reconnect|--reconnect 30"
+    "GameServer|--user|--user ann:secret"
+    "GameServer|--legacy-port|--legacy-port -1"
+    "GameServer|--http-port|--http-port -1"
+    "GameServer|--tunnel-port|--tunnel-port -1"
+    "GameServer|--websocket-port|--websocket-port 0"
+    "GameServer|--room|--room Lounge"
+    "GameServer|--seed|--seed 7"
+    "GameServer|--dealer-room|--dealer-room Dealer:holdem"
+    "GameWebService|--port|--port 0"
+    "GameWebService|--host|--host 127.0.0.1"
+    "GameWebService|--version|--version 1.2"
+    "GameWebService|--zone|--zone poker"
+    "GameWebService|--account|--account ann:secret:250"
+    "GameWebService|--room-port|--room-port 9339"
+    "GameWebService|--newer-room-port|--newer-room-port 9933"
+    "Player|--data|--data somewhere"
+    "Player|--headless|--headless"
+    "Player|--frames|--frames 3"
+    "Player|--seconds|--seconds 2"
+    "Player|--quit-on|--quit-on done"
+    "Player|--frame-time|--frame-time 0.5"
+    "Player|--screenshot|--screenshot a.png@Home+3"
+    "Player|--tap|--tap 1,2@3"
+    "Player|--hold|--hold ready@4"
+    "Player|--snapshot-every|--snapshot-every 60 shots"
+    "Player|--audio-wav|--audio-wav a.wav"
+    "Player|--pause|--pause 5,1"
+    "Player|--picture-folder|--picture-folder pictures"
+    "Player|--web-servers|--web-servers http://127.0.0.1:1"
+    "Player|--game-server|--game-server 127.0.0.1:1"
+    "Player|--open-url|--open-url orvexpoker://signin"
+    "Player|--newer-game-port|--newer-game-port 9933"
+    "Player|--verbose|--verbose"
+  )
+  local row program option call path status
+  for row in "${rows[@]}"; do
+    IFS='|' read -r program option call <<< "$row"
+    case $program in Player) path=$build/Classes/Player ;; *) path=$build/Tools/$program ;; esac
+    # shellcheck disable=SC2086
+    timeout 20 "$path" $call --help > "$work/out" 2>&1; status=$?
+    expect "$program $call --help" 0 "$status" "$work/out" "usage: $program" "$option"
+  done
+  # An unknown option: refused with status 2, named, with the usage.
+  for program in GameServer GameWebService Player; do
+    case $program in Player) path=$build/Classes/Player ;; *) path=$build/Tools/$program ;; esac
+    timeout 20 "$path" --no-such-option 1 > "$work/out" 2>&1; status=$?
+    expect "$program --no-such-option" 2 "$status" "$work/out" "'--no-such-option'" "usage: $program"
+  done
+  # The archive builder's options, taken in a build that succeeds; a misspelt one or a bad block
+  # size is refused rather than read as a file's name or as 0.
+  local tool=$build/Tools/ArchiveTool
+  printf 'node bytes' > "$work/node.txt"
+  timeout 20 "$tool" --help > "$work/out" 2>&1; status=$?
+  expect "ArchiveTool --help" 0 "$status" "$work/out" "usage: ArchiveTool" dump build --stored --lz4 --block --help
+  for call in "--stored" "--lz4" "--block 4096" "--stored --block 1"; do
+    # shellcheck disable=SC2086
+    timeout 20 "$tool" build "$work/a.archive" $call "$work/node.txt=node.txt" > "$work/out" 2>&1; status=$?
+    expect "ArchiveTool build $call" 0 "$status" "$work/out"
+    timeout 20 "$tool" dump "$work/a.archive" > "$work/out" 2>&1; status=$?
+    expect "ArchiveTool dump after build $call" 0 "$status" "$work/out" "node.txt"
+  done
+  for call in "--lz5" "--block" "--block 12x" "--block 0" "--block -1"; do
+    # shellcheck disable=SC2086
+    timeout 20 "$tool" build "$work/b.archive" "$work/node.txt" $call > "$work/out" 2>&1; status=$?
+    expect "ArchiveTool build $call" 2 "$status" "$work/out" "usage: ArchiveTool"
+  done
+}
+
+run_player() {
+  local script=$root/scripts/run-player.sh status start
+  local common=(--no-build --build-dir "$build" --runs-dir "$work/runs")
+  bash "$script" --help > "$work/out" 2>&1; status=$?
+  expect "run-player --help" 0 "$status" "$work/out" "usage: scripts/run-player.sh" --game --dealer --engine-demo --verbose --no-build --web-port "runs/latest"
+  # Each row: the call, then the argument the error must name (a Player option before -- is one).
+  local row call named display
+  for row in "--deler|--deler" "--game --frames 10|--frames" "stray|stray" "--dealer --verbos|--verbos"; do
+    IFS='|' read -r call named <<< "$row"
+    # shellcheck disable=SC2086
+    bash "$script" $call > "$work/out" 2>&1; status=$?
+    expect "run-player $call" 2 "$status" "$work/out" "unknown option '$named'" "usage: scripts/run-player.sh"
+  done
+  bash "$script" --web-port 70000 > "$work/out" 2>&1; status=$?
+  expect "run-player --web-port 70000" 2 "$status" "$work/out" "--web-port takes a port" "'70000'"
+
+  # A port another program holds: the run ends at once, naming the port and its holder, before
+  # any server starts (and before any run folder is made).
+  local ports taken
+  python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen()
+print(s.getsockname()[1], flush=True)
+time.sleep(60)' > "$work/holder" &
+  holders+=($!)
+  for _ in $(seq 50); do [ -s "$work/holder" ] && break; sleep 0.1; done
+  taken=$(cat "$work/holder")
+  mapfile -t ports < <(free_ports 3)
+  start=$SECONDS
+  timeout 10 bash "$script" "${common[@]}" --web-port "$taken" --older-port "${ports[0]}" --newer-port "${ports[1]}" \
+    --http-port "${ports[2]}" > "$work/out" 2>&1; status=$?
+  expect "run-player with port $taken taken" 1 "$status" "$work/out" "port $taken" "is taken" "--web-port"
+  [ $((SECONDS - start)) -lt 10 ] || fail "run-player with a taken port took $((SECONDS - start)) s"
+  [ ! -d "$work/runs" ] || fail "run-player with a taken port made a run folder"
+
+  # A server that fails at start-up (here the game server, whose older port the web service
+  # took a moment before): the run ends with the server's own last lines.
+  mapfile -t ports < <(free_ports 3)
+  timeout 20 bash "$script" "${common[@]}" --web-port "${ports[0]}" --older-port "${ports[0]}" --newer-port "${ports[1]}" \
+    --http-port "${ports[2]}" > "$work/out" 2>&1; status=$?
+  expect "run-player with a server failing at start-up" 1 "$status" "$work/out" "GameServer exited at start-up" "cannot listen"
+
+  # A window without a display: said at once, nothing runs. No display named, or (where the
+  # script can ask an X server) one named that nothing serves.
+  rm -rf "$work/runs"
+  local displays=("-u DISPLAY")
+  command -v xdpyinfo > /dev/null && displays+=("DISPLAY=:65000")
+  for display in "${displays[@]}"; do
+    # shellcheck disable=SC2086
+    env -u WAYLAND_DISPLAY $display ORVEX_WINDOWED=1 bash "$script" "${common[@]}" --engine-demo > "$work/out" 2>&1; status=$?
+    expect "run-player ORVEX_WINDOWED=1 with env $display" 1 "$status" "$work/out" "ORVEX_WINDOWED=1" "no display is reachable"
+  done
+  [ ! -d "$work/runs" ] || fail "run-player without a display made a run folder"
+
+  # Two runs at once: each its own folder with its own log and screenshot, `latest` one of them.
+  rm -rf "$work/runs"
+  local one two
+  bash "$script" "${common[@]}" --engine-demo -- --frames 2 > "$work/one" 2>&1 &
+  one=$!
+  bash "$script" "${common[@]}" --engine-demo -- --frames 2 > "$work/two" 2>&1
+  expect "the second of two runs" 0 "$?" "$work/two" "screenshots written: "
+  wait "$one"
+  expect "the first of two runs" 0 "$?" "$work/one" "screenshots written: "
+  local folders=("$work"/runs/2*)
+  [ ${#folders[@]} -eq 2 ] || fail "two runs made ${#folders[@]} run folders, not 2"
+  local folder
+  for folder in "${folders[@]}"; do
+    [ -s "$folder/player.log" ] || fail "no player.log in $folder"
+    [ -s "$folder/engine-demo.png" ] || fail "no engine-demo.png in $folder"
+    grep -qF "$folder" "$work/one" "$work/two" || fail "neither run named its folder $folder"
+  done
+  [ -d "$work/runs/latest" ] || fail "no runs/latest after two runs"
+}
+
+case $case_name in
+  ToolUsage) tool_usage ;;
+  RunPlayer) run_player ;;
+  *) echo "unknown case $case_name" >&2; exit 2 ;;
+esac
+[ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
+echo "all passed"
