@@ -20,6 +20,8 @@
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,17 @@ TEST(HeadlessPlayerThreeCardScreen, TheThreeCardScreenFromTheArtKitMatchesItsRef
     Game::Localization::CurrentTable.reset();
     const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(shot, "ThreeCard", folder, imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
+
+    // The seat's rebuy choices are the kit's chips, not bare boxes.
+    ASSERT_EQ(view->autoRebuyToggles.size(), 3u);
+    for (size_t i = 0; i < view->autoRebuyToggles.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* box = static_cast<api::UI::Image*>(view->autoRebuyToggles[i]->get_targetGraphic().Get());
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->get_sprite());
+        EXPECT_EQ(gametest::Utf8(box->get_sprite()->get_name().Get()).rfind("Chip", 0), 0u);
+    }
 
     // The floating action word carries its colour as markup: the label draws the word, not its tags
     // (the tags would more than double its width).
