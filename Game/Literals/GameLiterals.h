@@ -2380,6 +2380,9 @@ inline constexpr const char kAbbrevMillionsFormat[] = "{0} M";
 inline constexpr const char kAbbrevThirdFormat[] = "{0} B";
 inline constexpr const char kAbbrevTrimText[] = " ";
 inline constexpr const char kNumberStripCharacters[] = ", $";
+// Logged when an amount cannot be shown as a number; the screen shows "0" in its place.
+inline constexpr const char kAmountNotFiniteLog[] = "Amount text: the amount is not a finite number; showing 0";
+inline constexpr const char kAmountZeroText[] = "0";
 } // namespace NumberTexts
 } // namespace GameLiterals
 

@@ -35,6 +35,11 @@ struct TextFormatChange
 
 // Clears the list and fills it; empties it again when the tags do not nest properly.
 void ParseRichText(const uint16_t* text, int32_t length, dynamic_array<TextFormatChange>& changes);
+// Every tag of the text, in order, whether or not they nest.
+void ParseRichTextTags(const uint16_t* text, int32_t length, dynamic_array<TextFormatChange>& changes);
+// The tags made to format nothing: a layout still skips their characters, so a text whose
+// markup is broken reads as its words alone.
+void NeutraliseRichTextTags(dynamic_array<TextFormatChange>& changes);
 // The kind (0 "b" ... 9 "height") of the tag starting at position, or -1; on success position
 // moves to the character after the tag name.
 int32_t ParseTag(const uint16_t* text, int32_t length, int32_t& position, bool& closing);

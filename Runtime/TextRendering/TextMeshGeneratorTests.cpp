@@ -187,6 +187,38 @@ TEST_F(TextLayout, MarkupColoursTagsAndLimitsMaterials)
     EXPECT_EQ(18u, generator->GetIndices(0).size()) << "three visible quads";
 }
 
+TEST_F(TextLayout, BrokenMarkupFormatsNothingAndItsTagsTakeNoRoom)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* words;
+    };
+    const Case cases[] = {
+        { u"<color=#ff0000>CHECK", u"CHECK" },
+        { u"<b><i>ab</b></i>", u"ab" },
+        { u"ab</color>", u"ab" },
+        { u"<size=30>a<quad width=1 height=1>b", u"ab" },
+        { u"a < b</i>", u"a < b" },
+    };
+    settings.richText = true;
+    for (const Case& c : cases)
+    {
+        const std::u16string words(c.words);
+        SCOPED_TRACE(std::string(words.begin(), words.end()));
+        ASSERT_TRUE(Run(words));
+        EXPECT_FALSE(generator->HasBrokenMarkup());
+        const float width = generator->GetTextRect().width;
+        ASSERT_TRUE(Run(c.text));
+        EXPECT_TRUE(generator->HasBrokenMarkup());
+        EXPECT_FLOAT_EQ(width, generator->GetTextRect().width) << "the tags are hidden, and no size or image comes of them";
+        for (const UIVertex& v : vertices)
+            EXPECT_EQ(Color32(255, 255, 255, 255), v.color) << "no colour comes of them";
+    }
+    ASSERT_TRUE(Run(u"<color=#ff0000>ok</color>"));
+    EXPECT_FALSE(generator->HasBrokenMarkup());
+}
+
 TEST_F(TextLayout, LongTextsAreCutToTheIndexRange)
 {
     LogCapture log;

@@ -1,7 +1,9 @@
 #include "Tools/ContentBuilder/ContentResources.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Tools/ContentBuilder/ContentArt.h"
 #include "Tools/ContentBuilder/ContentText.h"
+#include "Tools/ContentBuilder/ContentTextKeys.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -22,6 +24,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 
 namespace contentresources_detail
@@ -245,6 +248,11 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
         std::string bytes;
         if (!contenttext::ReadWholeFile(JoinPath(core::string(sourceFolder.c_str()), text.source.c_str()).c_str(), bytes))
             return Fail(error, "cannot read " + text.source + " for the text asset " + text.path);
+        // The game's localisation table must answer every key the game looks up: a key without
+        // a row would reach the screen as the key itself.
+        if (text.path == GameLiterals::Services::kLocalizationResource &&
+            !CheckContentTextKeys((std::filesystem::path(sourceFolder) / "..").lexically_normal().string(), bytes, error))
+            return false;
         TextAsset* asset = MakeObject<TextAsset>();
         asset->SetName(LastPart(text.path).c_str());
         asset->SetText(core::string(bytes.data(), bytes.size()));

@@ -11,6 +11,7 @@
 #include "Game/Table/Screens/AltTableView.h"
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Core/UiContext.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -19,6 +20,9 @@
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +117,28 @@ TEST(HeadlessPlayerThreeCardScreen, TheThreeCardScreenFromTheArtKitMatchesItsRef
     Game::Localization::CurrentTable.reset();
     const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(shot, "ThreeCard", folder, imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
+
+    // The seat's rebuy choices are the kit's chips, not bare boxes.
+    ASSERT_EQ(view->autoRebuyToggles.size(), 3u);
+    for (size_t i = 0; i < view->autoRebuyToggles.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* box = static_cast<api::UI::Image*>(view->autoRebuyToggles[i]->get_targetGraphic().Get());
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->get_sprite());
+        EXPECT_EQ(gametest::Utf8(box->get_sprite()->get_name().Get()).rfind("Chip", 0), 0u);
+    }
+
+    // The floating action word carries its colour as markup: the label draws the word, not its tags
+    // (the tags would more than double its width).
+    Game::AltSeatView* left = view->GetSeatView(3);
+    ASSERT_NE(left, nullptr);
+    left->ShowCheckLabel();
+    ScriptRef<api::UI::Text> word = left->actionLabelNode->GetComponentInChildren<api::UI::Text>(true);
+    ASSERT_TRUE(word);
+    EXPECT_NE(gametest::Utf8(word->get_text().Get()).find("</"), std::string::npos) << "the word is written with its colour";
+    const float drawn = word->get_preferredWidth();
+    word->set_supportRichText(false);
+    const float raw = word->get_preferredWidth();
+    EXPECT_LT(drawn * 2.0f, raw) << "the markup is drawn as text";
 }

@@ -31,6 +31,9 @@ LegacyDataObject Seated(const std::string& name, double stack, int32_t seat, dou
     Put(reply, 5, std::to_string(seat));
     Put(reply, 6, std::string());
     Put(reply, 8, balance);
+    // The three automatic top-up amounts the seat offers (a half, a whole and a double stack).
+    reply.Put(std::string(TCL::KeyTopUpLevels), std::to_string(int(stack / 2.0)) + TCL::TopUpLevelSeparator + std::to_string(int(stack)) +
+                                                     TCL::TopUpLevelSeparator + std::to_string(int(stack * 2.0)));
     return reply;
 }
 

@@ -110,6 +110,9 @@ TEST(TableBScript, TheSitSeatsTheUserWithTheBuyInAndDealsTheOwnCards)
     EXPECT_EQ(own.GetNumber(TCL::CardRank4), TableBScript::kStack);
     EXPECT_EQ(*own.GetString(TCL::CardRank5), std::to_string(TableBScript::kUserSeat));
     EXPECT_EQ(own.GetNumber(TCL::CardRank8), 8000.0 - TableBScript::kStack);
+    // Its three top-up amounts, so the seat's top-up choices read amounts and not "0 0 0".
+    ASSERT_NE(own.GetString(TCL::KeyTopUpLevels), nullptr);
+    EXPECT_EQ(*own.GetString(TCL::KeyTopUpLevels), "500*1000*2000");
     EXPECT_EQ(*replies[1].GetString(TCL::CardRank5), std::to_string(TableBScript::kBotSeat));
     const LegacyDataObject* cards = Find(replies, TCL::CmdOwnCards);
     ASSERT_NE(cards, nullptr);

@@ -8,6 +8,13 @@
 
 namespace Game::NumberText
 {
+// The value as a decimal number of the significant digits its type carries (15 for a double),
+// divided by 10^shift exactly, in plain text: no exponent, no group separators, no trailing
+// zeros ("1.23456" for 1234.56 shifted by 3, "0.3" for 0.1 + 0.2). A value that is not finite
+// gives "0" and a log line: no screen shows "nan" or "inf" as an amount.
+std::string DecimalText(double value, int shift = 0, int significantDigits = 15);
+// The value is taken as a decimal number (DecimalText) and every comparison and quotient below is
+// decimal, so 1234.56 gives "1.23456K" and not the binary quotient's digits.
 // Below 1000 (negatives included) the plain decimal text; below 1,000,000 the thousands format
 // applied to value / 1000; else the millions format applied to value / 1,000,000. Each is a
 // composite format of one argument, the quotient (its plain text for "{0}", or the numeric

@@ -8,10 +8,13 @@
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace numbertexttests
 {
@@ -28,9 +31,17 @@ TEST(NumberText, AbbreviateKeepsSmallAmountsAndShortensThousandsAndMillions)
     const Case cases[] = {
         { 999, "999" },       { 1000, "1K" },       { 999999, "999.999K" }, { 1000000, "1M" },
         { 25000000, "25M" },  { -5000, "-5000" },   { 1500, "1.5K" },       { 0.5, "0.5" },
+        // Amounts with a fraction: the quotient is decimal (1234.56 / 1000 is 1.23456 exactly),
+        // and a sum's binary noise is gone at the double's fifteen digits.
+        { 1234.56, "1.23456K" },      { 1234567.891, "1.234567891M" }, { 0.1 + 0.2, "0.3" },
+        { 999.9999999999999, "1K" },  { 1e-7, "0.0000001" },          { -1234.56, "-1234.56" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Game::NumberText::Abbreviate(c.value), c.text) << c.value;
+    EXPECT_EQ(Game::NumberText::Abbreviate(1234.56f, "{0}K", "{0}M", "{0}B"), "1.23456K") << "a float at its seven digits";
+    EXPECT_EQ(Game::NumberText::Abbreviate(int64_t(9007199254740993), "{0}K", "{0}M", "{0}B"), "9007199254.740993M")
+        << "a 64-bit integer keeps every digit";
+    EXPECT_EQ(Game::NumberText::Abbreviate(int32_t(-999), "{0}K", "{0}M", "{0}B"), "-999");
     EXPECT_EQ(Game::NumberText::Abbreviate(int32_t(1500), "{0}K", "{0}M", "{0}B"), Game::NumberText::Abbreviate(1500.0f, "{0}K", "{0}M", "{0}B"));
     EXPECT_EQ(Game::NumberText::Abbreviate(int64_t(-5000), "{0}K", "{0}M", "{0}B"), "-5000");
     EXPECT_EQ(Game::NumberText::Abbreviate(2000.0, "{0} K ", "{0}M", ""), "2K") << "every trimmed text goes";
@@ -53,6 +64,22 @@ TEST(NumberText, AbbreviateFormatsTheQuotientWithTheFormatsOwnPattern)
         EXPECT_EQ(Game::NumberText::Abbreviate(c.value, c.thousands, c.millions, "{0}B"), c.text) << c.value << " " << c.thousands;
     const auto raised = bindingstest::Catch([] { Game::NumberText::Abbreviate(5000.0, "{1}K", "{0}M", "{0}B"); });
     EXPECT_EQ(raised.className, "System.FormatException") << "an index past the one argument";
+}
+
+TEST(NumberText, AnAmountThatIsNotANumberShowsZeroAndIsLogged)
+{
+    gametest::GameScope scope;
+    const double values[] = { std::nan(""), HUGE_VAL, -HUGE_VAL };
+    for (const double value : values)
+    {
+        SCOPED_TRACE(value);
+        LogCapture logs;
+        EXPECT_EQ(Game::NumberText::Abbreviate(value), "0");
+        EXPECT_EQ(Game::NumberText::Abbreviate(float(value), "{0}K", "{0}M", "{0}B"), "0");
+        EXPECT_EQ(Game::NumberText::FormatNumber(value), "0");
+        EXPECT_EQ(Game::NumberText::FormatAmount(value), "0");
+        EXPECT_EQ(logs.Count(GameLiterals::NumberTexts::kAmountNotFiniteLog), 4u);
+    }
 }
 
 TEST(NumberText, FullAmountsAndTypedAmounts)

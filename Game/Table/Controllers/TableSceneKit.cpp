@@ -42,13 +42,16 @@ ScriptRef<api::GameObject> TextPlate(const char* name, api::GameObject* parent, 
     return plate;
 }
 
-ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text)
+namespace tablescenekit_detail
+{
+ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text,
+                                  const std::string& boxSprite, Kit::Colour tick)
 {
     ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
     ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 20.0f, 20.0f });
-    ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
+    ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), boxSprite);
     frame->set_raycastTarget(true);
-    ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
+    ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, tick);
     ScriptRef<api::GameObject> caption =
         Kit::Node(GameLiterals::TableControllers::ChildLabel, node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, place.width - 26.0f, 18.0f });
     if (key != nullptr)
@@ -60,6 +63,17 @@ ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Ki
     toggle->graphic = check;
     toggle->set_isOn(false);
     return toggle;
+}
+} // namespace tablescenekit_detail
+
+ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text)
+{
+    return tablescenekit_detail::BoxedSwitch(parent, name, place, key, text, Kit::kField, Kit::kTextDark);
+}
+
+ScriptRef<ui::Toggle> ChipSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, int32_t chipValue)
+{
+    return tablescenekit_detail::BoxedSwitch(parent, name, place, nullptr, "", Kit::ChipPath(chipValue), Kit::kWhite);
 }
 
 ChipParts AddChipParts(api::GameObject* parts)

@@ -42,6 +42,9 @@ ScriptRef<OrvexEngine::GameObject> TextPlate(const char* name, OrvexEngine::Game
 // A switch of the answer panels: the box with its check mark and the caption on the child
 // "Label" the controllers read: a key's text, or (key null) the given text.
 ScriptRef<OrvexEngine::UI::Toggle> Switch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "");
+// The same switch on a chip of the kit (the chip of that value), its tick drawn over the chip:
+// a choice of an amount.
+ScriptRef<OrvexEngine::UI::Toggle> ChipSwitch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, int32_t chipValue);
 
 // The looks of the pooled chips (three children's images) and the hidden chip the pools clone.
 struct ChipParts

@@ -215,10 +215,12 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
     outline->set_effectColor(api::Color(1.0f, 1.0f, 1.0f, 0.6f));
     RaiseOnClick(standUp.Get(), hub, lit::kEvtStandUp);
     view.seatedButton = ScriptRef<ui::Selectable>(standUp.Get());
+    // The three rebuy amounts are chips of the kit, smallest first (their amounts come with the
+    // seat), each ticked when chosen.
     std::vector<ScriptRef<ui::Toggle>> rebuys;
     for (int32_t i = 0; i < 3; ++i)
-        rebuys.push_back(tablescenekit::Switch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
-                                               Kit::Place{ 0.0f, 1.0f, 0.0f, -34.0f - 18.0f * float(i), 120.0f, 18.0f }, nullptr));
+        rebuys.push_back(tablescenekit::ChipSwitch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
+                                                   Kit::Place{ 0.0f, 1.0f, 0.0f, -34.0f - 18.0f * float(i), 120.0f, 18.0f }, Kit::kChipValues[4 + i]));
     view.autoRebuyToggles = rebuys;
     seated->SetActive(false);
 }

@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/GameErrors.h"
@@ -21,6 +22,7 @@
 #include "UI/Controls/Selectable.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Game
 {
@@ -64,11 +66,15 @@ bool IsBlankText(const std::string& text) { return text.find_first_not_of(" \t\r
 
 std::string AbbreviateAmount(double value, const std::string& thousandsFormat, const std::string& millionsFormat)
 {
-    if (value < 1000.0)
-        return PlainNumberText(value);
-    if (value < 1000000.0)
-        return FormatWithArgument(thousandsFormat, PlainNumberText(value / 1000.0));
-    return FormatWithArgument(millionsFormat, PlainNumberText(value / 1000000.0));
+    // The general form of 15 significant digits, with the quotient taken on those digits: 1234.56
+    // passes 1.23456, never the binary quotient's 1.2345599999999999.
+    const std::string plain = NumberText::DecimalText(value);
+    const double rounded = std::strtod(plain.c_str(), nullptr);
+    if (!(rounded >= 1000.0))
+        return plain;
+    if (rounded < 1000000.0)
+        return FormatWithArgument(thousandsFormat, NumberText::DecimalText(value, 3));
+    return FormatWithArgument(millionsFormat, NumberText::DecimalText(value, 6));
 }
 
 std::string AbbreviateAmount(double value) { return AbbreviateAmount(value, Localization::Get(lit::kAmountThousandsKey), Localization::Get(lit::kAmountMillionsKey)); }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace buyinpaneltests
 {
@@ -31,6 +32,7 @@ namespace lit = GameLiterals::UIFramework;
 
 TEST(BuyInPanel, AbbreviatesByThousandsAndMillions)
 {
+    GameScope scope;
     struct Case
     {
         double value;
@@ -45,11 +47,20 @@ TEST(BuyInPanel, AbbreviatesByThousandsAndMillions)
         { 999999.0, "999.999 thousand" },
         { 1000000.0, "1 million" },
         { 2500000.0, "2.5 million" },
+        // Quotients of amounts with a fraction, decimal and not binary.
+        { 1234.56, "1.23456 thousand" },
+        { 1234567.89, "1.23456789 million" },
+        { 0.1 + 0.2, "0.3" },
+        { -1234.56, "-1234.56" },
+        { std::nan(""), "0" },
+        { HUGE_VAL, "0" },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.value);
+        LogCapture logs;
         EXPECT_EQ(AbbreviateAmount(c.value, "{0} thousand", "{0} million"), c.text);
+        EXPECT_EQ(logs.Contains(GameLiterals::NumberTexts::kAmountNotFiniteLog), !std::isfinite(c.value));
     }
     // The localised form: the unknown-key text while no table is loaded (no placeholder in it).
     EXPECT_EQ(AbbreviateAmount(5000.0), Localization::Get(lit::kAmountThousandsKey));

@@ -75,7 +75,9 @@ void StyleText(ui::Text* text, const TextStyle& style)
     text->set_alignment(static_cast<api::TextAnchor>(style.alignment));
     text->set_horizontalOverflow(api::HorizontalWrapMode::Overflow);
     text->set_verticalOverflow(api::VerticalWrapMode::Overflow);
-    text->set_supportRichText(false);
+    // The screens write colour markup into their labels (the action words); markup that does not
+    // nest is shown as its words alone, so a name or a chat line cannot spill tags.
+    text->set_supportRichText(true);
     text->set_raycastTarget(false);
 }
 } // namespace

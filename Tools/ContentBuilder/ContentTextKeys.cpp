@@ -1,27 +1,26 @@
-// The localisation table the content ships (Content/Text/Localization.csv) against the keys the
-// game's code names: every key resolves in English and in Portuguese (Brazil), the second language
-// the table is written in, and every row fills all eight cells. The keys are read from the sources
-// (Game/ and the content's scripts): the arguments of the calls that look a key up, resolved
-// through the text constants the sources declare, and the keys the code builds from parts.
-#include "Game/Literals/GameLiterals.h"
-#include "Game/Services/Localization.h"
-#include "Game/Services/LocalizationTable.h"
+// The localisation keys the game's code looks up, read from its sources (Game/ and the content's
+// scripts): the arguments of the calls that look a key up, resolved through the text constants
+// the sources declare (a loop's variable through the list it runs over), and the keys the code
+// builds from parts. The content builder checks the localisation table it ships against them.
+#include "Tools/ContentBuilder/ContentTextKeys.h"
 
-#include <gtest/gtest.h>
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Tools/ContentBuilder/ContentText.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-namespace localizationkeystests
+namespace contenttextkeys_detail
 {
 namespace fs = std::filesystem;
 
@@ -31,11 +30,11 @@ std::string ReadFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::vector<fs::path> Sources()
+std::vector<fs::path> Sources(const fs::path& root)
 {
     std::vector<fs::path> files;
     for (const char* folder : { "Game", "Content/Scripts" })
-        for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORVEX_SOURCE_ROOT) / folder))
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder))
         {
             const std::string name = entry.path().filename().string();
             const std::string extension = entry.path().extension().string();
@@ -97,7 +96,7 @@ std::map<std::string, std::set<std::string>> TextConstants(const std::vector<fs:
             if (!word("char"))
                 continue;
             word("const");
-            if (i >= source.size() || source[i] != 'k')
+            if (i >= source.size() || !std::isalpha(static_cast<unsigned char>(source[i])))
                 continue;
             const size_t nameStart = i;
             while (i < source.size() && (std::isalnum(static_cast<unsigned char>(source[i])) || source[i] == '_'))
@@ -178,18 +177,19 @@ std::vector<std::string> Arguments(const std::string& source, size_t open)
     return arguments;
 }
 
-struct NamedKeys
-{
-    std::map<std::string, std::string> keys; // key -> where the code names it
-    std::vector<std::string> unresolved;     // constants the sources do not declare
-};
+} // namespace contenttextkeys_detail
 
-NamedKeys KeysTheCodeNames()
+namespace fs = std::filesystem;
+
+ContentTextKeys ContentTextKeysTheCodeNames(const std::string& sourceRoot)
 {
-    const std::vector<fs::path> files = Sources();
+    using namespace contenttextkeys_detail;
+    const std::vector<fs::path> files = Sources(fs::path(sourceRoot));
     const std::map<std::string, std::set<std::string>> constants = TextConstants(files);
-    NamedKeys named;
-    const std::regex identifier(R"(\b(k[A-Z]\w*)\b)");
+    ContentTextKeys named;
+    // Any name the sources declare as a text constant (kName, LocName, LitName ...); a bare local
+    // name (a loop's variable) is followed to the list it runs over.
+    const std::regex identifier(R"(\b([A-Za-z_]\w*)\b)");
     const std::regex literal(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*$)re");
     for (const fs::path& file : files)
     {
@@ -223,14 +223,34 @@ NamedKeys KeysTheCodeNames()
                 // A key put together from parts is among the keys listed below.
                 if (argument.find('+') != std::string::npos)
                     continue;
+                const auto nameKey = [&](const std::string& name) {
+                    const auto found = constants.find(name);
+                    if (found == constants.end())
+                        return false;
+                    for (const std::string& key : found->second)
+                        named.keys.emplace(key, where);
+                    return true;
+                };
                 for (auto it = std::sregex_iterator(argument.begin(), argument.end(), identifier); it != std::sregex_iterator(); ++it)
                 {
-                    const auto found = constants.find((*it)[1]);
-                    if (found == constants.end())
+                    const std::string name = (*it)[1];
+                    if (nameKey(name))
+                        continue;
+                    // "for (const char* key : { A, B })" before the lookup: the list's names.
+                    const std::string loop = "const char* " + name + " : {";
+                    const size_t loopAt = source.rfind(loop, at);
+                    if (loopAt != std::string::npos && at - loopAt < 400)
+                    {
+                        const size_t listEnd = source.find('}', loopAt);
+                        const std::string list = source.substr(loopAt + loop.size(), listEnd - loopAt - loop.size());
+                        for (auto item = std::sregex_iterator(list.begin(), list.end(), identifier); item != std::sregex_iterator(); ++item)
+                            nameKey((*item)[1]);
+                        continue;
+                    }
+                    // Upper-case names that are no text constant are unresolved; other words
+                    // (variables, namespaces, calls) name no key of their own.
+                    if (name.size() > 1 && name[0] == 'k' && std::isupper(static_cast<unsigned char>(name[1])))
                         named.unresolved.push_back(where);
-                    else
-                        for (const std::string& key : found->second)
-                            named.keys.emplace(key, where);
                 }
             }
     }
@@ -250,86 +270,25 @@ NamedKeys KeysTheCodeNames()
     return named;
 }
 
-std::shared_ptr<Game::LocalizationTable> ShippedTable()
+bool CheckContentTextKeys(const std::string& sourceRoot, const std::string& tableText, std::string* error)
 {
-    auto table = std::make_shared<Game::LocalizationTable>();
-    table->LoadText(ReadFile(fs::path(ORVEX_SOURCE_ROOT) / "Content/Text/Localization.csv"));
-    return table;
-}
-
-// The current table and language for a test, given back at its end.
-struct TableScope
-{
-    std::shared_ptr<Game::IndexedCollectionBase> before = Game::Localization::CurrentTable;
-    int32_t language = Game::Localization::CurrentLanguage;
-    explicit TableScope(std::shared_ptr<Game::IndexedCollectionBase> table) { Game::Localization::CurrentTable = std::move(table); }
-    ~TableScope()
-    {
-        Game::Localization::CurrentTable = before;
-        Game::Localization::CurrentLanguage = language;
-    }
-};
-
-// English, and the second language the table is written in: Portuguese (Brazil), cell C3.
-constexpr int32_t kLanguages[2] = { 0, 3 };
-} // namespace localizationkeystests
-
-TEST(LocalizationKeys, EveryKeyTheCodeNamesResolvesInBothLanguages)
-{
-    namespace lk = localizationkeystests;
-    const lk::NamedKeys named = lk::KeysTheCodeNames();
-    EXPECT_TRUE(named.unresolved.empty()) << "a lookup names a constant no source declares: " << named.unresolved.front();
-    ASSERT_GT(named.keys.size(), 100u) << "the sources' lookups were not found";
-    const std::shared_ptr<Game::LocalizationTable> table = lk::ShippedTable();
-    const lk::TableScope scope(table);
+    if (!fs::is_directory(fs::path(sourceRoot) / "Game"))
+        return true; // content built away from the game's sources: nothing names a key here
+    const ContentTextKeys named = ContentTextKeysTheCodeNames(sourceRoot);
+    Game::LocalizationTable table;
+    table.LoadText(tableText);
+    std::string missing;
     for (const auto& [key, where] : named.keys)
-    {
-        SCOPED_TRACE(key + " (" + where + ")");
-        const Game::LocalizationRow* row = table->Find(key);
-        ASSERT_NE(row, nullptr) << "no row for the key";
-        for (int32_t language : lk::kLanguages)
+        if (table.Find(key) == nullptr)
         {
-            Game::Localization::CurrentLanguage = language;
-            const std::string text = Game::Localization::Get(key);
-            EXPECT_FALSE(text.empty()) << "language " << language;
-            EXPECT_NE(text, std::string(GameLiterals::Services::kUnknownTextPrefix) + key) << "language " << language;
+            std::fprintf(stderr, "ContentBuilder: error: the localisation table has no row for the key \"%s\" (%s)\n", key.c_str(), where.c_str());
+            missing += (missing.empty() ? "" : ", ") + key;
         }
-    }
+    for (const std::string& where : named.unresolved)
+        std::fprintf(stderr, "ContentBuilder: error: a text lookup names a constant no source declares: %s\n", where.c_str());
+    if (missing.empty() && named.unresolved.empty())
+        return true;
+    return contenttext::Fail(error, missing.empty() ? "a text lookup names a constant no source declares: " + named.unresolved.front()
+                                                    : "the localisation table lacks the keys the game looks up: " + missing);
 }
 
-// Every row fills its eight cells: the languages the table is not written in show the English.
-TEST(LocalizationKeys, EveryRowFillsItsEightCellsAndOtherLanguagesShowTheEnglish)
-{
-    namespace lk = localizationkeystests;
-    const std::shared_ptr<Game::LocalizationTable> table = lk::ShippedTable();
-    ASSERT_TRUE(table->IsLoaded());
-    std::set<std::string> keys;
-    for (const auto& row : *table)
-    {
-        // The first row names the columns.
-        if (row->key == "key")
-            continue;
-        SCOPED_TRACE(row->key);
-        EXPECT_TRUE(keys.insert(row->key).second) << "a second row of the key";
-        for (const std::string& cell : row->cells)
-            EXPECT_FALSE(cell.empty());
-        for (int32_t cell : { 1, 3, 4, 5, 6, 7 })
-            EXPECT_EQ(row->cells[cell], row->cells[0]) << "cell C" << cell + 1;
-    }
-}
-
-// A key the table lacks shows as the fixed format of the key, as it did without the table.
-TEST(LocalizationKeys, AKeyMissingFromTheTableShowsAsTheKeysFormat)
-{
-    namespace lk = localizationkeystests;
-    const lk::TableScope scope(lk::ShippedTable());
-    for (int32_t language : lk::kLanguages)
-    {
-        Game::Localization::CurrentLanguage = language;
-        EXPECT_EQ(Game::Localization::Get("no_such_key"), std::string(GameLiterals::Services::kUnknownTextPrefix) + "no_such_key");
-    }
-    Game::Localization::CurrentLanguage = 3;
-    EXPECT_EQ(Game::Localization::Get("signin_button"), "Entrar");
-    Game::Localization::CurrentLanguage = 0;
-    EXPECT_EQ(Game::Localization::Get("signin_button"), "Sign in");
-}

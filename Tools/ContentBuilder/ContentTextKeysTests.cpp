@@ -1,0 +1,142 @@
+// The localisation table the content ships (Content/Text/Localization.csv) against the keys the
+// game's code looks up: every key resolves in English and in Portuguese (Brazil), the second
+// language the table is written in, every row fills all eight cells, and the content builder
+// refuses a table that lacks a key.
+#include "Tools/ContentBuilder/ContentTextKeys.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace localizationkeystests
+{
+namespace fs = std::filesystem;
+
+// The source tree: the folder above the content's description's folder.
+const std::string kSourceRoot = fs::path(ORVEX_CONTENT_DESCRIPTION).parent_path().parent_path().string();
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::shared_ptr<Game::LocalizationTable> ShippedTable()
+{
+    auto table = std::make_shared<Game::LocalizationTable>();
+    table->LoadText(ReadFile(fs::path(kSourceRoot) / "Content/Text/Localization.csv"));
+    return table;
+}
+
+// The current table and language for a test, given back at its end.
+struct TableScope
+{
+    std::shared_ptr<Game::IndexedCollectionBase> before = Game::Localization::CurrentTable;
+    int32_t language = Game::Localization::CurrentLanguage;
+    explicit TableScope(std::shared_ptr<Game::IndexedCollectionBase> table) { Game::Localization::CurrentTable = std::move(table); }
+    ~TableScope()
+    {
+        Game::Localization::CurrentTable = before;
+        Game::Localization::CurrentLanguage = language;
+    }
+};
+
+// English, and the second language the table is written in: Portuguese (Brazil), cell C3.
+constexpr int32_t kLanguages[2] = { 0, 3 };
+} // namespace localizationkeystests
+
+TEST(LocalizationKeys, EveryKeyTheCodeNamesResolvesInBothLanguages)
+{
+    namespace lk = localizationkeystests;
+    const ContentTextKeys named = ContentTextKeysTheCodeNames(lk::kSourceRoot);
+    EXPECT_TRUE(named.unresolved.empty()) << "a lookup names a constant no source declares: " << named.unresolved.front();
+    ASSERT_GT(named.keys.size(), 100u) << "the sources' lookups were not found";
+    const std::shared_ptr<Game::LocalizationTable> table = lk::ShippedTable();
+    const lk::TableScope scope(table);
+    for (const auto& [key, where] : named.keys)
+    {
+        SCOPED_TRACE(key + " (" + where + ")");
+        const Game::LocalizationRow* row = table->Find(key);
+        EXPECT_NE(row, nullptr) << "no row for the key";
+        if (row == nullptr)
+            continue;
+        for (int32_t language : lk::kLanguages)
+        {
+            Game::Localization::CurrentLanguage = language;
+            const std::string text = Game::Localization::Get(key);
+            EXPECT_FALSE(text.empty()) << "language " << language;
+            EXPECT_NE(text, std::string(GameLiterals::Services::kUnknownTextPrefix) + key) << "language " << language;
+        }
+    }
+}
+
+// Every row fills its eight cells: the languages the table is not written in show the English.
+TEST(LocalizationKeys, EveryRowFillsItsEightCellsAndOtherLanguagesShowTheEnglish)
+{
+    namespace lk = localizationkeystests;
+    const std::shared_ptr<Game::LocalizationTable> table = lk::ShippedTable();
+    ASSERT_TRUE(table->IsLoaded());
+    std::set<std::string> keys;
+    for (const auto& row : *table)
+    {
+        // The first row names the columns.
+        if (row->key == "key")
+            continue;
+        SCOPED_TRACE(row->key);
+        EXPECT_TRUE(keys.insert(row->key).second) << "a second row of the key";
+        for (const std::string& cell : row->cells)
+            EXPECT_FALSE(cell.empty());
+        for (int32_t cell : { 1, 3, 4, 5, 6, 7 })
+            EXPECT_EQ(row->cells[cell], row->cells[0]) << "cell C" << cell + 1;
+    }
+}
+
+// The builder's check: the shipped table passes; one without a key the code looks up fails and
+// names the key; content built away from the game's sources is not checked.
+TEST(LocalizationKeys, TheBuilderRefusesATableWithoutAKeyTheGameLooksUp)
+{
+    namespace lk = localizationkeystests;
+    const std::string shipped = lk::ReadFile(lk::fs::path(lk::kSourceRoot) / "Content/Text/Localization.csv");
+    std::string error;
+    EXPECT_TRUE(CheckContentTextKeys(lk::kSourceRoot, shipped, &error)) << error;
+    std::string lacking;
+    std::istringstream lines(shipped);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("best_hands,", 0) != 0)
+            lacking += line + "\n";
+    ASSERT_NE(lacking.size(), shipped.size()) << "the shipped table has the row";
+    {
+        const ConsoleCapture quiet;
+        error.clear();
+        EXPECT_FALSE(CheckContentTextKeys(lk::kSourceRoot, lacking, &error));
+    }
+    EXPECT_NE(error.find("best_hands"), std::string::npos) << error;
+    EXPECT_TRUE(CheckContentTextKeys((lk::fs::temp_directory_path() / "no-game-sources-here").string(), lacking, &error));
+}
+
+// A key the table lacks shows as the fixed format of the key, as it did without the table.
+TEST(LocalizationKeys, AKeyMissingFromTheTableShowsAsTheKeysFormat)
+{
+    namespace lk = localizationkeystests;
+    const lk::TableScope scope(lk::ShippedTable());
+    for (int32_t language : lk::kLanguages)
+    {
+        Game::Localization::CurrentLanguage = language;
+        EXPECT_EQ(Game::Localization::Get("no_such_key"), std::string(GameLiterals::Services::kUnknownTextPrefix) + "no_such_key");
+    }
+    Game::Localization::CurrentLanguage = 3;
+    EXPECT_EQ(Game::Localization::Get("signin_button"), "Entrar");
+    Game::Localization::CurrentLanguage = 0;
+    EXPECT_EQ(Game::Localization::Get("signin_button"), "Sign in");
+}
