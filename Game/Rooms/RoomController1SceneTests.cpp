@@ -6,6 +6,9 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
@@ -22,6 +25,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/GameServer.h"
 #include "UI/Core/Button.h"
@@ -191,5 +195,81 @@ TEST(Room1Scene, APlacedBetStacksItsChipsAtTheSeat)
     EXPECT_GT(dealsteps::ActiveChildCount(stack), 0) << "no chips at the seat";
     EXPECT_FALSE(failed()) << (logs.Entries().empty() ? std::string() : logs.Entries().back().message);
     EXPECT_TRUE(f.room->seats[4]->betLabel->get_activeSelf());
+}
+
+// The room's bet panel in the card room on the older server, with the limits the room's details
+// gave (the lobby's entry puts them in the room's settings): a bet within them goes out and comes
+// back as the seat's bet and the balance after it; one over the maximum is refused by the panel
+// (nothing sent), one over the balance by the server (the room's error); neither moves a chip.
+TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
+{
+    Room1SceneFixture f;
+    const std::string cardRoom = GameLiterals::CardRooms::kRooms[0].name;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.push_back({ cardRoom, "tables", 9, "" });
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string zone = session->Zone;
+    gametest::SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "ann");
+    gametest::JoinTableRoom(f.scope, session, cardRoom);
+    server->SetBalance("ann", 25000);
+    auto settings = std::make_shared<RoomSettings>();
+    settings->Name = cardRoom;
+    settings->FirstLow = double(gameserver::CardRoomBets::kLimits.minimum);
+    settings->FirstHigh = double(gameserver::CardRoomBets::kLimits.maximum);
+    NetworkEvents::GetInstance()->Settings = settings;
+    gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[0].scene);
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2; })) << "seated and dealt";
+
+    BetAmountView* panel = f.root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(panel, nullptr);
+    auto bets = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), RoomLiterals::kRoomActPlaceBet); };
+    struct Step
+    {
+        const char* label;
+        int64_t balance;  // the server's balance before the bet
+        int32_t amount;   // added on the panel
+        bool sent;        // the panel lets it go
+        int64_t after;    // the server's balance after the answer
+    } steps[] = {
+        { "within the limits", 25000, 1000, true, 24000 },
+        { "over the maximum", 24000, 25000, false, 24000 },
+        { "over the balance", 1500, 2000, true, 1500 },
+        { "the whole balance", 1500, 1500, true, 0 },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        server->SetBalance("ann", step.balance);
+        const size_t before = bets().size();
+        panel->Clear();
+        panel->AddAmount(step.amount);
+        panel->Confirm();
+        if (!step.sent)
+        {
+            f.scope.Frames(10, 0.02);
+            EXPECT_EQ(bets().size(), before) << "the panel refused it";
+            EXPECT_EQ(server->Balance("ann"), step.balance);
+            continue;
+        }
+        ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return bets().size() == before + 1; }));
+        EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamSeatNumber), "2");
+        EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamBetAmount), std::to_string(step.amount));
+        f.scope.Frames(10, 0.02);
+        EXPECT_EQ(server->Balance("ann"), step.after);
+    }
+    // The seat shows the two bets the server took (1,000 and 1,500 held together), the header the
+    // balance after the last.
+    EXPECT_TRUE(f.room->seats[1]->betLabel->get_activeSelf());
+    const auto balanceShown = [&] { return ScriptStringToUtf8(f.room->balanceText->get_text().Get()); };
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return balanceShown() == "0"; })) << balanceShown();
+    NetworkEvents::GetInstance()->Settings.reset();
+    session->GetClient().Disconnect();
+    session->Zone = zone;
 }
 } // namespace room1scenetests
