@@ -2024,7 +2024,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
 // The road into the second room: card room 2's row leads into the room's scene with its four
 // seats; a tap on free seat 1's button reaches the server as the seat request with the player's
 // name and seat number, and the thirteen dealt cards show their faces on the arrange panel's hand
-// (the card paper's content colour along it, where the table showed none before).
+// (the card paper's content colour along it, where the table showed none before); the dealt hand
+// matches its reference.
 TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealtThirteenCards)
 {
     namespace screens = gamescreenstests;
@@ -2051,6 +2052,9 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
         faces += screens::PaperIn(run.road.shots[1], screens::Box(x - 12.0f, Game::kRoom2HandY, 8.0f, 36.0f)) ? 1 : 0;
     }
     EXPECT_EQ(faces, 13) << "not every dealt card shows its face on the arrange panel's hand";
+    // The dealt hand: each card its face alone, nothing of the back drawn over it.
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(run.road.shots[1], "Room2Hand", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
 }
 
 namespace gamescreenstests
