@@ -15,6 +15,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/SeatOffsetTables.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -271,5 +272,53 @@ TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
     NetworkEvents::GetInstance()->Settings.reset();
     session->GetClient().Disconnect();
     session->Zone = zone;
+}
+
+// A seat's bet and insurance chips fly to the seat's point of the first room's offset table (the
+// chips land at its x, risen by their stack's height), each seat its own point; the seats the table
+// has no point for (and indexes outside it) use the seat's own place.
+TEST(Room1Scene, BetAndInsuranceChipsFlyToTheSeatsPointOfTheOffsetTable)
+{
+    for (int32_t s = -1; s <= 8; ++s)
+    {
+        SCOPED_TRACE(s);
+        const api::Vector3 expected = s < 0 ? api::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableC::GetOffset(uint32_t(s));
+        const api::Vector3 target = RoomController1::SeatChipTarget(s);
+        EXPECT_EQ(target.x, expected.x);
+        EXPECT_EQ(target.y, expected.y);
+        EXPECT_EQ(target.z, 0.0f);
+    }
+    EXPECT_EQ(RoomController1::SeatChipTarget(6).y, 182.0f) << "a seat of the table's own point";
+    struct Case
+    {
+        int32_t seat; // index
+        bool insurance;
+    };
+    for (const Case c : { Case{ 0, false }, Case{ 4, false }, Case{ 5, false }, Case{ 6, false }, Case{ 7, false }, Case{ 1, false }, Case{ 7, true },
+                          Case{ 0, true } })
+    {
+        SCOPED_TRACE(std::to_string(c.seat) + (c.insurance ? " insurance" : " bet"));
+        Room1SceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(2, 0.02);
+        if (c.insurance)
+            f.room->ShowInsurance(c.seat + 1, 200.0);
+        else
+            f.room->PlaceBet(c.seat + 1, 300);
+        f.scope.Frames(60, 0.02);
+        const api::Vector3 target = RoomController1::SeatChipTarget(c.seat);
+        api::Transform* stack = f.room->seats[size_t(c.seat)]->chipStack->get_transform().Get();
+        int32_t landed = 0;
+        for (int32_t i = 0; i < stack->get_childCount(); ++i)
+        {
+            ScriptRef<api::Transform> chip = stack->GetChild(i);
+            if (!chip->get_gameObject()->get_activeSelf())
+                continue;
+            ++landed;
+            EXPECT_FLOAT_EQ(chip->get_localPosition().x, target.x);
+            EXPECT_GE(chip->get_localPosition().y, target.y);
+        }
+        EXPECT_GT(landed, 0) << "no chips at the seat";
+    }
 }
 } // namespace room1scenetests
