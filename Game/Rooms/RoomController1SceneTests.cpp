@@ -321,4 +321,30 @@ TEST(Room1Scene, BetAndInsuranceChipsFlyToTheSeatsPointOfTheOffsetTable)
         EXPECT_GT(landed, 0) << "no chips at the seat";
     }
 }
+
+// The bet panel's close button closes the panel (the view hidden, the panel no longer open), as
+// the panel opened it; without it a player who opened the panel could only leave by betting.
+TEST(Room1Scene, TheBetPanelsCloseButtonClosesIt)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    UIManager* ui = UIManager::GetInstance();
+    ui->OpenPanel(Room1Literals::kBetPanel, nullptr);
+    f.scope.Frames(30, 0.02);
+    ASSERT_TRUE(ui->IsPanelOpen(Room1Literals::kBetPanel));
+    BetAmountView* view = f.root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->viewRoot->get_activeSelf());
+    ScriptRef<api::Transform> close;
+    ScriptRef<ScriptArray> buttons = view->get_gameObject()->GetComponentsInChildren<ui::Button>(true);
+    for (size_t i = 0; i < ScriptArrayLength(buttons.Get()); ++i)
+        if (ScriptStringToUtf8(buttons->At<ui::Button*>(i)->get_gameObject()->get_name().Get()) == "Close")
+            close = buttons->At<ui::Button*>(i)->get_transform();
+    ASSERT_TRUE(close) << "the panel has no close button";
+    close->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    f.scope.Frames(30, 0.02);
+    EXPECT_FALSE(ui->IsPanelOpen(Room1Literals::kBetPanel));
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
+}
 } // namespace room1scenetests
