@@ -169,7 +169,8 @@ std::shared_ptr<RoomSettings> SettingsOfRoom(const TableRecord1& room)
 // A kind-4 row of a card room (rooms 1, 5 and 2) plays in the room's own scene; its title is the
 // row's name. The fifth room reads its limits from the room state: the row's limit ten and a
 // hundred times as the buy-in's range (as a kind-4 row's newer join reads its limit), its second
-// stake as the minimum bet; the second room's table size is its seats. The rooms' header balance
+// stake as the minimum bet; the first and the second read their bet limits from the server's
+// details; the second room's table size is its seats. The rooms' header balance
 // starts as the account's (the local player's amount; the rooms' balance command changes it
 // later). Null for any other room.
 const char* CardRoomScene(NetworkEvents* events)
@@ -188,6 +189,17 @@ const char* CardRoomScene(NetworkEvents* events)
             state->maxBuyIn = entered->amountC * 100.0;
             state->minBet = entered->amountB;
             events->RoomInfo = state;
+        }
+        // The first and the second room check their bets against the limits the server's
+        // details carry (settingA the minimum, settingB the maximum): without them no bet goes.
+        if (const auto& entered = events->GroupF.Selection; entered && &room != &GameLiterals::CardRooms::kRooms[1])
+        {
+            auto settings = std::make_shared<RoomSettings>();
+            settings->Name = room.name;
+            settings->FirstLow = entered->settingA;
+            settings->FirstHigh = entered->settingB;
+            events->Settings = settings;
+            events->SettingsFromLobby = false;
         }
         // The second room's seats (as a kind-5 row's occupancy gives them).
         if (&room == &GameLiterals::CardRooms::kRooms[2])

@@ -426,9 +426,11 @@ TEST(LobbyJsonReplies, AKind4CardRoomRowEntersTheRoomsOwnScene)
         const char* key;
         const char* scene;
         bool room;
+        bool betLimits; // the room checks its bets against the details' limits
     };
-    const Case cases[] = { { "Card room 1", "Room1", true }, { "Card room 5", "Room5", true }, { "Card room 2", "Room2", true },
-                           { "card room 5", "Table4", false }, { "Card room 3", "Table4", false } };
+    const Case cases[] = { { "Card room 1", "Room1", true, true },    { "Card room 5", "Room5", true, false },
+                           { "Card room 2", "Room2", true, true },    { "card room 5", "Table4", false, false },
+                           { "Card room 3", "Table4", false, false } };
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const std::string localName = local->GetName();
     const double localAmount = local->GetAmount();
@@ -451,8 +453,21 @@ TEST(LobbyJsonReplies, AKind4CardRoomRowEntersTheRoomsOwnScene)
         f.events->GroupF.Catalogue->Tables.Set(c.key, listed);
         f.events->GroupF.Key = c.key;
 
-        f.Send(4, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,)") + kPlayers);
+        auto earlier = std::make_shared<RoomSettings>();
+        earlier->Name = "earlier";
+        f.events->Settings = earlier;
+        f.Send(4, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,"settingA":1000,"settingB":20000,)") + kPlayers);
         EXPECT_EQ(GlobalSettings::nextScene, c.scene);
+        ASSERT_TRUE(f.events->Settings);
+        if (c.betLimits)
+        {
+            EXPECT_EQ(f.events->Settings->Name, c.key);
+            EXPECT_EQ(f.events->Settings->FirstLow, 1000.0);
+            EXPECT_EQ(f.events->Settings->FirstHigh, 20000.0);
+        }
+        else
+            EXPECT_EQ(f.events->Settings, earlier) << "the room's settings are not the card rooms'";
+        f.events->Settings.reset();
         EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
         EXPECT_EQ(f.events->RoomCaption, c.room ? c.key : "");
         ASSERT_EQ(bool(f.events->RoomInfo), c.room);

@@ -141,13 +141,18 @@ void ShowStatus(RoomRow& row, const StatusLook& look)
 // A list-3 row whose prefab carries the kind-4 join flow: the flow joins the room the row shows
 // now (a refill moves rooms between rows), and a new row's tap runs the join. A row without the
 // flow has nothing to connect.
-void ConnectJoinFlow(RoomRow& row, bool created)
+void ConnectJoinFlow(RoomRow& row, const TableRecord4& room, bool created)
 {
     ScriptRef<RoomJoinFlow4> join = row.get_gameObject()->GetComponent<RoomJoinFlow4>();
     if (!IsAlive(join.Get()))
         return;
     join->Host = ScriptStringNew(row.host.c_str());
     join->Port = row.port;
+    // The join reads the record's amounts: the row shows 1,000 and more abbreviated.
+    join->RecordFirstStake = room.amountA;
+    join->RecordSecondStake = room.amountB;
+    join->RecordLimit = room.amountC;
+    join->HasRecordAmounts = true;
     // Listeners added in code stay with the object they were added to: each copy of the prefab
     // gets its own, once.
     if (created)
@@ -303,7 +308,7 @@ void LobbyController::BuildRoomList3()
         row.host = room.Host;
         row.port = room.Port;
         row.roomId = room.id;
-        ConnectJoinFlow(row, created);
+        ConnectJoinFlow(row, room, created);
         ShowStripe(row, index);
         ShowStatus(row, PlainStatus(*this, room.players < SeatCount(room.maxPlayers), created ? StatusColour::BlackOpenWhiteFull : StatusColour::Keep));
     });
@@ -430,7 +435,7 @@ void RefillNamedRows(LobbyController& lobby, Map& rooms, api::Transform* contain
         row.host = room.Host;
         row.port = room.Port;
         if constexpr (std::is_same_v<Row, RoomRow3>)
-            ConnectJoinFlow(row, false);
+            ConnectJoinFlow(row, room, false);
         const bool full = room.players >= seats;
         ShowStatus(row, PlainStatus(lobby, !full, StatusColour::BlackOpenWhiteFull));
         row.get_gameObject()->set_name(ScriptStringNew(key.c_str()).Get());

@@ -9,9 +9,15 @@
 #include "Game/Lobby/RoomRows.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Network/ConnectionHandOver.h"
 #include "Game/Rooms/RoomControllers.h"
+#include "Game/Services/LoginFlow.h"
+#include "Game/Services/PlayerRegistry.h"
+#include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -209,4 +215,96 @@ TEST(LobbyScreenScene, Kind4RowsJoinTheRoomTheyShowWhenTapped)
     EXPECT_EQ(Game::NetworkEvents::GetInstance()->GroupF.Key, ScriptStringToUtf8(row->nameText->get_text().Get()));
     EXPECT_FALSE(Game::RoomController1::UseNewerClient) << "an older-server row";
     EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// A kind-4 row of amounts of 1,000 and more shows them abbreviated ("2.5K"); the join over the
+// newer client reads the row's record, so the room's stakes and buy-in range are the record's
+// exact values (the abbreviated limit was the format failure, and "1.2K" is no 1,234). A refill
+// moves another room's record into the row, and the join follows it.
+TEST(LobbyScreenScene, Kind4RowsOfAThousandAndMoreJoinWithTheirRecordsAmounts)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    t::LobbySceneFixture f;
+    tablescreentest::SceneLoadRecorder loads;
+    auto server = clienttest::StartServer();
+    ASSERT_TRUE(server);
+    struct Restore
+    {
+        ~Restore()
+        {
+            Game::ConnectionHandOver::Drop();
+            Game::RoomJoinFlow4::NewerClientPort = 9933;
+            Game::RoomController1::UseNewerClient = false;
+            Game::NetworkEvents::GetInstance()->Callback = nullptr;
+            Game::NetworkEvents::GetInstance()->GroupF = {};
+        }
+    } restore;
+    Game::RoomJoinFlow4::NewerClientPort = int32_t(server->Port());
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    f.Start(4, 0.01f);
+    // The lobby's own list first, so that it does not replace the rows below.
+    ASSERT_TRUE(f.RunUntil([&] { return f.scene->lobby->listContents[3]->get_childCount() > 0; }));
+    f.Settle();
+    f.scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
+
+    struct Case
+    {
+        const char* label;
+        double stakeA, stakeB, limit;
+        bool refill; // the record moves into a row built for another room
+    } cases[] = {
+        { "a limit of exactly a thousand", 10, 20, 1000, false },
+        { "stakes and limit in thousands, not round", 1234, 2500, 1250, false },
+        { "a limit in millions", 5000, 10000, 1234567, false },
+        { "refilled into a built row", 1500, 3000, 2750, true },
+    };
+    Game::NetworkEvents* events = Game::NetworkEvents::GetInstance();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        tablescreentest::LoadedScenes().clear();
+        Game::ConnectionHandOver::Drop();
+        events->GroupF.Catalogue = std::make_shared<Game::TableDirectory4>();
+        auto record = std::make_shared<Game::TableRecord4>();
+        record->RoomName = "Table 1";
+        record->amountA = c.refill ? 10 : c.stakeA;
+        record->amountB = c.refill ? 20 : c.stakeB;
+        record->amountC = c.refill ? 40 : c.limit;
+        record->maxPlayers = "6";
+        record->Host = "127.0.0.1";
+        record->Port = int32_t(server->Port());
+        events->GroupF.Catalogue->Tables["Table 1"] = record;
+        api::Transform* rows = f.scene->lobby->listContents[3].Get();
+        while (rows->get_childCount() > 0)
+            api::Object::DestroyImmediate(rows->GetChild(0)->get_gameObject().Get());
+        f.scene->lobby->BuildRoomList3();
+        if (c.refill)
+        {
+            record->amountA = c.stakeA;
+            record->amountB = c.stakeB;
+            record->amountC = c.limit;
+            f.scene->lobby->BuildRoomList3();
+        }
+        ASSERT_EQ(rows->get_childCount(), 1);
+        ScriptRef<api::GameObject> row = rows->GetChild(0)->get_gameObject();
+        Game::RoomRow3* shown = row->GetComponent<Game::RoomRow3>().Get();
+        ASSERT_NE(shown, nullptr);
+        if (!c.refill)
+        {
+            const std::string limitText = ScriptStringToUtf8(shown->amountCText->get_text().Get());
+            EXPECT_NE(limitText, std::to_string(int64_t(c.limit))) << "the row shows the limit abbreviated: " << limitText;
+        }
+        ScriptRef<OrvexEngine::UI::Button> button = row->GetComponent<OrvexEngine::UI::Button>();
+        ASSERT_TRUE(button);
+        events->GroupF.Selection = nullptr;
+        button->get_onClick()->Invoke();
+        ASSERT_TRUE(f.RunUntil([&] { return !tablescreentest::LoadedScenes().empty(); })) << "the join loads the table";
+        EXPECT_FALSE(f.log.Contains("Exception"));
+        ASSERT_TRUE(events->GroupF.Selection);
+        EXPECT_DOUBLE_EQ(events->GroupF.Selection->FirstStake, c.stakeA);
+        EXPECT_DOUBLE_EQ(events->GroupF.Selection->SecondStake, c.stakeB);
+        EXPECT_DOUBLE_EQ(events->GroupF.Selection->LowerLimit, c.limit * 10.0);
+        EXPECT_DOUBLE_EQ(events->GroupF.Selection->UpperLimit, c.limit * 100.0);
+    }
 }

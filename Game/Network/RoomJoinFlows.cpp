@@ -423,6 +423,23 @@ void RoomJoinFlow4::OnNewerRoomJoined(const std::any& room)
     s_Listening = nullptr;
     auto record = std::make_shared<TableRecord4>();
     events->GroupF.Selection = record;
+    if (HasRecordAmounts)
+    {
+        record->LowerLimit = RecordLimit * 10.0;
+        record->UpperLimit = RecordLimit * 100.0;
+        record->FirstStake = RecordFirstStake;
+        record->SecondStake = RecordSecondStake;
+    }
+    else
+        ReadAmountLabels(*record);
+    // The table scene plays on this connection: signed in and in the room (its manager takes it).
+    if (LoginFlow* flow = LoginFlow::FindInstance())
+        ConnectionHandOver::TakeFromLoginFlow(*flow);
+    LoadSceneAsync(Kind4NewerTableScene((*joined)->Name()));
+}
+
+void RoomJoinFlow4::ReadAmountLabels(TableRecord4& record) const
+{
     const std::string stakes = LabelText(StakesLabel.Get());
     std::vector<std::string> parts;
     for (size_t at = 0;;)
@@ -438,14 +455,10 @@ void RoomJoinFlow4::OnNewerRoomJoined(const std::any& room)
     const double first = StakeValue(Trimmed(parts[0]));
     const double second = StakeValue(Trimmed(parts[1]));
     const double limit = GameUtility::ParseNumber(LabelText(LimitLabel.Get()));
-    record->LowerLimit = limit * 10.0;
-    record->UpperLimit = limit * 100.0;
-    record->FirstStake = first;
-    record->SecondStake = second;
-    // The table scene plays on this connection: signed in and in the room (its manager takes it).
-    if (LoginFlow* flow = LoginFlow::FindInstance())
-        ConnectionHandOver::TakeFromLoginFlow(*flow);
-    LoadSceneAsync(Kind4NewerTableScene((*joined)->Name()));
+    record.LowerLimit = limit * 10.0;
+    record.UpperLimit = limit * 100.0;
+    record.FirstStake = first;
+    record.SecondStake = second;
 }
 
 void RoomJoinFlow4::RegisterReplyTypes()

@@ -20,6 +20,8 @@ struct Text;
 
 namespace Game
 {
+struct TableRecord4;
+
 // The steps every member shares.
 namespace RoomJoinFlowSupport
 {
@@ -84,6 +86,13 @@ struct RoomJoinFlow4 : RoomJoinRow
 {
     ScriptRef<OrvexEngine::UI::Text> StakesLabel;
     ScriptRef<OrvexEngine::UI::Text> LimitLabel;
+    // The row's own amounts (its stakes and limit), which the lobby's builders write with the
+    // row's address: the labels show 1,000 and more abbreviated ("2K", "1.2K"), which no reading
+    // gives back exactly. A row the builders never wrote reads its labels.
+    double RecordFirstStake;
+    double RecordSecondStake;
+    double RecordLimit;
+    bool HasRecordAmounts;
     // The newer client's port: a row on it joins over the login flow. A run setting (the
     // Player's --newer-game-port), 9933 unless the run names another.
     static inline int32_t NewerClientPort = 9933;
@@ -95,6 +104,10 @@ struct RoomJoinFlow4 : RoomJoinRow
     ScriptCoroutine JoinOverNewerClient(std::string host, int32_t port, std::string name);
     // The newer client's joined room (a ServerRoom reference in the value).
     void OnNewerRoomJoined(const std::any& room);
+    // The stakes ("1K/2K", group separators allowed) and the limit (a plain number) from the
+    // labels: the index-out-of-range failure without a second stake, the format failure for a
+    // text that is no number.
+    void ReadAmountLabels(TableRecord4& record) const;
     // The table replies (chat, balance) in the login flow's reply-type table, from the join
     // request until the row goes away.
     void RegisterReplyTypes();

@@ -105,6 +105,14 @@ void BetAmountView::Clear()
     amount = 0.0;
 }
 
+void BetAmountView::Close()
+{
+    roomcontroller1::PlaySound(Room3Literals::kClickSound);
+    ScriptRef<UIPanel> panel = get_gameObject()->GetComponent<UIPanel>();
+    if (IsAlive(panel.Get()))
+        UIManager::GetInstance()->ClosePanel(panel->panelId, nullptr);
+}
+
 BetAmountView::Step BetAmountView::CheckAndSendNewer(LimitCheck limits)
 {
     namespace C = roomcontroller1;
@@ -181,5 +189,6 @@ void RegisterBetAmountViewClass()
     ScriptAddVoidMethod<BetAmountView, &BetAmountView::Confirm>(view, "Confirm");
     ScriptAddVoidMethod<BetAmountView, &BetAmountView::RepeatLast>(view, "RepeatLast");
     ScriptAddVoidMethod<BetAmountView, &BetAmountView::Clear>(view, "Clear");
+    ScriptAddVoidMethod<BetAmountView, &BetAmountView::Close>(view, "Close");
 }
 } // namespace Game

@@ -35,6 +35,9 @@ struct BetAmountView : ViewBehaviour
     void Confirm();
     void RepeatLast();
     void Clear();
+    // The close button: the click, and the view's panel closes through the UI manager (its close
+    // hook hides the view); a view without a panel does nothing more.
+    void Close();
 
     // Which limits a scene's bet is checked against: none (no check), or the room's settings
     // (nothing is sent while they have not arrived).

@@ -158,8 +158,10 @@ ScriptRef<CardArrangePanel> MakeArrangePanel(api::GameObject* canvas, api::GameO
     {
         const int32_t row = i < 5 ? 0 : (i < 10 ? 1 : 2);
         const int32_t column = row == 2 ? i - 10 + 1 : i % 5;
-        ScriptRef<ui::Button> slot = Kit::AddIconButton(node.Get(), "Slot", Kit::Centre(-100.0f + float(column) * (w + 4.0f), 100.0f - float(row) * (h + 6.0f), w, h),
-                                                        Kit::kCardBack);
+        // The slots and the hand's cards are their pictures: the panel sets their sprites to the
+        // empty look or a face, which an icon over them (a back's motif) would cover.
+        ScriptRef<ui::Button> slot = Kit::AddImageButton(node.Get(), "Slot", Kit::Centre(-100.0f + float(column) * (w + 4.0f), 100.0f - float(row) * (h + 6.0f), w, h),
+                                                         Kit::kCardBack);
         Kit::OnClick(slot.Get(), panel.Get(), "SelectSlotText", std::to_string(i));
         panel->slots.push_back(slot->get_gameObject()->GetComponent<ui::Image>());
     }
@@ -169,9 +171,9 @@ ScriptRef<CardArrangePanel> MakeArrangePanel(api::GameObject* canvas, api::GameO
     hand->get_transform()->set_localScale(api::Vector3(kRoom2HandScale, kRoom2HandScale, 1.0f));
     for (int32_t i = 0; i < 13; ++i)
     {
-        ScriptRef<ui::Button> card = Kit::AddIconButton(hand.Get(), "HandCard",
-                                                        Kit::Centre(CardArrangePanel::kHandFirstX + CardArrangePanel::kHandStep * float(i), 0.0f, w / kRoom2HandScale, h / kRoom2HandScale),
-                                                        Kit::kCardBack);
+        ScriptRef<ui::Button> card = Kit::AddImageButton(hand.Get(), "HandCard",
+                                                         Kit::Centre(CardArrangePanel::kHandFirstX + CardArrangePanel::kHandStep * float(i), 0.0f, w / kRoom2HandScale, h / kRoom2HandScale),
+                                                         Kit::kCardBack);
         Kit::OnClick(card.Get(), panel.Get(), "PlaceCardText", std::to_string(i));
         panel->handCards.push_back(card->get_gameObject()->GetComponent<ui::Image>());
     }

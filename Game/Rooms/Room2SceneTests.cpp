@@ -39,6 +39,13 @@ TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
         EXPECT_TRUE(room->cardFaces->get_transform()->Find(ScriptStringNew(face).Get())) << face;
     ASSERT_EQ(room->arrangePanel->handCards.size(), 13u);
     ASSERT_EQ(room->arrangePanel->slots.size(), 13u);
+    // A card shows only its own sprite: nothing drawn over it (the back's motif stayed on every face).
+    for (const auto* cards : { &room->arrangePanel->handCards, &room->arrangePanel->slots })
+        for (const auto& card : *cards)
+        {
+            ASSERT_TRUE(card);
+            EXPECT_EQ(ScriptArrayLength(card->get_gameObject()->GetComponentsInChildren<OrvexEngine::UI::Image>(true).Get()), 1u) << "an image over the card";
+        }
 
     auto reply = [&](const std::string& json) {
         auto data = std::make_shared<LegacyJsonObject>();

@@ -18,6 +18,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/FifthRoomCommands.h"
+#include "Game/Tables/SeatOffsetTables.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -87,10 +88,6 @@ void HideLoadingWhenSeated()
 {
     if (LocalSeated())
         Ui().HideLoading(true);
-}
-api::Vector3 SeatChipTarget(SeatView& seat)
-{
-    return Need(seat.betLabel)->get_transform()->get_localPosition();
 }
 void LogPlain(const std::string& line) { api::Debug::Log(Text(line).Get()); }
 
@@ -165,7 +162,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
             seat.inRound = true;
             if (!C::Need(seat.betLabel)->get_activeSelf())
             {
-                const OrvexEngine::Vector3 target = C::SeatChipTarget(seat);
+                const OrvexEngine::Vector3 target = SeatChipTarget(m);
                 seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
             }
         }
@@ -586,6 +583,11 @@ void RoomController1::StopBetTimer(int32_t seconds)
     betTimerText->get_gameObject()->SetActive(seconds != 0);
 }
 
+OrvexEngine::Vector3 RoomController1::SeatChipTarget(int32_t seatIndex)
+{
+    return seatIndex < 0 ? OrvexEngine::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableC::GetOffset(uint32_t(seatIndex));
+}
+
 void RoomController1::PlaceBet(int32_t number, int32_t amount)
 {
     namespace C = roomcontroller1;
@@ -599,7 +601,7 @@ void RoomController1::PlaceBet(int32_t number, int32_t amount)
         LocalBet = amount;
         C::Ui().ClosePanel(R1::kBetPanel, nullptr);
     }
-    const OrvexEngine::Vector3 target = C::SeatChipTarget(seat);
+    const OrvexEngine::Vector3 target = SeatChipTarget(s);
     seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
     C::Show(seat.betLabel.Get(), true);
     C::SetText(C::BetText(seat.betLabel.Get()), GameUtility::FormatNumber(amount));
@@ -707,7 +709,7 @@ void RoomController1::ShowInsurance(int32_t number, double amount)
     namespace C = roomcontroller1;
     const int32_t s = number - 1;
     SeatView& seat = SeatAtIndex(s);
-    const OrvexEngine::Vector3 target = C::SeatChipTarget(seat);
+    const OrvexEngine::Vector3 target = SeatChipTarget(s);
     seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
     ShowBadge(seat.insuranceBadge);
     if (s == localSeat && C::LocalSeated())

@@ -78,9 +78,6 @@ LocalPlayerInfo* Local();
 bool LocalSeated();
 void HideLoadingWhenSeated();
 
-// Where a seat's bet chips are stacked: its bet node's local position.
-api::Vector3 SeatChipTarget(SeatView& seat);
-
 // A reply's payload of class T (its classes registered first); a reply of another class is the
 // null-reference error.
 template<class T>

@@ -188,6 +188,7 @@ void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId)
     Kit::OnClick(Kit::AddIconButton(window, "Clear", Kit::Centre(-90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconClose).Get(), view.Get(), "Clear");
     Kit::OnClick(Kit::AddIconButton(window, "Repeat", Kit::Centre(0.0f, -56.0f, 40.0f, 40.0f), Kit::kIconRefresh).Get(), view.Get(), "RepeatLast");
     Kit::OnClick(Kit::AddIconButton(window, "Confirm", Kit::Centre(90.0f, -56.0f, 40.0f, 40.0f), Kit::kIconCheck).Get(), view.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(window, "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -6.0f, 28.0f, 28.0f }, Kit::kIconClose).Get(), view.Get(), "Close");
     view->viewRoot = parts.root;
     tablescenekit::RegisterDialogPanel(parts, panelId, view.Get());
 }

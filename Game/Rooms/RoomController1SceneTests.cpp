@@ -6,12 +6,16 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"
+#include "Game/Tables/SeatOffsetTables.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
@@ -22,6 +26,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/GameServer.h"
 #include "UI/Core/Button.h"
@@ -191,5 +196,155 @@ TEST(Room1Scene, APlacedBetStacksItsChipsAtTheSeat)
     EXPECT_GT(dealsteps::ActiveChildCount(stack), 0) << "no chips at the seat";
     EXPECT_FALSE(failed()) << (logs.Entries().empty() ? std::string() : logs.Entries().back().message);
     EXPECT_TRUE(f.room->seats[4]->betLabel->get_activeSelf());
+}
+
+// The room's bet panel in the card room on the older server, with the limits the room's details
+// gave (the lobby's entry puts them in the room's settings): a bet within them goes out and comes
+// back as the seat's bet and the balance after it; one over the maximum is refused by the panel
+// (nothing sent), one over the balance by the server (the room's error); neither moves a chip.
+TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
+{
+    Room1SceneFixture f;
+    const std::string cardRoom = GameLiterals::CardRooms::kRooms[0].name;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.push_back({ cardRoom, "tables", 9, "" });
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string zone = session->Zone;
+    gametest::SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "ann");
+    gametest::JoinTableRoom(f.scope, session, cardRoom);
+    server->SetBalance("ann", 25000);
+    auto settings = std::make_shared<RoomSettings>();
+    settings->Name = cardRoom;
+    settings->FirstLow = double(gameserver::CardRoomBets::kLimits.minimum);
+    settings->FirstHigh = double(gameserver::CardRoomBets::kLimits.maximum);
+    NetworkEvents::GetInstance()->Settings = settings;
+    gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[0].scene);
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2; })) << "seated and dealt";
+
+    BetAmountView* panel = f.root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(panel, nullptr);
+    auto bets = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), RoomLiterals::kRoomActPlaceBet); };
+    struct Step
+    {
+        const char* label;
+        int64_t balance;  // the server's balance before the bet
+        int32_t amount;   // added on the panel
+        bool sent;        // the panel lets it go
+        int64_t after;    // the server's balance after the answer
+    } steps[] = {
+        { "within the limits", 25000, 1000, true, 24000 },
+        { "over the maximum", 24000, 25000, false, 24000 },
+        { "over the balance", 1500, 2000, true, 1500 },
+        { "the whole balance", 1500, 1500, true, 0 },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        server->SetBalance("ann", step.balance);
+        const size_t before = bets().size();
+        panel->Clear();
+        panel->AddAmount(step.amount);
+        panel->Confirm();
+        if (!step.sent)
+        {
+            f.scope.Frames(10, 0.02);
+            EXPECT_EQ(bets().size(), before) << "the panel refused it";
+            EXPECT_EQ(server->Balance("ann"), step.balance);
+            continue;
+        }
+        ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return bets().size() == before + 1; }));
+        EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamSeatNumber), "2");
+        EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamBetAmount), std::to_string(step.amount));
+        f.scope.Frames(10, 0.02);
+        EXPECT_EQ(server->Balance("ann"), step.after);
+    }
+    // The seat shows the two bets the server took (1,000 and 1,500 held together), the header the
+    // balance after the last.
+    EXPECT_TRUE(f.room->seats[1]->betLabel->get_activeSelf());
+    const auto balanceShown = [&] { return ScriptStringToUtf8(f.room->balanceText->get_text().Get()); };
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return balanceShown() == "0"; })) << balanceShown();
+    NetworkEvents::GetInstance()->Settings.reset();
+    session->GetClient().Disconnect();
+    session->Zone = zone;
+}
+
+// A seat's bet and insurance chips fly to the seat's point of the first room's offset table (the
+// chips land at its x, risen by their stack's height), each seat its own point; the seats the table
+// has no point for (and indexes outside it) use the seat's own place.
+TEST(Room1Scene, BetAndInsuranceChipsFlyToTheSeatsPointOfTheOffsetTable)
+{
+    for (int32_t s = -1; s <= 8; ++s)
+    {
+        SCOPED_TRACE(s);
+        const api::Vector3 expected = s < 0 ? api::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableC::GetOffset(uint32_t(s));
+        const api::Vector3 target = RoomController1::SeatChipTarget(s);
+        EXPECT_EQ(target.x, expected.x);
+        EXPECT_EQ(target.y, expected.y);
+        EXPECT_EQ(target.z, 0.0f);
+    }
+    EXPECT_EQ(RoomController1::SeatChipTarget(6).y, 182.0f) << "a seat of the table's own point";
+    struct Case
+    {
+        int32_t seat; // index
+        bool insurance;
+    };
+    for (const Case c : { Case{ 0, false }, Case{ 4, false }, Case{ 5, false }, Case{ 6, false }, Case{ 7, false }, Case{ 1, false }, Case{ 7, true },
+                          Case{ 0, true } })
+    {
+        SCOPED_TRACE(std::to_string(c.seat) + (c.insurance ? " insurance" : " bet"));
+        Room1SceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(2, 0.02);
+        if (c.insurance)
+            f.room->ShowInsurance(c.seat + 1, 200.0);
+        else
+            f.room->PlaceBet(c.seat + 1, 300);
+        f.scope.Frames(60, 0.02);
+        const api::Vector3 target = RoomController1::SeatChipTarget(c.seat);
+        api::Transform* stack = f.room->seats[size_t(c.seat)]->chipStack->get_transform().Get();
+        int32_t landed = 0;
+        for (int32_t i = 0; i < stack->get_childCount(); ++i)
+        {
+            ScriptRef<api::Transform> chip = stack->GetChild(i);
+            if (!chip->get_gameObject()->get_activeSelf())
+                continue;
+            ++landed;
+            EXPECT_FLOAT_EQ(chip->get_localPosition().x, target.x);
+            EXPECT_GE(chip->get_localPosition().y, target.y);
+        }
+        EXPECT_GT(landed, 0) << "no chips at the seat";
+    }
+}
+
+// The bet panel's close button closes the panel (the view hidden, the panel no longer open), as
+// the panel opened it; without it a player who opened the panel could only leave by betting.
+TEST(Room1Scene, TheBetPanelsCloseButtonClosesIt)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    UIManager* ui = UIManager::GetInstance();
+    ui->OpenPanel(Room1Literals::kBetPanel, nullptr);
+    f.scope.Frames(30, 0.02);
+    ASSERT_TRUE(ui->IsPanelOpen(Room1Literals::kBetPanel));
+    BetAmountView* view = f.root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->viewRoot->get_activeSelf());
+    ScriptRef<api::Transform> close;
+    ScriptRef<ScriptArray> buttons = view->get_gameObject()->GetComponentsInChildren<ui::Button>(true);
+    for (size_t i = 0; i < ScriptArrayLength(buttons.Get()); ++i)
+        if (ScriptStringToUtf8(buttons->At<ui::Button*>(i)->get_gameObject()->get_name().Get()) == "Close")
+            close = buttons->At<ui::Button*>(i)->get_transform();
+    ASSERT_TRUE(close) << "the panel has no close button";
+    close->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    f.scope.Frames(30, 0.02);
+    EXPECT_FALSE(ui->IsPanelOpen(Room1Literals::kBetPanel));
+    EXPECT_FALSE(view->viewRoot->get_activeSelf());
 }
 } // namespace room1scenetests

@@ -176,7 +176,8 @@ void RoomController2::RestoreSeats()
         C::Show(C::Need(seat.emptySeatObject), false);
         seat.playerName = player->GetName();
     }
-    C::SetText(C::Need(roomNameText), NetworkEvents::GetInstance()->RoomName());
+    // The room's title is its caption (the lobby's row), not the settings' name.
+    C::SetText(C::Need(roomNameText), NetworkEvents::GetInstance()->RoomCaption);
     C::SetText(C::Need(seatInfoText), GameUtility::FormatNumber(C::Local()->GetAmount()));
     C::SetText(C::Need(playerNameText), C::Local()->GetName());
     RequestRoomNotice();

@@ -470,8 +470,18 @@ TEST(RoomController2, EnteringTheRoomSeatsTheRegisteredPlayers)
     Game::PlayerRegistry::GetInstance()->AddPlayer(far);
     Local()->SetNumber(1);
     Local()->SetAmount(1234.0);
+    Game::NetworkEvents* events = Game::NetworkEvents::GetInstance();
+    const std::string caption = events->RoomCaption;
+    events->RoomCaption = "Card room 2";
+    auto settings = std::make_shared<Game::RoomSettings>();
+    settings->Name = "settings name";
+    const auto earlier = events->Settings;
+    events->Settings = settings;
     LogCapture logs;
     t.room->RestoreSeats();
+    EXPECT_EQ(Room2Table::Shown(t.room->roomNameText), "Card room 2") << "the title is the room's caption";
+    events->RoomCaption = caption;
+    events->Settings = earlier;
     EXPECT_EQ(Errors(logs), 0u);
     EXPECT_EQ(t.seats[2]->playerName, "bob");
     EXPECT_EQ(Room2Table::Shown(t.seats[2]->amountText), "700");

@@ -161,6 +161,10 @@ struct RoomController1 : SceneSingleton<RoomController1>
     void ClearSeatOfPlayer(int32_t number);
     void StartBetTimer(int32_t seconds);
     void StopBetTimer(int32_t seconds);
+    // Where a seat's bet and insurance chips fly (the seat view's local point): the first room's
+    // seat offset table's point of the seat index (SeatOffsetTableC), the seat's own place for an
+    // index without one.
+    static OrvexEngine::Vector3 SeatChipTarget(int32_t seatIndex);
     void PlaceBet(int32_t number, int32_t amount);
     void DealInitialCards(int32_t dealerCard, int32_t turnNumber, const std::vector<int32_t>& first, const std::vector<int32_t>& second,
                           const std::vector<int32_t>& values);

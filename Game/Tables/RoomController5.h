@@ -228,6 +228,10 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void DownloadSeatAvatar(int32_t seat, const std::string& address);
 
     // ---- Chips, cards and the banner ----
+    // Where a seat's bet chips fly (the seat view's local point), and the offset the pot's
+    // collection takes off the pot's place: the fifth room's seat offset table's point of the
+    // seat index (SeatOffsetTableH); (0, 0, 0) for an index without one.
+    static OrvexEngine::Vector3 ChipTargetForSeat(int32_t seatIndex);
     ScriptCoroutine CollectBets(float delay, ScriptRef<PotView> pot, double amount);
     ScriptCoroutine MuckCards(int32_t seat);
     static GameKits::TweenHandle SlideStack(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);

@@ -114,7 +114,7 @@ ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot
         stack->set_localPosition(api::Vector3(0.0f, 0.0f, 0.0f));
         ScriptRef<api::Transform> anchor = stack->get_parent();
         const api::Vector3 p = anchor ? anchor->get_localPosition() : api::Vector3(0.0f, 0.0f, 0.0f);
-        const api::Vector3 o = SeatOffsetTableH::GetOffset(uint32_t(i));
+        const api::Vector3 o = ChipTargetForSeat(int32_t(i));
         SlideStack(seat->chipStack.Get(), api::Vector3(-p.x - o.x + w.x, -p.y - o.y + w.y, w.z));
     }
     co_yield NewWaitForSeconds(0.5f);
@@ -123,6 +123,11 @@ ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot
     if (IsAlive(pot->amountText.Get()))
         GameUtility::TweenNumber(pot->amountText.Get(), ShownAmount(pot->amountText.Get()), amount);
     pot->get_gameObject()->SetActive(true);
+}
+
+api::Vector3 RoomController5::ChipTargetForSeat(int32_t seatIndex)
+{
+    return seatIndex < 0 ? api::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableH::GetOffset(uint32_t(seatIndex));
 }
 
 ScriptCoroutine RoomController5::MuckCards(int32_t seatIndex)

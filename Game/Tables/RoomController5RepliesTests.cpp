@@ -16,6 +16,7 @@
 #include "Game/Rooms/RoomController4.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/SeatOffsetTables.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -846,6 +847,48 @@ TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetti
         manager->headerObject4 = parts[3];
         session->SetGameKind(kind);
         store->values = stored;
+    }
+}
+
+// A seat's bet chips fly to the seat's point of the fifth room's offset table (the chips land at
+// its x, risen by their stack's height), every seat its own; an index the table lacks gives the
+// seat's own place.
+TEST(RoomController5Replies, ABetsChipsFlyToTheSeatsPointOfTheOffsetTable)
+{
+    for (int32_t s = -1; s <= 6; ++s)
+    {
+        SCOPED_TRACE(s);
+        const api::Vector3 expected = s < 0 ? api::Vector3(0.0f, 0.0f, 0.0f) : Game::SeatOffsetTableH::GetOffset(uint32_t(s));
+        const api::Vector3 target = Game::RoomController5::ChipTargetForSeat(s);
+        EXPECT_EQ(target.x, expected.x);
+        EXPECT_EQ(target.y, expected.y);
+        EXPECT_EQ(target.z, 0.0f);
+    }
+    EXPECT_EQ(Game::RoomController5::ChipTargetForSeat(0).x, 320.0f) << "the first seat's point is not the seat's own place";
+    for (int32_t seat = 0; seat < 6; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        Room5Table t;
+        t.AddPlayer("bob", seat);
+        std::string bets = "[";
+        for (int32_t i = 0; i < 6; ++i)
+            bets += std::string(i == 0 ? "" : ",") + (i == seat ? "300" : "0");
+        bets += "]";
+        t.Reply(Action("BetPlaced", seat + 1, (seat + 1) % 6 + 1, bets));
+        t.Frames(60);
+        const api::Vector3 target = Game::RoomController5::ChipTargetForSeat(seat);
+        api::Transform* stack = t.Seat(seat).chipStack->get_transform().Get();
+        int32_t landed = 0;
+        for (int32_t i = 0; i < stack->get_childCount(); ++i)
+        {
+            ScriptRef<api::Transform> chip = stack->GetChild(i);
+            if (!chip->get_gameObject()->get_activeSelf())
+                continue;
+            ++landed;
+            EXPECT_FLOAT_EQ(chip->get_localPosition().x, target.x);
+            EXPECT_GE(chip->get_localPosition().y, target.y);
+        }
+        EXPECT_GT(landed, 0) << "no chips at the seat";
     }
 }
 } // namespace roomcontroller5repliestests

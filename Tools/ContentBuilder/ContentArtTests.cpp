@@ -210,6 +210,12 @@ TEST(ContentResources, ResourceLinesAndTheirFaults)
         { "prefab \"Prefabs/Empty\"\n", "line 1: a prefab line needs audio=on or script=<class>" },
         { "sound \"Sound1\" notes=880,1320 seconds=0.2 resource=Sounds/Sound1\n", "" },
         { "sound \"Sound1\" notes=880,x seconds=0.2\n", "line 1: bad property \"notes=880,x\"" },
+        { "animclip \"Animation/Open\" source=Animation/Open.clip\n", "" },
+        { "animcontroller \"Animation/Menu\" source=Animation/Menu.controller\n", "" },
+        { "animclip \"Animation/Open\"\n", "line 1: an animation resource is animclip \"<path>\" source=<file>" },
+        { "animclip \"Animation/Open\" source=\n", "line 1: an animation resource is animclip \"<path>\" source=<file>" },
+        { "animcontroller \"/Menu\" source=a\n", "line 1: an animation resource is animcontroller \"<path>\" source=<file>" },
+        { "animclip \"Animation/Open\" source=a extra=1\n", "line 1: an animation resource is animclip \"<path>\" source=<file>" },
     };
     for (const Case& c : cases)
     {
@@ -219,9 +225,21 @@ TEST(ContentResources, ResourceLinesAndTheirFaults)
         EXPECT_EQ(ParseContentDescription(c.text, description, &error), std::string(c.error).empty());
         EXPECT_EQ(error, c.error);
     }
-    // A resource's sound goes with the resources, not with the first scene's.
+    // A resource's sound goes with the resources, not with the first scene's; so do the animation
+    // resources, in their order, while a scene's clip stays the scene's.
     ContentDescription description;
     std::string error;
+    ASSERT_TRUE(ParseContentDescription("clip Idle source=Animation/Idle.clip\nanimclip \"Animation/Open\" source=Animation/Open.clip\n"
+                                        "animcontroller \"Animation/Menu\" source=Animation/Menu.controller\n",
+                                        description, &error))
+        << error;
+    ASSERT_EQ(description.animations.size(), 1u);
+    ASSERT_EQ(description.resources.animations.size(), 2u);
+    EXPECT_FALSE(description.resources.animations[0].controller);
+    EXPECT_EQ(description.resources.animations[0].path, "Animation/Open");
+    EXPECT_EQ(description.resources.animations[0].source, "Animation/Open.clip");
+    EXPECT_TRUE(description.resources.animations[1].controller);
+    description = {};
     ASSERT_TRUE(ParseContentDescription("sound \"Tone\" tone=440\nsound \"Sound1\" notes=880 resource=Sounds/Sound1\n", description, &error));
     ASSERT_EQ(description.sounds.size(), 1u);
     ASSERT_EQ(description.resources.sounds.size(), 1u);

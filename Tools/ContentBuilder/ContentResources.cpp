@@ -1,10 +1,13 @@
 #include "Tools/ContentBuilder/ContentResources.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Tools/ContentBuilder/AnimationBaker.h"
 #include "Tools/ContentBuilder/ContentArt.h"
 #include "Tools/ContentBuilder/ContentText.h"
 #include "Tools/ContentBuilder/ContentTextKeys.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/PathUtilities.h"
@@ -86,6 +89,20 @@ using namespace contentresources_detail;
 bool ParseContentResourceLine(const std::vector<std::string>& words, ContentResourcesDescription& out, std::string& why)
 {
     const std::string& kind = words[0];
+    if (kind == "animclip" || kind == "animcontroller")
+    {
+        ContentResourcesDescription::Animation animation;
+        animation.controller = kind == "animcontroller";
+        if (words.size() != 3 || !IsResourcePath(words[1]) || words[2].rfind("source=", 0) != 0 || words[2].size() == 7)
+        {
+            why = "an animation resource is " + kind + " \"<path>\" source=<file>";
+            return true;
+        }
+        animation.path = words[1];
+        animation.source = words[2].substr(7);
+        out.animations.push_back(animation);
+        return true;
+    }
     if (kind != "kit" && kind != "textasset" && kind != "font" && kind != "prefab")
         return false;
     // kit names no resource of its own: its manifest names them.
@@ -236,6 +253,41 @@ bool ContentResources::MakeArt(const std::string& manifest, std::string* error)
     return true;
 }
 
+// The animation resources in line order: each clip baked under its path's last part, each
+// controller compiled over the clips before it (its states name them).
+bool ContentResources::MakeAnimations(const ContentResourcesDescription& description, const std::string& sourceFolder, std::string* error)
+{
+    std::vector<AnimationClip*> clips;
+    for (const ContentResourcesDescription::Animation& animation : description.animations)
+    {
+        std::string text;
+        if (!contenttext::ReadWholeFile(JoinPath(core::string(sourceFolder.c_str()), animation.source.c_str()).c_str(), text))
+            return Fail(error, "cannot read " + animation.source + " for the animation " + animation.path);
+        std::string why;
+        if (!animation.controller)
+        {
+            ClipSource source;
+            AnimationClip* clip = MakeObject<AnimationClip>();
+            clip->SetName(LastPart(animation.path).c_str());
+            AddAsset(clip);
+            if (!ParseClipSource(text, source, &why) || !BakeClip(source, *clip, &why))
+                return Fail(error, animation.source + ": " + why);
+            clips.push_back(clip);
+            Add(animation.path, clip);
+            continue;
+        }
+        ControllerSource source;
+        AnimatorController* controller = MakeObject<AnimatorController>();
+        controller->SetName(LastPart(animation.path).c_str());
+        AddAsset(controller);
+        if (!ParseControllerSource(text, source, &why) || !CompileController(source, clips, *controller, &why))
+            return Fail(error, animation.source + ": " + why);
+        // Loading the controller brings the clips its states play.
+        Add(animation.path, controller, std::vector<Object*>(clips.begin(), clips.end()));
+    }
+    return true;
+}
+
 bool ContentResources::Make(const ContentResourcesDescription& description, const std::string& sourceFolder, const std::string& dataFolder,
                             Shader* fontMaterialShader, std::string* error)
 {
@@ -330,6 +382,8 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
         }
         Add(prefab.path, go);
     }
+    if (!MakeAnimations(description, sourceFolder, error))
+        return false;
     m_Manager = MakeObject<ResourceManager>();
     for (const auto& [path, object] : m_Paths)
         m_Manager->AddResource(path, PPtr<Object>(object));

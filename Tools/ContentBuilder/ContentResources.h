@@ -25,6 +25,12 @@ class GameObject;
 //   font "<path>" weight=<regular|bold>         Liberation Sans (the built-in font's family) as a dynamic font
 //   sound "<name>" ... resource=<path>          (ContentSounds.h) the clip under that path
 //   prefab "<path>" audio=<on|off> script=<class>   a game object with an AudioSource and a behaviour
+//   animclip "<path>" source=<file.clip>        an AnimationClip baked from the source (AnimationBaker.h), named
+//                                               after the path's last part
+//   animcontroller "<path>" source=<file.controller>  an AnimatorController compiled from the source; its
+//                                               states name the animclip lines' clips by that name
+// A scene made in code loads its animation by the path, as it loads the kit's pictures; the
+// content's "clip" and "controller" lines stay the scenes' own (no path reaches them).
 struct ContentResourcesDescription
 {
     std::string artKit;
@@ -47,8 +53,14 @@ struct ContentResourcesDescription
         std::string script;
     };
     std::vector<Prefab> prefabs;
+    struct Animation
+    {
+        bool controller = false;
+        std::string path, source;
+    };
+    std::vector<Animation> animations; // in line order; a controller's clips come before it
 
-    bool Empty() const { return artKit.empty() && texts.empty() && fonts.empty() && sounds.empty() && prefabs.empty(); }
+    bool Empty() const { return artKit.empty() && texts.empty() && fonts.empty() && sounds.empty() && prefabs.empty() && animations.empty(); }
 };
 
 // Handles a line whose first word is kit, textasset, font or prefab: true when it was one of them
@@ -84,6 +96,7 @@ public:
 
 private:
     bool MakeArt(const std::string& manifest, std::string* error);
+    bool MakeAnimations(const ContentResourcesDescription& description, const std::string& sourceFolder, std::string* error);
     void Add(const std::string& path, Object* object, std::vector<Object*> dependencies = {});
     void AddAsset(Object* object);
 

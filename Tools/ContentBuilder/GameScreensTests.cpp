@@ -230,7 +230,7 @@ void CopyRoadSources(const std::string& to)
     const std::string from = imagecheck::ContentFolder();
     std::filesystem::create_directories(to);
     std::filesystem::copy_file(from + "/GameRoadContent.txt", to + "/GameRoadContent.txt");
-    for (const char* folder : { "Art", "Text" })
+    for (const char* folder : { "Art", "Text", "Animation" })
         std::filesystem::copy(from + "/" + folder, to + "/" + folder, std::filesystem::copy_options::recursive);
 }
 
@@ -586,6 +586,66 @@ std::string TapAt(float x, float y, const char* moment)
     return std::to_string(int(320.0f + x)) + "," + std::to_string(int(240.0f - y)) + moment;
 }
 } // namespace gamescreenstests
+
+namespace gamescreenstests
+{
+// The light-dark changes along a line of the shot from (x0, y0) to (x1, y1) on the canvas, one
+// pixel a step: the midpoint of the line's darkest and lightest pixel parts them.
+int Crossings(const imagecheck::Image& shot, float x0, float y0, float x1, float y1)
+{
+    std::vector<int> light;
+    const int steps = int(std::max(std::abs(x1 - x0), std::abs(y1 - y0)));
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float t = steps == 0 ? 0.0f : float(i) / float(steps);
+        const uint8_t* p = canvaspixels::At(shot, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+        light.push_back(int(p[0]) + int(p[1]) + int(p[2]));
+    }
+    const auto [low, high] = std::minmax_element(light.begin(), light.end());
+    if (*high - *low < 90)
+        return 0;
+    const int middle = (*low + *high) / 2;
+    int crossings = 0;
+    for (size_t i = 1; i < light.size(); ++i)
+        crossings += (light[i - 1] < middle) != (light[i] < middle) ? 1 : 0;
+    return crossings;
+}
+} // namespace gamescreenstests
+
+// Room 4's menu button plays its content's animation, loaded by its resource path: the icon's
+// three bars lie across at rest (a line down its middle crosses them, one along it does not);
+// a tap opens the menu and the icon turns a quarter (the bars stand up), a second tap turns it
+// back. Without the clips the tap only fired triggers no clip answered.
+TEST(GameScreens, Room4sMenuButtonPlaysItsAnimationsClip)
+{
+    namespace screens = gamescreenstests;
+    const std::string folder = screens::OutputFolder() + "/scene-CardRoom4-menu-" + std::to_string(::getpid());
+    std::string why;
+    const std::string data = screens::SceneFirstContent(folder, "CardRoom4", why);
+    ASSERT_FALSE(data.empty()) << why;
+    // The menu button: 34 pixels square, 10 in from the left and 40 up from the bottom.
+    const float x = -320.0f + 10.0f + 17.0f, y = -240.0f + 40.0f + 17.0f, half = 8.0f;
+    const screens::RoadRun road = screens::RunRoad(data, 40, { "@CardRoom4+8", "@CardRoom4+20", "@CardRoom4+35" },
+                                                   { "--tap", screens::TapAt(x, y, "@CardRoom4+10"), "--tap", screens::TapAt(x, y, "@CardRoom4+25") });
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 3u) << road.run.output;
+    struct Moment
+    {
+        const char* label;
+        bool barsAcross;
+    } moments[] = { { "at rest", true }, { "opened", false }, { "closed again", true } };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(moments[i].label);
+        const int down = screens::Crossings(road.shots[i], x, y + half, x, y - half);
+        const int along = screens::Crossings(road.shots[i], x - half, y, x + half, y);
+        EXPECT_GE(moments[i].barsAcross ? down : along, 4) << "down " << down << ", along " << along;
+        EXPECT_LE(moments[i].barsAcross ? along : down, 2) << "down " << down << ", along " << along;
+    }
+    std::filesystem::remove_all(folder);
+}
 
 // The road into the first table screen: the home screen's kind-4 tile opens the kind-4 lobby,
 // whose first row is the newer server's table room (the web service serves it on that port); a
@@ -2067,7 +2127,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
 // The road into the second room: card room 2's row leads into the room's scene with its four
 // seats; a tap on free seat 1's button reaches the server as the seat request with the player's
 // name and seat number, and the thirteen dealt cards show their faces on the arrange panel's hand
-// (the card paper's content colour along it, where the table showed none before).
+// (the card paper's content colour along it, where the table showed none before); the dealt hand
+// matches its reference.
 TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealtThirteenCards)
 {
     namespace screens = gamescreenstests;
@@ -2094,6 +2155,9 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
         faces += screens::PaperIn(run.road.shots[1], screens::Box(x - 12.0f, Game::kRoom2HandY, 8.0f, 36.0f)) ? 1 : 0;
     }
     EXPECT_EQ(faces, 13) << "not every dealt card shows its face on the arrange panel's hand";
+    // The dealt hand: each card its face alone, nothing of the back drawn over it.
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(run.road.shots[1], "Room2Hand", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
 }
 
 namespace gamescreenstests

@@ -3,6 +3,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
+#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
@@ -29,6 +30,8 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
 {
     m_Records[user].push_back(GameCommandRecord{ "join", room, {}, {} });
     m_InTableRoom[user] = tableRoom;
+    // A card room's seat goes with its room: the bets it held go back to the balance.
+    m_CardRoomBets.Leave(*m_Ledger, user);
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -179,7 +182,7 @@ std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user
 }
 
 std::vector<std::string> GameExtension::JsonReplies(const std::string& user, const std::string& command,
-                                                   const std::map<std::string, std::string>& params) const
+                                                   const std::map<std::string, std::string>& params)
 {
     const bool threeCard = TableCScript::IsTableRoom(LastRoom(user));
     std::vector<std::string> replies = threeCard ? TableCScript::Replies(user, command, params) : BankerTableReplies(user, command, params);
@@ -188,9 +191,14 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     if (threeCard && command == GameLiterals::Network::kAnnounceCommandB)
         replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user)));
     // A card room's row (rooms 1, 5 and 2) announces the player the same way: its details take
-    // the lobby to the room's scene.
+    // the lobby to the room's scene. Rooms 1 and 2 send their bet limits with them.
     if (command == GameLiterals::Network::kAnnounceCommandB && IsCardRoom(LastRoom(user)))
-        replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user)));
+    {
+        std::optional<BetLimits> limits;
+        if (CardRoomBets::RoomNamed(LastRoom(user)))
+            limits = BetLimits{ double(CardRoomBets::kLimits.minimum), double(CardRoomBets::kLimits.maximum) };
+        replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user), limits));
+    }
     for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));
     const TurnTerms turn = Turn(user);
@@ -203,15 +211,26 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
         for (std::string& reply : FourthRoomScript::Replies(user, command, params, double(LegacyBalance(user))))
             replies.push_back(std::move(reply));
     else
-        for (std::string& reply : FirstRoomScript::Replies(user, command, params, turn.chips))
+    {
+        std::vector<std::string> seated = FirstRoomScript::Replies(user, command, params, turn.chips);
+        for (std::string& reply : m_CardRoomBets.Replies(*m_Ledger, room, user, command, params, !seated.empty()))
+            seated.push_back(std::move(reply));
+        for (std::string& reply : seated)
             replies.push_back(std::move(reply));
+    }
     // The third room's table answers in its own rooms only (its seat and bet commands are the
     // room family's).
     if (ThirdRoomScript::IsRoom(room))
         for (std::string& reply : ThirdRoomScript::Replies(user, command, params, LegacyBalance(user)))
             replies.push_back(std::move(reply));
-    for (std::string& reply : SecondRoomScript::Replies(user, command, params))
+    // The second room's seat and stand-up answers come first; its bets are the card rooms' table's.
+    std::vector<std::string> second = SecondRoomScript::Replies(user, command, params);
+    const bool secondAnswered = !second.empty();
+    for (std::string& reply : second)
         replies.push_back(std::move(reply));
+    if (CardRoomBets::RoomNamed(room) == CardRoomBets::Room::Second)
+        for (std::string& reply : m_CardRoomBets.Replies(*m_Ledger, room, user, command, params, secondAnswered))
+            replies.push_back(std::move(reply));
     return replies;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableBScript.h"
 
@@ -95,8 +96,9 @@ public:
     // while the user's last joined room is one of its rooms, else the banker table's scripted
     // hand (both tables take a seat with the same command); then the lobby's, the fifth room's,
     // the first room's and, in the third room's rooms, the third room's (FifthRoomScript.h,
-    // FirstRoomScript.h, ThirdRoomScript.h).
-    std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params) const;
+    // FirstRoomScript.h, ThirdRoomScript.h); the card rooms 1 and 2 take their bets through
+    // CardRoomBets.h.
+    std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
     // The data-object replies a data-object command gets after its echo (the hold'em table's
     // scripted hand while the user is in one of its rooms, the lobby's).
     std::vector<LegacyDataObject> ObjectReplies(const std::string& user, const std::string& command,
@@ -141,6 +143,7 @@ private:
     int64_t m_NextBalanceId = 1;
     std::shared_ptr<Ledger> m_Ledger = std::make_shared<Ledger>();
     std::map<std::string, TurnTerms> m_Turns;
+    CardRoomBets m_CardRoomBets;
     TableBScript m_TableB;
 };
 } // namespace gameserver

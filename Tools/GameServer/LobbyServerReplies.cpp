@@ -104,7 +104,7 @@ void Field(Writer& w, const char* key, double value)
 
 // The room details every kind's entry reads (each kind reads its part by name): the stakes, the
 // values the table keeps, the settings, and the joining player alone at the table.
-std::string RoomDetails(const std::string& user, int64_t balance)
+std::string RoomDetails(const std::string& user, int64_t balance, const std::optional<BetLimits>& limits = std::nullopt)
 {
     const ServerRoom& room = kRooms[0];
     return JsonReply(LL::kResetTableCommand, [&](Writer& w) {
@@ -123,7 +123,7 @@ std::string RoomDetails(const std::string& user, int64_t balance)
         w.Bool(false);
         const char* settings[] = { "settingA", "settingB", "settingC", "settingD", "settingE", "settingF", "settingG", "settingH" };
         for (size_t i = 0; i < std::size(settings); ++i)
-            Field(w, settings[i], double(i));
+            Field(w, settings[i], limits && i < 2 ? (i == 0 ? limits->minimum : limits->maximum) : double(i));
         w.Key("settingText");
         w.String(room.name);
         Field(w, "extraAmount", 0.0);
@@ -253,7 +253,10 @@ std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_
     return { entry, start };
 }
 
-std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance) { return lobbyserverreplies::RoomDetails(user, balance); }
+std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance, const std::optional<BetLimits>& limits)
+{
+    return lobbyserverreplies::RoomDetails(user, balance, limits);
+}
 
 std::vector<std::string> LobbyJsonReplies(const std::string& user, int64_t balance, const std::string& command,
                                           const std::map<std::string, std::string>&)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,14 @@ std::string LobbyPlayerReference(const std::string& user);
 std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_t balance, const std::string& command,
                                                  const std::map<std::string, std::string>& params);
 // The room details in JSON form (the table-details reply every kind's entry reads), with the
-// joining user alone at the table.
-std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance);
+// joining user alone at the table. A room with bet limits sends them as settingA (the minimum
+// bet) and settingB (the maximum); the other settings keep their running numbers.
+struct BetLimits
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance, const std::optional<BetLimits>& limits = std::nullopt);
 // The JSON replies (object texts) a lobby command of the JSON format gets after its echo.
 std::vector<std::string> LobbyJsonReplies(const std::string& user, int64_t balance, const std::string& command,
                                           const std::map<std::string, std::string>& params);

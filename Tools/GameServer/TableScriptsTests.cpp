@@ -1,6 +1,7 @@
 // The game server's scripted hold'em and three-card tables: what each request is answered with,
 // for a user who sits, acts through the streets or folds, asks for a seat that is not there, and
 // which table answers a taken seat by the room the user joined.
+#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
@@ -239,16 +240,26 @@ TEST(TableScripts, TheAnnounceInAThreeCardRoomOrACardRoomAnswersTheRoomsDetails)
     {
         const char* room;
         bool details;
+        bool betLimits; // the details carry the room's bet limits
     };
-    for (const Case& c : { Case{ "Three card 1", true }, Case{ "Three Card 2", true }, Case{ "Table 1", false }, Case{ "Lobby", false },
-                           Case{ "Card room 1", true }, Case{ "Card room 5", true }, Case{ "Card room 2", true }, Case{ "Card room 3", false },
-                           Case{ "card room 1", false } })
+    for (const Case& c : { Case{ "Three card 1", true, false }, Case{ "Three Card 2", true, false }, Case{ "Table 1", false, false },
+                           Case{ "Lobby", false, false }, Case{ "Card room 1", true, true }, Case{ "Card room 5", true, false },
+                           Case{ "Card room 2", true, true }, Case{ "Card room 3", false, false }, Case{ "card room 1", false, false } })
     {
         SCOPED_TRACE(c.room);
         gameserver::GameExtension extension;
         extension.NoteRoomJoin("alice", c.room);
         const std::vector<std::string> replies = JsonCommands(extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandB, {}));
         EXPECT_EQ(std::count(replies.begin(), replies.end(), std::string(GameLiterals::Lobby::kResetTableCommand)), c.details ? 1 : 0);
+        for (const std::string& reply : extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandB, {}))
+        {
+            rapidjson::Document details;
+            details.Parse(reply.c_str());
+            if (!details.IsObject() || !details.HasMember("settingA") || !details.HasMember("settingB"))
+                continue;
+            EXPECT_EQ(details["settingA"].GetDouble(), c.betLimits ? double(gameserver::CardRoomBets::kLimits.minimum) : 0.0);
+            EXPECT_EQ(details["settingB"].GetDouble(), c.betLimits ? double(gameserver::CardRoomBets::kLimits.maximum) : 1.0);
+        }
         // The announce's first command is answered by neither.
         EXPECT_TRUE(JsonCommands(extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandA, {})).empty());
     }

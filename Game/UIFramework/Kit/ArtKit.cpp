@@ -253,6 +253,11 @@ ScriptRef<ui::Button> AddButton(api::GameObject* parent, const char* name, const
     return button;
 }
 
+ScriptRef<ui::Button> AddImageButton(api::GameObject* parent, const char* name, const Place& place, const std::string& imagePath)
+{
+    return FramedButton(parent, name, place, imagePath);
+}
+
 ScriptRef<ui::Button> AddIconButton(api::GameObject* parent, const char* name, const Place& place, const std::string& iconPath)
 {
     ScriptRef<ui::Button> button = FramedButton(parent, name, place, kRound);

@@ -194,6 +194,9 @@ ScriptRef<OrvexEngine::UI::Button> AddButton(OrvexEngine::GameObject* parent, co
                                              const std::string& key, const TextStyle& style, const std::string& iconPath = std::string());
 // A round button carrying only an icon.
 ScriptRef<OrvexEngine::UI::Button> AddIconButton(OrvexEngine::GameObject* parent, const char* name, const Place& place, const std::string& iconPath);
+// A button that is its picture (a card): the image is the button's graphic, with no frame or icon
+// over it, so a sprite set on the image later is all the button shows.
+ScriptRef<OrvexEngine::UI::Button> AddImageButton(OrvexEngine::GameObject* parent, const char* name, const Place& place, const std::string& imagePath);
 // A text field: the field frame, an icon at its left when given, the typed text and the
 // placeholder of the key (password fields show asterisks).
 ScriptRef<OrvexEngine::UI::InputField> AddField(OrvexEngine::GameObject* parent, const char* name, const Place& place, const std::string& placeholderKey,
