@@ -162,6 +162,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
             tablecontrollera2seats::SetToggleLabel(buyInOption1Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[0])));
             tablecontrollera2seats::SetToggleLabel(buyInOption2Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[1])));
             tablecontrollera2seats::SetToggleLabel(buyInOption3Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[2])));
+            topBuyIn = tablecontrollera2seats::ParseOption(options[2]);
             tablea2::ShowObject(buyInPanel.Get(), !NetworkEvents::GetInstance()->skipBuyInPanel);
         }
         else
@@ -435,6 +436,7 @@ void TableControllerA2::ResetHand()
     }
     tablea2::ShowComponent(resultText.Get(), false);
     potPayouts.clear();
+    ShowTurnFrames(-1);
     tablecontrollera2seats::ToggleOff(autoOption1Toggle.Get());
     tablecontrollera2seats::ToggleOff(autoOption3Toggle.Get());
     tablecontrollera2seats::ToggleOff(autoOption2Toggle.Get());
