@@ -399,6 +399,7 @@ void RegisterTableControllerA2Class()
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::ToggleMedia>(controller, "ToggleMedia");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaEvent>(controller, "OnMediaEvent");
     api::AddScriptMethod<&TableControllerA2::CloseBuyInPanel>(controller, "CloseBuyInPanel");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnBuyInClose>(controller, "OnBuyInClose");
     api::AddScriptMethod<&TableControllerA2::ClearTopUpToggles>(controller, "ClearTopUpToggles");
     ScriptAddMethod(controller, "OnSeatTapped", { ScriptTypeOf(ScriptGetCorlibClasses().int32) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
                     [](void* target, void** args) {

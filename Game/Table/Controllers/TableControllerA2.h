@@ -255,6 +255,8 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     void UpdateTopUpLabels();
     bool ClearTopUpToggles();
     bool CloseBuyInPanel();
+    // The buy-in panel's close button (a click calls a method without a result).
+    void OnBuyInClose() { CloseBuyInPanel(); }
     // Whether the local player may raise: someone still in can be raised and the limits allow it.
     bool CanRaise();
     void ToggleMenu();

@@ -195,7 +195,11 @@ void TableControllerA2::ToggleMenu()
     menuOpen = !menuOpen;
     api::Animator* animator = C::Need(menuAnimator);
     if (wasOpen)
+    {
         animator->SetTrigger(ScriptStringNew(A2L::TriggerMenuClose).Get());
+        // The menu's animator has no closing clip to end hidden: the menu hides itself.
+        animator->get_gameObject()->SetActive(false);
+    }
     else
     {
         animator->get_gameObject()->SetActive(true);

@@ -105,15 +105,9 @@ OrvexEngine::Vector3 DealerButtonPosition(int32_t seat)
 void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
 {
     const std::string command = ReplyText(data, A2L::LitEmptyAmount);
+    // A refused sit-down is a notice: the command dispatch shows it (one pop-up) after this.
     if (command == A2L::CmdNotice)
-    {
-        if (ReplyText(data, A2L::Key2) == A2L::TextSitRefused)
-        {
-            UIManager::GetInstance()->ShowMessage(Localization::Get(A2L::TextSitRefused));
-            UIManager::GetInstance()->HideLoading(true);
-        }
         return;
-    }
     if (command != A2L::CmdSeated)
         return;
     PlayerRegistry* registry = PlayerRegistry::GetInstance();

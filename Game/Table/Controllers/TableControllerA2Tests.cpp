@@ -1178,3 +1178,20 @@ TEST(TableControllerA2, TheQuickButtonsAnswerNothingOnceTheHandEnded)
     }
 }
 } // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+TEST(TableControllerA2, ARefusedSitDownShowsOneNotice)
+{
+    A2Fixture f;
+    UIManager* manager = UIManager::GetInstance();
+    const size_t before = manager->messages.size();
+    auto refused = Command(A2L::CmdNotice);
+    refused->Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdSitDownReply));
+    refused->Put(std::string(A2L::Key2), std::string(A2L::TextSitRefused));
+    f.Reply(refused);
+    ASSERT_EQ(manager->messages.size(), before + 1);
+    EXPECT_EQ(manager->messages.back(), Localization::Get(A2L::TextSitRefused));
+    EXPECT_FALSE(manager->IsLoadingShown());
+}
+} // namespace tablecontrollera2tests

@@ -203,7 +203,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
                  table.Get(), "SendAutoTopUp");
     Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
                                 ts::Style(12, Kit::kText, true)).Get(),
-                 table.Get(), "CloseBuyInPanel");
+                 table.Get(), "OnBuyInClose");
     for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })
         Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     table->betPanel = tablescenekit::RaisePanel(canvas);
