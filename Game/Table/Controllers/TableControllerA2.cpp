@@ -179,7 +179,9 @@ void TableControllerA2::Setup()
         tablecontrollera2::Show(kindBadge.Get(), true);
 
     UIManager* manager = UIManager::GetInstance();
-    manager->HideSecondaryObject(false);
+    // The table's own top bar (its room lines, the menu, the sound and the jackpot) takes the
+    // player header's place.
+    manager->ShowPlayerHeader(false);
     manager->screenCounter = 0;
     if (IsAlive(manager->bannerObject.Get()))
         manager->bannerObject->SetActive(false);

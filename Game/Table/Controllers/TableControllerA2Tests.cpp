@@ -1195,3 +1195,30 @@ TEST(TableControllerA2, ARefusedSitDownShowsOneNotice)
     EXPECT_FALSE(manager->IsLoadingShown());
 }
 } // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+// The table's own top bar takes the player header's place; the lobby gives it back.
+TEST(TableControllerA2, TheTableHidesThePlayerHeaderTheLobbyShowsItAgain)
+{
+    A2Fixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> bar = f.scope.MakeObject("HeaderBar");
+    ScriptRef<api::GameObject> balance = f.scope.MakeObject("Balance");
+    ScriptRef<api::GameObject> avatar = f.scope.MakeObject("Avatar");
+    manager->headerObject1 = bar;
+    manager->headerObject2 = balance;
+    manager->secondaryObject = avatar;
+    f.table->Setup();
+    EXPECT_FALSE(bar->get_activeSelf());
+    EXPECT_FALSE(balance->get_activeSelf());
+    EXPECT_FALSE(avatar->get_activeSelf());
+    manager->ShowPlayerHeader(true);
+    EXPECT_TRUE(bar->get_activeSelf());
+    EXPECT_TRUE(balance->get_activeSelf());
+    f.table->Teardown();
+    manager->headerObject1 = ScriptRef<api::GameObject>();
+    manager->headerObject2 = ScriptRef<api::GameObject>();
+    manager->secondaryObject = ScriptRef<api::GameObject>();
+}
+} // namespace tablecontrollera2tests
