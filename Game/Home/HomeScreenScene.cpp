@@ -307,9 +307,7 @@ void HomeScreenScene::Start()
     if (UIManager::HasInstance())
     {
         UIManager* manager = UIManager::GetInstance();
-        for (api::GameObject* part : { manager->headerObject1.Get(), manager->headerObject2.Get() })
-            if (IsAlive(part))
-                part->SetActive(true);
+        manager->ShowPlayerHeader(true);
         manager->HideLoading(true);
     }
 }

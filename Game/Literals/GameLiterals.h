@@ -2037,6 +2037,11 @@ inline constexpr const char ObjWinnerText[] = "WinnerText";
 inline constexpr const char TextTopUpPrompt[] = "top_up_prompt";
 inline constexpr const char TextNoticeWithAction[] = "notice_with_action";
 inline constexpr int32_t kSoundWinner = 7;
+// The table's controls: the menu's triggers, the media switch's captions.
+inline constexpr const char TriggerMenuOpen[] = "Open";
+inline constexpr const char TriggerMenuClose[] = "Close";
+inline constexpr const char TextMediaOn[] = "Live";
+inline constexpr const char TextMediaOff[] = "Off";
 } // namespace TableA2
 // Table A, the banker table of the older server (JSON replies).
 namespace TableA

@@ -181,6 +181,8 @@ void LobbyController::Start()
 
     searchOpen = true;
     SetActiveIfPresent(manager->headerView.Get(), false);
+    // Back from a table with its own top bar, the lobby shows the player header again.
+    manager->ShowPlayerHeader(true);
     session->Reconnecting = false;
 
     if (session->GetServerToken().empty())

@@ -71,28 +71,8 @@ void AddRoomParts(SeatView& seat, TableViewB* info)
     seat.infoView = ScriptRef<TableViewB>(info);
 }
 
-// The seat information popup every seat shows its player in: name, amount and avatar, closed by
-// its button.
-ScriptRef<TableViewB> SeatInfo(api::GameObject* canvas)
-{
-    ScriptRef<api::GameObject> box = Kit::Node("SeatInfo", canvas, Kit::Centre(0.0f, 0.0f, 220.0f, 84.0f));
-    Kit::AddImage(box.Get(), Kit::kPanel);
-    ScriptRef<TableViewB> info = box->AddComponent<TableViewB>();
-    ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", box.Get(), Kit::Place{ 0.0f, 0.5f, 12.0f, 0.0f, 56.0f, 56.0f });
-    avatar->AddComponent<api::CanvasRenderer>();
-    info->infoAvatarImage = avatar->AddComponent<ui::RawImage>();
-    Kit::ShowSprite(info->infoAvatarImage.Get(), Kit::LoadSprite(Kit::AvatarPath(1)).Get());
-    ScriptRef<api::GameObject> fallback = Kit::Node("DefaultAvatar", box.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
-    fallback->AddComponent<api::CanvasRenderer>();
-    info->defaultAvatarImage = fallback->AddComponent<ui::RawImage>();
-    Kit::ShowSprite(info->defaultAvatarImage.Get(), Kit::LoadSprite(Kit::AvatarPath(1)).Get());
-    fallback->SetActive(false);
-    info->infoNameText = Kit::AddText(Kit::Node("Name", box.Get(), Kit::Place{ 0.0f, 0.5f, 78.0f, 12.0f, 120.0f, 18.0f }).Get(), "", kit::Style(13, Kit::kText, true, 3));
-    info->infoBalanceText = Kit::AddText(Kit::Node("Amount", box.Get(), Kit::Place{ 0.0f, 0.5f, 78.0f, -10.0f, 120.0f, 18.0f }).Get(), "", kit::Style(12, Kit::kGold, true, 3));
-    Kit::OnClick(Kit::AddIconButton(box.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -4.0f, -4.0f, 22.0f, 22.0f }, Kit::kIconClose).Get(), info.Get(), "Close");
-    box->SetActive(false);
-    return info;
-}
+// The seat information popup every seat shows its player in (the tables' popup).
+ScriptRef<TableViewB> SeatInfo(api::GameObject* canvas) { return kit::SeatInfoPopup(canvas); }
 
 // The bet rows at the felt's centre, free (index -1) and hidden until a round uses them.
 ScriptRef<api::GameObject> BetRows(api::GameObject* felt)

@@ -374,6 +374,15 @@ void UIManager::HideSecondaryObject(bool)
         secondaryObject->SetActive(false);
 }
 
+void UIManager::ShowPlayerHeader(bool shown)
+{
+    for (OrvexEngine::GameObject* part : { headerObject1.Get(), headerObject2.Get() })
+        if (OrvexEngine::Object::op_Implicit(part))
+            part->SetActive(shown);
+    if (!shown)
+        HideSecondaryObject(false);
+}
+
 void UIManager::ClosePopup()
 {
     popupOpen = false;

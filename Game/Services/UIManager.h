@@ -165,6 +165,9 @@ struct UIManager : PersistentSingleton<UIManager>
     // Deactivates the secondary object when it exists (the flag is the caller's; kept for the
     // screens that pass it).
     void HideSecondaryObject(bool flag);
+    // The player header across the top (the bar with the name and the balance): screens with
+    // their own top bar hide it (and the avatar on it); the home screen and the lobby show it.
+    void ShowPlayerHeader(bool shown);
     // Closes the game-wide pop-up: its object is deactivated.
     void ClosePopup();
     // The message the pop-up shows (its label's text when it has one), and whether a message is

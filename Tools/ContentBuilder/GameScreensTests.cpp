@@ -555,6 +555,10 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
             else
                 EXPECT_LT(change, 2.0) << "board position " << j << " is not the bare felt";
         }
+        // The table's own top bar takes the player header's place: the header's band (its lower
+        // edge, right of the table's buttons and left of the round's line) shows the bare
+        // background the table alone shows there.
+        EXPECT_LT(screens::RegionChange(shot, empty, 210.0f, 188.0f, 120.0f, 12.0f, 4, 1), 2.0) << "the player header is drawn over the table's top bar";
         const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
         EXPECT_TRUE(check.passed) << check.message;
     }

@@ -414,7 +414,7 @@ void TableControllerA::Awake()
     const int32_t kind = session->GetGameKind();
     if (kind == 14 || kind == 17)
         ta::Show(kindBadge.Get(), true);
-    UIManager::GetInstance()->HideSecondaryObject(false);
+    UIManager::GetInstance()->ShowPlayerHeader(false);
 
     if (!m_Listening)
     {

@@ -179,7 +179,9 @@ void TableControllerA2::Setup()
         tablecontrollera2::Show(kindBadge.Get(), true);
 
     UIManager* manager = UIManager::GetInstance();
-    manager->HideSecondaryObject(false);
+    // The table's own top bar (its room lines, the menu, the sound and the jackpot) takes the
+    // player header's place.
+    manager->ShowPlayerHeader(false);
     manager->screenCounter = 0;
     if (IsAlive(manager->bannerObject.Get()))
         manager->bannerObject->SetActive(false);
@@ -391,6 +393,16 @@ void RegisterTableControllerA2Class()
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnCallButton>(controller, "OnCallButton");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnFoldButton>(controller, "OnFoldButton");
     ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OpenRaisePanel>(controller, "OpenRaisePanel");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::SendAutoTopUp>(controller, "SendAutoTopUp");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::UpdateTopUpLabels>(controller, "UpdateTopUpLabels");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::ToggleMenu>(controller, "ToggleMenu");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::SendChatFromInput>(controller, "SendChatFromInput");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::ToggleSound>(controller, "ToggleSound");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::ToggleMedia>(controller, "ToggleMedia");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnMediaEvent>(controller, "OnMediaEvent");
+    api::AddScriptMethod<&TableControllerA2::CloseBuyInPanel>(controller, "CloseBuyInPanel");
+    ScriptAddVoidMethod<TableControllerA2, &TableControllerA2::OnBuyInClose>(controller, "OnBuyInClose");
+    api::AddScriptMethod<&TableControllerA2::ClearTopUpToggles>(controller, "ClearTopUpToggles");
     ScriptAddMethod(controller, "OnSeatTapped", { ScriptTypeOf(ScriptGetCorlibClasses().int32) }, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0,
                     [](void* target, void** args) {
                         static_cast<TableControllerA2*>(target)->OnSeatTapped(*static_cast<int32_t*>(args[0]));

@@ -32,6 +32,16 @@
 class LegacyDataObject;
 class LegacyUser;
 
+namespace OrvexEngine
+{
+struct Animator;
+namespace UI
+{
+struct InputField;
+struct RawImage;
+} // namespace UI
+} // namespace OrvexEngine
+
 namespace mediaplayer
 {
 struct MediaPlayer;
@@ -77,6 +87,22 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     ScriptRef<OrvexEngine::GameObject> soundOffIcon;
     ScriptRef<OrvexEngine::GameObject> kindBadge;
     ScriptRef<BetPanel> betPanel;
+    // The media's surface and frame, its switch's caption and the caption's holder.
+    ScriptRef<OrvexEngine::UI::RawImage> mediaImage;
+    ScriptRef<OrvexEngine::GameObject> mediaFrame;
+    ScriptRef<OrvexEngine::UI::Text> mediaLabel;
+    ScriptRef<OrvexEngine::Component> mediaLabelHolder;
+    // The top-up's message above the own seat, the table menu, the chat line, the own seat's
+    // action mark, the card back thrown to the muck and the muck's place, the menu's root.
+    ScriptRef<OrvexEngine::UI::Text> chargeText;
+    ScriptRef<OrvexEngine::Animator> menuAnimator;
+    ScriptRef<OrvexEngine::UI::InputField> chatInput;
+    ScriptRef<OrvexEngine::UI::Image> actionMarker;
+    ScriptRef<OrvexEngine::GameObject> cardBackPrefab;
+    ScriptRef<OrvexEngine::GameObject> muckPoint;
+    ScriptRef<OrvexEngine::Component> menuRoot;
+    // Each seat's turn frame (index = seat number): the acting seat's frame shows its turn's look.
+    std::vector<ScriptRef<OrvexEngine::UI::Image>> seatFrames;
 
     // ---- Per-hand and per-table state ----
     double currentBet = 0.0;
@@ -97,6 +123,9 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     bool handIdle = false;
     bool handEnded = false;
     bool mediaOn = true;
+    bool menuOpen = false;
+    double topBuyIn = 0.0;   // the table's top buy-in, the last of the seat's three buy-in amounts
+    int32_t autoTopUpOn = 0; // 1 when the top-up request went out with an amount chosen
     bool cardsShown = false;
     std::vector<ScriptRef<PotView>> potViews; // one per child of potArea, in child order
     float roundEndTime = 0.0f;
@@ -217,6 +246,40 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     void OnNotice(const LegacyDataObject& data);
     bool OnTopUpPromptConfirmed();
     bool OnNoticeConfirmed();
+
+    // ---- Table controls (TableControllerA2Controls.cpp) ----
+    // The automatic top-up: the first chosen amount (nothing over the own stack, the balance or
+    // the table's top buy-in: the choices clear and nothing is sent), or off.
+    void SendAutoTopUp();
+    // The chosen top-up amount's label lit, the others plain.
+    void UpdateTopUpLabels();
+    bool ClearTopUpToggles();
+    bool CloseBuyInPanel();
+    // The buy-in panel's close button (a click calls a method without a result).
+    void OnBuyInClose() { CloseBuyInPanel(); }
+    // Whether the local player may raise: someone still in can be raised and the limits allow it.
+    bool CanRaise();
+    void ToggleMenu();
+    // The chat line to the room: an empty line, one over kChatLength characters or one holding
+    // markup is not sent (the input keeps it).
+    void SendChatFromInput();
+    static bool SendChatText(const std::string& text);
+    static bool ChatLineAccepted(const std::string& text);
+    static inline constexpr size_t kChatLength = 120;
+    void ToggleSound();
+    void ToggleMedia();
+    // The stream's event: the surface goes clear and the caption times out; a table without its
+    // stream (gone with its scene or never made) ignores it.
+    void OnMediaEvent();
+    ScriptCoroutine RunMediaCaptionTimeout();
+    // An avatar picture for a seat: a missing picture changes nothing.
+    void OnAvatarLoaded(int32_t seat, OrvexEngine::Texture* texture);
+    // The folding seat's two cards thrown to the muck.
+    ScriptCoroutine FoldCardsAway(int32_t seat);
+    // The acting seat's frame takes the own or the other turn's look, every other seat the idle one.
+    void ShowTurnFrames(int32_t actingSeat);
+    // The local player's own two cards face up at his seat (the hole cards are his alone).
+    void ShowOwnCards(int32_t seat);
 
 private:
     int32_t m_ReplyToken = 0;

@@ -204,6 +204,9 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
     tablecontrollera2play::ShowActionWord(seat, A2L::LitFoldMarkOpen, A2L::CmdFold);
+    // Cards on show at the seat are thrown to the muck (a scene without a muck keeps them still).
+    const bool heldCards = (IsAlive(seat->cardBacks.Get()) && seat->cardBacks->get_activeSelf()) ||
+                           (IsAlive(seat->cards[0].Get()) && seat->cards[0]->get_activeSelf());
     tablea2::ShowObject(seat->cardBacks.Get(), false);
     seat->ResetTimer();
     tablea2::ShowObject(seat->foldMarker.Get(), true);
@@ -219,6 +222,8 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
         }
     }
     tablecontrollera2play::PlaySound(A2L::kSoundFold);
+    if (heldCards && IsAlive(muckPoint.Get()) && IsAlive(cardBackPrefab.Get()))
+        StartCoroutine(FoldCardsAway(number));
 }
 
 void TableControllerA2::OnAllIn(const LegacyDataObject& data)
@@ -346,6 +351,11 @@ void TableControllerA2::OnHoleCards(const LegacyDataObject& data)
     if (second.sprite != nullptr)
         tablecontrollera2play::SetCardSprite(seat->cards[1].Get(), second.sprite);
     cardsShown = true;
+    // The hole cards are the local player's own: he sees them face up from the deal.
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    const int32_t number = tablecontrollera2play::SeatNumber(data);
+    if (local->seated && local->GetNumber() == number)
+        ShowOwnCards(number);
 }
 
 void TableControllerA2::OnFlop(const LegacyDataObject& data)
@@ -407,6 +417,7 @@ void TableControllerA2::OnShowdown(const LegacyDataObject& data)
         tablea2::ShowObject(seat->betLabel.Get(), false);
         tablea2::ShowObject(seat->cardBacks.Get(), false);
     }
+    ShowTurnFrames(-1);
     for (int32_t a = 2; a < records->GetCount() - 2; a += 5)
     {
         const int32_t number = ReplyInteger(*records, std::to_string(a));

@@ -105,15 +105,9 @@ OrvexEngine::Vector3 DealerButtonPosition(int32_t seat)
 void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
 {
     const std::string command = ReplyText(data, A2L::LitEmptyAmount);
+    // A refused sit-down is a notice: the command dispatch shows it (one pop-up) after this.
     if (command == A2L::CmdNotice)
-    {
-        if (ReplyText(data, A2L::Key2) == A2L::TextSitRefused)
-        {
-            UIManager::GetInstance()->ShowMessage(Localization::Get(A2L::TextSitRefused));
-            UIManager::GetInstance()->HideLoading(true);
-        }
         return;
-    }
     if (command != A2L::CmdSeated)
         return;
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
@@ -162,6 +156,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
             tablecontrollera2seats::SetToggleLabel(buyInOption1Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[0])));
             tablecontrollera2seats::SetToggleLabel(buyInOption2Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[1])));
             tablecontrollera2seats::SetToggleLabel(buyInOption3Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[2])));
+            topBuyIn = tablecontrollera2seats::ParseOption(options[2]);
             tablea2::ShowObject(buyInPanel.Get(), !NetworkEvents::GetInstance()->skipBuyInPanel);
         }
         else
@@ -435,6 +430,7 @@ void TableControllerA2::ResetHand()
     }
     tablea2::ShowComponent(resultText.Get(), false);
     potPayouts.clear();
+    ShowTurnFrames(-1);
     tablecontrollera2seats::ToggleOff(autoOption1Toggle.Get());
     tablecontrollera2seats::ToggleOff(autoOption3Toggle.Get());
     tablecontrollera2seats::ToggleOff(autoOption2Toggle.Get());

@@ -12,6 +12,9 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Services/CredentialStore.h"
+#include "Platform/MediaPlayer/MediaPlayer.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Controllers/TableBSteps.h"
 #include "Game/Table/Controllers/TableControllerA2Parts.h"
@@ -924,5 +927,298 @@ TEST(TableControllerA2, RandomRepliesEndCleanly)
         tablebsteps::RunLoggingFailure([&] { f.Reply(data); });
     }
     SUCCEED();
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+LegacyDataObjectPtr HoleCards(int32_t seat)
+{
+    auto data = Command(A2L::CmdHoleCards);
+    data->Put(std::string(A2L::Key2), double(seat));
+    data->Put(std::string(A2L::Key3), std::string("14"));
+    data->Put(std::string(A2L::Key4), std::string("0"));
+    data->Put(std::string(A2L::Key5), std::string("10"));
+    data->Put(std::string(A2L::Key6), std::string("1"));
+    return data;
+}
+
+// The hole cards face up at the local player's own seat from the deal; the others still in hold
+// theirs face down.
+TEST(TableControllerA2, TheOwnHoleCardsShowFaceUpFromTheDeal)
+{
+    struct Case
+    {
+        const char* name;
+        bool seated;
+        int32_t cardsSeat;
+        bool faceUp;
+    };
+    const Case cases[] = {
+        { "his own seat's cards", true, 2, true },
+        { "a watcher's reply for that seat", false, 2, false },
+        { "another seat's cards", true, 4, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = c.seated;
+        local->SetNumber(2);
+        f.AddRemote("bob", 4);
+        f.Seat(4)->cardBacks->SetActive(false);
+        f.Reply(HoleCards(c.cardsSeat));
+        SeatView* seat = f.Seat(size_t(c.cardsSeat));
+        EXPECT_EQ(seat->cards[0]->get_activeSelf(), c.faceUp);
+        EXPECT_EQ(seat->cards[1]->get_activeSelf(), c.faceUp);
+        EXPECT_EQ(seat->cards[0]->GetComponent<ui::Image>()->get_sprite().Get(), f.sprites[size_t((14 - 2) * 4 + 0)].Get()) << "the ace's face";
+        EXPECT_EQ(f.Seat(4)->cardBacks->get_activeSelf(), c.faceUp) << "the other player's backs";
+        // A new hand takes them away again.
+        f.table->ResetHand();
+        EXPECT_FALSE(seat->cards[0]->get_activeSelf());
+    }
+}
+
+struct FramedFixture : A2Fixture
+{
+    FramedFixture()
+    {
+        table->idleFrame = scope.MakeObject("Idle")->AddComponent<ui::Image>();
+        table->idleFrame->set_sprite(api::NewScriptObject<api::Sprite>().Get());
+        table->ownTurnFrame = scope.MakeObject("Own")->AddComponent<ui::Image>();
+        table->ownTurnFrame->set_sprite(api::NewScriptObject<api::Sprite>().Get());
+        table->otherTurnFrame = api::NewScriptObject<api::Sprite>();
+        for (int i = 0; i < 6; ++i)
+            table->seatFrames.push_back(scope.MakeObject("Frame")->AddComponent<ui::Image>());
+    }
+    api::Sprite* Look(int i) { return table->seatFrames[size_t(i)]->get_sprite().Get(); }
+};
+
+TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
+{
+    FramedFixture f;
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->SetNumber(0);
+    auto turn = [](int32_t seat) {
+        auto data = Command(A2L::CmdTurn);
+        data->Put(std::string(A2L::Key2), double(seat));
+        data->Put(std::string(A2L::Key4), std::string("15"));
+        return data;
+    };
+    f.Reply(turn(3));
+    EXPECT_EQ(f.Look(3), f.table->otherTurnFrame.Get());
+    EXPECT_TRUE(f.table->seatFrames[3]->get_enabled());
+    for (int i : { 0, 1, 2, 4, 5 })
+    {
+        EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
+        EXPECT_FALSE(f.table->seatFrames[size_t(i)]->get_enabled()) << i;
+    }
+    // The local player's own turn takes the own look; the last actor's frame goes idle.
+    local->seated = true;
+    f.table->betInfoChanged = false;
+    f.Reply(turn(0));
+    EXPECT_EQ(f.Look(0), f.table->ownTurnFrame->get_sprite().Get());
+    EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
+    // A new hand frames nobody.
+    f.table->ResetHand();
+    EXPECT_FALSE(f.table->seatFrames[0]->get_enabled());
+}
+
+TEST(TableControllerA2, RaisingNeedsSomeoneToRaiseAndLimits)
+{
+    struct Case
+    {
+        const char* name;
+        bool folded, allIn, joinedMidRound;
+        double chips, minRaise, maxRaise;
+        bool canRaise;
+    };
+    const Case cases[] = {
+        { "an opponent with chips and limits", false, false, false, 500.0, 20.0, 400.0, true },
+        { "the only opponent folded", true, false, false, 500.0, 20.0, 400.0, false },
+        { "the only opponent is all in", false, true, false, 500.0, 20.0, 400.0, false },
+        { "no limits", false, false, false, 500.0, 0.0, 0.0, false },
+        { "the opponent has no chips left", false, false, false, 0.0, 20.0, 400.0, false },
+        { "the opponent joined mid-round", false, false, true, 500.0, 20.0, 400.0, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        f.AddRemote("bob", 3);
+        PlayerInfo* bob = PlayerRegistry::GetInstance()->FindPlayerByName("bob");
+        bob->SetOption1(c.folded);
+        bob->SetAmount2(c.chips);
+        f.Seat(3)->allInMark = c.allIn;
+        f.Seat(3)->joinedMidRound = c.joinedMidRound;
+        f.table->minRaise = c.minRaise;
+        f.table->maxRaise = c.maxRaise;
+        EXPECT_EQ(f.table->CanRaise(), c.canRaise);
+    }
+}
+
+TEST(TableControllerA2, SoundAndTopUpLabels)
+{
+    A2Fixture f;
+    f.table->soundOn = true;
+    f.table->ToggleSound();
+    EXPECT_FALSE(f.table->soundOnIcon->get_activeSelf());
+    EXPECT_TRUE(f.table->soundOffIcon->get_activeSelf());
+    f.table->ToggleSound();
+    EXPECT_TRUE(f.table->soundOnIcon->get_activeSelf());
+
+    // The chosen amount's label is lit; the others plain; none chosen: all plain.
+    f.table->buyInOption1Toggle->set_isOn(false);
+    f.table->buyInOption2Toggle->set_isOn(true);
+    f.table->buyInOption3Toggle->set_isOn(true);
+    f.table->UpdateTopUpLabels();
+    auto colourOf = [](ui::Toggle* toggle) {
+        return toggle->get_transform()->Find(ScriptStringNew(A2L::ObjToggleLabel).Get())->GetComponent<ui::Text>()->get_color();
+    };
+    EXPECT_NEAR(colourOf(f.table->buyInOption2Toggle.Get()).g, 231.0f / 255.0f, 1e-5f);
+    EXPECT_NEAR(colourOf(f.table->buyInOption1Toggle.Get()).g, 101.0f / 255.0f, 1e-5f);
+    EXPECT_NEAR(colourOf(f.table->buyInOption3Toggle.Get()).g, 101.0f / 255.0f, 1e-5f);
+    f.table->chargeText = f.NewText("Charge");
+    EXPECT_TRUE(f.table->ClearTopUpToggles());
+    EXPECT_FALSE(f.table->buyInOption2Toggle->get_isOn());
+    EXPECT_FALSE(f.table->chargeText->get_gameObject()->get_activeSelf());
+    f.table->UpdateTopUpLabels();
+    EXPECT_NEAR(colourOf(f.table->buyInOption2Toggle.Get()).g, 101.0f / 255.0f, 1e-5f);
+    f.table->buyInPanel->SetActive(true);
+    EXPECT_TRUE(f.table->CloseBuyInPanel());
+    EXPECT_FALSE(f.table->buyInPanel->get_activeSelf());
+}
+
+TEST(TableControllerA2, TheMediaSwitchAndItsCaption)
+{
+    A2Fixture f;
+    ScriptRef<api::GameObject> surface = f.scope.MakeObject("Surface");
+    f.table->mediaImage = surface->AddComponent<ui::RawImage>();
+    f.table->mediaPlayer = surface->AddComponent<mediaplayer::MediaPlayer>();
+    f.table->mediaFrame = f.scope.MakeObject("Frame");
+    f.table->mediaFrame->SetActive(false);
+    f.table->mediaLabel = f.NewText("Caption");
+    f.table->mediaLabelHolder = f.table->mediaLabel->get_transform();
+    f.table->mediaOn = true;
+    f.table->ToggleMedia();
+    EXPECT_EQ(TextOf(f.table->mediaLabel.Get()), A2L::TextMediaOff);
+    EXPECT_FALSE(f.table->mediaLabel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 0.0f);
+    EXPECT_TRUE(f.table->mediaFrame->get_activeSelf());
+    f.table->ToggleMedia();
+    EXPECT_EQ(TextOf(f.table->mediaLabel.Get()), A2L::TextMediaOn);
+    EXPECT_TRUE(f.table->mediaLabel->get_gameObject()->get_activeSelf());
+
+    // The stream's event clears the surface; 3 s later the surface is back and the caption and
+    // frame time out.
+    f.table->mediaImage->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 1.0f });
+    f.table->OnMediaEvent();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 0.0f);
+    f.scope.Frames(20, 0.1);
+    EXPECT_TRUE(f.table->mediaFrame->get_activeSelf()) << "not yet at 2 s";
+    f.scope.Frames(15, 0.1);
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+    EXPECT_FALSE(f.table->mediaLabel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(f.table->mediaFrame->get_activeSelf());
+
+    // An event of a stream that is gone changes nothing and starts no time-out.
+    f.table->mediaFrame->SetActive(true);
+    api::Object::DestroyImmediate(f.table->mediaPlayer.Get());
+    f.table->OnMediaEvent();
+    EXPECT_EQ(f.table->mediaImage->get_color().a, 1.0f);
+    f.scope.Frames(40, 0.1);
+    EXPECT_TRUE(f.table->mediaFrame->get_activeSelf());
+}
+
+TEST(TableControllerA2, AFoldThrowsTheSeatsCardsToTheMuck)
+{
+    A2Fixture f;
+    f.table->muckPoint = f.scope.MakeObject("Muck");
+    f.table->muckPoint->get_transform()->set_position(api::Vector3{ 0.0f, -70.0f, 0.0f });
+    f.table->cardBackPrefab = f.scope.MakeObject("MuckCard");
+    f.table->cardBackPrefab->SetActive(false);
+    f.AddRemote("bob", 4);
+    f.Seat(4)->cardBacks->SetActive(true);
+    auto fold = Command(A2L::CmdFold);
+    fold->Put(std::string(A2L::Key2), 4.0);
+    const size_t before = f.chipPool->get_transform()->get_childCount();
+    f.Reply(fold);
+    f.scope.Frames(3, 0.05);
+    api::Transform* plate = f.Seat(4)->occupiedMarker->get_transform().Get();
+    EXPECT_EQ(plate->get_childCount(), 2) << "two cards in flight from the seat";
+    f.scope.Frames(12, 0.05);
+    EXPECT_EQ(plate->get_childCount(), 0) << "both landed and went back to the pool";
+    EXPECT_GE(f.chipPool->get_transform()->get_childCount(), int32_t(before) + 2);
+    // A seat that showed no cards throws nothing.
+    f.Reply(fold);
+    f.scope.Frames(3, 0.05);
+    EXPECT_EQ(plate->get_childCount(), 0);
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+TEST(TableControllerA2, TheQuickButtonsAnswerNothingOnceTheHandEnded)
+{
+    for (const bool ended : { false, true })
+    {
+        SCOPED_TRACE(ended ? "after the hand" : "during the hand");
+        A2Fixture f;
+        UIManager* manager = UIManager::GetInstance();
+        manager->screenCounter = 0;
+        f.table->betPanel->get_gameObject()->SetActive(false);
+        f.table->handEnded = ended;
+        const int32_t shows = manager->loadingShows;
+        f.table->OnCallButton();
+        f.scope.Frames(2, 0.02);
+        EXPECT_EQ(manager->loadingShows, shows + (ended ? 0 : 1)) << "the request's wait shows only when one is sent";
+        manager->HideLoading(true);
+        manager->screenCounter = 0;
+    }
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+TEST(TableControllerA2, ARefusedSitDownShowsOneNotice)
+{
+    A2Fixture f;
+    UIManager* manager = UIManager::GetInstance();
+    const size_t before = manager->messages.size();
+    auto refused = Command(A2L::CmdNotice);
+    refused->Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdSitDownReply));
+    refused->Put(std::string(A2L::Key2), std::string(A2L::TextSitRefused));
+    f.Reply(refused);
+    ASSERT_EQ(manager->messages.size(), before + 1);
+    EXPECT_EQ(manager->messages.back(), Localization::Get(A2L::TextSitRefused));
+    EXPECT_FALSE(manager->IsLoadingShown());
+}
+} // namespace tablecontrollera2tests
+
+namespace tablecontrollera2tests
+{
+// The table's own top bar takes the player header's place; the lobby gives it back.
+TEST(TableControllerA2, TheTableHidesThePlayerHeaderTheLobbyShowsItAgain)
+{
+    A2Fixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> bar = f.scope.MakeObject("HeaderBar");
+    ScriptRef<api::GameObject> balance = f.scope.MakeObject("Balance");
+    ScriptRef<api::GameObject> avatar = f.scope.MakeObject("Avatar");
+    manager->headerObject1 = bar;
+    manager->headerObject2 = balance;
+    manager->secondaryObject = avatar;
+    f.table->Setup();
+    EXPECT_FALSE(bar->get_activeSelf());
+    EXPECT_FALSE(balance->get_activeSelf());
+    EXPECT_FALSE(avatar->get_activeSelf());
+    manager->ShowPlayerHeader(true);
+    EXPECT_TRUE(bar->get_activeSelf());
+    EXPECT_TRUE(balance->get_activeSelf());
+    f.table->Teardown();
+    manager->headerObject1 = ScriptRef<api::GameObject>();
+    manager->headerObject2 = ScriptRef<api::GameObject>();
+    manager->secondaryObject = ScriptRef<api::GameObject>();
 }
 } // namespace tablecontrollera2tests

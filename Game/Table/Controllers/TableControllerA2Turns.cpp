@@ -103,6 +103,7 @@ void TableControllerA2::OnTurn(const LegacyDataObject& data)
         else
             view->ResetTimer();
     }
+    ShowTurnFrames(seat);
     turnReset = false;
 }
 
@@ -302,6 +303,9 @@ bool TableControllerA2::QuickAnswerLocked()
 {
     SoundController::GetInstance()->PlaySound(A2L::kSoundClick, false, 0.0f);
     if (IsAlive(betPanel.Get()) && betPanel->get_gameObject()->get_activeSelf())
+        return true;
+    // A hand that ended takes no more answers (the buttons may still show for a moment).
+    if (handEnded)
         return true;
     UIManager* manager = UIManager::GetInstance();
     if (manager->screenCounter >= 1)

@@ -13,6 +13,9 @@
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Platform/MediaPlayer/MediaPlayer.h"
+#include "ScriptApi/Animation/Animator.h"
+#include "UI/Controls/Selectable.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Transform.h"
@@ -113,7 +116,17 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     for (size_t i = 0; i < places.size(); ++i)
     {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4, GameLiterals::TableA2::kNameFontSize));
-        ts::OnClickWithSeat(table->seatViews.back()->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
+        SeatView* seat = table->seatViews.back().Get();
+        ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
+        // A tap on a taken seat's plate opens its player's popup.
+        ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
+        ts::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatTapped", int32_t(i));
+        // The turn frame round the plate, drawn only while the seat acts.
+        ScriptRef<api::GameObject> frame = Kit::FillNode("TurnFrame", seat->get_gameObject().Get(), -4.0f);
+        frame->get_transform()->SetAsFirstSibling();
+        ScriptRef<ui::Image> frameImage = Kit::AddImage(frame.Get(), Kit::kPlate);
+        frameImage->set_enabled(false);
+        table->seatFrames.push_back(frameImage);
     }
 
     // The board: five slots named as the cards they show, hidden until dealt.
@@ -140,8 +153,10 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->infoText = ts::Line(canvas, "Info", -52.0f, 10, Kit::kTextMuted, false);
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
     table->jackpotText = ts::Jackpot(canvas);
-    ts::SoundButton(canvas, table.Get(), nullptr, table->soundOnIcon, table->soundOffIcon);
+    ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 66.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
+    // Where folded cards are thrown: the felt's centre, under the pots.
+    table->muckPoint = Kit::Node("Muck", felt.Get(), Kit::Centre(0.0f, -70.0f, 1.0f, 1.0f));
     table->resultText->get_gameObject()->SetActive(false);
     ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(badge.Get(), Kit::kGameEmblems[1]);
@@ -183,7 +198,58 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 0.0f, 200.0f, 22.0f), nullptr);
     table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -30.0f, 200.0f, 22.0f), nullptr);
     table->buyInPanel = ts::Hidden(buyIn);
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "TopUp", Kit::Place{ 0.5f, 0.0f, -52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonGold, "table_top_up",
+                                ts::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendAutoTopUp");
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
+                                ts::Style(12, Kit::kText, true)).Get(),
+                 table.Get(), "OnBuyInClose");
+    for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })
+        Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     table->betPanel = tablescenekit::RaisePanel(canvas);
+    // The top-up's message above the own seat.
+    table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, -100.0f, 220.0f, 16.0f)).Get(), "", ts::Style(11, Kit::kGold, true));
+    table->chargeText->get_gameObject()->SetActive(false);
+
+    // The table menu at the upper right, under its button: the chat line, the media switch with
+    // its caption, and the focus place the buy-in panel's close returns to.
+    Kit::OnClick(Kit::AddIconButton(canvas, "MenuButton", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconMenu).Get(), table.Get(), "ToggleMenu");
+    ScriptRef<api::GameObject> menu = Kit::Node("Menu", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -48.0f, 250.0f, 110.0f });
+    Kit::AddImage(menu.Get(), Kit::kPanel);
+    table->menuAnimator = menu->AddComponent<api::Animator>();
+    table->menuRoot = menu->get_transform();
+    Kit::FillNode(GameLiterals::TableControllers::ChildFocusTargetB, menu.Get())->AddComponent<ui::Selectable>();
+    table->chatInput = Kit::AddField(menu.Get(), "Chat", Kit::Place{ 0.0f, 1.0f, 8.0f, -8.0f, 170.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(menu.Get(), "Send", Kit::Place{ 1.0f, 1.0f, -8.0f, -8.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                ts::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendChatFromInput");
+    ScriptRef<ui::Button> media = Kit::AddButton(menu.Get(), "Media", Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 110.0f, 30.0f }, Kit::kButtonDark, "table_media",
+                                                 ts::Style(12, Kit::kText, true));
+    Kit::OnClick(media.Get(), table.Get(), "ToggleMedia");
+    ScriptRef<api::GameObject> caption = Kit::Node("MediaCaption", menu.Get(), Kit::Place{ 1.0f, 0.0f, -8.0f, 8.0f, 110.0f, 30.0f });
+    Kit::AddImage(caption.Get(), Kit::kPlate);
+    table->mediaLabel = Kit::AddText(Kit::FillNode("Text", caption.Get(), 3.0f).Get(), GameLiterals::TableA2::TextMediaOn, ts::Style(12, Kit::kGold, true));
+    table->mediaLabelHolder = caption->get_transform();
+    caption->SetActive(false);
+    menu->SetActive(false);
+    // The stream's surface over the felt's top and its frame, shown while the switch is used.
+    ScriptRef<api::GameObject> surface = Kit::Node("MediaSurface", felt.Get(), Kit::Centre(0.0f, 110.0f, 160.0f, 90.0f));
+    surface->AddComponent<api::CanvasRenderer>();
+    table->mediaImage = surface->AddComponent<ui::RawImage>();
+    table->mediaImage->set_color(api::Color{ 0.0f, 0.0f, 0.0f, 0.0f });
+    ScriptRef<api::GameObject> mediaFrame = Kit::FillNode("MediaFrame", surface.Get(), -3.0f);
+    Kit::AddImage(mediaFrame.Get(), Kit::kPlate);
+    table->mediaFrame = ts::Hidden(mediaFrame);
+    ScriptRef<mediaplayer::MediaPlayer> stream = surface->AddComponent<mediaplayer::MediaPlayer>();
+    table->mediaPlayer = stream;
+
+    // The card back a fold throws to the muck (the chip pool spawns it), and the popup a taken
+    // seat opens, over everything else.
+    table->cardBackPrefab = Kit::Node("MuckCard", parts.Get(), Kit::Centre(0.0f, 0.0f, tablescenekit::kSeatCard[0], tablescenekit::kSeatCard[1]));
+    Kit::AddImage(table->cardBackPrefab.Get(), Kit::kCardBack);
+    ScriptRef<TableViewB> popup = tablescenekit::SeatInfoPopup(canvas);
+    for (const ScriptRef<SeatView>& seat : table->seatViews)
+        seat->infoView = popup;
 
     // The parts the controller copies from: the card library, the seat frames.
     ScriptRef<api::GameObject> library = Kit::Node("CardSprites", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

@@ -26,6 +26,7 @@ struct RoomDialog;
 struct UIPanel;
 struct ViewBehaviour;
 struct SeatView;
+struct TableViewB;
 
 namespace tablescenekit
 {
@@ -111,5 +112,8 @@ void RegisterDialogPanel(const DialogParts& parts, int32_t panelId, ViewBehaviou
 // command) and the close, each named as routed, and the two focus places the dialog selects in
 // key navigation. Its buttons call the RoomDialog on the node.
 ScriptRef<RoomDialog> RoomExitDialog(OrvexEngine::GameObject* canvas, const Kit::Place& openPlace);
+// The popup a tap on a taken seat opens: the player's name, amount and avatar, closed by its
+// button; hidden.
+ScriptRef<TableViewB> SeatInfoPopup(OrvexEngine::GameObject* canvas);
 } // namespace tablescenekit
 } // namespace Game
