@@ -38,6 +38,7 @@ struct TablePresenter : MessageReceiver
     bool leaving = false;             // the player asked to leave; later asks are ignored
     bool awaitingRoomLeft = false;    // the room leave is out; the network view clears it
     bool cardsDealt = false;          // this hand's deal animation has finished
+    bool actionSent = false;          // this turn's action is out: nothing more until new options
     // ---- What the screen last showed (read where no view is in the scene) ----
     int32_t handRank = -999;          // the hand rank last shown; -999 none
     std::string title;
@@ -74,6 +75,14 @@ struct TablePresenter : MessageReceiver
     void SelectSeat(int32_t seat);
     void ToggleAutoTopUp();
     void OpenStream();
+
+    // ---- The action lock ----
+    // The local player may act: his turn, no action of this turn sent yet, and the screen's
+    // connection still the current one. A tap that fails this sends nothing.
+    bool MayAct();
+    // MayAct, then holds the lock until the next options, and closes the action bar and the
+    // raise panel so a second tap finds nothing to press.
+    bool TakeActionLock();
 
     // ---- Flags and flows ----
     // The room-leave wait's flag, as the network view reads and clears it.
