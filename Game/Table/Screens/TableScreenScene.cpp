@@ -324,8 +324,17 @@ ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent)
     panel->eventName = ScriptStringNew(GameLiterals::TablePresenterTexts::kRaisePanelPrefix);
     panel->amountInput = Kit::AddField(node.Get(), "Amount", Centred(kTableScreenRaiseField), lit::kLocRaise, "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", node.Get(), Centred(kTableScreenRaiseSlider));
-    Kit::AddImage(slider.Get(), Kit::kBar);
+    Kit::AddImage(slider.Get(), Kit::kField, Kit::kTextDark);
+    // The track fills in gold up to the amount; the knob sits at its end.
+    ScriptRef<api::GameObject> fillArea = Kit::FillNode("FillArea", slider.Get(), 2.0f);
+    ScriptRef<api::GameObject> fill = Kit::FillNode("Fill", fillArea.Get());
+    Kit::AddImage(fill.Get(), Kit::kField, Kit::kGold);
+    ScriptRef<api::GameObject> handleArea = Kit::FillNode("HandleArea", slider.Get());
+    ScriptRef<api::GameObject> handle = Kit::Node("Handle", handleArea.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(handle.Get(), Kit::kBadge, Kit::kWhite)->set_raycastTarget(true);
     panel->amountSlider = slider->AddComponent<ui::Slider>();
+    panel->amountSlider->set_fillRect(static_cast<api::RectTransform*>(fill->get_transform().Get()));
+    panel->amountSlider->set_handleRect(static_cast<api::RectTransform*>(handle->get_transform().Get()));
     struct Preset
     {
         const char* name;
@@ -362,10 +371,12 @@ void MakeActionBar(api::GameObject* canvas, MessageHub* hub, TableView& view)
     namespace tp = GameLiterals::TablePresenterTexts;
     ScriptRef<api::GameObject> actionBar = Kit::FillNode("ActionBar", canvas);
     ScriptRef<ui::Button> fold = Kit::AddButton(actionBar.Get(), "Fold", LowerRight(kTableScreenFoldPlace), Kit::kButtonDark, lit::kLocFold, Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", LowerRight(kTableScreenFirstActionPlace), Kit::kButtonGreen, lit::kLocCheck,
-                                                 Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> second = Kit::AddButton(actionBar.Get(), "SecondAction", LowerRight(kTableScreenSecondActionPlace), Kit::kButtonGold, lit::kLocRaise,
-                                                  Style(14, Kit::kTextOnGold, true));
+    // The two buttons' labels are plain texts: the view writes them for each turn's options (a
+    // localised label would put its key's text back over them as the bar shows).
+    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", LowerRight(kTableScreenFirstActionPlace), Kit::kButtonGreen, "", Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> second = Kit::AddButton(actionBar.Get(), "SecondAction", LowerRight(kTableScreenSecondActionPlace), Kit::kButtonGold, "", Style(14, Kit::kTextOnGold, true));
+    for (const auto& [button, colour] : { std::pair{ first, Kit::kWhite }, std::pair{ second, Kit::kTextOnGold } })
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew(lit::kChildButtonLabel).Get())->get_gameObject().Get(), "", Style(14, colour, true));
     RaiseOnClick(fold.Get(), hub, tp::kTableEventFold);
     RaiseOnClick(first.Get(), hub, tp::kTableEventCheckCall);
     RaiseOnClick(second.Get(), hub, tp::kTableEventOpenRaise);
@@ -473,7 +484,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     // plates show the chips at the table.
     Kit::AddLabel(Kit::Node("BalanceCaption", canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }).Get(), kTableScreenLocBalance,
                   ts::Style(12, Kit::kTextMuted, false, 5));
-    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 5));
+    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 3));
 
     // The deal point in the middle of the table, where dealt and folded cards fly from and to.
     ScriptRef<api::GameObject> dealPoint = Kit::Node("DealPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));
