@@ -1307,14 +1307,26 @@ void TablePresenter::HighlightSeatCards(int32_t seat, const CardList& cards)
         view->HighlightCards(seatView->GetCardViews(), cards);
 }
 
+ChipStack* TablePresenter::PotPile(int32_t pot)
+{
+    ScriptRef<TableView> view = View();
+    if (!view || pot < 1)
+        return nullptr;
+    // Side pots past the screen's piles share its last pile (a table of six makes up to five
+    // pots); a pot number from the server never stops a result's handling.
+    const int32_t piles = int32_t(view->GetPotNodes().size());
+    ChipStack* pile = view->GetPotNode(std::min(pot, piles));
+    return IsAlive(pile) ? pile : nullptr;
+}
+
 void TablePresenter::GatherBetsToPot(int32_t pot)
 {
     ScriptRef<TableView> view = View();
     if (!view)
         return;
-    ChipStack* target = view->GetPotNode(pot);
-    if (!IsAlive(target))
-        RaiseNullReferenceError();
+    ChipStack* target = PotPile(pot);
+    if (target == nullptr)
+        return;
     for (const ScriptRef<PlayerSeatView>& seatView : view->GetSeatViews())
     {
         ChipStack* bet = IsAlive(seatView.Get()) ? seatView->GetBetStack() : nullptr;
@@ -1329,10 +1341,23 @@ void TablePresenter::GatherBetsToPot(int32_t pot)
 
 void TablePresenter::SetPot(int32_t pot, double amount)
 {
-    if (ScriptRef<TableSeatModel> model = Model())
+    ScriptRef<TableSeatModel> model = Model();
+    if (model)
         model->SetPotsUpTo(pot, amount);
-    if (ScriptRef<TableView> view = View())
+    ScriptRef<TableView> view = View();
+    if (!view)
+        return;
+    const int32_t piles = int32_t(view->GetPotNodes().size());
+    if (pot < piles || !model)
+    {
         tablepresenter::SetStack(view->GetPotNode(pot), false, amount);
+        return;
+    }
+    // The last pile holds every pot from its own number on.
+    double shared = 0.0;
+    for (int32_t n = piles; n <= int32_t(model->pots.size()); ++n)
+        shared += model->GetPot(n);
+    tablepresenter::SetStack(view->GetPotNode(piles), false, shared);
 }
 
 void TablePresenter::ReturnPot(int32_t seat, int32_t pot, double won)
@@ -1369,7 +1394,7 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
 {
     namespace tp = tablepresenter;
     ScriptRef<TableView> view = View();
-    ChipStack* source = view ? view->GetPotNode(pot) : nullptr;
+    ChipStack* source = view ? PotPile(pot) : nullptr;
     SeatPlayerState& record = Seat(seat);
     PlayerSeatView* seatView = SeatView(seat);
     if (seatView != nullptr)

@@ -18,6 +18,7 @@
 namespace Game
 {
 struct CardDealer;
+struct ChipStack;
 struct PlayerSeatView;
 struct SitInRequest;
 struct TableNetView;
@@ -163,6 +164,9 @@ struct TablePresenter : MessageReceiver
     void ShowHandName(int32_t rank);
     void HighlightBoardCards(const CardList& cards);
     void HighlightSeatCards(int32_t seat, const CardList& cards);
+    // The pile pot n (from 1) shows on: its own, the last pile for pots past the piles, null for
+    // a number below 1 or a screen without piles.
+    ChipStack* PotPile(int32_t pot);
     void GatherBetsToPot(int32_t pot);
     void SetPot(int32_t pot, double amount);
     void ReturnPot(int32_t seat, int32_t pot, double won);

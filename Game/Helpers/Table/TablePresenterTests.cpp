@@ -532,6 +532,37 @@ TEST(TablePresenter, APotTakenPastItsAmountStopsAtZero)
     EXPECT_EQ(f.screen.model->seats[0]->won, 80.0);
 }
 
+// A table of six makes up to five pots and the screen has two piles: pots past the piles share
+// the last one, and a result naming any pot (or none, 0) is handled without a failure.
+TEST(TablePresenter, PotsPastTheScreensPilesShareTheLastPile)
+{
+    PresenterFixture f(3, 0);
+    f.presenter->SetSeatCount(3);
+    f.presenter->SeatPlayer(1, "erin", "Erin", "", 2, 100, 0, 0);
+    Game::ChipStack* first = f.Stack("presenter-pot-1", 0);
+    Game::ChipStack* last = f.Stack("presenter-pot-2", 0);
+    f.view->potNodes.push_back(ScriptRef<Game::ChipStack>(first));
+    f.view->potNodes.push_back(ScriptRef<Game::ChipStack>(last));
+    f.screen.view->ApplyPots({ 300, 120, 60, 20 });
+    f.screen.scope.Frames(40, 0.05);
+    EXPECT_EQ(first->amount, 300.0);
+    EXPECT_EQ(last->amount, 200.0) << "pots 2 to 4 on the last pile";
+    struct Case
+    {
+        const char* name;
+        int32_t pot;
+    };
+    for (const Case& c : { Case{ "no pot", 0 }, Case{ "the main pot", 1 }, Case{ "the last pile's pot", 2 }, Case{ "a pot past the piles", 4 }, Case{ "far past", 9 } })
+    {
+        SCOPED_TRACE(c.name);
+        const auto raised = bindingstest::Catch([&] {
+            f.presenter->ReturnPot(1, c.pot, 10);
+            f.presenter->AwardPot(c.pot, 1, {}, 20, 20, 130);
+        });
+        EXPECT_TRUE(raised.className.empty()) << raised.className;
+    }
+}
+
 TEST(TablePresenter, AnUncontestedWinEmptiesTheOtherPotsOnScreenOnly)
 {
     PresenterFixture f(2, 0);

@@ -449,8 +449,14 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas)
     ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
     const char* names[3] = { "Low", "Middle", "High" };
     for (int i = 0; i < 3; ++i)
-        offer.Get()->*buttons[i] =
+    {
+        // Each button's amount is a plain text the panel writes.
+        ScriptRef<ui::Button> button =
             Kit::AddButton(window.Get(), names[i], Kit::Centre(-84.0f + 84.0f * float(i), -10.0f, 76.0f, 28.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
+                     Style(12, Kit::kTextOnGold, true));
+        offer.Get()->*buttons[i] = button;
+    }
     offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, 10.0f, 10.0f, 24.0f, 24.0f }, Kit::kIconClose);
     offer->panelRoot = window;
     window->SetActive(false);

@@ -264,4 +264,58 @@ TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
         EXPECT_LE(y + cardsTop, halfHeight);
     }
 }
+// The seated player's other controls: the chat line opens from its button and sends what is
+// typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
+// and sit back come from the menu as the seat plays or sits out.
+TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
+{
+    BuiltScreen screen(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(6);
+    presenter->SetMinBuyIn(200);
+    presenter->SetMaxBuyIn(2000);
+    presenter->SetBalance(8000);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    screen.scope.Frame(0.02);
+    screen.client->sent.clear();
+
+    Click(screen.root.Get(), "ChatButton");
+    ScriptRef<api::Transform> line = screen.root->get_transform()->Find(ScriptStringNew("ChatLine").Get());
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->get_gameObject()->get_activeSelf()) << "the button opens the chat line";
+    ScriptRef<api::UI::InputField> field = line->Find(ScriptStringNew("Line").Get())->GetComponent<api::UI::InputField>();
+    field->set_text(ScriptStringNew("nice hand").Get());
+    Click(screen.root.Get(), "ChatLine/Send");
+    const auto chats = screen.client->Of(lit::kCmdChat);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "nice hand");
+
+    presenter->OfferTopUpIfShort();
+    ScriptRef<api::Transform> offer = screen.root->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(offer->get_gameObject()->get_activeSelf()) << "600 of a 2,000 top buy-in: the offer shows";
+    std::vector<std::string> amounts;
+    for (const char* button : { "Low", "Middle", "High" })
+        amounts.push_back(gametest::Utf8(offer->Find(ScriptStringNew(button).Get())->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()));
+    EXPECT_EQ(amounts, (std::vector<std::string>{ "200", "1,100", "2,000" }));
+    Click(screen.root.Get(), "TopUp/Window/Middle");
+    const auto topUps = screen.client->Of(lit::kCmdTopUp);
+    ASSERT_EQ(topUps.size(), 1u);
+    EXPECT_EQ(topUps[0]->Parameters->GetInt(lit::kKeyChips), 1100);
+    EXPECT_FALSE(offer->get_gameObject()->get_activeSelf());
+
+    // Playing: stand up offered; sitting out: sit back instead.
+    presenter->RefreshActionControls();
+    EXPECT_TRUE(screen.view->seatedNodeB->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(screen.view->spareNode->get_gameObject()->get_activeSelf());
+    presenter->SetSittingOut(3, "dana", true);
+    presenter->RefreshActionControls();
+    EXPECT_FALSE(screen.view->seatedNodeB->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(screen.view->spareNode->get_gameObject()->get_activeSelf());
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "MenuItems/SitBack");
+    EXPECT_EQ(screen.client->Of(lit::kCmdSitBack).size(), 1u);
+}
 } // namespace tablescreenscenetests
