@@ -2317,24 +2317,32 @@ namespace GameLiterals
 // beside the network view's, the pre-action names, the hand texts and the hand-end method.
 namespace TablePresenterTexts
 {
-// The 17 view events, in the dispatcher's index order.
+// The view events, in the dispatcher's index order.
 inline constexpr const char kTableEventReset[] = "table.reset";
 inline constexpr const char kTableEventSeatClicked[] = "table.seatClicked";
 inline constexpr const char kTableEventStandUp[] = "table.standUp";
 inline constexpr const char kTableEventLeaveTable[] = "table.leave";
 inline constexpr const char kTableEventCheckCall[] = "table.checkCall";
 inline constexpr const char kTableEventOpenRaise[] = "table.openRaise";
-inline constexpr const char kTableEventRaise[] = "table.raise";
+// The panels that notify with a prefix and a suffix (the raise panel, the top-up offer, the
+// chat line) have their events spelt as prefix + suffix, so the scene gives them the prefixes
+// below and the presenter listens for the whole names.
+inline constexpr const char kRaisePanelPrefix[] = "table.raise";
+inline constexpr const char kTopUpPanelPrefix[] = "table.topUp";
+inline constexpr const char kChatLinePrefix[] = "table.";
+inline constexpr const char kTableEventRaise[] = "table.raise.submit";
 inline constexpr const char kTableEventFold[] = "table.fold";
 inline constexpr const char kTableEventAutoTopUp[] = "table.autoTopUp";
 inline constexpr const char kTableEventSoundToggle[] = "table.sound";
 inline constexpr const char kTableEventOpenSidePanel[] = "table.openSidePanel";
-inline constexpr const char kTableEventSendChat[] = "table.sendChat";
-inline constexpr const char kTableEventTopUp[] = "table.topUpChosen";
+inline constexpr const char kTableEventSendChat[] = "table.chat";
+inline constexpr const char kTableEventTopUp[] = "table.topUp.submit";
 inline constexpr const char kTableEventOpenStream[] = "table.openStream";
 inline constexpr const char kTableEventCancelStandUp[] = "table.cancelStandUp";
 inline constexpr const char kTableEventSendSticker[] = "table.sendSticker";
 inline constexpr const char kTableEventOpenStickers[] = "table.openStickers";
+// The chat line's open button (the line itself is closed until asked for).
+inline constexpr const char kTableEventOpenChat[] = "table.openChat";
 // The pre-action options' names (before the view's pre-action suffix).
 inline constexpr const char kAutoCheck[] = "autoCheck";
 inline constexpr const char kAutoCheckFold[] = "autoCheckFold";

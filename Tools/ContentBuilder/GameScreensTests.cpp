@@ -1921,8 +1921,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         bool potSeen = false;
         for (const screens::Snapshot* snapshot : ofHand)
         {
-            const int64_t shownPot = std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot1Amount")), 0) +
-                                     std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot2Amount")), 0);
+            const int64_t shownPot = std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot1AmountBadge/Pot1Amount")), 0) +
+                                     std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot2AmountBadge/Pot2Amount")), 0);
             for (const auto& [cards, pot] : gathered)
                 potSeen = potSeen || (pot > 0 && cards <= hand.board.size() && shownPot == pot);
             potSeen = potSeen || shownPot == pots;

@@ -1,18 +1,23 @@
 // The first table screen laid out from the art kit, through the whole player run in-process at
 // 640 x 480: the felt table, the nine seats (two of them taken: their views show, the other seven
-// show their empty-seat buttons), three board cards face up and the title, against its reference
+// show their empty-seat buttons), three board cards face up, the title and the balance with its
+// caption, leave, the menu, the sticker and chat buttons, against its reference
 // image (Content/Reference/Table.png). The seats and cards are shown through the table view's own
 // operations, as a snapshot's handling ends in them; the hand-strength meter shows a rank of 5 (its
-// bar half filled in the gold); the screen is still when the shot is taken.
+// bar half filled in the gold); the screen is still when the shot is taken. Then a turn with its
+// timer, a bet and the pot (TableTurn.png), and the raise panel open over it (TableRaise.png).
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/TableView.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Table/Cards.h"
+#include "Game/UIFramework/Table/ChipStack.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"
@@ -20,6 +25,7 @@
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "UI/Controls/Slider.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,7 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
         view->GetEmptySeatButton(seated[i])->get_gameObject()->SetActive(false);
     }
     view->SetTitleText("TABLE 1  1K/2.5K/50  500-5K");
+    view->SetBalanceText({}, 12500);
     const int32_t flop[3][2] = { { 1, 13 }, { 3, 11 }, { 4, 6 } };
     for (int i = 0; i < 3; ++i)
     {
@@ -87,6 +94,13 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     ASSERT_TRUE(meter);
     // The caption's text from the bundle's texts, as the game has loaded them by the table.
     Game::ResourceUtil::LoadLocalization();
+    // The screen's own captions were laid out before the texts were in: they read them again,
+    // as a screen built after the sign-in reads them at once.
+    ScriptRef<api::GameObject> canvas = api::GameObject::Find(ScriptStringNew("Table Canvas").Get());
+    ASSERT_TRUE(canvas);
+    ScriptRef<ScriptArray> captions = canvas->GetComponentsInChildren<Game::LocalizedText>(true);
+    for (size_t i = 0; captions && i < ScriptArrayLength(captions.Get()); ++i)
+        static_cast<Game::LocalizedText*>(captions->At<ScriptObject*>(uint32_t(i)))->Refresh();
     meter->Show(5, {});
     headlessplayer::Frames(70); // the cards' flips (two halves of 0.2 s) and the bar's one-second fill
     const imagecheck::Image shot = headlessplayer::LastFrameImage();
@@ -120,7 +134,35 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     }
     const std::string folder = programrun::BuildFolder() + "/screen-checks";
     std::filesystem::create_directories(folder);
-    Game::Localization::CurrentTable.reset();
     const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(shot, "Table", folder, imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
+
+    // Ann's turn, four seconds into its 20: her timer ring round the avatar, Ben's bet of 150 with
+    // its amount, the pot's 400 on its badge, and the action bar: fold, call 150, raise.
+    Game::PlayerSeatView* ann = view->GetSeatView(seated[0]);
+    Game::PlayerSeatView* ben = view->GetSeatView(seated[1]);
+    ben->GetBetStack()->SetAmount(true, 150);
+    view->GetPotNode(1)->SetAmount(true, 400);
+    ann->StartTimer(20.0f);
+    view->SetMyTurnNodeShown(true);
+    view->ShowActionOptions(9, 3200, 150, 300, 3200, 550);
+    headlessplayer::Frames(240);
+    const imagecheck::Image turn = headlessplayer::LastFrameImage();
+    EXPECT_TRUE(ann->timerRoot->get_gameObject()->get_activeInHierarchy()) << "the acting seat's timer shows";
+    const imagecheck::ReferenceCheck turnCheck = imagecheck::CheckAgainstReference(turn, "TableTurn", folder, imagecheck::Tolerance());
+    EXPECT_TRUE(turnCheck.passed) << turnCheck.message;
+
+    // Raise opens the panel over the bar: the amount field, the slider from 300 to 3,200 moved to
+    // 1,200, the pot presets and confirm.
+    view->SetRaisePanelShown(true);
+    headlessplayer::Frames(2);
+    view->raisePanel->amountSlider->set_value(1200.0f);
+    headlessplayer::Frames(10);
+    const imagecheck::Image raise = headlessplayer::LastFrameImage();
+    const float* panel = Game::kTableScreenRaisePanelPlace;
+    const float panelX = float(check::kWidth) / 2.0f + panel[0] - panel[2] / 2.0f, panelY = -float(check::kHeight) / 2.0f + panel[1] + panel[3] / 2.0f;
+    EXPECT_FALSE(check::Near(check::At(turn, panelX, panelY + 40.0f), check::At(raise, panelX, panelY + 40.0f))) << "the panel is drawn over the table";
+    const imagecheck::ReferenceCheck raiseCheck = imagecheck::CheckAgainstReference(raise, "TableRaise", folder, imagecheck::Tolerance());
+    EXPECT_TRUE(raiseCheck.passed) << raiseCheck.message;
+    Game::Localization::CurrentTable.reset();
 }

@@ -316,8 +316,11 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
             ASSERT_EQ(server->TableChips(v.room), tableChips) << v.room;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Each client stops keeping count at the end of the hand it is in.
+    // Each client stops keeping count at the end of the hand it is in; one between hands stops
+    // at once (a table whose players have all gone broke deals no further hand to end).
     stopping = true;
+    for (TableView& v : views)
+        v.frozen = v.current < 0 || v.hands[v.current].second;
     ASSERT_TRUE(pump([&] { return std::all_of(views.begin(), views.end(), [](const TableView& v) { return v.frozen; }); }, kPhaseLimit));
     size_t hands = 0;
     for (const TableView& v : views)

@@ -293,7 +293,8 @@ TEST(DealerTableA2Speaker, AnOlderClientPlaysDealerHandsOverTheWire)
     room.table.botDelayMs = 0;
     room.table.handPauseMs = 0;
     room.table.turnMs = 600000;
-    room.table.seed = 7;
+    // A seed whose hands leave ann a stack when she drops, so its return to the ledger shows.
+    room.table.seed = 4;
     options.rooms = { { "Lobby", "default", 50, "" }, room };
     gameserver::GameServer server(options);
     std::string error;

@@ -191,11 +191,11 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
     case DealerEventType::HandEnded:
     {
         // One result per pot, its winners and every shown hand; the returned bet rides with
-        // the first.
+        // the first. The screen numbers its pots from 1, as the pots reply lists them.
         for (size_t p = 0; p < std::max<size_t>(m_Pots.size(), 1); ++p)
         {
             ts::ObjectPtr data = TypedObject::NewInstance();
-            data->PutInt(lit::kKeyPot, int32_t(p));
+            data->PutInt(lit::kKeyPot, int32_t(p) + 1);
             data->PutDouble(lit::kKeyPotAmount, p < m_Pots.size() ? double(m_Pots[p]) : 0.0);
             auto winners = TypedArray::NewInstance();
             for (const DealerEvent& w : m_Outcome.won)

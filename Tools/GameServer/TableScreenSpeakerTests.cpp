@@ -163,8 +163,10 @@ TEST(DealerTableScreenSpeaker, EveryReplyIsEnvelopedAndNoCardShowsBeforeItsTime)
     double paid = 0.0;
     const auto results = room.To("cy", t::lit::kCmdHandResult);
     ASSERT_FALSE(results.empty());
-    for (const auto& r : results)
+    for (size_t n = 0; n < results.size(); ++n)
     {
+        const auto& r = results[n];
+        EXPECT_EQ(t::Data(r)->GetInt(t::lit::kKeyPot), int32_t(n) + 1) << "the screen counts pots from 1";
         const TypedArrayRef winners = t::Data(r)->GetArray(t::lit::kTextWinners);
         for (int32_t i = 0; i < winners->Size(); ++i)
             paid += winners->GetObject(i)->GetDouble(t::lit::kKeyWinAmount);

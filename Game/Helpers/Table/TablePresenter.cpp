@@ -16,6 +16,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Table/Screens/CardDealer.h"
+#include "Game/Table/Screens/ChatInputElement.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableNetView.h"
@@ -61,6 +62,7 @@ enum Event
     kCancelStandUp,
     kSendSticker,
     kOpenStickers,
+    kOpenChat,
 };
 
 const std::unordered_map<std::string, int32_t>& EventIndex()
@@ -71,10 +73,12 @@ const std::unordered_map<std::string, int32_t>& EventIndex()
             lit::kTableEventCheckCall,   lit::kTableEventOpenRaise,    lit::kTableEventRaise,          lit::kTableEventFold,
             lit::kTableEventAutoTopUp,   lit::kTableEventSoundToggle,  lit::kTableEventOpenSidePanel,  lit::kTableEventSendChat,
             lit::kTableEventTopUp,       lit::kTableEventOpenStream,   lit::kTableEventCancelStandUp,  lit::kTableEventSendSticker,
-            lit::kTableEventOpenStickers,
+            lit::kTableEventOpenStickers, lit::kTableEventOpenChat,
         };
-        std::unordered_map<std::string, int32_t> map(17);
-        for (int32_t i = 0; i < 17; ++i)
+        constexpr int32_t kCount = int32_t(sizeof(kNames) / sizeof(kNames[0]));
+        static_assert(kCount == kOpenChat + 1, "one name per event");
+        std::unordered_map<std::string, int32_t> map(kCount);
+        for (int32_t i = 0; i < kCount; ++i)
             map.emplace(kNames[i], i);
         return map;
     }();
@@ -185,6 +189,7 @@ void TablePresenter::Construct()
     leaving = false;
     awaitingRoomLeft = false;
     cardsDealt = false;
+    actionSent = false;
     handRank = -999;
 }
 
@@ -286,21 +291,32 @@ void TablePresenter::OnViewEvent(const std::string& name, ScriptObject* sender, 
         break;
     case tp::kLeaveTable: LeaveTable(); break;
     case tp::kCheckCall:
+        if (!TakeActionLock())
+            break;
         tp::ShowLoading();
         requireNetwork().ActCall(0.0);
         break;
     case tp::kOpenRaise:
+        if (!MayAct())
+            break;
         if (ScriptRef<TableView> view = View())
             view->SetRaisePanelShown(true);
         break;
     case tp::kRaise:
     {
         const double amount = tp::DoubleArgument(args);
+        // The panel clamps to the range it was given; an amount outside the turn's range is
+        // never sent (the server would refuse it and the turn would run out).
+        ScriptRef<TableSeatModel> model = Model();
+        if (!model || !(amount >= model->raiseMin && amount <= model->raiseMax) || !TakeActionLock())
+            break;
         tp::ShowLoading();
         requireNetwork().ActRaise(amount);
         break;
     }
     case tp::kFold:
+        if (!TakeActionLock())
+            break;
         tp::ShowLoading();
         requireNetwork().ActFold();
         break;
@@ -329,8 +345,32 @@ void TablePresenter::OnViewEvent(const std::string& name, ScriptObject* sender, 
         if (ScriptRef<StickerPanel> panel = FindInScreen<StickerPanel>())
             panel->Show();
         break;
+    case tp::kOpenChat:
+        if (ScriptRef<ChatInputElement> chat = FindInScreen<ChatInputElement>())
+            tp::SetActive(chat->panel.Get(), !(IsAlive(chat->panel.Get()) && chat->panel->get_gameObject()->get_activeSelf()));
+        break;
     default: break;
     }
+}
+
+bool TablePresenter::MayAct()
+{
+    ScriptRef<TableSeatModel> model = Model();
+    TableNetView* net = Network();
+    return model && model->MyActing() && !actionSent && net != nullptr && net->IsCurrentConnection();
+}
+
+bool TablePresenter::TakeActionLock()
+{
+    if (!MayAct())
+        return false;
+    actionSent = true;
+    if (ScriptRef<TableView> view = View())
+    {
+        view->SetRaisePanelShown(false);
+        view->SetMyTurnNodeShown(false);
+    }
+    return true;
 }
 
 void TablePresenter::ResetTable()
@@ -1043,6 +1083,8 @@ void TablePresenter::ShowActionOptions(int32_t status, double ownChips, double c
     model->raiseMin = raiseMin;
     model->raiseMax = raiseMax;
     actionBarStatus = status;
+    // New options: the turn may be acted on again (a pre-action below takes the lock again).
+    actionSent = false;
     ScriptRef<TableView> view = View();
     if (view && view->HasSelectedPreAction())
     {
@@ -1051,6 +1093,7 @@ void TablePresenter::ShowActionOptions(int32_t status, double ownChips, double c
         const double toCallFloor = std::floor(double(float(callAmount)));
         if (net != nullptr && !selected.empty())
         {
+            actionSent = true;
             if (tablepresenter::IsPreAction(selected, lit::kAutoCheck))
             {
                 if (toCallFloor == 0.0)
@@ -1264,14 +1307,26 @@ void TablePresenter::HighlightSeatCards(int32_t seat, const CardList& cards)
         view->HighlightCards(seatView->GetCardViews(), cards);
 }
 
+ChipStack* TablePresenter::PotPile(int32_t pot)
+{
+    ScriptRef<TableView> view = View();
+    if (!view || pot < 1)
+        return nullptr;
+    // Side pots past the screen's piles share its last pile (a table of six makes up to five
+    // pots); a pot number from the server never stops a result's handling.
+    const int32_t piles = int32_t(view->GetPotNodes().size());
+    ChipStack* pile = view->GetPotNode(std::min(pot, piles));
+    return IsAlive(pile) ? pile : nullptr;
+}
+
 void TablePresenter::GatherBetsToPot(int32_t pot)
 {
     ScriptRef<TableView> view = View();
     if (!view)
         return;
-    ChipStack* target = view->GetPotNode(pot);
-    if (!IsAlive(target))
-        RaiseNullReferenceError();
+    ChipStack* target = PotPile(pot);
+    if (target == nullptr)
+        return;
     for (const ScriptRef<PlayerSeatView>& seatView : view->GetSeatViews())
     {
         ChipStack* bet = IsAlive(seatView.Get()) ? seatView->GetBetStack() : nullptr;
@@ -1286,10 +1341,23 @@ void TablePresenter::GatherBetsToPot(int32_t pot)
 
 void TablePresenter::SetPot(int32_t pot, double amount)
 {
-    if (ScriptRef<TableSeatModel> model = Model())
+    ScriptRef<TableSeatModel> model = Model();
+    if (model)
         model->SetPotsUpTo(pot, amount);
-    if (ScriptRef<TableView> view = View())
+    ScriptRef<TableView> view = View();
+    if (!view)
+        return;
+    const int32_t piles = int32_t(view->GetPotNodes().size());
+    if (pot < piles || !model)
+    {
         tablepresenter::SetStack(view->GetPotNode(pot), false, amount);
+        return;
+    }
+    // The last pile holds every pot from its own number on.
+    double shared = 0.0;
+    for (int32_t n = piles; n <= int32_t(model->pots.size()); ++n)
+        shared += model->GetPot(n);
+    tablepresenter::SetStack(view->GetPotNode(piles), false, shared);
 }
 
 void TablePresenter::ReturnPot(int32_t seat, int32_t pot, double won)
@@ -1326,7 +1394,7 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
 {
     namespace tp = tablepresenter;
     ScriptRef<TableView> view = View();
-    ChipStack* source = view ? view->GetPotNode(pot) : nullptr;
+    ChipStack* source = view ? PotPile(pot) : nullptr;
     SeatPlayerState& record = Seat(seat);
     PlayerSeatView* seatView = SeatView(seat);
     if (seatView != nullptr)

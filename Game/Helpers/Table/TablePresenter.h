@@ -18,6 +18,7 @@
 namespace Game
 {
 struct CardDealer;
+struct ChipStack;
 struct PlayerSeatView;
 struct SitInRequest;
 struct TableNetView;
@@ -38,6 +39,7 @@ struct TablePresenter : MessageReceiver
     bool leaving = false;             // the player asked to leave; later asks are ignored
     bool awaitingRoomLeft = false;    // the room leave is out; the network view clears it
     bool cardsDealt = false;          // this hand's deal animation has finished
+    bool actionSent = false;          // this turn's action is out: nothing more until new options
     // ---- What the screen last showed (read where no view is in the scene) ----
     int32_t handRank = -999;          // the hand rank last shown; -999 none
     std::string title;
@@ -74,6 +76,14 @@ struct TablePresenter : MessageReceiver
     void SelectSeat(int32_t seat);
     void ToggleAutoTopUp();
     void OpenStream();
+
+    // ---- The action lock ----
+    // The local player may act: his turn, no action of this turn sent yet, and the screen's
+    // connection still the current one. A tap that fails this sends nothing.
+    bool MayAct();
+    // MayAct, then holds the lock until the next options, and closes the action bar and the
+    // raise panel so a second tap finds nothing to press.
+    bool TakeActionLock();
 
     // ---- Flags and flows ----
     // The room-leave wait's flag, as the network view reads and clears it.
@@ -154,6 +164,9 @@ struct TablePresenter : MessageReceiver
     void ShowHandName(int32_t rank);
     void HighlightBoardCards(const CardList& cards);
     void HighlightSeatCards(int32_t seat, const CardList& cards);
+    // The pile pot n (from 1) shows on: its own, the last pile for pots past the piles, null for
+    // a number below 1 or a screen without piles.
+    ChipStack* PotPile(int32_t pot);
     void GatherBetsToPot(int32_t pot);
     void SetPot(int32_t pot, double amount);
     void ReturnPot(int32_t seat, int32_t pot, double won);

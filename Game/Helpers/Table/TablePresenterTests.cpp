@@ -155,6 +155,26 @@ struct PresenterFixture
         return out;
     }
     Game::PlayerSeatView* SeatView(int32_t seat) const { return view->seatViews[size_t(seat) - 1].Get(); }
+
+    // The signed-in player at seat 1 with the turn and its options (to call 20, raises of 40 to
+    // 1,000 chips); nothing sent yet.
+    void GiveTurn()
+    {
+        presenter->SetSeatCount(1);
+        presenter->SeatPlayer(1, Game::SignedInPlayerName(), "Me", "", 2, 1000, 0, 0);
+        presenter->StartTurnTimer(1, 10.0f);
+        presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
+        screen.client->sent.clear();
+    }
+    // The actions of the player-action requests sent, in order.
+    std::vector<std::string> Actions() const
+    {
+        std::vector<std::string> out;
+        for (const auto& request : screen.client->sent)
+            if (request->Command.value_or("") == screenlit::kCmdPlayerAction)
+                out.push_back(request->Parameters->GetText(screenlit::kKeyAction).value_or(""));
+        return out;
+    }
 };
 
 std::string TextOf(ui::Text* label)
@@ -276,12 +296,13 @@ TEST(TablePresenter, EventsBecomeTheirRequestsAndUnknownNamesDoNothing)
         const char* event;
         std::vector<ScriptRef<ScriptObject>> args;
         std::string command;
+        bool turn = false; // the player's turn is on (the actions need it)
     };
     const std::vector<Case> cases = {
         { lit::kTableEventStandUp, {}, screenlit::kCmdStandUp },
-        { lit::kTableEventCheckCall, {}, screenlit::kCmdPlayerAction },
-        { lit::kTableEventRaise, { PresenterFixture::Boxed(80.0) }, screenlit::kCmdPlayerAction },
-        { lit::kTableEventFold, {}, screenlit::kCmdPlayerAction },
+        { lit::kTableEventCheckCall, {}, screenlit::kCmdPlayerAction, true },
+        { lit::kTableEventRaise, { PresenterFixture::Boxed(80.0) }, screenlit::kCmdPlayerAction, true },
+        { lit::kTableEventFold, {}, screenlit::kCmdPlayerAction, true },
         { lit::kTableEventSendChat, { ScriptRef<ScriptObject>(ScriptStringNew("gg").Get()) }, screenlit::kCmdChat },
         { lit::kTableEventTopUp, { PresenterFixture::Boxed(500.0) }, screenlit::kCmdTopUp },
         { lit::kTableEventCancelStandUp, {}, screenlit::kCmdSitBack },
@@ -292,9 +313,58 @@ TEST(TablePresenter, EventsBecomeTheirRequestsAndUnknownNamesDoNothing)
     {
         SCOPED_TRACE(c.event);
         PresenterFixture f(0, 0);
+        if (c.turn)
+            f.GiveTurn();
         f.Raise(c.event, nullptr, c.args);
         EXPECT_EQ(f.Commands(), c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.command });
     }
+}
+
+// The action lock: a turn's taps send one action, and only on the player's own turn over the
+// screen's live connection with a raise inside the turn's range; new options open it again.
+TEST(TablePresenter, TheActionLockSendsOneLegalActionPerTurn)
+{
+    namespace a = screenlit;
+    struct Case
+    {
+        const char* name;
+        bool turn;
+        bool dropped; // the connection is no longer the screen's
+        std::vector<std::pair<const char*, double>> taps; // event, and a raise's amount
+        std::vector<std::string> actions;
+    };
+    const Case cases[] = {
+        { "a call off the turn sends nothing", false, false, { { lit::kTableEventCheckCall, 0 } }, {} },
+        { "a fold off the turn sends nothing", false, false, { { lit::kTableEventFold, 0 } }, {} },
+        { "a double tap on call sends one call", true, false, { { lit::kTableEventCheckCall, 0 }, { lit::kTableEventCheckCall, 0 } }, { a::kActionCall } },
+        { "a fold then a raise sends the fold", true, false, { { lit::kTableEventFold, 0 }, { lit::kTableEventRaise, 100 } }, { a::kActionFold } },
+        { "a raise under the minimum is not sent", true, false, { { lit::kTableEventRaise, 39 } }, {} },
+        { "a raise over the stack is not sent, the call after it is", true, false, { { lit::kTableEventRaise, 1001 }, { lit::kTableEventCheckCall, 0 } }, { a::kActionCall } },
+        { "the smallest raise is sent", true, false, { { lit::kTableEventRaise, 40 } }, { a::kActionRaise } },
+        { "an action after the connection dropped sends nothing", true, true, { { lit::kTableEventCheckCall, 0 }, { lit::kTableEventFold, 0 } }, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PresenterFixture f(0, 0);
+        if (c.turn)
+            f.GiveTurn();
+        if (c.dropped)
+            f.screen.manager->SetConnectionKind(Game::kConnectionKindLegacyClient);
+        for (const auto& [event, amount] : c.taps)
+            f.Raise(event, nullptr, event == std::string(lit::kTableEventRaise) ? std::vector<ScriptRef<ScriptObject>>{ PresenterFixture::Boxed(amount) } : std::vector<ScriptRef<ScriptObject>>{});
+        EXPECT_EQ(f.Actions(), c.actions);
+    }
+    // The raise sent carries the amount chosen; the next turn's options take a tap again.
+    PresenterFixture f(0, 0);
+    f.GiveTurn();
+    f.Raise(lit::kTableEventRaise, nullptr, { PresenterFixture::Boxed(1000.0) });
+    f.Raise(lit::kTableEventCheckCall);
+    ASSERT_EQ(f.Actions(), std::vector<std::string>{ a::kActionRaise });
+    EXPECT_EQ(f.screen.client->sent[0]->Parameters->GetInt(a::kKeyActionAmount), 1000);
+    f.presenter->ShowActionOptions(8, 0, 20, 0, 0);
+    f.Raise(lit::kTableEventCheckCall);
+    EXPECT_EQ(f.Actions(), (std::vector<std::string>{ a::kActionRaise, a::kActionCall }));
 }
 
 TEST(TablePresenter, BuyInAnswersSendTheirAmountsRoundedAndEndTheExchange)
@@ -460,6 +530,37 @@ TEST(TablePresenter, APotTakenPastItsAmountStopsAtZero)
     EXPECT_EQ(f.screen.model->GetPot(1), 80.0) << "the stored pot gains the rest, 0";
     EXPECT_EQ(f.screen.model->seats[0]->chips, 180.0);
     EXPECT_EQ(f.screen.model->seats[0]->won, 80.0);
+}
+
+// A table of six makes up to five pots and the screen has two piles: pots past the piles share
+// the last one, and a result naming any pot (or none, 0) is handled without a failure.
+TEST(TablePresenter, PotsPastTheScreensPilesShareTheLastPile)
+{
+    PresenterFixture f(3, 0);
+    f.presenter->SetSeatCount(3);
+    f.presenter->SeatPlayer(1, "erin", "Erin", "", 2, 100, 0, 0);
+    Game::ChipStack* first = f.Stack("presenter-pot-1", 0);
+    Game::ChipStack* last = f.Stack("presenter-pot-2", 0);
+    f.view->potNodes.push_back(ScriptRef<Game::ChipStack>(first));
+    f.view->potNodes.push_back(ScriptRef<Game::ChipStack>(last));
+    f.screen.view->ApplyPots({ 300, 120, 60, 20 });
+    f.screen.scope.Frames(40, 0.05);
+    EXPECT_EQ(first->amount, 300.0);
+    EXPECT_EQ(last->amount, 200.0) << "pots 2 to 4 on the last pile";
+    struct Case
+    {
+        const char* name;
+        int32_t pot;
+    };
+    for (const Case& c : { Case{ "no pot", 0 }, Case{ "the main pot", 1 }, Case{ "the last pile's pot", 2 }, Case{ "a pot past the piles", 4 }, Case{ "far past", 9 } })
+    {
+        SCOPED_TRACE(c.name);
+        const auto raised = bindingstest::Catch([&] {
+            f.presenter->ReturnPot(1, c.pot, 10);
+            f.presenter->AwardPot(c.pot, 1, {}, 20, 20, 130);
+        });
+        EXPECT_TRUE(raised.className.empty()) << raised.className;
+    }
 }
 
 TEST(TablePresenter, AnUncontestedWinEmptiesTheOtherPotsOnScreenOnly)

@@ -14,12 +14,13 @@ namespace amountchoicepanel
 {
 namespace api = OrvexEngine;
 
-// The first text among the button's children; null for a dead button or none.
+// The first text among the button's children, hidden ones too (the panel fills its labels
+// while it is still closed); null for a dead button or none.
 ScriptRef<api::UI::Text> ButtonText(api::UI::Button* button)
 {
     if (!IsAlive(button))
         return nullptr;
-    return button->GetComponentInChildren<api::UI::Text>();
+    return button->GetComponentInChildren<api::UI::Text>(true);
 }
 
 bool AllTexts(AmountChoicePanel& panel, ScriptRef<api::UI::Text> (&texts)[3])

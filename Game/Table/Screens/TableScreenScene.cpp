@@ -8,8 +8,12 @@
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Table/Screens/CardDealer.h"
+#include "Game/Table/Screens/ChatInputElement.h"
+#include "Game/Table/Screens/ExpandMenuPanel.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/TableBanners.h"
@@ -17,6 +21,7 @@
 #include "Game/Table/Screens/TableSeatModel.h"
 #include "Game/Table/Screens/TableView.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Table/Cards.h"
@@ -42,8 +47,8 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::TableScreen;
 
-constexpr float kSeatWidth = 104.0f;
-constexpr float kSeatHeight = 46.0f;
+constexpr float kSeatWidth = kTableScreenSeatPlate[0];
+constexpr float kSeatHeight = kTableScreenSeatPlate[1];
 constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
 constexpr float kBoardScale = kTableScreenBoardScale;
 
@@ -103,12 +108,41 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Image> avatarPicture = Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
     ScriptRef<api::GameObject> ring = Kit::FillNode("Ring", avatar.Get());
     Kit::AddImage(ring.Get(), Kit::kAvatarRing, Kit::kGold);
+    // The turn timer: a ring round the avatar that empties as the seat's turn runs out.
+    ScriptRef<api::GameObject> timer = Kit::FillNode("Timer", avatar.Get(), -3.0f);
+    ScriptRef<ui::Image> timerImage = Kit::AddImage(timer.Get(), Kit::kAvatarRing, Kit::kWhite);
+    timerImage->set_type(ui::Image::Type::Filled);
+    timerImage->set_fillMethod(ui::Image::FillMethod::Radial360);
+    ScriptRef<FillBar> timerFill = timer->AddComponent<FillBar>();
+    timerFill->Fill = timerImage;
+    timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
     ScriptRef<ui::Text> chips = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));
     ScriptRef<api::GameObject> bet = Kit::Node("Bet", anchor.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 10.0f, 0.0f, 1.0f, 1.0f));
+    // The bet's amount on a dark badge just past the pile, on the table's side of it; hidden
+    // while the seat has no bet.
+    ScriptRef<api::GameObject> betBadge = Kit::Node("BetAmount", anchor.Get(), Kit::Centre(0.0f, -kTableScreenChipSize, 56.0f, 16.0f));
+    Kit::AddImage(betBadge.Get(), Kit::kBadge, Kit::kTextDark);
+    ScriptRef<ui::Text> betText = Kit::AddText(Kit::FillNode("Text", betBadge.Get()).Get(), "", Style(11, Kit::kGold, true));
+    // The last action over the plate, the chat bubble above the cards, the win badge and the
+    // seat's info line under the plate; all hidden until used.
+    ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kSeatWidth, 18.0f));
+    Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
+    action->SetActive(false);
+    ScriptRef<api::GameObject> bubble = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 26.0f, 130.0f, 24.0f));
+    ScriptRef<ui::Image> bubbleImage = Kit::AddImage(bubble.Get(), Kit::kPanel);
+    ScriptRef<ui::Text> bubbleText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
+    bubble->SetActive(false);
+    ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth + 20.0f, 18.0f));
+    Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
+    ScriptRef<ui::Text> winText = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
+    win->SetActive(false);
+    ScriptRef<api::GameObject> info = Kit::Node("Info", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth, 16.0f));
+    Kit::AddText(Kit::FillNode("Text", info.Get()).Get(), "", Style(11, Kit::kGold, true));
+    info->SetActive(false);
 
     node->SetActive(false);
     seat.view = node->AddComponent<PlayerSeatView>();
@@ -122,6 +156,18 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     seat.view->avatarPlaceholder = avatarPicture->get_sprite();
     seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
     seat.view->betStack = ChipPile(bet.Get(), chipPrefab);
+    seat.view->timerRing = timerFill;
+    seat.view->timerRoot = timer->get_transform();
+    seat.view->floatingText = action->get_transform();
+    seat.view->bubble = ScriptRef<ui::Graphic>(bubbleImage.Get());
+    seat.view->bubbleLabel = bubbleText;
+    seat.view->resultRoot = win->get_transform();
+    seat.view->resultLabel = winText;
+    seat.view->infoRoot = info->get_transform();
+    ScriptRef<AmountLabel> betLabel = betBadge->AddComponent<AmountLabel>();
+    betLabel->stack = seat.view->betStack;
+    betLabel->label = betText;
+    betLabel->useFormatA = true;
 
     // The free seat: a round plus button where the seat view shows.
     ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, ("EmptySeat" + std::to_string(number)).c_str(), Kit::Centre(x, y, 40.0f, 40.0f), Kit::kIconPlus);
@@ -256,6 +302,166 @@ ScriptRef<StickerPanel> MakeStickers(api::GameObject* canvas, MessageHub* hub)
     node->SetActive(false);
     return panel;
 }
+Kit::Place LowerRight(const float (&at)[4])
+{
+    return Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] };
+}
+
+Kit::Place Centred(const float (&at)[4])
+{
+    return Kit::Centre(at[0], at[1], at[2], at[3]);
+}
+
+// The raise panel over the action bar: the amount field and the slider that follow each other,
+// the half, three-quarter and full pot presets, confirm (the raise with the amount) and cancel.
+// Closed until the raise button opens it.
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent)
+{
+    namespace lit = GameLiterals::TableScreen;
+    ScriptRef<api::GameObject> node = Kit::Node("RaisePanel", parent, LowerRight(kTableScreenRaisePanelPlace));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<RaiseSliderPanel> panel = node->AddComponent<RaiseSliderPanel>();
+    panel->eventName = ScriptStringNew(GameLiterals::TablePresenterTexts::kRaisePanelPrefix);
+    panel->amountInput = Kit::AddField(node.Get(), "Amount", Centred(kTableScreenRaiseField), lit::kLocRaise, "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", node.Get(), Centred(kTableScreenRaiseSlider));
+    Kit::AddImage(slider.Get(), Kit::kField, Kit::kTextDark);
+    // The track fills in gold up to the amount; the knob sits at its end.
+    ScriptRef<api::GameObject> fillArea = Kit::FillNode("FillArea", slider.Get(), 2.0f);
+    ScriptRef<api::GameObject> fill = Kit::FillNode("Fill", fillArea.Get());
+    Kit::AddImage(fill.Get(), Kit::kField, Kit::kGold);
+    ScriptRef<api::GameObject> handleArea = Kit::FillNode("HandleArea", slider.Get());
+    ScriptRef<api::GameObject> handle = Kit::Node("Handle", handleArea.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    Kit::AddImage(handle.Get(), Kit::kBadge, Kit::kWhite)->set_raycastTarget(true);
+    panel->amountSlider = slider->AddComponent<ui::Slider>();
+    panel->amountSlider->set_fillRect(static_cast<api::RectTransform*>(fill->get_transform().Get()));
+    panel->amountSlider->set_handleRect(static_cast<api::RectTransform*>(handle->get_transform().Get()));
+    struct Preset
+    {
+        const char* name;
+        const char* preset;
+        const char* key;
+        float x;
+        ScriptRef<api::Component> RaiseSliderPanel::*button;
+    };
+    const Preset presets[] = {
+        { "HalfPot", lit::kPresetHalfPot, kTableScreenLocHalfPot, -76.0f, &RaiseSliderPanel::halfPotButton },
+        { "ThreeQuarterPot", lit::kPresetThreeQuarterPot, kTableScreenLocThreeQuarterPot, 0.0f, &RaiseSliderPanel::threeQuarterPotButton },
+        { "Pot", lit::kPresetPot, kTableScreenLocPot, 76.0f, &RaiseSliderPanel::potButton },
+    };
+    for (const Preset& preset : presets)
+    {
+        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), preset.name, Kit::Centre(preset.x, kTableScreenRaisePresetsY, 70.0f, 24.0f), Kit::kButtonDark, preset.key,
+                                                      Style(11, Kit::kWhite, true));
+        Kit::OnClick(button.Get(), panel.Get(), "ApplyPreset", preset.preset);
+        panel.Get()->*preset.button = button->get_transform();
+    }
+    const float* confirm = kTableScreenRaiseConfirm;
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Confirm", Kit::Centre(confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconCheck).Get(), panel.Get(), "Confirm");
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Cancel", Kit::Centre(-confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconClose).Get(), panel.Get(), "Cancel");
+    node->SetActive(false);
+    return panel;
+}
+
+// The action bar for the player's turn: fold, the first button (check, call with its amount, or
+// all in) and the second (raise or bet, shown when the options allow one), the raise panel over
+// them. Hidden until the turn.
+void MakeActionBar(api::GameObject* canvas, MessageHub* hub, TableView& view)
+{
+    namespace lit = GameLiterals::TableScreen;
+    namespace tp = GameLiterals::TablePresenterTexts;
+    ScriptRef<api::GameObject> actionBar = Kit::FillNode("ActionBar", canvas);
+    ScriptRef<ui::Button> fold = Kit::AddButton(actionBar.Get(), "Fold", LowerRight(kTableScreenFoldPlace), Kit::kButtonDark, lit::kLocFold, Style(14, Kit::kWhite, true));
+    // The two buttons' labels are plain texts: the view writes them for each turn's options (a
+    // localised label would put its key's text back over them as the bar shows).
+    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", LowerRight(kTableScreenFirstActionPlace), Kit::kButtonGreen, "", Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> second = Kit::AddButton(actionBar.Get(), "SecondAction", LowerRight(kTableScreenSecondActionPlace), Kit::kButtonGold, "", Style(14, Kit::kTextOnGold, true));
+    for (const auto& [button, colour] : { std::pair{ first, Kit::kWhite }, std::pair{ second, Kit::kTextOnGold } })
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew(lit::kChildButtonLabel).Get())->get_gameObject().Get(), "", Style(14, colour, true));
+    RaiseOnClick(fold.Get(), hub, tp::kTableEventFold);
+    RaiseOnClick(first.Get(), hub, tp::kTableEventCheckCall);
+    RaiseOnClick(second.Get(), hub, tp::kTableEventOpenRaise);
+    view.firstActionButton = first->get_transform();
+    view.secondActionButton = second->get_transform();
+    view.myTurnNode = actionBar->get_transform();
+    view.raisePanel = MakeRaisePanel(actionBar.Get());
+    second->get_gameObject()->SetActive(false);
+    actionBar->SetActive(false);
+}
+
+// Leave (always there) and the menu beside it, whose items drop below: stand up while seated
+// and playing, sit back while sitting out.
+void MakeSeatControls(api::GameObject* canvas, MessageHub* hub, TableView& view)
+{
+    namespace tp = GameLiterals::TablePresenterTexts;
+    RaiseOnClick(Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, kTableScreenLeavePlace[0], kTableScreenLeavePlace[1], kTableScreenLeavePlace[2], kTableScreenLeavePlace[3] },
+                                    Kit::kIconBack)
+                     .Get(),
+                 hub, tp::kTableEventLeaveTable);
+    ScriptRef<ui::Button> menuButton =
+        Kit::AddIconButton(canvas, "Menu", Kit::Place{ 0.0f, 1.0f, kTableScreenMenuPlace[0], kTableScreenMenuPlace[1], kTableScreenMenuPlace[2], kTableScreenMenuPlace[3] }, Kit::kIconMenu);
+    ScriptRef<api::GameObject> items = Kit::Node("MenuItems", canvas, Kit::Place{ 0.0f, 1.0f, 0.0f, kTableScreenLeavePlace[1] - 36.0f, 120.0f, 34.0f });
+    ScriptRef<ui::Button> standUp = Kit::AddButton(items.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, 10.0f, 0.0f, 104.0f, 28.0f }, Kit::kButtonGold, kTableScreenLocStandUp,
+                                                   Style(12, Kit::kTextOnGold, true));
+    RaiseOnClick(standUp.Get(), hub, tp::kTableEventStandUp);
+    ScriptRef<ui::Button> sitBack = Kit::AddButton(items.Get(), "SitBack", Kit::Place{ 0.0f, 1.0f, 10.0f, 0.0f, 104.0f, 28.0f }, Kit::kButtonGreen, kTableScreenLocSitBack,
+                                                   Style(12, Kit::kWhite, true));
+    RaiseOnClick(sitBack.Get(), hub, tp::kTableEventCancelStandUp);
+    view.seatedNodeB = standUp->get_transform();
+    view.spareNode = sitBack->get_transform();
+    standUp->get_gameObject()->SetActive(false);
+    sitBack->get_gameObject()->SetActive(false);
+    ScriptRef<ExpandMenuPanel> menu = menuButton->get_gameObject()->AddComponent<ExpandMenuPanel>();
+    menu->toggleButton = menuButton->get_transform();
+    menu->container = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(items->get_transform().Get()));
+    menu->mode = 0;
+    menu->slideOffset = -140.0f;
+}
+
+// The chat button beside the sticker button and the line it opens: the field, send and close.
+// A sent line reaches the table through the presenter; the seats' bubbles show the lines.
+void MakeChat(api::GameObject* canvas, MessageHub* hub)
+{
+    namespace tp = GameLiterals::TablePresenterTexts;
+    RaiseOnClick(Kit::AddIconButton(canvas, "ChatButton", Corner(kTableScreenChatButtonPlace), Kit::kIconChat).Get(), hub, tp::kTableEventOpenChat);
+    ScriptRef<api::GameObject> node = Kit::Node("ChatLine", canvas, Centred(kTableScreenChatLine));
+    Kit::AddImage(node.Get(), Kit::kPanel);
+    ScriptRef<ChatInputElement> chat = node->AddComponent<ChatInputElement>();
+    chat->hub = ScriptRef<MessageHub>(hub);
+    chat->notifyPrefix = ScriptStringNew(tp::kChatLinePrefix);
+    chat->panel = node->get_transform();
+    chat->inputField = Kit::AddField(node.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, kTableScreenChatLine[2] - 76.0f, 28.0f }, kTableScreenLocChat, Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Send", Kit::Place{ 1.0f, 0.5f, -38.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconClose).Get(), chat.Get(), "Close");
+    node->SetActive(false);
+}
+
+// The top-up offer after a hand when the stack is below the table's top buy-in: a window over
+// the table's upper middle with the three amounts and close; a pick tops up from the balance.
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas)
+{
+    namespace tp = GameLiterals::TablePresenterTexts;
+    ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    ScriptRef<AmountChoicePanel> offer = node->AddComponent<AmountChoicePanel>();
+    offer->notifyPrefix = ScriptStringNew(tp::kTopUpPanelPrefix);
+    ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(0.0f, 70.0f, 280.0f, 76.0f));
+    Kit::AddImage(window.Get(), Kit::kPanel);
+    Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(0.0f, 22.0f, 240.0f, 18.0f)).Get(), kTableScreenLocTopUp, Style(12, Kit::kText, true));
+    ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
+    const char* names[3] = { "Low", "Middle", "High" };
+    for (int i = 0; i < 3; ++i)
+    {
+        // Each button's amount is a plain text the panel writes.
+        ScriptRef<ui::Button> button =
+            Kit::AddButton(window.Get(), names[i], Kit::Centre(-84.0f + 84.0f * float(i), -10.0f, 76.0f, 28.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
+                     Style(12, Kit::kTextOnGold, true));
+        offer.Get()->*buttons[i] = button;
+    }
+    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, 10.0f, 10.0f, 24.0f, 24.0f }, Kit::kIconClose);
+    offer->panelRoot = window;
+    window->SetActive(false);
+    return offer;
+}
 } // namespace tablescreenscene
 
 TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -279,8 +485,12 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -8.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
     const float top = -kContentHeaderHeight - 4.0f;
     view->titleLabel = Kit::AddText(Kit::Node("Title", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 20.0f }).Get(), "", ts::Style(14, Kit::kGold, true));
-    view->handNumberLabel = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kTextMuted, false, 3));
-    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 5));
+    view->handNumberLabel = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 0.0f, 1.0f, 84.0f, top, 90.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kTextMuted, false, 3));
+    // The account's balance (what is not at the table), said so beside its amount; the seats'
+    // plates show the chips at the table.
+    Kit::AddLabel(Kit::Node("BalanceCaption", canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }).Get(), kTableScreenLocBalance,
+                  ts::Style(12, Kit::kTextMuted, false, 5));
+    view->balanceLabel = Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 3));
 
     // The deal point in the middle of the table, where dealt and folded cards fly from and to.
     ScriptRef<api::GameObject> dealPoint = Kit::Node("DealPoint", canvas, Kit::Centre(0.0f, 64.0f, 1.0f, 1.0f));
@@ -303,15 +513,6 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
         ScriptRef<api::GameObject> pot = Kit::Node(("Pot" + std::to_string(i + 1)).c_str(), canvas,
                                                    Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1], 40.0f, 24.0f));
         pots.push_back(ts::ChipPile(pot.Get(), chipPrefab->get_transform().Get()));
-        // The pot's amount under its chips, counted up once the pile shows it (hidden while the
-        // pot is empty); beside the pile, not in it, as the pile's chips are its children.
-        ScriptRef<ui::Text> amount = Kit::AddText(Kit::Node(("Pot" + std::to_string(i + 1) + "Amount").c_str(), canvas,
-                                                            Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1] - 22.0f, 80.0f, 16.0f)).Get(),
-                                                  "", ts::Style(11, Kit::kGold, true));
-        ScriptRef<AmountLabel> label = amount->get_gameObject()->AddComponent<AmountLabel>();
-        label->stack = pots.back();
-        label->label = amount;
-        label->useFormatA = true;
     }
     view->potNodes = pots;
 
@@ -325,6 +526,21 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     }
     view->seatViews = seatViews;
     view->emptySeatButtons = emptyButtons;
+    // Each pot's total under its pile on a dark badge, made after every pile so no chip covers
+    // it; counted up once the pile shows it, hidden while the pot is empty. Beside the pile, not
+    // in it, as the pile's chips are its children.
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const std::string name = "Pot" + std::to_string(i + 1) + "Amount";
+        ScriptRef<api::GameObject> badge =
+            Kit::Node((name + "Badge").c_str(), canvas, Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1] - 26.0f, 76.0f, 18.0f));
+        Kit::AddImage(badge.Get(), Kit::kBadge, Kit::kTextDark);
+        ScriptRef<ui::Text> amount = Kit::AddText(Kit::FillNode(name.c_str(), badge.Get()).Get(), "", ts::Style(12, Kit::kGold, true));
+        ScriptRef<AmountLabel> label = badge->AddComponent<AmountLabel>();
+        label->stack = pots[size_t(i)];
+        label->label = amount;
+        label->useFormatA = true;
+    }
 
     ScriptRef<api::GameObject> marker = Kit::Node("DealerMarker", canvas, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
     Kit::AddImage(marker.Get(), Kit::kBadge, Kit::kGold);
@@ -332,22 +548,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     marker->SetActive(false);
     view->dealerMarker = marker->get_transform();
 
-    // The action bar: the two buttons the options label, shown for the player's turn (the second
-    // only when the options offer a raise). The first checks or calls, the second opens the raise
-    // panel.
-    ScriptRef<api::GameObject> actionBar = Kit::FillNode("ActionBar", canvas);
-    const float* firstPlace = kTableScreenFirstActionPlace;
-    ScriptRef<ui::Button> first = Kit::AddButton(actionBar.Get(), "FirstAction", Kit::Place{ 1.0f, 0.0f, firstPlace[0], firstPlace[1], firstPlace[2], firstPlace[3] },
-                                                 Kit::kButtonGreen, lit::kLocCheck, ts::Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> second = Kit::AddButton(actionBar.Get(), "SecondAction", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
-                                                  lit::kLocRaise, ts::Style(14, Kit::kTextOnGold, true));
-    ts::RaiseOnClick(first.Get(), hub.Get(), GameLiterals::TablePresenterTexts::kTableEventCheckCall);
-    ts::RaiseOnClick(second.Get(), hub.Get(), GameLiterals::TablePresenterTexts::kTableEventOpenRaise);
-    view->firstActionButton = first->get_transform();
-    view->secondActionButton = second->get_transform();
-    view->myTurnNode = actionBar->get_transform();
-    second->get_gameObject()->SetActive(false);
-    actionBar->SetActive(false);
+    ts::MakeActionBar(canvas, hub.Get(), *view.Get());
     ScriptRef<api::GameObject> preActions = Kit::Node("PreActions", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 26.0f, 380.0f, 26.0f });
     view->preActionPanel = preActions->get_transform();
     view->preActionCheck = ts::PreAction(preActions.Get(), "CheckFold", lit::kLocCheckFold, 0.0f);
@@ -360,6 +561,9 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 
     view->handStrength = ts::MakeHandMeter(canvas);
     view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
+    ts::MakeChat(canvas, hub.Get());
+    ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
+    view->amountChoicePanel = ts::MakeTopUpOffer(canvas);
     view->sitInDialog = ts::MakeSitInDialog(canvas);
 
     ScriptRef<CardDealer> dealer = root->AddComponent<CardDealer>();

@@ -2,9 +2,12 @@
 // content names one behaviour a line): the background and the felt table, the title, hand number
 // and balance labels, nine seats round the table (a seat view with its avatar, name and chips
 // plates, two card slots, chip and dealer anchors, and an empty-seat button over it), the five
-// board slots, the pot stacks, the dealer marker, the action bar (two buttons over the raise
-// panel), the pre-action toggles, the win banner, the ticker, the hand-strength meter, the sticker
-// button and its sticker panel, and the card dealer with its deal point; then the screen's
+// board slots, the pot stacks and their totals, the dealer marker, the action bar (fold, check
+// or call, raise or bet, and the raise panel over them), the pre-action toggles, the win banner,
+// the hand-strength meter, the sticker and chat buttons with the sticker panel and the chat line,
+// leave and the menu (stand up, sit back), the top-up offer, the buy-in dialog, and the card
+// dealer with its deal point; each seat has its turn timer, bet label, chat bubble, action text
+// and win badge. Then the screen's
 // context (the hub with its model, view and controller) and the network view wired to them.
 // Main thread.
 #pragma once
@@ -36,9 +39,12 @@ inline constexpr float kTableScreenBoardScale = 0.6f;
 inline constexpr float kTableScreenBoardY = 6.0f;
 // Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
 inline constexpr float kTableScreenSeatPositions[kTableScreenSeats][2] = {
-    { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -272.0f, -32.0f }, { -236.0f, 84.0f }, { -92.0f, 126.0f },
-    { 92.0f, 126.0f },  { 236.0f, 84.0f },    { 272.0f, -32.0f },  { 178.0f, -132.0f },
+    { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -262.0f, -32.0f }, { -236.0f, 84.0f }, { -92.0f, 126.0f },
+    { 92.0f, 126.0f },  { 236.0f, 84.0f },    { 262.0f, -32.0f },  { 178.0f, -132.0f },
 };
+// A seat's plate (width, height); its cards show above it, its bet and bet label towards the
+// table's middle. Every plate lies inside the 640 x 480 canvas.
+inline constexpr float kTableScreenSeatPlate[2] = { 104.0f, 46.0f };
 
 // The pots' places (from the canvas's centre), the chips' size and the pool every chip pile of
 // the screen (the pots, the seats' bets) takes its chips from.
@@ -48,6 +54,35 @@ inline constexpr const char kTableScreenChipPool[] = "TableScreenChips";
 // The first action button (check or call): its lower right corner's offset from the canvas's lower
 // right corner, then its size.
 inline constexpr float kTableScreenFirstActionPlace[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
+// The same for the raise (second) button and the fold button beside them.
+inline constexpr float kTableScreenSecondActionPlace[4] = { -66.0f, 28.0f, 110.0f, 38.0f };
+inline constexpr float kTableScreenFoldPlace[4] = { -306.0f, 28.0f, 110.0f, 38.0f };
+// The raise panel over the action bar (its lower right corner's offset from the canvas's lower
+// right corner, its size); in it, from its centre: the amount field, the slider, the three pot
+// presets' row, and confirm (cancel mirrors it).
+inline constexpr float kTableScreenRaisePanelPlace[4] = { -10.0f, 76.0f, 250.0f, 128.0f };
+inline constexpr float kTableScreenRaiseField[4] = { 0.0f, 42.0f, 200.0f, 28.0f };
+inline constexpr float kTableScreenRaiseSlider[4] = { 0.0f, 14.0f, 210.0f, 16.0f };
+inline constexpr float kTableScreenRaisePresetsY = -14.0f;
+inline constexpr float kTableScreenRaiseConfirm[4] = { 60.0f, -46.0f, 30.0f, 30.0f };
+// The top left controls (upper left corner offsets below the header): leave, the menu's button;
+// the menu's items (stand up, sit back) drop below them.
+inline constexpr float kTableScreenLeavePlace[4] = { 10.0f, -62.0f, 30.0f, 30.0f };
+inline constexpr float kTableScreenMenuPlace[4] = { 46.0f, -62.0f, 30.0f, 30.0f };
+// The chat button (lower left corner anchors, beside the sticker button) and the chat line it
+// opens (from the canvas's centre).
+inline constexpr float kTableScreenChatButtonPlace[4] = { 216.0f, 60.0f, 34.0f, 34.0f };
+inline constexpr float kTableScreenChatLine[4] = { 0.0f, -76.0f, 300.0f, 34.0f };
+
+// The texts of the screen's own controls (localisation keys).
+inline constexpr const char kTableScreenLocHalfPot[] = "table_half_pot";
+inline constexpr const char kTableScreenLocThreeQuarterPot[] = "table_three_quarter_pot";
+inline constexpr const char kTableScreenLocPot[] = "table_pot";
+inline constexpr const char kTableScreenLocStandUp[] = "table_stand_up";
+inline constexpr const char kTableScreenLocSitBack[] = "table_sit_back";
+inline constexpr const char kTableScreenLocChat[] = "table_chat";
+inline constexpr const char kTableScreenLocTopUp[] = "table_top_up";
+inline constexpr const char kTableScreenLocBalance[] = "table_balance_caption";
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.

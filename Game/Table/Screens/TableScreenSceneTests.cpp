@@ -1,7 +1,9 @@
 // The first table screen's scene as the art kit lays it out: the context and its three parts
 // found through the hub, nine seats each with its view and empty-seat button, the board, the
 // pots and the action bar in the view's fields, and the network view awake on a scene's
-// connection (or warning without one).
+// connection (or warning without one); the turn's controls (fold, call, the raise panel with its
+// slider) reach the server with the amount chosen, the acting seat's timer runs and every seat
+// lies on the screen.
 #include "Game/Table/Screens/TableScreenScene.h"
 
 #include "Game/Helpers/Table/HandRankView.h"
@@ -10,6 +12,10 @@
 #include "Game/Services/Localization.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "Game/Table/Screens/RaiseSliderPanel.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Controls/Slider.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
 #include "Game/Table/Screens/TableNetView.h"
 #include "Game/Table/Screens/TableSeatModel.h"
@@ -196,5 +202,120 @@ TEST(TableScreenScene, TheMeterTheStickersAndTheFreeSeatsReachTheController)
     EXPECT_TRUE(presenter->IsSitPending());
     EXPECT_EQ(presenter->pendingSeat, 4);
     EXPECT_EQ(screen.client->Of(lit::kCmdGetBalance).size(), 1u);
+}
+// A turn of the signed-in player at seat 3 of nine: the action bar shows fold, call and raise;
+// raise opens the raise panel bounded by the turn's raises, the slider's amount is the raise
+// sent, and the bar closes so a second tap sends nothing; the acting seat's timer ring runs.
+TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
+{
+    BuiltScreen screen(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SetTurnSeconds(20);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->StartTurnTimer(3, 0.0f);
+    presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
+    ASSERT_TRUE(screen.view->myTurnNode->get_gameObject()->get_activeSelf());
+    for (const char* button : { "ActionBar/Fold", "ActionBar/FirstAction", "ActionBar/SecondAction" })
+        EXPECT_TRUE(screen.root->get_transform()->Find(ScriptStringNew(button).Get())->get_gameObject()->get_activeSelf()) << button;
+
+    Game::PlayerSeatView* seat = screen.view->GetSeatView(3);
+    ASSERT_TRUE(seat->timerRing && seat->timerRoot);
+    EXPECT_TRUE(seat->timerRoot->get_gameObject()->get_activeSelf());
+    const float full = seat->timerRing->GetFill();
+    screen.scope.Frames(20, 0.1); // 2 of the turn's 20 s
+    EXPECT_LT(seat->timerRing->GetFill(), full) << "the ring empties as the turn runs";
+    EXPECT_GT(seat->timerRing->GetFill(), 0.0f);
+
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "ActionBar/SecondAction");
+    Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "raise opens the panel";
+    screen.scope.Frame(0.02); // the panel's first showing binds its slider and field
+    EXPECT_EQ(panel->amountSlider->get_minValue(), 40.0f);
+    EXPECT_EQ(panel->amountSlider->get_maxValue(), 1000.0f);
+    panel->amountSlider->set_value(300.0f);
+    EXPECT_EQ(gametest::Utf8(panel->amountInput->get_text().Get()), "300");
+    Click(screen.root.Get(), "ActionBar/RaisePanel/Confirm");
+    const auto actions = screen.client->Of(lit::kCmdPlayerAction);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]->Parameters->GetText(lit::kKeyAction).value_or(""), lit::kActionRaise);
+    EXPECT_EQ(actions[0]->Parameters->GetInt(lit::kKeyActionAmount), 300);
+    EXPECT_FALSE(screen.view->myTurnNode->get_gameObject()->get_activeSelf()) << "the bar closes once the action is out";
+    Click(screen.root.Get(), "ActionBar/FirstAction");
+    Click(screen.root.Get(), "ActionBar/Fold");
+    EXPECT_EQ(screen.client->Of(lit::kCmdPlayerAction).size(), 1u) << "nothing more this turn";
+}
+
+// Every seat's plate, and the cards above it, lie inside the 640 x 480 canvas.
+TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
+{
+    const float halfWidth = 320.0f, halfHeight = 240.0f;
+    const float cardsTop = Game::kTableScreenSeatPlate[1] / 2.0f + 4.0f + Game::Kit::kCardSize[1] * 0.42f / 2.0f;
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const float x = Game::kTableScreenSeatPositions[seat - 1][0], y = Game::kTableScreenSeatPositions[seat - 1][1];
+        EXPECT_LE(std::abs(x) + Game::kTableScreenSeatPlate[0] / 2.0f, halfWidth);
+        EXPECT_GE(y - Game::kTableScreenSeatPlate[1] / 2.0f, -halfHeight);
+        EXPECT_LE(y + cardsTop, halfHeight);
+    }
+}
+// The seated player's other controls: the chat line opens from its button and sends what is
+// typed, the top-up offer after a hand shows the three amounts and sends the one picked, stand up
+// and sit back come from the menu as the seat plays or sits out.
+TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
+{
+    BuiltScreen screen(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(6);
+    presenter->SetMinBuyIn(200);
+    presenter->SetMaxBuyIn(2000);
+    presenter->SetBalance(8000);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 600, 0, 0);
+    screen.scope.Frame(0.02);
+    screen.client->sent.clear();
+
+    Click(screen.root.Get(), "ChatButton");
+    ScriptRef<api::Transform> line = screen.root->get_transform()->Find(ScriptStringNew("ChatLine").Get());
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->get_gameObject()->get_activeSelf()) << "the button opens the chat line";
+    ScriptRef<api::UI::InputField> field = line->Find(ScriptStringNew("Line").Get())->GetComponent<api::UI::InputField>();
+    field->set_text(ScriptStringNew("nice hand").Get());
+    Click(screen.root.Get(), "ChatLine/Send");
+    const auto chats = screen.client->Of(lit::kCmdChat);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "nice hand");
+
+    presenter->OfferTopUpIfShort();
+    ScriptRef<api::Transform> offer = screen.root->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(offer->get_gameObject()->get_activeSelf()) << "600 of a 2,000 top buy-in: the offer shows";
+    std::vector<std::string> amounts;
+    for (const char* button : { "Low", "Middle", "High" })
+        amounts.push_back(gametest::Utf8(offer->Find(ScriptStringNew(button).Get())->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()));
+    EXPECT_EQ(amounts, (std::vector<std::string>{ "200", "1,100", "2,000" }));
+    Click(screen.root.Get(), "TopUp/Window/Middle");
+    const auto topUps = screen.client->Of(lit::kCmdTopUp);
+    ASSERT_EQ(topUps.size(), 1u);
+    EXPECT_EQ(topUps[0]->Parameters->GetInt(lit::kKeyChips), 1100);
+    EXPECT_FALSE(offer->get_gameObject()->get_activeSelf());
+
+    // Playing: stand up offered; sitting out: sit back instead.
+    presenter->RefreshActionControls();
+    EXPECT_TRUE(screen.view->seatedNodeB->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(screen.view->spareNode->get_gameObject()->get_activeSelf());
+    presenter->SetSittingOut(3, "dana", true);
+    presenter->RefreshActionControls();
+    EXPECT_FALSE(screen.view->seatedNodeB->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(screen.view->spareNode->get_gameObject()->get_activeSelf());
+    screen.client->sent.clear();
+    Click(screen.root.Get(), "MenuItems/SitBack");
+    EXPECT_EQ(screen.client->Of(lit::kCmdSitBack).size(), 1u);
 }
 } // namespace tablescreenscenetests

@@ -157,6 +157,7 @@ void TableDealer::Advance(int64_t now)
             view.hole = s.hole;
             view.board = board;
             view.options = OptionsFor(turn);
+            view.stack = s.stack;
             for (const DealerSeat& o : seats)
                 view.pot += o.contributed;
             ActionVerdict verdict = HoldemRules::Judge(betting, s.stack, s.bet, s.actedAt < 0 || s.actedAt < betting.fullRaises,
