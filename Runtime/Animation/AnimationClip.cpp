@@ -19,8 +19,10 @@ ORVEX_DEFINE_OBJECT_CLASS(AnimationClip)
 
 uint32_t LegacyBindingHash(const char* path, size_t pathLength, const char* attribute, size_t attributeLength)
 {
+    // The class ID is the stored one, not the registry's: a hash cached on a curve must not
+    // depend on whether the class table has been filled when the clip is read.
     const uint32_t hash = XxHash32(path, pathLength, kXxHash32EngineSeed) ^ XxHash32(attribute, attributeLength, kXxHash32EngineSeed) ^
-                          uint32_t(Transform::GetTypeStatic()->persistentTypeID);
+                          uint32_t(kTransformClassID);
     return hash < 2 ? 2 : hash;
 }
 
