@@ -378,7 +378,7 @@ TEST(GameScreens, TheLobbyReachedFromTheHomeTileMatchesItsReferenceImage)
     std::vector<gamewebservice::WebRequest> requests;
     // The first tile's centre on the 640 x 480 screen.
     const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 130, { screens::kLobbyMoment },
+        screens::RunRoad(screens::RoadContent(), 260, { screens::kLobbyMoment },
                          { "--tap", std::string("95,160") + screens::kHomeMoment, "--hold", std::string(gamewebservice::kQuickJoinRoom) + "@Lobby+29", "--hold",
                            std::string(screens::kJackpotCountedUp) + "@Lobby+29" },
                          &requests);
@@ -429,7 +429,7 @@ TEST(GameScreens, ThePlayButtonLaunchesTheCentredGameIntoItsLobby)
     std::vector<gamewebservice::WebRequest> requests;
     // The play button's centre on the 640 x 480 screen.
     const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 140, { screens::kLobbyMoment },
+        screens::RunRoad(screens::RoadContent(), 280, { screens::kLobbyMoment },
                          { "--tap", std::string("320,358") + screens::kHomeMoment, "--hold", std::string(gamewebservice::kQuickJoinRoom) + "@Lobby+29", "--hold",
                            std::string(screens::kJackpotCountedUp) + "@Lobby+29" },
                          &requests);
