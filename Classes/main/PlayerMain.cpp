@@ -25,6 +25,8 @@
 // --open-url is the address the application was opened with, as the shell's URL hand-over
 // reports it (the sign-in screen takes the user name and password from it); --newer-game-port is
 // the port whose lobby rows join over the newer game-server client (9933 without it);
+// --window WxH gives the window (or the headless surface) that size in points, 640x480 without it;
+// the window can still be resized where the window system allows;
 // --snapshot-every N DIR writes, after every N frames, what the window shows (DIR/frame-<number>.png)
 // and the active objects' UI texts by object path (DIR/frame-<number>.txt). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
@@ -76,6 +78,7 @@ struct Options
     double seconds = 0.0;
     std::vector<std::string> quitOnTexts;
     std::vector<const char*> engineArguments;
+    int32_t windowWidth = 0, windowHeight = 0; // 0: the screen's own size
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -138,6 +141,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.screenshots.push_back(shot);
+        }
+        else if (std::strcmp(a, "--window") == 0 && hasValue)
+        {
+            std::string why;
+            if (!ParsePlayerWindowSize(argv[++i], options.windowWidth, options.windowHeight, &why))
+            {
+                std::fprintf(stderr, "Player: --window: %s\n", why.c_str());
+                return false;
+            }
         }
         else if (std::strcmp(a, "--tap") == 0 && hasValue)
         {
@@ -223,7 +235,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
-                 std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0)
+                 std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -238,7 +250,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
     }
     if (options.data.empty())
     {
-        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@N|TEXT@SCENE+N]... [engine options]\n");
+        std::fprintf(stderr, "usage: Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S] [--screenshot <file.png>[@N|@SCENE+N]]... [--tap X,Y@N|X,Y@SCENE+N]... [--audio-wav <file.wav>] [--pause N,S] [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>] [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@N|TEXT@SCENE+N]... [--window WxH] [engine options]\n");
         return false;
     }
     return true;
@@ -255,6 +267,9 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options))
         return 2;
 
+    // The window (or the headless surface) takes the screen's size; the canvases scale to it.
+    if (options.windowWidth != 0)
+        uikit::Screen::Main().SetBounds(uikit::Rect{ 0, 0, double(options.windowWidth), double(options.windowHeight) });
     PlayerWiringOptions wiring;
     wiring.dataFolder = options.data;
     wiring.windowed = !options.headless && uikit::HasVideoDisplay();
