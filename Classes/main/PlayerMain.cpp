@@ -26,6 +26,8 @@
 // --open-url is the address the application was opened with, as the shell's URL hand-over
 // reports it (the sign-in screen takes the user name and password from it); --newer-game-port is
 // the port whose lobby rows join over the newer game-server client (9933 without it);
+// --window WxH gives the window (or the headless surface) that size in points, 640x480 without it;
+// the window can still be resized where the window system allows;
 // --snapshot-every N DIR writes, after every N frames, what the window shows (DIR/frame-<number>.png)
 // and the active objects' UI texts by object path (DIR/frame-<number>.txt). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
@@ -89,6 +91,7 @@ struct Options
     std::vector<const char*> engineArguments;
     bool help = false;
     bool verbose = false;
+    int32_t windowWidth = 0, windowHeight = 0; // 0: the screen's own size
 };
 
 // Every option ParseOptions accepts, one line each.
@@ -114,6 +117,7 @@ void PrintUsage(std::FILE* out)
                  "  --game-server <host:port>     the older game server the way into the lobby signs in to\n"
                  "  --open-url <address>          the address the application was opened with\n"
                  "  --newer-game-port <port>      the port whose lobby rows join over the newer client (9933)\n"
+                 "  --window WxH                  the window's (or headless surface's) size, 64 to 8192 a side\n"
                  "  --verbose                     every console line: packet dumps, message trees, repeats\n"
                  "  -h, --help                    this text\n"
                  "Arguments with one dash (-batchmode, -force-gfx-direct, ...) go to the engine.\n");
@@ -183,6 +187,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.screenshots.push_back(shot);
+        }
+        else if (std::strcmp(a, "--window") == 0 && hasValue)
+        {
+            std::string why;
+            if (!ParsePlayerWindowSize(argv[++i], options.windowWidth, options.windowHeight, &why))
+            {
+                std::fprintf(stderr, "Player: --window: %s\n", why.c_str());
+                return false;
+            }
         }
         else if (std::strcmp(a, "--tap") == 0 && hasValue)
         {
@@ -268,7 +281,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
-                 std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0)
+                 std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0)
         {
             std::fprintf(stderr, "Player: %s needs a value\n", a);
             return false;
@@ -329,6 +342,9 @@ int main(int argc, char** argv)
     if (!options.verbose)
         QuietenConsole();
 
+    // The window (or the headless surface) takes the screen's size; the canvases scale to it.
+    if (options.windowWidth != 0)
+        uikit::Screen::Main().SetBounds(uikit::Rect{ 0, 0, double(options.windowWidth), double(options.windowHeight) });
     PlayerWiringOptions wiring;
     wiring.dataFolder = options.data;
     wiring.windowed = !options.headless && uikit::HasVideoDisplay();

@@ -135,6 +135,34 @@ TEST(PlayerOptions, TheSummaryLineGivesFramesTimesAndTheShotsWritten)
               "Player: 600 frames, main-thread CPU a frame 1.0 ms mean, 2.0 ms worst; screenshots written: none; snapshots written: 10 in runs/1/dealer");
 }
 
+// The window's size: two whole numbers in the sizes a window can take; anything else leaves the
+// size as it was.
+TEST(PlayerOptions, TheWindowSizeIsWidthByHeight)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        { "1280x720", true, 1280, 720 }, { "64x8192", true, 64, 8192 }, { "640x480", true, 640, 480 }, { "63x480", false, 1, 2 },
+        { "640x8193", false, 1, 2 },     { "640", false, 1, 2 },        { "x480", false, 1, 2 },        { "640x", false, 1, 2 },
+        { "640X480", false, 1, 2 },      { "-640x480", false, 1, 2 },   { "640x480x2", false, 1, 2 },   { " 640x480", false, 1, 2 },
+        { "99999999999x480", false, 1, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int32_t width = 1, height = 2;
+        std::string why;
+        EXPECT_EQ(ParsePlayerWindowSize(c.text, width, height, &why), c.ok) << why;
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(why.empty(), c.ok);
+    }
+}
+
 // Snapshots every N frames into a folder: N a whole number from 1, the folder named; the files
 // carry the frame's number, zero-padded so that they sort in frame order.
 TEST(PlayerOptions, SnapshotsTakeACountOfFramesAndAFolder)

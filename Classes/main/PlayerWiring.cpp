@@ -1,5 +1,7 @@
 #include "Classes/main/PlayerWiring.h"
 
+#include "Runtime/TextRendering/RichText.h"
+
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/GlesHelper.h"
@@ -336,14 +338,37 @@ void TakeDueScreenshots()
     }
 }
 
-// The UI texts of the active objects, "<object path>\t<text>" a line, sorted by path (the
-// engine's object order is no order to compare runs by).
+// The text as a player reads it: with rich text on, without its markup's tags (drawn or not,
+// a tag is never shown). Tags are ASCII, so the UTF-8 bytes are read as units one for one.
+std::string ShownText(OrvexEngine::UI::Text* text, const std::string& value)
+{
+    if (!text->get_supportRichText() || value.find('<') == std::string::npos)
+        return value;
+    dynamic_array<uint16_t> units(kMemTempAlloc);
+    for (char c : value)
+        units.push_back(uint16_t(static_cast<unsigned char>(c)));
+    dynamic_array<TextFormatChange> tags(kMemTempAlloc);
+    ParseRichTextTags(units.data(), int32_t(units.size()), tags);
+    std::string shown;
+    size_t at = 0;
+    for (const TextFormatChange& tag : tags)
+    {
+        if (size_t(tag.start) < at)
+            continue;
+        shown.append(value, at, size_t(tag.start) - at);
+        at = std::min(value.size(), size_t(tag.start) + size_t(std::max(tag.length, 0)));
+    }
+    return shown + value.substr(at);
+}
+
+// The UI texts of the active objects as shown, "<object path>\t<text>" a line, sorted by path
+// (the engine's object order is no order to compare runs by).
 std::string ActiveTextLines()
 {
     std::vector<std::string> lines;
     VisitActiveTexts([&lines](OrvexEngine::UI::Text* text, const std::string& value) {
         std::string line = Game::GameUtility::GetHierarchyPath(text) + "\t";
-        for (char c : value)
+        for (char c : ShownText(text, value))
             line += c == '\n' ? std::string("\\n") : std::string(1, c);
         lines.push_back(line);
         return true;
@@ -862,6 +887,27 @@ bool ParsePlayerSnapshots(const std::string& count, const std::string& folder, P
     }
     out.every = every;
     out.folder = folder;
+    return true;
+}
+
+bool ParsePlayerWindowSize(const std::string& text, int32_t& width, int32_t& height, std::string* why)
+{
+    const size_t x = text.find('x');
+    const auto side = [](const std::string& part, int32_t& value) {
+        if (part.empty() || part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = int32_t(std::strtol(part.c_str(), nullptr, 10));
+        return value >= 64 && value <= 8192;
+    };
+    int32_t w = 0, h = 0;
+    if (x == std::string::npos || !side(text.substr(0, x), w) || !side(text.substr(x + 1), h))
+    {
+        if (why != nullptr)
+            *why = "the window's size is WIDTHxHEIGHT, each from 64 to 8192 (640x480), not '" + text + "'";
+        return false;
+    }
+    width = w;
+    height = h;
     return true;
 }
 

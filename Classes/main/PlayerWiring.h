@@ -75,6 +75,9 @@ struct PlayerSnapshots
 };
 // The count (a whole number above 0) and the folder (not empty). False with the reason otherwise.
 bool ParsePlayerSnapshots(const std::string& count, const std::string& folder, PlayerSnapshots& out, std::string* why);
+// One --window: "WxH", the window's size in points, each a whole number from 64 to 8192.
+// False with the reason otherwise (the sizes untouched).
+bool ParsePlayerWindowSize(const std::string& text, int32_t& width, int32_t& height, std::string* why);
 // A snapshot's file name in its folder, without the extension: "frame-000120".
 std::string PlayerSnapshotName(long frame);
 

@@ -6,7 +6,7 @@
 
 ScriptRef<OrvexEngine::GameObject> PrepareStageCanvas(const char* canvasName, const char* stageName)
 {
-    ScriptRef<OrvexEngine::GameObject> canvas = Game::Kit::PrepareCanvas(canvasName);
+    ScriptRef<OrvexEngine::GameObject> canvas = Game::Kit::PrepareCanvas(canvasName, false); // a stage is measured in its window's pixels
     if (!canvas)
         ErrorString(FormatString("%s: no canvas named \"%s\"", stageName, canvasName).c_str());
     return canvas;

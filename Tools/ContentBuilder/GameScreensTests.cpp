@@ -62,6 +62,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,32 @@ TEST(GameScreens, SignInAndHomeMatchTheirReferenceImages)
         const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[i], names[i], screens::OutputFolder(), tolerance);
         EXPECT_TRUE(check.passed) << check.message;
     }
+}
+
+// The same road in a 1280 x 720 window: the shots are the window's size, and the screens' canvases
+// scale to it (the layout's 480 points fill the 720 pixels; the wider side gains room).
+TEST(GameScreens, SignInAndHomeFillAWiderWindow)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 90, { screens::kSignInMoment, screens::kHomeMoment }, { "--window", "1280x720" });
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << road.run.output;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const imagecheck::Image& shot = road.shots[i];
+        ASSERT_EQ(shot.width, 1280);
+        ASSERT_EQ(shot.height, 720);
+    }
+    // The home screen's play button, laid out about 119 points below the centre for 640 x 480,
+    // lies 1.5 times as far below in the window scaled 1.5 times (the height decides); a canvas
+    // left unscaled would show the background there.
+    const uint8_t* play = road.shots[1].Pixel(600, 360 + 119 * 3 / 2);
+    EXPECT_GT(int(play[1]), int(play[0]) + 40) << "the play button is not where the scaled layout puts it";
+    EXPECT_GT(int(play[1]), int(play[2]) + 40) << "the play button is not where the scaled layout puts it";
 }
 
 // A copy of the content whose background has one colour changed fails the sign-in screen's check,
@@ -1709,6 +1736,24 @@ std::vector<Snapshot> ReadSnapshots(const std::string& folder)
     return snapshots;
 }
 
+// What no text of a snapshot may show a player: markup ("<color", "</"), a localisation key in the
+// table's unknown-key form ("#best_hands"), an amount in a double's binary digits (more than six
+// decimals: no amount has them). Each fault is reported with its frame and object path.
+void ExpectSoundTexts(const std::vector<Snapshot>& snapshots)
+{
+    const std::regex key(R"((^|\s|\\n)#[a-z][a-z0-9_]*)");
+    const std::regex noise(R"(\d\.\d{7,})");
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            SCOPED_TRACE("frame " + std::to_string(snapshot.frame) + " " + path + ": " + text);
+            EXPECT_EQ(text.find("<color"), std::string::npos) << "markup shown";
+            EXPECT_EQ(text.find("</"), std::string::npos) << "markup shown";
+            EXPECT_FALSE(std::regex_search(text, key)) << "a localisation key shown";
+            EXPECT_FALSE(std::regex_search(text, noise)) << "an amount in binary digits";
+        }
+}
+
 // A label's amount ("1,980"): the digits without the thousands' commas; -1 when it is none.
 int64_t LabelAmount(const std::string& text)
 {
@@ -1842,6 +1887,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectSoundTexts(snapshots);
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).
@@ -2118,7 +2164,9 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     const std::string balance = "/" + std::string(Game::kRoom5CanvasName) + "/Balance/Amount";
     std::string shown;
     long frame = -1;
-    for (const screens::Snapshot& snapshot : screens::ReadSnapshots(folder))
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectSoundTexts(snapshots);
+    for (const screens::Snapshot& snapshot : snapshots)
         if (snapshot.texts.count(balance) != 0 && snapshot.frame > frame)
         {
             frame = snapshot.frame;

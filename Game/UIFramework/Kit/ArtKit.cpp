@@ -11,6 +11,7 @@
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ScriptApi/Rendering/TextGenerator.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "UI/Core/CanvasScaler.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Core/Button.h"
@@ -124,13 +125,22 @@ void AddCardFaces(api::GameObject* holder, const std::function<std::string(int32
         }
 }
 
-ScriptRef<api::GameObject> PrepareCanvas(const char* name)
+ScriptRef<api::GameObject> PrepareCanvas(const char* name, bool fitToLayout)
 {
     ScriptRef<api::GameObject> canvas = api::GameObject::Find(ScriptStringNew(name).Get());
     if (!IsAlive(canvas.Get()))
         return nullptr;
     if (!IsAlive(canvas->GetComponent<ui::GraphicRaycaster>().Get()))
         canvas->AddComponent<ui::GraphicRaycaster>();
+    // The screens are laid out for 640 x 480 points: a window of any other size scales them to
+    // fit it whole (the larger side gains room), and 640 x 480 draws them point for point.
+    if (fitToLayout && !IsAlive(canvas->GetComponent<ui::CanvasScaler>().Get()))
+    {
+        ScriptRef<ui::CanvasScaler> scaler = canvas->AddComponent<ui::CanvasScaler>();
+        scaler->set_uiScaleMode(ui::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+        scaler->set_referenceResolution(api::Vector2(kLayoutWidth, kLayoutHeight));
+        scaler->set_screenMatchMode(ui::CanvasScaler::ScreenMatchMode::Expand);
+    }
     // One event system serves every canvas of the scene.
     if (api::Object::CompareObjects(api::EventSystems::EventSystem::get_current().Get(), nullptr))
     {

@@ -140,8 +140,12 @@ void AddCardFaces(OrvexEngine::GameObject* holder, const std::function<std::stri
 // ---- Canvases ----------------------------------------------------------------------------------
 // The scene's canvas of that name (a content line makes it: code cannot choose a canvas's mode),
 // given its graphic raycaster, with an event system and its standalone input module in the scene
-// (the first caller makes them); null when there is no such object.
-ScriptRef<OrvexEngine::GameObject> PrepareCanvas(const char* name);
+// (the first caller makes them), and (for a screen laid out in the game's 640 x 480 points) a
+// canvas scaler that fits that layout to the window whole (1 at 640 x 480); null when there is
+// no such object. The engine's test stages keep their own pixels (fitToLayout false).
+ScriptRef<OrvexEngine::GameObject> PrepareCanvas(const char* name, bool fitToLayout = true);
+// The size in points the screens are laid out for.
+inline constexpr float kLayoutWidth = 640.0f, kLayoutHeight = 480.0f;
 
 // ---- Placing -----------------------------------------------------------------------------------
 // A rect in canvas pixels: its anchor and pivot at (anchorX, anchorY) of the parent (0, 0 the
