@@ -5,9 +5,10 @@
 #include "ServerClient/Data/ServerSerializable.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
-#include "Runtime/Core/OutsideJsonParse.h"
 
+// Before the first JSON header, including the one of the outside-JSON rule.
 #define RAPIDJSON_HAS_STDSTRING 1
+#include "Runtime/Core/OutsideJsonParse.h"
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>

@@ -143,9 +143,10 @@ private:
 };
 
 // Deepest nesting of arrays and objects that the codec and the dumps follow. Received bodies
-// nest only as deep as the server builds them; a limit keeps hostile or cyclic data from
-// exhausting the stack.
-constexpr int kMaxTypedNestingDepth = 512;
+// nest only as deep as the server builds them (a few levels); a limit keeps hostile or cyclic
+// data from exhausting the stack. The decoder's frames under AddressSanitizer take a few
+// kilobytes a level, and 512 levels overflowed a 1 MB worker stack: 128 leaves a wide margin.
+constexpr int kMaxTypedNestingDepth = 128;
 
 // Number and boolean conversions of dynamically typed values, in one fixed locale: numbers
 // convert between each other (to integers by rounding half to even; OverflowError beyond the

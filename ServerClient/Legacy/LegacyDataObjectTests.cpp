@@ -3,6 +3,7 @@
 #include "ServerClient/Legacy/LegacyErrors.h"
 #include "ServerClient/Legacy/LegacyXml.h"
 #include "ServerClient/Legacy/Testing/LegacyTestSupport.h"
+#include "Runtime/Testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -144,6 +145,46 @@ TEST(LegacyObjectSerializer, TextThatIsNotXmlGivesAnEmptyObjectAndOneLine)
     const LegacyDataObjectPtr object = LegacyObjectSerializer::Instance().Deserialize("not <xml");
     EXPECT_EQ(object->GetCount(), 0);
     EXPECT_EQ(console.Count(false, "Data object not read"), 1u);
+}
+
+TEST(LegacyObjectSerializer, HostileTextsGiveAnEmptyObjectAndOneLine)
+{
+    // Each text holds a member before its fault, which must not be kept.
+    const std::string member = "<var n='a' t='s'>x</var>";
+    const size_t kDeep = 1000000;
+    std::string deep = "<object>" + member;
+    for (size_t i = 0; i < kDeep; ++i)
+        deep += "<obj o='k' t='a'>";
+    for (size_t i = 0; i < kDeep; ++i)
+        deep += "</obj>";
+    deep += "</object>";
+    std::string pastBound = "<object>" + member;
+    for (int i = 0; i <= LegacyObjectSerializer::kMaxDepth + 1; ++i)
+        pastBound += "<obj o='k' t='a'>";
+    for (int i = 0; i <= LegacyObjectSerializer::kMaxDepth + 1; ++i)
+        pastBound += "</obj>";
+    pastBound += "</object>";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "nesting 1,000,000 deep", deep },
+        { "nesting one past the bound", pastBound },
+        { "a truncated text", "<object>" + member + "<obj o='k' t='a'>" },
+        { "a NUL and garbage after the root", "<object>" + member + "</object>" + std::string("\0<x", 3) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LegacyConsoleCapture console;
+        LegacyDataObjectPtr object;
+        RunOnSmallStack([&] { object = LegacyObjectSerializer::Instance().Deserialize(c.text); });
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->GetCount(), 0);
+        EXPECT_EQ(console.Count(false, "Data object not read"), 1u);
+    }
 }
 
 TEST(LegacyObjectSerializer, NumbersUseTheCLocaleWhateverTheProcessLocale)

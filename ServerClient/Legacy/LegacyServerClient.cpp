@@ -606,9 +606,7 @@ void LegacyServerClient::RunHandler(LegacyMessageHandler* handler, const LegacyP
 void LegacyServerClient::HandleXmlMessage(const std::string& text)
 {
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
-    if (!parsed)
-        throw LegacyError(LegacyErrorKind::Format, std::string("Received XML not well-formed: ") + parsed.description());
+    LoadLegacyXml(document, text, "Received XML");
     const std::string type = LegacyXmlPath::ReadText(document, LegacyLiterals::kTypePath);
     LegacyMessageHandler* handler = FindHandler(type);
     if (!handler)

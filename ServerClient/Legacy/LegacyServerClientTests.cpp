@@ -92,6 +92,41 @@ TEST_F(OfflineClient, HostileJsonMessagesAreRefusedWithTheirOffset)
     EXPECT_EQ(events, 0);
 }
 
+TEST_F(OfflineClient, HostileXmlMessagesAreRefused)
+{
+    const std::string message = System("roomList", "", kRoomList);
+    std::string deep = "<packet type='sys'>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "nesting 1,000,000 deep", deep, "Received XML not well-formed: " },
+        { "a message, a NUL and garbage", message + std::string("\0<x", 3), "a NUL byte at offset " },
+        { "a truncated message", message.substr(0, message.size() / 2), "Received XML not well-formed: " },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string error = "not refused";
+        RunOnSmallStack([&] {
+            try
+            {
+                client.HandleMessage(c.text);
+            }
+            catch (const LegacyError& e)
+            {
+                error = e.what();
+            }
+        });
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
 TEST_F(OfflineClient, ExtensionAnswersInEveryFormat)
 {
     std::vector<std::pair<std::any, std::string>> got;

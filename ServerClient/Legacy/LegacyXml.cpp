@@ -378,6 +378,17 @@ void LegacyObjectSerializer::ObjectToXml(const LegacyDataObject& object, int32_t
         out += std::string("</") + kRootElement + ">";
 }
 
+void LoadLegacyXml(pugi::xml_document& document, const std::string& text, const char* what)
+{
+    // The XML library ends a text at a NUL byte, so "<a/>\0garbage" would read as "<a/>"; XML has
+    // no NUL character, and a text that holds one is refused whole.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        throw LegacyError(LegacyErrorKind::Format, std::string(what) + " not well-formed: a NUL byte at offset " + std::to_string(nul));
+    const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
+    if (!parsed)
+        throw LegacyError(LegacyErrorKind::Format, std::string(what) + " not well-formed: " + parsed.description());
+}
+
 void LegacyObjectSerializer::XmlToObject(const pugi::xml_node& node, LegacyDataObject& target, int32_t depth)
 {
     using namespace LegacyLiterals;
@@ -419,9 +430,7 @@ LegacyDataObjectPtr LegacyObjectSerializer::Deserialize(const std::string& text)
     try
     {
         pugi::xml_document document;
-        const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
-        if (!parsed)
-            throw LegacyError(LegacyErrorKind::Format, std::string("XML not well-formed: ") + parsed.description());
+        LoadLegacyXml(document, text, "XML");
         const pugi::xml_node root = document.first_child();
         if (!root)
             throw LegacyError(LegacyErrorKind::NullValue, "XML text has no root element");
@@ -430,6 +439,8 @@ LegacyDataObjectPtr LegacyObjectSerializer::Deserialize(const std::string& text)
     catch (const std::exception& failure)
     {
         LegacyConsole::WriteLine(false, std::string("Data object not read: ") + failure.what());
+        // Nothing of a refused text is kept: members read before the failure are dropped too.
+        return std::make_shared<LegacyDataObject>();
     }
     return object;
 }

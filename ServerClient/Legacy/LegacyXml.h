@@ -19,6 +19,7 @@
 
 namespace pugi
 {
+class xml_document;
 class xml_node;
 }
 
@@ -83,13 +84,18 @@ std::string LegacyFormatNumber(float value);
 // Parses a 64-bit float in the C locale (exponent allowed); raises parse.
 double LegacyParseNumber(const std::string& text);
 
+// Parses an XML text of the older protocol into document; raises the format error, named after
+// what, for a text that is not well formed or holds a NUL byte.
+void LoadLegacyXml(pugi::xml_document& document, const std::string& text, const char* what);
+
 class LegacyObjectSerializer
 {
 public:
     static LegacyObjectSerializer& Instance();
 
     std::string Serialize(const LegacyDataObject& object) const;
-    // Never raises: a failure writes one standard-output line and gives the object filled so far.
+    // Never raises: a failure writes one standard-output line and gives an empty object (members
+    // read before a fault deeper in the text are not kept, so a refused text is never half read).
     LegacyDataObjectPtr Deserialize(const std::string& text) const;
     static std::string EncodeEntities(const std::string& text);
     // Fills target from the object and variable elements below node; raises on bad numbers or
