@@ -14,6 +14,13 @@ elseif(ORVEX_LLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12's optimiser reports overlapping copies inside std::basic_string's own replace and
+  # insert (sizes near 2^63 on paths that cannot run) wherever a string is spliced; GCC 13 no
+  # longer does. The reports are about the standard library's code, not ours, and come only from
+  # the optimised builds (the test build's -Og makes none).
+  add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict>)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # 16-byte compare-and-swap for the lock-free containers.
   add_compile_options(-mcx16)
