@@ -14,6 +14,20 @@ elseif(ORVEX_LLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12's optimiser reports overlapping copies inside std::basic_string's own replace and
+  # insert (sizes near 2^63 on paths that cannot run) wherever a string is spliced; GCC 13 no
+  # longer does. The reports are about the standard library's code, not ours, and come only from
+  # the optimised builds (the test build's -Og makes none).
+  add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict>)
+endif()
+# Warnings as errors for the project's own code (the packages' headers come in as system headers,
+# whose warnings the compilers keep quiet). Off until every CI build is shown free of warnings
+# (docs/compiler-warnings.md).
+option(ORVEX_WERROR "Treat compiler warnings as errors" OFF)
+if(ORVEX_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # 16-byte compare-and-swap for the lock-free containers.
   add_compile_options(-mcx16)

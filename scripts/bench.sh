@@ -28,7 +28,7 @@ programs=$(sed -n 's/^orvex_benchmark(\([A-Za-z0-9]*\) .*/\1/p' Benchmarks/CMake
 echo "bench: building $(echo $programs | wc -w) benchmark programs in $dir (Release, $jobs jobs; output in $dir/build.log)"
 # shellcheck disable=SC2086
 cmake --build "$dir" -j "$jobs" --target $programs 2>&1 | tee "$dir/build.log" \
-  | awk '/^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), a, "/"); step = int(a[1] * 10 / a[2]);
+  | awk '/^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2, length($1) - 2), a, "/"); step = int(a[1] * 10 / a[2]);
          if (step > last) { last = step; printf "bench: build %d%% (%s of %s steps)\n", step * 10, a[1], a[2]; fflush() } }' \
   || { tail -40 "$dir/build.log"; exit 1; }
 echo "bench: built"

@@ -91,6 +91,9 @@ tool_usage() {
     timeout 20 "$path" --no-such-option 1 > "$work/out" 2>&1; status=$?
     expect "$program --no-such-option" 2 "$status" "$work/out" "'--no-such-option'" "usage: $program"
   done
+  # The Player asked for no --headless where no display is reachable: it runs headless and says so.
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$build/Classes/Player" --data "$build/Content/Data" --frames 1 > "$work/out" 2>&1
+  expect "Player without --headless and without a display" 0 "$?" "$work/out" "no display reachable" "running headless" "Player: 1 frames"
   # The archive builder's options, taken in a build that succeeds; a misspelt one or a bad block
   # size is refused rather than read as a file's name or as 0.
   local tool=$build/Tools/ArchiveTool

@@ -178,8 +178,10 @@ void RoomController5::SendAutoAction()
             kind = 0;
         }
     }
-    LegacyTable params = TableExitCommands::SeatParameters(chosenSeat);
-    params.insert(params.begin(), { LegacyKey(std::string(L::FR::kKeyAutoAction)), LegacyValue(kind) });
+    LegacyTable params;
+    params.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::in_place_index<1>, L::FR::kKeyAutoAction), std::forward_as_tuple(kind));
+    for (auto& entry : TableExitCommands::SeatParameters(chosenSeat))
+        params.push_back(std::move(entry));
     SessionManager* session = SessionManager::GetInstance();
     LegacyServerClient& client = session->GetClient();
     client.SendExtensionMessage(session->ExtensionName, L::FR::kAutoActionRequest, params, LegacyLiterals::kJsonFormat, client.GetActiveRoomId());

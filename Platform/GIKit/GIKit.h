@@ -472,6 +472,7 @@ public:
     IGpuTexture* GetTexture(int32_t index) const { return m_Textures[index]; }
     int32_t GetWidth() const { return m_Width; }
     int32_t GetHeight() const { return m_Height; }
+    int32_t GetIrradianceFormat() const { return m_IrradianceFormat; }
 
 private:
     IGpuTexture* m_Textures[4];

@@ -169,6 +169,7 @@ struct BlobRun
     uint32_t length = 0;
     uint32_t alignment = 0;
     uint64_t bools = 0;
+    uint32_t offset = 0; // from the record's start
 };
 
 namespace blobtransfer_detail
@@ -331,8 +332,12 @@ public:
     {
         if constexpr (kStreamedRead && !kSwapped)
         {
-            uint8_t* destination = reinterpret_cast<uint8_t*>(&first);
-            static const BlobRun run = PlanRun<T>(static_cast<size_t>(destination - reinterpret_cast<uint8_t*>(&record)));
+            static const BlobRun run =
+                PlanRun<T>(static_cast<size_t>(reinterpret_cast<uint8_t*>(&first) - reinterpret_cast<uint8_t*>(&record)));
+            // The run spans several fields: it is addressed from the record, whose bytes it
+            // copies, by the offset the plan keeps (the optimiser, given the first field's
+            // address, would judge the copy as overflowing that one field).
+            uint8_t* destination = reinterpret_cast<uint8_t*>(&record) + run.offset;
             if (run.length != 0 && ReadRun(destination, run))
                 return;
         }
@@ -372,6 +377,7 @@ public:
         if (length < 4)
             return run; // a lone bool: nothing to gain (CopyRun copies 4 bytes at least)
         run.length = static_cast<uint32_t>(length);
+        run.offset = static_cast<uint32_t>(offset);
         run.alignment = static_cast<uint32_t>(offset & 3);
         run.bools = pass.GetBoolMask();
         return run;

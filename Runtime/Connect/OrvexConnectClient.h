@@ -190,7 +190,6 @@ private:
     RemoteSettingsStore m_RemoteSettings;
     bool m_ConnectSettingsExist = false;
     int32_t m_ServiceUsers = 1;
-    bool m_RemoteSettingsRegistered = false;
 };
 
 // The process's client, made on first call; destroyed at static cleanup.

@@ -234,7 +234,7 @@ std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_
             value = user;
         else if (key == 4 || key == 7)
             value = std::to_string(balance);
-        players.emplace_back(LegacyKey(std::to_string(key)), LegacyValue(value));
+        players.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::in_place_index<1>, std::to_string(key)), std::forward_as_tuple(value));
     }
     LegacyTable settings = {
         { LegacyKey(std::string(LL::kKey4)), LegacyValue(lsr::Number(room->smallBlind)) },

@@ -137,7 +137,7 @@ void ServerSwitcher::SubscribeHook(ConnectedBehaviour& self, ConnectionManager& 
 {
     auto* switcher = static_cast<ServerSwitcher*>(&self);
     ServerSwitcher* me = switcher; // removed again by Unsubscribe, which the base runs before the switcher goes
-    m.ExtensionResponse.Add(ExtensionResponseEvent::Make(switcher, &kKeys.extension, [me](std::string command, RoomRef, ParametersRef parameters, int64_t) {
+    m.ExtensionResponse.Add(ExtensionResponseEvent::Make(switcher, &kKeys.extension, [me](const std::string& command, RoomRef, ParametersRef parameters, int64_t) {
         me->OnExtensionResponse(command, parameters);
     }));
     m.ConnectionLost.Add(ConnectionLostEvent::Make(switcher, &kKeys.lost, [me](std::string) { me->OnConnectionLost(); }));

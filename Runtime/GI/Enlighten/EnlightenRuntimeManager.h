@@ -150,6 +150,7 @@ public:
     int32_t GetSlot() const { return m_Slot; }
     int32_t GetWidth() const { return m_Width; }
     int32_t GetHeight() const { return m_Height; }
+    int32_t GetColorSpace() const { return m_ColorSpace; }
 
 protected:
     ~OrvexGPUTextureUpdater() override = default;

@@ -370,7 +370,10 @@ TEST(Physics2DShapes, ClonesAreIndependentCopies)
 
     b2ChainShape copy = chain;
     EXPECT_NE(chain.m_vertices, copy.m_vertices);
-    copy = copy; // self-assignment keeps the vertices
+    // Self-assignment keeps the vertices (through a second name: the compiler rightly flags a
+    // literal self-assignment, which is exactly the case under test).
+    const b2ChainShape& same = copy;
+    copy = same;
     EXPECT_EQ(3, copy.m_count);
 }
 }
