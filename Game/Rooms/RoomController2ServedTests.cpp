@@ -136,6 +136,7 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefu
     Game::NetworkEvents::GetInstance()->Settings.reset();
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
     Game::UIManager::GetInstance()->messages.clear();
+    Game::UIManager::GetInstance()->HideLoading(true);
     session->GetClient().Disconnect();
     session->Zone = zone;
 }
