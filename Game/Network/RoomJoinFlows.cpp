@@ -461,12 +461,19 @@ void RoomJoinFlow4::ReadAmountLabels(TableRecord4& record) const
     record.SecondStake = second;
 }
 
-void RoomJoinFlow4::RegisterReplyTypes()
+void RoomJoinFlowSupport::PutTableReplyTypes(LoginFlow& flow)
 {
-    LoginFlow& flow = SceneLoginFlow();
     flow.GetReplyTypes()[ReplyKindName(ReplyKind::Chat)] = ReplyType::Of<ChatReply>();
     flow.GetReplyTypes()[ReplyKindName(ReplyKind::Balance)] = ReplyType::Of<BalanceReply>();
 }
+
+void RoomJoinFlowSupport::TakeTableReplyTypes(LoginFlow& flow)
+{
+    flow.GetReplyTypes().erase(ReplyKindName(ReplyKind::Chat));
+    flow.GetReplyTypes().erase(ReplyKindName(ReplyKind::Balance));
+}
+
+void RoomJoinFlow4::RegisterReplyTypes() { RoomJoinFlowSupport::PutTableReplyTypes(SceneLoginFlow()); }
 
 void RoomJoinFlow4::OnDestroy()
 {
@@ -484,8 +491,7 @@ void RoomJoinFlow4::UnregisterReplyTypes()
     LoginFlow* flow = LoginFlow::FindInstance();
     if (flow == nullptr)
         return;
-    flow->GetReplyTypes().erase(ReplyKindName(ReplyKind::Chat));
-    flow->GetReplyTypes().erase(ReplyKindName(ReplyKind::Balance));
+    RoomJoinFlowSupport::TakeTableReplyTypes(*flow);
 }
 
 // ---- Kind 5 --------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ struct Text;
 
 namespace Game
 {
+struct LoginFlow;
 struct TableRecord4;
 
 // The steps every member shares.
@@ -34,6 +35,11 @@ std::string NormaliseKind1Name(const std::string& text);
 // The text of a row's label (a missing label raises the null-reference error).
 std::string LabelText(OrvexEngine::UI::Text* label);
 std::string Utf8OrEmpty(const ScriptString* text);
+// The table replies a newer-client table scene reads (the chat line and the balance update) in a
+// login flow's reply-type table, and out of it again: the lobby's row while it joins, the first
+// card room while it plays.
+void PutTableReplyTypes(LoginFlow& flow);
+void TakeTableReplyTypes(LoginFlow& flow);
 
 // The reconnection shared by the rows: disconnect, wait for the drop, switch host and port,
 // connect, wait, sign in, wait; then the join part of the member. afterSignIn runs once the

@@ -3,6 +3,7 @@
 // and what the player's buttons send.
 #include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/Testing/Room1Table.h"
+#include "Game/Tables/TableCommand.h"
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Network/NetworkEvents.h"
@@ -114,7 +115,10 @@ TEST(RoomController1Entry, TheNewerClientsKindsAndListenerComeAndGoWithTheRoom)
     table->room->RegisterNewerClientHandlers();
     for (const char* name : M::kKindNames)
         EXPECT_EQ(flow.GetReplyTypes().count(name), 1u) << name;
-    EXPECT_EQ(flow.GetReplyTypes().size(), size_t(M::kKindCount) + 1);
+    // With the room's kinds the tables' chat line and balance update, which the room reads too.
+    for (Game::ReplyKind kind : { Game::ReplyKind::Chat, Game::ReplyKind::Balance })
+        EXPECT_EQ(flow.GetReplyTypes().count(Game::ReplyKindName(kind)), 1u) << Game::ReplyKindName(kind);
+    EXPECT_EQ(flow.GetReplyTypes().size(), size_t(M::kKindCount) + 2 + 1);
     EXPECT_EQ(facade.GetDispatcher().ListenerCount(ProtocolLiterals::ClientEventType::kUserLeftRoom), 1u);
 
     api::Object::DestroyImmediate(table->room->get_gameObject().Get());

@@ -9,6 +9,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LoginFlow.h"
@@ -205,6 +206,9 @@ void RoomController1::RegisterNewerClientHandlers()
     std::map<std::string, ReplyType>& types = flow->GetReplyTypes();
     for (int32_t kind : Room1Messages::kRegisterOrder)
         types[Room1Messages::kKindNames[kind]] = Room1Messages::TypeOf(kind);
+    // The tables' chat line and balance update too: the room shows the chat on the sender's seat
+    // (ShowChat) and the balance in its header, as the lobby's row read them while it joined.
+    RoomJoinFlowSupport::PutTableReplyTypes(*flow);
     if (IsAlive(flow) && flow->GetClient() != nullptr && !m_NewerListening)
     {
         flow->GetClient()->AddEventListener(ProtocolLiterals::ClientEventType::kUserLeftRoom, ServerEventListener::Of<&RoomController1::OnUserLeftRoom>(this));
@@ -220,6 +224,7 @@ void RoomController1::UnregisterNewerClientHandlers()
     std::map<std::string, ReplyType>& types = flow->GetReplyTypes();
     for (int32_t kind : Room1Messages::kRegisterOrder)
         types.erase(Room1Messages::kKindNames[kind]);
+    RoomJoinFlowSupport::TakeTableReplyTypes(*flow);
     if (IsAlive(flow) && flow->GetClient() != nullptr)
         flow->GetClient()->RemoveEventListener(ProtocolLiterals::ClientEventType::kUserLeftRoom, ServerEventListener::Of<&RoomController1::OnUserLeftRoom>(this));
     m_NewerListening = false;

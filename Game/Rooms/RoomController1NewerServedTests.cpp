@@ -4,6 +4,7 @@
 // enters later rebuilds the same seats, bets and cards from the snapshot.
 #include "Game/Rooms/RoomController1Commands.h"
 #include "Game/Rooms/Testing/Room1Table.h"
+#include "Game/Tables/TableCommand.h"
 
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/LoginFlow.h"
@@ -246,5 +247,40 @@ TEST(RoomController1NewerServed, APlayerEnteringLaterRebuildsTheSameTableFromThe
                 return true;
         return false;
     })) << "the seat taken went to the whole room";
+}
+
+// A chat line sent in the room reaches the room over the newer client (the tables' chat kind is in
+// the room's flow while it plays) and shows on the sender's seat; after the room goes, the flow no
+// longer holds the kind.
+TEST(RoomController1NewerServed, AChatLineInTheRoomShowsOnTheSendersSeat)
+{
+    NewerRoom f;
+    ASSERT_TRUE(f.server && f.flow && f.flow->loggedIn);
+    OtherPlayer bob(f.server->Port(), "bob");
+    bob.Enter();
+    bob.Sit(5, 3000.0);
+    ASSERT_TRUE(clienttest::PumpUntil(bob.facade, [&] {
+        return !gameserver::CommandRecords(f.server->GameRecords("bob"), R1::RequestKinds::kNames[R1::RequestKinds::kSitDown]).empty();
+    }));
+    ASSERT_TRUE(f.Enter());
+    for (const ScriptRef<SeatView>& seat : f.t.seats)
+    {
+        seat->chatBubble = f.t.Child("Bubble", seat->get_gameObject().Get())->AddComponent<ui::Image>();
+        seat->chatText = f.t.TextOn("Chat", seat->chatBubble->get_gameObject().Get());
+    }
+    EXPECT_EQ(f.flow->GetReplyTypes().count(Game::ReplyKindName(Game::ReplyKind::Chat)), 1u);
+    auto params = TypedObject::NewInstance();
+    params->PutText(K::kChatText, "hello ann");
+    ExtensionCommandRequest chat(std::string(R1::RequestKinds::kNames[R1::RequestKinds::kChat]), params);
+    bob.facade.Send(chat);
+    EXPECT_TRUE(gametest::FramesUntil(f.t.scope, [&] {
+        bob.facade.ProcessEvents();
+        return Room1Table::Shown(f.t.seats[6]->chatText) == "hello ann";
+    })) << "bob's line on bob's seat";
+    for (int32_t s : { 0, 1, 2, 3, 4, 5, 7 })
+        EXPECT_EQ(Room1Table::Shown(f.t.seats[size_t(s)]->chatText), "") << s;
+    f.t.room->UnregisterNewerClientHandlers();
+    EXPECT_EQ(f.flow->GetReplyTypes().count(Game::ReplyKindName(Game::ReplyKind::Chat)), 0u);
+    EXPECT_EQ(f.flow->GetReplyTypes().count(Game::ReplyKindName(Game::ReplyKind::Balance)), 0u);
 }
 } // namespace room1newerservedtests

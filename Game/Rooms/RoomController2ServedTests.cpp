@@ -4,12 +4,19 @@
 #include "Game/Rooms/Testing/Room2Table.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Network/NetworkEvents.h"
+#include "Game/Rooms/BetAmountView.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/SecondRoomScript.h"
 
@@ -72,6 +79,64 @@ TEST(RoomController2Served, ASeatRequestDealsTheHandAndTheArrangedHandIsRevealed
     EXPECT_TRUE(seat.statusText->get_gameObject()->get_activeSelf());
     const auto arranged = gameserver::CommandRecords(server->GameRecords("ann"), R2::kArrangementSubmitted);
     EXPECT_EQ(arranged.size(), 2u) << "the thirteenth card sent it once, the submission once more";
+    session->GetClient().Disconnect();
+    session->Zone = zone;
+}
+
+// In the card room on the older server, with the limits the room's details gave: a bet from the
+// bet entry goes out, comes back as the seat's bet and leaves the balance; one over the balance is
+// refused with the room's error and moves no chip.
+TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefused)
+{
+    Room2Table t;
+    const std::string cardRoom = GameLiterals::CardRooms::kRooms[2].name;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.push_back({ cardRoom, "tables", 9, "" });
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    Game::SessionManager* session = Game::SessionManager::GetInstance();
+    const std::string zone = session->Zone;
+    gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+    gametest::JoinTableRoom(t.scope, session, cardRoom);
+    room3testing::Room3Table::Reset();
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    t.room->OnDestroy();
+    t.room->Start();
+    t.room->RequestSeat(1);
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->localSeat == 1; })) << "seated";
+
+    auto settings = std::make_shared<Game::RoomSettings>();
+    settings->FirstLow = double(gameserver::CardRoomBets::kLimits.minimum);
+    settings->FirstHigh = double(gameserver::CardRoomBets::kLimits.maximum);
+    Game::NetworkEvents::GetInstance()->Settings = settings;
+    gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[2].scene);
+    Game::BetAmountView* view = t.scope.AddScript<Game::BetAmountView>(gametest::GameClass("BetAmountView"));
+    view->amountText = t.scope.MakeObject("Amount")->AddComponent<OrvexEngine::UI::Text>();
+    view->viewRoot = t.scope.MakeObject("Root");
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(1);
+    auto bets = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), Game::RoomLiterals::kRoomActPlaceBet); };
+
+    server->SetBalance("ann", 5000);
+    view->AddAmount(1000);
+    view->Confirm();
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[1]->betObject->get_activeSelf(); })) << "the seat's bet shown";
+    ASSERT_EQ(bets().size(), 1u);
+    EXPECT_EQ(bets()[0].params.at(Game::RoomLiterals::kParamSeatNumber), "2");
+    EXPECT_EQ(server->Balance("ann"), 4000) << "the bet taken once";
+
+    Game::UIManager::GetInstance()->messages.clear();
+    server->SetBalance("ann", 500);
+    view->Clear();
+    view->AddAmount(1000);
+    view->Confirm();
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return !Game::UIManager::GetInstance()->messages.empty(); })) << "the room's error shown";
+    EXPECT_EQ(bets().size(), 2u);
+    EXPECT_EQ(server->Balance("ann"), 500) << "no chip moved";
+    Game::NetworkEvents::GetInstance()->Settings.reset();
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    Game::UIManager::GetInstance()->messages.clear();
+    Game::UIManager::GetInstance()->HideLoading(true);
     session->GetClient().Disconnect();
     session->Zone = zone;
 }

@@ -7,10 +7,13 @@
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <rapidjson/document.h>
 
@@ -154,5 +157,38 @@ TEST(CardRoomBets, TheSeatsBetsCountTogetherAndComeBackWhenTheSeatGoes)
     EXPECT_EQ(gameserver::JsonReplyCommands(bets.Replies(ledger, kFirst, "dana", BetLit::kRoomActPlaceBet, Bet("2", "1000"), false)),
               std::vector<std::string>{ R1::kCommands[26] })
         << "no seat after leaving";
+}
+
+// Through the game extension, as the older server answers: in either card room the sit and the bet
+// are answered once (the room's own sit answer, then one BetPlaced), and the bet leaves the ledger
+// once; in another room the table takes no bet.
+TEST(CardRoomBets, TheExtensionTakesEachRoomsBetOnce)
+{
+    struct Case
+    {
+        const std::string* room;
+        const char* sit;
+        const char* seatKey;
+        int64_t after;
+        size_t placed; // the BetPlaced replies
+    };
+    const std::string other = "Table 1";
+    const Case cases[] = {
+        { &kFirst, R1::Requests::kSitDown, R1::Requests::kKeySeatNumber, 9000, 1 },
+        { &kSecond, R2::kSitRequest, R2::kKeySeat, 9000, 1 },
+        { &other, R2::kSitRequest, R2::kKeySeat, 10000, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(*c.room);
+        gameserver::GameExtension extension;
+        extension.NoteRoomJoin("dana", *c.room);
+        extension.SetLegacyBalance("dana", 10000);
+        extension.JsonReplies("dana", c.sit, { { c.seatKey, "2" }, { R2::kKeyName, "dana" } });
+        const std::vector<std::string> replies = extension.JsonReplies("dana", BetLit::kRoomActPlaceBet, Bet("2", "1000"));
+        const std::vector<std::string> commands = gameserver::JsonReplyCommands(replies);
+        EXPECT_EQ(size_t(std::count(commands.begin(), commands.end(), std::string(R1::kCommands[12]))), c.placed) << "one BetPlaced";
+        EXPECT_EQ(extension.LegacyBalance("dana"), c.after);
+    }
 }
 } // namespace cardroombetstests

@@ -213,8 +213,9 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     else
     {
         std::vector<std::string> seated = FirstRoomScript::Replies(user, command, params, turn.chips);
-        for (std::string& reply : m_CardRoomBets.Replies(*m_Ledger, room, user, command, params, !seated.empty()))
-            seated.push_back(std::move(reply));
+        if (CardRoomBets::RoomNamed(room) == CardRoomBets::Room::First)
+            for (std::string& reply : m_CardRoomBets.Replies(*m_Ledger, room, user, command, params, !seated.empty()))
+                seated.push_back(std::move(reply));
         for (std::string& reply : seated)
             replies.push_back(std::move(reply));
     }
