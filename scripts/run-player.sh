@@ -4,8 +4,9 @@
 # ORVEX_DEMO_PASSWORD sets, "demo" by default) and the local game server start, then the Player
 # from the game's start scene, opened with an address that signs that account in: the sign-in
 # screen, then the home screen, whose first game tile a tap opens: the lobby with its room list.
-# A tap on quick join leads through the loading scene to the hold'em table, where a tap on the
-# bottom seat takes it and the game server's scripted hand deals the player's cards and the flop.
+# A tap on quick join leads through the loading scene to the hold'em table of a dealer room, where
+# a tap on the bottom seat takes a seat and the call button answers every turn of the real hands
+# the room's two bots play (a minute of real time; snapshots in build/release/screenshots/table-a2).
 # It writes their screenshots (sign-in.png, home.png, lobby.png and table.png in
 # build/release/screenshots)
 # and ends with the Player's summary line; both servers stop with it
@@ -100,7 +101,11 @@ web=$!
 # The rooms the roads join: the newer server's three-card room, and the table room every
 # kind's quick join answers with (the web service's first room not full); and a dealer room of
 # real hold'em hands with two bots, its decks fixed by the seed; and room 4's table room.
-build/release/Tools/GameServer --room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles" > build/release/game-road-server.log 2>&1 &
+# The default road's quick join lands in the hold'em table of a dealer room of that name, where the
+# room's bots play real hands; the other roads keep the scripted table room.
+quick_room=(--room "Royal Flush")
+if [ "$mode" = game ]; then quick_room=(--dealer-room "Royal Flush:holdem"); fi
+build/release/Tools/GameServer --room "Three card 2" "${quick_room[@]}" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles" > build/release/game-road-server.log 2>&1 &
 server=$!
 trap 'kill "$web" "$server" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 sleep 1
@@ -232,11 +237,19 @@ if [ "$mode" = dealer ]; then
   dealer_road "$@"
   exit
 fi
-"$player" --data "$road" $headless --frames 1200 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
+# At the table: the bottom seat's tap, then the call button (check or call) every 10 frames for a
+# minute of real time, so the player answers every turn of the hands the dealer's bots play; a
+# snapshot (picture and texts) every 60 frames in build/release/screenshots/table-a2 (the taps of
+# the Player test GameScreens.QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCallButton).
+calls=()
+mkdir -p "$shots/table-a2"
+for ((frame = 60; frame < 20000; frame += 10)); do calls+=(--tap "465,448@Table+$frame"); done
+"$player" --data "$road" $headless --frames 20000 --seconds 60 --frame-time 0.0166667 --web-servers http://127.0.0.1:8090 \
   --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
   --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
   --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
-  --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+120" "$@"
+  --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+600" \
+  --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "$@"
 # --game plays the dealer road after its own.
 if [ "$mode" = game ]; then
   dealer_road "$@"
