@@ -237,7 +237,7 @@ if [ "$mode" = dealer ]; then
   dealer_road "$@"
   exit
 fi
-# At the table: the bottom seat's tap, then the call button (check or call) every 10 frames for a
+# At the table: the bottom seat's tap, the top-up choices' close, then the call button (check or call) every 10 frames for a
 # minute of real time, so the player answers every turn of the hands the dealer's bots play; a
 # snapshot (picture and texts) every 60 frames in build/release/screenshots/table-a2 (the taps of
 # the Player test GameScreens.QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCallButton).
@@ -248,7 +248,7 @@ for ((frame = 60; frame < 20000; frame += 10)); do calls+=(--tap "465,448@Table+
   --game-server 127.0.0.1:9339 --open-url "orvexpoker://signin?user=ANN&password=$encoded" \
   --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
   --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
-  --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+600" \
+  --tap "545,428@Lobby+200" --tap "320,390@Table+30" --tap "372,305@Table+70" --screenshot "$shots/table.png@Table+600" \
   --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "$@"
 # --game plays the dealer road after its own.
 if [ "$mode" = game ]; then

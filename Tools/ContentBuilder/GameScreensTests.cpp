@@ -2156,10 +2156,15 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const std::string folder = screens::OutputFolder() + "/table-a2-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
+                                       "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
                                        "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
-                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold };
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       // The top-up choices the seat opens, closed.
+                                       "--tap", "372,305@Table+45" };
     // The call button (the action bar at the bottom right: fold, call, raise).
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
@@ -2194,4 +2199,19 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         ++played;
     }
     EXPECT_GE(played, 3) << "hands: " << hands.size() << "\n" << steps;
+    // The table's own top bar takes the player header's place in every snapshot of the table, and
+    // the top-up choices closed stay closed.
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    int tableShots = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Table Canvas/RoomTitle").empty())
+            continue;
+        ++tableShots;
+        EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
+        if (snapshot.frame > 120)
+            EXPECT_EQ(snapshot.texts.count("/Table Canvas/BuyIn/BuyIn1/Label"), 0u) << "frame " << snapshot.frame;
+    }
+    EXPECT_GT(tableShots, 10);
+    std::filesystem::remove_all(folder);
 }

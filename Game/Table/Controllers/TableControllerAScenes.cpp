@@ -117,6 +117,8 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4, GameLiterals::TableA2::kNameFontSize));
         SeatView* seat = table->seatViews.back().Get();
+        // The table writes its action words on the name in colour marks.
+        seat->nameLabel->set_supportRichText(true);
         ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
         // A tap on a taken seat's plate opens its player's popup.
         ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
