@@ -24,11 +24,12 @@ build/release), starts the local game web service and game server on 127.0.0.1 a
 the game's roads in the Player, headless. Both servers stop when the Player ends.
 
 The default (--game), in order: the build (a few seconds when nothing changed, about 20
-minutes on 4 cores from nothing); the two servers (about a second); the Player's first road, about 20 s: the
+minutes on 4 cores from nothing); the two servers (about a second); the Player's first road, about a minute: the
 sign-in screen, which signs the demo account "ANN" in; the home screen, whose first game tile it
-taps; that game's lobby with its room list, where it taps quick join; the hold'em table, where it
-takes the bottom seat and the game server deals the hand to the flop (screenshots sign-in.png,
-home.png, lobby.png, table.png), ending with the Player's summary line; then the dealer road
+taps; that game's lobby with its room list, where it taps quick join; the hold'em table of a
+dealer room, where it takes the bottom seat and answers every turn with the call button for a
+minute of real hands against two bots (screenshots sign-in.png, home.png, lobby.png, table.png,
+snapshots in table-a2/), ending with the Player's summary line; then the dealer road
 (--dealer), a minute of real hands against two bots, ending with its own summary line.
 
 Modes (one):
@@ -264,6 +265,8 @@ case "$mode" in
   # The dealer row, nobody seated, sorts below the rooms with players: the web service runs
   # without the newer server's rooms, so that the row shows above the list's footer.
   room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000") ;;
+  # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
+  game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
 esac
 start_server "$run/web.log" "$web_service" "${web_args[@]}"
 start_server "$run/server.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
@@ -356,11 +359,16 @@ game | dealer)
     --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
     --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${dealer_taps[@]}")
   if [ "$mode" = game ]; then
-    # The taps: the first tile's centre, quick join and the bottom seat's button.
-    run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1200 \
+    # The taps: the first tile's centre, quick join, the bottom seat's button and the buy-in
+    # panel's close; then the call button every 10 frames for a minute of real hands against the
+    # dealer room's bots (a snapshot every 60 frames in table-a2/).
+    calls=()
+    for ((frame = 60; frame < 20000; frame += 10)); do calls+=(--tap "465,448@Table+$frame"); done
+    run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 \
       --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
       --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
-      --tap "545,428@Lobby+200" --tap "320,390@Table+30" --screenshot "$shots/table.png@Table+120" "${player_args[@]}"
+      --tap "545,428@Lobby+200" --tap "320,390@Table+30" --tap "372,305@Table+70" --screenshot "$shots/table.png@Table+600" \
+      --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "${player_args[@]}"
     echo "run-player: the dealer road, a minute of real hands (snapshots in $shots/dealer)"
   fi
   run_player "$log" "${dealer_road[@]}" "${player_args[@]}"

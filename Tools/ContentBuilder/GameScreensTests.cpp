@@ -2289,3 +2289,84 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapsho
     EXPECT_TRUE(screens::PaperIn(dealt, row(4))) << "no dealt face in the Player's first hand's row";
     EXPECT_TRUE(screens::PaperIn(dealt, row(6))) << "the other player's faces went";
 }
+
+// The hold'em table's quick join into a dealer room: the lobby's quick join, the bottom seat's
+// tap and then a tap on the call button every few frames for a bounded real time, against the
+// room's two bots. At least three hands end with the player's own answers, each sent by a tap
+// (none timed out), and no output line holds a script failure.
+TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCallButton)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 7;
+    gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.bots = 2;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 1500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const std::string folder = screens::OutputFolder() + "/table-a2-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
+                                       "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
+                                       "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
+                                       "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       // The top-up choices the seat opens, closed.
+                                       "--tap", "372,305@Table+45" };
+    // The call button (the action bar at the bottom right: fold, call, raise).
+    for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
+    {
+        extra.push_back("--tap");
+        extra.push_back("465,448@Table+" + std::to_string(frame));
+    }
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions);
+    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
+    std::string steps;
+    for (const auto& record : server.GameRecords("ANN"))
+        steps += record.kind + " " + record.detail + "\n";
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // The bots are seats 0 and 1 (seated when the room is made); the player took the next one.
+    int played = 0;
+    for (const gameserver::HandRecord& hand : hands)
+    {
+        int tapped = 0;
+        bool timedOut = false;
+        for (const gameserver::HandAction& act : hand.actions)
+            if (act.seat >= 2 && act.action != gameserver::ActionKind::SmallBlind && act.action != gameserver::ActionKind::BigBlind)
+            {
+                tapped += act.timedOut ? 0 : 1;
+                timedOut = timedOut || act.timedOut;
+            }
+        if (tapped == 0)
+            continue;
+        EXPECT_FALSE(timedOut) << "hand " << hand.handNumber << ": a turn went by without its tap";
+        ++played;
+    }
+    EXPECT_GE(played, 3) << "hands: " << hands.size() << "\n" << steps;
+    // The table's own top bar takes the player header's place in every snapshot of the table, and
+    // the top-up choices closed stay closed.
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    int tableShots = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Table Canvas/RoomTitle").empty())
+            continue;
+        ++tableShots;
+        EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
+        if (snapshot.frame > 120)
+            EXPECT_EQ(snapshot.texts.count("/Table Canvas/BuyIn/BuyIn1/Label"), 0u) << "frame " << snapshot.frame;
+    }
+    EXPECT_GT(tableShots, 10);
+    std::filesystem::remove_all(folder);
+}

@@ -445,6 +445,27 @@ void LegacyProtocolService::OnJoin(PeerId peerId, const pugi::xml_node& body)
     ToRoom(room, names[9], UserEntry(peer), std::string(), peerId);
 }
 
+void LegacyProtocolService::EnterJoinedTableRoom(PeerId peerId, const std::map<std::string, std::string>& fields)
+{
+    // The kind-0 join by id (the lobby's quick join and its rows) names a lobby room; when this
+    // server holds a room of that name (a dealer room among them), the player is in it from now
+    // on, so the table's requests reach that room. The table enters without a room join of its
+    // own, so nothing is sent for it.
+    const std::string name = LobbyRoomNameOfJoin(fields);
+    if (name.empty())
+        return;
+    auto target = std::find_if(m_Rooms.begin(), m_Rooms.end(), [&](const auto& entry) { return entry.second.name == name; });
+    Peer& peer = m_Peers[peerId];
+    if (target == m_Rooms.end() || peer.room == target->first || int32_t(target->second.peers.size()) >= target->second.maxUsers ||
+        !target->second.password.empty())
+        return;
+    if (peer.room >= 0)
+        LeaveRoom(peerId, false);
+    peer.room = target->first;
+    target->second.peers.push_back(peerId);
+    m_Game.NoteRoomJoin(peer.name, target->second.name, target->second.game);
+}
+
 void LegacyProtocolService::LeaveRoom(PeerId peerId, bool tellLeaver)
 {
     auto found = m_Peers.find(peerId);
@@ -540,6 +561,8 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
     if (LegacyDataObjectPtr params = request->GetObject(std::string(Body::kExtensionParamsKey)))
         for (const auto& [key, value] : params->GetKeys())
             fields[key] = GameValueText(value);
+    if (command != nullptr && *command == GameLiterals::Lobby::kJoinReply)
+        EnterJoinedTableRoom(peer, fields);
     if (m_DealerHook && m_Peers[peer].userId >= 0)
     {
         auto room = m_Rooms.find(m_Peers[peer].room);

@@ -90,6 +90,8 @@ private:
     void HandleExtensionString(PeerId peer, const std::string& text);
     void OnJoin(PeerId peer, const pugi::xml_node& body);
     void LeaveRoom(PeerId peer, bool tellLeaver);
+    // The kind-0 join by id puts the player in this server's room of the joined lobby room's name.
+    void EnterJoinedTableRoom(PeerId peer, const std::map<std::string, std::string>& fields);
     void Remove(PeerId peer);
 
     void SendTo(PeerId peer, const std::string& text);

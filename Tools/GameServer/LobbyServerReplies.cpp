@@ -253,6 +253,12 @@ std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_
     return { entry, start };
 }
 
+std::string LobbyRoomNameOfJoin(const std::map<std::string, std::string>& params)
+{
+    const lobbyserverreplies::ServerRoom* room = lobbyserverreplies::RoomById(params);
+    return room == nullptr ? std::string() : std::string(room->name);
+}
+
 std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance, const std::optional<BetLimits>& limits)
 {
     return lobbyserverreplies::RoomDetails(user, balance, limits);

@@ -24,6 +24,10 @@ LegacyDataObject LobbyListReply();
 std::string LobbyPlayerReference(const std::string& user);
 
 // The data-object replies a lobby command of that format gets after its echo (none for others).
+// The name of the lobby's room the kind-0 join by id names (its room id parameter); empty for an
+// id the lobby does not list.
+std::string LobbyRoomNameOfJoin(const std::map<std::string, std::string>& params);
+
 std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_t balance, const std::string& command,
                                                  const std::map<std::string, std::string>& params);
 // The room details in JSON form (the table-details reply every kind's entry reads), with the

@@ -193,7 +193,11 @@ void TableControllerA::ToggleSlidePanel()
     slidePanelShown = !slidePanelShown;
     OrvexEngine::Animator* animator = tb::Need(slidePanelAnimator.Get());
     if (wasShown)
+    {
         animator->SetTrigger(ScriptStringNew(tb::AL::AnimSlidePanelHide).Get());
+        // The scene's animator has no hiding clip to end hidden: the panel hides itself.
+        animator->get_gameObject()->SetActive(false);
+    }
     else
     {
         animator->get_gameObject()->SetActive(true);

@@ -117,6 +117,8 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4, GameLiterals::TableA2::kNameFontSize));
         SeatView* seat = table->seatViews.back().Get();
+        // The table writes its action words on the name in colour marks.
+        seat->nameLabel->set_supportRichText(true);
         ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
         // A tap on a taken seat's plate opens its player's popup.
         ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
@@ -345,8 +347,44 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->autoOption2Toggle = ts::Switch(seated.Get(), "Auto2", Kit::Place{ 0.0f, 0.5f, 0.0f, -12.0f, 100.0f, 20.0f }, nullptr);
     table->autoOption3Toggle = ts::Switch(seated.Get(), "Auto3", Kit::Place{ 0.0f, 0.5f, 104.0f, 12.0f, 100.0f, 20.0f }, nullptr);
     table->seatedPanel = ts::Hidden(seated);
-    table->chatInput = Kit::AddField(parts.Get(), "Chat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+    // The slide panel at the upper right, under its button: the chat line with its send button;
+    // its animator takes the panel's show and hide triggers.
+    Kit::OnClick(Kit::AddIconButton(canvas, "SlidePanelButton", Kit::Place{ 1.0f, 1.0f, -228.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconChat).Get(), table.Get(),
+                 "ToggleSlidePanel");
+    ScriptRef<api::GameObject> slide = Kit::Node("SlidePanel", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -48.0f, 250.0f, 46.0f });
+    Kit::AddImage(slide.Get(), Kit::kPanel);
+    table->slidePanelAnimator = slide->AddComponent<api::Animator>();
+    table->chatInput = Kit::AddField(slide.Get(), "Chat", Kit::Place{ 0.0f, 0.5f, 8.0f, 0.0f, 170.0f, 30.0f }, "table_chat", Kit::kIconChat, false);
+    Kit::OnClick(Kit::AddButton(slide.Get(), "Send", Kit::Place{ 1.0f, 0.5f, -8.0f, 0.0f, 56.0f, 30.0f }, Kit::kButtonGold, "table_send",
+                                ts::Style(12, Kit::kTextOnGold, true)).Get(),
+                 table.Get(), "SendChat");
+    slide->SetActive(false);
     table->desktopChatInput = Kit::AddField(parts.Get(), "DesktopChat", Kit::Centre(0.0f, 0.0f, 200.0f, 30.0f), "table_chat", Kit::kIconChat, false);
+
+    // The table's stream over the felt's top, its cover, the loading icon and the media button
+    // with its caption (the stream stays dark without an address).
+    ScriptRef<api::GameObject> surface = Kit::Node("MediaSurface", felt.Get(), Kit::Centre(0.0f, 92.0f, 120.0f, 68.0f));
+    surface->AddComponent<api::CanvasRenderer>();
+    table->mediaImage = surface->AddComponent<ui::RawImage>();
+    table->mediaImage->set_color(api::Color{ 0.0f, 0.0f, 0.0f, 0.0f });
+    ScriptRef<api::GameObject> cover = Kit::FillNode("MediaCover", surface.Get());
+    Kit::AddImage(cover.Get(), Kit::kPlate);
+    table->mediaCover = ts::Hidden(cover);
+    ScriptRef<api::GameObject> loading = Kit::Node("MediaLoading", surface.Get(), Kit::Centre(0.0f, 0.0f, 24.0f, 24.0f));
+    table->mediaLoadingIcon = Kit::AddImage(loading.Get(), Kit::kIconSpinner);
+    loading->SetActive(false);
+    table->mediaPlayer = surface->AddComponent<mediaplayer::MediaPlayer>();
+    ScriptRef<ui::Button> media = Kit::AddButton(canvas, "Media", Kit::Place{ 1.0f, 1.0f, -268.0f, -8.0f, 64.0f, 34.0f }, Kit::kButtonDark, "table_media",
+                                                 ts::Style(11, Kit::kText, true));
+    Kit::OnClick(media.Get(), table.Get(), "ToggleMedia");
+    if (ScriptRef<api::Transform> label = media->get_transform()->Find(ScriptStringNew("Label").Get()))
+    {
+        table->mediaButtonLabel = label->GetComponent<ui::Text>();
+        table->mediaButtonLabel->set_text(ScriptStringNew(AL::LitMediaOnLabel).Get());
+    }
+
+    // The table dialog (the way back to the lobby and the stand-up) behind its exit button.
+    table->tableDialog = tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -340.0f, -8.0f, 34.0f, 34.0f });
 
     // The winner's banner and the player's own card, shown large.
     ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 110.0f, 360.0f, 44.0f));
@@ -355,6 +393,11 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->winnerBanner = ts::Hidden(bannerNode);
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.5f, -20.0f, 0.0f, 72.0f, 100.0f });
     table->ownCardImage = Kit::AddImage(ownCards.Get(), Kit::kCardBack);
+    // A tap flips it to the other card; its animator takes the flip's trigger.
+    table->ownCardAnimator = ownCards->AddComponent<api::Animator>();
+    ScriptRef<ui::Button> flip = ownCards->AddComponent<ui::Button>();
+    flip->set_targetGraphic(table->ownCardImage.Get());
+    Kit::OnClick(flip.Get(), table.Get(), "FlipOwnCard");
     table->ownCardPanel = ts::Hidden(ownCards);
 
     ScriptRef<api::GameObject> library = Kit::Node("CardSprites", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

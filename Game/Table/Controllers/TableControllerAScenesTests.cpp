@@ -247,6 +247,17 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     f.root->SetActive(true);
     f.scope.Frames(1, 0.1);
     EXPECT_EQ(TextOf(table->playerNameText.Get()), "alice");
+    // The scene's stream, its button and the table dialog: the media button stops the stream,
+    // its caption reads off and the cover shows; the dialog is laid out behind its exit button.
+    ASSERT_TRUE(IsAlive(table->mediaPlayer.Get()));
+    ASSERT_TRUE(IsAlive(table->tableDialog.Get()));
+    EXPECT_FALSE(table->mediaCover->get_activeSelf());
+    table->mediaOn = true;
+    table->ToggleMedia();
+    EXPECT_EQ(TextOf(table->mediaButtonLabel.Get()), AL::LitMediaOffLabel);
+    EXPECT_TRUE(table->mediaCover->get_activeSelf());
+    table->ToggleMedia();
+    EXPECT_EQ(TextOf(table->mediaButtonLabel.Get()), AL::LitMediaOnLabel);
     // The tap on seat 3's free-seat button: the button the event system selected names the seat.
     ScriptRef<api::GameObject> events = f.scope.MakeObject("EventSystem");
     events->AddComponent<api::EventSystems::EventSystem>();

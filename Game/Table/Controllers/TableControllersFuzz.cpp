@@ -6,6 +6,7 @@
 // replies are expected (each reply ends where its failure arises); a crash or a sanitizer report
 // is a finding. A frame runs after each reply, so the sequences the reply started go on.
 #include "Game/Table/Controllers/Testing/BuiltTables.h"
+#include "Game/Table/Controllers/Testing/FuzzReplies.h"
 #include "Game/Testing/CanvasSceneClasses.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -34,33 +35,6 @@ Tables& Built()
     return *tables;
 }
 
-// The lines "key=value" as a data object; '{' after '=' opens a nested object, a line "}" ends it.
-LegacyDataObjectPtr ObjectFromLines(const std::string& text, size_t& at, int32_t depth)
-{
-    auto object = std::make_shared<LegacyDataObject>();
-    for (size_t lines = 0; at < text.size() && lines < 200; ++lines)
-    {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (line == "}")
-            break;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
-        if (value == "{" && depth < 4)
-            object->Put(key, LegacyValue(ObjectFromLines(text, at, depth + 1)));
-        else if (!value.empty() && value[0] == '#')
-            object->Put(key, LegacyValue(std::strtod(value.c_str() + 1, nullptr)));
-        else
-            object->Put(key, LegacyValue(value));
-    }
-    return object;
-}
 } // namespace tablecontrollersfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -75,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (data[0] % 2 == 0)
         {
             size_t at = 0;
-            tables.b->OnExtensionResponse(std::any(tf::ObjectFromLines(text, at, 0)), tf::TCL::ExtMessageFormat);
+            tables.b->OnExtensionResponse(std::any(fuzzreplies::ObjectFromLines(text, at, 0)), tf::TCL::ExtMessageFormat);
         }
         else
         {
