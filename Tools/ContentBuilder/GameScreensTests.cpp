@@ -2365,7 +2365,9 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         ++tableShots;
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
         if (snapshot.frame > 120)
+        {
             EXPECT_EQ(snapshot.texts.count("/Table Canvas/BuyIn/BuyIn1/Label"), 0u) << "frame " << snapshot.frame;
+        }
     }
     EXPECT_GT(tableShots, 10);
     std::filesystem::remove_all(folder);
