@@ -89,8 +89,8 @@ if(ONE_PROCESS)
     if(pattern)
       list(JOIN all ":" filter)
     endif()
-    # One process for all: the bound is the whole program's, at the per-test limit's scale.
-    math(EXPR timeout "${TIME_LIMIT} * 4 + ${size}")
+    # One process for all: the bound is what the tests had between them in entries of their own.
+    math(EXPR timeout "${size} * ${TIME_LIMIT} + 60")
     string(APPEND script "add_test([==[${entry}]==] [==[${EXECUTABLE}]==] --orvex_one_process --gtest_shuffle --orvex_test_time_limit=${TIME_LIMIT} [==[--gtest_filter=${filter}]==])\n")
     string(APPEND script "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT ${timeout} COST ${COST} LABELS ${PROGRAM})\n")
   endif()

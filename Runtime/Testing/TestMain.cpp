@@ -7,6 +7,10 @@
 // paying the program's start-up (loading its libraries, the static registrations, the sanitizer
 // runtimes) once per test. CTest runs the tests so (cmake/OrvexTestDiscovery.cmake,
 // docs/test-process-isolation.md).
+//
+// With --orvex_one_process the program runs the tests its filter selects in this one process
+// (shuffled with --gtest_shuffle, the seed from --gtest_random_seed, ORVEX_TEST_SEED or 1, and
+// printed), but for the few kRunApart names, which still get a process of their own.
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -219,9 +223,10 @@ struct RunApart
     const char* pattern; // gtest filter pattern of full test names
     const char* reason;
 };
-const RunApart kRunApart[] = {
-    { "PlayerEngineServices*.*",
-      "installs the player's whole engine services, which stay installed for the process's life" },
+const std::vector<RunApart> kRunApart = {
+    // None today: every program run in one process passes so without any test apart (the
+    // in-process player gives back what its launch installed, docs/test-process-isolation.md).
+    // An entry: { "Suite.*", "installs a global that cannot be undone" } (the reason completes "it ...").
 };
 
 std::string RunApartPatterns()
@@ -322,8 +327,13 @@ int RunInOneProcess(const std::vector<std::string>& commandLine, int limitSecond
     const std::string apartPatterns = RunApartPatterns();
     std::vector<std::string> apart;
     for (const std::string& name : names)
-        if (MatchesAny(name, apartPatterns))
-            apart.push_back(name);
+        for (const RunApart& entry : kRunApart)
+            if (MatchesAny(name, entry.pattern))
+            {
+                std::printf("[ APART    ] %s runs in a process of its own: it %s\n", name.c_str(), entry.reason);
+                apart.push_back(name);
+                break;
+            }
     Tally tally;
     RunEachApart(apart, commandLine, limitSeconds, tally);
     if (!apart.empty())
