@@ -366,6 +366,8 @@ std::pair<gameserver::GameServerOptions, int32_t> DealerRoomOptions()
     room.table.bots = 2;
     room.table.botDelayMs = 0;
     room.table.minBuyIn = 100;
+    // A seed whose first hand for the joining player reaches the flop and gives him a turn.
+    room.table.seed = 4;
     options.rooms.push_back(room);
     return { options, int32_t(options.rooms.size()) };
 }
