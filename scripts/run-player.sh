@@ -34,8 +34,9 @@ snapshots in table-a2/), ending with the Player's summary line; then the dealer 
 
 Modes (one):
   --game          the default road, then the dealer road (as above)
-  --dealer        the dealer room: seat 4, then the first action button every 10 frames for a
-                  minute of real time; a snapshot (picture and texts) every 60 frames in dealer/
+  --dealer        the dealer room: seat 4, then a minute of real hands against two bots in which
+                  the player calls, raises with the slider, folds, goes all in and leaves; a
+                  snapshot (picture and texts) every 60 frames in dealer/
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
   --three-card    the three-card table screen: seat 1, the buy-in, a check and the leave
   --table-b       table B: quick join, the own seat, the call button four times
@@ -353,8 +354,18 @@ room-three)
 game | dealer)
   # The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...
   # sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
+  # One tap every 10 frames in a cycle (the first that finds the player's turn plays it): call;
+  # raise (the raise button, the slider a quarter along, confirm) twice; fold; raise. From frame 4500
+  # the slider goes to its end (all in); at frame 6000 the player leaves the table for the lobby.
+  cycle=(399,433 519,433 457,326 565,386 519,433 457,326 565,386 279,433 519,433 457,326 565,386)
   dealer_taps=()
-  for ((frame = 300; frame < 20000; frame += 10)); do dealer_taps+=(--tap "399,433@TableScreen+$frame"); done
+  step=0
+  for ((frame = 300; frame < 6000; frame += 10, step++)); do
+    at=${cycle[step % ${#cycle[@]}]}
+    if [ "$frame" -ge 4500 ] && [ "$at" = 457,326 ]; then at=600,326; fi
+    dealer_taps+=(--tap "$at@TableScreen+$frame")
+  done
+  dealer_taps+=(--tap "25,77@TableScreen+6000")
   dealer_road=("${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/dealer"
     --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
     --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${dealer_taps[@]}")

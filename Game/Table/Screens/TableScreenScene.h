@@ -81,7 +81,7 @@ inline constexpr const char kTableScreenLocPot[] = "table_pot";
 inline constexpr const char kTableScreenLocStandUp[] = "table_stand_up";
 inline constexpr const char kTableScreenLocSitBack[] = "table_sit_back";
 inline constexpr const char kTableScreenLocChat[] = "table_chat";
-inline constexpr const char kTableScreenLocTopUp[] = "table_top_up";
+inline constexpr const char kTableScreenLocTopUp[] = "table_top_up_offer";
 inline constexpr const char kTableScreenLocBalance[] = "table_balance_caption";
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
