@@ -2442,7 +2442,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     gameserver::GameServerOptions options = screens::RoadServerOptions();
-    options.seed = 7;
+    options.seed = 4;
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
     room.dealer = true;
     room.table.bots = 2;
