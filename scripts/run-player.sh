@@ -355,17 +355,17 @@ game | dealer)
   # The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...
   # sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
   # One tap every 10 frames in a cycle (the first that finds the player's turn plays it): call;
-  # raise (the raise button, the slider a quarter along, confirm) twice; fold; raise. From frame 4500
-  # the slider goes to its end (all in); at frame 6000 the player leaves the table for the lobby.
+  # raise (the raise button, the slider a quarter along, confirm) twice; fold; raise. From frame 12000
+  # the slider goes to its end (all in); at frame 15000 the player leaves the table for the lobby.
   cycle=(399,433 519,433 457,326 565,386 519,433 457,326 565,386 279,433 519,433 457,326 565,386)
   dealer_taps=()
   step=0
-  for ((frame = 300; frame < 6000; frame += 10, step++)); do
+  for ((frame = 300; frame < 15000; frame += 10, step++)); do
     at=${cycle[step % ${#cycle[@]}]}
-    if [ "$frame" -ge 4500 ] && [ "$at" = 457,326 ]; then at=600,326; fi
+    if [ "$frame" -ge 12000 ] && [ "$at" = 457,326 ]; then at=600,326; fi
     dealer_taps+=(--tap "$at@TableScreen+$frame")
   done
-  dealer_taps+=(--tap "25,77@TableScreen+6000")
+  dealer_taps+=(--tap "25,77@TableScreen+15000")
   dealer_road=("${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/dealer"
     --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
     --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${dealer_taps[@]}")
@@ -375,10 +375,14 @@ game | dealer)
     # dealer room's bots (a snapshot every 60 frames in table-a2/).
     calls=()
     for ((frame = 60; frame < 20000; frame += 10)); do calls+=(--tap "465,448@Table+$frame"); done
+    # The buy-in panel opens when the seat's answer comes, in real time: its close is tapped a few
+    # times over the first seconds (where the panel is not, the tap finds the bare felt).
+    close_taps=()
+    for frame in 70 240 480 960; do close_taps+=(--tap "372,305@Table+$frame"); done
     run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 \
       --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
       --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
-      --tap "545,428@Lobby+200" --tap "320,390@Table+30" --tap "372,305@Table+70" --screenshot "$shots/table.png@Table+600" \
+      --tap "545,428@Lobby+200" --tap "320,390@Table+30" "${close_taps[@]}" --screenshot "$shots/table.png@Table+1500" \
       --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "${player_args[@]}"
     echo "run-player: the dealer road, a minute of real hands (snapshots in $shots/dealer)"
   fi

@@ -98,7 +98,9 @@ echo "tests run in one process are shuffled with seed $ORVEX_TEST_SEED (ORVEX_TE
 
 configure() { # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=OrvexTest "$@" > "$dir.configure.log" 2>&1 \
+  # Warnings are errors in every CI build (the project's own code; the packages' headers are
+  # system headers, docs/compiler-warnings.md).
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=OrvexTest -DORVEX_WERROR=ON "$@" > "$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; exit 1; }
 }
 
