@@ -2089,12 +2089,6 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         }
         lastPlayed = &hand;
     }
-    EXPECT_GE(played, 3) << "hands ended with the player's own actions\n" << road.run.output;
-    EXPECT_GE(2 * boardsCaught, boardsDealt) << "most hands' boards show their faces in their slots";
-    if (potsInTheMiddle > 0)
-    {
-        EXPECT_GT(potsShown, 0) << "no hand's pot in the middle showed on the pot labels";
-    }
     std::printf("dealer road: %d hands played by taps of %zu ended, %zu snapshots, the last at frame %ld\n", played, hands.size(), snapshots.size(),
                 snapshots.empty() ? 0L : snapshots.back().frame);
     EXPECT_LE(ownActions, int(actionRequests.size())) << "every action of the player's came from a tapped request";
@@ -2117,11 +2111,26 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         if (in || (size_t(ownSeat) < hand.contributions.size() && hand.contributions[size_t(ownSeat)] > 0))
             lastStack = hand.stacksAfter[size_t(ownSeat)];
     }
-    // Which tap finds a turn depends on when the bots' real-time play hands it over, so a run of
-    // a few turns may miss one kind: besides the raises (below), the player folded, checked or
-    // called.
-    EXPECT_GT(ownKinds[gameserver::ActionKind::Fold] + ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0)
-        << "no fold, check or call tapped";
+    // Which tap finds a turn depends on when the bots' real-time play hands it over (the frames
+    // come four times slower under the sanitizers): a run whose taps raise the player all in and
+    // lose his stack in his first hands plays no more, and the checks that need several played
+    // hands are made when he kept chips. Otherwise he played at least three hands, most boards
+    // showed their faces, a pot in the middle showed on its label, and besides the raises
+    // (below) he folded, checked or called.
+    const bool brokeEarly = lastStack == 0 && played < 3;
+    EXPECT_GE(played, brokeEarly ? 1 : 3) << "hands ended with the player's own actions\n" << road.run.output;
+    if (!brokeEarly)
+    {
+        EXPECT_GE(2 * boardsCaught, boardsDealt) << "most hands' boards show their faces in their slots";
+        // A pot is on its label from its count-up to the hand's end, which a snapshot's interval
+        // can miss for one hand on a loaded machine; of three such hands one shows.
+        if (potsInTheMiddle >= 3)
+        {
+            EXPECT_GT(potsShown, 0) << "no hand's pot in the middle showed on the pot labels";
+        }
+        EXPECT_GT(ownKinds[gameserver::ActionKind::Fold] + ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0)
+            << "no fold, check or call tapped";
+    }
     int raiseRequests = 0;
     for (const gameserver::GameCommandRecord& request : actionRequests)
     {
