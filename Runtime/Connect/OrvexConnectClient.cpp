@@ -33,6 +33,9 @@ using CloudWebService::CloudServiceHandler;
 namespace
 {
 const char kConfigFile[] = "config";
+// A downloaded configuration lands here first and replaces the cached one only once it was read:
+// a broken answer must not cost the last good configuration at the next launch.
+const char kConfigDownloadFile[] = "config.download";
 const char kPlatformName[] = "iPhonePlayer";
 constexpr uint32_t kPlatformId = 8;
 constexpr uint32_t kDefaultAppRunningInterval = 3600;
@@ -62,12 +65,14 @@ void ApplyConfigOnMainThread(void*)
 bool TestModeSettings(const OrvexConnectSettings& settings) { return settings.m_TestMode; }
 
 // Reads name the file; downloads name the path they wrote.
-bool IsConfigFile(const core::string& name)
+bool IsFileNamed(const core::string& name, const char* file)
 {
-    const size_t length = sizeof(kConfigFile) - 1;
-    return name.size() >= length && std::memcmp(name.c_str() + name.size() - length, kConfigFile, length) == 0 &&
+    const size_t length = std::strlen(file);
+    return name.size() >= length && std::memcmp(name.c_str() + name.size() - length, file, length) == 0 &&
            (name.size() == length || name.c_str()[name.size() - length - 1] == '/');
 }
+
+bool IsConfigFile(const core::string& name) { return IsFileNamed(name, kConfigFile) || IsFileNamed(name, kConfigDownloadFile); }
 
 // The device and user facts of a crash report: the client's header, the platform id and the
 // system's descriptions.
@@ -449,9 +454,10 @@ void BaseOrvexConnectClient::OnFileRead(const core::string& name, const core::st
 {
     if (m_State.load() == kConnectStateStopped || !IsConfigFile(name))
         return;
-    // A cached configuration is applied before the network answers.
-    if (succeeded)
-        m_Registry->Dispatch(data);
+    // A cached configuration is applied before the network answers; a downloaded one that
+    // every handler could read becomes the cached one.
+    if (succeeded && m_Registry->Dispatch(data) && IsFileNamed(name, kConfigDownloadFile) && m_Handler != nullptr)
+        m_Handler->SaveFile(core::string(kConfigFile), data.c_str(), data.size());
     if (m_ConfigReadOnce)
     {
         GetBackgroundWorker().QueueMainThreadCallback(&ApplyConfigOnMainThread, nullptr);
@@ -478,7 +484,7 @@ void BaseOrvexConnectClient::SendConfigRequest()
     headers[core::string("Accept")] = core::string("*/*");
     headers[core::string("Content-Type")] = core::string("application/json");
     const core::string body = core::string("{\"") + m_DispatcherConfig.commonKey + "\":" + m_Header.ToJson() + "}";
-    m_Handler->QueueDownload(core::string(kConfigFile), url, &headers, body);
+    m_Handler->QueueDownload(core::string(kConfigDownloadFile), url, &headers, body);
 }
 
 void BaseOrvexConnectClient::OnDownloadFinished(const core::string& name, const core::string& etag, bool, uint32_t)
@@ -487,9 +493,10 @@ void BaseOrvexConnectClient::OnDownloadFinished(const core::string& name, const 
         return;
     if (!etag.empty() && m_PersistentValues != nullptr)
         m_PersistentValues->configEtag = etag;
-    // Answered or not, the file holds the newest configuration there is.
+    // Answered or not, the download's file holds the newest configuration there is (a failed
+    // download leaves the last one received).
     if (m_Handler != nullptr)
-        m_Handler->ReadFileAsync(core::string(kConfigFile));
+        m_Handler->ReadFileAsync(core::string(kConfigDownloadFile));
 }
 
 void BaseOrvexConnectClient::ApplyConfig()

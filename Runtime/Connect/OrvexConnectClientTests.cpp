@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -349,6 +352,52 @@ TEST_F(OnlineServices, AFirstRunReportsItselfAndAnUnchangedRelaunchOnlyStarts)
     EXPECT_EQ(Find(second, "analytics.appUpdate.v1"), std::string::npos);
     EXPECT_EQ(Find(second, "analytics.deviceInfo.v1"), std::string::npos);
     EXPECT_EQ(Find(second, "perf.startupTime.v1"), std::string::npos) << "once per run, and this run's manager is new";
+}
+
+// A configuration answer that cannot be read leaves the one cached by the last good answer, so
+// the next launch still starts from it.
+TEST_F(OnlineServices, ADownloadedConfigurationThatCannotBeReadKeepsTheCachedOne)
+{
+    const std::string good = m_Config;
+    struct Case
+    {
+        const char* name;
+        std::string served;
+    };
+    const Case cases[] = {
+        { "a truncated answer", "{\"connect\":{\"enabled\":" },
+        { "nesting 1,000,000 deep", "{\"connect\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}" },
+        { "an answer, a NUL and garbage", good + std::string("\0garbage", 8) },
+    };
+    // The service's files lie in a folder of its own under the data folder.
+    auto fileNamed = [this](const char* name) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Data.root))
+            if (entry.is_regular_file() && entry.path().filename() == name)
+            {
+                std::ifstream in(entry.path(), std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return std::string();
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Config = good;
+        {
+            std::unique_ptr<ServicesRun> run = StartRun();
+            run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 0);
+            ASSERT_TRUE(run->FrameUntil([&] { return run->IsRunning() && fileNamed("config") == good; }));
+            run->Quit();
+        }
+        m_Config = c.served;
+        {
+            std::unique_ptr<ServicesRun> run = StartRun();
+            run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 0);
+            ASSERT_TRUE(run->FrameUntil([&] { return run->IsRunning() && fileNamed("config.download") == c.served; }));
+            run->Quit();
+        }
+        EXPECT_EQ(good, fileNamed("config"));
+    }
 }
 
 TEST_F(OnlineServices, TheAppRunningTimerWalksTheConfiguredIntervalsSkippingZeros)

@@ -244,7 +244,14 @@ TypedObjectRef TypedBinaryCodec::DecodeObject(WireBuffer& buffer) const
         throw ServerCodecError("Cannot decode a body of " + std::to_string(buffer.Length()) +
                                " bytes: an object needs more than 2");
     buffer.SetPosition(0);
-    return ReadObjectAt(buffer, 0);
+    TypedObjectRef object = ReadObjectAt(buffer, 0);
+    // A body's length is given by its packet: bytes after its one object are no part of it, and
+    // reading on as if they were not there would accept a body cut from another stream.
+    if (buffer.Position() != buffer.Length())
+        throw ServerCodecError("Cannot decode a body of " + std::to_string(buffer.Length()) + " bytes: " +
+                               std::to_string(buffer.Length() - buffer.Position()) + " bytes follow its object at offset " +
+                               std::to_string(buffer.Position()));
+    return object;
 }
 
 TypedObjectRef TypedBinaryCodec::ReadObject(WireBuffer& buffer) const

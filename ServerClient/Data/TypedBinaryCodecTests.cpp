@@ -263,7 +263,7 @@ TEST(TypedBinaryCodec, ArraysEncodeWithKind17First)
 
 TEST(TypedBinaryCodec, MalformedBodiesRaiseTheirErrorKinds)
 {
-    enum Expect { Codec, General, Range };
+    enum Expect { Codec, General, Range, Overflow };
     struct Case
     {
         const char* name;
@@ -289,6 +289,10 @@ TEST(TypedBinaryCodec, MalformedBodiesRaiseTheirErrorKinds)
         { "key past end", Hex({ 18, 0, 1, 0, 9, 'k' }), Range },
         { "byte array past end", Hex({ 18, 0, 1, 0, 1, 'k', 10, 0x7F, 0xFF, 0xFF, 0xFF, 1 }), Range },
         { "long text past end", Hex({ 18, 0, 1, 0, 1, 'k', 20, 0x7F, 0xFF, 0xFF, 0xFF }), Range },
+        { "text length 2^31", Hex({ 18, 0, 1, 0, 1, 'k', 20, 0x80, 0, 0, 0, 'x' }), Overflow },
+        { "byte count 2^31", Hex({ 18, 0, 1, 0, 1, 'k', 10, 0x80, 0, 0, 0, 1 }), Codec },
+        { "bytes after the object", Hex({ 18, 0, 1, 0, 1, 'k', 2, 1, 0xAA, 0xBB }), Codec },
+        { "a NUL after the object", Hex({ 18, 0, 1, 0, 1, 'k', 2, 1, 0 }), Codec },
     };
     for (const Case& c : cases)
     {
@@ -298,6 +302,7 @@ TEST(TypedBinaryCodec, MalformedBodiesRaiseTheirErrorKinds)
         case Codec: EXPECT_THROW(Decode(c.body), ServerCodecError); break;
         case General: EXPECT_THROW(Decode(c.body), ServerClientError); break;
         case Range: EXPECT_THROW(Decode(c.body), OutOfRangeError); break;
+        case Overflow: EXPECT_THROW(Decode(c.body), OverflowError); break;
         }
     }
 }
@@ -398,8 +403,8 @@ TEST(TypedBinaryCodec, ReceivedFormsThatEncodingNeverMakes)
     EXPECT_FALSE(flags->GetBool("a"));
     EXPECT_EQ((std::vector<bool>{ true, false }), *std::get<BoolArrayRef>(flags->GetRaw("b")));
 
-    // A repeated key keeps its first place and takes the later value; trailing bytes are ignored.
-    TypedObjectRef repeated = Decode(Hex({ 18, 0, 3, 0, 1, 'a', 2, 1, 0, 1, 'b', 2, 2, 0, 1, 'a', 2, 3, 0xAA, 0xBB }));
+    // A repeated key keeps its first place and takes the later value.
+    TypedObjectRef repeated = Decode(Hex({ 18, 0, 3, 0, 1, 'a', 2, 1, 0, 1, 'b', 2, 2, 0, 1, 'a', 2, 3 }));
     EXPECT_EQ((std::vector<std::string>{ "a", "b" }), repeated->GetKeys());
     EXPECT_EQ(3, repeated->GetByte("a"));
 }
