@@ -8,8 +8,10 @@
 // the next zero byte, 3 an empty argument array, 4 no array). The runtime's failures on bad
 // input are expected; a crash is a finding. The target registers the native classes itself.
 #include "Game/Testing/CanvasSceneClasses.h"
+#include "Game/Testing/FuzzKeptScreen.h"
 #include "Game/Table/Screens/Testing/AltTableScreenTestSupport.h"
 #include "Game/Table/Screens/Testing/FuzzReplyLines.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Logging.h"
 #include "ServerClient/Data/WireBuffer.h"
 
@@ -45,6 +47,10 @@ altscreentest::AltScreen& Screen()
     static altscreentest::AltScreen* screen = [] {
         AddLogListener(&Silence, nullptr);
         gametest::RegisterCanvasSceneClasses();
+        // The screen's deals and chips play sounds: without the audio classes the sound
+        // controller's listener cannot be added, and every sound looks for one among all the
+        // objects of the run.
+        AddClassRegistrationFunction(&RegisterAudioClasses);
         auto* made = new altscreentest::AltScreen(3);
         made->Sit(2, "erin");
         return made;
@@ -86,6 +92,13 @@ ScriptRef<ScriptArray> Arguments(const uint8_t* data, size_t size)
 }
 } // namespace threecardscreenfuzz
 
+// The screen is kept for the run: no per-input leak search (Game/Testing/FuzzKeptScreen.h).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    gametest::NoPerInputLeakSearch(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     namespace tf = threecardscreenfuzz;
@@ -121,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A leave or a sit-down choice stays for the rest of the run otherwise.
     screen.controller->leaving = false;
     screen.controller->sitPending = false;
-    screen.scope.Frame(0.02);
+    // A tenth of a second an input: what an input started (a deal, a chip flight, a leave's
+    // 15 s timeout, which each leave starts anew) ends within 150 inputs instead of 750, so far
+    // fewer of them run in every frame, and the timeout's end is reached more often.
+    screen.scope.Frame(0.1);
     return 0;
 }
