@@ -2,7 +2,7 @@
 // points or a composite's gathered outlines reach it. Byte 0 holds the flags (bit 0: even-odd
 // union, bit 1: no cleaning, bit 2: points are signed bytes in eighths of a unit rather than raw
 // floats, bit 3: a scaling and rotating matrix rather than the identity); then paths, each a
-// count byte followed by that many points. The paths are converted to the integer form, merged,
+// count byte followed by that many points (at most 16 paths and 32 points an input). The paths are converted to the integer form, merged,
 // converted back and decomposed into convex pieces both before and after the merge. Every piece
 // must be a finite convex polygon of 3 to 8 vertices, and every merged point within the range the
 // integer form was made from.
@@ -20,6 +20,13 @@
 
 namespace physics2dgeometryfuzz
 {
+// A small world: crossing edges multiply the triangles, and the merging of convex pieces tries
+// every pair of them until none merges, so an input's cost grows far faster than its points,
+// while every branch of the conversion, the union and the decomposition is met with a few dozen
+// points (eight make a piece full).
+constexpr size_t kMaxPaths = 16;
+constexpr size_t kMaxPoints = 32;
+
 bool Silence(const LogEntry&, void*)
 {
     return false;
@@ -89,11 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PolygonPathSet paths(kMemTempAlloc);
     size_t at = 1;
-    while (at < size && paths.GetPathCount() < 64)
+    size_t points = 0;
+    while (at < size && paths.GetPathCount() < kMaxPaths)
     {
         const size_t count = data[at++];
         Polygon2D path(kMemTempAlloc);
-        for (size_t i = 0; i < count && at + pointSize <= size; ++i, at += pointSize)
+        for (size_t i = 0; i < count && at + pointSize <= size && points < kMaxPoints; ++i, at += pointSize, ++points)
         {
             if (small)
                 path.push_back(Vector2f(int8_t(data[at]) / 8.0f, int8_t(data[at + 1]) / 8.0f));
