@@ -2,10 +2,10 @@
 // points or a composite's gathered outlines reach it. Byte 0 holds the flags (bit 0: even-odd
 // union, bit 1: no cleaning, bit 2: points are signed bytes in eighths of a unit rather than raw
 // floats, bit 3: a scaling and rotating matrix rather than the identity); then paths, each a
-// count byte followed by that many points (at most 16 paths and 32 points an input). The paths are converted to the integer form, merged,
-// converted back and decomposed into convex pieces both before and after the merge. Every piece
-// must be a finite convex polygon of 3 to 8 vertices, and every merged point within the range the
-// integer form was made from.
+// count byte followed by that many points (at most 16 paths and 32 points an input). The paths
+// are converted to the integer form, merged, converted back and decomposed into convex pieces
+// both before and after the merge. Every piece must be a finite convex polygon of 3 to 8
+// vertices, and every merged point within the range the integer form was made from.
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Geometry/PolygonPathSet.h"
 #include "Runtime/Physics2D/Library/b2Shape.h"
