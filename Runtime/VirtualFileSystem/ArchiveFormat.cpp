@@ -136,6 +136,32 @@ private:
     uint8_t* m_Heap = nullptr;
 };
 
+// The stored block info's bytes within the file: a count read there is bounded by the bytes the
+// header says the block info has, not by the archive's data after it.
+class BoundedArchiveInput : public ArchiveInput
+{
+public:
+    BoundedArchiveInput(ArchiveInput& file, uint64_t size) : m_File(file), m_End(file.Position() + size) {}
+    bool Read(void* destination, uint64_t size, uint64_t* count) override
+    {
+        const uint64_t at = m_File.Position();
+        if (at > m_End || size > m_End - at)
+        {
+            m_PastEnd = true;
+            return false;
+        }
+        return m_File.Read(destination, size, count);
+    }
+    bool Seek(uint64_t position) override { return m_File.Seek(position); }
+    uint64_t Position() override { return m_File.Position(); }
+    bool PastEnd() const { return m_PastEnd; }
+
+private:
+    ArchiveInput& m_File;
+    uint64_t m_End;
+    bool m_PastEnd = false;
+};
+
 int ReadDirectoryTables(ArchiveInput& file, ArchiveHeader& header, StorageBlocksInfo& blocks, std::vector<StorageNode>& nodes)
 {
     int result = ReadBlocksInfo(file, blocks);
@@ -170,7 +196,18 @@ int ReadCompressedBlocksInfo(ArchiveInput& file, ArchiveHeader& header, StorageB
     if (result != 0)
         return result;
     MemoryArchiveInput memory(uncompressed.Data(), uncompressedSize);
-    return ReadDirectoryTables(memory, header, blocks, nodes);
+    // The whole block info is decoded: tables that run past it are corrupt, not waiting for data.
+    result = ReadDirectoryTables(memory, header, blocks, nodes);
+    return result == 1 ? -1 : result;
+}
+
+int ReadStoredBlocksInfo(ArchiveInput& file, ArchiveHeader& header, StorageBlocksInfo& blocks, std::vector<StorageNode>& nodes)
+{
+    if (header.m_UncompressedBlocksInfoSize > kMaxBlocksInfoSize)
+        return -1;
+    BoundedArchiveInput stored(file, header.m_CompressedBlocksInfoSize);
+    const int result = ReadDirectoryTables(stored, header, blocks, nodes);
+    return result == 1 && stored.PastEnd() ? -1 : result;
 }
 
 bool AddWithin(uint64_t a, uint64_t b, uint64_t limit)
@@ -533,7 +570,7 @@ int ParseArchiveDirectory(ArchiveInput& file, uint64_t start, ArchiveDirectory& 
         if (!file.Seek(start + GetBlocksInfoOffset(header)))
             return 1;
         if (header.GetBlocksInfoCompression() == kCompressionNone)
-            result = ReadDirectoryTables(file, header, out.blocks, out.nodes);
+            result = ReadStoredBlocksInfo(file, header, out.blocks, out.nodes);
         else
             result = ReadCompressedBlocksInfo(file, header, out.blocks, out.nodes);
         if (result != 0)

@@ -1,5 +1,6 @@
 #include "Runtime/VirtualFileSystem/ArchiveFormat.h"
 
+#include "Runtime/Testing/HostileInput.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/VirtualFileSystem/Testing/ArchiveTestBuilder.h"
 
@@ -163,6 +164,43 @@ TEST(ArchiveFormat, BadHeadersAreRefusedAndTruncatedOnesWaitForMoreData)
         SCOPED_TRACE(c.name);
         ArchiveDirectory directory;
         EXPECT_EQ(Parse(c.bytes, directory), c.expected);
+    }
+}
+
+// Sizes and counts of 2^31 in a downloaded archive: each is refused by the bound it breaks, or by
+// the bytes that could hold it, before anything is allocated by it.
+TEST(ArchiveFormat, LengthsOfTwoToTheThirtyOneAreRefused)
+{
+    // One stored block of 500 bytes and one node: the stored block info (16-byte hash, block
+    // count, one block of 10 bytes, node count, one node) starts right after the 46-byte header.
+    const BuiltArchive built = BuildArchive({ { 0, false, 500 } }, { { "CAB-1", 0, 500, 4 } });
+    const size_t info = 46, blockCount = info + 16, blockSizes = blockCount + 4, nodeCount = blockSizes + 10;
+    const uint32_t kHuge = 0x80000000u;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<size_t, uint32_t>> writes;
+    };
+    const Case cases[] = {
+        { "block info of 2^31 bytes", { { 34, kHuge }, { 38, kHuge } } },
+        { "block info decoding to 2^31 bytes", { { 38, kHuge } } },
+        { "2^31 blocks", { { blockCount, kHuge } } },
+        { "a block of 2^31 bytes", { { blockSizes, kHuge }, { blockSizes + 4, kHuge } } },
+        { "2^31 nodes", { { nodeCount, kHuge } } },
+    };
+    LogCapture capture;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = built.archive;
+        for (const auto& [at, value] : c.writes)
+            SetU32(bytes, at, value);
+        int result = 0;
+        RunOnSmallStack([&] {
+            ArchiveDirectory directory;
+            result = Parse(bytes, directory);
+        });
+        EXPECT_EQ(-1, result);
     }
 }
 
