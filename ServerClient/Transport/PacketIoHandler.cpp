@@ -16,6 +16,7 @@
 namespace packetiohandler_detail
 {
 constexpr size_t kMaxDumpBytes = 1024;
+constexpr size_t kInitialBodyBytes = 64 * 1024;
 
 // Keys whose text values never reach a log line: password digests and session tokens.
 const char* const kSecretKeys[] = {
@@ -213,7 +214,8 @@ void PacketIoHandler::AcceptLength(int32_t length)
         TransportLogDebug(m_Client.Logger().get(), "Data size is " + std::to_string(length));
     m_Pending.header.ExpectedLength = length;
     m_Pending.body.clear();
-    m_Pending.body.reserve(static_cast<size_t>(length));
+    // The stated length is the peer's word: room for what a read can bring, the rest as it comes.
+    m_Pending.body.reserve(std::min(static_cast<size_t>(length), packetiohandler_detail::kInitialBodyBytes));
 }
 
 PacketIoHandler::Bytes PacketIoHandler::ExpectLength(Bytes input)

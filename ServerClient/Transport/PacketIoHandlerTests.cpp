@@ -5,6 +5,7 @@
 #include "ServerClient/Transport/ClientSettings.h"
 #include "ServerClient/Transport/Testing/TransportTestSupport.h"
 #include "ServerClient/Transport/TransportClient.h"
+#include "Runtime/Testing/HostileInput.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,58 @@ TEST(PacketIoHandlerTests, CorruptLengthsAreRefusedAndResetTheReader)
         EXPECT_THROW(split.Feed(std::vector<uint8_t>(c.bytes.begin() + 2, c.bytes.end())), PacketStreamError);
         split.Feed(FramePacket(0x80, PacketBody(0, 4, 44), false));
         EXPECT_EQ((std::vector<RoutedMessage>{{0, 4, 44, false}}), split.routed);
+    }
+}
+
+// The hostile shapes of a packet stream, read on a worker-sized stack: a length of 2^31 is refused
+// before anything is allocated by it; a body nested a million deep, a body with bytes after its
+// object and a truncated body each fail alone, routing nothing, and the stream stays in step.
+TEST(PacketIoHandlerTests, HostileShapesAreRefusedOnASmallStack)
+{
+    const size_t kLevels = 1000000;
+    std::vector<uint8_t> deep = { 18, 0, 1, 0, 1, 'k' };
+    deep.reserve(deep.size() + kLevels * 3);
+    for (size_t i = 0; i < kLevels; ++i)
+        deep.insert(deep.end(), { 17, 0, 1 });
+    std::vector<uint8_t> trailing = PacketBody(0, 3, 1);
+    trailing.insert(trailing.end(), { 0, 'x', 'y' });
+    std::vector<uint8_t> truncated = PacketBody(0, 3, 1);
+    truncated.resize(truncated.size() - 2);
+    enum Outcome { StreamRefused, BodyFails };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        { "a 32-bit length of 2^31", { 0x88, 0x80, 0x00, 0x00, 0x00, 1, 2, 3 }, StreamRefused },
+        { "a 32-bit length of 2^31 - 1", { 0x88, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2, 3 }, StreamRefused },
+        { "a body nested a million deep", FramePacket(0x80, deep, true), BodyFails },
+        { "a body with bytes after its object", FramePacket(0x80, trailing, false), BodyFails },
+        { "a truncated body", FramePacket(0x80, truncated, false), BodyFails },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReaderRig rig;
+        rig.client.SetMaxIncomingPacketSize(4 * 1024 * 1024);
+        bool refused = false;
+        RunOnSmallStack([&] {
+            try
+            {
+                rig.Feed(c.bytes);
+            }
+            catch (const PacketStreamError&)
+            {
+                refused = true;
+            }
+        });
+        EXPECT_EQ(c.outcome == StreamRefused, refused);
+        EXPECT_EQ(c.outcome == BodyFails ? 1u : 0u, rig.log.Count("400 Error reading a packet"));
+        EXPECT_TRUE(rig.routed.empty());
+        rig.Feed(FramePacket(0x80, PacketBody(1, 8, 88), false));
+        EXPECT_EQ((std::vector<RoutedMessage>{{1, 8, 88, false}}), rig.routed);
     }
 }
 
