@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -274,6 +276,22 @@ TEST(LoadImageIntoTexture, DecodesPngAndJpegOrFallsBackToThePlaceholder)
     const std::vector<uint8_t> truncatedPng(png.begin(), png.begin() + long(png.size() / 2));
     const std::vector<uint8_t> notJpeg = { 0xFF, 0x00, 0x11, 0x22 };
     const std::vector<uint8_t> other = { 'G', 'I', 'F', '8', '9', 'a' };
+    // The same PNG stating another size in its header (its check value made anew): one its file
+    // cannot hold is refused before the texture is sized by it.
+    auto restated = [&png](uint32_t width, uint32_t height) {
+        std::vector<uint8_t> bytes = png;
+        for (int i = 0; i < 4; ++i)
+        {
+            bytes[16 + i] = uint8_t(width >> (24 - 8 * i));
+            bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
+        }
+        const uint32_t check = uint32_t(crc32(0, bytes.data() + 12, 17));
+        for (int i = 0; i < 4; ++i)
+            bytes[29 + i] = uint8_t(check >> (24 - 8 * i));
+        return bytes;
+    };
+    const std::vector<uint8_t> hugePng = restated(0x7FFFFFFF, 0x7FFFFFFF);
+    const std::vector<uint8_t> widePng = restated(16384, 16384);
     struct Case
     {
         const char* name;
@@ -285,6 +303,8 @@ TEST(LoadImageIntoTexture, DecodesPngAndJpegOrFallsBackToThePlaceholder)
         { "PNG", &png, png.size(), false },
         { "JPEG", &jpeg, jpeg.size(), false },
         { "truncated PNG", &truncatedPng, truncatedPng.size(), true },
+        { "PNG stating 2^31 - 1 square", &hugePng, hugePng.size(), true },
+        { "PNG stating 16384 square in its few bytes", &widePng, widePng.size(), true },
         { "0xFF but no JPEG", &notJpeg, notJpeg.size(), true },
         { "another format", &other, other.size(), true },
         { "size 0", &png, 0, true },
@@ -300,6 +320,16 @@ TEST(LoadImageIntoTexture, DecodesPngAndJpegOrFallsBackToThePlaceholder)
         if (c.placeholder)
         {
             ExpectPlaceholder(*texture);
+            // Refused at its header, a PNG leaves the texture it was to fill as it was.
+            if (c.bytes == &hugePng || c.bytes == &widePng)
+            {
+                TextureScope kept;
+                ASSERT_TRUE(kept->InitTexture(4, 4, 5, 0));
+                dynamic_array<uint8_t> scratch(kMemTempAlloc);
+                EXPECT_FALSE(LoadPngIntoTexture(*kept, c.bytes->data(), c.size, false, 5, scratch));
+                EXPECT_EQ(4, kept->GetDataWidth());
+                EXPECT_EQ(4, kept->GetDataHeight());
+            }
             continue;
         }
         if (c.bytes == &png)

@@ -9,9 +9,10 @@
 
 namespace textureimageloading_detail
 {
+using SizeCheck = bool (*)(int32_t width, int32_t height, size_t size);
 
 bool LoadWithDecoder(ImageDecoder& decoder, Texture2D& texture, const uint8_t* data, size_t size, bool compress, int32_t textureFormat,
-                     dynamic_array<uint8_t>& scratch)
+                     dynamic_array<uint8_t>& scratch, SizeCheck sizeFitsFile = nullptr)
 {
     ImageMemorySource source{ data, data != nullptr ? size : 0 };
     if (data == nullptr || size == 0)
@@ -20,6 +21,8 @@ bool LoadWithDecoder(ImageDecoder& decoder, Texture2D& texture, const uint8_t* d
         decoder.Open(&source, &MemorySourceRead);
     // A header that did not parse leaves the texture as it was.
     if (decoder.HasFailed())
+        return false;
+    if (sizeFitsFile != nullptr && !sizeFitsFile(decoder.GetWidth(), decoder.GetHeight(), size))
         return false;
     ImageReference image;
     if (!PrepareTextureForDecode(texture, compress ? kTexFormatDXT5 : textureFormat, decoder.GetWidth(), decoder.GetHeight(), compress, &image,
@@ -73,7 +76,19 @@ bool LoadPngIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
                         dynamic_array<uint8_t>& scratch)
 {
     PngDecoder decoder;
-    return textureimageloading_detail::LoadWithDecoder(decoder, texture, data, size, compress, textureFormat, scratch);
+    return textureimageloading_detail::LoadWithDecoder(decoder, texture, data, size, compress, textureFormat, scratch,
+                                                       &PngSizeFitsItsFile);
+}
+
+// Deflate codes at most 258 bytes in a 2-bit code, so a stream inflates to at most 1032 times its
+// size. The size a header states is the sender's word; the file's length is not.
+bool PngSizeFitsItsFile(int32_t width, int32_t height, size_t size)
+{
+    constexpr uint64_t kMaxDeflateRatio = 1032;
+    if (width <= 0 || height <= 0)
+        return true; // refused by the texture's own checks
+    const uint64_t rowBytes = 1 + (uint64_t(width) + 7) / 8;
+    return uint64_t(height) * rowBytes <= kMaxDeflateRatio * uint64_t(size);
 }
 
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool /*compress*/, bool markNonReadable)

@@ -24,6 +24,10 @@ bool LoadJpegIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
                          dynamic_array<uint8_t>& scratch);
 bool LoadPngIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, int32_t textureFormat,
                         dynamic_array<uint8_t>& scratch);
+// Whether a PNG file of size bytes can hold the pixel rows its header states (a filter byte and at
+// least a bit a pixel each, inflating to at most 1032 times the file): the PNG load refuses a
+// header that cannot, before the texture is resized, leaving the texture as it was.
+bool PngSizeFitsItsFile(int32_t width, int32_t height, size_t size);
 // Resizes the texture to (width, height, format) when needed and hands out the image to decode
 // into: the texture's level 0, or, with compress, RGBA32 scratch bytes for the caller to compress.
 bool PrepareTextureForDecode(Texture2D& texture, int32_t textureFormat, int32_t width, int32_t height, bool compress, ImageReference* out,

@@ -1,8 +1,9 @@
 // Fuzz target: downloaded image bytes loaded into a Texture2D (the first byte picks JPEG, PNG or
 // the placeholder; the decoders resize the texture and decode into its pixels), then the level 0
 // of the result read back whole, so every size the headers claim meets the real buffers. Inputs
-// whose header claims more than 2048 x 2048 pixels are skipped: the texture would allocate
-// gigabytes for them, which is the size limit's business, not the decoders'.
+// whose header claims more than 2048 x 2048 pixels are skipped, as the texture would allocate
+// gigabytes for them (the size limit's business, not the decoders'), unless they are PNGs whose
+// file cannot hold what they claim: the load refuses those before the texture is sized.
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Images/ImageDecoder.h"
 #include "Runtime/Objects/ObjectModel.h"
@@ -31,6 +32,8 @@ bool ClaimsTooManyPixels(const uint8_t* data, size_t size)
         return false;
     ImageMemorySource source{ data, size };
     decoder->Open(&source, &MemorySourceRead);
+    if (data[0] == 0x89 && !PngSizeFitsItsFile(decoder->GetWidth(), decoder->GetHeight(), size))
+        return false;
     return int64_t(decoder->GetWidth()) * decoder->GetHeight() > 2048 * 2048;
 }
 } // namespace textureimageloadingfuzz_detail
