@@ -463,14 +463,15 @@ void SafeRead::EndArrayTransfer()
 }
 
 // A stored count can claim more elements than the object's bytes could hold; every
-// element takes at least one byte, so a count above the bytes left is corrupt.
+// element takes at least one byte, so a count above the bytes left is corrupt. The array's
+// position is that of its count, whose own 4 bytes hold no element.
 int32_t SafeRead::BoundCount(int32_t size) const
 {
     if (size <= 0)
         return 0;
     const size_t position = m_Stack.back().position;
     const size_t rangeEnd = m_BasePosition + m_ByteSize;
-    const size_t left = position >= rangeEnd ? 0 : rangeEnd - position;
+    const size_t left = position + 4 >= rangeEnd ? 0 : rangeEnd - position - 4;
     return static_cast<size_t>(size) > left ? 0 : size;
 }
 

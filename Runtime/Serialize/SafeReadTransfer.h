@@ -99,8 +99,8 @@ public:
     void SetExpectedTypeName(const char* name);
     void Align() {}
     bool DidReadLastProperty() const { return m_DidReadLastProperty; }
-    // A stored element count bounded by the bytes left in the object's range (0 when it
-    // cannot fit).
+    // A stored element count bounded by the bytes left in the object's range after the count
+    // itself (0 when it cannot fit); called on an array's own entry.
     int32_t BoundCount(int32_t size) const;
 
     // The current field: its stored node and the absolute position of its bytes.

@@ -7,12 +7,14 @@
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/Testing/SerializeTestSupport.h"
+#include "Runtime/Testing/HostileInput.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
 #include "Runtime/Textures/Textures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterTextureClasses);
@@ -193,6 +195,66 @@ TEST(Font, StreamedRoundTripKeepsEveryStoredField)
         EXPECT_EQ(3u, read.m_FontData.size());
         dynamic_array<uint8_t> second = WriteFont(*copy);
         EXPECT_EQ(ToVector(first), ToVector(second));
+    }
+}
+
+// A downloaded font whose stored data claims 2^31 bytes, or is cut short, is refused by the
+// streamed and the tree-checked readers alike, on a worker-sized stack, without allocating by
+// the claim; the same font whole reads back.
+TEST(Font, HostileFontDataLengthsAreRefused)
+{
+    FontScope font;
+    const char data[] = { 'a', 'b', 'c', 'd', 'e' };
+    font->GetCore().m_FontData.assign(data, data + 5);
+    const dynamic_array<uint8_t> whole = WriteFont(*font);
+    const uint8_t marker[] = { 5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e' };
+    const auto found = std::search(whole.begin(), whole.end(), marker, marker + sizeof(marker));
+    ASSERT_NE(found, whole.end());
+    const size_t lengthAt = size_t(found - whole.begin());
+    TypeTree tree;
+    GenerateTypeTree(*font, tree, 0);
+    struct Case
+    {
+        const char* name;
+        uint32_t length; // written over the stored one; 0: the bytes cut after the data's first byte
+        bool refused;
+    };
+    const Case cases[] = {
+        { "the data whole", 5, false },
+        { "a length of 2^31", 0x80000000u, true },
+        { "a length of 2^31 - 1", 0x7FFFFFFFu, true },
+        { "a length one past the bytes", uint32_t(whole.size() - lengthAt), true },
+        { "a truncated font", 0, true },
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(whole.begin(), whole.end());
+        if (c.length == 0)
+            bytes.resize(lengthAt + 5);
+        else
+            std::memcpy(bytes.data() + lengthAt, &c.length, 4);
+        for (bool checked : { false, true })
+        {
+            SCOPED_TRACE(checked ? "tree-checked reader" : "streamed reader");
+            FontScope copy;
+            bool read = false;
+            RunOnSmallStack([&] {
+                dynamic_array<uint8_t> input(kMemTempAlloc);
+                input.assign(bytes.begin(), bytes.end());
+                if (checked)
+                {
+                    MemoryCacheReader cache(input);
+                    read = ReadObjectSafe(*copy, tree, cache, 0, input.size(), 0) == input.size() &&
+                           copy->GetCore().m_FontData.size() == 5;
+                }
+                else
+                    read = ReadObjectFromVector(*copy, input, 0);
+            });
+            EXPECT_EQ(!c.refused, read);
+            EXPECT_LE(copy->GetCore().m_FontData.size(), 5u);
+        }
     }
 }
 
