@@ -38,13 +38,13 @@ namespace lobbyrepliesfuzz_detail
 {
 bool Silence(const LogEntry&, void*) { return true; }
 
+void NoSceneLoad(const std::string&) {}
+
 // The lobby's controller on an inactive game object of a scope kept for the whole run (its
 // start-up would sign in and request lists), with its jackpot label; its lists and the labels of
 // other replies are missing, so a reply that reaches one ends at the null-reference failure the
 // handler's caller logs. The services it reaches (session, players, messages) are the game's
 // own, made on first use.
-void NoSceneLoad(const std::string&) {}
-
 Game::LobbyController* MakeLobby()
 {
     AddLogListener(&Silence, nullptr);
