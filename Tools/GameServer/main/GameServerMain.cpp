@@ -6,7 +6,8 @@
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
-//              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem or threecard: six seats,
+//              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem, tableb (hold'em for the older
+//                                              client's table B) or threecard: six seats,
 //                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
@@ -39,6 +40,8 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
         room.table.kind = gameserver::TableKind::ThreeCard;
         room.table.ante = 10;
     }
+    else if (kind == "tableb")
+        room.olderTable = gameserver::OlderTable::B; // hold'em spoken to the older client's table B
     else if (kind != "holdem")
         return false;
     options->rooms.push_back(room);
@@ -61,7 +64,7 @@ void PrintUsage(std::FILE* out)
                       "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
-                      "  --dealer-room NAME:KIND   a dealer room, KIND holdem or threecard (may be repeated)\n"
+                      "  --dealer-room NAME:KIND   a dealer room, KIND holdem, tableb or threecard (may be repeated)\n"
                       "  -h, --help                this text\n");
 }
 
