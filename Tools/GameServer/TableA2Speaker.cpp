@@ -281,22 +281,20 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                 for (Card c : w.best)
                     best += " " + m_Words->CardName(c);
                 t::Put(*detail, m_Words->bestKey, best);
-                LegacyDataObject reply = Command(m_Words->winner);
-                reply.Put(std::string(A2L::Key2), detail);
+                auto winner = [&](int64_t top) {
+                    LegacyDataObject reply = Command(m_Words->winner);
+                    t::Put(reply, A2L::Key4, top);
+                    reply.Put(std::string(A2L::Key2), detail);
+                    return reply;
+                };
                 if (m_Words->table == OlderTable::B)
                 {
                     // Table B shows its watcher's balance from the winner reply: one for each.
                     for (const std::string& user : watchers)
-                    {
-                        t::Put(reply, A2L::Key4, m_Ledger ? m_Ledger->Balance(user) : int64_t(0));
-                        out.push_back({ user, reply });
-                    }
+                        out.push_back({ user, winner(m_Ledger ? m_Ledger->Balance(user) : int64_t(0)) });
                 }
                 else
-                {
-                    t::Put(reply, A2L::Key4, int64_t(0)); // no jackpot
-                    t::ToAll(out, watchers, reply);
-                }
+                    t::ToAll(out, watchers, winner(0)); // no jackpot
             }
             auto shown = std::make_shared<LegacyDataObject>();
             int key = 2;
