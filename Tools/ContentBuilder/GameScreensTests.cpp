@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Scene.h"
@@ -63,6 +64,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -2523,4 +2525,183 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     }
     EXPECT_GT(tableShots, 10);
     std::filesystem::remove_all(folder);
+}
+
+namespace gamescreenstests
+{
+// Table B's dealer road: the lobby row's stakes, a bot at seat 0 (seat 1 the first free one: a
+// second bot would play hands alone before the player sits, as many as the machine's speed lets
+// it, and the seed would no longer fix the hands the player gets), a snapshot every
+// kTableBDealerSnapshotEvery frames for kTableBDealerSeconds of real time (the dealer's clocks
+// run in real time, the frames as fast as the machine draws them).
+constexpr int kTableBDealerSnapshotEvery = 10;
+constexpr const char* kTableBDealerSeconds = "60";
+constexpr int kTableBDealerFrames = 40000;
+constexpr int kTableBDealerSeat = 1;
+constexpr int kTableBDealerHands = 5;
+// The player's turns, each played when the screen shows it: the count of frames holds until the
+// action buttons show (their raise button's label, shown in the turn alone), then the choice is
+// tapped; the next turn's hold comes kTableBTurnGap frames later, when the answer has taken the
+// buttons away. The choices in a cycle: call, call, raise (the raise button, then the panel's
+// raise of the smallest raise the slider opens at), call, fold, fold. The buttons are tapped
+// along their upper edge, above the pre-action choices drawn in their place between turns. The
+// player's choices do not hang on the machine's speed, so one seed plays one run of hands.
+constexpr const char* kTableBTurnShown = "Raise";
+constexpr int kTableBTurnGap = 12;
+constexpr int kTableBTurns = 60;
+enum class TableBChoice
+{
+    Call,
+    Raise,
+    Fold,
+};
+constexpr TableBChoice kTableBChoices[] = { TableBChoice::Call, TableBChoice::Call, TableBChoice::Raise,
+                                            TableBChoice::Call, TableBChoice::Fold, TableBChoice::Fold };
+constexpr const char* kTableBCallTapTop = "465,432";
+constexpr const char* kTableBRaiseTapTop = "580,432";
+constexpr const char* kTableBFoldTapTop = "350,432";
+constexpr const char* kTableBRaiseConfirmTap = "572,362";
+} // namespace gamescreenstests
+
+// Table B against the dealer: the kind-1 tile and quick join lead to a dealer room of table B's
+// kind at the lobby row's stakes (blinds 50/100, buy-ins 2,000 to 10,000); a tap on the first
+// free seat sits the player at the top buy-in against the room's bot and he plays every turn with
+// the table's buttons (the seed gives him hands he keeps chips in).
+// At least five hands he acted in run to their end, each followed by the next: at each hand's
+// result the screen shows the winner's frame, what the dealer's record paid and the stacks the
+// record ends with, and the ledger and the table hold every chip they held. No snapshot shows
+// markup, a localisation key or an amount's binary digits.
+TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePlayedByTaps)
+{
+    namespace screens = gamescreenstests;
+    namespace TCL = GameLiterals::TableControllers;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 7;
+    gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.olderTable = gameserver::OlderTable::B;
+    room.table.bots = 1;
+    room.table.smallBlind = 50;
+    room.table.bigBlind = 100;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 2500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const int64_t chipsAtStart = server.TableChips(gamewebservice::kQuickJoinRoom) + server.Balance("ANN");
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const std::string folder = screens::OutputFolder() + "/table-b-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    const float* free = Game::kTableBSeatPlaces[screens::kTableBDealerSeat];
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableBDealerSeconds,
+                                       "--snapshot-every", std::to_string(screens::kTableBDealerSnapshotEvery), folder,
+                                       "--tap", std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       // The join notice's answer seats the bot: the tap waits for it.
+                                       "--hold", "bot1@Table1+4", "--tap", screens::TapAt(free[0], free[1], "@Table1+5") };
+    for (int turn = 0; turn < screens::kTableBTurns; ++turn)
+    {
+        const std::string at = "@Table1+" + std::to_string(20 + turn * screens::kTableBTurnGap);
+        const screens::TableBChoice choice = screens::kTableBChoices[size_t(turn) % std::size(screens::kTableBChoices)];
+        extra.insert(extra.end(), { "--hold", screens::kTableBTurnShown + at, "--tap" });
+        if (choice == screens::TableBChoice::Raise)
+        {
+            extra.push_back(screens::kTableBRaiseTapTop + at);
+            extra.insert(extra.end(), { "--tap", std::string(screens::kTableBRaiseConfirmTap) + "@Table1+" + std::to_string(22 + turn * screens::kTableBTurnGap) });
+        }
+        else
+            extra.push_back((choice == screens::TableBChoice::Call ? screens::kTableBCallTapTop : screens::kTableBFoldTapTop) + at);
+    }
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions);
+    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
+    const int64_t chipsAtEnd = server.TableChips(gamewebservice::kQuickJoinRoom);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // Every chip stays in the room's ledger: the bots' and the player's balances and stacks.
+    EXPECT_EQ(chipsAtEnd, chipsAtStart);
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectSoundTexts(snapshots);
+    const std::string seatPath = "/Table1 Canvas/Table/Seat";
+    int played = 0;
+    for (size_t h = 0; h + 1 < hands.size(); ++h)
+    {
+        const gameserver::HandRecord& hand = hands[h];
+        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
+        int tapped = 0;
+        for (const gameserver::HandAction& act : hand.actions)
+        {
+            if (act.seat != screens::kTableBDealerSeat || act.action == gameserver::ActionKind::SmallBlind || act.action == gameserver::ActionKind::BigBlind)
+                continue;
+            EXPECT_FALSE(act.timedOut) << "a turn went by without its tap";
+            tapped += act.timedOut ? 0 : 1;
+        }
+        // The record adds up: every chip put in is in a pot or came back, every pot was paid.
+        int64_t put = 0, pots = 0, paid = 0;
+        for (int64_t c : hand.contributions)
+            put += c;
+        for (int64_t p : hand.pots)
+            pots += p;
+        for (const gameserver::PotPayout& p : hand.payouts)
+            paid += p.amount;
+        EXPECT_EQ(put, pots + hand.returned);
+        EXPECT_EQ(pots, paid);
+        if (tapped == 0)
+            continue;
+        // The hand's result on the screen (the last snapshot of the hand that shows a winner):
+        // the last pot's winner shows what he took, every seat the stack the hand ended with.
+        ASSERT_FALSE(hand.payouts.empty());
+        const gameserver::PotPayout& last = hand.payouts.back();
+        int64_t total = 0;
+        for (const gameserver::PotPayout& p : hand.payouts)
+            total += p.seat == last.seat ? p.amount : 0;
+        const std::string number = std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber);
+        const std::string winPath = seatPath + std::to_string(last.seat) + "/Winner/Win";
+        const screens::Snapshot* result = nullptr;
+        bool next = false;
+        for (const screens::Snapshot& snapshot : snapshots)
+        {
+            if (snapshot.Text("/Table1 Canvas/HandNumber") == number && snapshot.texts.count(winPath) != 0)
+                result = &snapshot;
+            next = next || snapshot.Text("/Table1 Canvas/HandNumber") == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1);
+        }
+        EXPECT_TRUE(next) << "the next hand did not start on the screen";
+        if (result == nullptr)
+        {
+            ADD_FAILURE() << "no snapshot shows the hand's winner";
+            continue;
+        }
+        SCOPED_TRACE("frame " + std::to_string(result->frame));
+        const std::string won = result->Text(winPath);
+        EXPECT_TRUE(won == TCL::WinPrefix + Game::GameUtility::FormatNumber(double(last.amount)) ||
+                    won == TCL::WinPrefix + Game::GameUtility::FormatNumber(double(total)))
+            << won << " for " << last.amount << " of " << total;
+        for (int seat = 0; seat <= screens::kTableBDealerSeat; ++seat)
+            EXPECT_EQ(screens::LabelAmount(result->Text(seatPath + std::to_string(seat) + "/Player/Amount")), hand.stacksAfter[size_t(seat)]) << "seat " << seat;
+        ++played;
+    }
+    EXPECT_GE(played, screens::kTableBDealerHands) << "hands: " << hands.size();
+    // The player's taps played calls (or checks), raises from the raise panel and folds.
+    std::set<std::string> kinds;
+    for (const gameserver::HandRecord& hand : hands)
+        for (const gameserver::HandAction& act : hand.actions)
+            if (act.seat == screens::kTableBDealerSeat && !act.timedOut)
+                switch (act.action)
+                {
+                case gameserver::ActionKind::Check:
+                case gameserver::ActionKind::Call: kinds.insert("call"); break;
+                case gameserver::ActionKind::Bet:
+                case gameserver::ActionKind::Raise: kinds.insert("raise"); break;
+                case gameserver::ActionKind::Fold: kinds.insert("fold"); break;
+                default: break;
+                }
+    EXPECT_EQ(kinds, (std::set<std::string>{ "call", "fold", "raise" }));
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
