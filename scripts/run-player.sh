@@ -340,21 +340,26 @@ room4)
     --tap "62,186@CardRoom4+36" --tap "582,325@CardRoom4+240" --screenshot "$shots/room4-shown.png@CardRoom4+360" "${player_args[@]}"
   ;;
 table-b)
-  # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... (its frames
-  # are 0.1 s, these a sixth of that): the kind-1 tile, quick join, the first free seat (seat 2:
-  # the bots hold 0 and 1), then one tap every 10 frames in a cycle (the first that finds the
-  # player's turn plays it): call; call; raise (the raise button, the slider's middle, the
-  # panel's raise); call; fold. The action buttons are tapped along their upper edge, above the
-  # pre-action choices that take their place between turns.
-  cycle=(465,432 465,432 580,432 547,396 572,362 465,432 350,432)
+  # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealers...
+  # (its frames are 0.1 s, these a sixth of that): the kind-1 tile, quick join, the first free
+  # seat (seat 2: the bots hold 0 and 1), then each turn played when the screen shows it (the
+  # count of frames holds until the action buttons' "Raise" shows): call; call; raise (the raise
+  # button, then the panel's raise of the smallest raise); call; fold; fold. The buttons are tapped
+  # along their upper edge, above the pre-action choices that take their place between turns.
+  cycle=(call call raise call fold fold)
   b_taps=()
-  step=0
-  for ((frame = 120; frame < 20000; frame += 10, step++)); do
-    b_taps+=(--tap "${cycle[step % ${#cycle[@]}]}@Table1+$frame")
+  for ((turn = 0; turn < 200; turn++)); do
+    frame=$((120 + turn * 60))
+    b_taps+=(--hold "Raise@Table1+$frame")
+    case ${cycle[turn % ${#cycle[@]}]} in
+      call) b_taps+=(--tap "465,432@Table1+$frame") ;;
+      fold) b_taps+=(--tap "350,432@Table1+$frame") ;;
+      raise) b_taps+=(--tap "580,432@Table1+$frame" --tap "572,362@Table1+$((frame + 12))") ;;
+    esac
   done
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
-    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --tap "58,280@Table1+30" \
-    --screenshot "$shots/table-b.png@Table1+900" "${b_taps[@]}" "${player_args[@]}"
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
+    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --hold "bot2@Table1+29" --tap "58,280@Table1+30" \
+    "${b_taps[@]}" "${player_args[@]}"
   ;;
 room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its
