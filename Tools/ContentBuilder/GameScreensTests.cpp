@@ -2680,6 +2680,10 @@ TEST(GameScreens, TableBsFirstShowdownAgainstTheDealerMatchesItsReferenceImage)
     for (const gameserver::HandAction& act : hands[0].actions)
         calls += act.seat == screens::kTableBDealerSeat && (act.action == gameserver::ActionKind::Check || act.action == gameserver::ActionKind::Call) ? 1 : 0;
     EXPECT_EQ(calls, screens::kTableBShowdownCalls);
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "TableBShowdown", screens::OutputFolder(), imagecheck::Tolerance());
+    // The chips at the seats take their faces at random (the chip pile's palette): a few chips'
+    // faces may differ from the reference's, about a quarter of a percent of the screen.
+    imagecheck::Tolerance tolerance = imagecheck::Tolerance();
+    tolerance.differingShare = 0.006;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "TableBShowdown", screens::OutputFolder(), tolerance);
     EXPECT_TRUE(check.passed) << check.message;
 }
