@@ -356,9 +356,10 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
 
     UIManager* manager = UIManager::GetInstance();
     size_t checked = 0;
+    size_t skipped = 0;
     int ownTurns = 0;
     std::vector<std::string> pressed;
-    while (checked < 6)
+    while (checked - skipped < 6)
     {
         SCOPED_TRACE("hand " + std::to_string(checked + 1));
         std::vector<gameserver::HandRecord> hands;
@@ -385,6 +386,13 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
         })) << ::testing::PrintToString(Failures(log));
         const gameserver::HandRecord& hand = hands[checked];
         ++checked;
+        // The bots play hands of their own until the player sits (as many as the machine's
+        // speed lets them): only the hands he sat through count.
+        if (hand.stacksAfter[size_t(own)] == 0 && hand.contributions[size_t(own)] == 0)
+        {
+            ++skipped;
+            continue;
+        }
         // The hand's end on the screen: every seat of the hand shows the stack it ended with.
         for (int i = 0; i < 3; ++i)
         {
@@ -424,7 +432,7 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
         if (hand.stacksAfter[size_t(own)] == 0)
             break;
     }
-    EXPECT_EQ(checked, 6u) << "the player's stack ran out";
+    EXPECT_EQ(checked - skipped, 6u) << "the player's stack ran out";
     // Each of the buttons played.
     for (const char* choice : { "Call", "Raise", "Fold" })
         EXPECT_NE(std::find(pressed.begin(), pressed.end(), choice), pressed.end()) << choice;
