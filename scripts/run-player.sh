@@ -39,7 +39,10 @@ Modes (one):
                   snapshot (picture and texts) every 60 frames in dealer/
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
   --three-card    the three-card table screen: seat 1, the buy-in, a check and the leave
-  --table-b       table B: quick join, the own seat, the call button four times
+  --table-b       table B in a dealer room (blinds 50/100, buy-ins 2,000-10,000, as the lobby's
+                  row): quick join, the first free seat, then a minute of real hold'em hands
+                  against two bots in which the player calls, raises with the slider and folds; a
+                  snapshot every 60 frames in table-b/
   --second-table  the table browser's first row, the second table, seated and dealt
   --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
   --rooms         the card rooms 1, 5 and 2, one Player run each
@@ -266,6 +269,8 @@ case "$mode" in
   # The dealer row, nobody seated, sorts below the rooms with players: the web service runs
   # without the newer server's rooms, so that the row shows above the list's footer.
   room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000") ;;
+  # Table B's quick join lands in a dealer room of table B's kind, at the lobby row's stakes.
+  table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000" --room "Second table" --room "Room 4 tiles") ;;
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
 esac
@@ -335,12 +340,26 @@ room4)
     --tap "62,186@CardRoom4+36" --tap "582,325@CardRoom4+240" --screenshot "$shots/room4-shown.png@CardRoom4+360" "${player_args[@]}"
   ;;
 table-b)
-  # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableB... (its frames
-  # are 0.1 s, these a sixth of that).
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1200 \
-    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --tap "320,390@Table1+30" \
-    --screenshot "$shots/table-b-cards.png@Table1+150" --tap "465,448@Table1+180" --screenshot "$shots/table-b-flop.png@Table1+240" \
-    --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "${player_args[@]}"
+  # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealers...
+  # (its frames are 0.1 s, these a sixth of that): the kind-1 tile, quick join, the first free
+  # seat (seat 2: the bots hold 0 and 1), then each turn played when the screen shows it (the
+  # count of frames holds until the action buttons' "Raise" shows): call; call; raise (the raise
+  # button, then the panel's raise of the smallest raise); call; fold; fold. The buttons are tapped
+  # along their upper edge, above the pre-action choices that take their place between turns.
+  cycle=(call call raise call fold fold)
+  b_taps=()
+  for ((turn = 0; turn < 200; turn++)); do
+    frame=$((120 + turn * 60))
+    b_taps+=(--hold "Raise@Table1+$frame")
+    case ${cycle[turn % ${#cycle[@]}]} in
+      call) b_taps+=(--tap "465,432@Table1+$frame") ;;
+      fold) b_taps+=(--tap "350,432@Table1+$frame") ;;
+      raise) b_taps+=(--tap "580,432@Table1+$frame" --tap "572,362@Table1+$((frame + 12))") ;;
+    esac
+  done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
+    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --hold "bot2@Table1+29" --tap "58,280@Table1+30" \
+    "${b_taps[@]}" "${player_args[@]}"
   ;;
 room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its

@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Scene.h"
@@ -38,7 +39,6 @@
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/HoldemTableScript.h"
-#include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
 #include "Tools/GameServer/ThirdRoomScript.h"
@@ -63,6 +63,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -826,98 +827,11 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysThe
 namespace gamescreenstests
 {
 // Table B's road (640 x 480, from the top left): the second tile (kind 1), quick join in the
-// lobby's bottom bar, then at the table the own seat's free-seat button and, a turn apart, the
-// turn's call button (the actions' middle one, bottom right) four times: check to the river and
-// the hand's win.
+// lobby's bottom bar.
 constexpr const char* kKind1TileTap = "245,160";
 constexpr const char* kQuickJoinTap = "545,428@Lobby+20";
-constexpr const char* kTableBCallTap = "465,448";
-constexpr int kTableBSitFrame = 5;
-constexpr int kTableBCallFrames[4] = { 30, 45, 60, 75 };
-constexpr const char* kTableBOwnCardsShown = "@Table1+25";
-constexpr const char* kTableBFlopShown = "@Table1+40";
 
 } // namespace gamescreenstests
-
-// The road into table B: the home screen's kind-1 tile opens its lobby, whose quick join finds a
-// room on the same server and joins it by name; the room's details lead through the loading
-// scene to table B's scene. A tap on the own seat's free-seat button sits down (the buy-in value
-// opens the buy-in panel, the seat closes it), the server's scripted hand deals the own cards, and
-// four taps on the call button, a turn apart, check through the flop, turn card and river. The
-// server records the sit and the four calls in order; the shots show the own cards' faces in the
-// seat's card places and then the flop's three faces on the board, the other two places the
-// bare felt, where the empty table shows the felt.
-TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTimedTapsPlayTheHand)
-{
-    namespace screens = gamescreenstests;
-    namespace TCL = GameLiterals::TableControllers;
-    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kQuickJoinRoom));
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
-    const float* own = Game::kTableBSeatPlaces[0];
-    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
-                                       std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap, "--tap",
-                                       screens::TapAt(own[0], own[1], ("@Table1+" + std::to_string(screens::kTableBSitFrame)).c_str()),
-                                       // The sit's replies come in one burst: the count waits until its other player shows.
-                                       "--hold", std::string(gameserver::TableBScript::kBotName) + "@Table1+" + std::to_string(screens::kTableBSitFrame + 1),
-                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold };
-    for (int frame : screens::kTableBCallFrames)
-    {
-        extra.push_back("--tap");
-        extra.push_back(std::string(screens::kTableBCallTap) + "@Table1+" + std::to_string(frame));
-    }
-    const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 300, { screens::kTableBOwnCardsShown, screens::kTableBFlopShown }, extra, nullptr, webOptions);
-    const auto records = server.GameRecords("ANN");
-    server.Stop();
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 2u) << "table B was not reached\n" << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-
-    // Joined by name, then the table's sit and its four calls, nothing else of the table between.
-    std::vector<std::string> steps;
-    std::vector<std::string> codes;
-    for (const auto& record : records)
-    {
-        if (record.kind == "join")
-            steps.push_back("join " + record.detail);
-        else if (record.kind == "command" && (record.detail == TCL::CmdSitDown2 || record.detail == TCL::KeyAction))
-        {
-            steps.push_back(record.detail);
-            if (record.detail == TCL::KeyAction)
-                codes.push_back(record.params.count(TCL::KeyActionCode) ? record.params.at(TCL::KeyActionCode) : std::string("?"));
-        }
-    }
-    const std::string room = std::string("join ") + gamewebservice::kQuickJoinRoom;
-    EXPECT_EQ(steps, (std::vector<std::string>{ "join Lobby", room, TCL::CmdSitDown2, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction, TCL::KeyAction }))
-        << road.run.output;
-    EXPECT_EQ(codes, std::vector<std::string>(4, TCL::ActionCall));
-
-    imagecheck::Image empty;
-    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableB.png", empty));
-    ASSERT_EQ(empty.width, road.shots[0].width);
-    for (int k = 0; k < 2; ++k)
-    {
-        SCOPED_TRACE(k);
-        const double change = screens::RegionChange(road.shots[0], empty, own[0] + Game::kTableBOwnCardX[k], own[1] + Game::kTableBOwnCardY,
-                                                    Game::kTableBSeatCard[0], Game::kTableBSeatCard[1]);
-        EXPECT_GT(change, 40.0) << "no own card face at the seat";
-    }
-    for (int j = 0; j < 5; ++j)
-    {
-        SCOPED_TRACE(j);
-        const double change =
-            screens::RegionChange(road.shots[1], empty, Game::kTableBBoardX[j], Game::kTableBBoardY, Game::kTableBBoardCard[0], Game::kTableBBoardCard[1]);
-        if (j < 3)
-            EXPECT_GT(change, 40.0) << "no card face at board position " << j;
-        else
-            EXPECT_LT(change, 2.0) << "board position " << j << " is not the bare felt";
-    }
-}
 
 namespace gamescreenstests
 {
@@ -2523,4 +2437,253 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     }
     EXPECT_GT(tableShots, 10);
     std::filesystem::remove_all(folder);
+}
+
+namespace gamescreenstests
+{
+// Table B's dealer road: the lobby row's stakes, a bot at seat 0 (seat 1 the first free one: a
+// second bot would play hands alone before the player sits, as many as the machine's speed lets
+// it, and the seed would no longer fix the hands the player gets), a snapshot every
+// kTableBDealerSnapshotEvery frames for kTableBDealerSeconds of real time (the dealer's clocks
+// run in real time, the frames as fast as the machine draws them).
+constexpr int kTableBDealerSnapshotEvery = 10;
+constexpr const char* kTableBDealerSeconds = "60";
+constexpr int kTableBDealerFrames = 40000;
+constexpr int kTableBDealerSeat = 1;
+constexpr int kTableBDealerHands = 5;
+// The player's turns, each played when the screen shows it: the count of frames holds until the
+// action buttons show (their raise button's label, shown in the turn alone), then the choice is
+// tapped; the next turn's hold comes kTableBTurnGap frames later, when the answer has taken the
+// buttons away. The choices in a cycle: call, call, raise (the raise button, then the panel's
+// raise of the smallest raise the slider opens at), call, fold, fold. The buttons are tapped
+// along their upper edge, above the pre-action choices drawn in their place between turns. The
+// player's choices do not hang on the machine's speed, so one seed plays one run of hands.
+constexpr const char* kTableBTurnShown = "Raise";
+constexpr int kTableBTurnGap = 12;
+constexpr int kTableBTurns = 60;
+enum class TableBChoice
+{
+    Call,
+    Raise,
+    Fold,
+};
+constexpr TableBChoice kTableBChoices[] = { TableBChoice::Call, TableBChoice::Call, TableBChoice::Raise,
+                                            TableBChoice::Call, TableBChoice::Fold, TableBChoice::Fold };
+constexpr const char* kTableBCallTapTop = "465,432";
+constexpr const char* kTableBRaiseTapTop = "580,432";
+constexpr const char* kTableBFoldTapTop = "350,432";
+constexpr const char* kTableBRaiseConfirmTap = "572,362";
+} // namespace gamescreenstests
+
+// Table B against the dealer: the kind-1 tile and quick join lead to a dealer room of table B's
+// kind at the lobby row's stakes (blinds 50/100, buy-ins 2,000 to 10,000); a tap on the first
+// free seat sits the player at the top buy-in against the room's bot and he plays every turn with
+// the table's buttons (the seed gives him hands he keeps chips in).
+// At least five hands he acted in run to their end, each followed by the next: at each hand's
+// result the screen shows the winner's frame, what the dealer's record paid and the stacks the
+// record ends with, and the ledger and the table hold every chip they held. No snapshot shows
+// markup, a localisation key or an amount's binary digits.
+TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePlayedByTaps)
+{
+    namespace screens = gamescreenstests;
+    namespace TCL = GameLiterals::TableControllers;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 7;
+    gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.olderTable = gameserver::OlderTable::B;
+    room.table.bots = 1;
+    room.table.smallBlind = 50;
+    room.table.bigBlind = 100;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 2500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const int64_t chipsAtStart = server.TableChips(gamewebservice::kQuickJoinRoom) + server.Balance("ANN");
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const std::string folder = screens::OutputFolder() + "/table-b-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    const float* free = Game::kTableBSeatPlaces[screens::kTableBDealerSeat];
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableBDealerSeconds,
+                                       "--snapshot-every", std::to_string(screens::kTableBDealerSnapshotEvery), folder,
+                                       "--tap", std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       // The join notice's answer seats the bot: the tap waits for it.
+                                       "--hold", "bot1@Table1+4", "--tap", screens::TapAt(free[0], free[1], "@Table1+5") };
+    for (int turn = 0; turn < screens::kTableBTurns; ++turn)
+    {
+        const std::string at = "@Table1+" + std::to_string(20 + turn * screens::kTableBTurnGap);
+        const screens::TableBChoice choice = screens::kTableBChoices[size_t(turn) % std::size(screens::kTableBChoices)];
+        extra.insert(extra.end(), { "--hold", screens::kTableBTurnShown + at, "--tap" });
+        if (choice == screens::TableBChoice::Raise)
+        {
+            extra.push_back(screens::kTableBRaiseTapTop + at);
+            extra.insert(extra.end(), { "--tap", std::string(screens::kTableBRaiseConfirmTap) + "@Table1+" + std::to_string(22 + turn * screens::kTableBTurnGap) });
+        }
+        else
+            extra.push_back((choice == screens::TableBChoice::Call ? screens::kTableBCallTapTop : screens::kTableBFoldTapTop) + at);
+    }
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions);
+    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
+    const int64_t chipsAtEnd = server.TableChips(gamewebservice::kQuickJoinRoom);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // Every chip stays in the room's ledger: the bots' and the player's balances and stacks.
+    EXPECT_EQ(chipsAtEnd, chipsAtStart);
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectSoundTexts(snapshots);
+    const std::string seatPath = "/Table1 Canvas/Table/Seat";
+    int played = 0;
+    for (size_t h = 0; h + 1 < hands.size(); ++h)
+    {
+        const gameserver::HandRecord& hand = hands[h];
+        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
+        int tapped = 0;
+        for (const gameserver::HandAction& act : hand.actions)
+        {
+            if (act.seat != screens::kTableBDealerSeat || act.action == gameserver::ActionKind::SmallBlind || act.action == gameserver::ActionKind::BigBlind)
+                continue;
+            EXPECT_FALSE(act.timedOut) << "a turn went by without its tap";
+            tapped += act.timedOut ? 0 : 1;
+        }
+        // The record adds up: every chip put in is in a pot or came back, every pot was paid.
+        int64_t put = 0, pots = 0, paid = 0;
+        for (int64_t c : hand.contributions)
+            put += c;
+        for (int64_t p : hand.pots)
+            pots += p;
+        for (const gameserver::PotPayout& p : hand.payouts)
+            paid += p.amount;
+        EXPECT_EQ(put, pots + hand.returned);
+        EXPECT_EQ(pots, paid);
+        if (tapped == 0)
+            continue;
+        // The hand's result on the screen (the last snapshot of the hand that shows a winner):
+        // the last pot's winner shows what he took, every seat the stack the hand ended with.
+        ASSERT_FALSE(hand.payouts.empty());
+        const gameserver::PotPayout& last = hand.payouts.back();
+        int64_t total = 0;
+        for (const gameserver::PotPayout& p : hand.payouts)
+            total += p.seat == last.seat ? p.amount : 0;
+        const std::string number = std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber);
+        const std::string winPath = seatPath + std::to_string(last.seat) + "/Winner/Win";
+        const screens::Snapshot* result = nullptr;
+        bool next = false;
+        for (const screens::Snapshot& snapshot : snapshots)
+        {
+            if (snapshot.Text("/Table1 Canvas/HandNumber") == number && snapshot.texts.count(winPath) != 0)
+                result = &snapshot;
+            next = next || snapshot.Text("/Table1 Canvas/HandNumber") == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1);
+        }
+        EXPECT_TRUE(next) << "the next hand did not start on the screen";
+        if (result == nullptr)
+        {
+            ADD_FAILURE() << "no snapshot shows the hand's winner";
+            continue;
+        }
+        SCOPED_TRACE("frame " + std::to_string(result->frame));
+        const std::string won = result->Text(winPath);
+        EXPECT_TRUE(won == TCL::WinPrefix + Game::GameUtility::FormatNumber(double(last.amount)) ||
+                    won == TCL::WinPrefix + Game::GameUtility::FormatNumber(double(total)))
+            << won << " for " << last.amount << " of " << total;
+        for (int seat = 0; seat <= screens::kTableBDealerSeat; ++seat)
+            EXPECT_EQ(screens::LabelAmount(result->Text(seatPath + std::to_string(seat) + "/Player/Amount")), hand.stacksAfter[size_t(seat)]) << "seat " << seat;
+        ++played;
+    }
+    EXPECT_GE(played, screens::kTableBDealerHands) << "hands: " << hands.size();
+    // The player's taps played calls (or checks), raises from the raise panel and folds.
+    std::set<std::string> kinds;
+    for (const gameserver::HandRecord& hand : hands)
+        for (const gameserver::HandAction& act : hand.actions)
+            if (act.seat == screens::kTableBDealerSeat && !act.timedOut)
+                switch (act.action)
+                {
+                case gameserver::ActionKind::Check:
+                case gameserver::ActionKind::Call: kinds.insert("call"); break;
+                case gameserver::ActionKind::Bet:
+                case gameserver::ActionKind::Raise: kinds.insert("raise"); break;
+                case gameserver::ActionKind::Fold: kinds.insert("fold"); break;
+                default: break;
+                }
+    EXPECT_EQ(kinds, (std::set<std::string>{ "call", "fold", "raise" }));
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+namespace gamescreenstests
+{
+// Table B's first showdown under the road's seed, as the player calls every turn: five own turns
+// (a check before the flop, the flop's, the turn's and the river's checks, the river bet's call)
+// and the two hands shown. The shot is taken kTableBShowdownShotAfter frames after the last call,
+// when the pot's move and the board's lift have ended and the hand's name still shows; the room's
+// long pause keeps the next hand away meanwhile however slow the frames.
+constexpr int kTableBShowdownCalls = 5;
+constexpr int kTableBShowdownShotAfter = 34;
+constexpr int64_t kTableBShowdownPauseMs = 20000;
+} // namespace gamescreenstests
+
+// The table's look at a showdown: the winner's frame round his plate with what he won, the
+// other player's two cards shown at his seat, the board's best cards lifted and lit, the hand's
+// name. Played against the dealer as the road plays, the player calling every turn.
+TEST(GameScreens, TableBsFirstShowdownAgainstTheDealerMatchesItsReferenceImage)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 7;
+    gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.olderTable = gameserver::OlderTable::B;
+    room.table.bots = 1;
+    room.table.smallBlind = 50;
+    room.table.bigBlind = 100;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = screens::kTableBShowdownPauseMs;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const float* free = Game::kTableBSeatPlaces[screens::kTableBDealerSeat];
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()),
+                                       "--tap", std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       "--hold", "bot1@Table1+4", "--tap", screens::TapAt(free[0], free[1], "@Table1+5") };
+    int lastCall = 0;
+    for (int turn = 0; turn < screens::kTableBShowdownCalls; ++turn)
+    {
+        lastCall = 20 + turn * screens::kTableBTurnGap;
+        const std::string at = "@Table1+" + std::to_string(lastCall);
+        extra.insert(extra.end(), { "--hold", screens::kTableBTurnShown + at, "--tap", screens::kTableBCallTapTop + at });
+    }
+    const int shot = lastCall + screens::kTableBShowdownShotAfter;
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), shot + 300, { "@Table1+" + std::to_string(shot) }, extra, nullptr, webOptions);
+    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+    // The hand the shot shows: the player's five calls and checks, both hands shown.
+    ASSERT_EQ(hands.size(), 1u);
+    int calls = 0;
+    for (const gameserver::HandAction& act : hands[0].actions)
+        calls += act.seat == screens::kTableBDealerSeat && (act.action == gameserver::ActionKind::Check || act.action == gameserver::ActionKind::Call) ? 1 : 0;
+    EXPECT_EQ(calls, screens::kTableBShowdownCalls);
+    // The chips at the seats take their faces at random (the chip pile's palette): a few chips'
+    // faces may differ from the reference's, about a quarter of a percent of the screen.
+    imagecheck::Tolerance tolerance = imagecheck::Tolerance();
+    tolerance.differingShare = 0.006;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "TableBShowdown", screens::OutputFolder(), tolerance);
+    EXPECT_TRUE(check.passed) << check.message;
 }

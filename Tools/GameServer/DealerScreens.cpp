@@ -43,8 +43,6 @@ bool ThreeCardCommand(const std::string& command)
 }
 
 namespace A2L = GameLiterals::TableA2;
-// The notice table A2 shows (as its localised text) for an action the dealer refused.
-constexpr const char kTextActionRefused[] = "action_refused";
 
 std::optional<int64_t> Field(const std::map<std::string, std::string>& fields, const char* key)
 {
@@ -277,7 +275,12 @@ TableA2Speaker& DealerScreens::A2Speaker(const std::string& room)
 {
     auto found = m_A2Speakers.find(room);
     if (found == m_A2Speakers.end())
-        found = m_A2Speakers.emplace(room, TableA2Speaker(m_House.Dealer(room)->Rules(), &m_Ledger)).first;
+    {
+        auto table = m_OlderTables.find(room);
+        found = m_A2Speakers
+                    .emplace(room, TableA2Speaker(m_House.Dealer(room)->Rules(), &m_Ledger, table == m_OlderTables.end() ? OlderTable::A2 : table->second))
+                    .first;
+    }
     return found->second;
 }
 
@@ -294,24 +297,38 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
     std::vector<std::string>& watchers = m_LegacyWatchers[room];
     if (std::find(watchers.begin(), watchers.end(), user) == watchers.end())
         watchers.push_back(user);
+    TableA2Speaker& speaker = A2Speaker(room);
+    const OlderTableWords& words = speaker.Words();
+    const bool tableB = words.table == OlderTable::B;
     std::vector<LegacyDataObject> answers;
+    // What follows the dealer's events (table B's balance after the buy-in).
+    std::vector<LegacyDataObject> after;
     std::vector<LegacyDataObject>* replies = &answers;
     auto act = [&](const ActionRequest& request) {
         if (!m_House.Act(room, user, request, now))
-            replies->push_back(ds::Notice(ds::kTextActionRefused));
+            replies->push_back(ds::Notice(words.actionRefused));
     };
     if (command == A2L::TC::CmdSitDown2)
     {
-        // The balance first, then the seat at the room's top buy-in (or what the balance covers).
-        LegacyDataObject balance = TableA2Speaker::Command(A2L::CmdBalance);
+        // The balance first (table B: the buy-in value its panel opens with), then the seat at
+        // the room's top buy-in (or what the balance covers).
+        LegacyDataObject balance = TableA2Speaker::Command(tableB ? A2L::TC::CmdBuyInInfo : A2L::CmdBalance);
         balance.Put(std::string(A2L::Key2), double(m_Ledger.Balance(user)));
         replies->push_back(std::move(balance));
         const int64_t amount = std::min(dealer->Rules().maxBuyIn, m_Ledger.Balance(user));
         if (amount < dealer->Rules().minBuyIn || m_House.Sit(room, user, amount, now) < 0)
         {
-            LegacyDataObject refused = ds::Notice(A2L::TextSitRefused);
-            refused.Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdSitDownReply));
+            LegacyDataObject refused = ds::Notice(words.seatRefused);
+            if (!tableB) // table B's notice alone shows its text (a seat event's notice shows it twice)
+                refused.Put(std::string(A2L::KeySeatEvent), std::string(A2L::CmdSitDownReply));
             replies->push_back(std::move(refused));
+        }
+        else if (tableB)
+        {
+            // Table B's balance label shows only what a balance reply brings.
+            LegacyDataObject left = TableA2Speaker::Command(A2L::CmdBalance);
+            left.Put(std::string(A2L::Key2), double(m_Ledger.Balance(user)));
+            after.push_back(std::move(left));
         }
     }
     else if (command == A2L::KeyAction)
@@ -322,7 +339,7 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
         else if (code != fields.end() && code->second == A2L::ActionFold)
             act({ RequestKind::Fold, 0 });
         else
-            replies->push_back(ds::Notice(ds::kTextActionRefused));
+            replies->push_back(ds::Notice(words.actionRefused));
     }
     else if (command == FR::kTokenFormBetCommand)
     {
@@ -330,9 +347,9 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
         if (amount && *amount > 0)
             act({ RequestKind::Raise, *amount });
         else
-            replies->push_back(ds::Notice(ds::kTextActionRefused));
+            replies->push_back(ds::Notice(words.actionRefused));
     }
-    else if (command == A2L::CmdAutoAction)
+    else if (command == A2L::CmdAutoAction || (tableB && command == A2L::TC::CmdAwayAction))
     {
         // Answered as a silent turn would be, without counting as one: a free check, else a fold.
         const int seat = dealer->SeatOf(user);
@@ -347,7 +364,7 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
         const bool arm = on && *on == 1 && amount && *amount > 0 && dealer->SeatOf(user) >= 0;
         m_House.ArmTopUp(room, user, arm ? *amount : 0);
         if (arm)
-            replies->push_back(TableA2Speaker::Command(A2L::CmdTopUpArmed));
+            replies->push_back(TableA2Speaker::Command(words.topUpArmed));
         else
         {
             LegacyDataObject ack;
@@ -355,9 +372,10 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
             replies->push_back(std::move(ack));
         }
     }
-    else if (command == A2L::CmdTableState)
+    else if (tableB ? (command == A2L::TC::CmdTableSnapshot || command == A2L::TC::CmdJoinNotice) : command == A2L::CmdTableState)
     {
-        for (LegacyDataObject& reply : A2Speaker(room).State(*dealer))
+        // Table B asks on entry: its join notice (always) and its snapshot (with players known).
+        for (LegacyDataObject& reply : speaker.State(*dealer))
             replies->push_back(std::move(reply));
     }
     else
@@ -366,7 +384,16 @@ bool DealerScreens::LegacyRequest(const std::string& user, const std::string& ro
         for (const LegacyDataObject& answer : answers)
             m_LegacyPush(user, answer);
     Speak();
+    if (m_LegacyPush)
+        for (const LegacyDataObject& answer : after)
+            m_LegacyPush(user, answer);
     return true;
+}
+
+void DealerScreens::SpeakOlderTable(const std::string& room, OlderTable table)
+{
+    m_OlderTables[room] = table;
+    m_A2Speakers.erase(room);
 }
 
 void DealerScreens::Tick(int64_t now)

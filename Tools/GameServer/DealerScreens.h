@@ -5,7 +5,8 @@
 // player's actions go to the dealer; the three-card screen's requests likewise, with its rebuys,
 // top-ups, automatic rebuy, chat and stickers. The older table A2 (data objects): the sit-down gets the
 // balance and the seat at the room's buy-in, the actions, the auto action and the armed top-up
-// go to the dealer, the state request restores the hand. Every dealer event is spoken to each
+// go to the dealer, the state request restores the hand; table B's alike, in its own words (its
+// buy-in value before the seat, the balance after it; the join notice and the snapshot restore). Every dealer event is spoken to each
 // room's watchers in their own screen's replies. Runs on the server's event-loop thread only.
 #pragma once
 
@@ -45,6 +46,8 @@ public:
     // the older protocol's push, before what the request made the dealer do.
     bool LegacyRequest(const std::string& user, const std::string& room, const std::string& command,
                        const std::map<std::string, std::string>& fields, int64_t now);
+    // The older-protocol table the room's watchers sit at (table A2 unless said).
+    void SpeakOlderTable(const std::string& room, OlderTable table);
     void Tick(int64_t now);
     // A user's session ended: his seats fold at their turn and stand up, and he watches no more.
     void Gone(const std::string& user, int64_t now);
@@ -63,6 +66,7 @@ private:
     std::map<std::string, TableScreenSpeaker> m_Speakers;             // by room
     std::map<std::string, std::vector<std::string>> m_LegacyWatchers; // by room
     std::map<std::string, TableA2Speaker> m_A2Speakers;               // by room
+    std::map<std::string, OlderTable> m_OlderTables;                  // by room, when not A2
     std::map<std::string, std::vector<std::string>> m_ThreeCardWatchers; // by room
     std::map<std::string, ThreeCardScreenSpeaker> m_ThreeCardSpeakers;    // by room
 };

@@ -41,6 +41,9 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             m_Service->PushExtension(user, command, params);
         },
         [this](const std::string& user, const LegacyDataObject& reply) { m_Legacy->PushObject(user, reply); });
+    for (const RoomConfig& room : m_Options.rooms)
+        if (room.dealer && room.olderTable != OlderTable::A2)
+            m_Screens->SpeakOlderTable(room.name, room.olderTable);
     const auto started = std::chrono::steady_clock::now();
     auto since = [started](std::chrono::steady_clock::time_point now) {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Tools/GameServer/Dealer/TableRules.h"
+#include "Tools/GameServer/OlderTableWords.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/ServerLoop.h"
 
@@ -35,6 +36,8 @@ struct RoomConfig
     // A dealer room: its table's rules (the seed is mixed with the server's).
     bool dealer = false;
     TableRules table{};
+    // The older-protocol table a hold'em dealer room speaks to.
+    OlderTable olderTable = OlderTable::A2;
 };
 
 struct GameServerOptions

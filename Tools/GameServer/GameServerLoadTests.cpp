@@ -179,6 +179,9 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
         room.table.handPauseMs = 100;
         room.table.turnMs = 600000; // the clients answer every turn; nobody times out
         room.table.seed = uint64_t(t + 1);
+        // Every other older-protocol table (3, 7, 11 ...) speaks table B's words.
+        if (t % 4 == 3)
+            room.olderTable = gameserver::OlderTable::B;
         options.rooms.push_back(room);
     }
     auto server = StartServer(options);
@@ -186,7 +189,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     LogCapture quiet;
     const int64_t tableChips = int64_t(kBotsPerTable + 1) * gameserver::Ledger::kDefaultBalance;
 
-    // Tables 0, 2, 4 ... have a newer client, the others an older one.
+    // Tables 0, 2, 4 ... have a newer client, the others an older one (at table A2 or table B).
     std::vector<TableView> views(kDealerTables);
     bool stopping = false;
     std::vector<std::unique_ptr<ServerClientFacade>> newer;
@@ -252,13 +255,16 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
                 const std::string* command = r.GetString(std::string(A2L::LitEmptyAmount));
                 if (command == nullptr)
                     return;
-                if (*command == A2L::CmdSeated && r.GetString(std::string(A2L::Key2)) && *r.GetString(std::string(A2L::Key2)) == view.user)
+                // Table A2's words or table B's.
+                namespace TCL = GameLiterals::TableControllers;
+                if ((*command == A2L::CmdSeated || *command == TCL::CmdPlayerSat) && r.GetString(std::string(A2L::Key2)) &&
+                    *r.GetString(std::string(A2L::Key2)) == view.user)
                     view.seated = true;
-                else if (*command == A2L::CmdNewHand)
+                else if (*command == A2L::CmdNewHand && r.GetString(std::string(A2L::Key4)))
                     view.Start(std::stoi(*r.GetString(std::string(A2L::Key4))));
-                else if (*command == A2L::CmdWinner || *command == A2L::CmdRoundEnd)
+                else if (*command == A2L::CmdWinner || *command == A2L::CmdRoundEnd || *command == TCL::TextWinners || *command == TCL::CmdHandWon)
                     view.End(stopping);
-                else if (*command == A2L::CmdBetLimits)
+                else if (*command == A2L::CmdBetLimits || *command == TCL::CmdActionLimits)
                     client.SendExtensionMessage("poker", A2L::KeyAction,
                                                 LegacyTable{ { std::string(A2L::KeyCommand), std::string(A2L::KeyAction) },
                                                              { std::string(A2L::KeyActionCode), std::string(A2L::ActionCall) } },

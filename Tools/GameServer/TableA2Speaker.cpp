@@ -12,10 +12,6 @@ namespace tablea2speaker
 {
 namespace A2L = GameLiterals::TableA2;
 namespace TCL = GameLiterals::TableControllers;
-// The table's suits by the dealer's (clubs, diamonds, hearts, spades): its names and numbers
-// (0 spades, 1 hearts, 2 clubs, 3 diamonds).
-const char* const kSuitNames[] = { TCL::ActionCall, TCL::CardSuit3, TCL::CardSuit1, TCL::CardSuit0 };
-constexpr int32_t kSuitNumbers[] = { 2, 3, 1, 0 };
 
 void Put(LegacyDataObject& reply, const char* key, const std::string& text) { reply.Put(std::string(key), text); }
 void Put(LegacyDataObject& reply, const char* key, int64_t number) { reply.Put(std::string(key), double(number)); }
@@ -43,13 +39,13 @@ LegacyDataObject Figures(const char* command, int seat, int64_t bet, int64_t sta
 }
 
 // Rank then suit texts of each card, under the decimal keys from `first` on.
-void PutCards(LegacyDataObject& reply, int first, const std::vector<Card>& cards)
+void PutCards(LegacyDataObject& reply, int first, const std::vector<Card>& cards, const OlderTableWords& words)
 {
     int key = first;
     for (Card c : cards)
     {
-        reply.Put(std::to_string(key++), TableA2Speaker::RankName(c));
-        reply.Put(std::to_string(key++), TableA2Speaker::SuitName(c));
+        reply.Put(std::to_string(key++), words.RankText(c));
+        reply.Put(std::to_string(key++), words.SuitText(c));
     }
 }
 // A seat's two cards (a hand of more is not this table's: only its first two are shown).
@@ -61,31 +57,27 @@ std::vector<Card> Hole(const std::vector<Card>& cards)
 
 std::string TableA2Speaker::RankName(Card card)
 {
-    namespace TCL = tablea2speaker::TCL;
-    static const char* const kRanks[] = { TCL::CardRank2, TCL::CardRank3,  TCL::CardRank4,  TCL::CardRank5,  TCL::CardRank6,
-                                          TCL::CardRank7, TCL::CardRank8,  TCL::CardRank9,  TCL::CardRank10, TCL::CardRank11,
-                                          TCL::CardRank12, TCL::CardRank13, TCL::CardRankAce };
-    return kRanks[CardRank(card)];
+    return OlderTableWords::For(OlderTable::A2).RankText(card);
 }
 
 std::string TableA2Speaker::SuitName(Card card)
 {
-    return tablea2speaker::kSuitNames[CardSuit(card)];
+    return OlderTableWords::For(OlderTable::A2).SuitText(card);
 }
 
 int32_t TableA2Speaker::RankNumber(Card card)
 {
-    return CardRank(card) + 2;
+    return OlderTableWords::For(OlderTable::A2).RankNumber(card);
 }
 
 int32_t TableA2Speaker::SuitNumber(Card card)
 {
-    return tablea2speaker::kSuitNumbers[CardSuit(card)];
+    return OlderTableWords::For(OlderTable::A2).SuitNumber(card);
 }
 
 std::string TableA2Speaker::CardObjectName(Card card)
 {
-    return RankName(card) + SuitName(card);
+    return OlderTableWords::For(OlderTable::A2).CardName(card);
 }
 
 LegacyDataObject TableA2Speaker::Command(const char* command)
@@ -98,15 +90,15 @@ LegacyDataObject TableA2Speaker::Command(const char* command)
 LegacyDataObject TableA2Speaker::Seated(const std::string& name, int64_t chips, int seat) const
 {
     namespace t = tablea2speaker;
-    LegacyDataObject reply = Command(t::A2L::CmdSeated);
-    t::Put(reply, t::A2L::KeySeatEvent, std::string(t::A2L::CmdSitDownReply));
+    LegacyDataObject reply = Command(m_Words->seatedCommand);
+    t::Put(reply, m_Words->seatEventKey, std::string(m_Words->seatTaken));
     t::Put(reply, t::A2L::Key2, name);
     t::Put(reply, t::A2L::Key4, chips);
     t::Put(reply, t::A2L::Key5, std::to_string(seat));
     t::Put(reply, t::A2L::Key6, std::string());
     t::Put(reply, t::A2L::Key8, m_Ledger ? m_Ledger->Balance(name) : int64_t(0));
     // The buy-in choices: the bottom, the middle and the top of the room's range.
-    t::Put(reply, t::A2L::KeyBuyInOptions,
+    t::Put(reply, m_Words->amountsKey,
            std::to_string(m_Rules.minBuyIn) + "*" + std::to_string((m_Rules.minBuyIn + m_Rules.maxBuyIn) / 2) + "*" + std::to_string(m_Rules.maxBuyIn));
     return reply;
 }
@@ -124,14 +116,25 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     case DealerEventType::StoodUp:
     {
         LegacyDataObject reply;
-        t::Put(reply, A2L::KeySeatEvent, std::string(A2L::CmdStandUp));
+        t::Put(reply, m_Words->seatEventKey, std::string(m_Words->seatLeft));
         t::Put(reply, A2L::Key4, e.name);
         t::ToAll(out, watchers, reply);
         break;
     }
     case DealerEventType::ToppedUp:
-        // The chips shown at the seat, no bet.
-        t::ToAll(out, watchers, t::Figures(A2L::CmdBet, e.seat, 0, e.amount));
+        if (m_Words->table == OlderTable::B)
+        {
+            // Table B's top-up result: the seat, no error, the new stack.
+            namespace TCL = t::TCL;
+            LegacyDataObject reply;
+            t::Put(reply, TCL::KeyCommand, std::string(TCL::CmdTopUpResult));
+            t::Put(reply, TCL::KeySeatNumber, int64_t(e.seat));
+            t::Put(reply, TCL::KeyErrorCode, int64_t(0));
+            t::Put(reply, TCL::KeyChips, e.amount);
+            t::ToAll(out, watchers, reply);
+        }
+        else // the chips shown at the seat, no bet
+            t::ToAll(out, watchers, t::Figures(A2L::CmdBet, e.seat, 0, e.amount));
         break;
     case DealerEventType::HandStarted:
     {
@@ -145,9 +148,9 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     }
     case DealerEventType::HoleCards:
     {
-        LegacyDataObject reply = Command(A2L::CmdHoleCards);
+        LegacyDataObject reply = Command(m_Words->holeCards);
         t::Put(reply, A2L::Key2, int64_t(e.seat));
-        t::PutCards(reply, 3, t::Hole(e.cards));
+        t::PutCards(reply, 3, t::Hole(e.cards), *m_Words);
         t::ToOne(out, watchers, e.name, reply);
         break;
     }
@@ -159,7 +162,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         t::ToAll(out, watchers, turn);
         // The actor's limits follow his turn: what a call puts in, the smallest and largest
         // raise (nothing when he may not raise).
-        LegacyDataObject limits = Command(A2L::CmdBetLimits);
+        LegacyDataObject limits = Command(m_Words->limits);
         t::Put(limits, A2L::Key2, e.options.toCall);
         t::Put(limits, A2L::Key3, e.options.canRaise ? e.options.raiseMin : int64_t(0));
         t::Put(limits, A2L::Key4, e.options.canRaise ? e.options.raiseMax : int64_t(0));
@@ -174,7 +177,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         case ActionKind::SmallBlind:
         case ActionKind::BigBlind:
         case ActionKind::Ante:
-            t::ToAll(out, watchers, t::Figures(A2L::CmdBet, e.seat, e.bet, e.stack));
+            t::ToAll(out, watchers, t::Figures(m_Words->blind, e.seat, e.bet, e.stack));
             break;
         case ActionKind::Check:
         case ActionKind::Call:
@@ -183,7 +186,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
             break;
         case ActionKind::Bet:
         case ActionKind::Raise:
-            t::ToAll(out, watchers, t::Figures(A2L::CmdBetPlaced, e.seat, e.bet, e.stack));
+            t::ToAll(out, watchers, t::Figures(m_Words->raise, e.seat, e.bet, e.stack));
             break;
         case ActionKind::AllIn:
             t::ToAll(out, watchers, t::Figures(A2L::CmdAllIn, e.seat, e.bet, e.stack));
@@ -213,13 +216,13 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         if (e.cards.size() == 3)
         {
             LegacyDataObject reply = Command(A2L::CmdFlop);
-            t::PutCards(reply, 2, e.cards);
+            t::PutCards(reply, 2, e.cards, *m_Words);
             t::ToAll(out, watchers, reply);
         }
         else if (e.cards.size() == 4 || e.cards.size() == 5)
         {
-            LegacyDataObject reply = Command(e.cards.size() == 4 ? A2L::CmdTurnCard : A2L::CmdRiver);
-            t::PutCards(reply, 2, { e.cards.back() });
+            LegacyDataObject reply = Command(e.cards.size() == 4 ? A2L::CmdTurnCard : m_Words->river);
+            t::PutCards(reply, 2, { e.cards.back() }, *m_Words);
             t::ToAll(out, watchers, reply);
         }
         break;
@@ -246,7 +249,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
             }
             if (seat >= 0)
             {
-                LegacyDataObject reply = Command(A2L::CmdRoundEnd);
+                LegacyDataObject reply = Command(m_Words->wonWithoutShowdown);
                 t::Put(reply, A2L::Key2, int64_t(seat));
                 t::Put(reply, A2L::Key3, stackOf(seat));
                 t::Put(reply, A2L::Key4, won);
@@ -270,17 +273,28 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                 t::Put(*detail, A2L::Key5, stackOf(w.seat));
                 for (const DealerEvent& s : m_Outcome.shown)
                     if (s.seat == w.seat)
-                        t::PutCards(*detail, 6, t::Hole(s.cards));
-                t::Put(*detail, A2L::KeyWinAmount, w.amount);
-                t::Put(*detail, A2L::KeyJackpotWin, int64_t(0));
+                        t::PutCards(*detail, 6, t::Hole(s.cards), *m_Words);
+                t::Put(*detail, m_Words->wonKey, w.amount);
+                t::Put(*detail, m_Words->secondWinKey, int64_t(0));
+                // The best five's names after a four-letter prefix, each after a space.
                 std::string best = A2L::KeyBestCards;
                 for (Card c : w.best)
-                    best += " " + CardObjectName(c);
-                t::Put(*detail, A2L::KeyBestCards, best);
-                LegacyDataObject reply = Command(A2L::CmdWinner);
-                t::Put(reply, A2L::Key4, int64_t(0));
-                reply.Put(std::string(A2L::Key2), detail);
-                t::ToAll(out, watchers, reply);
+                    best += " " + m_Words->CardName(c);
+                t::Put(*detail, m_Words->bestKey, best);
+                auto winner = [&](int64_t top) {
+                    LegacyDataObject reply = Command(m_Words->winner);
+                    t::Put(reply, A2L::Key4, top);
+                    reply.Put(std::string(A2L::Key2), detail);
+                    return reply;
+                };
+                if (m_Words->table == OlderTable::B)
+                {
+                    // Table B shows its watcher's balance from the winner reply: one for each.
+                    for (const std::string& user : watchers)
+                        out.push_back({ user, winner(m_Ledger ? m_Ledger->Balance(user) : int64_t(0)) });
+                }
+                else
+                    t::ToAll(out, watchers, winner(0)); // no jackpot
             }
             auto shown = std::make_shared<LegacyDataObject>();
             int key = 2;
@@ -289,12 +303,12 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                 if (std::find(winners.begin(), winners.end(), s.seat) != winners.end())
                     continue;
                 shown->Put(std::to_string(key), double(s.seat));
-                t::PutCards(*shown, key + 1, t::Hole(s.cards));
+                t::PutCards(*shown, key + 1, t::Hole(s.cards), *m_Words);
                 key += 5;
             }
             if (shown->GetCount() > 0)
             {
-                LegacyDataObject reply = Command(A2L::CmdShowdown);
+                LegacyDataObject reply = Command(m_Words->shownHands);
                 reply.Put(std::string(A2L::Key2), shown);
                 t::ToAll(out, watchers, reply);
             }
@@ -315,10 +329,16 @@ std::vector<LegacyDataObject> TableA2Speaker::State(const TableDealer& dealer) c
 {
     namespace t = tablea2speaker;
     namespace A2L = t::A2L;
+    namespace TCL = t::TCL;
+    const bool tableB = m_Words->table == OlderTable::B;
     std::vector<LegacyDataObject> out;
-    auto answer = [](const char* command) {
+    // Table A2's answers name the request they answer; table B's are its snapshot's parts.
+    auto answer = [tableB](const char* command) {
         LegacyDataObject reply = Command(command);
-        t::Put(reply, A2L::KeyReplyTo, std::string(A2L::CmdTableState));
+        if (tableB)
+            t::Put(reply, TCL::KeyCommand, std::string(TCL::CmdTableSnapshot));
+        else
+            t::Put(reply, A2L::KeyReplyTo, std::string(A2L::CmdTableState));
         return reply;
     };
     for (size_t i = 0; i < dealer.Seats().size(); ++i)
@@ -328,7 +348,11 @@ std::vector<LegacyDataObject> TableA2Speaker::State(const TableDealer& dealer) c
         return out;
     LegacyDataObject hand = answer(A2L::CmdNewHand);
     t::Put(hand, A2L::Key2, std::to_string(dealer.Button()));
-    t::Put(hand, A2L::Key4, std::to_string(dealer.HandNumber()));
+    // Table B moves its dealer button only for a hand number given as a number.
+    if (tableB)
+        t::Put(hand, A2L::Key4, int64_t(dealer.HandNumber()));
+    else
+        t::Put(hand, A2L::Key4, std::to_string(dealer.HandNumber()));
     out.push_back(std::move(hand));
     // The board as numbers: rank then suit.
     auto board = std::make_shared<LegacyDataObject>();
@@ -338,15 +362,24 @@ std::vector<LegacyDataObject> TableA2Speaker::State(const TableDealer& dealer) c
         board->Put(std::to_string(key++), double(RankNumber(c)));
         board->Put(std::to_string(key++), double(SuitNumber(c)));
     }
-    LegacyDataObject boardReply = answer(A2L::CmdStateBoard);
+    LegacyDataObject boardReply = answer(tableB ? TCL::CmdSnapshotBoard : A2L::CmdStateBoard);
     boardReply.Put(std::string(A2L::Key2), board);
     out.push_back(std::move(boardReply));
     const std::vector<int64_t> pots = dealer.CollectedPots();
-    LegacyDataObject potsReply = answer(A2L::CmdStatePots);
+    LegacyDataObject potsReply = answer(tableB ? TCL::CmdSnapshotPots : A2L::CmdStatePots);
     t::Put(potsReply, A2L::Key2, int64_t(pots.size()));
     for (size_t p = 0; p < pots.size(); ++p)
         potsReply.Put(std::to_string(p + 3), double(pots[p]));
     out.push_back(std::move(potsReply));
+    // Table B draws each seat still in the hand from its bet of the round and its stack (the
+    // snapshot's mode lasts until the next hand).
+    if (tableB)
+        for (size_t i = 0; i < dealer.Seats().size(); ++i)
+        {
+            const DealerSeat& seat = dealer.Seats()[i];
+            if (seat.occupied && seat.inHand && !seat.folded)
+                out.push_back(t::Figures(m_Words->blind, int(i), seat.bet, seat.stack));
+        }
     return out;
 }
 } // namespace gameserver

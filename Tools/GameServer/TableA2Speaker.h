@@ -1,6 +1,7 @@
-// The older table A2's speaker for a dealer room: the dealer's events as the data objects that
-// table reads (the table command under the zero-amount key, seat events under their own key),
-// to every user watching the room. Seats count from 0 as the dealer's do; cards travel as the
+// The older hold'em tables' speaker for a dealer room (table A2, or table B through its own
+// words, OlderTableWords): the dealer's events as the data objects the table reads (the table
+// command under the zero-amount key, seat events under their own key), to every user watching
+// the room. Seats count from 0 as the dealer's do; cards travel as the
 // table's card names' rank and suit texts (state replies: their numbers). Bet figures are the
 // seat's bet this round and its stack; the actor alone gets his bet limits, right after his
 // turn. Hole cards go to their owner only. Runs on the server's event-loop thread only.
@@ -8,6 +9,7 @@
 
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/OlderTableWords.h"
 
 #include <map>
 #include <string>
@@ -27,9 +29,13 @@ class TableA2Speaker
 {
 public:
     // The ledger gives the balance a seated reply shows (nullptr: 0).
-    TableA2Speaker(const TableRules& rules, const Ledger* ledger) : m_Rules(rules), m_Ledger(ledger) {}
+    TableA2Speaker(const TableRules& rules, const Ledger* ledger, OlderTable table = OlderTable::A2)
+        : m_Rules(rules), m_Ledger(ledger), m_Words(&OlderTableWords::For(table))
+    {
+    }
+    const OlderTableWords& Words() const { return *m_Words; }
 
-    // "2" ... "10", "J", "Q", "K", "A"; "s", "h", "c", "d".
+    // Table A2's cards: "2" ... "10", "J", "Q", "K", "A"; "s", "h", "c", "d".
     static std::string RankName(Card card);
     static std::string SuitName(Card card);
     // 2 ... 14; 0 spades, 1 hearts, 2 clubs, 3 diamonds.
@@ -41,8 +47,9 @@ public:
     static LegacyDataObject Command(const char* command);
 
     std::vector<LegacySpokenReply> Speak(const DealerEvent& event, const std::vector<std::string>& watchers);
-    // The table-state request's answers, mid-hand too: the hand (dealer seat and number), every
-    // seated player, the board so far and the pots.
+    // The table-state request's answers, mid-hand too: every seated player, then the hand
+    // (dealer seat and number), the board so far and the pots (table B: as its snapshot, with
+    // each seat's bet of the round).
     std::vector<LegacyDataObject> State(const TableDealer& dealer) const;
     // The seated reply of one seat.
     LegacyDataObject Seated(const std::string& name, int64_t chips, int seat) const;
@@ -50,6 +57,7 @@ public:
 private:
     TableRules m_Rules;
     const Ledger* m_Ledger;
+    const OlderTableWords* m_Words;
     // This hand's, until it ends: what each seat put in, the pots won and the returned bet, the
     // shown hands.
     std::map<int, int64_t> m_Put;

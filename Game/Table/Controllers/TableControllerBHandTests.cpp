@@ -532,9 +532,13 @@ TEST(TableControllerBHand, SittingDownTakesTheStackFromTheBalanceAndKeepsANameOn
 {
     HandFixture f;
     f.local->Amount = 2000;
+    // The server seats the player where it finds room, not where he tapped: the seat taken is
+    // the one the turn prompt and the top-up read.
+    f.table->mySeat = 2;
     SitDown(f, "me", "4", 500);
     EXPECT_TRUE(f.local->seated);
     EXPECT_EQ(f.local->Number, 4);
+    EXPECT_EQ(f.table->mySeat, 4);
     EXPECT_EQ(f.local->Amount, 1500);
     EXPECT_EQ(f.local->Amount2, 500);
     EXPECT_EQ(HandFixture::TextOf(f.Seat(4)->amountLabel.Get()), "500");

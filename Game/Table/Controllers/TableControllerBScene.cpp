@@ -146,18 +146,24 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 180.0f, 44.0f });
     table->awayToggle = bs::Choice(seated.Get(), "Away", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 170.0f, 22.0f }, "table_auto_action");
     table->seatedControls = bs::Hidden(seated);
-    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 60.0f, 180.0f, 80.0f });
+    // The top-up choices at the top right, under the hand number (at the lower left they hid the
+    // seat there, its result included).
+    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, 64.0f });
     Kit::AddImage(topUps.Get(), Kit::kPanel);
     ScriptRef<ui::Toggle>* levels[3] = { &table->topUpToggle1, &table->topUpToggle2, &table->topUpToggle3 };
     for (int32_t i = 0; i < 3; ++i)
-        *levels[i] = bs::Choice(topUps.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 8.0f, -8.0f - 24.0f * float(i), 164.0f, 20.0f }, nullptr,
+        *levels[i] = bs::Choice(topUps.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
                                 TCL::TextZeroAmount);
     table->topUpPanel = bs::Hidden(topUps);
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     table->ownCardsPanel = ownCards;
 
-    // The raise panel (the shared bet panel: its presets, amount and slider).
+    // The raise panel (the shared bet panel: its presets, amount and slider), with the button that
+    // sends the slider's amount as the raise (between the presets and the slider, at the right).
     table->raisePanel = tablescenekit::RaisePanel(canvas);
+    ScriptRef<ui::Button> raiseConfirm = Kit::AddButton(table->raisePanel->get_gameObject().Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f },
+                                                        Kit::kButtonGold, "table_raise", bs::Style(13, Kit::kTextOnGold, true));
+    Kit::OnClick(raiseConfirm.Get(), table->raisePanel.Get(), "SendRoomCommand");
 
     // The parts the controller copies from: the card library, the flying card; the chat.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

@@ -149,6 +149,9 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
         local->seated = true;
         local->Option2 = false;
         local->Number = seatIndex;
+        // The server picks the seat (the sit request names none): the seat taken is the one the
+        // turn prompt, the top-up and the all-in read, whichever seat was tapped.
+        mySeat = seatIndex;
         local->Amount2 = stack;
         local->Amount -= stack;
         if (IsAlive(manager->avatarImage.Get()))

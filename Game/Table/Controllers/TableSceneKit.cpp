@@ -110,6 +110,15 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ScriptRef<ui::Button> sit = Kit::AddButton(node.Get(), "Sit", Kit::Centre(0.0f, 0.0f, 96.0f, 34.0f), Kit::kButtonDark, "table_seat_free", Style(13, Kit::kText, true));
     seat->sitButton = sit->get_gameObject();
 
+    // The winner's frame behind the plate (its rim shows round it: over the plate it hid the
+    // name and stack), with the win and gain lines under the plate, shown and hidden with it
+    // (left shown they read as the next hand's figures).
+    ScriptRef<api::GameObject> winner = Kit::FillNode("Winner", node.Get(), -3.0f);
+    Kit::AddImage(winner.Get(), Kit::kBadge, Kit::kGold);
+    seat->winnerNode = Hidden(winner);
+    seat->winText = Kit::AddText(Kit::Node("Win", winner.Get(), Kit::Centre(0.0f, -34.0f, 110.0f, 16.0f)).Get(), "", Style(12, Kit::kGold, true));
+    seat->thirdText = Kit::AddText(Kit::Node("Gain", winner.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
+
     // The player's plate: ring, avatar, name and stack.
     ScriptRef<api::GameObject> player = Kit::FillNode("Player", node.Get());
     Kit::AddImage(player.Get(), Kit::kPlate);
@@ -136,18 +145,13 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     seat->amountLabel = Kit::AddText(Kit::Node("Amount", player.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, -10.0f, 60.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
     seat->occupiedMarker = Hidden(player);
 
-    // The marks over the plate: the winner's frame and badge, the fold veil, the win and gain lines.
-    ScriptRef<api::GameObject> winner = Kit::FillNode("Winner", node.Get(), -3.0f);
-    Kit::AddImage(winner.Get(), Kit::kBadge, Kit::kGold);
-    seat->winnerNode = Hidden(winner);
+    // The marks over the plate: the winner's badge, the fold veil.
     ScriptRef<api::GameObject> badge = Kit::Node(look.winBadgeName, node.Get(), Kit::Place{ 1.0f, 1.0f, 6.0f, 6.0f, 22.0f, 22.0f });
     Kit::AddImage(badge.Get(), Kit::kIconTrophy, Kit::kGold);
     seat->winnerBadge = Hidden(badge);
     ScriptRef<api::GameObject> fold = Kit::FillNode("Fold", node.Get());
     Kit::AddImage(fold.Get(), Kit::kDim);
     seat->foldMarker = Hidden(fold);
-    seat->winText = Kit::AddText(Kit::Node("Win", node.Get(), Kit::Centre(0.0f, -34.0f, 110.0f, 16.0f)).Get(), "", Style(12, Kit::kGold, true));
-    seat->thirdText = Kit::AddText(Kit::Node("Gain", node.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
     seat->payoutText = Kit::AddText(Kit::Node("PayoutText", node.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kGold, true));
 
     // The hand value's badge (table A) and the chat bubble.

@@ -1,7 +1,8 @@
 // Tables B and C against the local game server on 127.0.0.1: a tapped free seat takes the seat,
 // and the server's scripted hand (B: the own cards, the flop, turn and river, each answered by a
 // check; C: one round to the round's end) runs on a table built in code, with every request the
-// server recorded in order and no failure on the way.
+// server recorded in order and no failure on the way. Table B also plays a dealer room's real
+// hands with its buttons, its seats' figures following the dealer's and the ledger whole.
 #include "Game/Table/Controllers/Testing/BuiltTables.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
@@ -17,9 +18,11 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
+#include "Game/Tables/BetPanel.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 
@@ -46,11 +49,13 @@ struct ServedSession
     LocalPlayerInfo* local = nullptr;
     const std::string extension = session->ExtensionName;
 
-    explicit ServedSession(GameScope& inScope) : scope(inScope)
+    // More rooms (a dealer room among them) may be added to the server's.
+    explicit ServedSession(GameScope& inScope, const std::vector<gameserver::RoomConfig>& more = {}) : scope(inScope)
     {
         gameserver::GameServerOptions options;
         options.legacyPort = 0;
         options.rooms.push_back({ "Three Card 1", "tables", 9, "" });
+        options.rooms.insert(options.rooms.end(), more.begin(), more.end());
         server = clienttest::StartServer(options);
         PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
         local = PlayerRegistry::GetInstance()->GetLocalPlayer();
@@ -288,5 +293,157 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     EXPECT_EQ(commands[0].params.at(TC::KeyChosenSeat), "2");
     EXPECT_EQ(Failures(log), std::vector<std::string>{});
     c->RemoveServerListeners();
+}
+// A child button of the table's screen, pressed as a tap would.
+void Press(api::GameObject* parent, const char* name)
+{
+    ScriptRef<api::Transform> found = parent->get_transform()->Find(ScriptStringNew(name).Get());
+    ASSERT_TRUE(found) << name;
+    found->GetComponent<ui::Button>()->get_onClick()->Invoke();
+}
+
+std::string ShownText(ui::Text* text) { return Utf8(text->get_text().Get()); }
+
+// Table B's own scene in a dealer room of its kind (two bots, the lobby row's stakes): a tap on
+// the first free seat sits the player at the top buy-in; he plays each turn with the table's
+// buttons (a raise from the raise panel, calls, a fold in turn) for six hands. After each hand
+// the seats show the stacks the dealer's record ends with, the winner's line shows what the
+// record paid, the ledger and the table hold every chip they held, and the next hand starts.
+TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    gameserver::RoomConfig dealerRoom{ "Dealer B", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.olderTable = gameserver::OlderTable::B;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.smallBlind = 50;
+    dealerRoom.table.bigBlind = 100;
+    dealerRoom.table.minBuyIn = 2000;
+    dealerRoom.table.maxBuyIn = 10000;
+    dealerRoom.table.botDelayMs = 0;
+    dealerRoom.table.handPauseMs = 2500;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    f.server->SetBalance("alice", 15000);
+    ActiveSceneNamed scene{ GameLiterals::Lobby::kTableScenes[1] };
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    auto room = std::make_shared<RoomSettings>();
+    room->Name = dealerRoom.name;
+    room->FirstLow = 50;
+    room->FirstHigh = 100;
+    room->SecondLow = 2000;
+    room->Count = 6;
+    NetworkEvents::GetInstance()->Settings = room;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table1 Screen");
+    root->SetActive(false);
+    TableControllerB* b = BuildTableBScreen(root.Get(), root.Get());
+    LogCapture log;
+    root->SetActive(true);
+    scope.Frames(1, 0.02);
+    // The join notice's answer seats the two bots at 0 and 1; seat 2 is the first free one.
+    ASSERT_TRUE(FramesUntil(scope, [&] { return b->seats[1]->occupiedMarker->get_activeSelf(); })) << ::testing::PrintToString(Failures(log));
+    const int32_t own = 2;
+    SeatView* seat = b->seats[size_t(own)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return f.local->seated; })) << ::testing::PrintToString(Failures(log));
+    EXPECT_EQ(f.local->Number, own);
+    EXPECT_EQ(ShownText(seat->amountLabel.Get()), "10,000");
+    EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->balanceText.Get()) == "5,000"; })) << ShownText(b->balanceText.Get());
+    // The room's chips from here on: the bots' and the player's, stacks and balances.
+    const int64_t chipsAtStart = f.server->TableChips(dealerRoom.name);
+    EXPECT_EQ(chipsAtStart, 35000);
+
+    UIManager* manager = UIManager::GetInstance();
+    size_t checked = 0;
+    size_t skipped = 0;
+    int ownTurns = 0;
+    std::vector<std::string> pressed;
+    while (checked - skipped < 6)
+    {
+        SCOPED_TRACE("hand " + std::to_string(checked + 1));
+        std::vector<gameserver::HandRecord> hands;
+        // Each own turn is played once with the buttons: the turn's lock (the screen counter the
+        // buttons raise) says whether it is played yet.
+        ASSERT_TRUE(FramesUntil(scope, [&] {
+            if (b->actionPanel->get_activeSelf() && manager->screenCounter == 0 && !b->raisePanel->get_gameObject()->get_activeSelf())
+            {
+                const char* choice = (ownTurns % 4 == 1 && b->maxRaise > 0.0) ? "Raise" : (ownTurns % 4 == 3 ? "Fold" : "Call");
+                ++ownTurns;
+                pressed.push_back(choice);
+                Press(b->actionPanel.Get(), choice);
+                if (std::string(choice) == "Raise")
+                {
+                    // The panel opens at the smallest raise; its raise sends the slider's amount.
+                    EXPECT_TRUE(b->raisePanel->get_gameObject()->get_activeSelf());
+                    EXPECT_EQ(double(b->raisePanel->slider->get_value()), b->minRaise);
+                    Press(b->raisePanel->get_gameObject().Get(), "Confirm");
+                    ++manager->screenCounter;
+                }
+            }
+            hands = f.server->TableHands(dealerRoom.name);
+            return hands.size() > checked;
+        })) << ::testing::PrintToString(Failures(log));
+        const gameserver::HandRecord& hand = hands[checked];
+        ++checked;
+        // The bots play hands of their own until the player sits (as many as the machine's
+        // speed lets them): only the hands he sat through count.
+        if (hand.stacksAfter[size_t(own)] == 0 && hand.contributions[size_t(own)] == 0)
+        {
+            ++skipped;
+            continue;
+        }
+        // The hand's end on the screen: every seat of the hand shows the stack it ended with.
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            const std::string after = GameUtility::FormatNumber(double(hand.stacksAfter[size_t(i)]));
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->seats[size_t(i)]->amountLabel.Get()) == after ||
+                                                        ShownText(b->handNumberText.Get()) != std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber); }));
+            EXPECT_EQ(ShownText(b->seats[size_t(i)]->amountLabel.Get()), after);
+        }
+        // The last pot's winner shows what it took: that pot's share at a showdown, everything
+        // it won when the others folded.
+        ASSERT_FALSE(hand.payouts.empty());
+        const gameserver::PotPayout& last = hand.payouts.back();
+        int64_t total = 0;
+        for (const gameserver::PotPayout& p : hand.payouts)
+            total += p.seat == last.seat ? p.amount : 0;
+        SeatView* winner = b->seats[size_t(last.seat)].Get();
+        EXPECT_TRUE(winner->winnerNode->get_activeSelf());
+        const std::string won = ShownText(winner->winText.Get());
+        EXPECT_TRUE(won == TCL::WinPrefix + GameUtility::FormatNumber(double(last.amount)) || won == TCL::WinPrefix + GameUtility::FormatNumber(double(total)))
+            << won << " for " << last.amount << " of " << total;
+        // The chips: every contribution is in a pot or came back, every pot was paid.
+        int64_t put = 0, pots = 0, paid = 0;
+        for (int64_t c : hand.contributions)
+            put += c;
+        for (int64_t p : hand.pots)
+            pots += p;
+        for (const gameserver::PotPayout& p : hand.payouts)
+            paid += p.amount;
+        EXPECT_EQ(put, pots + hand.returned);
+        EXPECT_EQ(pots, paid);
+        EXPECT_EQ(f.server->TableChips(dealerRoom.name), chipsAtStart);
+        EXPECT_EQ(f.server->Balance("alice"), 5000) << "the stack stays on the table";
+        // The next hand starts on the screen.
+        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(b->handNumberText.Get()) == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1); }))
+            << ShownText(b->handNumberText.Get());
+        if (hand.stacksAfter[size_t(own)] == 0)
+            break;
+    }
+    EXPECT_EQ(checked - skipped, 6u) << "the player's stack ran out";
+    // Each of the buttons played.
+    for (const char* choice : { "Call", "Raise", "Fold" })
+        EXPECT_NE(std::find(pressed.begin(), pressed.end(), choice), pressed.end()) << choice;
+    // Every action the player sent was his own by a tap, none refused or timed out.
+    for (const gameserver::HandRecord& hand : f.server->TableHands(dealerRoom.name))
+        for (const gameserver::HandAction& act : hand.actions)
+            EXPECT_FALSE(act.seat == own && act.timedOut) << "hand " << hand.handNumber;
+    // The test program has no screen for the hand history's captures (their one failure).
+    std::vector<std::string> failures = Failures(log);
+    std::erase_if(failures, [](const std::string& line) { return line.find("Failed to create texture") != std::string::npos; });
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    b->RemoveServerListeners();
 }
 } // namespace tableservedhandstests

@@ -1,11 +1,12 @@
 // Random sit-downs, leaves (drops are leaves to the dealer), actions with any amounts, top-ups
 // and clock steps against one dealer table. After every command the chips on the table must be
 // exactly those brought in less those stood up with, no stack may go below zero, and every
-// finished hand's record must add up. Every event is spoken by the three table speakers, whose
-// hole cards must reach their owner only.
+// finished hand's record must add up. Every event is spoken by the table speakers (the older
+// one in table A2's and table B's words), whose hole cards must reach their owner only.
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableA2Speaker.h"
 #include "Tools/GameServer/TableScreenSpeaker.h"
 #include "Tools/GameServer/ThreeCardScreenSpeaker.h"
@@ -43,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gameserver::TableDealer dealer(rules);
     gameserver::TableScreenSpeaker first;
     gameserver::TableA2Speaker older(rules, nullptr);
+    // Table B's words, with the balances its winner replies show each watcher.
+    gameserver::Ledger ledger;
+    gameserver::TableA2Speaker olderB(rules, &ledger, gameserver::OlderTable::B);
     gameserver::ThreeCardScreenSpeaker threeCard(rules);
     const std::vector<std::string> watchers = { "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "watcher" };
     int64_t now = 0;
@@ -92,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const gameserver::SpokenReply& r : first.Speak(e, watchers))
                 tf::Check(!hole || r.user == e.name);
             for (const gameserver::LegacySpokenReply& r : older.Speak(e, watchers))
+                tf::Check(!hole || r.user == e.name);
+            for (const gameserver::LegacySpokenReply& r : olderB.Speak(e, watchers))
                 tf::Check(!hole || r.user == e.name);
             for (const gameserver::SpokenReply& r : threeCard.Speak(e, watchers))
             {

@@ -6,7 +6,8 @@
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
-//              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem or threecard: six seats,
+//              [--dealer-room NAME:KIND[,SB,BB,MIN,MAX]]...   (a dealer room, KIND holdem, tableb (hold'em
+//                                              for the older client's table B) or threecard: six seats,
 //                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
@@ -21,24 +22,46 @@ namespace
 {
 using gameserver::ParseWholeNumber;
 
-// "NAME:KIND": a dealer room of the kind, added to the room list.
+// "NAME:KIND" or "NAME:KIND,SB,BB,MIN,MAX": a dealer room of the kind (with those blinds and
+// buy-ins, as the lobby's record of the room has them), added to the room list.
 bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
 {
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0)
         return false;
-    const std::string kind = text.substr(colon + 1);
+    std::string kind = text.substr(colon + 1);
+    long stakes[4] = { 5, 10, 200, 2000 };
+    if (const size_t comma = kind.find(','); comma != std::string::npos)
+    {
+        std::string rest = kind.substr(comma + 1) + ",";
+        kind.resize(comma);
+        for (long& stake : stakes)
+        {
+            const size_t next = rest.find(',');
+            if (next == std::string::npos || !ParseWholeNumber(rest.substr(0, next).c_str(), 1, 1000000000L, &stake))
+                return false;
+            rest.erase(0, next + 1);
+        }
+        if (!rest.empty() || stakes[0] > stakes[1] || stakes[2] > stakes[3] || stakes[2] < stakes[1])
+            return false;
+    }
     gameserver::RoomConfig room;
     room.name = text.substr(0, colon);
     room.group = "tables";
     room.maxUsers = 9;
     room.dealer = true;
     room.table.bots = 2;
+    room.table.smallBlind = stakes[0];
+    room.table.bigBlind = stakes[1];
+    room.table.minBuyIn = stakes[2];
+    room.table.maxBuyIn = stakes[3];
     if (kind == "threecard")
     {
         room.table.kind = gameserver::TableKind::ThreeCard;
         room.table.ante = 10;
     }
+    else if (kind == "tableb")
+        room.olderTable = gameserver::OlderTable::B; // hold'em spoken to the older client's table B
     else if (kind != "holdem")
         return false;
     options->rooms.push_back(room);
@@ -61,7 +84,8 @@ void PrintUsage(std::FILE* out)
                       "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
-                      "  --dealer-room NAME:KIND   a dealer room, KIND holdem or threecard (may be repeated)\n"
+                      "  --dealer-room NAME:KIND[,SB,BB,MIN,MAX]   a dealer room, KIND holdem, tableb or threecard, with\n"
+                      "                            those blinds and buy-ins (5,10,200,2000; may be repeated)\n"
                       "  -h, --help                this text\n");
 }
 
