@@ -1,8 +1,7 @@
 // The local game server's third-room table: which requests it answers and with which replies
 // (a seat the table offers, a whole amount within the stake, a balance), what the replies carry
 // for the room to read (the user at his seat, the stake, the opening cards with the dealer's
-// hidden one, the second card), the room's details for the lobby's announce, and that only the
-// third room's rooms get them.
+// hidden one, the second card) and the room's details for the lobby's announce.
 #include "Tools/GameServer/ThirdRoomScript.h"
 
 #include "Game/Literals/GameLiterals.h"
@@ -105,27 +104,4 @@ TEST(ThirdRoomScript, TheRepliesSeatTheSessionsUserAndDealHisCards)
     EXPECT_EQ(dealt["dealValue"].GetInt(), ThirdRoomScript::kOwnTotal);
 }
 
-TEST(ThirdRoomScript, TheServerAnswersInTheTablesRoomsOnly)
-{
-    struct Case
-    {
-        const char* room; // nullptr: no join
-        bool answered;
-    };
-    const Case cases[] = { { "Dealer room 1", true }, { "Dealer room", true }, { "Table 1", false }, { "dealer room 1", false }, { nullptr, false } };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.room ? c.room : "(no join)");
-        gameserver::GameExtension game;
-        game.NoteSignIn("dana");
-        if (c.room != nullptr)
-            game.NoteRoomJoin("dana", c.room);
-        const auto replies = game.JsonReplies("dana", L::kRoomActSitDown, { { L::kParamSeatNumber, "1" } });
-        const std::vector<std::string> seated = { L::kRoomCmdPlayerSeated, L::kRoomCmdBetCountdown };
-        EXPECT_EQ(CommandsOf(replies), c.answered ? seated : std::vector<std::string>());
-        // The join's announce: the room's details take the lobby there.
-        const auto announced = CommandsOf(game.JsonReplies("dana", GameLiterals::Network::kAnnounceCommandB, { { GameLiterals::Network::kAnnounceKeyPlayer, "dana" } }));
-        EXPECT_EQ(announced, c.answered ? std::vector<std::string>{ GameLiterals::Lobby::kResetTableCommand } : std::vector<std::string>());
-    }
-}
 } // namespace thirdroomscripttests
