@@ -82,9 +82,19 @@ ThirdRoomTable::Table& ThirdRoomTable::TableOf(Ledger& ledger, const std::string
         bot.account = BotAccount(room, i + 1);
         bot.name = "Bot " + std::to_string(i + 1);
         bot.bot = true;
+        BuyIn(ledger, bot);
         table.seats[size_t(kBotSeats[i] - 1)] = bot;
     }
     return table;
+}
+
+bool ThirdRoomTable::BuyIn(Ledger& ledger, Hand& hand)
+{
+    const int64_t amount = std::min(kBuyIn, ledger.Balance(hand.account));
+    if (amount < kMinBet || !ledger.Debit(hand.account, amount))
+        return false;
+    hand.chips += amount;
+    return true;
 }
 
 std::string ThirdRoomTable::Balances(Ledger& ledger, const Table& table)
@@ -96,7 +106,7 @@ std::string ThirdRoomTable::Balances(Ledger& ledger, const Table& table)
         if (i == thirdroomtable::kHouseSeat - 1)
             balance = ledger.Balance(HouseAccount(table.room));
         else if (table.seats[size_t(i)])
-            balance = ledger.Balance(table.seats[size_t(i)]->account);
+            balance = table.seats[size_t(i)]->chips;
         reply.Text(("balance" + std::to_string(i)).c_str(), std::to_string(balance));
     }
     return reply.Done();
@@ -124,21 +134,25 @@ void ThirdRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, std
     namespace D = thirdroomtable;
     namespace L = Game::RoomLiterals;
     Hand& own = *table.seats[size_t(table.userSeat - 1)];
-    own.before = ledger.Balance(own.account) + amount;
+    own.before = own.chips;
+    own.chips -= amount;
     own.bet = amount;
     std::vector<double> mainBets(D::kSeats, 0.0), sideBets(D::kSeats, 0.0);
     mainBets[size_t(table.userSeat - 1)] = double(amount);
     replies.push_back(JsonReplyText(L::kRoomCmdPlayerBet).Whole("seatNumber", table.userSeat).Values("sideBets", sideBets).Values("mainBets", mainBets).Done());
-    // A bot bets a drawn number of hundreds up to the maximum and its balance; under the minimum
-    // it sits the round out.
+    // A bot bets a drawn number of hundreds up to the maximum and its chips (buying in again when
+    // they are under the minimum); without chips it sits the round out.
     for (int32_t seat : kBotSeats)
     {
         Hand& bot = *table.seats[size_t(seat - 1)];
+        if (bot.chips < kMinBet)
+            BuyIn(ledger, bot);
         const int64_t drawn = kMinBet * int64_t(1 + DrawBelow(table.bots, uint64_t(kMaxBet / kMinBet)));
-        const int64_t bet = std::min(drawn, ledger.Balance(bot.account) / kMinBet * kMinBet);
-        bot.before = ledger.Balance(bot.account);
-        if (bet < kMinBet || !ledger.Debit(bot.account, bet))
+        const int64_t bet = std::min(drawn, bot.chips / kMinBet * kMinBet);
+        bot.before = bot.chips;
+        if (bet < kMinBet)
             continue;
+        bot.chips -= bet;
         bot.bet = bet;
         mainBets[size_t(seat - 1)] = double(bet);
         replies.push_back(JsonReplyText(L::kRoomCmdPlayerBet).Whole("seatNumber", seat).Values("sideBets", sideBets).Values("mainBets", mainBets).Done());
@@ -196,6 +210,12 @@ void ThirdRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
 {
     namespace D = thirdroomtable;
     namespace L = Game::RoomLiterals;
+    // The turn leaves the player (which also ends the wait his request showed).
+    int32_t next = D::kHouseSeat;
+    for (int32_t seat = D::kSeats; seat >= 1; --seat)
+        if (table.seats[size_t(seat - 1)] && table.seats[size_t(seat - 1)]->bot && table.seats[size_t(seat - 1)]->bet > 0)
+            next = seat;
+    replies.push_back(JsonReplyText(L::kRoomCmdTurnAfterAction).Whole("seatNumber", next).Done());
     // The bots play their hands in seat order: the second card, then their choices.
     bool standing = false;
     for (int32_t seat = 1; seat <= D::kSeats; ++seat)
@@ -243,7 +263,7 @@ void ThirdRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
         const int64_t paid = std::min(TwentyOneRules::Payout(hand->cards, table.house, hand->bet), ledger.Balance(house));
         if (paid > 0 && ledger.Debit(house, paid))
         {
-            ledger.Credit(hand->account, paid);
+            hand->chips += paid;
             replies.push_back(JsonReplyText(L::kRoomCmdSeatPaid).Whole("seatNumber", seat).Number("amount", double(paid)).Done());
         }
         else
@@ -258,8 +278,8 @@ void ThirdRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
         result.seat = seat;
         result.bet = hand->bet;
         result.paid = paid > 0 ? paid : 0;
-        result.balanceBefore = hand->before;
-        result.balanceAfter = ledger.Balance(hand->account);
+        result.chipsBefore = hand->before;
+        result.chipsAfter = hand->chips;
         for (Card c : hand->cards)
             result.cards.push_back(WireCode(c));
         record.seats.push_back(std::move(result));
@@ -299,7 +319,7 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
             if (hand && hand->bot)
                 replies.push_back(JsonReplyText(L::kRoomCmdPlayerSeated)
                                       .Whole("seatNumber", seat)
-                                      .Number("amount", double(ledger.Balance(hand->account)))
+                                      .Number("amount", double(hand->chips))
                                       .Text("playerName", hand->name)
                                       .Done());
         }
@@ -313,15 +333,15 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
     const std::optional<int32_t> seat = D::PlayerSeat(params, sit || bet ? L::kParamSeatNumber : L::kParamActingSeat);
     if (sit)
     {
-        if (!seat || !table.user.empty() || table.seats[size_t(*seat - 1)] || ledger.Balance(user) < kMinBet)
-            return { D::Notice() };
         Hand own;
         own.account = own.name = user;
+        if (!seat || !table.user.empty() || table.seats[size_t(*seat - 1)] || !BuyIn(ledger, own))
+            return { D::Notice() };
         table.seats[size_t(*seat - 1)] = own;
         table.user = user;
         table.userSeat = *seat;
         replies.push_back(
-            JsonReplyText(L::kRoomCmdPlayerSeated).Whole("seatNumber", *seat).Number("amount", double(ledger.Balance(user))).Text("playerName", user).Done());
+            JsonReplyText(L::kRoomCmdPlayerSeated).Whole("seatNumber", *seat).Number("amount", double(own.chips)).Text("playerName", user).Done());
         replies.push_back(Balances(ledger, table));
         OpenBets(table, replies);
         return replies;
@@ -335,7 +355,7 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
         const std::optional<long> amount = D::Whole(params, L::kParamBetAmount, long(kMinBet), long(kMaxBet));
         const auto side = params.find(L::kParamSideBetAmount);
         const bool noSide = side == params.end() || D::Whole(params, L::kParamSideBetAmount, 0, 0).has_value();
-        if (table.phase != Phase::Betting || !amount || !noSide || !ledger.Debit(user, int64_t(*amount)))
+        if (table.phase != Phase::Betting || !amount || !noSide || int64_t(*amount) > own.chips)
             return { D::Notice() };
         PlaceBets(ledger, table, int64_t(*amount), replies);
     }
@@ -346,11 +366,17 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
         DealTo(table, *seat, *seat, replies);
         if (TwentyOneRules::Count(own.cards).value >= TwentyOneRules::kTarget)
             FinishRound(ledger, table, replies);
+        else
+            replies.push_back(JsonReplyText(L::kRoomCmdNextTurn).Whole("value", 0).Whole("nextSeatNumber", *seat).Done());
     }
     else if (stand)
     {
         if (table.phase == Phase::Over)
+        {
+            // Nobody's turn (seat 0): the wait the request showed ends, no seat is marked.
+            replies.push_back(JsonReplyText(L::kRoomCmdTurnAfterAction).Whole("seatNumber", 0).Done());
             OpenBets(table, replies);
+        }
         else if (table.phase == Phase::Playing)
         {
             if (own.cards.size() < 2)
@@ -368,6 +394,7 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
                 DealTo(table, *seat, *seat, replies);
             FinishRound(ledger, table, replies);
         }
+        ledger.Credit(user, own.chips);
         table.seats[size_t(*seat - 1)].reset();
         table.user.clear();
         table.userSeat = 0;
@@ -400,7 +427,7 @@ int64_t ThirdRoomTable::Held(const std::string& user) const
     for (const auto& [room, table] : m_Tables)
         for (const std::optional<Hand>& hand : table.seats)
             if (hand && hand->account == user)
-                held += hand->bet;
+                held += hand->chips + hand->bet;
     return held;
 }
 } // namespace gameserver

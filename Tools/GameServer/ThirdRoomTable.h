@@ -1,7 +1,9 @@
 // The third card room's table on the local game server: the twenty-one game (TwentyOneRules.h)
 // against the house at seat 4, played round after round in each room whose name begins with
 // ThirdRoomScript::kRoomPrefix. One player plays a room's table at a time, beside two seeded bots
-// (seats 5 and 7); the player takes seat 1, 6 or 8.
+// (seats 5 and 7); the player takes seat 1, 6 or 8. A seat brings kBuyIn chips (or the whole
+// balance when smaller, at least the minimum bet) from the ledger to the table; they go back when
+// the seat goes. A bot whose chips fall under the minimum buys in again from its balance.
 //
 // A round: the bets open (NewRound, RoundNumber, BetCountdown); the player's bet (whole, within
 // kMinBet..kMaxBet, covered by his balance) leaves his balance for the table and the bots bet;
@@ -9,12 +11,13 @@
 // the turn action draws a card (the first draw is his second card), ending the turn stands (with
 // one card he gets his second first); 21 or more ends it. Then each bot draws its cards, the house
 // draws to 17, and the bets are settled through the ledger against the house's account:
-// SeatPaid / SeatCollected per seat, Winner, Balances. The result stays on the table until the
+// SeatPaid / SeatCollected per seat, Winner, Balances (each seat's chips, the house's bank at the
+// house's seat). The result stays on the table until the
 // player ends his turn once more, which opens the next round's bets. Leaving the seat during a
 // round stands the hand and plays the round out first.
 //
 // Every request the table cannot take (a seat that is taken, not offered or not the user's, a
-// second seat or player, a bet out of turn, outside the limits, over the balance or no whole
+// second seat or player, a bet out of turn, outside the limits, over the chips or no whole
 // number, a side bet, an action outside the player's turn) gets the room's Notice and moves no
 // chip. The replies are JSON texts for the asking user only. Runs on the server's event-loop
 // thread only.
@@ -39,6 +42,7 @@ class ThirdRoomTable
 public:
     static constexpr int64_t kMinBet = 100;
     static constexpr int64_t kMaxBet = 1000;
+    static constexpr int64_t kBuyIn = 10000;
     static constexpr int32_t kCountdownSeconds = 10;
     static constexpr int32_t kBotSeats[2] = { 5, 7 };
     // The house's account starts with this much on a ledger that never saw it.
@@ -48,15 +52,15 @@ public:
     static constexpr const char kInfoText[] = "Dealer stands on 17\nNatural pays 3 to 2\nBets from 100 to 1,000";
 
     // One settled seat of a round: its account, bet, what the settling paid it (0 when lost) and
-    // its balance before the bet and after the payout; the cards are the wire's codes.
+    // its chips at the table before the bet and after the payout; the cards are the wire's codes.
     struct SeatResult
     {
         std::string account;
         int32_t seat = 0;
         int64_t bet = 0;
         int64_t paid = 0;
-        int64_t balanceBefore = 0;
-        int64_t balanceAfter = 0;
+        int64_t chipsBefore = 0;
+        int64_t chipsAfter = 0;
         std::vector<int32_t> cards;
     };
     struct RoundRecord
@@ -78,8 +82,8 @@ public:
     // The user left the room or the server: a running round is played out, the seat goes.
     void Leave(Ledger& ledger, const std::string& user);
 
-    // The settled rounds of a room, in order, and the chips the table holds of a user (his bet
-    // while a round runs).
+    // The settled rounds of a room, in order, and the chips the table holds of an account (its
+    // chips at the table and its bet while a round runs).
     std::vector<RoundRecord> Rounds(const std::string& room) const;
     int64_t Held(const std::string& user) const;
     // The account names of the room's bots and house.
@@ -101,6 +105,7 @@ private:
         std::string account;
         std::string name;
         bool bot = false;
+        int64_t chips = 0;
         int64_t bet = 0;
         int64_t before = 0;
         std::vector<Card> cards;
@@ -124,6 +129,9 @@ private:
     void DealTo(Table& table, int32_t seat, int32_t next, std::vector<std::string>& replies);
     void FinishRound(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     static std::string Balances(Ledger& ledger, const Table& table);
+    // Brings chips to the seat from the account's balance (up to kBuyIn); false when under the
+    // minimum bet.
+    static bool BuyIn(Ledger& ledger, Hand& hand);
 
     uint64_t m_Seed;
     std::map<std::string, Table> m_Tables;

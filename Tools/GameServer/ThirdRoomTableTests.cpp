@@ -61,6 +61,16 @@ bool Has(const std::vector<std::string>& replies, const char* command)
     return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
 
+// The room shows a wait over the table while its seat, draw and end-of-turn requests go out, and
+// only some replies end it: every answer to them must carry one.
+bool EndsTheWait(const std::vector<std::string>& replies)
+{
+    for (const char* command : { L::kRoomCmdPlayerSeated, L::kRoomCmdBetsCommitted, L::kRoomCmdNextTurn, L::kRoomCmdTurnAfterAction, L::kRoomCmdNotice })
+        if (Has(replies, command))
+            return true;
+    return false;
+}
+
 // Each seat's cards as the replies deal them: the opening deal's one card, then each dealt card
 // the code for the hand the seat shows (the room takes the code under the count it holds).
 void FollowDeal(const std::vector<std::string>& replies, std::map<int32_t, std::vector<int32_t>>& hands)
@@ -108,6 +118,7 @@ TEST(ThirdRoomTable, RefusesWhatItCannotTakeWithTheNoticeAndMovesNoChip)
         const char* command;
         t::Params params;
         const char* user = "dana";
+        int64_t balance = 5000;
     };
     const Case cases[] = {
         { "a bot's seat", Phase::Standing, L::kRoomActSitDown, { { L::kParamSeatNumber, "5" } } },
@@ -135,12 +146,14 @@ TEST(ThirdRoomTable, RefusesWhatItCannotTakeWithTheNoticeAndMovesNoChip)
         { "a stand before the deal", Phase::Betting, L::kRoomCmdTurnAfterAction, { { L::kParamActingSeat, "1" } } },
         { "a stand with no seat number", Phase::Playing, L::kRoomCmdTurnAfterAction, {} },
         { "leaving another seat", Phase::Playing, L::kRoomActLeaveSeat, { { L::kParamActingSeat, "8" } } },
+        { "a balance under the minimum bet", Phase::Standing, L::kRoomActSitDown, { { L::kParamSeatNumber, "1" } }, "dana", 99 },
+        { "a bet over the chips at the table", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "300" } }, "dana", 250 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         t::Fixture f;
-        f.ledger.SetBalance("dana", 5000);
+        f.ledger.SetBalance("dana", c.balance);
         f.ledger.SetBalance("erin", 5000);
         f.Ask(L::kRoomCmdInfoText, {}); // the table and its house's bank
         if (c.phase != Phase::Standing)
@@ -177,9 +190,10 @@ TEST(ThirdRoomTable, ARoundGoesFromTheSeatToTheNextRoundsBets)
 
     EXPECT_EQ(gameserver::JsonReplyCommands(f.Sit(6)), (std::vector<std::string>{ L::kRoomCmdPlayerSeated, L::kRoomCmdBalances, L::kRoomCmdNewRound,
                                                                                     L::kRoomCmdRoundNumber, L::kRoomCmdBetCountdown }));
+    EXPECT_EQ(f.ledger.Balance("dana"), 0) << "the seat took the balance to the table";
+    EXPECT_EQ(f.table.Held("dana"), 5000);
     const auto bet = f.Bet(6, "300");
-    EXPECT_EQ(f.ledger.Balance("dana"), 4700) << "the bet left the balance for the table";
-    EXPECT_EQ(f.table.Held("dana"), 300);
+    EXPECT_EQ(f.table.Held("dana"), 5000) << "the bet is the table's while the round runs";
     const auto commands = gameserver::JsonReplyCommands(bet);
     ASSERT_GE(commands.size(), 6u);
     EXPECT_EQ(commands.front(), L::kRoomCmdPlayerBet);
@@ -202,7 +216,6 @@ TEST(ThirdRoomTable, ARoundGoesFromTheSeatToTheNextRoundsBets)
     }
     ASSERT_TRUE(t::Has(settled, L::kRoomCmdWinner));
     EXPECT_TRUE(t::Has(settled, L::kRoomCmdBalances));
-    EXPECT_EQ(f.table.Held("dana"), 0);
     const auto rounds = f.table.Rounds(t::kRoom);
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0].houseCards, hands[4]);
@@ -211,11 +224,13 @@ TEST(ThirdRoomTable, ARoundGoesFromTheSeatToTheNextRoundsBets)
     const auto own = std::find_if(rounds[0].seats.begin(), rounds[0].seats.end(), [](const auto& seat) { return seat.account == "dana"; });
     ASSERT_NE(own, rounds[0].seats.end());
     EXPECT_EQ(own->seat, 6);
-    EXPECT_EQ(f.ledger.Balance("dana"), 4700 + own->paid);
+    EXPECT_EQ(own->chipsBefore, 5000);
+    EXPECT_EQ(own->chipsAfter, 4700 + own->paid);
+    EXPECT_EQ(f.table.Held("dana"), own->chipsAfter);
 
     // The result stays until the player ends his turn once more: then the next round's bets.
     EXPECT_EQ(gameserver::JsonReplyCommands(f.Act(L::kRoomCmdTurnAfterAction, 6)),
-              (std::vector<std::string>{ L::kRoomCmdNewRound, L::kRoomCmdRoundNumber, L::kRoomCmdBetCountdown }));
+              (std::vector<std::string>{ L::kRoomCmdTurnAfterAction, L::kRoomCmdNewRound, L::kRoomCmdRoundNumber, L::kRoomCmdBetCountdown }));
     EXPECT_TRUE(t::Has(f.Bet(6, "100"), L::kRoomCmdDealCards));
 }
 
@@ -227,13 +242,13 @@ TEST(ThirdRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
     t::Fixture f;
     f.ledger.SetBalance("dana", 20000);
     f.Sit(1);
+    int64_t chipsNow = ThirdRoomTable::kBuyIn;
     const int64_t chips = f.Chips();
     std::map<std::string, int> outcomes;
     for (int round = 0; round < 200; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int64_t before = f.ledger.Balance("dana");
-        const int64_t amount = 100 + 100 * (round % 10);
+        const int64_t amount = 100 + 100 * (round % 5);
         std::vector<std::string> replies = f.Bet(1, std::to_string(amount));
         ASSERT_TRUE(t::Has(replies, L::kRoomCmdDealCards));
         // The player draws to a total that changes with the round, from 12 to 18.
@@ -253,6 +268,7 @@ TEST(ThirdRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
             }
             const int total = ace && hard + 10 <= 21 ? hard + 10 : hard;
             replies = f.Act(hands[1].size() < 2 || total < target ? L::kRoomActTurnAction : L::kRoomCmdTurnAfterAction, 1);
+            EXPECT_TRUE(t::EndsTheWait(replies));
             t::FollowDeal(replies, hands);
         }
         const ThirdRoomTable::RoundRecord record = f.table.Rounds(t::kRoom).back();
@@ -260,9 +276,10 @@ TEST(ThirdRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
         const ThirdRoomTable::SeatResult& own = record.seats.front();
         EXPECT_EQ(own.seat, 1);
         EXPECT_EQ(own.bet, amount);
-        EXPECT_EQ(own.balanceBefore, before);
-        EXPECT_EQ(own.balanceAfter, before - amount + own.paid);
-        EXPECT_EQ(f.ledger.Balance("dana"), own.balanceAfter);
+        EXPECT_EQ(own.chipsBefore, chipsNow);
+        EXPECT_EQ(own.chipsAfter, chipsNow - amount + own.paid);
+        EXPECT_EQ(f.table.Held("dana"), own.chipsAfter);
+        chipsNow = own.chipsAfter;
         // Each seat's payout is the rules' for the hands the records keep (back in the dealer's
         // cards: the room counts a suit from the ace).
         auto dealerCards = [](const std::vector<int32_t>& codes) {
@@ -286,7 +303,9 @@ TEST(ThirdRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
         EXPECT_EQ(record.houseCards, hands[4]);
         outcomes[own.paid == 0 ? "lost" : own.paid == amount ? "pushed" : own.paid == 2 * amount ? "won" : "natural"] += 1;
         EXPECT_EQ(f.Chips(), chips) << "a chip was lost or made";
-        ASSERT_TRUE(t::Has(f.Act(L::kRoomCmdTurnAfterAction, 1), L::kRoomCmdBetCountdown));
+        const auto next = f.Act(L::kRoomCmdTurnAfterAction, 1);
+        ASSERT_TRUE(t::Has(next, L::kRoomCmdBetCountdown));
+        EXPECT_TRUE(t::EndsTheWait(next));
     }
     for (const char* outcome : { "lost", "pushed", "won", "natural" })
         EXPECT_GT(outcomes[outcome], 0) << "no round " << outcome;
@@ -374,7 +393,8 @@ TEST(ThirdRoomTable, TheServerPlaysItInTheTablesRoomsOnly)
     game.NoteRoomJoin("dana", "Dealer room 1");
     game.JsonReplies("dana", L::kRoomActSitDown, { { L::kParamSeatNumber, "1" } });
     game.JsonReplies("dana", L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "400" } });
-    EXPECT_EQ(game.LegacyBalance("dana"), 2600);
+    EXPECT_EQ(game.LegacyBalance("dana"), 0);
+    EXPECT_EQ(game.ThirdRoom().Held("dana"), 3000);
     game.NoteRoomJoin("dana", "Table 1");
     EXPECT_EQ(game.ThirdRoom().Held("dana"), 0);
     ASSERT_EQ(game.ThirdRoom().Rounds("Dealer room 1").size(), 1u);
