@@ -8,7 +8,6 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/SecondRoomScript.h"
-#include "Tools/GameServer/ThirdRoomScript.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
@@ -223,7 +222,7 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     }
     // The third room's table plays in its own rooms only (its seat and bet commands are the
     // room family's).
-    if (ThirdRoomScript::IsRoom(room))
+    if (ThirdRoomTable::IsRoom(room))
         for (std::string& reply : m_ThirdRoom.Replies(*m_Ledger, room, user, command, params))
             replies.push_back(std::move(reply));
     // The second room's seat and stand-up answers come first; its bets are the card rooms' table's.

@@ -7,7 +7,6 @@
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/ServiceProgram.h"
-#include "Tools/GameServer/ThirdRoomScript.h"
 
 #include <algorithm>
 
@@ -35,7 +34,7 @@ std::optional<long> Whole(const std::map<std::string, std::string>& params, cons
 std::optional<int32_t> PlayerSeat(const std::map<std::string, std::string>& params, const char* key)
 {
     const std::optional<long> seat = Whole(params, key, 1, kSeats);
-    if (!seat || !ThirdRoomScript::IsPlayerSeat(int32_t(*seat)))
+    if (!seat || !ThirdRoomTable::IsPlayerSeat(int32_t(*seat)))
         return std::nullopt;
     return int32_t(*seat);
 }

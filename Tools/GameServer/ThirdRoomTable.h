@@ -1,6 +1,6 @@
 // The third card room's table on the local game server: the twenty-one game (TwentyOneRules.h)
 // against the house at seat 4, played round after round in each room whose name begins with
-// ThirdRoomScript::kRoomPrefix. One player plays a room's table at a time, beside two seeded bots
+// kRoomPrefix. One player plays a room's table at a time, beside two seeded bots
 // (seats 5 and 7); the player takes seat 1, 6 or 8. A seat brings kBuyIn chips (or the whole
 // balance when smaller, at least the minimum bet) from the ledger to the table; they go back when
 // the seat goes. A bot whose chips fall under the minimum buys in again from its balance.
@@ -23,6 +23,7 @@
 // thread only.
 #pragma once
 
+#include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 
 #include <array>
@@ -40,6 +41,7 @@ class Ledger;
 class ThirdRoomTable
 {
 public:
+    static constexpr const char* kRoomPrefix = Game::Room3Literals::kRoomNamePrefix;
     static constexpr int64_t kMinBet = 100;
     static constexpr int64_t kMaxBet = 1000;
     static constexpr int64_t kBuyIn = 10000;
@@ -86,6 +88,11 @@ public:
     // chips at the table and its bet while a round runs).
     std::vector<RoundRecord> Rounds(const std::string& room) const;
     int64_t Held(const std::string& user) const;
+    // Whether the room is one of the table's (its name begins with the prefix).
+    static bool IsRoom(const std::string& room) { return room.rfind(kRoomPrefix, 0) == 0; }
+    // Whether the table offers the 1-based seat to players: seats 2 and 3 have no chip spots at
+    // this table, seat 4 is the house's.
+    static bool IsPlayerSeat(int32_t seat) { return seat == 1 || (seat >= 5 && seat <= 8); }
     // The account names of the room's bots and house.
     static std::string BotAccount(const std::string& room, int32_t bot);
     static std::string HouseAccount(const std::string& room);

@@ -125,6 +125,8 @@ TEST(ThirdRoomTable, RefusesWhatItCannotTakeWithTheNoticeAndMovesNoChip)
         { "the house's seat", Phase::Standing, L::kRoomActSitDown, { { L::kParamSeatNumber, "4" } } },
         { "a seat without chip spots", Phase::Standing, L::kRoomActSitDown, { { L::kParamSeatNumber, "2" } } },
         { "seat 9", Phase::Standing, L::kRoomActSitDown, { { L::kParamSeatNumber, "9" } } },
+        { "seat 0", Phase::Standing, L::kRoomActSitDown, { { L::kParamSeatNumber, "0" } } },
+        { "a seat that is no whole number", Phase::Standing, L::kRoomActSitDown, { { L::kParamSeatNumber, "1x" } } },
         { "no seat number", Phase::Standing, L::kRoomActSitDown, {} },
         { "a second seat", Phase::Betting, L::kRoomActSitDown, { { L::kParamSeatNumber, "6" } } },
         { "a second player", Phase::Betting, L::kRoomActSitDown, { { L::kParamSeatNumber, "6" } }, "erin" },
