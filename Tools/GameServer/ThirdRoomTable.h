@@ -6,15 +6,15 @@
 // the seat goes. A bot whose chips fall under the minimum buys in again from its balance.
 //
 // A round: the bets open (NewRound, RoundNumber, BetCountdown); the player's bet (whole, within
-// kMinBet..kMaxBet, covered by his balance) leaves his balance for the table and the bots bet;
-// every seat with a bet and the house get one card (DealCards). The player's turn comes first:
-// the turn action draws a card (the first draw is his second card), ending the turn stands (with
-// one card he gets his second first); 21 or more ends it. Then each bot draws its cards, the house
-// draws to 17, and the bets are settled through the ledger against the house's account:
-// SeatPaid / SeatCollected per seat, Winner, Balances (each seat's chips, the house's bank at the
-// house's seat). The result stays on the table until the
-// player ends his turn once more, which opens the next round's bets. Leaving the seat during a
-// round stands the hand and plays the round out first.
+// kMinBet..kMaxBet, covered by his chips at the table) leaves his chips and the bots bet; every
+// seat with a bet and the house get one card (DealCards). The player's turn comes first: the turn
+// action draws a card (the first draw is his second card), ending the turn stands (with one card
+// he gets his second first); 21 or more ends it. Then each bot draws its cards, the house draws to
+// 17, and the bets are settled against the house's account in the ledger: SeatPaid /
+// SeatCollected per seat, Winner, Balances (each seat's chips, the house's bank at the house's
+// seat). The result stays on the table until the player ends his turn once more, which opens the
+// next round's bets. Leaving the seat during a round stands the hand and plays the round out
+// first.
 //
 // Every request the table cannot take (a seat that is taken, not offered or not the user's, a
 // second seat or player, a bet out of turn, outside the limits, over the chips or no whole
