@@ -46,7 +46,7 @@ Modes (one):
   --second-table  the table browser's first row, the second table, seated and dealt
   --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
   --rooms         the card rooms 1, 5 and 2, one Player run each
-  --room-three    room 3: the wallet, seat 1, a 1,000 chip bet and the dealt card
+  --room-three    room 3: the wallet, seat 1 and five rounds of 1,000 chip bets played to their payouts
   --room1-newer   room 1 over the newer client, with a second Player signed in as "BOB"
   --engine-demo   the engine's showcase scene, 300 frames, no servers (engine-demo.png)
 
@@ -363,12 +363,23 @@ table-b)
   ;;
 room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its
-  # frames are 0.1 s, these a sixth of that).
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1500 \
+  # frames are 0.1 s, these a sixth of that): five rounds from the first deal (test frame 81, a
+  # round every 110): the end of the turn (after a draw in rounds 2 and 4), then the end of the
+  # turn once more for the next round's bets and its 1,000 chip bet.
+  rounds=()
+  for round in 0 1 2 3 4; do
+    d=$((81 + 110 * round))
+    [ $((round % 2)) = 1 ] && rounds+=(--tap "216,450@CardRoom3+$(((d + 28) * 6))")
+    rounds+=(--tap "320,450@CardRoom3+$(((d + 34) * 6))" --screenshot "$shots/room3-round$((round + 1)).png@CardRoom3+$(((d + 60) * 6))")
+    [ "$round" = 4 ] && break
+    rounds+=(--tap "320,450@CardRoom3+$(((d + 92) * 6))" --hold "Round $((round + 2))@CardRoom3+$(((d + 93) * 6))"
+             --tap "443,345@CardRoom3+$(((d + 100) * 6))" --tap "434,373@CardRoom3+$(((d + 105) * 6))")
+  done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 4400 \
     --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
-    --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${player_args[@]}"
+    --hold "RoomController3: DealCards@CardRoom3+486" --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${rounds[@]}" "${player_args[@]}"
   ;;
 game | dealer)
   # The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...

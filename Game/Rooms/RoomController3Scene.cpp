@@ -47,7 +47,7 @@ ScriptRef<api::GameObject> Stack(const char* name, api::GameObject* seat, float 
 ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x, const char* key, ScriptObject* target, const char* method)
 {
     ScriptRef<ui::Button> button =
-        Kit::AddButton(parent, name, Kit::Place{ 0.5f, 0.0f, x, 30.0f, 96.0f, 36.0f }, Kit::kButtonGold, key, kit::Style(13, Kit::kTextOnGold, true));
+        Kit::AddButton(parent, name, Kit::Place{ 0.5f, 0.0f, x, kRoom3TurnButtonsY, 96.0f, 36.0f }, Kit::kButtonGold, key, kit::Style(13, Kit::kTextOnGold, true));
     Kit::OnClick(button.Get(), target, method);
     return button;
 }
@@ -57,7 +57,10 @@ ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x,
 void AddRoomParts(SeatView& seat, int32_t index)
 {
     api::GameObject* node = seat.get_gameObject().Get();
-    seat.cardRowA = Kit::Node("CardRow", node, Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
+    // The house's cards lie beside its plate at the top, clear of the header; a player's over
+    // his plate.
+    const bool house = index == RoomController3::DealerSeat;
+    seat.cardRowA = Kit::Node("CardRow", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 1.0f, 1.0f) : Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
     const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
     api::Object::DestroyImmediate(seat.betLabel.Get());
@@ -74,6 +77,12 @@ void AddRoomParts(SeatView& seat, int32_t index)
     ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, Kit::Place{ 1.0f, 0.5f, 4.0f, 0.0f, 18.0f, 18.0f });
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
+    // The bust badge over the card row, which the dealt card that breaks 21 shows.
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 64.0f, 20.0f) : Kit::Centre(0.0f, 40.0f, 64.0f, 20.0f));
+    Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
+    Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
+    seat.bustAnimator = bust->AddComponent<api::Animator>();
+    kit::Hidden(bust);
     if (index == RoomController3::DealerSeat)
     {
         // The dealer's plate stands: nobody takes his seat.
@@ -177,9 +186,17 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     const std::vector<api::Vector3> toward = kit::TowardCentre(places);
     kit::SeatLook look;
     look.cards = 0;
+    // The chips a seat throws by value (the dealer's payouts): one template per denomination,
+    // from the largest; without them a payout's chips failed on their first step.
+    ScriptRef<api::GameObject> denominations = Kit::Node("Denominations", parts.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    const std::pair<const char*, int32_t> denominationLooks[5] = {
+        { TCL::ChildChip100k, 5000 }, { TCL::ChildChip50k, 5000 }, { TCL::ChildChip10k, 5000 }, { TCL::ChildChip5k, 5000 }, { TCL::ChildChip1k, 1000 } };
+    for (const auto& [name, value] : denominationLooks)
+        Kit::AddImage(Kit::Node(name, denominations.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::ChipPath(value));
     for (int32_t i = 0; i < kRoom3SeatCount; ++i)
     {
         SeatView* seat = kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look);
+        seat->denominationTemplates = denominations;
         S::AddRoomParts(*seat, i);
         kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SitDown", i);
         room->seats.emplace_back(seat);
@@ -219,10 +236,10 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<api::GameObject> turn = Kit::Node("OwnTurn", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 70.0f, 180.0f, 18.0f });
     Kit::AddText(turn.Get(), "", kit::Style(12, Kit::kGold, true));
     room->turnMarker = kit::Hidden(turn);
-    room->actionButton = S::Action(canvas, "TurnAction", -104.0f, "room3_turn_action", room.Get(), "SendTurnAction");
+    room->actionButton = S::Action(canvas, "TurnAction", kRoom3TurnButtonsX[0], "room3_turn_action", room.Get(), "SendTurnAction");
     room->actionButton->set_interactable(false);
-    S::Action(canvas, "EndTurn", 0.0f, "room3_end_turn", room.Get(), "SendEndTurn");
-    S::Action(canvas, "LeaveSeat", 104.0f, "room3_leave_seat", room.Get(), "LeaveSeat");
+    S::Action(canvas, "EndTurn", kRoom3TurnButtonsX[1], "room3_end_turn", room.Get(), "SendEndTurn");
+    S::Action(canvas, "LeaveSeat", kRoom3TurnButtonsX[2], "room3_leave_seat", room.Get(), "LeaveSeat");
 
     // The winner panel over the felt with its text.
     ScriptRef<api::GameObject> winner = Kit::Node("Winner", felt.Get(), Kit::Centre(0.0f, 0.0f, 220.0f, 44.0f));

@@ -20,8 +20,14 @@ inline constexpr int32_t kRoom3SeatCount = 8;
 // The seats' places from the canvas's centre, by seat index; the dealer's (3) at the top.
 inline constexpr float kRoom3SeatPlaces[kRoom3SeatCount][2] = { { -246.0f, -40.0f }, { -262.0f, 76.0f }, { 262.0f, 76.0f },  { 0.0f, 150.0f },
                                                                 { 246.0f, -40.0f },  { 142.0f, -116.0f }, { 0.0f, -128.0f }, { -142.0f, -116.0f } };
+// The house's card row: its x from the house's plate (beside it, at the plate's height).
+inline constexpr float kRoom3HouseRowX = 150.0f;
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
+// The turn's buttons (draw, end the turn, leave the seat): their centres' x from the canvas's
+// centre and their height over its bottom.
+inline constexpr float kRoom3TurnButtonsX[3] = { -104.0f, 0.0f, 104.0f };
+inline constexpr float kRoom3TurnButtonsY = 30.0f;
 // The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.
 inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
 

@@ -41,7 +41,8 @@
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/TableScreenScript.h"
-#include "Tools/GameServer/ThirdRoomScript.h"
+#include "Tools/GameServer/Dealer/TwentyOneRules.h"
+#include "Tools/GameServer/ThirdRoomTable.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -1425,20 +1426,23 @@ int PixelsOfColour(const imagecheck::Image& shot, float x, float y, float width,
 }
 } // namespace gamescreenstests
 
-// The road into room 3: the home screen's kind-4 tile opens the kind-4 lobby, whose dealer row
-// joins its room on the older server; the room's details answer the join's announce and take the
-// lobby through the loading scene to room 3's scene, with the row's stakes as the bet limits. The
-// wallet's own open button shows the wallet panel over the room, its balance the local player's
-// amount as the summary load wrote it (the account's 25,000, "25,000"), and its close button
-// hides it. A tap on a free seat takes it (the server seats the player with the stake and opens
-// the bet's countdown, which opens the bet panel); the 1,000 chip and the send button bet; the
-// server records the seat and the bet with the player's name, seat number and amount, and its
-// scripted deal shows the player's face in the seat's card row, where the room showed none.
-TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAndABetIsDealt)
+// The road into room 3 and five of its rounds: the home screen's kind-4 tile opens the kind-4
+// lobby, whose dealer row joins its room on the older server; the room's details answer the
+// join's announce and take the lobby through the loading scene to room 3's scene, with the row's
+// stakes as the bet limits. The wallet's own open button shows the wallet panel over the room,
+// its balance the local player's amount as the summary load wrote it (the account's 25,000,
+// "25,000"), and its close button hides it. A tap on a free seat takes it (the server seats the
+// player and opens the bet's countdown, which opens the bet panel); the 1,000 chip and the send
+// button bet, and the table deals the first cards, the player's face in the seat's card row.
+// Each round the player ends his turn (in the second and fourth first drawing a card), the bots
+// and the house play, the round settles, and ending the turn once more opens the next round's
+// bets. The server's record of every round adds up with the ledger.
+TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePlayedAndSettled)
 {
     namespace screens = gamescreenstests;
     namespace L = Game::RoomLiterals;
     namespace W = Game::WalletLiterals;
+    using gameserver::ThirdRoomTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kDealerRoom));
     std::string why;
@@ -1451,60 +1455,127 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereTheWalletOpensAn
     const float panelY = -8.0f;
     const float closeX = W::kPanelSize[0] / 2.0f - 28.0f - 18.0f, closeY = panelY + W::kPanelSize[1] / 2.0f - 28.0f - 18.0f;
     const float* seat = Game::kRoom3SeatPlaces[screens::kRoom3TappedSeat];
-    const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 360, { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110" },
-        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap", screens::TapAt(closeX, closeY, "@CardRoom3+40"),
-          "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap", screens::kRoom3SendTap,
-          // The row's list, the wallet's summary (the panel asks for it as it opens, and shows the
-          // balance with the answer's lines), the seat's countdown (which opens the bet panel),
-          // then the bet's deal.
-          "--hold", std::string(gamewebservice::kDealerRoom) + screens::kLobbyRowsHold, "--hold", "Pending 0@CardRoom3+31", "--hold",
-          std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdBetCountdown + "@CardRoom3+46", "--hold",
-          std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdDealCards + "@CardRoom3+81" },
-        nullptr, webOptions);
+    const float buttonsY = -240.0f + Game::kRoom3TurnButtonsY;
+    std::vector<std::string> arguments = {
+        "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+        screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap",
+        screens::TapAt(closeX, closeY, "@CardRoom3+40"), "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap",
+        screens::kRoom3SendTap,
+        // The row's list, the wallet's summary (the panel asks for it as it opens, and shows the
+        // balance with the answer's lines), the seat's countdown (which opens the bet panel),
+        // then the bet's deal.
+        "--hold", std::string(gamewebservice::kDealerRoom) + screens::kLobbyRowsHold, "--hold", "Pending 0@CardRoom3+31", "--hold",
+        std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdBetCountdown + "@CardRoom3+46", "--hold",
+        std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdDealCards + "@CardRoom3+81" };
+    // Each round from its deal (frame d): the opening cards land (eight seats, 0.3 s apart), the
+    // turn ends (after a draw in rounds 2 and 4), the result shows while the winner's banner
+    // fades, then the next round opens ("Round n" on the table) and takes its 1,000 chip bet.
+    // The room's scene loads after about 95 frames of the home screen, the lobby and the loading.
+    constexpr int kRounds = 5, kFirstDeal = 81, kRoundFrames = 110, kSceneFrame = 110;
+    auto at = [](int frame) { return "@CardRoom3+" + std::to_string(frame); };
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const int d = kFirstDeal + round * kRoundFrames;
+        if (round % 2 == 1)
+            arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[0], buttonsY, at(d + 28).c_str()) });
+        arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[1], buttonsY, at(d + 34).c_str()) });
+        if (round + 1 == kRounds)
+            break;
+        arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[1], buttonsY, at(d + 92).c_str()), "--hold",
+                                            std::string(Game::Room3Literals::kRoundTextPrefix) + std::to_string(round + 2) + at(d + 93), "--tap",
+                                            std::string(screens::kRoom3ChipTap).substr(0, 7) + at(d + 100), "--tap",
+                                            std::string(screens::kRoom3SendTap).substr(0, 7) + at(d + 105) });
+    }
+    const int lastDeal = kFirstDeal + (kRounds - 1) * kRoundFrames;
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), kSceneFrame + lastDeal + 70,
+                                                   { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110", at(kFirstDeal + 60) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
+    const std::vector<ThirdRoomTable::RoundRecord> rounds = server.ThirdRoomRounds(gamewebservice::kDealerRoom);
+    const int64_t annBalance = server.Balance("ANN");
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 3u) << "room 3 was not reached\n" << road.run.output;
+    ASSERT_EQ(road.shots.size(), 4u) << "room 3 was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
 
-    // The seat and the bet reached the server with the player's name, seat number and amount.
+    // The seat and the five bets reached the server with the player's name, seat number and amount.
     const auto seats = gameserver::CommandRecords(records, L::kRoomActSitDown);
     ASSERT_EQ(seats.size(), 1u) << road.run.output;
     EXPECT_EQ(seats[0].params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
     EXPECT_EQ(seats[0].params.at(L::kParamPlayerName), "ANN");
     const auto bets = gameserver::CommandRecords(records, L::kRoomActPlaceBet);
-    ASSERT_EQ(bets.size(), 1u) << road.run.output;
-    EXPECT_EQ(bets[0].params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
-    EXPECT_EQ(bets[0].params.at(L::kParamPlayerName), "ANN");
-    EXPECT_EQ(std::stod(bets[0].params.at(L::kParamBetAmount)), 1000.0);
+    ASSERT_EQ(bets.size(), size_t(kRounds)) << road.run.output;
+    for (const auto& bet : bets)
+    {
+        EXPECT_EQ(bet.params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
+        EXPECT_EQ(std::stod(bet.params.at(L::kParamBetAmount)), 1000.0);
+    }
+    EXPECT_EQ(gameserver::CommandRecords(records, L::kRoomActTurnAction).size(), 2u) << "the draws of rounds 2 and 4";
+
+    // Every round settled: the player's bet left his chips at the table and its payout came back,
+    // each round starting from the last one's chips and paying what the rules give his and the
+    // house's cards; the house gained what the seats lost, no more, no less.
+    ASSERT_EQ(rounds.size(), size_t(kRounds)) << road.run.output;
+    auto dealerCards = [](const std::vector<int32_t>& codes) {
+        std::vector<gameserver::Card> cards;
+        for (int32_t code : codes)
+            cards.push_back(gameserver::MakeCard((code % 13 + 12) % 13, code / 13));
+        return cards;
+    };
+    int64_t chips = std::min(ThirdRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
+    EXPECT_EQ(annBalance, gameserver::Ledger::kDefaultBalance - chips) << "the seat took its buy-in from the ledger";
+    for (const ThirdRoomTable::RoundRecord& r : rounds)
+    {
+        SCOPED_TRACE("round " + std::to_string(r.round));
+        const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
+        ASSERT_NE(own, r.seats.end());
+        EXPECT_EQ(own->bet, 1000);
+        EXPECT_EQ(own->chipsBefore, chips);
+        EXPECT_EQ(own->chipsAfter, own->chipsBefore - own->bet + own->paid);
+        EXPECT_GE(own->cards.size(), 2u);
+        int64_t lost = 0;
+        for (const ThirdRoomTable::SeatResult& s : r.seats)
+        {
+            EXPECT_EQ(s.paid, gameserver::TwentyOneRules::Payout(dealerCards(s.cards), dealerCards(r.houseCards), s.bet)) << s.account;
+            lost += s.bet - s.paid;
+        }
+        EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "a chip was lost or made";
+        chips = own->chipsAfter;
+    }
 
     // The wallet's balance: "25,000" on its plate, where the wallet scene's own reference (no
     // service, no amount) shows "0".
     const int plateX = 320 - 70, plateY = 240 - int(panelY + W::kBalanceY) - 14;
-    const imagecheck::Image balance = imagecheck::Region(road.shots[1], plateX, plateY, 176, 28);
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(balance, "Room3WalletBalance", screens::OutputFolder(), imagecheck::Tolerance());
+    const imagecheck::Image balancePlate = imagecheck::Region(road.shots[1], plateX, plateY, 176, 28);
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(balancePlate, "Room3WalletBalance", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
     imagecheck::Image walletScene;
     ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/Wallet.png", walletScene));
-    EXPECT_FALSE(imagecheck::Compare(balance, imagecheck::Region(walletScene, plateX, plateY, 176, 28), imagecheck::Tolerance()).Passed(imagecheck::Tolerance()));
+    EXPECT_FALSE(imagecheck::Compare(balancePlate, imagecheck::Region(walletScene, plateX, plateY, 176, 28), imagecheck::Tolerance()).Passed(imagecheck::Tolerance()));
     // Closed again, the room shows where the panel was.
     EXPECT_LT(screens::RegionChange(road.shots[2], road.shots[0], 150.0f, 110.0f, 80.0f, 30.0f), 8.0) << "the wallet panel stayed open";
 
-    // The dealt face's ground (the kit's own colour of the card the server deals) in the seat's
-    // card row, which showed none of it before.
+    // The first dealt face's ground (the kit's own colour of the card the table dealt the player)
+    // in the seat's card row, which showed none of it before.
     ContentArtKit kit;
     ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &why)) << why;
     imagecheck::Image face;
-    const int32_t code = gameserver::ThirdRoomScript::kOwnCards[0];
+    const auto firstOwn = std::find_if(rounds[0].seats.begin(), rounds[0].seats.end(), [](const auto& s) { return s.account == "ANN"; });
+    const int32_t code = firstOwn->cards[0];
     ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, Game::Kit::CardPath(code / 13 + 1, code % 13 + 1), face, &why)) << why;
     const std::array<int, 3> ground = screens::MainColour(face);
     const float rowX = seat[0], rowY = seat[1] + 40.0f;
     EXPECT_EQ(screens::PixelsOfColour(road.shots[0], rowX, rowY, 100.0f, 40.0f, ground), 0) << "the card row shows the face's colour before the deal";
     EXPECT_GT(screens::PixelsOfColour(road.shots[2], rowX, rowY, 100.0f, 40.0f, ground), 100) << "no dealt face in the seat's card row\n" << road.run.output;
+    // The first round's result: the seats' hands, stacks and payouts with the winner's banner,
+    // and the house's cards (the chips thrown about the felt land at random places: they stay out).
+    const imagecheck::ReferenceCheck result =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 0, 228, 640, 252), "Room3Result", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(result.passed) << result.message;
+    const imagecheck::ReferenceCheck house =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 260, 60, 330, 56), "Room3ResultHouse", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(house.passed) << house.message;
 }
 
 

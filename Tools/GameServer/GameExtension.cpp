@@ -8,7 +8,7 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/SecondRoomScript.h"
-#include "Tools/GameServer/ThirdRoomScript.h"
+#include "Tools/GameServer/ThirdRoomTable.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
@@ -32,6 +32,7 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
     m_InTableRoom[user] = tableRoom;
     // A card room's seat goes with its room: the bets it held go back to the balance.
     m_CardRoomBets.Leave(*m_Ledger, user);
+    m_ThirdRoom.Leave(*m_Ledger, user);
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -219,10 +220,10 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
         for (std::string& reply : seated)
             replies.push_back(std::move(reply));
     }
-    // The third room's table answers in its own rooms only (its seat and bet commands are the
+    // The third room's table plays in its own rooms only (its seat and bet commands are the
     // room family's).
-    if (ThirdRoomScript::IsRoom(room))
-        for (std::string& reply : ThirdRoomScript::Replies(user, command, params, LegacyBalance(user)))
+    if (ThirdRoomTable::IsRoom(room))
+        for (std::string& reply : m_ThirdRoom.Replies(*m_Ledger, room, user, command, params))
             replies.push_back(std::move(reply));
     // The second room's seat and stand-up answers come first; its bets are the card rooms' table's.
     std::vector<std::string> second = SecondRoomScript::Replies(user, command, params);

@@ -17,6 +17,7 @@
 #include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableBScript.h"
+#include "Tools/GameServer/ThirdRoomTable.h"
 
 #include <map>
 #include <memory>
@@ -95,8 +96,8 @@ public:
     // The JSON replies a JSON command gets after its echo: the three-card table's scripted round
     // while the user's last joined room is one of its rooms, else the banker table's scripted
     // hand (both tables take a seat with the same command); then the lobby's, the fifth room's,
-    // the first room's and, in the third room's rooms, the third room's (FifthRoomScript.h,
-    // FirstRoomScript.h, ThirdRoomScript.h); the card rooms 1 and 2 take their bets through
+    // the first room's and, in the third room's rooms, the third room's table (FifthRoomScript.h,
+    // FirstRoomScript.h, ThirdRoomTable.h); the card rooms 1 and 2 take their bets through
     // CardRoomBets.h.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
     // The data-object replies a data-object command gets after its echo (the hold'em table's
@@ -133,6 +134,10 @@ public:
         int64_t chips = 5000;
     };
     TurnTerms Turn(const std::string& user) const;
+
+    // The third room's tables (their settled rounds) and their seed.
+    const ThirdRoomTable& ThirdRoom() const { return m_ThirdRoom; }
+    void SeedCardRooms(uint64_t seed) { m_ThirdRoom.Reseed(seed); }
     void SetTurn(const std::string& user, const TurnTerms& terms);
 
 private:
@@ -145,5 +150,6 @@ private:
     std::map<std::string, TurnTerms> m_Turns;
     CardRoomBets m_CardRoomBets;
     TableBScript m_TableB;
+    ThirdRoomTable m_ThirdRoom;
 };
 } // namespace gameserver

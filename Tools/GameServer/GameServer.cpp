@@ -22,6 +22,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Ledger = std::make_shared<Ledger>();
     m_Service->Extension().ShareLedger(m_Ledger);
     m_Legacy->Extension().ShareLedger(m_Ledger);
+    m_Legacy->Extension().SeedCardRooms(m_Options.seed);
     m_House = std::make_unique<TableHouse>(m_Ledger);
     for (size_t i = 0; i < m_Options.rooms.size(); ++i)
     {
@@ -73,6 +74,13 @@ int64_t GameServer::TableChips(const std::string& room) const
     int64_t chips = 0;
     m_Loop->Call([&] { chips = m_House->ChipsInPlay(room); });
     return chips;
+}
+
+std::vector<ThirdRoomTable::RoundRecord> GameServer::ThirdRoomRounds(const std::string& room) const
+{
+    std::vector<ThirdRoomTable::RoundRecord> rounds;
+    m_Loop->Call([&] { rounds = m_Legacy->Extension().ThirdRoom().Rounds(room); });
+    return rounds;
 }
 
 int64_t GameServer::Balance(const std::string& userName) const

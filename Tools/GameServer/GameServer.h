@@ -119,6 +119,8 @@ public:
     // A dealer room's chips: the balances of everyone who sat at its table plus the chips on
     // it (stacks, bets, pots); play never changes it.
     int64_t TableChips(const std::string& room) const;
+    // The settled rounds of a third-room table (the older protocol's), in order.
+    std::vector<ThirdRoomTable::RoundRecord> ThirdRoomRounds(const std::string& room) const;
 
     // The older protocol's ports (0 while it is off) and record.
     uint16_t LegacyPort() const { return m_LegacyPort; }

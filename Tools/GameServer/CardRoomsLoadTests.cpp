@@ -1,0 +1,168 @@
+// Load: twenty tables of the third card room, one older-protocol client seated at each, play
+// round after round side by side for ten seconds of real time, each client betting when the bets
+// open, ending its turn when it comes and opening the next round after the result. No link drops,
+// every table settles rounds, each round's record chains the client's chips and the house gains
+// what the seats lose. The rate is printed for the record; nothing is asserted about speed.
+#include "Tools/GameServer/GameServer.h"
+
+#include "Game/Rooms/RoomController3Literals.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace cardroomsloadtests
+{
+namespace L = Game::RoomLiterals;
+using gameserver::ThirdRoomTable;
+constexpr int kTables = 20;
+constexpr std::chrono::seconds kPlayTime{ 10 };
+constexpr std::chrono::milliseconds kPhaseLimit{ 60000 };
+
+struct Player
+{
+    std::unique_ptr<LegacyServerClient> client = std::make_unique<LegacyServerClient>();
+    std::string user, room;
+    int32_t seat = 1;
+    bool connected = false, signedIn = false, listed = false, joined = false, seated = false;
+    int rounds = 0;
+    int lost = 0;
+
+    void Send(const char* command, LegacyTable params) { client->SendExtensionMessage("poker", command, params, LegacyLiterals::kJsonFormat, client->GetActiveRoomId()); }
+    LegacyTable Seat(const char* key) const { return { { std::string(key), LegacyValue(int32_t(seat)) } }; }
+};
+} // namespace cardroomsloadtests
+
+TEST(GameServerLoad, TwentyCardRoomTablesPlayRoundsSideBySide)
+{
+    namespace t = cardroomsloadtests;
+    namespace L = Game::RoomLiterals;
+    using gameserver::ThirdRoomTable;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.clear();
+    options.rooms.push_back({ "Lobby", "default", 500, "" });
+    for (int i = 0; i < t::kTables; ++i)
+        options.rooms.push_back({ std::string(ThirdRoomTable::kRoomPrefix) + " load " + std::to_string(i), "tables", 9, "" });
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+
+    bool stopping = false;
+    std::vector<t::Player> players(t::kTables);
+    for (int i = 0; i < t::kTables; ++i)
+    {
+        t::Player& p = players[size_t(i)];
+        p.user = "roomplayer" + std::to_string(i);
+        p.room = std::string(ThirdRoomTable::kRoomPrefix) + " load " + std::to_string(i);
+        p.seat = i % 3 == 0 ? 1 : i % 3 == 1 ? 6 : 8;
+        LegacyServerClient& client = *p.client;
+        client.QueueEvents = true;
+        client.TunnelFallback = false;
+        client.Handlers().ConnectionResult().Add([&p](bool success, const std::string&) { p.connected = success; });
+        client.Handlers().SignInResult().Add([&p](bool success, const std::string&, const std::string&) { p.signedIn = success; });
+        client.Handlers().RoomList().Add([&p](const LegacyRoomTablePtr&) { p.listed = true; });
+        client.Handlers().RoomJoined().Add([&p](const LegacyRoomPtr&) { p.joined = true; });
+        client.Handlers().ConnectionLost().Add([&p] { ++p.lost; });
+        client.Handlers().ExtensionResponse().Add([&p, &stopping](const std::any& payload, const std::string& format) {
+            const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&payload);
+            if (format != LegacyLiterals::kJsonFormat || json == nullptr || !*json || !(*json)->document.IsObject())
+                return;
+            const rapidjson::Value& reply = (*json)->document;
+            if (!reply.HasMember("_cmd") || !reply["_cmd"].IsString())
+                return;
+            const std::string command = reply["_cmd"].GetString();
+            auto whole = [&](const char* key) { return reply.HasMember(key) && reply[key].IsInt() ? reply[key].GetInt() : -1; };
+            if (command == L::kRoomCmdPlayerSeated && reply.HasMember("playerName") && reply["playerName"].IsString() && p.user == reply["playerName"].GetString())
+                p.seated = true;
+            else if (command == L::kRoomCmdBetCountdown && whole("value") > 0 && !stopping)
+            {
+                LegacyTable bet = p.Seat(L::kParamSeatNumber);
+                bet.emplace_back(std::string(L::kParamBetAmount), LegacyValue(int32_t(100 * (1 + p.rounds % 10))));
+                p.Send(L::kRoomActPlaceBet, bet);
+            }
+            else if (command == L::kRoomCmdNextTurn && whole("nextSeatNumber") == p.seat)
+                p.Send(p.rounds % 2 == 0 ? L::kRoomCmdTurnAfterAction : L::kRoomActTurnAction, p.Seat(L::kParamActingSeat));
+            else if (command == L::kRoomCmdWinner)
+            {
+                ++p.rounds;
+                if (!stopping)
+                    p.Send(L::kRoomCmdTurnAfterAction, p.Seat(L::kParamActingSeat));
+            }
+        });
+        client.Connect("127.0.0.1", server->LegacyPort());
+    }
+    auto pump = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            for (t::Player& p : players)
+                p.client->ProcessEvents();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
+    ASSERT_TRUE(pump([&] { return all(&t::Player::connected); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->SendLogin("Poker", p.user, "pw");
+    ASSERT_TRUE(pump([&] { return all(&t::Player::signedIn) && all(&t::Player::listed); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->JoinRoom(p.room);
+    ASSERT_TRUE(pump([&] { return all(&t::Player::joined); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+    {
+        LegacyTable sit = p.Seat(L::kParamSeatNumber);
+        sit.emplace_back(std::string(L::kParamPlayerName), LegacyValue(p.user));
+        p.Send(L::kRoomActSitDown, sit);
+    }
+    ASSERT_TRUE(pump([&] { return all(&t::Player::seated); }, t::kPhaseLimit));
+
+    const auto start = std::chrono::steady_clock::now();
+    pump([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(t::kPlayTime));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopping = true;
+    // A round already under way ends with the client's next turn; none opens after it.
+    pump([] { return false; }, std::chrono::milliseconds(500));
+    int rounds = 0;
+    for (const t::Player& p : players)
+    {
+        SCOPED_TRACE(p.room);
+        EXPECT_EQ(p.lost, 0) << "no link dropped";
+        EXPECT_GT(p.rounds, 0);
+        const std::vector<ThirdRoomTable::RoundRecord> records = server->ThirdRoomRounds(p.room);
+        ASSERT_EQ(records.size(), size_t(p.rounds)) << "every settled round reached its player";
+        int64_t chips = ThirdRoomTable::kBuyIn;
+        for (const ThirdRoomTable::RoundRecord& r : records)
+        {
+            int64_t lost = 0;
+            for (const ThirdRoomTable::SeatResult& s : r.seats)
+            {
+                EXPECT_EQ(s.chipsAfter, s.chipsBefore - s.bet + s.paid) << s.account;
+                lost += s.bet - s.paid;
+                if (s.account == p.user)
+                {
+                    EXPECT_EQ(s.chipsBefore, chips) << "round " << r.round;
+                    chips = s.chipsAfter;
+                }
+            }
+            EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "round " << r.round;
+        }
+        EXPECT_EQ(server->Balance(p.user), gameserver::Ledger::kDefaultBalance - ThirdRoomTable::kBuyIn) << "the rest stays in the ledger";
+        rounds += p.rounds;
+    }
+    std::printf("[ load     ] %d card room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
+    for (t::Player& p : players)
+        p.client->Disconnect();
+}

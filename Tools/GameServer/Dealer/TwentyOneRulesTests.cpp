@@ -1,0 +1,122 @@
+#include "Tools/GameServer/Dealer/TwentyOneRules.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace twentyonerulestests
+{
+using gameserver::Card;
+// Cards by their count (1 the ace, 11 to 13 the faces), of mixed suits.
+std::vector<Card> Hand(std::vector<int> counts)
+{
+    std::vector<Card> cards;
+    int suit = 0;
+    for (int n : counts)
+        cards.push_back(gameserver::MakeCard(n == 1 ? 12 : n - 2, suit++ % 4));
+    return cards;
+}
+} // namespace twentyonerulestests
+
+TEST(DealerTwentyOneRules, CountsAcesHighWhileTheyFit)
+{
+    namespace t = twentyonerulestests;
+    struct Case
+    {
+        std::vector<int> cards;
+        int total;
+        bool soft;
+    };
+    const Case cases[] = {
+        { { 1, 13 }, 21, true },       // a natural
+        { { 1, 1 }, 12, true },        // only one ace at eleven
+        { { 1, 1, 9 }, 21, true },
+        { { 1, 6, 10 }, 17, false },   // the ace drops to one
+        { { 1, 6 }, 17, true },
+        { { 11, 12, 2 }, 22, false },  // faces count ten
+        { { 10, 9, 2 }, 21, false },
+        { { 1, 1, 1, 1, 7 }, 21, true },
+        { {}, 0, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.cards));
+        const gameserver::TwentyOneRules::Total total = gameserver::TwentyOneRules::Count(t::Hand(c.cards));
+        EXPECT_EQ(total.value, c.total);
+        EXPECT_EQ(total.soft, c.soft);
+    }
+}
+
+TEST(DealerTwentyOneRules, TheHouseStandsOnEverySeventeen)
+{
+    namespace t = twentyonerulestests;
+    using R = gameserver::TwentyOneRules;
+    EXPECT_TRUE(R::HouseDraws(t::Hand({ 10, 6 })));
+    EXPECT_FALSE(R::HouseDraws(t::Hand({ 10, 7 })));
+    EXPECT_FALSE(R::HouseDraws(t::Hand({ 1, 6 }))) << "a soft 17 stands";
+    EXPECT_TRUE(R::HouseDraws(t::Hand({ 1, 5 })));
+    EXPECT_TRUE(R::HouseDraws(t::Hand({ 1 })));
+}
+
+TEST(DealerTwentyOneRules, SettlesNaturalsBustsAndTotals)
+{
+    namespace t = twentyonerulestests;
+    struct Case
+    {
+        const char* name;
+        std::vector<int> hand;
+        std::vector<int> house;
+        int64_t bet;
+        int64_t paid;
+    };
+    const Case cases[] = {
+        { "a natural pays three to two", { 1, 12 }, { 10, 9 }, 100, 250 },
+        { "an odd natural rounds down", { 13, 1 }, { 10, 9 }, 101, 252 },
+        { "naturals push", { 1, 12 }, { 1, 10 }, 300, 300 },
+        { "the house's natural beats a drawn 21", { 7, 7, 7 }, { 1, 10 }, 300, 0 },
+        { "a drawn 21 is no natural", { 7, 7, 7 }, { 10, 9 }, 300, 600 },
+        { "a bust loses though the house busts", { 10, 6, 9 }, { 10, 6, 8 }, 200, 0 },
+        { "the house busts", { 10, 2 }, { 10, 6, 8 }, 200, 400 },
+        { "higher wins", { 10, 9 }, { 10, 8 }, 500, 1000 },
+        { "lower loses", { 10, 7 }, { 10, 8 }, 500, 0 },
+        { "equal pushes", { 10, 8 }, { 9, 9 }, 500, 500 },
+        { "a soft total compares at its best", { 1, 7 }, { 10, 8 }, 100, 100 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gameserver::TwentyOneRules::Payout(t::Hand(c.hand), t::Hand(c.house), c.bet), c.paid);
+    }
+}
+
+TEST(DealerTwentyOneRules, BotsDrawByTheHouseCardAndSometimesOtherwise)
+{
+    namespace t = twentyonerulestests;
+    using R = gameserver::TwentyOneRules;
+    struct Case
+    {
+        std::vector<int> hand;
+        int houseUp;
+        bool draws; // with a roll that keeps the choice
+    };
+    const Case cases[] = {
+        { { 5, 6 }, 10, true },  { { 10, 2 }, 10, true }, { { 10, 2 }, 6, false }, { { 10, 6 }, 7, true },
+        { { 10, 6 }, 1, true },  { { 10, 7 }, 10, false }, { { 1, 6 }, 2, true },  { { 1, 7 }, 9, true },
+        { { 1, 7 }, 8, false },  { { 10, 9 }, 10, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.hand) + " against " + std::to_string(c.houseUp));
+        const gameserver::Card up = t::Hand({ c.houseUp })[0];
+        EXPECT_EQ(R::BotDraws(t::Hand(c.hand), up, 0.5), c.draws);
+        const int total = R::Count(t::Hand(c.hand)).value;
+        if (total >= 12 && total <= 18)
+        {
+            EXPECT_EQ(R::BotDraws(t::Hand(c.hand), up, 0.05), !c.draws) << "a low roll turns the choice over";
+        }
+        else
+        {
+            EXPECT_EQ(R::BotDraws(t::Hand(c.hand), up, 0.05), c.draws) << "never past 19 or under 12";
+        }
+    }
+}
