@@ -7,7 +7,9 @@
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
 //              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem or threecard: six seats,
-//                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns)
+//                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns;
+//                                              or banker: eight seats round the house's bank, three bots,
+//                                              bets 100-5000, buy-ins 1000-10000, 10 s to bet)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -39,6 +41,19 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
         room.table.kind = gameserver::TableKind::ThreeCard;
         room.table.ante = 10;
     }
+    else if (kind == "banker")
+    {
+        // The lobby's rows give the banker rooms buy-ins of 1,000 to 10,000.
+        room.table.kind = gameserver::TableKind::Banker;
+        room.table.bots = 3;
+        room.table.minBet = 100;
+        room.table.maxBet = 5000;
+        room.table.minBuyIn = 1000;
+        room.table.maxBuyIn = 10000;
+        room.table.turnMs = 10000;
+        room.table.botDelayMs = 1000;
+        room.table.handPauseMs = 4000;
+    }
     else if (kind != "holdem")
         return false;
     options->rooms.push_back(room);
@@ -61,7 +76,7 @@ void PrintUsage(std::FILE* out)
                       "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
-                      "  --dealer-room NAME:KIND   a dealer room, KIND holdem or threecard (may be repeated)\n"
+                      "  --dealer-room NAME:KIND   a dealer room, KIND holdem, threecard or banker (may be repeated)\n"
                       "  -h, --help                this text\n");
 }
 
