@@ -33,12 +33,16 @@ bool BankerRooms::AddRoom(const std::string& name, const TableRules& rules, int6
     const int64_t bank = kBankroll / 10;
     if (m_Ledger->Debit(room.banker, bank) && room.table->SeatBanker(room.banker, bank))
         room.users[room.banker] = true;
+    // The bots take the seats from the last one down: the bottom seat, the first, stays free for
+    // the player who comes in.
     const int bots = std::min(rules.bots, BankerRules::kSeats - 1);
-    for (int i = 1; i <= bots; ++i)
+    for (int i = 1, seat = BankerRules::kSeats - 1; i <= bots; ++i, --seat)
     {
+        if (seat == BankerRules::kBankerSeat)
+            --seat;
         const std::string bot = "bot" + std::to_string(i) + "@" + name;
         room.bots.push_back(bot);
-        Sit(room, bot, -1, true);
+        Sit(room, bot, seat, true);
     }
     room.table->Advance(now);
     Speak(room);

@@ -72,16 +72,16 @@ TEST(BankerRooms, ASeatRequestShowsTheTableAndSeatsTheUserWithTheBuyInFromHisBal
 {
     namespace t = bankerroomstests;
     t::Rooms r;
-    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeyPlayerName, "ANN" }, { t::AL::KeySeatNumber, "6" } }));
+    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeyPlayerName, "ANN" }, { t::AL::KeySeatNumber, "1" } }));
     const auto sits = r.To("ANN", t::AL::CmdSitDown);
     ASSERT_EQ(sits.size(), 5u); // the bank, three bots, himself
-    EXPECT_EQ(std::string(sits[0]->json["name"].GetString()), "bot1@Bank");
-    bool bank = false;
+    // The bank at its seat, the bots from the last seat down.
+    std::map<int, std::string> seated;
     for (const auto& s : sits)
-        bank = bank || (s->json["seat"].GetInt() == 4 && std::string(s->json["name"].GetString()) == "banker@Bank");
-    EXPECT_TRUE(bank);
+        seated[s->json["seat"].GetInt()] = s->json["name"].GetString();
+    EXPECT_EQ(seated, (std::map<int, std::string>{ { 1, "ANN" }, { 4, "banker@Bank" }, { 6, "bot3@Bank" }, { 7, "bot2@Bank" }, { 8, "bot1@Bank" } }));
     EXPECT_EQ(std::string(sits.back()->json["name"].GetString()), "ANN");
-    EXPECT_EQ(sits.back()->json["seat"].GetInt(), 6);
+    EXPECT_EQ(sits.back()->json["seat"].GetInt(), 1);
     EXPECT_EQ(sits.back()->json["amount"].GetDouble(), 10000.0);
     EXPECT_EQ(r.ledger->Balance("ANN"), 0);
     EXPECT_EQ(r.To("ANN", t::AL::CmdJackpotAmount).size(), 1u);
@@ -103,7 +103,7 @@ TEST(BankerRooms, BadRequestsAreRefusedToTheSenderAndTheChipsStayWhole)
     };
     const Case cases[] = {
         { "the bank's seat", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "4" } }, t::AL::CmdSeatRefused },
-        { "a taken seat", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "1" } }, t::AL::CmdSeatRefused },
+        { "a taken seat", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "8" } }, t::AL::CmdSeatRefused },
         { "seat nought", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "0" } }, t::AL::CmdSeatRefused },
         { "seat nine", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "9" } }, t::AL::CmdSeatRefused },
         { "a seat that is no number", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "6x" } }, t::AL::CmdSeatRefused },
@@ -147,7 +147,7 @@ TEST(BankerRooms, RoundsSettleThroughTheLedgerAndTheUserSeesOnlyHisOwnCardsBefor
     namespace t = bankerroomstests;
     t::Rooms r;
     ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "5" } }));
-    ASSERT_TRUE(r.Ask("BOB", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "8" } }));
+    ASSERT_TRUE(r.Ask("BOB", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "2" } }));
     const int64_t chips = r.rooms.ChipsInPlay("Bank");
     int64_t now = 0;
     for (int round = 0; round < 6; ++round)

@@ -9,6 +9,7 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -399,6 +400,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     flip->set_targetGraphic(table->ownCardImage.Get());
     Kit::OnClick(flip.Get(), table.Get(), "FlipOwnCard");
     table->ownCardPanel = ts::Hidden(ownCards);
+
+    // The betting panel (the rooms' bet entry): the countdown's ticks open it while the player
+    // sits, and its confirm sends the bet to the table.
+    BuildRoomBetPanel(canvas, AL::kBettingPanel);
 
     ScriptRef<api::GameObject> library = Kit::Node("CardSprites", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
     ts::AddACardLibrary(library.Get());

@@ -158,8 +158,9 @@ bool BankerTable::CanPlay() const
 {
     if (!seats[bankertable::kBanker].occupied || seats[bankertable::kBanker].stack < BankerRules::MinBet(rules))
         return false;
+    // Bots alone are not dealt to: a round opens while a player sits with a bet's worth.
     for (size_t i = 0; i < seats.size(); ++i)
-        if (int(i) != bankertable::kBanker && seats[i].occupied && seats[i].stack >= BankerRules::MinBet(rules))
+        if (int(i) != bankertable::kBanker && seats[i].occupied && !seats[i].bot && !seats[i].leaving && seats[i].stack >= BankerRules::MinBet(rules))
             return true;
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // One banker table: the house's banker at its seat and up to seven players and bots round it.
-// A round: the betting time (each seat bets within the limits while the bank covers every bet;
+// Rounds run while a player (not a bot) sits with a bet's worth of chips. A round: the betting time (each seat bets within the limits while the bank covers every bet;
 // a seat may add to its bet; an armed automatic bet goes down when the time opens), two cards to
 // the banker and to every seat that bet, the cards shown, each bet settled against the banker,
 // and after a pause the next round. No I/O and no clock of its own, as TableDealer: requests

@@ -211,6 +211,21 @@ TEST(DealerBankerTable, LeavingInARoundKeepsTheBetInPlayToTheEnd)
     EXPECT_EQ(table.SeatOf("ANN"), -1);
 }
 
+// Bots alone are not dealt to; a player's seat opens the rounds.
+TEST(DealerBankerTable, RoundsOpenWhileAPlayerSits)
+{
+    namespace t = bankertabletests;
+    using namespace gameserver;
+    BankerTable table(t::Rules());
+    table.SeatBanker("bank", 100000);
+    table.Sit("bot", -1, 5000, true);
+    table.Advance(0);
+    EXPECT_FALSE(table.InRound());
+    table.Sit("ANN", -1, 5000, false);
+    table.Advance(1);
+    EXPECT_TRUE(table.Betting());
+}
+
 // A round nobody bet in deals nothing and is opened again after the pause under its number.
 TEST(DealerBankerTable, ARoundWithoutBetsIsNotDealt)
 {
@@ -263,8 +278,9 @@ TEST(DealerBankerTable, BotsBetLegallyVariedAndAsTheSeedSays)
     auto run = [](uint64_t seed) {
         BankerTable table(t::Rules(0, seed));
         table.SeatBanker("bank", 100000);
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 6; ++i)
             table.Sit("bot" + std::to_string(i), -1, 5000, true);
+        table.Sit("ANN", -1, 5000, false); // bots alone are not dealt to
         std::vector<BankerEvent> all;
         int64_t now = 0;
         const int64_t chips = table.ChipsOnTable();
@@ -295,8 +311,8 @@ TEST(DealerBankerTable, BotsBetLegallyVariedAndAsTheSeedSays)
         }
         if (e.type == BankerEventType::Dealt)
         {
-            offered += 7;
-            for (int seat = 0; seat < 8; ++seat)
+            offered += 6;
+            for (int seat = 0; seat < 7; ++seat)
                 dealtSeats += seat != 3 && e.cards1[size_t(seat)] != BankerRules::kNoCard ? 1 : 0;
         }
     }

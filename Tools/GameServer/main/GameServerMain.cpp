@@ -9,7 +9,7 @@
 //              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem or threecard: six seats,
 //                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns;
 //                                              or banker: eight seats round the house's bank, three bots,
-//                                              bets 100-5000, buy-ins 1000-10000, 10 s to bet)
+//                                              bets 100-5000, buy-ins 2000-10000, 10 s to bet)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -43,12 +43,12 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     }
     else if (kind == "banker")
     {
-        // The lobby's rows give the banker rooms buy-ins of 1,000 to 10,000.
+        // As the lobby lists its rooms: bets from the big blind, buy-ins of 2,000 to 10,000.
         room.table.kind = gameserver::TableKind::Banker;
         room.table.bots = 3;
         room.table.minBet = 100;
         room.table.maxBet = 5000;
-        room.table.minBuyIn = 1000;
+        room.table.minBuyIn = 2000;
         room.table.maxBuyIn = 10000;
         room.table.turnMs = 10000;
         room.table.botDelayMs = 1000;
