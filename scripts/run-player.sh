@@ -40,6 +40,10 @@ Modes (one):
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
   --three-card    the three-card table screen: seat 1, the buy-in, a check and the leave
   --table-b       table B: quick join, the own seat, the call button four times
+  --table-a       the banker table (the third tile's lobby, quick join): the bottom seat, then
+                  six rounds of the banker game against the house's bank and three bots, a 500
+                  bet with the betting panel's chip each round; a shot at the fourth round's
+                  payout (table-a-payout.png), a snapshot every 60 frames in table-a/
   --second-table  the table browser's first row, the second table, seated and dealt
   --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
   --rooms         the card rooms 1, 5 and 2, one Player run each
@@ -97,7 +101,7 @@ while [ $# -gt 0 ]; do
     -v | --verbose) verbose=1 ;;
     --no-build) build_it=0 ;;
     --game) mode=game ;;
-    --table-screen | --three-card | --table-b | --dealer | --rooms | --second-table | --room-three | --room4 | --room1-newer)
+    --table-screen | --three-card | --table-b | --table-a | --dealer | --rooms | --second-table | --room-three | --room4 | --room1-newer)
       mode=${1#--} ;;
     --engine-demo) mode=demo ;;
     --build-dir | --runs-dir | --web-port | --older-port | --newer-port | --http-port)
@@ -267,6 +271,8 @@ case "$mode" in
   # without the newer server's rooms, so that the row shows above the list's footer.
   room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000") ;;
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
+  # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
+  table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
 esac
 start_server "$run/web.log" "$web_service" "${web_args[@]}"
@@ -341,6 +347,21 @@ table-b)
     --tap "245,160@Home+160" --tap "545,428@Lobby+200" --tap "320,390@Table1+30" \
     --screenshot "$shots/table-b-cards.png@Table1+150" --tap "465,448@Table1+180" --screenshot "$shots/table-b-flop.png@Table1+240" \
     --tap "465,448@Table1+270" --tap "465,448@Table1+360" --tap "465,448@Table1+450" "${player_args[@]}"
+  ;;
+table-a)
+  # The taps of the Player test GameScreens.TheKind2LobbysQuickJoinLeadsToTheBankerTable...: each
+  # round, once its number shows, the betting panel's 500 chip and its confirm; the payout's shot
+  # once the banner names the player.
+  rounds=()
+  for ((round = 1, frame = 150; round <= 6; round++, frame += 180)); do
+    rounds+=(--hold "Round $round@Table2+$frame" --tap "285,238@Table2+$((frame + 6))" --tap "410,296@Table2+$((frame + 12))")
+    if [ "$round" = 4 ]; then
+      rounds+=(--hold "ANN 500@Table2+$((frame + 18))" --screenshot "$shots/table-a-payout.png@Table2+$((frame + 156))")
+    fi
+  done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2000 --snapshot-every 60 "$shots/table-a" \
+    --tap "395,160@Home+160" --tap "545,428@Lobby+200" --tap "320,391@Table2+120" "${rounds[@]}" \
+    --hold "Round 7@Table2+$frame" "${player_args[@]}"
   ;;
 room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its

@@ -186,7 +186,7 @@ void BankerRooms::Speak(Room& room)
             {
                 const int own = table.SeatOf(watcher);
                 const bool dealt = own >= 0 && own != BankerRules::kBankerSeat && table.Seats()[size_t(own)].card1 != BankerRules::kNoCard;
-                if (spoken.seat == -1 || (spoken.seat == kUndealt && !dealt) || (spoken.seat >= 0 && spoken.seat == own))
+                if (spoken.seat == -1 || (spoken.seat == kUndealt && !dealt) || (spoken.seat >= 0 && (spoken.seat == own) != spoken.others))
                     m_Push(watcher, spoken.text);
             }
     }

@@ -1,4 +1,5 @@
 #include "Tools/GameServer/BankerRooms.h"
+#include "Tools/GameServer/Testing/BankerFuzzing.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
+
+#include <random>
 
 namespace bankerroomstests
 {
@@ -204,9 +207,44 @@ TEST(BankerRooms, RoundsSettleThroughTheLedgerAndTheUserSeesOnlyHisOwnCardsBefor
         expected += round.earned[4];
     EXPECT_EQ(records.back().stacksAfter[4], expected);
     EXPECT_FALSE(r.To("ANN", t::AL::CmdRoundNumber).empty());
+    // The table reads only its own seat's stack from the balances: the others see ANN's stack in
+    // her seat's sit-down again as a round opens after it changed; she is never seated again.
+    int annSeated = 0;
+    std::vector<double> shownToBob;
+    for (const auto& p : r.pushed)
+        if (p->command == t::AL::CmdSitDown && p->json["seat"].GetInt() == 5)
+        {
+            if (p->user == "ANN")
+                ++annSeated;
+            else if (p->user == "BOB")
+                shownToBob.push_back(p->json["amount"].GetDouble());
+        }
+    EXPECT_EQ(annSeated, 1);
+    ASSERT_GE(shownToBob.size(), 2u);
+    for (size_t i = 1; i < shownToBob.size(); ++i)
+        EXPECT_NE(shownToBob[i], shownToBob[i - 1]);
+    bool agrees = false;
+    for (const gameserver::BankerRound& round : records)
+        agrees = agrees || double(round.stacksAfter[4]) == shownToBob.back();
+    EXPECT_TRUE(agrees) << shownToBob.back();
     // Standing up gives the stack back.
     ASSERT_TRUE(r.Ask("ANN", t::AL::CmdLeaveSeatRequest, { { t::AL::KeySeat, "5" } }, now));
     EXPECT_EQ(r.ledger->Balance("ANN"), expected);
     EXPECT_EQ(r.To("BOB", t::AL::CmdLeaveSeat).size(), 1u);
     EXPECT_EQ(r.rooms.ChipsInPlay("Bank"), chips);
+}
+
+// Random requests (any seat and amount texts, stand-ups, drops and clock steps): the room's chips
+// stay whole, no stack or bet leaves its limits, every reply is a JSON command and a deal's cards
+// reach their own seat's player only (a broken rule aborts).
+TEST(BankerRooms, RandomRequestsKeepTheRoomWhole)
+{
+    std::mt19937 random(11);
+    for (int run = 0; run < 40; ++run)
+    {
+        std::vector<uint8_t> bytes(3000);
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        gameserver::fuzzing::FuzzBankerRooms(bytes.data(), bytes.size());
+    }
 }

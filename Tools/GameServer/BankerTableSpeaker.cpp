@@ -56,11 +56,29 @@ std::vector<BankerSpoken> BankerTableSpeaker::Speak(const BankerEvent& e, const 
         BankerSeat seat;
         seat.name = e.name;
         seat.stack = e.amount;
+        m_Shown[size_t(e.seat)] = e.amount;
         out.push_back(SitDown(seat, e.seat));
         break;
     }
-    case BankerEventType::StoodUp: out.push_back(JsonReplyText(AL::CmdLeaveSeat).Whole("seat", e.seat + 1).Done()); break;
+    case BankerEventType::StoodUp:
+        m_Shown[size_t(e.seat)] = -1;
+        out.push_back(JsonReplyText(AL::CmdLeaveSeat).Whole("seat", e.seat + 1).Done());
+        break;
     case BankerEventType::BettingOpened:
+        // The table reads only its own seat's stack from the balances: every other seat whose
+        // stack the last round changed is seated again with it (to everyone but its own player),
+        // before the countdown clears the table for the round.
+        for (int i = 0; i < seats; ++i)
+        {
+            const BankerSeat& seat = table.Seats()[size_t(i)];
+            if (seat.occupied && seat.stack + seat.bet != m_Shown[size_t(i)])
+            {
+                BankerSeat shown = seat;
+                shown.stack += seat.bet;
+                m_Shown[size_t(i)] = shown.stack;
+                out.push_back({ SitDown(shown, i), i, true });
+            }
+        }
         out.push_back(JsonReplyText(AL::CmdRoundNumber).Whole("round", e.round).Done());
         out.push_back(JsonReplyText(AL::CmdCountdownStart).Open("data").Whole("seconds", int32_t(e.amount)).Close().Done());
         out.push_back(JsonReplyText(AL::CmdBetCountdown).Whole("seconds", int32_t(e.amount)).Done());

@@ -16,9 +16,10 @@ namespace gameserver
 {
 struct BankerSpoken
 {
-    BankerSpoken(std::string reply, int to = -1) : text(std::move(reply)), seat(to) {}
+    BankerSpoken(std::string reply, int to = -1, bool butTo = false) : text(std::move(reply)), seat(to), others(butTo) {}
     std::string text;
-    int seat = -1; // -1 every watcher; a seat: its own watcher only; kUndealt: every other one
+    int seat = -1;       // -1 every watcher; a seat: its own watcher only; kUndealt: every undealt one
+    bool others = false; // with a seat: every watcher but the one sitting there
 };
 inline constexpr int kUndealt = -2;
 
@@ -38,5 +39,6 @@ public:
 
 private:
     std::vector<BankerEvent> m_Won; // this round's winning settlements
+    std::vector<int64_t> m_Shown = std::vector<int64_t>(BankerRules::kSeats, -1); // each seat's stack as last announced
 };
 } // namespace gameserver

@@ -207,7 +207,7 @@ TEST(TableControllerA, RepliesReachTheirHandlersByFormatAndCommand)
     const Case cases[] = {
         { "another format", R"({"_cmd":"roundNumber","round":4})", "xml", false, "" },
         { "unknown command", R"({"_cmd":"noSuchThing","round":4})", AL::LitFormatJson, true, "" },
-        { "flat command", R"({"_cmd":"roundNumber","round":4})", AL::LitFormatJson, true, "#4" },
+        { "flat command", R"({"_cmd":"roundNumber","round":4})", AL::LitFormatJson, true, "Round 4" },
         { "ignored command", R"({"_cmd":"keepAlive","data":{}})", AL::LitFormatJson, true, "" },
     };
     for (const Case& c : cases)
@@ -564,10 +564,10 @@ TEST(TableControllerA, NoReplyReachesADestroyedTable)
     f.table->Awake();
     LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
     handlers.ExtensionResponse().Invoke(JsonReply(R"({"_cmd":"roundNumber","round":3})"), std::string(AL::LitFormatJson));
-    EXPECT_EQ(TextOf(f.table->roundText.Get()), "#3");
+    EXPECT_EQ(TextOf(f.table->roundText.Get()), "Round 3");
     f.table->OnDestroy();
     handlers.ExtensionResponse().Invoke(JsonReply(R"({"_cmd":"roundNumber","round":9})"), std::string(AL::LitFormatJson));
-    EXPECT_EQ(TextOf(f.table->roundText.Get()), "#3");
+    EXPECT_EQ(TextOf(f.table->roundText.Get()), "Round 3");
 }
 
 // Random and mutated replies on the table: the runtime's failures end a reply with its error line;

@@ -5,6 +5,7 @@
 // hole cards must reach their owner only.
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Testing/BankerFuzzing.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 #include "Tools/GameServer/TableA2Speaker.h"
 #include "Tools/GameServer/TableScreenSpeaker.h"
@@ -117,5 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             tf::Check(put == pots + r.returned && pots == paid);
         }
     }
+    // The banker rooms' requests on the same input.
+    gameserver::fuzzing::FuzzBankerRooms(data, size);
     return 0;
 }
