@@ -473,6 +473,10 @@ TEST(TableControllerA, BannerFadeHidesAtItsEnd)
     EXPECT_FLOAT_EQ(text->get_color().a, 0.06f);
     f.table->OnBannerFade(text.Get(), 0.05f);
     EXPECT_FALSE(f.Shown(f.table->winnerBanner));
+    // The next winner's banner is read again: its text as opaque as the banner.
+    f.Reply(R"({"_cmd":"winnerBanner","names":["bob"],"amounts":[900]})");
+    EXPECT_TRUE(f.Shown(f.table->winnerBanner));
+    EXPECT_FLOAT_EQ(text->get_color().a, 1.0f);
 }
 
 TEST(TableControllerA, SeatButtonsByControlName)
