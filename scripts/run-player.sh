@@ -43,6 +43,10 @@ Modes (one):
                   row): quick join, the first free seat, then a minute of real hold'em hands
                   against two bots in which the player calls, raises with the slider and folds; a
                   snapshot every 60 frames in table-b/
+  --table-a       the banker table (the third tile's lobby, quick join): the bottom seat, then
+                  six rounds of the banker game against the house's bank and three bots, a 500
+                  bet with the betting panel's chip each round; a shot at the fourth round's
+                  payout (table-a-payout.png), a snapshot every 60 frames in table-a/
   --second-table  the table browser's first row, the second table, seated and dealt
   --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
   --rooms         the card rooms 1, 5 and 2, one Player run each
@@ -100,7 +104,7 @@ while [ $# -gt 0 ]; do
     -v | --verbose) verbose=1 ;;
     --no-build) build_it=0 ;;
     --game) mode=game ;;
-    --table-screen | --three-card | --table-b | --dealer | --rooms | --second-table | --room-three | --room4 | --room1-newer)
+    --table-screen | --three-card | --table-b | --table-a | --dealer | --rooms | --second-table | --room-three | --room4 | --room1-newer)
       mode=${1#--} ;;
     --engine-demo) mode=demo ;;
     --build-dir | --runs-dir | --web-port | --older-port | --newer-port | --http-port)
@@ -272,6 +276,8 @@ case "$mode" in
   # Table B's quick join lands in a dealer room of table B's kind, at the lobby row's stakes.
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000" --room "Second table" --room "Room 4 tiles") ;;
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
+  # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
+  table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
 esac
 start_server "$run/web.log" "$web_service" "${web_args[@]}"
@@ -360,6 +366,21 @@ table-b)
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
     --tap "245,160@Home+160" --tap "545,428@Lobby+200" --hold "bot2@Table1+29" --tap "58,280@Table1+30" \
     "${b_taps[@]}" "${player_args[@]}"
+  ;;
+table-a)
+  # The taps of the Player test GameScreens.TheKind2LobbysQuickJoinLeadsToTheBankerTable...: each
+  # round, once its number shows, the betting panel's 500 chip and its confirm; the payout's shot
+  # once the banner names the player.
+  rounds=()
+  for ((round = 1, frame = 150; round <= 6; round++, frame += 180)); do
+    rounds+=(--hold "Round $round@Table2+$frame" --tap "285,238@Table2+$((frame + 6))" --tap "410,296@Table2+$((frame + 12))")
+    if [ "$round" = 4 ]; then
+      rounds+=(--hold "ANN 500@Table2+$((frame + 18))" --screenshot "$shots/table-a-payout.png@Table2+$((frame + 156))")
+    fi
+  done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2000 --snapshot-every 60 "$shots/table-a" \
+    --tap "395,160@Home+160" --tap "545,428@Lobby+200" --tap "320,391@Table2+120" "${rounds[@]}" \
+    --hold "Round 7@Table2+$frame" "${player_args[@]}"
   ;;
 room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its

@@ -28,6 +28,7 @@
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Tools/GameServer/Dealer/BankerTable.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FirstRoomNewerScript.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -2757,4 +2758,136 @@ TEST(GameScreens, TableBsFirstShowdownAgainstTheDealerMatchesItsReferenceImage)
     tolerance.differingShare = 0.006;
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "TableBShowdown", screens::OutputFolder(), tolerance);
     EXPECT_TRUE(check.passed) << check.message;
+}
+
+namespace gamescreenstests
+{
+// The banker table's road (640 x 480, from the top left): the home screen's third tile (kind 2),
+// quick join, then at the table the bottom seat's button; each round, once its number shows, the
+// betting panel's 500 chip and its confirm. The room deals while the player sits: its first round
+// is his. The seed has the player win the fourth round: its payout is the reference's moment,
+// once the banner names him (the thrown chips have landed by then).
+constexpr const char* kKind2TileTap = "395,160";
+constexpr const char* kBankerSeatTap = "320,391@Table2+20";
+constexpr const char* kBankerChipTap = "285,238";
+constexpr const char* kBankerConfirmTap = "410,296";
+constexpr int kBankerRounds = 6;
+constexpr int kBankerRoundFrames = 30;
+constexpr int kBankerPayoutRound = 4;
+constexpr const char* kBankerPayoutBanner = "ANN 500";
+
+gameserver::RoomConfig BankerRoom(const char* name)
+{
+    gameserver::RoomConfig room{ name, "tables", 9, "" };
+    room.dealer = true;
+    room.table.kind = gameserver::TableKind::Banker;
+    room.table.bots = 3;
+    room.table.minBet = 100;
+    room.table.maxBet = 5000;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.turnMs = 6000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 1500;
+    return room;
+}
+
+// An amount as the table writes it: thousands grouped with ",".
+std::string Grouped(int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (int64_t at = int64_t(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), ",");
+    return value < 0 ? "-" + digits : digits;
+}
+} // namespace gamescreenstests
+
+// The road into the banker table: the kind-2 tile's lobby, whose quick join lands in a banker room
+// of the local game server (the house's bank and three bots); a tap on the bottom seat sits down
+// with the top buy-in. Each round the betting panel opens with the betting time; the player bets
+// 500 with its chip and confirm; the bank deals, shows every hand and pays or collects each bet,
+// and the next round opens. Every round the player bet in is settled against the bank and the
+// next one starts; after each his stack on the table is what the ledger's round left him; no chip
+// of the room's comes or goes; the screen at a payout (every hand shown) matches its reference.
+TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPlayRounds)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 5;
+    options.rooms.push_back(screens::BankerRoom(gamewebservice::kQuickJoinRoom));
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    // The player's balance counts with the room's once she sits there.
+    const int64_t chips = server.TableChips(gamewebservice::kQuickJoinRoom) + server.Balance("ANN");
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const std::string folder = screens::OutputFolder() + "/banker-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--snapshot-every", "5", folder,
+                                       "--tap", std::string(screens::kKind2TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold, "--tap", screens::kBankerSeatTap };
+    std::vector<std::string> moments;
+    int frame = 25;
+    const std::string at = "@Table2+";
+    for (int round = 1; round <= screens::kBankerRounds; ++round, frame += screens::kBankerRoundFrames)
+    {
+        // The round's number shows as its betting opens (and the betting panel with it).
+        extra.insert(extra.end(), { "--hold", GameLiterals::TableA::LitRoundPrefix + std::to_string(round) + at + std::to_string(frame), "--tap",
+                                    std::string(screens::kBankerChipTap) + at + std::to_string(frame + 2), "--tap",
+                                    std::string(screens::kBankerConfirmTap) + at + std::to_string(frame + 4) });
+        if (round == screens::kBankerPayoutRound)
+        {
+            extra.insert(extra.end(), { "--hold", screens::kBankerPayoutBanner + at + std::to_string(frame + 6) });
+            moments.push_back(at + std::to_string(frame + 26));
+        }
+    }
+    extra.insert(extra.end(), { "--hold", GameLiterals::TableA::LitRoundPrefix + std::to_string(screens::kBankerRounds + 1) + at + std::to_string(frame) });
+    // The frames before the table (the sign-in, home, lobby and loading scenes) and the rounds.
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 200 + frame, moments, extra, nullptr, webOptions);
+    const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kQuickJoinRoom);
+    const int64_t after = server.TableChips(gamewebservice::kQuickJoinRoom);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    EXPECT_EQ(road.run.output.find("not seen in"), std::string::npos) << "a round or the payout did not come\n" << road.run.output;
+    EXPECT_EQ(after, chips);
+
+    // What the table showed: the round numbers and the player's stack at her seat.
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    std::set<std::string> shownRounds, shownStacks;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        shownRounds.insert(snapshot.Text("/Table2 Canvas/Round"));
+        shownStacks.insert(snapshot.Text("/Table2 Canvas/Table/Seat0/Player/Amount"));
+    }
+    // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
+    // against the bank, her stack after it the one before and what it earned, shown at her seat,
+    // and the next round started.
+    int64_t stack = 10000;
+    int played = 0;
+    for (const gameserver::BankerRound& round : rounds)
+    {
+        SCOPED_TRACE(round.round);
+        if (round.round > screens::kBankerRounds)
+            break; // the round the road ended in
+        EXPECT_EQ(round.bets[0], 500);
+        EXPECT_EQ(std::abs(round.earned[0]), 500);
+        stack += round.earned[0];
+        EXPECT_EQ(round.stacksAfter[0], stack);
+        EXPECT_EQ(shownStacks.count(screens::Grouped(stack)), 1u) << "her stack after the round is not shown at her seat";
+        EXPECT_EQ(shownRounds.count(GameLiterals::TableA::LitRoundPrefix + std::to_string(round.round + 1)), 1u) << "no next round";
+        ++played;
+    }
+    EXPECT_GE(played, 5);
+    ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+    // The chips on the felt take a face at random each (the stacks' and the throw's draw): a few
+    // chips' worth of pixels may differ.
+    imagecheck::Tolerance tolerance;
+    tolerance.differingShare = 0.01;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "TableAPayout", screens::OutputFolder(), tolerance);
+    EXPECT_TRUE(check.passed) << check.message;
+    std::filesystem::remove_all(folder);
 }

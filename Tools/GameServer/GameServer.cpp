@@ -1,5 +1,6 @@
 #include "Tools/GameServer/GameServer.h"
 
+#include "Tools/GameServer/BankerRooms.h"
 #include "Tools/GameServer/BinaryProtocolService.h"
 #include "Tools/GameServer/BinaryTunnelService.h"
 #include "Tools/GameServer/BinaryWebSocketService.h"
@@ -24,6 +25,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Legacy->Extension().ShareLedger(m_Ledger);
     m_Legacy->Extension().SeedCardRooms(m_Options.seed);
     m_House = std::make_unique<TableHouse>(m_Ledger);
+    m_Banker = std::make_unique<BankerRooms>(m_Ledger, [this](const std::string& user, const std::string& json) { m_Legacy->PushJson(user, json); });
     for (size_t i = 0; i < m_Options.rooms.size(); ++i)
     {
         const RoomConfig& room = m_Options.rooms[i];
@@ -31,7 +33,10 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             continue;
         TableRules rules = room.table;
         rules.seed = m_Options.seed * 1000003u + rules.seed + i;
-        m_House->AddTable(room.name, rules, 0);
+        if (rules.kind == TableKind::Banker)
+            m_Banker->AddRoom(room.name, rules, 0);
+        else
+            m_House->AddTable(room.name, rules, 0);
     }
     // The first table screen speaks to the dealer rooms over the binary protocol; the dealer
     // clocks count milliseconds from the server's start.
@@ -49,7 +54,10 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     auto since = [started](std::chrono::steady_clock::time_point now) {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count());
     };
-    m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) { m_Screens->Tick(since(now)); });
+    m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) {
+        m_Screens->Tick(since(now));
+        m_Banker->Tick(since(now));
+    });
     m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
         return m_Screens->Request(user, room, command, values, replies, since(std::chrono::steady_clock::now()));
@@ -59,7 +67,15 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
                                           const std::map<std::string, std::string>& fields) {
         return m_Screens->LegacyRequest(user, room, command, fields, since(std::chrono::steady_clock::now()));
     });
-    m_Legacy->SetGoneHook([this, since](const std::string& user) { m_Screens->Gone(user, since(std::chrono::steady_clock::now())); });
+    m_Legacy->SetGoneHook([this, since](const std::string& user) {
+        m_Screens->Gone(user, since(std::chrono::steady_clock::now()));
+        m_Banker->Gone(user);
+    });
+    // The banker rooms' table speaks JSON over the older protocol.
+    m_Legacy->SetJsonDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
+                                              const std::map<std::string, std::string>& fields) {
+        return m_Banker->Request(user, room, command, fields, since(std::chrono::steady_clock::now()));
+    });
 }
 
 std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
@@ -69,10 +85,17 @@ std::vector<HandRecord> GameServer::TableHands(const std::string& room) const
     return hands;
 }
 
+std::vector<BankerRound> GameServer::BankerRounds(const std::string& room) const
+{
+    std::vector<BankerRound> rounds;
+    m_Loop->Call([&] { rounds = m_Banker->Rounds(room); });
+    return rounds;
+}
+
 int64_t GameServer::TableChips(const std::string& room) const
 {
     int64_t chips = 0;
-    m_Loop->Call([&] { chips = m_House->ChipsInPlay(room); });
+    m_Loop->Call([&] { chips = m_Banker->HasRoom(room) ? m_Banker->ChipsInPlay(room) : m_House->ChipsInPlay(room); });
     return chips;
 }
 

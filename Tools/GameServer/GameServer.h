@@ -25,7 +25,9 @@ class BinaryTunnelService;
 class BinaryWebSocketService;
 class TableHouse;
 class DealerScreens;
+class BankerRooms;
 struct HandRecord;
+struct BankerRound;
 
 struct RoomConfig
 {
@@ -116,6 +118,8 @@ public:
     void SetBalance(const std::string& userName, int64_t balance);
     // The finished hands of a dealer room, in order (the latest 10,000).
     std::vector<HandRecord> TableHands(const std::string& room) const;
+    // The finished rounds of a banker room, in order (the latest 10,000).
+    std::vector<BankerRound> BankerRounds(const std::string& room) const;
     // A dealer room's chips: the balances of everyone who sat at its table plus the chips on
     // it (stacks, bets, pots); play never changes it.
     int64_t TableChips(const std::string& room) const;
@@ -153,6 +157,7 @@ private:
     std::shared_ptr<Ledger> m_Ledger;
     std::unique_ptr<TableHouse> m_House;
     std::unique_ptr<DealerScreens> m_Screens;
+    std::unique_ptr<BankerRooms> m_Banker;
     std::unique_ptr<BinaryProtocolService> m_Service;
     int m_Listener = -1;
     uint16_t m_Port = 0;

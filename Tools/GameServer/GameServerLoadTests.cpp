@@ -7,8 +7,11 @@
 #include "Tools/GameServer/GameServer.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "Tools/GameServer/Dealer/BankerTable.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 
 #include "ServerClient/Data/TypedObject.h"
@@ -362,6 +365,179 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     for (auto& f : newer)
         f->Disconnect();
     for (auto& c : older)
+        c->Disconnect();
+}
+
+// Fifty banker rooms (the house's bank and three bots each) with one older client seated in each,
+// speaking the banker table's JSON: it bets as each betting time opens, a different amount each
+// round. For twenty seconds every round a client saw open ends with its balances, its bets are all
+// placed and settled against the bank (won or lost whole), the chips of every room stay the same
+// and no link drops.
+constexpr int kBankerTables = 50;
+constexpr std::chrono::seconds kBankerPlayTime{20};
+
+struct BankerView
+{
+    std::string user;
+    std::string room;
+    bool seated = false;
+    int round = 0;                        // the last round number shown
+    std::map<int, std::pair<bool, bool>> rounds; // number: opened, ended
+    std::map<int, int64_t> bets;          // number: the bet confirmed
+    int refused = 0;
+    bool frozen = false;
+    int lost = 0;
+};
+
+TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
+{
+    namespace AL = GameLiterals::TableA;
+    namespace RL = Game::RoomLiterals;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.clear();
+    options.rooms.push_back({ "Lobby", "default", 500, "" });
+    for (int t = 0; t < kBankerTables; ++t)
+    {
+        gameserver::RoomConfig room{ "Load bank " + std::to_string(t), "tables", 20, "" };
+        room.dealer = true;
+        room.table.kind = gameserver::TableKind::Banker;
+        room.table.bots = 3;
+        room.table.minBet = 100;
+        room.table.maxBet = 1000;
+        room.table.minBuyIn = 1000;
+        room.table.maxBuyIn = 10000;
+        room.table.turnMs = 400;
+        room.table.botDelayMs = 50;
+        room.table.handPauseMs = 100;
+        room.table.seed = uint64_t(t + 1);
+        options.rooms.push_back(room);
+    }
+    auto server = StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+    std::vector<BankerView> views(kBankerTables);
+    std::vector<std::unique_ptr<LegacyServerClient>> clients;
+    std::vector<bool> connected(kBankerTables, false), signedIn(kBankerTables, false), listed(kBankerTables, false), joined(kBankerTables, false);
+    bool stopping = false;
+    for (int t = 0; t < kBankerTables; ++t)
+    {
+        BankerView& view = views[size_t(t)];
+        view.user = "banker-player" + std::to_string(t);
+        view.room = "Load bank " + std::to_string(t);
+        clients.push_back(std::make_unique<LegacyServerClient>());
+        LegacyServerClient& client = *clients.back();
+        client.QueueEvents = true;
+        client.TunnelFallback = false;
+        client.Handlers().ConnectionResult().Add([&, t](bool success, const std::string&) { connected[size_t(t)] = success; });
+        client.Handlers().SignInResult().Add([&, t](bool success, const std::string&, const std::string&) { signedIn[size_t(t)] = success; });
+        client.Handlers().RoomList().Add([&, t](const LegacyRoomTablePtr&) { listed[size_t(t)] = true; });
+        client.Handlers().RoomJoined().Add([&, t](const LegacyRoomPtr&) { joined[size_t(t)] = true; });
+        client.Handlers().ConnectionLost().Add([&view] { ++view.lost; });
+        client.Handlers().ExtensionResponse().Add([&view, &client, &stopping](const std::any& payload, const std::string&) {
+            const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&payload);
+            if (json == nullptr || !(*json)->document.IsObject() || !(*json)->document.HasMember("_cmd") || !(*json)->document["_cmd"].IsString())
+                return;
+            const rapidjson::Value& r = (*json)->document;
+            const std::string command = r["_cmd"].GetString();
+            if (command == AL::CmdSitDown && r["name"].IsString() && r["name"].GetString() == view.user)
+                view.seated = true;
+            else if (command == AL::CmdRoundNumber && !view.frozen)
+                view.round = r["round"].GetInt();
+            else if (command == AL::CmdBetCountdown && view.seated && !view.frozen && !stopping)
+            {
+                // A bet of 100 to 500 as the betting opens.
+                view.rounds[view.round].first = true;
+                const int64_t amount = 100 * (1 + view.round % 5);
+                client.SendExtensionMessage("poker", RL::kRoomActPlaceBet,
+                                            LegacyTable{ { std::string(RL::kParamBetAmount), std::to_string(amount) }, { std::string(RL::kParamPlayerName), view.user },
+                                                         { std::string(RL::kParamSeatNumber), std::string("1") } },
+                                            LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
+            }
+            else if (command == AL::CmdBetPlaced && r["seat"].GetInt() == 1 && !view.frozen)
+                view.bets[view.round] = int64_t(r["bets"][0].GetDouble());
+            else if (command == AL::CmdServerMessage)
+                ++view.refused;
+            else if (command == AL::CmdBalances && !view.frozen)
+            {
+                if (view.rounds.count(view.round))
+                    view.rounds[view.round].second = true;
+                view.frozen = stopping;
+            }
+        });
+        client.Connect("127.0.0.1", server->LegacyPort());
+    }
+    auto pump = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return PumpUntil(std::vector<ServerClientFacade*>{}, [&] {
+            for (auto& c : clients)
+                c->ProcessEvents();
+            return done();
+        }, limit);
+    };
+    auto all = [&](const std::vector<bool>& flags) { return std::count(flags.begin(), flags.end(), true) == kBankerTables; };
+    ASSERT_TRUE(pump([&] { return all(connected); }, kPhaseLimit));
+    for (size_t i = 0; i < clients.size(); ++i)
+        clients[i]->SendLogin("Poker", views[i].user, "pw");
+    ASSERT_TRUE(pump([&] { return all(signedIn) && all(listed); }, kPhaseLimit));
+    for (size_t i = 0; i < clients.size(); ++i)
+        clients[i]->JoinRoom(views[i].room);
+    ASSERT_TRUE(pump([&] { return all(joined); }, kPhaseLimit));
+    for (size_t i = 0; i < clients.size(); ++i)
+        clients[i]->SendExtensionMessage("poker", AL::CmdTakeSeat, LegacyTable{ { std::string(AL::KeyPlayerName), views[i].user }, { std::string(AL::KeySeatNumber), std::string("1") } },
+                                         LegacyLiterals::kJsonFormat, clients[i]->GetActiveRoomId());
+    ASSERT_TRUE(pump([&] { return std::all_of(views.begin(), views.end(), [](const BankerView& v) { return v.seated; }); }, kPhaseLimit));
+    // Each room's chips: its bank's, its bots' and its player's, on the table and in the ledger.
+    std::map<std::string, int64_t> chips;
+    for (const BankerView& v : views)
+        chips[v.room] = server->TableChips(v.room);
+
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < kBankerPlayTime)
+    {
+        pump([] { return false; }, std::chrono::milliseconds(5000));
+        for (const BankerView& v : views)
+            ASSERT_EQ(server->TableChips(v.room), chips[v.room]) << v.room;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each client stops keeping count at the end of the round it is in.
+    stopping = true;
+    for (BankerView& v : views)
+        v.frozen = v.frozen || v.rounds.empty() || v.rounds.rbegin()->second.second;
+    ASSERT_TRUE(pump([&] { return std::all_of(views.begin(), views.end(), [](const BankerView& v) { return v.frozen; }); }, kPhaseLimit));
+    size_t rounds = 0;
+    for (const BankerView& v : views)
+    {
+        SCOPED_TRACE(v.room);
+        EXPECT_EQ(v.lost, 0) << "no link dropped";
+        EXPECT_EQ(v.refused, 0) << "a bet in the betting time, within the limits, was refused";
+        EXPECT_EQ(server->TableChips(v.room), chips[v.room]);
+        ASSERT_GE(v.rounds.size(), 3u);
+        int expected = v.rounds.begin()->first;
+        for (const auto& [number, seen] : v.rounds)
+        {
+            EXPECT_EQ(number, expected++);
+            EXPECT_TRUE(seen.first && seen.second) << "round " << number;
+        }
+        // The server's rounds: the client's confirmed bets all there, each settled whole.
+        std::map<int, int64_t> settled;
+        for (const gameserver::BankerRound& r : server->BankerRounds(v.room))
+        {
+            for (size_t seat = 0; seat < r.bets.size(); ++seat)
+            {
+                EXPECT_EQ(std::abs(r.earned[seat]), r.bets[seat]) << "round " << r.round << " seat " << seat;
+            }
+            if (r.bets[0] > 0)
+                settled[r.round] = r.bets[0];
+        }
+        for (const auto& [number, bet] : v.bets)
+        {
+            const bool ended = v.rounds.count(number) && v.rounds.at(number).second;
+            EXPECT_TRUE(!ended || settled[number] == bet) << "round " << number << ": " << settled[number] << " settled, " << bet << " bet";
+        }
+        rounds += v.rounds.size();
+    }
+    std::printf("[ load     ] %d banker rooms, one older client each: %.1f rounds/s seen by the clients\n", kBankerTables, double(rounds) / seconds);
+    for (auto& c : clients)
         c->Disconnect();
 }
 } // namespace gameserverloadtests_detail

@@ -512,6 +512,18 @@ bool LegacyProtocolService::PushObject(const std::string& user, const LegacyData
     return sent;
 }
 
+bool LegacyProtocolService::PushJson(const std::string& user, const std::string& reply)
+{
+    bool sent = false;
+    for (const auto& [id, peer] : m_Peers)
+        if (peer.userId >= 0 && peer.name == user)
+        {
+            SendGameResultJson(id, reply);
+            sent = true;
+        }
+    return sent;
+}
+
 // ---- Extensions --------------------------------------------------------------------------------
 
 namespace
@@ -624,6 +636,12 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
             fields[it->name.GetString()] = v.IsString() ? std::string(v.GetString()) : v.IsNumber() ? JsonNumberText(v) : std::string();
         }
     const std::string jsonCommand = body.HasMember(Json::kCommandKey) && body[Json::kCommandKey].IsString() ? body[Json::kCommandKey].GetString() : "";
+    if (m_JsonDealerHook && m_Peers[peer].userId >= 0)
+    {
+        auto room = m_Rooms.find(m_Peers[peer].room);
+        if (room != m_Rooms.end() && m_JsonDealerHook(m_Peers[peer].name, room->second.name, jsonCommand, fields))
+            return;
+    }
     const std::map<std::string, std::string> extra = m_Game.HandleLegacyCommand(m_Peers[peer].name, jsonCommand, fields);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

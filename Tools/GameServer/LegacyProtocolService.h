@@ -52,11 +52,16 @@ public:
     using DealerHook = std::function<bool(const std::string& user, const std::string& room, const std::string& command,
                                           const std::map<std::string, std::string>& fields)>;
     void SetDealerHook(DealerHook hook) { m_DealerHook = std::move(hook); }
+    // The same for the JSON requests (the banker rooms'): true when it took the request (it
+    // answers through PushJson; no echo).
+    void SetJsonDealerHook(DealerHook hook) { m_JsonDealerHook = std::move(hook); }
     // Called with a signed-in user's name when his link closes.
     void SetGoneHook(std::function<void(const std::string& user)> hook) { m_GoneHook = std::move(hook); }
     // A data-object reply the user did not ask for, to each of his links in its room; false when
     // he has none.
     bool PushObject(const std::string& user, const LegacyDataObject& reply);
+    // A JSON reply (an object's text) the user did not ask for, to each of his links.
+    bool PushJson(const std::string& user, const std::string& reply);
 
 private:
     class TunnelSide;
@@ -121,6 +126,7 @@ private:
     GameExtension m_Game;
     uint16_t m_ListenPort = 0;
     DealerHook m_DealerHook;
+    DealerHook m_JsonDealerHook;
     std::function<void(const std::string& user)> m_GoneHook;
     void SendGameReply(PeerId peer, const std::map<std::string, std::string>& fields);
     // An extension response in the data-object format; one in the JSON format whose result is

@@ -590,6 +590,7 @@ void RegisterTableControllerAClasses()
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::OnDestroy>(controller, "OnDestroy");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::RequestStandUp>(controller, "RequestStandUp");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::OnTableButton>(controller, "OnTableButton");
+    api::AddScriptMethod<&TableControllerA::OnSeatClicked>(controller, "OnSeatClicked");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::ToggleSlidePanel>(controller, "ToggleSlidePanel");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::ToggleSound>(controller, "ToggleSound");
     ScriptAddVoidMethod<TableControllerA, &TableControllerA::FlipOwnCard>(controller, "FlipOwnCard");

@@ -610,6 +610,10 @@ void TableControllerA::OnWinnerBanner(const std::vector<std::string>& names, con
                     self->OnBannerFade(text.Get(), alpha);
             },
             4.0f, 1.0f);
+        // The text comes back opaque with the banner: the last banner's fade left it clear.
+        OrvexEngine::Color opaque = text->get_color();
+        opaque.a = 1.0f;
+        text->set_color(opaque);
         return;
     }
 }

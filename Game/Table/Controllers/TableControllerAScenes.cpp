@@ -9,6 +9,7 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
+#include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -297,13 +298,14 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
                          { 180.0f, -136.0f, 0.0f } },
                        toward);
     // A free seat's button is named as the shared button handler reads it: the seat prefix and
-    // the seat's number.
+    // the seat's number. A tap clicks its own seat: a touch selects no control (the table turns
+    // their navigation off), so the handler's reading of the selection would find none.
     for (size_t i = 0; i < places.size(); ++i)
     {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
         api::GameObject* sit = table->seatViews.back()->sitButton.Get();
         sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
-        Kit::OnClick(sit->GetComponent<ui::Button>().Get(), table.Get(), "OnTableButton");
+        ts::OnClickWithSeat(sit, table.Get(), "OnSeatClicked", int32_t(i));
     }
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
                                                   Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
@@ -399,6 +401,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     flip->set_targetGraphic(table->ownCardImage.Get());
     Kit::OnClick(flip.Get(), table.Get(), "FlipOwnCard");
     table->ownCardPanel = ts::Hidden(ownCards);
+
+    // The betting panel (the rooms' bet entry): the countdown's ticks open it while the player
+    // sits, and its confirm sends the bet to the table.
+    BuildRoomBetPanel(canvas, AL::kBettingPanel);
 
     ScriptRef<api::GameObject> library = Kit::Node("CardSprites", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
     ts::AddACardLibrary(library.Get());

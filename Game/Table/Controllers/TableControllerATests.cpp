@@ -207,7 +207,7 @@ TEST(TableControllerA, RepliesReachTheirHandlersByFormatAndCommand)
     const Case cases[] = {
         { "another format", R"({"_cmd":"roundNumber","round":4})", "xml", false, "" },
         { "unknown command", R"({"_cmd":"noSuchThing","round":4})", AL::LitFormatJson, true, "" },
-        { "flat command", R"({"_cmd":"roundNumber","round":4})", AL::LitFormatJson, true, "#4" },
+        { "flat command", R"({"_cmd":"roundNumber","round":4})", AL::LitFormatJson, true, "Round 4" },
         { "ignored command", R"({"_cmd":"keepAlive","data":{}})", AL::LitFormatJson, true, "" },
     };
     for (const Case& c : cases)
@@ -473,6 +473,10 @@ TEST(TableControllerA, BannerFadeHidesAtItsEnd)
     EXPECT_FLOAT_EQ(text->get_color().a, 0.06f);
     f.table->OnBannerFade(text.Get(), 0.05f);
     EXPECT_FALSE(f.Shown(f.table->winnerBanner));
+    // The next winner's banner is read again: its text as opaque as the banner.
+    f.Reply(R"({"_cmd":"winnerBanner","names":["bob"],"amounts":[900]})");
+    EXPECT_TRUE(f.Shown(f.table->winnerBanner));
+    EXPECT_FLOAT_EQ(text->get_color().a, 1.0f);
 }
 
 TEST(TableControllerA, SeatButtonsByControlName)
@@ -564,10 +568,10 @@ TEST(TableControllerA, NoReplyReachesADestroyedTable)
     f.table->Awake();
     LegacyEventHandlers& handlers = SessionManager::GetInstance()->GetClient().Handlers();
     handlers.ExtensionResponse().Invoke(JsonReply(R"({"_cmd":"roundNumber","round":3})"), std::string(AL::LitFormatJson));
-    EXPECT_EQ(TextOf(f.table->roundText.Get()), "#3");
+    EXPECT_EQ(TextOf(f.table->roundText.Get()), "Round 3");
     f.table->OnDestroy();
     handlers.ExtensionResponse().Invoke(JsonReply(R"({"_cmd":"roundNumber","round":9})"), std::string(AL::LitFormatJson));
-    EXPECT_EQ(TextOf(f.table->roundText.Get()), "#3");
+    EXPECT_EQ(TextOf(f.table->roundText.Get()), "Round 3");
 }
 
 // Random and mutated replies on the table: the runtime's failures end a reply with its error line;

@@ -5,6 +5,7 @@
 // one in table A2's and table B's words), whose hole cards must reach their owner only.
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Testing/BankerFuzzing.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableA2Speaker.h"
@@ -123,5 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             tf::Check(put == pots + r.returned && pots == paid);
         }
     }
+    // The banker rooms' requests on the same input.
+    gameserver::fuzzing::FuzzBankerRooms(data, size);
     return 0;
 }

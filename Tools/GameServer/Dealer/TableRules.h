@@ -9,6 +9,7 @@ enum class TableKind : int
 {
     Holdem,
     ThreeCard,
+    Banker, // every seat against the banker's: two cards, points mod 10 (BankerRules.h)
 };
 
 struct TableRules
@@ -25,5 +26,8 @@ struct TableRules
     int64_t botDelayMs = 1000;
     int64_t handPauseMs = 3000;
     uint64_t seed = 1;
+    // The banker game's bet limits per seat and round (0: the stakes' defaults, BankerRules).
+    int64_t minBet = 0;
+    int64_t maxBet = 0;
 };
 } // namespace gameserver

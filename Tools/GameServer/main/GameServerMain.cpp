@@ -8,7 +8,9 @@
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
 //              [--dealer-room NAME:KIND[,SB,BB,MIN,MAX]]...   (a dealer room, KIND holdem, tableb (hold'em
 //                                              for the older client's table B) or threecard: six seats,
-//                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns)
+//                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns;
+//                                              or banker: eight seats round the house's bank, three bots,
+//                                              bets 100-5000, buy-ins 2000-10000, 10 s to bet)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -31,6 +33,7 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
         return false;
     std::string kind = text.substr(colon + 1);
     long stakes[4] = { 5, 10, 200, 2000 };
+    const bool stakesGiven = kind.find(',') != std::string::npos;
     if (const size_t comma = kind.find(','); comma != std::string::npos)
     {
         std::string rest = kind.substr(comma + 1) + ",";
@@ -62,6 +65,23 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     }
     else if (kind == "tableb")
         room.olderTable = gameserver::OlderTable::B; // hold'em spoken to the older client's table B
+    else if (kind == "banker")
+    {
+        // As the lobby lists its rooms: bets from the big blind, buy-ins of 2,000 to 10,000 (unless
+        // the room's stakes are given).
+        room.table.kind = gameserver::TableKind::Banker;
+        room.table.bots = 3;
+        room.table.minBet = 100;
+        room.table.maxBet = 5000;
+        if (!stakesGiven)
+        {
+            room.table.minBuyIn = 2000;
+            room.table.maxBuyIn = 10000;
+        }
+        room.table.turnMs = 10000;
+        room.table.botDelayMs = 1000;
+        room.table.handPauseMs = 4000;
+    }
     else if (kind != "holdem")
         return false;
     options->rooms.push_back(room);
@@ -84,8 +104,8 @@ void PrintUsage(std::FILE* out)
                       "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
-                      "  --dealer-room NAME:KIND[,SB,BB,MIN,MAX]   a dealer room, KIND holdem, tableb or threecard, with\n"
-                      "                            those blinds and buy-ins (5,10,200,2000; may be repeated)\n"
+                      "  --dealer-room NAME:KIND[,SB,BB,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard or banker,\n"
+                      "                            with those blinds and buy-ins (5,10,200,2000; may be repeated)\n"
                       "  -h, --help                this text\n");
 }
 

@@ -1,0 +1,215 @@
+#include "Tools/GameServer/BankerRooms.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
+
+#include <algorithm>
+
+namespace gameserver
+{
+namespace bankerrooms
+{
+const std::vector<BankerRound> kNoRounds;
+constexpr size_t kKeptRounds = 10000;
+} // namespace bankerrooms
+
+std::optional<int64_t> BankerField(const std::map<std::string, std::string>& fields, const char* key)
+{
+    auto found = fields.find(key);
+    if (found == fields.end())
+        return std::nullopt;
+    return ParseAmount(found->second);
+}
+
+bool BankerRooms::AddRoom(const std::string& name, const TableRules& rules, int64_t now)
+{
+    if (HasRoom(name))
+        return false;
+    Room& room = m_Rooms[name];
+    room.table = std::make_unique<BankerTable>(rules);
+    room.banker = "banker@" + name;
+    // The house's bank: its own balance, once, of which a tenth is on the table at a time.
+    m_Ledger->SetBalance(room.banker, kBankroll);
+    const int64_t bank = kBankroll / 10;
+    if (m_Ledger->Debit(room.banker, bank) && room.table->SeatBanker(room.banker, bank))
+        room.users[room.banker] = true;
+    // The bots take the seats from the last one down: the bottom seat, the first, stays free for
+    // the player who comes in.
+    const int bots = std::min(rules.bots, BankerRules::kSeats - 1);
+    for (int i = 1, seat = BankerRules::kSeats - 1; i <= bots; ++i, --seat)
+    {
+        if (seat == BankerRules::kBankerSeat)
+            --seat;
+        const std::string bot = "bot" + std::to_string(i) + "@" + name;
+        room.bots.push_back(bot);
+        Sit(room, bot, seat, true);
+    }
+    room.table->Advance(now);
+    Speak(room);
+    return true;
+}
+
+const BankerTable* BankerRooms::Table(const std::string& room) const
+{
+    auto found = m_Rooms.find(room);
+    return found == m_Rooms.end() ? nullptr : found->second.table.get();
+}
+
+int BankerRooms::Sit(Room& room, const std::string& user, int seat, bool bot)
+{
+    BankerTable& table = *room.table;
+    // The seat takes the top buy-in, or what the balance covers; the table refuses less than
+    // its smallest buy-in.
+    const int64_t amount = std::min(table.Rules().maxBuyIn, m_Ledger->Balance(user));
+    const int taken = table.Sit(user, seat, std::max<int64_t>(amount, 0), bot);
+    if (taken < 0)
+        return -1;
+    m_Ledger->Debit(user, amount);
+    room.users[user] = true;
+    return taken;
+}
+
+void BankerRooms::Watch(Room& room, const std::string& user)
+{
+    if (std::find(room.watchers.begin(), room.watchers.end(), user) != room.watchers.end())
+        return;
+    room.watchers.push_back(user);
+    for (const std::string& reply : BankerTableSpeaker::State(*room.table, kJackpot))
+        m_Push(user, reply);
+}
+
+bool BankerRooms::Request(const std::string& user, const std::string& roomName, const std::string& command,
+                          const std::map<std::string, std::string>& fields, int64_t now)
+{
+    namespace AL = GameLiterals::TableA;
+    namespace RL = Game::RoomLiterals;
+    auto found = m_Rooms.find(roomName);
+    if (found == m_Rooms.end())
+        return false;
+    const bool ours = command == AL::CmdTakeSeat || command == AL::CmdLeaveSeatRequest || command == RL::kRoomActPlaceBet || command == AL::CmdAutoOption ||
+                      command == AL::CmdRevealCards;
+    if (!ours)
+        return false; // the lobby's and the session's requests in the room stay the extension's
+    Room& room = found->second;
+    BankerTable& table = *room.table;
+    // A request in one banker room ends the user's watch of the others.
+    for (auto& [other, kept] : m_Rooms)
+        if (&kept != &room)
+        {
+            kept.table->Leave(user);
+            kept.watchers.erase(std::remove(kept.watchers.begin(), kept.watchers.end(), user), kept.watchers.end());
+            Speak(kept);
+        }
+    Watch(room, user);
+    if (command == AL::CmdTakeSeat)
+    {
+        // The seat asked for counts from 1; a missing or malformed one is refused as taken.
+        const std::optional<int64_t> seat = BankerField(fields, AL::KeySeatNumber);
+        const int index = seat && *seat >= 1 && *seat <= BankerRules::kSeats ? int(*seat - 1) : BankerRules::kSeats;
+        Sit(room, user, index, false);
+    }
+    else if (command == AL::CmdLeaveSeatRequest)
+        table.Leave(user);
+    else if (command == RL::kRoomActPlaceBet)
+    {
+        const std::optional<int64_t> amount = BankerField(fields, RL::kParamBetAmount);
+        table.Bet(user, amount ? *amount : 0);
+    }
+    else if (command == AL::CmdAutoOption)
+    {
+        const std::optional<int64_t> option = BankerField(fields, AL::KeyAutoOption);
+        table.SetAutoOption(user, option && *option >= 0 && *option <= 3 ? int(*option) : 0);
+    }
+    table.Advance(now);
+    Speak(room);
+    return true;
+}
+
+void BankerRooms::TopUps(Room& room)
+{
+    BankerTable& table = *room.table;
+    if (table.InRound())
+        return;
+    // A broke bot buys back in from its own balance; the bank refills to its tenth.
+    for (const std::string& bot : room.bots)
+    {
+        const int seat = table.SeatOf(bot);
+        if (seat < 0 || table.Seats()[size_t(seat)].stack >= BankerRules::MinBet(table.Rules()))
+            continue;
+        const int64_t amount = std::min(table.Rules().maxBuyIn, m_Ledger->Balance(bot));
+        if (amount >= table.Rules().minBuyIn && m_Ledger->Debit(bot, amount))
+            table.TopUp(seat, amount);
+    }
+    const int bank = table.SeatOf(room.banker);
+    if (bank >= 0)
+    {
+        const int64_t need = std::min(kBankroll / 10 - table.Seats()[size_t(bank)].stack, m_Ledger->Balance(room.banker));
+        if (need > 0 && m_Ledger->Debit(room.banker, need))
+            table.TopUp(bank, need);
+    }
+}
+
+void BankerRooms::Tick(int64_t now)
+{
+    for (auto& [name, room] : m_Rooms)
+    {
+        TopUps(room);
+        room.table->Advance(now);
+        Speak(room);
+    }
+}
+
+void BankerRooms::Gone(const std::string& user)
+{
+    for (auto& [name, room] : m_Rooms)
+    {
+        room.table->Leave(user);
+        room.watchers.erase(std::remove(room.watchers.begin(), room.watchers.end(), user), room.watchers.end());
+        Speak(room);
+    }
+}
+
+void BankerRooms::Speak(Room& room)
+{
+    BankerTable& table = *room.table;
+    for (const BankerEvent& e : table.TakeEvents())
+    {
+        if (e.type == BankerEventType::StoodUp)
+            m_Ledger->Credit(e.name, e.amount);
+        if (e.type == BankerEventType::Refused)
+        {
+            m_Push(e.name, BankerTableSpeaker::Refusal(e));
+            continue;
+        }
+        for (const BankerSpoken& spoken : room.speaker.Speak(e, table))
+            for (const std::string& watcher : room.watchers)
+            {
+                const int own = table.SeatOf(watcher);
+                const bool dealt = own >= 0 && own != BankerRules::kBankerSeat && table.Seats()[size_t(own)].card1 != BankerRules::kNoCard;
+                if (spoken.seat == -1 || (spoken.seat == kUndealt && !dealt) || (spoken.seat >= 0 && (spoken.seat == own) != spoken.others))
+                    m_Push(watcher, spoken.text);
+            }
+    }
+    for (BankerRound& r : table.TakeRecords())
+        room.rounds.push_back(r);
+    if (room.rounds.size() > bankerrooms::kKeptRounds)
+        room.rounds.erase(room.rounds.begin(), room.rounds.begin() + std::ptrdiff_t(room.rounds.size() - bankerrooms::kKeptRounds));
+}
+
+const std::vector<BankerRound>& BankerRooms::Rounds(const std::string& room) const
+{
+    auto found = m_Rooms.find(room);
+    return found == m_Rooms.end() ? bankerrooms::kNoRounds : found->second.rounds;
+}
+
+int64_t BankerRooms::ChipsInPlay(const std::string& name) const
+{
+    auto found = m_Rooms.find(name);
+    if (found == m_Rooms.end())
+        return 0;
+    int64_t total = found->second.table->ChipsOnTable();
+    for (const auto& [user, seen] : found->second.users)
+        total += m_Ledger->Balance(user);
+    return total;
+}
+} // namespace gameserver

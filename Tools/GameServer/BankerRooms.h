@@ -1,0 +1,71 @@
+// The game server's banker rooms: one banker table per room over the server's one ledger. The
+// house's banker ("banker@room") and the bots ("bot1@room" ...) are users of the ledger too; a
+// seat's buy-in (the top buy-in, or what the balance covers) leaves the balance and its stack
+// comes back when it stands up; a broke bot and a short bank buy back in between rounds. The
+// banker table's JSON requests in such a room are answered here, and every event is spoken to
+// the room's watchers (whoever sent a request there and has not left it). Runs on the server's
+// event-loop thread only.
+#pragma once
+
+#include "Tools/GameServer/BankerTableSpeaker.h"
+#include "Tools/GameServer/Dealer/BankerTable.h"
+#include "Tools/GameServer/Ledger.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+class BankerRooms
+{
+public:
+    using Push = std::function<void(const std::string& user, const std::string& json)>;
+    BankerRooms(std::shared_ptr<Ledger> ledger, Push push) : m_Ledger(std::move(ledger)), m_Push(std::move(push)) {}
+
+    // A banker room, its bank and its bots seated at once; false when the room has one.
+    bool AddRoom(const std::string& room, const TableRules& rules, int64_t now);
+    bool HasRoom(const std::string& room) const { return m_Rooms.count(room) != 0; }
+    const BankerTable* Table(const std::string& room) const;
+    // The table's requests (parameters as texts): the seat, the stand-up, the bet, the automatic
+    // bet and the reveal. false when the room is not a banker room (the request is not ours).
+    bool Request(const std::string& user, const std::string& room, const std::string& command, const std::map<std::string, std::string>& fields,
+                 int64_t now);
+    void Tick(int64_t now);
+    // A user's session ended, or he went to another room: his seats stand up (after the round
+    // when his bet is in play) and he watches no more.
+    void Gone(const std::string& user);
+    // The room's finished rounds, in order (the latest 10,000).
+    const std::vector<BankerRound>& Rounds(const std::string& room) const;
+    // The balances of everyone who sat at the room's table plus its chips: unchanged by play.
+    int64_t ChipsInPlay(const std::string& room) const;
+
+    static constexpr int64_t kBankroll = 1000000; // the house's balance for each bank
+    static constexpr int64_t kJackpot = 1250000;
+
+private:
+    struct Room
+    {
+        std::unique_ptr<BankerTable> table;
+        BankerTableSpeaker speaker;
+        std::string banker;
+        std::vector<std::string> bots;
+        std::vector<std::string> watchers;
+        std::map<std::string, bool> users; // every name seated here
+        std::vector<BankerRound> rounds;
+    };
+    void Speak(Room& room);
+    void Watch(Room& room, const std::string& user);
+    int Sit(Room& room, const std::string& user, int seat, bool bot);
+    void TopUps(Room& room);
+
+    std::shared_ptr<Ledger> m_Ledger;
+    Push m_Push;
+    std::map<std::string, Room> m_Rooms;
+};
+
+// A request field as a whole number, or nothing ("12abc", "", "1.5" are not numbers).
+std::optional<int64_t> BankerField(const std::map<std::string, std::string>& fields, const char* key);
+} // namespace gameserver

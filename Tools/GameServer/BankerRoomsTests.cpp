@@ -1,0 +1,250 @@
+#include "Tools/GameServer/BankerRooms.h"
+#include "Tools/GameServer/Testing/BankerFuzzing.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <random>
+
+namespace bankerroomstests
+{
+using namespace gameserver;
+namespace AL = GameLiterals::TableA;
+namespace RL = Game::RoomLiterals;
+
+TableRules Rules(int bots)
+{
+    TableRules rules;
+    rules.kind = TableKind::Banker;
+    rules.minBet = 100;
+    rules.maxBet = 5000;
+    rules.minBuyIn = 1000;
+    rules.maxBuyIn = 10000;
+    rules.turnMs = 10000;
+    rules.botDelayMs = 500;
+    rules.handPauseMs = 4000;
+    rules.bots = bots;
+    rules.seed = 3;
+    return rules;
+}
+
+struct Pushed
+{
+    std::string user;
+    std::string command;
+    rapidjson::Document json;
+};
+
+// A banker room "Bank" with its bots, every push kept in order.
+struct Rooms
+{
+    std::shared_ptr<Ledger> ledger = std::make_shared<Ledger>();
+    std::vector<std::shared_ptr<Pushed>> pushed;
+    BankerRooms rooms{ ledger, [this](const std::string& user, const std::string& json) {
+                          auto p = std::make_shared<Pushed>();
+                          p->user = user;
+                          p->json.Parse(json.c_str());
+                          EXPECT_FALSE(p->json.HasParseError()) << json;
+                          p->command = p->json.IsObject() && p->json.HasMember("_cmd") ? p->json["_cmd"].GetString() : std::string();
+                          pushed.push_back(p);
+                      } };
+    explicit Rooms(int bots = 3) { EXPECT_TRUE(rooms.AddRoom("Bank", Rules(bots), 0)); }
+    bool Ask(const std::string& user, const char* command, std::map<std::string, std::string> fields, int64_t now = 0)
+    {
+        return rooms.Request(user, "Bank", command, fields, now);
+    }
+    std::vector<std::shared_ptr<Pushed>> To(const std::string& user, const char* command) const
+    {
+        std::vector<std::shared_ptr<Pushed>> out;
+        for (const auto& p : pushed)
+            if (p->user == user && p->command == command)
+                out.push_back(p);
+        return out;
+    }
+};
+} // namespace bankerroomstests
+
+// A seat request makes the user a watcher: he is shown the table (the jackpot, the bank and the
+// bots at their seats) and then his own sit-down at the seat asked for, with the top buy-in from
+// his balance.
+TEST(BankerRooms, ASeatRequestShowsTheTableAndSeatsTheUserWithTheBuyInFromHisBalance)
+{
+    namespace t = bankerroomstests;
+    t::Rooms r;
+    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeyPlayerName, "ANN" }, { t::AL::KeySeatNumber, "1" } }));
+    const auto sits = r.To("ANN", t::AL::CmdSitDown);
+    ASSERT_EQ(sits.size(), 5u); // the bank, three bots, himself
+    // The bank at its seat, the bots from the last seat down.
+    std::map<int, std::string> seated;
+    for (const auto& s : sits)
+        seated[s->json["seat"].GetInt()] = s->json["name"].GetString();
+    EXPECT_EQ(seated, (std::map<int, std::string>{ { 1, "ANN" }, { 4, "banker@Bank" }, { 6, "bot3@Bank" }, { 7, "bot2@Bank" }, { 8, "bot1@Bank" } }));
+    EXPECT_EQ(std::string(sits.back()->json["name"].GetString()), "ANN");
+    EXPECT_EQ(sits.back()->json["seat"].GetInt(), 1);
+    EXPECT_EQ(sits.back()->json["amount"].GetDouble(), 10000.0);
+    EXPECT_EQ(r.ledger->Balance("ANN"), 0);
+    EXPECT_EQ(r.To("ANN", t::AL::CmdJackpotAmount).size(), 1u);
+    // Requests that are not the table's stay the extension's.
+    EXPECT_FALSE(r.Ask("ANN", "keepAlive", {}));
+    EXPECT_FALSE(r.rooms.Request("ANN", "Lobby", t::AL::CmdTakeSeat, {}, 0));
+}
+
+// Bad requests get the protocol's refusal, to the sender alone, and the ledger stays whole.
+TEST(BankerRooms, BadRequestsAreRefusedToTheSenderAndTheChipsStayWhole)
+{
+    namespace t = bankerroomstests;
+    struct Case
+    {
+        const char* what;
+        const char* command;
+        std::map<std::string, std::string> fields;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        { "the bank's seat", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "4" } }, t::AL::CmdSeatRefused },
+        { "a taken seat", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "8" } }, t::AL::CmdSeatRefused },
+        { "seat nought", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "0" } }, t::AL::CmdSeatRefused },
+        { "seat nine", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "9" } }, t::AL::CmdSeatRefused },
+        { "a seat that is no number", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "6x" } }, t::AL::CmdSeatRefused },
+        { "no seat", t::AL::CmdTakeSeat, {}, t::AL::CmdSeatRefused },
+        { "a bet unseated", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" } }, t::AL::CmdServerMessage },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        t::Rooms r;
+        const int64_t chips = r.rooms.ChipsInPlay("Bank");
+        EXPECT_TRUE(r.Ask("EVE", c.command, c.fields));
+        EXPECT_EQ(r.To("EVE", c.refusal).size(), 1u);
+        EXPECT_TRUE(r.To("EVE", t::AL::CmdSitDown).size() == 4u) << "only the table's seats";
+        EXPECT_EQ(r.ledger->Balance("EVE"), gameserver::Ledger::kDefaultBalance);
+        EXPECT_EQ(r.rooms.ChipsInPlay("Bank"), chips);
+    }
+    // Seated, bets outside the betting time or the limits, or malformed, are refused likewise.
+    const char* bets[] = { "99", "5001", "", "abc", "-100", "1e3" };
+    for (const char* amount : bets)
+    {
+        SCOPED_TRACE(amount);
+        t::Rooms r(0);
+        ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "1" } }));
+        r.rooms.Tick(0);
+        const int64_t chips = r.rooms.ChipsInPlay("Bank");
+        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, amount } }));
+        EXPECT_EQ(r.To("ANN", t::AL::CmdServerMessage).size(), 1u);
+        EXPECT_TRUE(r.To("ANN", t::AL::CmdBetPlaced).empty());
+        EXPECT_EQ(r.rooms.Table("Bank")->BetsInPlay(), 0);
+        EXPECT_EQ(r.rooms.ChipsInPlay("Bank"), chips);
+    }
+}
+
+// Rounds with the user betting: his bet is shown to all, his own cards to him alone until the
+// showdown, each bet settled by the bank's pay or collection, the winners named, every stack in
+// the balances; the room's chips never change, and the user stands up with his stack back in his
+// balance.
+TEST(BankerRooms, RoundsSettleThroughTheLedgerAndTheUserSeesOnlyHisOwnCardsBeforeTheShowdown)
+{
+    namespace t = bankerroomstests;
+    t::Rooms r;
+    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "5" } }));
+    ASSERT_TRUE(r.Ask("BOB", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "2" } }));
+    const int64_t chips = r.rooms.ChipsInPlay("Bank");
+    int64_t now = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (int step = 0; step < 100 && !r.rooms.Table("Bank")->Betting(); ++step)
+            r.rooms.Tick(now += 250);
+        ASSERT_TRUE(r.rooms.Table("Bank")->Betting());
+        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { "name", "ANN" }, { "seat", "5" } }, now));
+        const size_t before = r.rooms.Rounds("Bank").size();
+        for (int step = 0; step < 100 && r.rooms.Rounds("Bank").size() == before; ++step)
+        {
+            r.rooms.Tick(now += 250);
+            EXPECT_EQ(r.rooms.ChipsInPlay("Bank"), chips);
+        }
+        ASSERT_EQ(r.rooms.Rounds("Bank").size(), before + 1);
+    }
+    EXPECT_EQ(r.rooms.Rounds("Bank").size(), 6u);
+    // ANN's deal shows her two cards and value, BOB's (who did not bet) none, and every other seat
+    // face down.
+    const auto annDeals = r.To("ANN", t::AL::CmdDealCards);
+    ASSERT_EQ(annDeals.size(), 6u);
+    const auto bobDeals = r.To("BOB", t::AL::CmdDealCards);
+    ASSERT_EQ(bobDeals.size(), 6u);
+    for (size_t i = 0; i < annDeals.size(); ++i)
+    {
+        const rapidjson::Value& cards = annDeals[i]->json["cards1"];
+        ASSERT_EQ(cards.Size(), 8u);
+        EXPECT_NE(cards[4].GetInt(), t::AL::kNoCard);
+        for (rapidjson::SizeType seat = 0; seat < 8; ++seat)
+            EXPECT_TRUE(seat == 4 || cards[seat].GetInt() == t::AL::kNoCard) << seat;
+        for (rapidjson::SizeType seat = 0; seat < 8; ++seat)
+            EXPECT_EQ(bobDeals[i]->json["cards1"][seat].GetInt(), t::AL::kNoCard) << seat;
+    }
+    // Each of ANN's rounds: her bet shown, the showdown, and the bank's pay or collection of 500.
+    EXPECT_EQ(r.To("ANN", t::AL::CmdRevealAll).size(), 6u);
+    int settled = 0;
+    for (const char* command : { t::AL::CmdBankerPays, t::AL::CmdBankerCollects })
+        for (const auto& p : r.To("ANN", command))
+            if (p->json["seat"].GetInt() == 5)
+            {
+                ++settled;
+                EXPECT_EQ(p->json["amount"].GetDouble(), 500.0);
+            }
+    EXPECT_EQ(settled, 6);
+    // The balances after each round agree with the round's records.
+    const auto balances = r.To("ANN", t::AL::CmdBalances);
+    ASSERT_GE(balances.size(), 6u);
+    const std::vector<gameserver::BankerRound>& records = r.rooms.Rounds("Bank");
+    EXPECT_EQ(std::string(balances.back()->json["amount5"].GetString()), std::to_string(records.back().stacksAfter[4]));
+    EXPECT_EQ(std::string(balances.back()->json["amount4"].GetString()), std::to_string(records.back().stacksAfter[3]));
+    int64_t expected = 10000;
+    for (const gameserver::BankerRound& round : records)
+        expected += round.earned[4];
+    EXPECT_EQ(records.back().stacksAfter[4], expected);
+    EXPECT_FALSE(r.To("ANN", t::AL::CmdRoundNumber).empty());
+    // The table reads only its own seat's stack from the balances: the others see ANN's stack in
+    // her seat's sit-down again as a round opens after it changed; she is never seated again.
+    int annSeated = 0;
+    std::vector<double> shownToBob;
+    for (const auto& p : r.pushed)
+        if (p->command == t::AL::CmdSitDown && p->json["seat"].GetInt() == 5)
+        {
+            if (p->user == "ANN")
+                ++annSeated;
+            else if (p->user == "BOB")
+                shownToBob.push_back(p->json["amount"].GetDouble());
+        }
+    EXPECT_EQ(annSeated, 1);
+    ASSERT_GE(shownToBob.size(), 2u);
+    for (size_t i = 1; i < shownToBob.size(); ++i)
+        EXPECT_NE(shownToBob[i], shownToBob[i - 1]);
+    bool agrees = false;
+    for (const gameserver::BankerRound& round : records)
+        agrees = agrees || double(round.stacksAfter[4]) == shownToBob.back();
+    EXPECT_TRUE(agrees) << shownToBob.back();
+    // Standing up gives the stack back.
+    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdLeaveSeatRequest, { { t::AL::KeySeat, "5" } }, now));
+    EXPECT_EQ(r.ledger->Balance("ANN"), expected);
+    EXPECT_EQ(r.To("BOB", t::AL::CmdLeaveSeat).size(), 1u);
+    EXPECT_EQ(r.rooms.ChipsInPlay("Bank"), chips);
+}
+
+// Random requests (any seat and amount texts, stand-ups, drops and clock steps): the room's chips
+// stay whole, no stack or bet leaves its limits, every reply is a JSON command and a deal's cards
+// reach their own seat's player only (a broken rule aborts).
+TEST(BankerRooms, RandomRequestsKeepTheRoomWhole)
+{
+    std::mt19937 random(11);
+    for (int run = 0; run < 40; ++run)
+    {
+        std::vector<uint8_t> bytes(3000);
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        gameserver::fuzzing::FuzzBankerRooms(bytes.data(), bytes.size());
+    }
+}

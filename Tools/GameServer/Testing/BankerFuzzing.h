@@ -1,0 +1,114 @@
+// The banker rooms under random requests (the dealer's fuzz target runs it on its input too):
+// seat requests for any seat text, stand-ups, bets of any amount text, automatic bets, reveals,
+// dropped users and clock steps, against one room of the bank and two bots. After every step the
+// room's chips are those it began with, no stack or bet goes below zero or past the limits, every
+// reply is a JSON object with its command, and a deal's cards reach only their own seat's player.
+#pragma once
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Tools/GameServer/BankerRooms.h"
+#include "Tools/GameServer/Testing/FuzzBytes.h"
+
+#include <rapidjson/document.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace gameserver::fuzzing
+{
+inline std::string FuzzText(Bytes& in)
+{
+    static const char* const kTexts[] = { "", "0", "1", "4", "8", "9", "-1", "100", "2000", "5000", "5001", "99", "1e3", "12abc", " 5", "99999999999999999999" };
+    const uint8_t pick = in.Byte();
+    if (pick < 200)
+        return kTexts[pick % (sizeof(kTexts) / sizeof(kTexts[0]))];
+    return std::to_string(in.Short());
+}
+
+inline void FuzzBankerRooms(const uint8_t* data, size_t size)
+{
+    namespace AL = GameLiterals::TableA;
+    namespace RL = Game::RoomLiterals;
+    Bytes in{ data, size };
+    TableRules rules;
+    rules.kind = TableKind::Banker;
+    rules.bots = 2;
+    rules.minBet = 100;
+    rules.maxBet = 5000;
+    rules.minBuyIn = 1000;
+    rules.maxBuyIn = 10000;
+    rules.turnMs = 1000;
+    rules.botDelayMs = 100;
+    rules.handPauseMs = 300;
+    rules.seed = in.Byte();
+    auto ledger = std::make_shared<Ledger>();
+    // Who sits where, as the replies said: a deal's cards for a seat go to its player only.
+    std::map<std::string, int> seatOf;
+    BankerRooms rooms(ledger, [&](const std::string& user, const std::string& json) {
+        rapidjson::Document reply;
+        reply.Parse(json.c_str());
+        Check(!reply.HasParseError() && reply.IsObject() && reply.HasMember("_cmd") && reply["_cmd"].IsString());
+        const std::string command = reply["_cmd"].GetString();
+        if (command == AL::CmdDealCards)
+        {
+            const rapidjson::Value& cards = reply["cards1"];
+            Check(cards.IsArray() && cards.Size() == BankerRules::kSeats);
+            for (rapidjson::SizeType seat = 0; seat < cards.Size(); ++seat)
+                Check(cards[seat].GetInt() == BankerRules::kNoCard || (seatOf.count(user) != 0 && seatOf[user] == int(seat)));
+        }
+    });
+    rooms.AddRoom("Bank", rules, 0);
+    const int64_t chips = rooms.ChipsInPlay("Bank");
+    std::map<std::string, bool> everSeated;
+    int64_t now = 0;
+    for (int op = 0; op < 1500 && in.More(); ++op)
+    {
+        const uint8_t code = in.Byte();
+        const std::string user = "p" + std::to_string(in.Byte() % 4);
+        std::map<std::string, std::string> fields;
+        switch (code % 8)
+        {
+        case 0:
+            fields[AL::KeySeatNumber] = FuzzText(in);
+            rooms.Request(user, "Bank", AL::CmdTakeSeat, fields, now);
+            break;
+        case 1: rooms.Request(user, "Bank", AL::CmdLeaveSeatRequest, fields, now); break;
+        case 2:
+        case 3:
+            fields[RL::kParamBetAmount] = FuzzText(in);
+            rooms.Request(user, "Bank", RL::kRoomActPlaceBet, fields, now);
+            break;
+        case 4:
+            fields[AL::KeyAutoOption] = FuzzText(in);
+            rooms.Request(user, "Bank", AL::CmdAutoOption, fields, now);
+            break;
+        case 5: rooms.Request(user, "Bank", AL::CmdRevealCards, fields, now); break;
+        case 6: rooms.Gone(user); break;
+        default:
+            now += int64_t(in.Byte()) * 20;
+            rooms.Tick(now);
+            break;
+        }
+        const BankerTable& table = *rooms.Table("Bank");
+        seatOf.clear();
+        for (size_t seat = 0; seat < table.Seats().size(); ++seat)
+        {
+            const BankerSeat& s = table.Seats()[seat];
+            Check(s.stack >= 0 && s.bet >= 0 && s.bet <= BankerRules::MaxBet(table.Rules()));
+            if (s.occupied)
+            {
+                seatOf[s.name] = int(seat);
+                everSeated[s.name] = true;
+            }
+        }
+        Check(table.BetsInPlay() <= table.Seats()[BankerRules::kBankerSeat].stack);
+        // A newcomer's balance (the ledger's first) joins the room's chips when he first sits.
+        int64_t newcomers = 0;
+        for (const auto& [name, seated] : everSeated)
+            newcomers += name.rfind("p", 0) == 0 ? Ledger::kDefaultBalance : 0;
+        Check(rooms.ChipsInPlay("Bank") == chips + newcomers);
+    }
+}
+} // namespace gameserver::fuzzing
