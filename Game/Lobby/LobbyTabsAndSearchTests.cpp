@@ -278,8 +278,9 @@ TEST(LobbySearchBar, AnOpenBarKeepsItsTextAndKindEightChangesNoObject)
     f.lobby->clearFirstList = true;
     f.lobby->OpenSearch();
     EXPECT_FALSE(f.lobby->clearFirstList);
-    EXPECT_TRUE(f.lobby->roomListRequest);
+    const std::string address = LobbyController::RoomListAddress();
     EXPECT_TRUE(f.RunUntil([&] { return !f.lobby->roomListRequest; }));
+    EXPECT_EQ(f.RequestsTo(address), 1u);
 
     LobbyController::currentGameKind = 8;
     f.lobby->CloseSearch();
