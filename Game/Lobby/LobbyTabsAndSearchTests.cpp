@@ -387,7 +387,7 @@ TEST(LobbyCustomRooms, TheFirstOpeningShowsTheFormAndTheListModeReloadsListZero)
     EXPECT_FALSE(f.Shown(f.lobby->createRoomForm));
     EXPECT_TRUE(f.lobby->customSearchInput->get_gameObject()->get_activeSelf());
     EXPECT_TRUE(f.lobby->clearFirstList);
-    ASSERT_TRUE(f.lobby->roomListRequest);
+    // The request may be answered before the call returns: the service's count says it was made.
     EXPECT_TRUE(f.RunUntil([&] { return !f.lobby->roomListRequest; }));
     EXPECT_EQ(f.service->RequestCount(f.Path(L::kListUrlFixedB)), 1u) << "the view's list comes from its own address";
 }
