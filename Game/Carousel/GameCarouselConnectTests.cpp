@@ -39,6 +39,8 @@ struct ConnectFixture
     std::string profile2 = session->profileValue2;
     int32_t selectedId = events->SelectedId;
 
+    // The registry outlives scenes: the players an earlier test's room left are not this room's.
+    ConnectFixture() { PlayerRegistry::GetInstance()->GetPlayers().clear(); }
     ~ConnectFixture()
     {
         session->SetHost(host);

@@ -65,6 +65,8 @@ struct ItemFixture
 
     ItemFixture()
     {
+        // The tests count the runner's tweens: none an earlier test left running.
+        GameKits::KillAllTweens();
         go->SetActive(false);
         item = Add<SelectableImageItem>(go.Get(), "SelectableImageItem");
         item->image = image;

@@ -354,12 +354,10 @@ TEST(LobbyReplies, ALobbyListWhileReconnectingClearsTheFlagAndRequestsNothing)
         f.lobby->get_gameObject()->SetActive(true);
         f.lobby->OnExtensionResponse(std::any(Reply(nullptr, L::kLobbyListCommand)), LegacyLiterals::kXmlFormat);
         EXPECT_FALSE(f.session->Reconnecting);
-        EXPECT_EQ(bool(f.lobby->roomListRequest), c.requested);
         EXPECT_TRUE(NetworkEvents::GetInstance()->TableListReceived);
-        if (f.lobby->roomListRequest)
-        {
-            EXPECT_TRUE(f.RunUntil([&] { return !f.lobby->roomListRequest; }));
-        }
+        const std::string address = LobbyController::RoomListAddress();
+        EXPECT_TRUE(f.RunUntil([&] { return !f.lobby->roomListRequest; }));
+        EXPECT_EQ(f.RequestsTo(address), c.requested ? 1u : 0u);
     }
 }
 

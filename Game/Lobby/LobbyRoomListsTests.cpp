@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -503,9 +508,43 @@ TEST(LobbyRoomLoading, FailedEmptyAndMalformedReplies)
     }
 }
 
+// A port on 127.0.0.1 that takes connections and never answers: a request to it stays in
+// flight until it is cancelled.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_Socket >= 0 && ::bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_Socket, 4) == 0 &&
+            ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_Port = ntohs(address.sin_port);
+    }
+    ~SilentPort()
+    {
+        if (m_Socket >= 0)
+            ::close(m_Socket);
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_Port); }
+    uint16_t Port() const { return m_Port; }
+
+private:
+    int m_Socket = -1;
+    uint16_t m_Port = 0;
+};
+
 TEST(LobbyRoomLoading, ACancelledRequestLeavesTheNewerOneTracked)
 {
     LoadFixture f;
+    // Both requests stay in flight: the local service could answer the first before the second
+    // is made.
+    SilentPort silent;
+    ASSERT_NE(silent.Port(), 0);
+    f.session->SetBaseUrl(silent.BaseUrl());
     LobbyController::currentGameKind = 2;
     f.lobby->SelectCategory("fast");
     const std::shared_ptr<WebDownload> first = f.lobby->roomListRequest;
@@ -518,7 +557,9 @@ TEST(LobbyRoomLoading, ACancelledRequestLeavesTheNewerOneTracked)
     first->Finish(true);
     EXPECT_EQ(first->GetError(), std::optional<std::string>(GameLiterals::UIFramework::kDownloadCancelledError));
     EXPECT_EQ(f.lobby->roomListRequest, second) << "the cancelled request's completion keeps the newer one";
+    second->Cancel();
     EXPECT_TRUE(f.Loaded());
+    EXPECT_EQ(second->GetError(), std::optional<std::string>(GameLiterals::UIFramework::kDownloadCancelledError));
 }
 
 TEST(LobbyRoomLoading, TheRefreshRoutineAsksForTheKindsListOverTheWebServiceOnlyForKindsZeroToSeven)
@@ -538,7 +579,8 @@ TEST(LobbyRoomLoading, TheRefreshRoutineAsksForTheKindsListOverTheWebServiceOnly
         f.events->TableListReceived = true;
         UIManager::GetInstance()->HideLoading(true);
         f.lobby->StartCoroutine(f.lobby->RefreshLobbyRoutine());
-        EXPECT_EQ(bool(f.lobby->roomListRequest), c.webRequest);
+        const bool requested = f.lobby->roomListRequest || f.RequestsTo(LobbyController::RoomListAddress()) > 0;
+        EXPECT_EQ(requested, c.webRequest);
         EXPECT_EQ(UIManager::GetInstance()->IsLoadingShown(), c.overlayShown);
         EXPECT_EQ(f.events->TableListReceived, c.kind != 8) << "kind 8 waits for a new lobby list";
         if (c.webRequest)
@@ -562,9 +604,8 @@ TEST(LobbyRoomLoading, AJsonRoomListIsBuiltSortedAndThenTheCategorysListRequeste
     UIManager::GetInstance()->ShowLoading(false, true);
     f.lobby->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
     EXPECT_EQ(LobbyController::currentCategory, L::kFilterAllA);
-    ASSERT_TRUE(f.lobby->roomListRequest) << "the category's list is requested again";
     ASSERT_TRUE(f.Loaded());
-    EXPECT_EQ(f.service->RequestCount(path), 1u);
+    EXPECT_EQ(f.service->RequestCount(path), 1u) << "the category's list is requested again";
     EXPECT_EQ(f.RowNames(4), (std::vector<std::string>{ "Web" }));
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
 }

@@ -278,8 +278,9 @@ TEST(LobbySearchBar, AnOpenBarKeepsItsTextAndKindEightChangesNoObject)
     f.lobby->clearFirstList = true;
     f.lobby->OpenSearch();
     EXPECT_FALSE(f.lobby->clearFirstList);
-    EXPECT_TRUE(f.lobby->roomListRequest);
+    const std::string address = LobbyController::RoomListAddress();
     EXPECT_TRUE(f.RunUntil([&] { return !f.lobby->roomListRequest; }));
+    EXPECT_EQ(f.RequestsTo(address), 1u);
 
     LobbyController::currentGameKind = 8;
     f.lobby->CloseSearch();
@@ -386,7 +387,7 @@ TEST(LobbyCustomRooms, TheFirstOpeningShowsTheFormAndTheListModeReloadsListZero)
     EXPECT_FALSE(f.Shown(f.lobby->createRoomForm));
     EXPECT_TRUE(f.lobby->customSearchInput->get_gameObject()->get_activeSelf());
     EXPECT_TRUE(f.lobby->clearFirstList);
-    ASSERT_TRUE(f.lobby->roomListRequest);
+    // The request may be answered before the call returns: the service's count says it was made.
     EXPECT_TRUE(f.RunUntil([&] { return !f.lobby->roomListRequest; }));
     EXPECT_EQ(f.service->RequestCount(f.Path(L::kListUrlFixedB)), 1u) << "the view's list comes from its own address";
 }

@@ -25,6 +25,8 @@ struct TickerFixture
 
     explicit TickerFixture(bool withLabel = true)
     {
+        // The tests count the runner's tweens: none an earlier test left running.
+        GameKits::KillAllTweens();
         ticker = scope.AddScript<TickerText>(Game::TableViews::TickerTextClass());
         ScriptRef<api::GameObject> root = scope.MakeObject("Root");
         root->SetActive(false);

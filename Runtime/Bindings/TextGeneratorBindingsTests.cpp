@@ -2,6 +2,7 @@
 // through the call fills script lists of the struct classes, a null list is refused first, and
 // the font queries answer for a dynamic font.
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/TextRendering/Testing/FontTestSupport.h"
@@ -21,6 +22,10 @@ struct TextClasses
         vertex = ScriptRegisterValueType(image, "OrvexEngine", "UIVertex", int32_t(sizeof(UIVertex)));
         character = ScriptRegisterValueType(image, "OrvexEngine", "UICharInfo", int32_t(sizeof(TextCharacterInfo)));
         line = ScriptRegisterValueType(image, "OrvexEngine", "UILineInfo", int32_t(sizeof(TextLineInfo)));
+        // The engine's tables of script classes were built with the domain, before these
+        // classes (or by an earlier test, without them): built again, as a new domain builds them.
+        GetScriptingClassCallbackLists().clear.Invoke();
+        GetScriptingClassCallbackLists().build.Invoke();
     }
     ScriptRef<ScriptObject> NewList(ScriptClass* element) const { return ScriptObjectNew(ScriptClassInflate(ScriptGetCorlibClasses().list, { element })); }
     ScriptClass* generator;

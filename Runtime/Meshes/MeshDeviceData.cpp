@@ -36,6 +36,29 @@ int BoneBufferSlot(int bonesPerVertex)
 {
     return bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : bonesPerVertex == 1 ? 2 : -1;
 }
+
+// Every mesh lets go of its buffers while the device that made them can still free them: a mesh
+// outlives its device (a text mesh kept in the text cache, an asset across a device restart), and
+// a buffer of a device that is gone, later released through the next device, is freed memory.
+// The mesh uploads again on the next device when it still has its CPU data.
+void ReleaseEveryMeshsBuffers()
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(Mesh::GetTypeStatic(), meshes);
+    for (Object* object : meshes)
+        static_cast<Mesh*>(object)->ReleaseRenderingData();
+}
+
+// Registered when the first buffer of a mesh is made (meshes are registered by more than one
+// class-registration path).
+void ReleaseBuffersWithTheDevice()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    g_GfxDeviceDestroyingCallbacks.Register(&ReleaseEveryMeshsBuffers);
+    registered = true;
+}
 } // namespace meshdevicedata_detail
 
 using namespace meshdevicedata_detail;
@@ -91,6 +114,7 @@ void Mesh::CreateDeviceBuffers()
     GfxDevice* device = GetMeshDevice();
     if (device == nullptr)
         return; // nothing to upload to: the data stays dirty for a later device
+    ReleaseBuffersWithTheDevice();
     const float centre = SqrMagnitude(m_LocalAABB.m_Center);
     if (!std::isfinite(centre))
     {
@@ -389,6 +413,7 @@ GfxBuffer* Mesh::GetBoneInfluenceBuffer(int bonesPerVertex)
     desc.size = uint64_t(kBytes[slot]) * m_SharedMeshData->m_Skin.size();
     desc.target = kGfxBufferTargetVertex;
     desc.updateMode = kGfxBufferModeImmutable;
+    ReleaseBuffersWithTheDevice();
     m_BoneInfluenceBuffers[slot] = device->CreateBuffer(desc, weights, 0);
     return m_BoneInfluenceBuffers[slot];
 }

@@ -37,12 +37,17 @@ TEST(NavigationModule, RegistersOneHookInEachEngineList)
 
 TEST(NavigationModule, TheScriptingRecordIsBuiltOnceAndRebuiltPerDomain)
 {
-    // No script class of that name here: each build logs the lookup's error once.
+    // Without the script side's class each build logs the lookup's error once. The class is
+    // registered for the process's life once a test of the pre-update hook has run: each build
+    // then finds the method instead.
     const char* missing = "Unable to find method Internal_CallOnNavMeshPreUpdate";
+    ScriptClass* klass = ScriptClassFromName(GetEngineScriptImage(), "OrvexEngine.AI", "NavMesh");
+    const bool known = klass != nullptr && ScriptClassGetMethod(klass, "Internal_CallOnNavMeshPreUpdate", 0) != nullptr;
+    const size_t logsPerBuild = known ? 0 : 1;
     LogCapture log;
     NavMeshScriptingClasses* first = GetNavMeshScriptingClasses();
     ASSERT_NE(nullptr, first);
-    EXPECT_EQ(nullptr, first->preUpdate);
+    EXPECT_EQ(known, first->preUpdate != nullptr);
     const size_t builds = log.Count(missing);
     EXPECT_EQ(first, GetNavMeshScriptingClasses());
     EXPECT_EQ(builds, log.Count(missing));
@@ -50,9 +55,9 @@ TEST(NavigationModule, TheScriptingRecordIsBuiltOnceAndRebuiltPerDomain)
     // A domain going and a new one set up: cleared, then built again.
     GetScriptingClassCallbackLists().clear.Invoke();
     GetScriptingClassCallbackLists().build.Invoke();
-    EXPECT_EQ(builds + 1, log.Count(missing));
+    EXPECT_EQ(builds + logsPerBuild, log.Count(missing));
     EXPECT_NE(nullptr, GetNavMeshScriptingClasses());
-    EXPECT_EQ(builds + 1, log.Count(missing));
+    EXPECT_EQ(builds + logsPerBuild, log.Count(missing));
 }
 
 TEST(NavigationModule, EachUpdateCallsTheScriptSidePreUpdateOnce)

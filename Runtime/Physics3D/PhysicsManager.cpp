@@ -79,6 +79,24 @@ void CollectMaterials(dynamic_array<Object*>& materials)
 
 PhysicsKitState& GetPhysicsKitState() { return physicsmanager_detail::s_Kit; }
 
+namespace physicsmanager_detail
+{
+// The world's steps in their player-loop slots. The class's start puts them there; a host that
+// rebuilt the loop's table since (a table saved before and put back after) has emptied them, and
+// the next physics manager's awake puts them back: the world would otherwise stop stepping.
+// A slot another system holds is left to it.
+void InstallPhysicsPlayerLoopSlots()
+{
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    if (callbacks[kPlayerLoopPhysicsPreFixedSteps] == nullptr)
+        callbacks[kPlayerLoopPhysicsPreFixedSteps] = &PhysicsRestoreInterpolatedPoses;
+    if (callbacks[kPlayerLoopPhysicsFixedUpdate] == nullptr)
+        callbacks[kPlayerLoopPhysicsFixedUpdate] = &PhysicsFixedUpdate;
+    if (callbacks[kPlayerLoopPhysicsUpdate] == nullptr)
+        callbacks[kPlayerLoopPhysicsUpdate] = &PhysicsInterpolate;
+}
+} // namespace physicsmanager_detail
+
 PxMaterial* GetKitDefaultMaterial()
 {
     PxPhysics* physics = GetPhysicsObject();
@@ -127,10 +145,7 @@ void PhysicsManager::InitializeClass()
     if (ClothModule* cloth = GetClothModule())
         cloth->Initialize();
 
-    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
-    callbacks[kPlayerLoopPhysicsPreFixedSteps] = &PhysicsRestoreInterpolatedPoses;
-    callbacks[kPlayerLoopPhysicsFixedUpdate] = &PhysicsFixedUpdate;
-    callbacks[kPlayerLoopPhysicsUpdate] = &PhysicsInterpolate;
+    InstallPhysicsPlayerLoopSlots();
     GetGlobalCallbacks().didUnloadScenes.Register(&OnScenesUnloaded);
     s_Kit.initialized = true;
 }
@@ -299,6 +314,8 @@ void PhysicsManager::ResetToDefaults()
 void PhysicsManager::AwakeAfterLoad(int32_t awakeMode)
 {
     GlobalGameManager::AwakeAfterLoad(awakeMode);
+    if (physicsmanager_detail::s_Kit.initialized)
+        physicsmanager_detail::InstallPhysicsPlayerLoopSlots();
     if (PxScene* scene = GetPhysicsScene())
     {
         scene->setGravity(ToKit(m_Gravity));

@@ -225,6 +225,26 @@ TEST(PhysicsStep, ThePlayerLoopSlotsStepOnlyWhileTheWorldPlays)
     Object::DestroyAndFree(time);
 }
 
+// A host that rebuilt the player loop's table after the physics started (a table saved before
+// and put back after) empties the world's slots: the next physics manager puts them back.
+TEST(PhysicsStep, ATableRebuiltAfterThePhysicsStartedGetsTheStepsBackWithTheNextManager)
+{
+    {
+        PhysicsTestScene started;
+    }
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    const PlayerLoopCallbacks saved = callbacks;
+    const int slots[] = { kPlayerLoopPhysicsPreFixedSteps, kPlayerLoopPhysicsFixedUpdate, kPlayerLoopPhysicsUpdate };
+    for (int slot : slots)
+        callbacks[slot] = nullptr;
+    {
+        PhysicsTestScene scene;
+        for (int slot : slots)
+            EXPECT_NE(nullptr, callbacks[slot]) << "slot " << slot;
+    }
+    callbacks = saved;
+}
+
 // The kit's step runs on the engine's job workers while the main thread helps; the reports
 // still arrive on the main thread, inside the fetch.
 TEST(PhysicsStep, AStepOnTheJobWorkersDeliversItsMessagesOnTheMainThread)

@@ -224,9 +224,10 @@ struct RunApart
     const char* reason;
 };
 const std::vector<RunApart> kRunApart = {
-    // None today: every program run in one process passes so without any test apart (the
-    // in-process player gives back what its launch installed, docs/test-process-isolation.md).
-    // An entry: { "Suite.*", "installs a global that cannot be undone" } (the reason completes "it ...").
+    // The reason completes "it ...". The in-process player gives back what its launch installed
+    // (docs/test-process-isolation.md), so the player's tests need no entry.
+    { "PoolAllocator.RegistryDestroysRegisteredPools",
+      "destroys every pool the process registered, as the process's end does, while their owners still hold them" },
 };
 
 std::string RunApartPatterns()

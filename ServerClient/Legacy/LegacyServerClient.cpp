@@ -393,6 +393,17 @@ void LegacyServerClient::Disconnect()
         RaiseEvent(LegacyEvent(LegacyEventKind::ConnectionLost));
 }
 
+bool LegacyServerClient::AcceptConnection()
+{
+    // Disconnect holds the lock while it ends the socket and the tunnel: either it has not yet
+    // run (the connection is made, then ended by it), or it ran and the answer is stale.
+    std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+    if (m_Socket.load() < 0 && !m_TunnelMode)
+        return false;
+    m_Connected = true;
+    return true;
+}
+
 void LegacyServerClient::ResetSession(bool keepConnectionFlags)
 {
     m_Joining = false;

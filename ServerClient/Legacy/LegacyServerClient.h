@@ -132,6 +132,10 @@ public:
     void SetActiveRoomId(int32_t id) { m_ActiveRoomId = id; }
     void SetJoining(bool value) { m_Joining = value; }
     void SetConnected(bool value) { m_Connected = value; }
+    // The server accepted the version check: the client counts as connected, unless the game's
+    // Disconnect ended that connection while its reader still held the answer (the client
+    // would then claim a connection it has not, and refuse every later Connect). False then.
+    bool AcceptConnection();
     void SetOwnBuddyVariables(LegacyBuddyVariables variables);
     // Stores a room (replacing) or removes one; the removed room, or null.
     void StoreRoom(const LegacyRoomPtr& room);

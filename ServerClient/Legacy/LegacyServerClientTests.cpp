@@ -629,6 +629,26 @@ TEST_F(LegacyServerSession, ConnectionLostIsReportedOncePerDisconnect)
     EXPECT_EQ(losses.load(), 1);
 }
 
+// The reader may hold the server's acceptance when the game ends the connection: handled after
+// the end, it must neither make the client claim a connection (every later Connect would be
+// refused as "already connected") nor tell the game it connected.
+TEST_F(LegacyServerSession, AnAcceptanceHandledAfterTheDisconnectLeavesTheClientFreeToConnect)
+{
+    const std::string acceptance = System("accepted", " room='0'", "");
+    client->HandleMessage(acceptance); // before any connection
+    EXPECT_FALSE(client->IsConnected());
+    client->Connect("127.0.0.1", server->LegacyPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == 1; }));
+    client->Disconnect();
+    client->HandleMessage(acceptance); // as the old connection's reader would, late
+    EXPECT_FALSE(client->IsConnected());
+    client->ProcessEvents();
+    EXPECT_EQ(connected, 1) << "a stale acceptance is not reported";
+    client->Connect("127.0.0.1", server->LegacyPort());
+    ASSERT_TRUE(LegacyWaitFor(*client, [&] { return connected == 2; })) << "the next connection is made";
+    EXPECT_TRUE(client->IsConnected());
+}
+
 TEST_F(LegacyServerSession, ServerClosingTheSocketEndsTheSession)
 {
     SignIn("leaver");

@@ -96,7 +96,11 @@ void LegacySystemHandler::RunAction(int32_t index, const pugi::xml_node& body)
     {
     case 0: // connection accepted
     {
-        c.SetConnected(true);
+        if (!c.AcceptConnection())
+        {
+            c.DebugMessage("Connection accepted after it was ended: ignored");
+            break;
+        }
         auto p = NewParams();
         (*p)[kSuccess] = true;
         raise(LegacyEventKind::ConnectionResult, p);

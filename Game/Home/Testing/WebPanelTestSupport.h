@@ -106,6 +106,15 @@ struct WebPanelFixture
     // Some frames more, for what a routine does after its request.
     void Settle() { scope.Frames(5); }
 
+    // The service's count of requests to the address (the service's base URL and a path). A
+    // request to the local service may be answered before the call that started it returns: what
+    // was asked for is read here rather than from a request still found in flight.
+    size_t RequestsTo(const std::string& address) const
+    {
+        const std::string base = service->BaseUrl();
+        return address.rfind(base, 0) == 0 ? service->RequestCount(address.substr(base.size())) : 0;
+    }
+
     // Whether any log line holds the text.
     bool Logged(const std::string& text) const { return !text.empty() && log.Contains(text); }
 };

@@ -158,8 +158,15 @@ TEST(TweenKits, TweensOfADestroyedObjectEndQuietly)
     ::GameObject* native = scope.Make("Short-lived");
     ScriptRef<OrvexEngine::GameObject> go(static_cast<OrvexEngine::GameObject*>(bindingstest::Managed(native)));
     int completed = 0;
-    GameKits::TweenMove(go->get_transform().Get(), Vector3(1, 1, 1), 1.0f)->OnComplete([&] { ++completed; });
+    ScriptRef<OrvexEngine::Transform> transform = go->get_transform();
+    GameKits::TweenHandle move = GameKits::TweenMove(transform.Get(), Vector3(1, 1, 1), 1.0f);
+    move->OnComplete([&] { ++completed; });
     DestroyObjectHighLevel(native, true);
+    // Ended with its target, before any step has seen it.
+    EXPECT_FALSE(move->IsActive());
+    EXPECT_FALSE(move->IsPlaying());
+    EXPECT_EQ(GameKits::ActiveTweenCount(), 0u);
+    EXPECT_EQ(GameKits::KillTweensOf(transform.Get(), true), 0) << "nothing left to end";
     GameKits::StepTweens(2.0f, 0.0f);
     EXPECT_EQ(completed, 0);
     EXPECT_EQ(GameKits::ActiveTweenCount(), 0u);

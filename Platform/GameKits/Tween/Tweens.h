@@ -103,8 +103,9 @@ public:
     TweenEase Ease() const { return m_Ease; }
     int32_t Loops() const { return m_Loops; }
     TweenLoop LoopMode() const { return m_LoopMode; }
-    bool IsPlaying() const { return !m_Killed && !m_Completed && !m_Paused; }
-    bool IsActive() const { return !m_Killed && !m_Completed; }
+    // A tween whose target was destroyed has ended, whether or not a step has seen it yet.
+    bool IsPlaying() const { return IsActive() && !m_Paused; }
+    bool IsActive() const { return !m_Killed && !m_Completed && !TargetGone(); }
     bool IsComplete() const { return m_Completed; }
     bool HasStarted() const { return m_Started; }
     // Elapsed seconds of the tween's own clock (delay included).

@@ -9,6 +9,7 @@
 #include "Runtime/GUIElements/GUIElement.h"
 #include "Runtime/GUIElements/GUILayer.h"
 #include "Runtime/GUIElements/GUITexture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
@@ -189,6 +190,9 @@ public:
         CreateGUIElementManager();
         GetCameraManager().Clear();
         DestroyScreenManager();
+        // What holds objects of this scene's device (the text cache's meshes, which outlive the
+        // scene) lets go of them as it does for the main device, so a later device never meets them.
+        g_GfxDeviceDestroyingCallbacks.Invoke();
         SetMainGfxDevice(m_Previous);
         GetGraphicsCapabilities() = m_Caps;
     }
