@@ -354,6 +354,8 @@ void PrintRatios(const RatioReporter&)
     PrintCost("home screen", s_Results.home);
     PrintCost("table screen", s_Results.table);
     PrintCost("empty frame", s_Results.empty);
+    // The table screen's steady-state frame is meant to allocate nothing.
+    PrintTarget("table screen allocations a frame", s_Results.table.allocations, TargetSense::kAtMost, 0.0);
     if (!allocationcounter::Linked())
         std::printf("(the allocation counter saw nothing: the program was linked without its wrapping)\n");
 }

@@ -28,7 +28,7 @@ bool Linked()
     // time it asks).
     return g_Linked;
 }
-void Start()
+[[gnu::noinline]] void Start()
 {
     t_Count = 0;
     t_Counting = true;
