@@ -28,6 +28,8 @@ bool Linked()
     // time it asks).
     return g_Linked;
 }
+// Out of line so that a debugger can stop here and then break on the __wrap_ functions of the
+// counting thread to see what allocates (docs/frame-allocation-count.md).
 [[gnu::noinline]] void Start()
 {
     t_Count = 0;
