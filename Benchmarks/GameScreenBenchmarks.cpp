@@ -6,21 +6,33 @@
 // - start-up to the first frame of the sign-in screen (measured once: start-up happens once a
 //   process);
 // - the main thread's CPU time a frame on the sign-in screen and on the home screen;
+// - the main thread's CPU time a frame on the first table screen (its scene loaded as a lobby's
+//   table entry loads it, then a fixed hand in progress put on it through the screen's presenter
+//   as the dealer's replies do: six players seated, the hole cards dealt, blinds and a call bet,
+//   the flop on the board, a pot and the acting seat's turn timer running);
 // - the engine's empty frame in the same process (the player loop once the scenes are unloaded
-//   and their objects destroyed), and each screen's ratio to it.
+//   and their objects destroyed), and each screen's ratio to it;
+// - the heap allocations the main thread makes a frame in steady state on the table screen and
+//   in the empty frame (Common/AllocationCounter.h: global new and the memory manager's general
+//   path).
 // The sequence is stateful (one screen leads to the next), so it runs before the benchmark
 // library's runs, which only time the bare frame call of the empty player as a check.
 #include "Tools/ContentBuilder/Testing/HeadlessPlayer.h"
 
 #include "Benchmarks/Common/NullFrameDevice.h"
 #include "Benchmarks/Common/RatioReporter.h"
+#include "Benchmarks/Common/AllocationCounter.h"
 #include "Classes/OrvexAppController.h"
+#include "Game/Helpers/Table/TablePresenter.h"
+#include "Game/Services/SceneLoading.h"
+#include "Game/Table/Screens/TableNetView.h"
 #include "Game/SignIn/SignInConfiguration.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
+#include "ScriptApi/Core/Object.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <benchmark/benchmark.h>
@@ -43,12 +55,13 @@ struct FrameCost
 {
     double cpuUs = -1.0;  // the main thread's CPU time a frame, fastest run
     double wallUs = -1.0; // its wall time a frame, in the same run
+    double allocations = -1.0; // the main thread's heap allocations a frame (counted screens only)
 };
 
 struct Results
 {
     double startupMs = -1.0;
-    FrameCost signIn, home, empty;
+    FrameCost signIn, home, table, empty;
     std::string failure;
 } s_Results;
 
@@ -83,6 +96,20 @@ FrameCost MeasureFrames(double step)
             best = FrameCost{ cpu, wall };
     }
     return best;
+}
+
+// MeasureFrames, then kFrames more frames with the main thread's allocations counted.
+FrameCost MeasureFramesCounted(double step)
+{
+    FrameCost cost = MeasureFrames(step);
+    allocationcounter::Start();
+    for (int i = 0; i < kFrames; ++i)
+    {
+        headlessplayer::Frame();
+        headlessplayer::SteppedSeconds() += step;
+    }
+    cost.allocations = static_cast<double>(allocationcounter::Stop()) / kFrames;
+    return cost;
 }
 
 std::string ActiveSceneName()
@@ -151,6 +178,59 @@ void EmptyTheWorld()
         headlessplayer::Frame();
 }
 
+// Frames of the stepped clock (1/60 s each, with real time for the network between them).
+void Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        headlessplayer::Frame();
+        headlessplayer::SteppedSeconds() += 1.0 / 60.0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The hand the table screen is measured in, put on it as the dealer's table and hand replies
+// put theirs: the signed-in player in seat 1 and five more, the dealer marker on seat 1, the
+// blinds, the hole cards dealt (the deal's animation run to its end), a call, the flop and the
+// pot, and seat 4's turn with a timer longer than the measured frames.
+bool PlayTheHand(std::string* error)
+{
+    ScriptRef<Game::TablePresenter> presenter = OrvexEngine::Object::FindObjectOfType<Game::TablePresenter>();
+    if (!presenter)
+    {
+        *error = "the table screen has no presenter";
+        return false;
+    }
+    Game::TablePresenter& table = *presenter;
+    table.SetTitle("Table 1");
+    table.SetSeatCount(9);
+    table.SetTurnSeconds(600);
+    table.SetHandNumber(42);
+    table.MoveDealerMarker(1);
+    const char* const names[] = { "ANN", "BEN", "CAT", "DAN", "EVE", "FAY" };
+    for (int32_t seat = 1; seat <= 6; ++seat)
+        table.SeatPlayer(seat, names[seat - 1], "", "", 2, 25000.0, seat == 2 ? 50.0 : seat == 3 ? 100.0 : 0.0, 0.0);
+    table.RefreshSeatButtons();
+    table.ResetHand();
+    table.DealHoleCards();
+    // Hole cards by the dealer's codes (suit * 100000 + rank).
+    table.AddSeatCards(1, Game::TableNetView::ParseCards({ 100014, 200013 }));
+    for (int i = 0; i < 600 && !table.cardsDealt; ++i)
+        Frames(1);
+    if (!table.cardsDealt)
+    {
+        *error = "the table screen's deal did not finish";
+        return false;
+    }
+    table.ApplyAction(Game::TableNetView::ActionToStatus(3), 4, 100.0);
+    table.GatherBetsToPot(1);
+    table.SetPot(1, 350.0);
+    table.ClearBets();
+    table.ShowBoardCards(Game::TableNetView::ParseCards({ 300002, 400007, 100011 }));
+    table.StartTurnTimer(4, 600.0f);
+    return true;
+}
+
 void RunScreens()
 {
     std::string error;
@@ -207,8 +287,30 @@ void RunScreens()
     }
     s_Results.home = MeasureFrames(1.0 / 60.0);
 
+    // The first table screen, loaded as the lobby's table entry loads it (in place of the home
+    // scene), the hand played on it, then past the deal's and the board's moves.
+    Game::LoadSceneAsync("TableScreen");
+    if (!FramesUntilScene("TableScreen", 30.0))
+    {
+        s_Results.failure = "the table scene did not load (the active scene is \"" + ActiveSceneName() + "\")";
+        return;
+    }
+    Frames(30);
+    if (!PlayTheHand(&error))
+    {
+        s_Results.failure = error;
+        return;
+    }
+    Frames(180);
+    s_Results.table = MeasureFramesCounted(1.0 / 60.0);
+    if (ActiveSceneName() != "TableScreen")
+    {
+        s_Results.failure = "the table screen left for \"" + ActiveSceneName() + "\" while it was measured";
+        return;
+    }
+
     EmptyTheWorld();
-    s_Results.empty = MeasureFrames(1.0 / 60.0);
+    s_Results.empty = MeasureFramesCounted(1.0 / 60.0);
 }
 
 void BM_EmptyFrame(benchmark::State& state)
@@ -229,8 +331,11 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 void PrintCost(const char* name, const FrameCost& cost)
 {
     const double empty = s_Results.empty.cpuUs;
-    std::printf("%-20s %9.1f us CPU a frame (%8.1f us wall), %6.1fx the empty frame\n", name, cost.cpuUs, cost.wallUs,
+    std::printf("%-20s %9.1f us CPU a frame (%8.1f us wall), %6.1fx the empty frame", name, cost.cpuUs, cost.wallUs,
                 empty > 0 ? cost.cpuUs / empty : 0.0);
+    if (cost.allocations >= 0)
+        std::printf(", %.2f allocations a frame", cost.allocations);
+    std::printf("\n");
 }
 
 void PrintRatios(const RatioReporter&)
@@ -247,7 +352,12 @@ void PrintRatios(const RatioReporter&)
     std::printf("start-up to the first frame of the sign-in screen: %.1f ms\n", s_Results.startupMs);
     PrintCost("sign-in screen", s_Results.signIn);
     PrintCost("home screen", s_Results.home);
+    PrintCost("table screen", s_Results.table);
     PrintCost("empty frame", s_Results.empty);
+    // The table screen's steady-state frame is meant to allocate nothing.
+    PrintTarget("table screen allocations a frame", s_Results.table.allocations, TargetSense::kAtMost, 0.0);
+    if (!allocationcounter::Linked())
+        std::printf("(the allocation counter saw nothing: the program was linked without its wrapping)\n");
 }
 } // namespace gamescreenbenchmarks_detail
 

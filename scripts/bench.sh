@@ -8,6 +8,10 @@
 # Usage: scripts/bench.sh [name-pattern]   (e.g. 'Memory|Thread'; default: every program)
 #   ORVEX_BENCH_REPETITIONS=n  repeat each benchmark n times and keep the fastest (default 5)
 #   ORVEX_JOBS=n               build jobs (default: the processors)
+# A program whose target line (RatioReporter's PrintTarget: "target missed: <figure> at most|at
+# least <target> -- <name>") misses by less than a fifth while the load average, at its start or
+# end, was over the processor count is run once more, and both runs' summaries are printed: on a
+# loaded machine such a miss is as likely the load's as the code's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,14 +37,47 @@ cmake --build "$dir" -j "$jobs" --target $programs 2>&1 | tee "$dir/build.log" \
   || { tail -40 "$dir/build.log"; exit 1; }
 echo "bench: built"
 
+# The 1-minute load average.
+load1() { cut -d' ' -f1 /proc/loadavg; }
+# Runs the program into its log; false when it failed.
+run() {
+  "$dir/Benchmarks/$1" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true --benchmark_color=false > "$2" 2>&1
+}
+summary() { sed -n '/^== Ratios ==$/,$p' "$1" | tail -n +2; }
+# The number of the summary's target lines that missed by less than a fifth of the target.
+near_misses() {
+  summary "$1" | awk '$1 == "target" && $2 == "missed:" {
+      figure = $3 + 0; target = $6 + 0
+      if ($4 " " $5 == "at most") near = target > 0 && figure <= target * 1.2
+      else near = figure > 0 && figure * 1.2 >= target
+      if (near) n++
+    } END { print n + 0 }'
+}
+
+cores=$(nproc)
 status=0
 for program in $programs; do
+  log="$dir/$program.log"
+  before=$(load1)
   echo "== $program (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
-  if "$dir/Benchmarks/$program" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true --benchmark_color=false > "$dir/$program.log" 2>&1; then
-    sed -n '/^== Ratios ==$/,$p' "$dir/$program.log" | tail -n +2
+  if run "$program" "$log"; then
+    summary "$log"
+    after=$(load1)
+    near=$(near_misses "$log")
+    if [ "$near" -gt 0 ] && awk -v a="$before" -v b="$after" -v c="$cores" 'BEGIN { exit !(a > c || b > c) }'; then
+      echo
+      echo "-- $program again: $near figure(s) missed by under 20% at load average $before-$after on $cores processors (load average now: $(cut -d' ' -f1-3 /proc/loadavg); first run: $log)"
+      if run "$program" "$dir/$program.rerun.log"; then
+        summary "$dir/$program.rerun.log"
+      else
+        tail -20 "$dir/$program.rerun.log"
+        echo "$program failed on its second run (full output: $dir/$program.rerun.log)" >&2
+        status=1
+      fi
+    fi
   else
-    tail -20 "$dir/$program.log"
-    echo "$program failed (full output: $dir/$program.log)" >&2
+    tail -20 "$log"
+    echo "$program failed (full output: $log)" >&2
     status=1
   fi
   echo

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 
 #include <memory>
@@ -60,6 +61,17 @@ public:
     {
         if (m_DynamicVBO == m_VBO.get())
             m_DynamicVBO = nullptr;
+    }
+    // A program object for every program it is asked to make (the base device makes none for
+    // kinds it cannot run): a sub-program without one asks again at its next use, copying its
+    // source each time, which a device that compiles its programs never repeats.
+    GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output) override
+    {
+        if (programType == kGpuProgramNone)
+            return gfxtest::CountingGfxDevice::CreateGpuProgram(programType, source, output);
+        GpuProgram* program = new GpuProgram();
+        program->m_ProgramKind = programType;
+        return program;
     }
     // Asked per draw: answered without the null device's call count.
     bool HasActiveProgram(ShaderType stage) override { return stage == kShaderVertex; }

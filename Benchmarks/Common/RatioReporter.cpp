@@ -47,6 +47,13 @@ double RatioReporter::Counter(const std::string& name, const std::string& counte
     return value == found->second.counters.end() ? 0.0 : value->second;
 }
 
+void PrintTarget(const char* name, double figure, TargetSense sense, double target)
+{
+    const bool atMost = sense == TargetSense::kAtMost;
+    const bool met = atMost ? figure <= target : figure >= target;
+    std::printf("target %s: %.6g %s %.6g -- %s\n", met ? "met" : "missed", figure, atMost ? "at most" : "at least", target, name);
+}
+
 int RunBenchmarkProgram(int argc, char** argv, void (*printRatios)(const RatioReporter&), const BenchmarkProgramOptions& options)
 {
     SetCurrentThreadAsMainThread();

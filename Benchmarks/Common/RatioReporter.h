@@ -34,6 +34,17 @@ private:
     std::map<std::string, Record> m_Records;
 };
 
+// A figure and its target, printed in the ratio summary as one line scripts/bench.sh reads
+// (it reruns a program whose figure misses by less than a fifth while the machine was loaded):
+//   target met: 0.85 at most 1.5 -- <name>
+//   target missed: 1.9 at least 2.5 -- <name>
+enum class TargetSense
+{
+    kAtMost,
+    kAtLeast
+};
+void PrintTarget(const char* name, double figure, TargetSense sense, double target);
+
 struct BenchmarkProgramOptions
 {
     int defaultRepetitions = 1; // used unless --benchmark_repetitions is given

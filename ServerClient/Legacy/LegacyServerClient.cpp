@@ -698,6 +698,13 @@ void LegacyServerClient::ProcessEvents()
 {
     if (!QueueEvents)
         return;
+    // Most frames have no events: the copy (whose deque allocates as it is made) is made only for
+    // some. Only this thread takes events out, so the queue stays non-empty in between.
+    {
+        std::lock_guard<std::mutex> lock(m_QueueLock);
+        if (m_Queue.empty())
+            return;
+    }
     std::deque<LegacyEvent> copy;
     {
         std::lock_guard<std::mutex> lock(m_QueueLock);

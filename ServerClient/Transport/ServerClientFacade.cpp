@@ -546,6 +546,13 @@ void ServerClientFacade::ProcessEvents()
     if (m_WebSocketOption && m_WebSocketTransport)
         if (std::shared_ptr<WebSocketLayer> layer = m_WebSocketTransport->Layer())
             layer->ProcessState();
+    // Most frames have no events: the batch (whose deque allocates as it is made) is made only
+    // for some. Only this thread takes events out, so the queue stays non-empty in between.
+    {
+        Mutex::AutoLock lock(m_QueueLock);
+        if (m_EventQueue.empty())
+            return;
+    }
     std::deque<std::shared_ptr<ServerEvent>> batch;
     {
         Mutex::AutoLock lock(m_QueueLock);

@@ -556,11 +556,16 @@ void PlayerSeatView::SetTimerFill(float value)
     if (!IsAlive(timerRing.Get()))
         return;
     timerRing->SetFill(value);
-    ScriptRef<TableSeatModel> model = ContextModel<TableSeatModel>(context.Get());
-    if (IsAlive(model.Get()) && model->MyActing() && value <= playerseatview::kTimerWarningFill && !timerWarned)
+    // The model is looked up only once the warning is due: the tween steps this every frame, and
+    // the look-up is a component query.
+    if (value <= playerseatview::kTimerWarningFill && !timerWarned)
     {
-        timerWarned = true;
-        SoundController::GetInstance()->PlaySound(playerseatview::kTimerWarningSound, false, 0.0f);
+        ScriptRef<TableSeatModel> model = ContextModel<TableSeatModel>(context.Get());
+        if (IsAlive(model.Get()) && model->MyActing())
+        {
+            timerWarned = true;
+            SoundController::GetInstance()->PlaySound(playerseatview::kTimerWarningSound, false, 0.0f);
+        }
     }
     if (value <= 0.0f)
         timerRing->get_gameObject()->SetActive(false);

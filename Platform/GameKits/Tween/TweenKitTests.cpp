@@ -55,6 +55,37 @@ TEST(TweenEngine, DelayLoopsAndCallbacksFollowTheClock)
     EXPECT_EQ(GameKits::ActiveTweenCount(), 0u);
 }
 
+TEST(TweenEngine, AStepKeepsNoTweenAliveAndAStepFromACallbackStepsTheOthers)
+{
+    KitScope scope;
+    float outer = 0.0f, inner = 0.0f;
+    bool nested = false;
+    GameKits::TweenHandle first = GameKits::TweenFloatFromTo(0.0f, 1.0f, [&](float v) {
+        outer = v;
+        if (!nested)
+        {
+            nested = true;
+            GameKits::StepTweens(0.25f, 0.0f); // a callback stepping the tweens itself
+        }
+    }, 1.0f);
+    first->SetEase(GameKits::TweenEase::Linear);
+    GameKits::TweenHandle second = GameKits::TweenFloatFromTo(0.0f, 1.0f, [&](float v) { inner = v; }, 1.0f);
+    second->SetEase(GameKits::TweenEase::Linear);
+    GameKits::StepTweens(0.5f, 0.0f);
+    EXPECT_TRUE(nested);
+    EXPECT_FLOAT_EQ(inner, 0.75f) << "stepped by the inner step, then by the outer";
+    EXPECT_GE(outer, 0.5f);
+
+    // Once both have ended, the step's copy of the running tweens holds neither.
+    GameKits::StepTweens(5.0f, 0.0f);
+    EXPECT_EQ(GameKits::ActiveTweenCount(), 0u);
+    std::weak_ptr<GameKits::Tween> firstLeft = first, secondLeft = second;
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(firstLeft.expired());
+    EXPECT_TRUE(secondLeft.expired());
+}
+
 TEST(TweenEngine, ForeverRepeatsRestartAndUnscaledTweensIgnoreTheScaledClock)
 {
     KitScope scope;

@@ -469,8 +469,27 @@ void KillAllTweens()
 
 void StepTweens(float scaledSeconds, float unscaledSeconds)
 {
-    // A copy: callbacks start and end tweens while the step runs.
-    const std::vector<TweenHandle> step = Running();
+    // A copy: callbacks start and end tweens while the step runs. It is kept from step to step
+    // (emptied after each, so that it holds no tween) rather than made each frame; a step run
+    // from inside a callback makes its own.
+    static std::vector<TweenHandle> s_Kept;
+    static bool s_KeptInUse = false;
+    std::vector<TweenHandle> own;
+    const bool useKept = !s_KeptInUse;
+    std::vector<TweenHandle>& step = useKept ? s_Kept : own;
+    step.assign(Running().begin(), Running().end());
+    struct Release
+    {
+        std::vector<TweenHandle>& step;
+        bool kept;
+        ~Release()
+        {
+            step.clear();
+            if (kept)
+                s_KeptInUse = false;
+        }
+    } release{ step, useKept };
+    s_KeptInUse = true;
     for (const TweenHandle& tween : step)
     {
         if (!tween->IsPlaying())
