@@ -283,44 +283,61 @@ void WireHolds(const PlayerWiringOptions& options)
 
 // The size of the last picture shown: the touches' view, in pixels.
 int32_t s_ShownWidth = 0, s_ShownHeight = 0;
-const int s_TapFinger = 0;
 
-void SendTapTouch(const PlayerTap& tap, int32_t phase)
+// Each tap is a finger of its own (its entry's address names it): two taps due in one frame are
+// two touches down together, as two fingers are. Under one finger the second tap's touch took
+// the first one's place, and the first never reached what lay under it.
+PlatformTouch TapTouch(const PendingTap& pending, int32_t phase)
 {
     PlatformTouch touch;
-    touch.identity = &s_TapFinger;
+    touch.identity = &pending;
     touch.phase = phase;
-    touch.location[0] = touch.previousLocation[0] = tap.x;
-    touch.location[1] = touch.previousLocation[1] = tap.y;
+    touch.location[0] = touch.previousLocation[0] = pending.tap.x;
+    touch.location[1] = touch.previousLocation[1] = pending.tap.y;
     touch.viewSize[0] = float(s_ShownWidth > 0 ? s_ShownWidth : 1);
     touch.viewSize[1] = float(s_ShownHeight > 0 ? s_ShownHeight : 1);
     touch.tapCount = 1;
-    const void* all[] = { &s_TapFinger };
-    if (phase == kTouchBegan)
-        EngineSendTouchesBegan(&touch, 1, all, 1);
-    else
-        EngineSendTouchesEnded(&touch, 1, all, 1);
+    return touch;
 }
 
 // Before a frame runs: the touches of the taps due in it begin, those of the frame before end.
+// Each event names every touch still down with it, so that none is taken for cancelled.
 void SendDueTaps()
 {
     const long next = s_FramesRun + 1;
+    std::vector<PlatformTouch> ending, beginning;
+    std::vector<const void*> down;
     for (PendingTap& pending : s_Taps)
     {
         if (pending.dueFrame < 1)
             continue;
-        if (pending.began && !pending.ended && next > pending.dueFrame)
+        if (pending.began && !pending.ended)
         {
-            pending.ended = true;
-            SendTapTouch(pending.tap, kTouchEnded);
+            down.push_back(&pending);
+            if (next > pending.dueFrame)
+            {
+                pending.ended = true;
+                ending.push_back(TapTouch(pending, kTouchEnded));
+            }
         }
+    }
+    if (!ending.empty())
+        EngineSendTouchesEnded(ending.data(), int32_t(ending.size()), down.data(), int32_t(down.size()));
+    down.clear();
+    for (PendingTap& pending : s_Taps)
+    {
+        if (pending.dueFrame < 1)
+            continue;
         if (!pending.began && next == pending.dueFrame)
         {
             pending.began = true;
-            SendTapTouch(pending.tap, kTouchBegan);
+            beginning.push_back(TapTouch(pending, kTouchBegan));
         }
+        if (pending.began && !pending.ended)
+            down.push_back(&pending);
     }
+    if (!beginning.empty())
+        EngineSendTouchesBegan(beginning.data(), int32_t(beginning.size()), down.data(), int32_t(down.size()));
 }
 
 void TakeDueScreenshots()

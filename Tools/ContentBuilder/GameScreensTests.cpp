@@ -2470,8 +2470,9 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
                                        "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
-                                       // The top-up choices the seat opens, closed.
-                                       "--tap", "372,305@Table+45" };
+                                       // The top-up choices the seat opens, closed in the frame of the first call
+                                       // tap, as the main command's road taps both (two fingers at once).
+                                       "--tap", "372,305@Table+60" };
     // The call button (the action bar at the bottom right: fold, call, raise).
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
