@@ -310,7 +310,7 @@ void PlayerSeatView::HideChat()
 void PlayerSeatView::Highlight(OrvexEngine::Component* seat, bool highlighted)
 {
     if (IsAlive(seat))
-        GameKits::TweenScale(seat->get_transform().Get(), highlighted ? 1.3f : 1.0f, 0.2f);
+        GameKits::TweenScale(seat->get_transform().Get(), highlighted ? kHighlightScale : 1.0f, 0.2f);
 }
 
 void PlayerSeatView::ShowChips(bool animate, const std::function<std::string(double)>& formatter, double amount)

@@ -100,6 +100,8 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     void HideChat();
     // Scales the seat up (1.3) or back (1) in 0.2 s.
     static void Highlight(OrvexEngine::Component* seat, bool highlighted);
+    // The acting seat's scale while highlighted (about its centre).
+    static constexpr float kHighlightScale = 1.3f;
 
     // ---- Chips ----
     // The chips label, counted to the amount in 0.3 s when animated; an empty formatter: the
