@@ -58,6 +58,7 @@
 #include <map>
 #include <sstream>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -2538,6 +2539,11 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // The table's own top bar takes the player header's place in every snapshot of the table, and
     // the top-up choices closed stay closed.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The close is tapped 60 frames into the table scene (whose frame the Player's output says):
+    // the choices are gone by the snapshot after it.
+    const size_t loaded = road.run.output.find("scene Table (frame ");
+    ASSERT_NE(loaded, std::string::npos) << road.run.output;
+    const long closedBy = std::strtol(road.run.output.c_str() + loaded + std::strlen("scene Table (frame "), nullptr, 10) + 60 + screens::kDealerSnapshotEvery;
     int tableShots = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
@@ -2545,11 +2551,12 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
             continue;
         ++tableShots;
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
-        if (snapshot.frame > 120)
+        if (snapshot.frame > closedBy)
         {
             EXPECT_EQ(snapshot.texts.count("/Table Canvas/BuyIn/BuyIn1/Label"), 0u) << "frame " << snapshot.frame;
         }
     }
     EXPECT_GT(tableShots, 10);
-    std::filesystem::remove_all(folder);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }

@@ -1,4 +1,5 @@
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "ScriptApi/Input/Time.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
@@ -28,6 +29,7 @@
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Game
 {
@@ -541,6 +543,8 @@ void PlayerSeatView::StartTimer(float seconds)
     timerRing->SetFill(playerseatview::kTimerStartFill);
     timerRing->get_gameObject()->SetActive(true);
     timerWarned = false;
+    timerSeconds = seconds;
+    timerStartedAt = OrvexEngine::Time::get_time();
     ScriptRef<PlayerSeatView> self(this);
     ScriptRef<FillBar> ring = timerRing;
     timerTween = GameKits::TweenFloat([ring] { return IsAlive(ring.Get()) ? ring->GetFill() : 0.0f; },
@@ -556,6 +560,13 @@ void PlayerSeatView::SetTimerFill(float value)
     if (!IsAlive(timerRing.Get()))
         return;
     timerRing->SetFill(value);
+    if (IsAlive(timerLabel.Get()))
+    {
+        // The ring's fill follows the tween's ease, not the clock: the seconds left come from the
+        // time the timer started, shown whole and rounded up (a turn never shows 0 before it ends).
+        const float left = std::max(0.0f, timerSeconds - (OrvexEngine::Time::get_time() - timerStartedAt));
+        playerseatview::SetText(timerLabel.Get(), value > 0.0f ? std::to_string(int(std::ceil(left - 1e-3f))) : std::string());
+    }
     ScriptRef<TableSeatModel> model = ContextModel<TableSeatModel>(context.Get());
     if (IsAlive(model.Get()) && model->MyActing() && value <= playerseatview::kTimerWarningFill && !timerWarned)
     {
@@ -572,6 +583,8 @@ void PlayerSeatView::StopTimer()
         timerTween->Kill(true);
     if (IsAlive(timerRing.Get()))
         timerRing->SetFill(0.0f);
+    if (IsAlive(timerLabel.Get()))
+        playerseatview::SetText(timerLabel.Get(), std::string());
     playerseatview::SetActive(timerRoot.Get(), false);
 }
 

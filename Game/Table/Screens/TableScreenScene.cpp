@@ -115,6 +115,10 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     timerImage->set_fillMethod(ui::Image::FillMethod::Radial360);
     ScriptRef<FillBar> timerFill = timer->AddComponent<FillBar>();
     timerFill->Fill = timerImage;
+    // The turn's seconds left, on a dark disc at the avatar's upper left while the ring runs (clear of the name and chips).
+    ScriptRef<api::GameObject> seconds = Kit::Node("Seconds", timer.Get(), Kit::Centre(-14.0f, 14.0f, 20.0f, 20.0f));
+    Kit::AddImage(seconds.Get(), Kit::kBadge, Kit::kTextDark);
+    ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
     timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
     ScriptRef<ui::Text> chips = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
@@ -157,6 +161,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
     seat.view->betStack = ChipPile(bet.Get(), chipPrefab);
     seat.view->timerRing = timerFill;
+    seat.view->timerLabel = secondsLabel;
     seat.view->timerRoot = timer->get_transform();
     seat.view->floatingText = action->get_transform();
     seat.view->bubble = ScriptRef<ui::Graphic>(bubbleImage.Get());

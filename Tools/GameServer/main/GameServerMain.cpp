@@ -8,6 +8,8 @@
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
 //              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem or threecard: six seats,
 //                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns)
+//              [--bot-delay MS] [--hand-pause MS]   (every dealer room's bot answer time and pause
+//                                                    between hands, for a quicker demo)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -62,6 +64,8 @@ void PrintUsage(std::FILE* out)
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
                       "  --dealer-room NAME:KIND   a dealer room, KIND holdem or threecard (may be repeated)\n"
+                      "  --bot-delay MS            every dealer room's bot answer time (0 to 60000 ms)\n"
+                      "  --hand-pause MS           every dealer room's pause between hands (0 to 60000 ms)\n"
                       "  -h, --help                this text\n");
 }
 
@@ -79,6 +83,7 @@ int main(int argc, char** argv)
     options.legacyPort = 9339;
     options.legacyHttpPort = 8080;
     options.tunnelPort = 8080; // the binary protocol's tunnel shares the older HTTP port
+    long botDelayMs = -1, handPauseMs = -1; // -1: the rooms' own
     // Every option but --help takes a value: a step of two.
     for (int i = 1; i < argc; i += 2)
     {
@@ -115,6 +120,8 @@ int main(int argc, char** argv)
             if (!DealerRoom(value, &options))
                 return Usage(argv[i]);
         }
+        else if ((arg == "--bot-delay" || arg == "--hand-pause") && value && ParseWholeNumber(value, 0, 60000, &number))
+            (arg == "--bot-delay" ? botDelayMs : handPauseMs) = number;
         else if (arg == "--user" && value && std::strchr(value, ':'))
         {
             const std::string pair = value;
@@ -124,6 +131,16 @@ int main(int argc, char** argv)
         else
             return Usage(argv[i]);
     }
+
+    // The pace applies to every dealer room, wherever the option stood.
+    for (gameserver::RoomConfig& room : options.rooms)
+        if (room.dealer)
+        {
+            if (botDelayMs >= 0)
+                room.table.botDelayMs = botDelayMs;
+            if (handPauseMs >= 0)
+                room.table.handPauseMs = handPauseMs;
+        }
 
     gameserver::StopSignals signals;
 
