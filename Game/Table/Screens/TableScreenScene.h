@@ -39,12 +39,12 @@ inline constexpr float kTableScreenBoardScale = 0.6f;
 inline constexpr float kTableScreenBoardY = 6.0f;
 // Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
 inline constexpr float kTableScreenSeatPositions[kTableScreenSeats][2] = {
-    { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -232.0f, -32.0f }, { -216.0f, 84.0f }, { -92.0f, 126.0f },
-    { 92.0f, 126.0f },  { 216.0f, 84.0f },    { 232.0f, -32.0f },  { 178.0f, -132.0f },
+    { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -232.0f, -32.0f }, { -216.0f, 84.0f }, { -92.0f, 94.0f },
+    { 92.0f, 94.0f },  { 216.0f, 84.0f },    { 232.0f, -32.0f },  { 178.0f, -132.0f },
 };
 // A seat's plate (width, height); its cards show above it, its bet and bet label towards the
 // table's middle. Every seat lies inside the 640 x 480 canvas, its bubble too, also while it is
-// highlighted (scaled up) on its turn.
+// highlighted (scaled up) on its turn, and its cards stay under the top bar.
 inline constexpr float kTableScreenSeatPlate[2] = { 104.0f, 46.0f };
 // A seat's chat bubble above its cards, the seat's widest part (width, height).
 inline constexpr float kTableScreenSeatBubble[2] = { 130.0f, 24.0f };

@@ -12,6 +12,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "Content/Scripts/ContentGameScreens.h"
 #include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "UI/Controls/InputField.h"
@@ -269,6 +270,9 @@ TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
         const float x = Game::kTableScreenSeatPositions[seat - 1][0], y = Game::kTableScreenSeatPositions[seat - 1][1];
         EXPECT_LE(std::abs(x) + Game::kTableScreenSeatPlate[0] / 2.0f, halfWidth);
         EXPECT_LE(std::abs(x) + widest * Game::PlayerSeatView::kHighlightScale, halfWidth) << "the highlighted seat's bubble past the side";
+        // The top bar's labels lie under the player header, 20 high: a highlighted seat's cards
+        // stay below them.
+        EXPECT_LE(y + cardsTop * Game::PlayerSeatView::kHighlightScale, halfHeight - (::kContentHeaderHeight + 4.0f + 20.0f)) << "the seat's cards over the top bar";
         EXPECT_GE(y - Game::kTableScreenSeatPlate[1] / 2.0f, -halfHeight);
         EXPECT_LE(y + cardsTop, halfHeight);
     }
