@@ -2097,7 +2097,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
 
     // Every hand the player was dealt: no turn of his timed out; the record adds up; each seat's
     // stack going in is the one the hand before left (a bot broke before may have bought in).
+    ContentArtKit kit;
+    ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &why)) << why;
+    std::vector<imagecheck::Image> faces(52);
+    for (int card = 0; card < 52; ++card)
+        ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, screens::DealerCardFace(card), faces[size_t(card)], &why)) << why;
     int dealt = 0;
+    int boardsDealt = 0, boardsCaught = 0;
     std::map<gameserver::ActionKind, int> ownKinds;
     std::vector<int64_t> raisedAmounts;
     int64_t lastStack = -1;
@@ -2146,6 +2152,29 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             continue;
         ++dealt;
         lastStack = hand.stacksAfter[ownSeat];
+        // The board the hand dealt, in the latest of the hand's snapshots that shows it whole:
+        // each card's own face in its slot, nearer than any other face.
+        if (hand.board.empty())
+            continue;
+        ++boardsDealt;
+        const std::string number = "#" + std::to_string(hand.handNumber);
+        bool boardSeen = false;
+        for (auto at = snapshots.rbegin(); at != snapshots.rend() && !boardSeen; ++at)
+        {
+            imagecheck::Image shot;
+            if (at->Text("/Table Canvas/HandNumber") != number || !imagecheck::ReadPng(at->picture, shot))
+                continue;
+            bool all = true;
+            for (size_t slot = 0; slot < hand.board.size() && all; ++slot)
+            {
+                const double mismatch = screens::FaceMismatch(shot, int(slot), faces[size_t(hand.board[slot])]);
+                all = mismatch < 0.2;
+                for (int card = 0; card < 52 && all; ++card)
+                    all = card == hand.board[slot] || screens::FaceMismatch(shot, int(slot), faces[size_t(card)]) > mismatch;
+            }
+            boardSeen = all;
+        }
+        boardsCaught += boardSeen ? 1 : 0;
     }
     std::printf("dealer road: %d hands dealt to the player of %zu, %zu snapshots, the last at frame %ld\n", dealt, hands.size(), snapshots.size(),
                 snapshots.empty() ? 0L : snapshots.back().frame);
@@ -2153,6 +2182,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
                 ownKinds[gameserver::ActionKind::Check], ownKinds[gameserver::ActionKind::Call], ownKinds[gameserver::ActionKind::Bet], ownKinds[gameserver::ActionKind::Raise],
                 ownKinds[gameserver::ActionKind::AllIn]);
     EXPECT_GE(dealt, screens::kDealerHandsWanted) << road.run.output;
+    // A board is up from its last card to the next hand's deal, which the snapshots' interval can
+    // miss at the road's pace (and more often where frames come slower): a third are caught.
+    std::printf("dealer road: %d of %d boards caught with their faces\n", boardsCaught, boardsDealt);
+    EXPECT_GE(3 * boardsCaught, boardsDealt) << "the boards' faces do not show in their slots";
+    EXPECT_GT(boardsCaught, 0);
     EXPECT_GT(ownKinds[gameserver::ActionKind::Fold], 0) << "no fold tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Bet] + ownKinds[gameserver::ActionKind::Raise], 0) << "no raise short of all in";
