@@ -30,13 +30,15 @@ taps; that game's lobby with its room list, where it taps quick join; the hold'e
 dealer room, where it takes the bottom seat and answers every turn with the call button for a
 minute of real hands against two bots (screenshots sign-in.png, home.png, lobby.png, table.png,
 snapshots in table-a2/), ending with the Player's summary line; then the dealer road
-(--dealer), a minute of real hands against two bots, ending with its own summary line.
+(--dealer, below), ending with its own summary line.
 
 Modes (one):
   --game          the default road, then the dealer road (as above)
-  --dealer        the dealer room: seat 4, then a minute of real hands against two bots in which
-                  the player calls, raises with the slider, folds, goes all in and leaves; a
-                  snapshot (picture and texts) every 60 frames in dealer/
+  --dealer        the dealer room: a seat with the top buy-in typed in, a chat line typed and
+                  sent, then each turn played as its buttons show, over twenty-odd quick hands
+                  against two bots: folds, checks and calls, raises with the slider, a stand-up
+                  from the menu called off by sit back, an all in; then the leave to the lobby; a
+                  snapshot (picture, texts and rectangles) every 60 frames in dealer/
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
   --three-card    the three-card table screen: seat 1, the buy-in, a check and the leave
   --table-b       table B in a dealer room (blinds 50/100, buy-ins 2,000-10,000, as the lobby's
@@ -260,9 +262,11 @@ password=${ORVEX_DEMO_PASSWORD:-demo}
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
 # What each road's servers hold. The rooms the roads join: the newer server's three-card room, and
 # the table room every kind's quick join answers with (the web service's first room not full);
-# a dealer room of real hold'em hands with two bots, its decks fixed by the seed; room 4's table room.
+# a dealer room of real hold'em hands with two bots, its decks fixed by the seed, at a quick pace
+# (bots answer in a tenth of a second, 0.8 s between hands); room 4's table room.
 web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000" --newer-room-port "$newer_port")
-server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles")
+server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
+  --bot-delay 100 --hand-pause 800)
 case "$mode" in
   # The card rooms' rows follow "Ace Lounge" in name order (the taps of the Player tests
   # GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
@@ -278,7 +282,8 @@ case "$mode" in
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
   table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
-  game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
+  game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
+    --bot-delay 100 --hand-pause 800) ;;
 esac
 start_server "$run/web.log" "$web_service" "${web_args[@]}"
 start_server "$run/server.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
@@ -404,22 +409,43 @@ room-three)
   ;;
 game | dealer)
   # The dealer road's taps, as the Player test GameScreens.TheKind4LobbysDealerRowLeadsToRealHands...
-  # sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time).
-  # One tap every 10 frames in a cycle (the first that finds the player's turn plays it): call;
-  # raise (the raise button, the slider a quarter along, confirm) twice; fold; raise. From frame 12000
-  # the slider goes to its end (all in); at frame 15000 the player leaves the table for the lobby.
-  cycle=(399,433 519,433 457,326 565,386 519,433 457,326 565,386 279,433 519,433 457,326 565,386)
-  dealer_taps=()
-  step=0
-  for ((frame = 300; frame < 15000; frame += 10, step++)); do
-    at=${cycle[step % ${#cycle[@]}]}
-    if [ "$frame" -ge 12000 ] && [ "$at" = 457,326 ]; then at=600,326; fi
-    dealer_taps+=(--tap "$at@TableScreen+$frame")
+  # sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time):
+  # the bottom left seat with the top buy-in typed into the sit-in dialog, a chat line typed and
+  # sent, then each turn played once its action bar shows (a hold on the fold button's label):
+  # folds, checks or calls (an all-in call folds), raises a tenth along the slider, a stand-up
+  # from the menu called off by its sit back, and an all in typed into the raise field; then the
+  # leave (after the rebuy offer's cancel when the all in lost everything).
+  bar="/Table Canvas/ActionBar"
+  turns=(F C F R F F C F F F R F F C F F S F F C F F R F F F C F F F F C F F A)
+  dealer_taps=(--tap "104,156@TableScreen+90" --tap "320,238@TableScreen+150" --type "2000@TableScreen+162"
+    --tap "370,304@TableScreen+174" --hold "Buy-in range@TableScreen+144"
+    --tap "233,403@TableScreen+240" --tap "210,316@TableScreen+264" --type "good luck all@TableScreen+282"
+    --tap "417,316@TableScreen+300" --tap "451,316@TableScreen+318")
+  frame=420
+  for turn in "${turns[@]}"; do
+    dealer_taps+=(--hold "$bar/Fold/Label@TableScreen+$frame")
+    case "$turn" in
+      F) dealer_taps+=(--tap "279,433@TableScreen+$((frame + 6))"); frame=$((frame + 72)) ;;
+      C) dealer_taps+=(--tap-if "$bar/FirstAction/Label=C@399,433@TableScreen+$((frame + 6))"
+           --tap-if "$bar/FirstAction/Label=ALL IN@279,433@TableScreen+$((frame + 6))"); frame=$((frame + 72)) ;;
+      R) dealer_taps+=(--tap "519,433@TableScreen+$((frame + 6))" --tap "429,326@TableScreen+$((frame + 24))"
+           --tap "565,386@TableScreen+$((frame + 42))"); frame=$((frame + 108)) ;;
+      A) dealer_taps+=(--tap "519,433@TableScreen+$((frame + 6))" --tap "505,298@TableScreen+$((frame + 24))"
+           --type "100000@TableScreen+$((frame + 36))" --tap "565,386@TableScreen+$((frame + 54))"); frame=$((frame + 108)) ;;
+      S) dealer_taps+=(--tap "61,77@TableScreen+$((frame + 6))" --tap "62,112@TableScreen+$((frame + 48))"
+           --hold "/Table Canvas/MenuItems/SitBack/Label@TableScreen+$((frame + 60))" --tap "62,112@TableScreen+$((frame + 66))"
+           --tap "61,77@TableScreen+$((frame + 96))"); frame=$((frame + 144)) ;;
+    esac
   done
-  dealer_taps+=(--tap "25,77@TableScreen+15000")
-  dealer_road=("${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/dealer"
+  for ((attempt = 0; attempt < 6; attempt++, frame += 240)); do
+    dealer_taps+=(--tap-if "/Table Canvas/SitInDialog/Window/Range@270,304@TableScreen+$((frame + 42))"
+      --tap-if "/Table Canvas/Title@25,77@TableScreen+$((frame + 60))")
+  done
+  # The frame budget: the way to the table, the turns and the leave's attempts (the holds' frames
+  # come on top); the real-time bound is there for a run whose turns stop coming.
+  dealer_road=("${net[@]}" "${sign_in[@]}" --frames $((frame + 900)) --seconds 120 --snapshot-every 60 "$shots/dealer"
     --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
-    --tap "84,156@TableScreen+90" --tap "370,304@TableScreen+150" "${dealer_taps[@]}")
+    "${dealer_taps[@]}")
   if [ "$mode" = game ]; then
     # The taps: the first tile's centre, quick join, the bottom seat's button and the buy-in
     # panel's close; then the call button every 10 frames for a minute of real hands against the
@@ -435,7 +461,7 @@ game | dealer)
       --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \
       --tap "545,428@Lobby+200" --tap "320,390@Table+30" "${close_taps[@]}" --screenshot "$shots/table.png@Table+1500" \
       --snapshot-every 60 "$shots/table-a2" "${calls[@]}" "${player_args[@]}"
-    echo "run-player: the dealer road, a minute of real hands (snapshots in $shots/dealer)"
+    echo "run-player: the dealer road, real hands played turn by turn (snapshots in $shots/dealer)"
   fi
   run_player "$log" "${dealer_road[@]}" "${player_args[@]}"
   ;;

@@ -5,7 +5,8 @@
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--frame-time S]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
-//          [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--verbose] [engine options]
+//          [--newer-game-port <port>] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--type TEXT@<when>]...
+//          [--verbose] [engine options]
 //   Player --help
 //
 // --frames N runs N frames and quits with status 0; --seconds S ends the run with the first frame
@@ -42,7 +43,12 @@
 // --hold TEXT@<when> (it may be repeated): at that moment the Player's count of frames stands
 // still until TEXT has shown (in a message logged in the run, or in an active UI text), or a
 // minute of real time has passed; frames go on running meanwhile, and the taps, screenshots and frame budget
-// after it move on by the frames held (a shot of a peer's answer waits for that answer).
+// after it move on by the frames held (a shot of a peer's answer waits for that answer). A TEXT
+// that begins with '/' is a UI text's object path (as the snapshots list them), optionally with
+// "=PART": the hold waits until that text is shown (holding PART), whatever was logged.
+// --type TEXT@<when> puts TEXT into the text field being edited at that moment, as typed.
+// --tap-if TEXT@X,Y@<when> is a tap made only when TEXT shows in its frame (as a hold's TEXT:
+// an active UI text holding it, or a UI text's object path with an optional "=PART").
 #include "Classes/OrvexAppController.h"
 #include "Classes/main/PlayerWiring.h"
 #include "Platform/AudioKit/AudioKit.h"
@@ -77,6 +83,7 @@ struct Options
     std::vector<PlayerTap> taps;
     PlayerSnapshots snapshots;
     std::vector<PlayerHold> holds;
+    std::vector<PlayerTyping> typing;
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
@@ -108,7 +115,10 @@ void PrintUsage(std::FILE* out)
                  "  --screenshot <file.png>[@N|@SCENE+N]  write what is shown: after the last frame, after frame N or N\n"
                  "                                frames after SCENE loaded (may be repeated)\n"
                  "  --tap X,Y@N|X,Y@SCENE+N       touch the window at X,Y in that frame (may be repeated)\n"
-                 "  --hold TEXT@N|TEXT@SCENE+N    stand the frame count still there until TEXT shows (may be repeated)\n"
+                 "  --tap-if TEXT@X,Y@N|...       the same tap, made only when TEXT shows then (as a hold's TEXT)\n"
+                 "  --hold TEXT@N|TEXT@SCENE+N    stand the frame count still there until TEXT shows (may be repeated);\n"
+                 "                                a TEXT of /PATH or /PATH=PART waits for the UI text at that object path\n"
+                 "  --type TEXT@N|TEXT@SCENE+N    put TEXT into the text field being edited then (may be repeated)\n"
                  "  --snapshot-every N <folder>   every N frames, the picture and the UI texts into the folder\n"
                  "  --audio-wav <file.wav>        the audio mix into a WAV file instead of any output\n"
                  "  --pause N,S                   take the application's activity away after frame N for S seconds\n"
@@ -208,6 +218,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
             options.taps.push_back(tap);
         }
+        else if (std::strcmp(a, "--tap-if") == 0 && hasValue)
+        {
+            PlayerTap tap;
+            std::string why;
+            if (!ParsePlayerConditionalTap(argv[++i], tap, &why))
+            {
+                std::fprintf(stderr, "Player: --tap-if: %s\n", why.c_str());
+                return false;
+            }
+            options.taps.push_back(tap);
+        }
         else if (std::strcmp(a, "--snapshot-every") == 0 && i + 2 < argc)
         {
             std::string why;
@@ -272,13 +293,24 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
             options.holds.push_back(hold);
         }
+        else if (std::strcmp(a, "--type") == 0 && hasValue)
+        {
+            PlayerTyping typing;
+            std::string why;
+            if (!ParsePlayerTyping(argv[++i], typing, &why))
+            {
+                std::fprintf(stderr, "Player: --type: %s\n", why.c_str());
+                return false;
+            }
+            options.typing.push_back(typing);
+        }
         else if (std::strcmp(a, "--hold") == 0)
         {
             std::fprintf(stderr, "Player: --hold needs a value\n");
             return false;
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
-                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 ||
+                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
                  std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0)
@@ -372,6 +404,7 @@ int main(int argc, char** argv)
     wiring.seconds = options.seconds;
     wiring.quitOnTexts = options.quitOnTexts;
     wiring.holds = options.holds;
+    wiring.typing = options.typing;
     PlayerBundle bundle;
     if (!MakePlayerBundle(options.data, bundle))
         return 1;

@@ -90,6 +90,42 @@ TEST(PlayerOptions, TapsReadTheirPointAndTheirMoment)
     }
 }
 
+// A conditional tap's text runs to its first '@' (an object path holds none); its point and
+// moment follow as a tap's.
+TEST(PlayerOptions, AConditionalTapReadsItsTextBeforeItsTap)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        const char* condition;
+        float x;
+        long frame;
+    };
+    const Case cases[] = {
+        { "/Canvas/Bar/Label=CALL@465,448@Table+60", true, "/Canvas/Bar/Label=CALL", 465.0f, 60 },
+        { "Call 10@5,6@7", true, "Call 10", 5.0f, 7 },
+        { "@465,448@60", false, "", 0, 0 },
+        { "465,448@60", false, "", 0, 0 },
+        { "Call@465@60", false, "", 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        PlayerTap tap;
+        std::string why;
+        ASSERT_EQ(ParsePlayerConditionalTap(c.text, tap, &why), c.ok) << why;
+        if (!c.ok)
+        {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        EXPECT_EQ(tap.condition, c.condition);
+        EXPECT_EQ(tap.x, c.x);
+        EXPECT_EQ(tap.frame, c.frame);
+    }
+}
+
 // A hold names its text and its moment after the last '@' (the text may hold '@' itself).
 TEST(PlayerOptions, AHoldReadsItsTextAndItsMoment)
 {

@@ -15,6 +15,9 @@
 // A hold's text may show on the screen (an active UI text).
 #include "ScriptApi/Core/Object.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Controls/InputField.h"
+#include "UI/Graphics/Image.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Plugins/ImagePickerPlugin.h"
 #include "Platform/ImagePicker/ImagePicker.h"
@@ -158,6 +161,15 @@ struct PendingHold
 std::vector<PendingHold> s_Holds;
 std::unique_ptr<std::atomic<bool>[]> s_HoldTextSeen;
 
+// The texts still to type: each its frame once known (a scene's once it loaded).
+struct PendingTyping
+{
+    PlayerTyping typing;
+    long dueFrame = -1;
+    bool done = false;
+};
+std::vector<PendingTyping> s_Typing;
+
 void NoteSceneLoaded()
 {
     OrvexScene* scene = GetRuntimeSceneManager().GetActiveScene();
@@ -176,6 +188,9 @@ void NoteSceneLoaded()
     for (PendingHold& pending : s_Holds)
         if (pending.hold.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.hold.scene == scene->GetName().c_str())
             pending.dueFrame = std::max(1L, mark + pending.hold.frame);
+    for (PendingTyping& pending : s_Typing)
+        if (pending.typing.when == PlayerScreenshot::kAfterScene && pending.dueFrame < 0 && pending.typing.scene == scene->GetName().c_str())
+            pending.dueFrame = std::max(1L, mark + pending.typing.frame);
 }
 
 // Calls visit(text, its text) for each active and enabled UI text, until it returns false.
@@ -195,10 +210,25 @@ void VisitActiveTexts(Visit&& visit)
     }
 }
 
-// Whether an active UI text holds the text.
+// A hold on an object path ("/path" or "/path=TEXT"), which only the screen releases.
+bool IsPathHold(const std::string& wanted) { return !wanted.empty() && wanted[0] == '/'; }
+
+// Whether an active UI text holds the text; for a path hold, whether the text at that path is
+// shown (holding the part after '=').
 bool ActiveTextHolds(const std::string& wanted)
 {
     bool found = false;
+    if (IsPathHold(wanted))
+    {
+        const size_t equals = wanted.find('=');
+        const std::string path = wanted.substr(0, equals);
+        const std::string part = equals == std::string::npos ? std::string() : wanted.substr(equals + 1);
+        VisitActiveTexts([&](OrvexEngine::UI::Text* text, const std::string& value) {
+            found = Game::GameUtility::GetHierarchyPath(text) == path && value.find(part) != std::string::npos;
+            return !found;
+        });
+        return found;
+    }
     VisitActiveTexts([&](OrvexEngine::UI::Text*, const std::string& value) {
         found = value.find(wanted) != std::string::npos;
         return !found;
@@ -210,9 +240,47 @@ bool WatchForHoldTexts(const LogEntry& entry, void*)
 {
     if (entry.message != nullptr)
         for (size_t i = 0; i < s_Holds.size(); ++i)
-            if (!s_HoldTextSeen[i].load(std::memory_order_relaxed) && std::strstr(entry.message, s_Holds[i].hold.text.c_str()) != nullptr)
+            if (!IsPathHold(s_Holds[i].hold.text) && !s_HoldTextSeen[i].load(std::memory_order_relaxed) &&
+                std::strstr(entry.message, s_Holds[i].hold.text.c_str()) != nullptr)
                 s_HoldTextSeen[i].store(true, std::memory_order_relaxed);
     return true;
+}
+
+
+// Before a frame runs: a text due in it goes into the field being edited, where the engine's
+// keyboard polling finds it as typed.
+void TypeDueTexts()
+{
+    const long next = s_FramesRun + 1;
+    for (PendingTyping& pending : s_Typing)
+    {
+        if (pending.done || pending.dueFrame != next)
+            continue;
+        pending.done = true;
+        // A field edited through the on-screen keyboard reads the keyboard's editor each frame
+        // (its own "active" waits for the system keyboard's notifications, which a headless run
+        // never has: the editor the field opened is enough); a field edited in place, where no
+        // on-screen keyboard is supported, takes the text itself.
+        KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+        if (keyboard != nullptr && keyboard->InputView() != nullptr && keyboard->InputView()->IsFirstResponder())
+        {
+            keyboard->SetText(pending.typing.text);
+            continue;
+        }
+        bool typed = false;
+        ScriptRef<ScriptArray> fields = OrvexEngine::Object::FindObjectsOfType<OrvexEngine::UI::InputField>();
+        const size_t count = fields ? ScriptArrayLength(fields.Get()) : 0;
+        for (size_t i = 0; i < count && !typed; ++i)
+        {
+            auto* field = static_cast<OrvexEngine::UI::InputField*>(fields->At<ScriptObject*>(i));
+            if (!OrvexEngine::Object::op_Implicit(field) || !field->get_isActiveAndEnabled() || !field->get_isFocused())
+                continue;
+            field->set_text(ScriptStringNew(pending.typing.text.c_str()).Get());
+            typed = true;
+        }
+        if (!typed)
+            std::fprintf(stderr, "Player: --type '%s': no text field is being edited at frame %ld\n", pending.typing.text.c_str(), next);
+    }
 }
 
 // Before a frame runs: a hold due in it whose text has not come keeps it out of the count, so
@@ -261,6 +329,9 @@ void ApplyHolds()
     for (PendingHold& pending : s_Holds)
         if (!pending.released && pending.dueFrame >= next)
             ++pending.dueFrame;
+    for (PendingTyping& pending : s_Typing)
+        if (!pending.done && pending.dueFrame >= next)
+            ++pending.dueFrame;
     if (s_Options.frames > 0)
         ++s_Options.frames;
 }
@@ -283,44 +354,67 @@ void WireHolds(const PlayerWiringOptions& options)
 
 // The size of the last picture shown: the touches' view, in pixels.
 int32_t s_ShownWidth = 0, s_ShownHeight = 0;
-const int s_TapFinger = 0;
 
-void SendTapTouch(const PlayerTap& tap, int32_t phase)
+// Each tap is a finger of its own (its entry's address names it): two taps due in one frame are
+// two touches down together, as two fingers are. Under one finger the second tap's touch took
+// the first one's place, and the first never reached what lay under it.
+PlatformTouch TapTouch(const PendingTap& pending, int32_t phase)
 {
     PlatformTouch touch;
-    touch.identity = &s_TapFinger;
+    touch.identity = &pending;
     touch.phase = phase;
-    touch.location[0] = touch.previousLocation[0] = tap.x;
-    touch.location[1] = touch.previousLocation[1] = tap.y;
+    touch.location[0] = touch.previousLocation[0] = pending.tap.x;
+    touch.location[1] = touch.previousLocation[1] = pending.tap.y;
     touch.viewSize[0] = float(s_ShownWidth > 0 ? s_ShownWidth : 1);
     touch.viewSize[1] = float(s_ShownHeight > 0 ? s_ShownHeight : 1);
     touch.tapCount = 1;
-    const void* all[] = { &s_TapFinger };
-    if (phase == kTouchBegan)
-        EngineSendTouchesBegan(&touch, 1, all, 1);
-    else
-        EngineSendTouchesEnded(&touch, 1, all, 1);
+    return touch;
 }
 
 // Before a frame runs: the touches of the taps due in it begin, those of the frame before end.
+// Each event names every touch still down with it, so that none is taken for cancelled.
 void SendDueTaps()
 {
     const long next = s_FramesRun + 1;
+    std::vector<PlatformTouch> ending, beginning;
+    std::vector<const void*> down;
     for (PendingTap& pending : s_Taps)
     {
         if (pending.dueFrame < 1)
             continue;
-        if (pending.began && !pending.ended && next > pending.dueFrame)
+        if (pending.began && !pending.ended)
         {
-            pending.ended = true;
-            SendTapTouch(pending.tap, kTouchEnded);
+            down.push_back(&pending);
+            if (next > pending.dueFrame)
+            {
+                pending.ended = true;
+                ending.push_back(TapTouch(pending, kTouchEnded));
+            }
         }
+    }
+    if (!ending.empty())
+        EngineSendTouchesEnded(ending.data(), int32_t(ending.size()), down.data(), int32_t(down.size()));
+    down.clear();
+    for (PendingTap& pending : s_Taps)
+    {
+        if (pending.dueFrame < 1)
+            continue;
         if (!pending.began && next == pending.dueFrame)
         {
             pending.began = true;
-            SendTapTouch(pending.tap, kTouchBegan);
+            // A conditional tap whose text is not shown is not made at all.
+            if (!pending.tap.condition.empty() && !ActiveTextHolds(pending.tap.condition))
+            {
+                pending.ended = true;
+                continue;
+            }
+            beginning.push_back(TapTouch(pending, kTouchBegan));
         }
+        if (pending.began && !pending.ended)
+            down.push_back(&pending);
     }
+    if (!beginning.empty())
+        EngineSendTouchesBegan(beginning.data(), int32_t(beginning.size()), down.data(), int32_t(down.size()));
 }
 
 void TakeDueScreenshots()
@@ -380,7 +474,53 @@ std::string ActiveTextLines()
     return all;
 }
 
-// Every `every` frames: the picture shown (none before the first frame was shown) and the texts.
+// The window rectangles of the active UI texts and images, "<object path>\t<left> <top> <right>
+// <bottom>" a line (whole pixels from the window's upper left corner, as taps and pictures count
+// them), sorted by path: what overlaps what, or lies off the window, in a run's snapshots. The
+// screen canvases draw over the window point for point, so a graphic's world corners are its
+// window pixels (from the lower left corner).
+std::string ActiveRectLines()
+{
+    std::vector<std::string> lines;
+    ScriptRef<ScriptArray> corners = ScriptArrayNew(OrvexEngine::ScriptClassOf<OrvexEngine::Vector3>(), 4);
+    auto add = [&](OrvexEngine::UI::Graphic* graphic) {
+        if (!OrvexEngine::Object::op_Implicit(graphic) || !graphic->get_isActiveAndEnabled())
+            return;
+        ScriptRef<OrvexEngine::RectTransform> rect = graphic->get_rectTransform();
+        if (!rect)
+            return;
+        rect->GetWorldCorners(corners.Get());
+        const auto* at = reinterpret_cast<const OrvexEngine::Vector3*>(corners->Elements());
+        const float height = float(s_ShownHeight);
+        char box[96];
+        std::snprintf(box, sizeof(box), "\t%.0f %.0f %.0f %.0f", double(std::min(at[0].x, at[2].x)), double(height - std::max(at[0].y, at[2].y)),
+                      double(std::max(at[0].x, at[2].x)), double(height - std::min(at[0].y, at[2].y)));
+        lines.push_back(Game::GameUtility::GetHierarchyPath(graphic) + box);
+    };
+    VisitActiveTexts([&](OrvexEngine::UI::Text* text, const std::string&) {
+        add(text);
+        return true;
+    });
+    ScriptRef<ScriptArray> images = OrvexEngine::Object::FindObjectsOfType<OrvexEngine::UI::Image>();
+    for (size_t i = 0, count = images ? ScriptArrayLength(images.Get()) : 0; i < count; ++i)
+        add(static_cast<OrvexEngine::UI::Image*>(images->At<ScriptObject*>(i)));
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+// Writes the text to the file whole; false when it could not.
+bool WriteWholeFile(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return f != nullptr && std::fclose(f) == 0 && written;
+}
+
+// Every `every` frames: the picture shown (none before the first frame was shown), the texts and
+// the graphics' rectangles.
 void TakeDueSnapshot()
 {
     const PlayerSnapshots& snapshots = s_Options.snapshots;
@@ -394,12 +534,9 @@ void TakeDueSnapshot()
         std::fprintf(stderr, "Player: cannot write %s.png\n", base.c_str());
         s_ScreenshotFailed = true;
     }
-    FILE* f = std::fopen((base + ".txt").c_str(), "wb");
-    const std::string lines = ActiveTextLines();
-    const bool written = f != nullptr && std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
-    if (f == nullptr || std::fclose(f) != 0 || !written)
+    if (!WriteWholeFile(base + ".txt", ActiveTextLines()) || !WriteWholeFile(base + ".rects", ActiveRectLines()))
     {
-        std::fprintf(stderr, "Player: cannot write %s.txt\n", base.c_str());
+        std::fprintf(stderr, "Player: cannot write %s.txt or .rects\n", base.c_str());
         s_ScreenshotFailed = true;
     }
     else
@@ -430,6 +567,7 @@ void RunEngineFrame()
         if (InputManager* input = GetInputManagerIfExists())
             input->RequestQuit();
     SendDueTaps();
+    TypeDueTexts();
     ShowViewerOnMainDisplay();
     // "-batchmode" on the command line keeps the engine's batch mode; otherwise every frame
     // renders, with a window or without.
@@ -735,6 +873,9 @@ void WirePlayer(const PlayerWiringOptions& options)
     for (const PlayerTap& tap : options.taps)
         s_Taps.push_back(PendingTap{ tap, tap.when == PlayerScreenshot::kAfterFrame ? tap.frame : -1L });
     WireHolds(options);
+    s_Typing.clear();
+    for (const PlayerTyping& typing : options.typing)
+        s_Typing.push_back(PendingTyping{ typing, typing.when == PlayerScreenshot::kAfterFrame ? typing.frame : -1L });
     static bool s_SceneLoadsNoted = false;
     if (!s_SceneLoadsNoted)
         GetGlobalCallbacks().didLoadScene.Register(&NoteSceneLoaded);
@@ -867,6 +1008,19 @@ bool ParsePlayerTap(const std::string& text, PlayerTap& out, std::string* why)
     return true;
 }
 
+bool ParsePlayerConditionalTap(const std::string& text, PlayerTap& out, std::string* why)
+{
+    const size_t at = text.find('@');
+    if (at == std::string::npos || at == 0 || !ParsePlayerTap(text.substr(at + 1), out, why))
+    {
+        if (why && (at == std::string::npos || at == 0 || why->empty()))
+            *why = "a conditional tap takes TEXT@X,Y@FRAME or TEXT@X,Y@SCENE+N, not '" + text + "'";
+        return false;
+    }
+    out.condition = text.substr(0, at);
+    return true;
+}
+
 bool ParsePlayerSnapshots(const std::string& count, const std::string& folder, PlayerSnapshots& out, std::string* why)
 {
     out = PlayerSnapshots();
@@ -946,6 +1100,23 @@ bool ParsePlayerHold(const std::string& text, PlayerHold& out, std::string* why)
         return false;
     }
     out.text = moment.path;
+    out.when = moment.when;
+    out.frame = moment.frame;
+    out.scene = moment.scene;
+    return true;
+}
+
+bool ParsePlayerTyping(const std::string& text, PlayerTyping& out, std::string* why)
+{
+    out = PlayerTyping();
+    PlayerHold moment;
+    if (!ParsePlayerHold(text, moment, nullptr))
+    {
+        if (why)
+            *why = "a typing takes TEXT@FRAME (from 1) or TEXT@SCENE+N, not '" + text + "'";
+        return false;
+    }
+    out.text = moment.text;
     out.when = moment.when;
     out.frame = moment.frame;
     out.scene = moment.scene;

@@ -44,10 +44,27 @@ struct PlayerHold
     long frame = 0;
     std::string scene;
 };
+// A text that begins with '/' names a UI text by its object path, as the snapshots list them:
+// "/Canvas/Button/Label" holds until that text is shown (active), "/Canvas/Label=Call" until it
+// is shown holding "Call". Only the screen releases such a hold, never a logged message, so a
+// hold due each turn waits for that turn's controls and not for any earlier one's.
 inline constexpr double kPlayerHoldSeconds = 60.0;
 // "TEXT@FRAME" or "TEXT@SCENE+N" (the moment after the last '@', the text not empty). False with
 // the reason otherwise.
 bool ParsePlayerHold(const std::string& text, PlayerHold& out, std::string* why);
+
+// One --type: at its moment (as for holds) the text field being edited gets the text, as if it
+// had been typed into it (it replaces what the field held); with no field being edited the
+// Player says so and goes on.
+struct PlayerTyping
+{
+    std::string text;
+    PlayerScreenshot::When when = PlayerScreenshot::kAfterFrame;
+    long frame = 0;
+    std::string scene;
+};
+// "TEXT@FRAME" or "TEXT@SCENE+N", as a hold's. False with the reason otherwise.
+bool ParsePlayerTyping(const std::string& text, PlayerTyping& out, std::string* why);
 
 // One --tap: a touch at (x, y), in the window's pixels from its upper left corner (as a
 // screenshot shows them), begun before the frame of its moment runs and ended before the next
@@ -60,14 +77,21 @@ struct PlayerTap
     PlayerScreenshot::When when = PlayerScreenshot::kAfterFrame;
     long frame = 0;
     std::string scene;
+    // Not empty (--tap-if): the tap is made only when this text shows on the screen in its
+    // frame, as a hold's text does (an active UI text holding it, or "/PATH" / "/PATH=PART").
+    std::string condition;
 };
 // "X,Y@FRAME" or "X,Y@SCENE+N" (X and Y non-negative numbers). False with the reason otherwise.
 bool ParsePlayerTap(const std::string& text, PlayerTap& out, std::string* why);
+// --tap-if: "TEXT@X,Y@FRAME" or "TEXT@X,Y@SCENE+N", the text before the first '@' the condition.
+bool ParsePlayerConditionalTap(const std::string& text, PlayerTap& out, std::string* why);
 
 // One --snapshot-every: after every `every` frames (frame N, 2N, ...) the picture shown, as
 // <folder>/frame-<number>.png, and the UI texts of the active objects, as <folder>/frame-<number>.txt,
 // one "<object path>\t<text>" a line in path order (a text's line breaks written as "\n"), so a run's
-// look and its labels can be followed frame by frame. The frame number has six digits or more.
+// look and its labels can be followed frame by frame; beside them <folder>/frame-<number>.rects,
+// each active UI text's and image's window rectangle, "<object path>\t<left> <top> <right>
+// <bottom>" in pixels from the upper left corner. The frame number has six digits or more.
 struct PlayerSnapshots
 {
     long every = 0; // 0: none
@@ -104,6 +128,7 @@ struct PlayerWiringOptions
     // the frame budget staying the limit).
     std::vector<std::string> quitOnTexts;
     std::vector<PlayerHold> holds;
+    std::vector<PlayerTyping> typing;
 };
 
 // The engine derives its data folder as <bundle>/Data; a folder given under another name is

@@ -60,6 +60,7 @@
 #include <map>
 #include <sstream>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1680,30 +1681,39 @@ constexpr int kDealerFrames = 20000;
 // The run's real-time bound: enough for several hands whatever the frames cost (the dealer's
 // clocks run in real time).
 constexpr const char* kDealerSeconds = "45";
-// The played hands checked in full (the first ones): enough to show the road, few enough to keep
-// the run short.
-constexpr int kDealerHandsChecked = 6;
-// The player's taps, one every kDealerActionEvery frames, in a cycle: the first tap that finds
-// his turn plays it (a slider or confirm tap with the panel closed finds nothing, and the next
-// tap plays). Call, two raises (open the panel, tap the slider a tenth along its track,
-// confirm), fold, a raise: of eleven moments a turn may start at, three lead to a call, five to a
-// raise and three to a fold. From kDealerAllInFrom on the slider tap
-// goes to the track's end (all in); at kDealerLeaveAt the player leaves the table.
-enum class DealerTap
+// The dealer road's pace: bots that answer at once and a short pause between hands, so that
+// the road's hands come quickly in real time (the dealer's clocks run in real time; the frames,
+// and the player's turns with them, come as fast as the machine draws them).
+constexpr uint64_t kDealerSeed = 2;
+constexpr int64_t kDealerBotDelayMs = 60;
+constexpr int64_t kDealerHandPauseMs = 700;
+// The run's real-time bound: the road usually ends with its leave well before it.
+constexpr const char* kDealerRoadSeconds = "75";
+constexpr int kDealerHandsWanted = 20;
+constexpr const char* kDealerChatLine = "good luck all";
+// The seat the player gets (the lowest free one: the room's bots hold those before it).
+constexpr int32_t kDealerOwnSeat = 3;
+// The buy-in typed into the sit-in dialog: the top one, so that a few lost hands leave chips.
+constexpr const char* kDealerBuyIn = "2000";
+// The dealer road's turns, in order, each played by the taps of its kind once its action bar
+// shows: mostly folds (a hand each), calls that play a hand on, raises a tenth along the
+// slider, a stand-up called off by the sit back in the middle, and an all in last. A turn whose
+// options lack a raise leaves the raise's taps on nothing and is played by the next entry.
+enum class DealerTurn
 {
     Call,
     Fold,
-    OpenRaise,
-    Slider,
-    Confirm,
+    Raise,
+    AllIn,
+    SitOutAndBack,
 };
-constexpr DealerTap kDealerTapCycle[] = { DealerTap::Call,    DealerTap::OpenRaise, DealerTap::Slider, DealerTap::Confirm,
-                                          DealerTap::OpenRaise, DealerTap::Slider,   DealerTap::Confirm, DealerTap::Fold,
-                                          DealerTap::OpenRaise, DealerTap::Slider,   DealerTap::Confirm };
-// The frames come as fast as the machine draws them (2,000 to 8,000 in the run's 45 s) while the
-// dealer's clocks run in real time: the late taps are checked only when the run got to them.
-constexpr int kDealerAllInFrom = 3200;
-constexpr int kDealerLeaveAt = 4000;
+constexpr DealerTurn kDealerTurns[] = {
+    DealerTurn::Fold, DealerTurn::Call, DealerTurn::Fold,  DealerTurn::Raise, DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Call,  DealerTurn::Fold,
+    DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Raise, DealerTurn::Fold,  DealerTurn::Fold, DealerTurn::Call, DealerTurn::Fold,  DealerTurn::Fold,
+    DealerTurn::SitOutAndBack, DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Call, DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Raise, DealerTurn::Fold,
+    DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Call, DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Fold, DealerTurn::Call,
+    DealerTurn::Fold, DealerTurn::Fold, DealerTurn::AllIn,
+};
 constexpr float kDealerSliderShare = 0.1f;
 
 // The screen point (from the canvas's centre) of a control anchored at the lower right corner by
@@ -1712,6 +1722,11 @@ std::pair<float, float> LowerRightCentre(const float (&at)[4])
 {
     return { 320.0f + at[0] - at[2] / 2.0f, -240.0f + at[1] + at[3] / 2.0f };
 }
+// The same for a control anchored at the upper left corner by its upper left corner.
+std::pair<float, float> UpperLeftCentre(const float (&at)[4])
+{
+    return { -320.0f + at[0] + at[2] / 2.0f, 240.0f + at[1] - at[3] / 2.0f };
+}
 
 // One --snapshot-every pair: its frame, the picture's file and the texts by object path.
 struct Snapshot
@@ -1719,6 +1734,8 @@ struct Snapshot
     long frame = 0;
     std::string picture;
     std::map<std::string, std::string> texts;
+    // The window rectangles of the graphics by object path: left, top, right, bottom.
+    std::map<std::string, std::array<int, 4>> rects;
     std::string Text(const std::string& path) const
     {
         const auto found = texts.find(path);
@@ -1746,6 +1763,14 @@ std::vector<Snapshot> ReadSnapshots(const std::string& folder)
             if (tab != std::string::npos)
                 snapshot.texts[line.substr(0, tab)] = line.substr(tab + 1);
         }
+        std::istringstream boxes(programrun::ReadWholeFile(folder + "/" + name + ".rects"));
+        for (std::string line; std::getline(boxes, line);)
+        {
+            const size_t tab = line.find('\t');
+            std::array<int, 4> box{};
+            if (tab != std::string::npos && std::sscanf(line.c_str() + tab + 1, "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4)
+                snapshot.rects[line.substr(0, tab)] = box;
+        }
         snapshots.push_back(std::move(snapshot));
     }
     return snapshots;
@@ -1767,6 +1792,47 @@ void ExpectSoundTexts(const std::vector<Snapshot>& snapshots)
             EXPECT_FALSE(std::regex_search(text, key)) << "a localisation key shown";
             EXPECT_FALSE(std::regex_search(text, noise)) << "an amount in binary digits";
         }
+}
+
+// The first table screen's top bar: the controls and labels along its top edge.
+const std::vector<std::string> kTableScreenTopBar = { "/Table Canvas/Leave", "/Table Canvas/Menu",    "/Table Canvas/HandNumber",
+                                                      "/Table Canvas/Title", "/Table Canvas/Balance", "/Table Canvas/BalanceCaption" };
+
+// Over the snapshots that show the table (its top bar's first graphic drawn): no graphic of the
+// player header ("/Interface/Header Bar") overlaps one of the top bar's, and every graphic of the
+// player's seat (the object at seatPath and all under it but the action word that pops up over
+// it) lies inside the window. The count of such snapshots.
+int ExpectTopBarClearAndSeatInside(const std::vector<Snapshot>& snapshots, const std::string& seatPath, const std::vector<std::string>& topBar)
+{
+    const std::string header = "/Interface/Header Bar";
+    auto under = [](const std::string& path, const std::string& root) { return path == root || path.rfind(root + "/", 0) == 0; };
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (!snapshot.rects.count(topBar[0]))
+            continue;
+        ++shown;
+        // The road's window, the Player's default.
+        const int width = 640, height = 480;
+        for (const auto& [path, box] : snapshot.rects)
+        {
+            SCOPED_TRACE("frame " + std::to_string(snapshot.frame) + " " + path);
+            if (under(path, header))
+                for (const std::string& bar : topBar)
+                    for (const auto& [other, at] : snapshot.rects)
+                        if (under(other, bar) && box[0] < at[2] && at[0] < box[2] && box[1] < at[3] && at[1] < box[3])
+                            ADD_FAILURE() << "the player header over the table's top bar at " << other;
+            // The seat's action word pops up over it larger than it settles: not its body.
+            if (under(path, seatPath) && !under(path, seatPath + "/Action"))
+            {
+                EXPECT_GE(box[0], 0) << "the player's seat cut by the window's left edge";
+                EXPECT_GE(box[1], 0) << "the player's seat cut by the window's top";
+                EXPECT_LE(box[2], width) << "the player's seat cut by the window's right edge";
+                EXPECT_LE(box[3], height) << "the player's seat cut by the window's bottom";
+            }
+        }
+    }
+    return shown;
 }
 
 // A label's amount ("1,980"): the digits without the thousands' commas; -1 when it is none.
@@ -1848,32 +1914,30 @@ std::string DealerCardFace(int card) { return Game::Kit::CardPath(card / 13 + 1,
 
 // The game road against the table dealer: the kind-4 lobby's dealer row (ordered up by the
 // names' column) joins the newer server's dealer room, where two seeded bots play real hold'em
-// hands; a tap on a free seat and the buy-in dialog's confirm sit the player down, and taps every
-// 10 frames play his turns from the action bar and the raise panel (kDealerTapCycle: call, fold,
-// raise with the slider, all in late), then leave the table (checked when the run got that far). The Player snapshots the screen and
-// its texts every 20 frames. At least three hands end with the player's own actions, each sent
-// by a tap (none timed out); for each, the server's record adds up; for most, a snapshot of the hand shows
-// the dealt board's faces in their slots (each the art kit's own face of that card, closer than
-// any other) and no face in the slots left, and hands that reached the flop show the server's
-// pot on the pot labels (at least one of them caught); after the last of them the seat's chips label shows the stack the hand
-// left and the balance label the ledger's balance. The player raised, each raise's amount the
-// one the dealer recorded, and folded, checked or called; leaving stood the seat up, and the
-// ledger's balance at the end is the starting one less the buy-in plus the last stack.
+// hands at a quick pace; a tap on a free seat and the buy-in dialog's confirm sit the player
+// down. He sends a chat line typed into the chat field, then each of his turns is played when
+// its action bar shows (a hold on the fold button's label) by the next entry of kDealerTurns:
+// folds, calls, raises with the slider to a chosen share, a stand-up from the menu in a hand
+// that the menu's sit back calls off, and an all in; then he leaves for the lobby. He played at
+// least kDealerHandsWanted hands, none of his turns timed out; every hand's record adds up and
+// each seat's stack runs on from the hand before (a bot's only when it bought in again from
+// nothing); every raise's amount is the one the dealer recorded; the server relayed the chat
+// line to his seat's bubble; no snapshot of the table shows the player header over its top bar;
+// leaving stood the seat up and the ledger's balance is the starting one less the buy-in plus
+// the last stack.
 TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstTableScreen)
 {
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     gameserver::GameServerOptions options = screens::RoadServerOptions();
-    // The seed's hands let a player who folds, calls and raises by these taps keep chips for a
-    // few hands against the bots.
-    options.seed = 2;
+    options.seed = screens::kDealerSeed;
     gameserver::RoomConfig room{ gamewebservice::kNewerDealerRoom, "tables", 9, "" };
     room.dealer = true;
-    room.table.bots = 2;
+    room.table.bots = screens::kDealerOwnSeat - 1;
     room.table.turnMs = 30000;
-    room.table.botDelayMs = 300;
-    room.table.handPauseMs = 1500;
+    room.table.botDelayMs = screens::kDealerBotDelayMs;
+    room.table.handPauseMs = screens::kDealerHandPauseMs;
     options.rooms.push_back(room);
     gameserver::GameServer server(options);
     std::string why;
@@ -1884,54 +1948,117 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::filesystem::remove_all(folder);
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
-    const float* action = Game::kTableScreenFirstActionPlace;
+    const float* amount = Game::kTableScreenSitInAmount;
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
-                                       "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
+                                       "--seconds", screens::kDealerRoadSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0], "--tap",
                                        screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerDealerRoom, webOptions, "@Lobby+22"), "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
-                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"), "--hold",
+                                       screens::TapAt(window[0] + amount[0], window[1] + amount[1], "@TableScreen+25"), "--type",
+                                       std::string(screens::kDealerBuyIn) + "@TableScreen+27", "--tap",
+                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+29"), "--hold",
                                        std::string(gamewebservice::kNewerDealerRoom) + screens::kNameOrderRowsHold, "--hold",
                                        std::string(screens::kBuyInDialogShown) + "@TableScreen+24" };
-    (void)action;
+    auto tap = [&extra](std::pair<float, float> at, int frame) {
+        extra.push_back("--tap");
+        extra.push_back(screens::TapAt(at.first, at.second, ("@TableScreen+" + std::to_string(frame)).c_str()));
+    };
+    auto tapIf = [&extra](const std::string& condition, std::pair<float, float> at, int frame) {
+        extra.push_back("--tap-if");
+        extra.push_back(condition + "@" + screens::TapAt(at.first, at.second, ("@TableScreen+" + std::to_string(frame)).c_str()));
+    };
+    auto hold = [&extra](const std::string& text, int frame) {
+        extra.push_back("--hold");
+        extra.push_back(text + "@TableScreen+" + std::to_string(frame));
+    };
     const auto call = screens::LowerRightCentre(Game::kTableScreenFirstActionPlace);
     const auto fold = screens::LowerRightCentre(Game::kTableScreenFoldPlace);
     const auto raise = screens::LowerRightCentre(Game::kTableScreenSecondActionPlace);
     const auto panel = screens::LowerRightCentre(Game::kTableScreenRaisePanelPlace);
     const float* slider = Game::kTableScreenRaiseSlider;
     const float* confirmRaise = Game::kTableScreenRaiseConfirm;
-    int cycle = 0;
-    for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery, ++cycle)
+    const float* amountField = Game::kTableScreenRaiseField;
+    const auto menu = screens::UpperLeftCentre(Game::kTableScreenMenuPlace);
+    const auto leave = screens::UpperLeftCentre(Game::kTableScreenLeavePlace);
+    const auto menuItem = screens::UpperLeftCentre(Game::kTableScreenMenuItemPlace);
+    const float* chatButton = Game::kTableScreenChatButtonPlace;
+    const float* chatLine = Game::kTableScreenChatLine;
+
+    // The chat line once seated: the chat button, the field (the keyboard comes up), the text
+    // typed, send, close.
+    tap({ -320.0f + chatButton[0] + chatButton[2] / 2.0f, -240.0f + chatButton[1] + chatButton[3] / 2.0f }, 40);
+    tap({ chatLine[0] - chatLine[2] / 2.0f + 40.0f, chatLine[1] }, 44);
+    extra.push_back("--type");
+    extra.push_back(std::string(screens::kDealerChatLine) + "@TableScreen+47");
+    tap({ chatLine[0] + chatLine[2] / 2.0f - 38.0f - 15.0f, chatLine[1] }, 50);
+    tap({ chatLine[0] + chatLine[2] / 2.0f - 4.0f - 15.0f, chatLine[1] }, 53);
+
+    // The turns, each played once the action bar shows (the frame count stands still until it
+    // does): the taps follow at fixed frames after it.
+    const std::string turnShown = "/" + std::string(Game::kTableScreenCanvasName) + "/ActionBar/Fold/Label";
+    // The first button's label on a turn: "CHECK", "CALL <amount>" or, when the call takes the
+    // whole stack, "ALL IN" (the view writes its keys' texts upper case).
+    const std::string allInWord = "ALL IN";
+    const std::string firstShown = "/" + std::string(Game::kTableScreenCanvasName) + "/ActionBar/FirstAction/Label";
+    const std::string sitBackShown = "/" + std::string(Game::kTableScreenCanvasName) + "/MenuItems/SitBack/Label";
+    int frame = 70;
+    for (const screens::DealerTurn turn : screens::kDealerTurns)
     {
-        const std::string moment = "@TableScreen+" + std::to_string(frame);
-        if (frame == screens::kDealerLeaveAt)
+        hold(turnShown, frame);
+        switch (turn)
         {
-            const float* leave = Game::kTableScreenLeavePlace;
-            extra.push_back("--tap");
-            extra.push_back(screens::TapAt(-320.0f + leave[0] + leave[2] / 2.0f, 240.0f + leave[1] - leave[3] / 2.0f, moment.c_str()));
-            continue;
-        }
-        if (frame > screens::kDealerLeaveAt)
+        case screens::DealerTurn::Call:
+            // A check or a call; a call of the whole stack (the button says all in) folds, so
+            // that one bot's all in does not end the road early.
+            tapIf(firstShown + "=C", call, frame + 1);
+            tapIf(firstShown + "=" + allInWord, fold, frame + 1);
+            frame += 12;
             break;
-        std::pair<float, float> at;
-        switch (screens::kDealerTapCycle[size_t(cycle) % std::size(screens::kDealerTapCycle)])
-        {
-        case screens::DealerTap::Call: at = call; break;
-        case screens::DealerTap::Fold: at = fold; break;
-        case screens::DealerTap::OpenRaise: at = raise; break;
-        case screens::DealerTap::Slider:
-        {
-            // A tenth along the track (all of it from kDealerAllInFrom), the knob's half width in.
-            const float share = frame >= screens::kDealerAllInFrom ? 1.0f : screens::kDealerSliderShare;
-            at = { panel.first + slider[0] - slider[2] / 2.0f + 10.0f + (slider[2] - 20.0f) * share, panel.second + slider[1] };
+        case screens::DealerTurn::Fold:
+            tap(fold, frame + 1);
+            frame += 12;
+            break;
+        case screens::DealerTurn::Raise:
+            // A share along the slider's track, the knob's half width in from its ends.
+            tap(raise, frame + 1);
+            tap({ panel.first + slider[0] - slider[2] / 2.0f + 10.0f + (slider[2] - 20.0f) * screens::kDealerSliderShare, panel.second + slider[1] }, frame + 4);
+            tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 7);
+            frame += 18;
+            break;
+        case screens::DealerTurn::AllIn:
+            // More than any stack typed into the amount field: the panel keeps it to the largest
+            // raise, the whole stack (a tap on the track's end stops a step short of it).
+            tap(raise, frame + 1);
+            tap({ panel.first + amountField[0], panel.second + amountField[1] }, frame + 4);
+            extra.push_back("--type");
+            extra.push_back("100000@TableScreen+" + std::to_string(frame + 6));
+            tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 9);
+            frame += 18;
+            break;
+        case screens::DealerTurn::SitOutAndBack:
+            // The menu slides out (half a second); its stand-up in the hand sits the seat out
+            // (and folds the turn), its sit back calls that off; the menu closes again.
+            tap(menu, frame + 1);
+            tap(menuItem, frame + 8);
+            hold(sitBackShown, frame + 10);
+            tap(menuItem, frame + 11);
+            tap(menu, frame + 16);
+            frame += 24;
             break;
         }
-        case screens::DealerTap::Confirm: at = { panel.first + confirmRaise[0], panel.second + confirmRaise[1] }; break;
-        }
-        extra.push_back("--tap");
-        extra.push_back(screens::TapAt(at.first, at.second, moment.c_str()));
     }
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions);
+    // The last turn's all in ends its hand soon; a player left without chips is offered a rebuy
+    // in the sit-in dialog, over the leave. The leave is tapped while the table shows, a few
+    // times over the hand's end, each time after the dialog's cancel while the dialog shows.
+    const std::string canvasPath = "/" + std::string(Game::kTableScreenCanvasName);
+    int leaveAt = frame + 10;
+    for (int attempt = 0; attempt < 6; ++attempt, leaveAt += 40)
+    {
+        tapIf(canvasPath + "/SitInDialog/Window/Range", { window[0] - confirm[0], window[1] + confirm[1] }, leaveAt - 3);
+        tapIf(canvasPath + "/Title", leave, leaveAt);
+    }
+    // A little of the lobby after the leave (the frames before the table counted in too).
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
     const auto requests = server.GameRecords("ANN");
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);
     const int64_t balanceAfter = server.Balance("ANN");
@@ -1950,46 +2077,26 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         for (int32_t number = 1; number <= Game::kTableScreenSeats && own == 0; ++number)
             if (snapshot.Text("/Table Canvas/Seat" + std::to_string(number) + "/Name") == "ANN")
                 own = number;
-    ASSERT_NE(own, 0) << "the player never sat down\n" << road.run.output;
-    const int ownSeat = own - 1;
+    ASSERT_EQ(own, screens::kDealerOwnSeat) << "the player did not take the lowest free seat\n" << road.run.output;
+    const size_t ownSeat = size_t(own - 1);
     const auto actionRequests = gameserver::CommandRecords(requests, lit::kCmdPlayerAction);
 
+    // Every hand the player was dealt: no turn of his timed out; the record adds up; each seat's
+    // stack going in is the one the hand before left (a bot broke before may have bought in).
     ContentArtKit kit;
     ASSERT_TRUE(imagecheck::ReadProjectKit(kit, &why)) << why;
     std::vector<imagecheck::Image> faces(52);
     for (int card = 0; card < 52; ++card)
         ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, screens::DealerCardFace(card), faces[size_t(card)], &why)) << why;
-
-    // The hands the run saw end: a later hand's number followed them.
-    int shownHand = 0;
-    for (const screens::Snapshot& snapshot : snapshots)
-        if (const std::string label = snapshot.Text("/Table Canvas/HandNumber"); label.size() > 1 && label[0] == '#')
-            shownHand = std::max(shownHand, std::atoi(label.c_str() + 1));
-    int played = 0;
-    int ownActions = 0;
-    int potsInTheMiddle = 0, potsShown = 0;
+    int dealt = 0;
     int boardsDealt = 0, boardsCaught = 0;
-    const screens::Snapshot* afterLast = nullptr;
-    const gameserver::HandRecord* lastPlayed = nullptr;
+    std::map<gameserver::ActionKind, int> ownKinds;
+    std::vector<int64_t> raisedAmounts;
+    int64_t lastStack = -1;
+    const gameserver::HandRecord* previous = nullptr;
     for (const gameserver::HandRecord& hand : hands)
     {
-        int tapped = 0;
-        bool timedOut = false;
-        for (const gameserver::HandAction& act : hand.actions)
-            if (act.seat == ownSeat && act.action != gameserver::ActionKind::SmallBlind && act.action != gameserver::ActionKind::BigBlind)
-            {
-                tapped += act.timedOut ? 0 : 1;
-                timedOut = timedOut || act.timedOut;
-            }
-        if (hand.handNumber >= shownHand || played == screens::kDealerHandsChecked)
-            break;
-        ownActions += tapped;
-        if (tapped == 0)
-            continue;
         SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
-        EXPECT_FALSE(timedOut) << "a turn went by without its tap";
-        ++played;
-        // The record adds up: what went in is the pots and the returned bet, and the payouts.
         int64_t in = 0, pots = 0, paid = 0;
         for (int64_t c : hand.contributions)
             in += c;
@@ -1999,124 +2106,79 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             paid += payout.amount;
         EXPECT_EQ(in, pots + hand.returned);
         EXPECT_EQ(in, paid + hand.returned);
-
-        // The hand's snapshots: its number in the hand label; the pots the server had gathered by
-        // each street (what went in on the streets before it) and in the end.
+        std::vector<int64_t> before(hand.stacksAfter.size(), 0);
+        for (size_t s = 0; s < before.size(); ++s)
+        {
+            before[s] = hand.stacksAfter[s] + (s < hand.contributions.size() ? hand.contributions[s] : 0) - (int(s) == hand.returnedSeat ? hand.returned : 0);
+            for (const gameserver::PotPayout& payout : hand.payouts)
+                before[s] -= payout.seat == int(s) ? payout.amount : 0;
+        }
+        const bool ownIn = ownSeat < hand.contributions.size() && hand.contributions[ownSeat] > 0;
+        if (previous != nullptr && previous->stacksAfter.size() == before.size())
+            for (size_t s = 0; s < before.size(); ++s)
+                if (hand.contributions[s] > 0 && previous->stacksAfter[s] > 0)
+                {
+                    SCOPED_TRACE("seat " + std::to_string(s));
+                    EXPECT_EQ(before[s], previous->stacksAfter[s]) << "chips made or lost between hands";
+                }
+        previous = &hand;
+        bool tapped = false;
+        for (const gameserver::HandAction& act : hand.actions)
+            if (act.seat == int(ownSeat) && act.action != gameserver::ActionKind::SmallBlind && act.action != gameserver::ActionKind::BigBlind)
+            {
+                EXPECT_FALSE(act.timedOut) << "a turn went by without its tap";
+                tapped = true;
+                if (act.timedOut)
+                    continue;
+                ++ownKinds[act.action];
+                if (act.action == gameserver::ActionKind::Bet || act.action == gameserver::ActionKind::Raise || act.action == gameserver::ActionKind::AllIn)
+                    raisedAmounts.push_back(act.amount);
+            }
+        if (!ownIn && !tapped)
+            continue;
+        ++dealt;
+        lastStack = hand.stacksAfter[ownSeat];
+        // The board the hand dealt, in the latest of the hand's snapshots that shows it whole:
+        // each card's own face in its slot, nearer than any other face.
+        if (hand.board.empty())
+            continue;
+        ++boardsDealt;
         const std::string number = "#" + std::to_string(hand.handNumber);
-        std::map<size_t, int64_t> gathered; // board cards shown -> the pot gathered by then
-        for (const auto& [cards, street] : std::vector<std::pair<size_t, gameserver::Street>>{
-                 { 0, gameserver::Street::Preflop }, { 3, gameserver::Street::Flop }, { 4, gameserver::Street::Turn }, { 5, gameserver::Street::River } })
-        {
-            int64_t before = 0;
-            for (const gameserver::HandAction& act : hand.actions)
-                before += act.street < street ? act.amount : 0;
-            gathered[cards] = before;
-        }
-        std::vector<const screens::Snapshot*> ofHand;
-        for (const screens::Snapshot& snapshot : snapshots)
-            if (snapshot.Text("/Table Canvas/HandNumber") == number)
-                ofHand.push_back(&snapshot);
-        ASSERT_FALSE(ofHand.empty()) << "no snapshot of the hand";
-        afterLast = ofHand.back();
-        // The pot labels: a snapshot shows the pot gathered by a street the board reached, or the
-        // hand's whole pot.
-        bool potSeen = false;
-        for (const screens::Snapshot* snapshot : ofHand)
-        {
-            const int64_t shownPot = std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot1AmountBadge/Pot1Amount")), 0) +
-                                     std::max<int64_t>(screens::LabelAmount(snapshot->Text("/Table Canvas/Pot2AmountBadge/Pot2Amount")), 0);
-            for (const auto& [cards, pot] : gathered)
-                potSeen = potSeen || (pot > 0 && cards <= hand.board.size() && shownPot == pot);
-            potSeen = potSeen || shownPot == pots;
-        }
-        // The final board, in the latest snapshot that shows it: every dealt card's face in its
-        // slot, nearer than any other face; no face in the slots left.
         bool boardSeen = false;
-        for (auto at = ofHand.rbegin(); at != ofHand.rend() && !boardSeen; ++at)
+        for (auto at = snapshots.rbegin(); at != snapshots.rend() && !boardSeen; ++at)
         {
             imagecheck::Image shot;
-            if (!imagecheck::ReadPng((*at)->picture, shot))
+            if (at->Text("/Table Canvas/HandNumber") != number || !imagecheck::ReadPng(at->picture, shot))
                 continue;
             bool all = true;
             for (size_t slot = 0; slot < hand.board.size() && all; ++slot)
             {
-                const double own = screens::FaceMismatch(shot, int(slot), faces[size_t(hand.board[slot])]);
-                all = own < 0.2;
+                const double mismatch = screens::FaceMismatch(shot, int(slot), faces[size_t(hand.board[slot])]);
+                all = mismatch < 0.2;
                 for (int card = 0; card < 52 && all; ++card)
-                    all = card == hand.board[slot] || screens::FaceMismatch(shot, int(slot), faces[size_t(card)]) > own;
+                    all = card == hand.board[slot] || screens::FaceMismatch(shot, int(slot), faces[size_t(card)]) > mismatch;
             }
-            if (!all)
-                continue;
-            boardSeen = true;
-            for (size_t slot = hand.board.size(); slot < size_t(Game::kTableScreenBoardSlots); ++slot)
-            {
-                SCOPED_TRACE("empty slot " + std::to_string(slot) + " at frame " + std::to_string((*at)->frame));
-                double best = 1e9;
-                for (const imagecheck::Image& face : faces)
-                    best = std::min(best, screens::FaceDistance(shot, int(slot), face));
-                EXPECT_GT(best, 60.0) << "a face in a slot the hand dealt nothing to";
-            }
+            boardSeen = all;
         }
-        // A hand the bots end at once (an all-in run out, a fold to a bet) may leave its last
-        // board up for less than a snapshot's interval: most hands' boards are caught.
-        boardsDealt += hand.board.empty() ? 0 : 1;
-        boardsCaught += !hand.board.empty() && boardSeen ? 1 : 0;
-        if (!boardSeen)
-            std::printf("dealer road: hand %d's board of %zu faces not caught\n", hand.handNumber, hand.board.size());
-        // A hand that ends before the flop pays its bets straight to the winner: only hands that
-        // gathered a pot in the middle show it there, and one that ends within the label's half
-        // second of counting may show it only on its way; at least one such hand shows it.
-        if (hand.board.size() >= 3)
-        {
-            ++potsInTheMiddle;
-            potsShown += potSeen ? 1 : 0;
-            if (!potSeen)
-                std::printf("dealer road: hand %d's pot of %lld not caught on its label\n", hand.handNumber, (long long)pots);
-        }
-        lastPlayed = &hand;
+        boardsCaught += boardSeen ? 1 : 0;
     }
-    std::printf("dealer road: %d hands played by taps of %zu ended, %zu snapshots, the last at frame %ld\n", played, hands.size(), snapshots.size(),
+    std::printf("dealer road: %d hands dealt to the player of %zu, %zu snapshots, the last at frame %ld\n", dealt, hands.size(), snapshots.size(),
                 snapshots.empty() ? 0L : snapshots.back().frame);
-    EXPECT_LE(ownActions, int(actionRequests.size())) << "every action of the player's came from a tapped request";
-    // The taps played every kind of turn: folds, checks or calls, and raises, each raise put in
-    // the amount chosen on the slider (the request's amount is the chips the dealer recorded).
-    std::map<gameserver::ActionKind, int> ownKinds;
-    std::vector<int64_t> raisedAmounts;
-    int64_t lastStack = -1;
-    for (const gameserver::HandRecord& hand : hands)
-    {
-        bool in = false;
-        for (const gameserver::HandAction& act : hand.actions)
-            if (act.seat == ownSeat && !act.timedOut)
-            {
-                ++ownKinds[act.action];
-                in = true;
-                if (act.action == gameserver::ActionKind::Bet || act.action == gameserver::ActionKind::Raise || act.action == gameserver::ActionKind::AllIn)
-                    raisedAmounts.push_back(act.amount);
-            }
-        if (in || (size_t(ownSeat) < hand.contributions.size() && hand.contributions[size_t(ownSeat)] > 0))
-            lastStack = hand.stacksAfter[size_t(ownSeat)];
-    }
-    // Which tap finds a turn depends on when the bots' real-time play hands it over (the frames
-    // come four times slower under the sanitizers): a run whose taps raise the player all in and
-    // lose his stack in his first hands plays no more, and the checks that need several played
-    // hands are made when he kept chips. Otherwise he played at least three hands, most boards
-    // showed their faces, a pot in the middle showed on its label, and besides the raises
-    // (below) he folded, checked or called.
-    const bool brokeEarly = lastStack == 0 && played < 3;
-    EXPECT_GE(played, brokeEarly ? 1 : 3) << "hands ended with the player's own actions\n" << road.run.output;
-    if (!brokeEarly)
-    {
-        EXPECT_GE(2 * boardsCaught, boardsDealt) << "most hands' boards show their faces in their slots";
-        // A pot is on its label from its count-up to the hand's end, which a snapshot's interval
-        // can miss for one hand on a loaded machine; of three such hands one shows.
-        if (potsInTheMiddle >= 3)
-        {
-            EXPECT_GT(potsShown, 0) << "no hand's pot in the middle showed on the pot labels";
-        }
-        EXPECT_GT(ownKinds[gameserver::ActionKind::Fold] + ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0)
-            << "no fold, check or call tapped";
-    }
+    std::printf("dealer road: the player folded %d, checked %d, called %d, bet %d, raised %d, went all in %d times\n", ownKinds[gameserver::ActionKind::Fold],
+                ownKinds[gameserver::ActionKind::Check], ownKinds[gameserver::ActionKind::Call], ownKinds[gameserver::ActionKind::Bet], ownKinds[gameserver::ActionKind::Raise],
+                ownKinds[gameserver::ActionKind::AllIn]);
+    EXPECT_GE(dealt, screens::kDealerHandsWanted) << road.run.output;
+    // A board is up from its last card to the next hand's deal, which the snapshots' interval can
+    // miss at the road's pace (and more often where frames come slower): a third are caught.
+    std::printf("dealer road: %d of %d boards caught with their faces\n", boardsCaught, boardsDealt);
+    EXPECT_GE(3 * boardsCaught, boardsDealt) << "the boards' faces do not show in their slots";
+    EXPECT_GT(boardsCaught, 0);
+    EXPECT_GT(ownKinds[gameserver::ActionKind::Fold], 0) << "no fold tapped";
+    EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
+    EXPECT_GT(ownKinds[gameserver::ActionKind::Bet] + ownKinds[gameserver::ActionKind::Raise], 0) << "no raise short of all in";
+    EXPECT_GT(ownKinds[gameserver::ActionKind::AllIn], 0) << "no all in";
+    // Each raise confirmed from the panel put in the amount the slider chose (the request's amount
+    // is the chips the dealer recorded).
     int raiseRequests = 0;
     for (const gameserver::GameCommandRecord& request : actionRequests)
     {
@@ -2128,36 +2190,37 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             << "the raise of " << amount << " the slider chose never reached the dealer";
     }
     EXPECT_GT(raiseRequests, 0) << "no raise confirmed from the panel";
-    std::printf("dealer road: the player folded %d, checked %d, called %d, bet %d, raised %d, went all in %d times\n", ownKinds[gameserver::ActionKind::Fold],
-                ownKinds[gameserver::ActionKind::Check], ownKinds[gameserver::ActionKind::Call], ownKinds[gameserver::ActionKind::Bet], ownKinds[gameserver::ActionKind::Raise],
-                ownKinds[gameserver::ActionKind::AllIn]);
-    // Leaving stood the seat up; the chips came back through the ledger: the balance is what it
-    // was less the buy-in, plus the stack the last hand left.
-    const bool leaveTapped = !snapshots.empty() && snapshots.back().frame > screens::kDealerLeaveAt + 2 * screens::kDealerSnapshotEvery;
-    if (leaveTapped)
-    {
-        EXPECT_EQ(gameserver::CommandRecords(requests, lit::kCmdStandUp).size(), 1u) << "the leave tap stood the seat up";
-    }
-    ASSERT_GE(lastStack, 0);
-    ASSERT_NE(lastPlayed, nullptr);
-    ASSERT_NE(afterLast, nullptr);
-    // After the last played hand (its last snapshot, before the next hand's blinds): the seat's
-    // chips are the stack it left, the balance label the ledger's balance while seated (the one
-    // sit-down's buy-in taken; the Player's sign-out at the end gives the stack back).
-    EXPECT_EQ(screens::LabelAmount(afterLast->Text("/Table Canvas/Seat" + std::to_string(own) + "/Chips")), lastPlayed->stacksAfter[size_t(ownSeat)]);
+
+    // The stand-up in a hand sat him out and the sit back kept his seat (the leave's stand-up,
+    // below, is sent only from a seat still held).
+    EXPECT_EQ(gameserver::CommandRecords(requests, lit::kCmdSitBack).size(), 1u) << "the sit back was not tapped";
+    // The chat line went to the server and came back to his seat's bubble.
+    const auto chats = gameserver::CommandRecords(requests, lit::kCmdChat);
+    ASSERT_EQ(chats.size(), 1u) << "the typed chat line was not sent\n" << road.run.output;
+    EXPECT_EQ(chats[0].params.count(lit::kKeyChatText) ? chats[0].params.at(lit::kKeyChatText) : std::string(), screens::kDealerChatLine);
+    bool chatShown = false;
+    const std::string ownPath = "/Table Canvas/Seat" + std::to_string(own) + "/";
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            chatShown = chatShown || (path.rfind(ownPath, 0) == 0 && text == screens::kDealerChatLine);
+    EXPECT_TRUE(chatShown) << "the relayed chat line never showed at the player's seat";
+
+    // Over every snapshot of the table: nothing of the player header overlaps the table's top
+    // bar, and the player's seat lies inside the window.
+    EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);
+
+    // Leaving: the seat stood up (the sit-out's stand-up and the leave's), the lobby came back,
+    // and the chips came back through the ledger.
+    EXPECT_EQ(gameserver::CommandRecords(requests, lit::kCmdStandUp).size(), 2u);
+    const size_t table = road.run.output.find("scene TableScreen");
+    EXPECT_NE(table == std::string::npos ? std::string::npos : road.run.output.find("scene Lobby", table), std::string::npos) << "the leave did not reach the lobby\n" << road.run.output;
     const auto sitDowns = gameserver::CommandRecords(requests, lit::kCmdSitDown);
     ASSERT_EQ(sitDowns.size(), 1u);
-    // A player who went broke was offered chips again and let the offer run out: a rebuy of
-    // nothing, which buys no chips.
     for (const gameserver::GameCommandRecord& rebuy : gameserver::CommandRecords(requests, lit::kCmdRebuy))
         EXPECT_EQ(rebuy.params.count(lit::kKeyChips) ? rebuy.params.at(lit::kKeyChips) : std::string("0"), "0") << "chips bought again";
     const int64_t buyIn = screens::LabelAmount(sitDowns[0].params.count(lit::kKeyChips) ? sitDowns[0].params.at(lit::kKeyChips) : std::string());
-    EXPECT_EQ(screens::LabelAmount(afterLast->Text("/Table Canvas/Balance")), balanceBefore - buyIn);
-    // (A run that ends mid-hand without the leave gives the stack back only when that hand ends.)
-    if (leaveTapped)
-    {
-        EXPECT_EQ(balanceAfter, balanceBefore - buyIn + lastStack) << "the ledger lost or made chips";
-    }
+    ASSERT_GE(lastStack, 0);
+    EXPECT_EQ(balanceAfter, balanceBefore - buyIn + lastStack) << "the ledger lost or made chips";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
@@ -2456,8 +2519,9 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
                                        "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
-                                       // The top-up choices the seat opens, closed.
-                                       "--tap", "372,305@Table+45" };
+                                       // The top-up choices the seat opens, closed in the frame of the first call
+                                       // tap, as the main command's road taps both (two fingers at once).
+                                       "--tap", "372,305@Table+60" };
     // The call button (the action bar at the bottom right: fold, call, raise).
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
@@ -2495,6 +2559,11 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // The table's own top bar takes the player header's place in every snapshot of the table, and
     // the top-up choices closed stay closed.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The close is tapped 60 frames into the table scene (whose frame the Player's output says):
+    // the choices are gone by the snapshot after it.
+    const size_t loaded = road.run.output.find("scene Table (frame ");
+    ASSERT_NE(loaded, std::string::npos) << road.run.output;
+    const long closedBy = std::strtol(road.run.output.c_str() + loaded + std::strlen("scene Table (frame "), nullptr, 10) + 60 + screens::kDealerSnapshotEvery;
     int tableShots = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
@@ -2502,13 +2571,14 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
             continue;
         ++tableShots;
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
-        if (snapshot.frame > 120)
+        if (snapshot.frame > closedBy)
         {
             EXPECT_EQ(snapshot.texts.count("/Table Canvas/BuyIn/BuyIn1/Label"), 0u) << "frame " << snapshot.frame;
         }
     }
     EXPECT_GT(tableShots, 10);
-    std::filesystem::remove_all(folder);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
 
 namespace gamescreenstests

@@ -5,7 +5,8 @@
 // image (Content/Reference/Table.png). The seats and cards are shown through the table view's own
 // operations, as a snapshot's handling ends in them; the hand-strength meter shows a rank of 5 (its
 // bar half filled in the gold); the screen is still when the shot is taken. Then a turn with its
-// timer, a bet and the pot (TableTurn.png), and the raise panel open over it (TableRaise.png).
+// timer, a bet and the pot (TableTurn.png), the raise panel open over it (TableRaise.png), and a
+// showdown with a side pot and a chat line (TableShowdown.png).
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
@@ -16,6 +17,7 @@
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Table/AmountLabel.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -164,5 +166,44 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     EXPECT_FALSE(check::Near(check::At(turn, panelX, panelY + 40.0f), check::At(raise, panelX, panelY + 40.0f))) << "the panel is drawn over the table";
     const imagecheck::ReferenceCheck raiseCheck = imagecheck::CheckAgainstReference(raise, "TableRaise", folder, imagecheck::Tolerance());
     EXPECT_TRUE(raiseCheck.passed) << raiseCheck.message;
+
+    // The showdown after an all in: the main pot of 900 and the side pot of 250 apart on their
+    // two piles, both seats' cards face up, Ben's win of 1,150 on his seat, and Ann's chat line
+    // in her bubble (TableShowdown.png).
+    view->SetRaisePanelShown(false);
+    view->SetMyTurnNodeShown(false);
+    ann->StopTimer();
+    ben->GetBetStack()->SetAmount(true, 0);
+    view->GetPotNode(1)->SetAmount(true, 900);
+    view->GetPotNode(2)->SetAmount(true, 250);
+    for (int i = 4; i < 5; ++i)
+    {
+        Game::CardView* card = view->GetBoardCards()[size_t(i - 1)].Get();
+        card->get_gameObject()->SetActive(true);
+        card->SetCard(2, 9);
+        card->SetHidden(false);
+    }
+    for (const auto& slot : ann->cardViews)
+        slot->get_gameObject()->SetActive(true);
+    ann->ShowCards(ann->cardViews, { Game::CardEntry::New(2, 13), Game::CardEntry::New(4, 12) }, false);
+    ben->ShowResult({ Game::CardEntry::New(1, 11), Game::CardEntry::New(2, 11) }, 1150, 5250);
+    ann->ShowChat("good luck all");
+    headlessplayer::Frames(30);
+    // The piles' labels count up once their piles show the amounts (the event the piles' flights
+    // end with), as the collected pots' do.
+    ScriptRef<ScriptArray> potLabels = canvas->GetComponentsInChildren<Game::AmountLabel>(true);
+    for (size_t i = 0; potLabels && i < ScriptArrayLength(potLabels.Get()); ++i)
+    {
+        auto* label = static_cast<Game::AmountLabel*>(potLabels->At<ScriptObject*>(uint32_t(i)));
+        for (int32_t pot : { 1, 2 })
+            if (label->stack.Get() == view->GetPotNode(pot))
+                label->OnAmountShown(pot == 1 ? 900 : 250);
+    }
+    headlessplayer::Frames(60);
+
+    const imagecheck::Image showdown = headlessplayer::LastFrameImage();
+    EXPECT_TRUE(view->GetPotNode(2)->get_gameObject()->get_activeInHierarchy()) << "the side pot's pile shows";
+    const imagecheck::ReferenceCheck showdownCheck = imagecheck::CheckAgainstReference(showdown, "TableShowdown", folder, imagecheck::Tolerance());
+    EXPECT_TRUE(showdownCheck.passed) << showdownCheck.message;
     Game::Localization::CurrentTable.reset();
 }

@@ -132,8 +132,9 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
     }
     else if (command == lit::kCmdSitBack)
     {
+        // The sit back reaches every watcher, this user included, as the dealer's event with the
+        // seat and the name: a reply without them would read as a sit back at no seat.
         m_House.SitBack(room, user);
-        replies->push_back({ command, TableScreenScript::Envelope(0) });
     }
     else if (command == lit::kCmdRebuy)
     {

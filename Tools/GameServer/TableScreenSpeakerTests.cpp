@@ -280,10 +280,19 @@ TEST(DealerTableScreenSpeaker, BestHandsRebuysChatAndSitBackReachTheirWatchers)
         now += 100;
         screens.Tick(now);
     }
-    ask("ann", lit::kCmdSitBack, {}, now);
-    const auto back = to("cy", lit::kCmdSitBack);
-    ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(t::Data(back[0])->GetText(lit::kKeyPlayerName), std::optional<std::string>("ann"));
+    // Every sit back she hears (and no answer of its own) names her seat: the screen reads each
+    // as a seat sitting back, and one at no seat would be read at a seat that is not there.
+    const int32_t annSeat = house.Dealer("Dealer 1")->SeatOf("ann") + 1;
+    for (const auto& answer : ask("ann", lit::kCmdSitBack, {}, now))
+        EXPECT_NE(answer.command, lit::kCmdSitBack) << "a sit back answered without its seat";
+    for (const char* watcher : { "cy", "ann" })
+    {
+        SCOPED_TRACE(watcher);
+        const auto back = to(watcher, lit::kCmdSitBack);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(t::Data(back[0])->GetText(lit::kKeyPlayerName), std::optional<std::string>("ann"));
+        EXPECT_EQ(t::Data(back[0])->GetInt(lit::kKeySeat), annSeat);
+    }
 }
 
 // A seat taken moves the buy-in from the ledger and answers the ledger's new balance, as the

@@ -179,8 +179,16 @@ struct TablePresenter : MessageReceiver
     ScriptRef<T> FindInScreen()
     {
         if (ScriptRef<TableView> view = View())
+        {
             if (ScriptRef<T> found = FindUnder<T>(view.Get()))
                 return found;
+            // The screen's controls may lie on a canvas of their own beside the view's object,
+            // closed (inactive) until opened, where a search of the active objects misses them:
+            // the view's turn node is on that canvas.
+            if (IsAlive(view->myTurnNode.Get()))
+                if (ScriptRef<T> found = FindUnder<T>(view->myTurnNode->get_transform()->get_root().Get()))
+                    return found;
+        }
         return OrvexEngine::Object::FindObjectOfType<T>();
     }
 

@@ -20,6 +20,7 @@
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
@@ -116,6 +117,13 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
     EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
     EXPECT_FALSE(seat->sitButton->get_activeSelf());
     EXPECT_EQ(TextOf(seat->nameLabel.Get()), "bob");
+
+    // His chat line shows in his seat's bubble as he typed it, tags and all, not as markup.
+    const std::string typed = "<size=80><color=red>hi</color></size>";
+    table->OnRoomMessage(typed, std::make_shared<LegacyUser>(1, "bob"), 1);
+    EXPECT_TRUE(seat->chatBubble->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(seat->chatText.Get()), typed);
+    EXPECT_FALSE(seat->chatText->get_supportRichText()) << "a chat line drawn as markup";
 
     // The flop: board positions 0 to 2 show the library's faces of its cards, 3 and 4 stay hidden.
     auto flop = Command(A2L::CmdFlop);

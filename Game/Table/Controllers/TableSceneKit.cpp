@@ -160,6 +160,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, 62.0f, 130.0f, 30.0f));
     seat->chatBubble = Kit::AddImage(bubble.Get(), Kit::kField);
     seat->chatText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 4.0f).Get(), "", Style(11, Kit::kTextDark, false));
+    // A chat line is what another player typed: drawn as typed, never as markup (a sender's tags
+    // would otherwise colour, size or hide the words at everyone's table).
+    seat->chatText->set_supportRichText(false);
     bubble->SetActive(false);
 
     // The bet and the chips, toward the table's centre.

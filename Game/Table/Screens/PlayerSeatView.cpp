@@ -1,4 +1,5 @@
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "ScriptApi/Input/Time.h"
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
@@ -28,6 +29,7 @@
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Game
 {
@@ -310,7 +312,7 @@ void PlayerSeatView::HideChat()
 void PlayerSeatView::Highlight(OrvexEngine::Component* seat, bool highlighted)
 {
     if (IsAlive(seat))
-        GameKits::TweenScale(seat->get_transform().Get(), highlighted ? 1.3f : 1.0f, 0.2f);
+        GameKits::TweenScale(seat->get_transform().Get(), highlighted ? kHighlightScale : 1.0f, 0.2f);
 }
 
 void PlayerSeatView::ShowChips(bool animate, const std::function<std::string(double)>& formatter, double amount)
@@ -541,6 +543,8 @@ void PlayerSeatView::StartTimer(float seconds)
     timerRing->SetFill(playerseatview::kTimerStartFill);
     timerRing->get_gameObject()->SetActive(true);
     timerWarned = false;
+    timerSeconds = seconds;
+    timerStartedAt = OrvexEngine::Time::get_time();
     ScriptRef<PlayerSeatView> self(this);
     ScriptRef<FillBar> ring = timerRing;
     timerTween = GameKits::TweenFloat([ring] { return IsAlive(ring.Get()) ? ring->GetFill() : 0.0f; },
@@ -556,6 +560,13 @@ void PlayerSeatView::SetTimerFill(float value)
     if (!IsAlive(timerRing.Get()))
         return;
     timerRing->SetFill(value);
+    if (IsAlive(timerLabel.Get()))
+    {
+        // The ring's fill follows the tween's ease, not the clock: the seconds left come from the
+        // time the timer started, shown whole and rounded up (a turn never shows 0 before it ends).
+        const float left = std::max(0.0f, timerSeconds - (OrvexEngine::Time::get_time() - timerStartedAt));
+        playerseatview::SetText(timerLabel.Get(), value > 0.0f ? std::to_string(int(std::ceil(left - 1e-3f))) : std::string());
+    }
     // The model is looked up only once the warning is due: the tween steps this every frame, and
     // the look-up is a component query.
     if (value <= playerseatview::kTimerWarningFill && !timerWarned)
@@ -577,6 +588,8 @@ void PlayerSeatView::StopTimer()
         timerTween->Kill(true);
     if (IsAlive(timerRing.Get()))
         timerRing->SetFill(0.0f);
+    if (IsAlive(timerLabel.Get()))
+        playerseatview::SetText(timerLabel.Get(), std::string());
     playerseatview::SetActive(timerRoot.Get(), false);
 }
 

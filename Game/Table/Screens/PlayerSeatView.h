@@ -52,6 +52,11 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     bool cardsLocked = false;
     std::shared_ptr<GameKits::Tween> timerTween;
     bool timerWarned = false; // the timer's warning sound has played
+    // The turn's whole seconds left, written as the ring empties (the ring alone does not say
+    // how long is left); optional. timerSeconds: the running turn's length, from the game clock's
+// timerStartedAt.
+    ScriptRef<OrvexEngine::UI::Text> timerLabel;
+    float timerSeconds = 0.0f, timerStartedAt = 0.0f;
     ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
     ScriptRef<OrvexEngine::Component> avatarImage; // an image on its object
     ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
@@ -100,6 +105,8 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     void HideChat();
     // Scales the seat up (1.3) or back (1) in 0.2 s.
     static void Highlight(OrvexEngine::Component* seat, bool highlighted);
+    // The acting seat's scale while highlighted (about its centre).
+    static constexpr float kHighlightScale = 1.3f;
 
     // ---- Chips ----
     // The chips label, counted to the amount in 0.3 s when animated; an empty formatter: the

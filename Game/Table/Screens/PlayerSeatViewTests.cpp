@@ -9,6 +9,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -170,6 +171,33 @@ TEST(PlayerSeatView, TheTimersWarningSoundsOncePerTimerAndOnlyOnTheLocalTurn)
         api::Object::DestroyImmediate(ring.Get());
     }
 }
+// The timer's label counts the turn's whole seconds down with the ring: the full length at the
+// start, rounded up between, empty once the timer is stopped (its tween completed).
+TEST(PlayerSeatView, TheTimersLabelCountsTheTurnsSecondsDown)
+{
+    SeatFixture f;
+    ScriptRef<api::GameObject> ring = api::GameObject::New(ScriptStringNew("Ring").Get());
+    ScriptRef<api::UI::Image> fill = ring->AddComponent<api::UI::Image>();
+    fill->set_type(api::UI::Image::Type::Filled);
+    f.seat->timerRing = ring->AddComponent<Game::FillBar>();
+    ScriptRef<api::GameObject> label = api::GameObject::New(ScriptStringNew("Seconds").Get());
+    f.seat->timerLabel = label->AddComponent<api::UI::Text>();
+    auto shown = [&] { return gametest::Utf8(f.seat->timerLabel->get_text().Get()); };
+    f.seat->StartTimer(3.0f);
+    f.screen.scope.Frame(0.05);
+    EXPECT_EQ(shown(), "3");
+    f.screen.scope.Frames(25, 0.05); // 1.3 s in
+    EXPECT_EQ(shown(), "2");
+    f.screen.scope.Frames(20, 0.05); // 2.3 s in
+    EXPECT_EQ(shown(), "1");
+    f.seat->StopTimer();
+    EXPECT_EQ(shown(), "");
+    f.seat->timerRing = nullptr;
+    f.seat->timerLabel = nullptr;
+    api::Object::DestroyImmediate(ring.Get());
+    api::Object::DestroyImmediate(label.Get());
+}
+
 TEST(PlayerSeatView, AFoldGreysTheLocalPlayersCardsAndFliesAnOpponentsOneAfterAnother)
 {
     for (const bool local : { true, false })

@@ -115,6 +115,10 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     timerImage->set_fillMethod(ui::Image::FillMethod::Radial360);
     ScriptRef<FillBar> timerFill = timer->AddComponent<FillBar>();
     timerFill->Fill = timerImage;
+    // The turn's seconds left, on a dark disc at the avatar's upper left while the ring runs (clear of the name and chips).
+    ScriptRef<api::GameObject> seconds = Kit::Node("Seconds", timer.Get(), Kit::Centre(-14.0f, 14.0f, 20.0f, 20.0f));
+    Kit::AddImage(seconds.Get(), Kit::kBadge, Kit::kTextDark);
+    ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
     timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
     ScriptRef<ui::Text> chips = Kit::AddText(Kit::Node("Chips", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, false, 3));
@@ -132,7 +136,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kSeatWidth, 18.0f));
     Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
     action->SetActive(false);
-    ScriptRef<api::GameObject> bubble = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 26.0f, 130.0f, 24.0f));
+    ScriptRef<api::GameObject> bubble = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 26.0f, kTableScreenSeatBubble[0], kTableScreenSeatBubble[1]));
     ScriptRef<ui::Image> bubbleImage = Kit::AddImage(bubble.Get(), Kit::kPanel);
     ScriptRef<ui::Text> bubbleText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
     bubble->SetActive(false);
@@ -157,6 +161,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     seat.view->foldTarget = ScriptRef<api::Transform>(dealPoint);
     seat.view->betStack = ChipPile(bet.Get(), chipPrefab);
     seat.view->timerRing = timerFill;
+    seat.view->timerLabel = secondsLabel;
     seat.view->timerRoot = timer->get_transform();
     seat.view->floatingText = action->get_transform();
     seat.view->bubble = ScriptRef<ui::Graphic>(bubbleImage.Get());
@@ -213,7 +218,8 @@ ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
     dialog->window = window->get_transform();
     dialog->balanceLabel = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 56.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
     dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 32.0f, 260.0f, 18.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
-    dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(0.0f, 2.0f, 200.0f, 30.0f), "table_amount", "", false);
+    dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(kTableScreenSitInAmount[0], kTableScreenSitInAmount[1], kTableScreenSitInAmount[2], kTableScreenSitInAmount[3]),
+                                         "table_amount", "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));
     Kit::AddImage(slider.Get(), Kit::kBar);
     dialog->amountSlider = slider->AddComponent<ui::Slider>();
@@ -399,11 +405,19 @@ void MakeSeatControls(api::GameObject* canvas, MessageHub* hub, TableView& view)
                  hub, tp::kTableEventLeaveTable);
     ScriptRef<ui::Button> menuButton =
         Kit::AddIconButton(canvas, "Menu", Kit::Place{ 0.0f, 1.0f, kTableScreenMenuPlace[0], kTableScreenMenuPlace[1], kTableScreenMenuPlace[2], kTableScreenMenuPlace[3] }, Kit::kIconMenu);
-    ScriptRef<api::GameObject> items = Kit::Node("MenuItems", canvas, Kit::Place{ 0.0f, 1.0f, 0.0f, kTableScreenLeavePlace[1] - 36.0f, 120.0f, 34.0f });
-    ScriptRef<ui::Button> standUp = Kit::AddButton(items.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, 10.0f, 0.0f, 104.0f, 28.0f }, Kit::kButtonGold, kTableScreenLocStandUp,
+    // The open menu turns its button half round: about the button's centre, so that it stays in
+    // its place (about its corner it went up over the player header, out of the tap's reach).
+    {
+        auto* rect = static_cast<api::RectTransform*>(menuButton->get_transform().Get());
+        rect->set_pivot(api::Vector2(0.5f, 0.5f));
+        rect->set_anchoredPosition(api::Vector2(kTableScreenMenuPlace[0] + kTableScreenMenuPlace[2] / 2.0f, kTableScreenMenuPlace[1] - kTableScreenMenuPlace[3] / 2.0f));
+    }
+    const float* item = kTableScreenMenuItemPlace;
+    ScriptRef<api::GameObject> items = Kit::Node("MenuItems", canvas, Kit::Place{ 0.0f, 1.0f, 0.0f, item[1], 120.0f, 34.0f });
+    ScriptRef<ui::Button> standUp = Kit::AddButton(items.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, item[0], 0.0f, item[2], item[3] }, Kit::kButtonGold, kTableScreenLocStandUp,
                                                    Style(12, Kit::kTextOnGold, true));
     RaiseOnClick(standUp.Get(), hub, tp::kTableEventStandUp);
-    ScriptRef<ui::Button> sitBack = Kit::AddButton(items.Get(), "SitBack", Kit::Place{ 0.0f, 1.0f, 10.0f, 0.0f, 104.0f, 28.0f }, Kit::kButtonGreen, kTableScreenLocSitBack,
+    ScriptRef<ui::Button> sitBack = Kit::AddButton(items.Get(), "SitBack", Kit::Place{ 0.0f, 1.0f, item[0], 0.0f, item[2], item[3] }, Kit::kButtonGreen, kTableScreenLocSitBack,
                                                    Style(12, Kit::kWhite, true));
     RaiseOnClick(sitBack.Get(), hub, tp::kTableEventCancelStandUp);
     view.seatedNodeB = standUp->get_transform();

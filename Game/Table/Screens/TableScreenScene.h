@@ -39,12 +39,15 @@ inline constexpr float kTableScreenBoardScale = 0.6f;
 inline constexpr float kTableScreenBoardY = 6.0f;
 // Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
 inline constexpr float kTableScreenSeatPositions[kTableScreenSeats][2] = {
-    { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -262.0f, -32.0f }, { -236.0f, 84.0f }, { -92.0f, 126.0f },
-    { 92.0f, 126.0f },  { 236.0f, 84.0f },    { 262.0f, -32.0f },  { 178.0f, -132.0f },
+    { 0.0f, -148.0f }, { -178.0f, -132.0f }, { -232.0f, -32.0f }, { -216.0f, 84.0f }, { -92.0f, 94.0f },
+    { 92.0f, 94.0f },  { 216.0f, 84.0f },    { 232.0f, -32.0f },  { 178.0f, -132.0f },
 };
 // A seat's plate (width, height); its cards show above it, its bet and bet label towards the
-// table's middle. Every plate lies inside the 640 x 480 canvas.
+// table's middle. Every seat lies inside the 640 x 480 canvas, its bubble too, also while it is
+// highlighted (scaled up) on its turn, and its cards stay under the top bar.
 inline constexpr float kTableScreenSeatPlate[2] = { 104.0f, 46.0f };
+// A seat's chat bubble above its cards, the seat's widest part (width, height).
+inline constexpr float kTableScreenSeatBubble[2] = { 130.0f, 24.0f };
 
 // The pots' places (from the canvas's centre), the chips' size and the pool every chip pile of
 // the screen (the pots, the seats' bets) takes its chips from.
@@ -69,6 +72,9 @@ inline constexpr float kTableScreenRaiseConfirm[4] = { 60.0f, -46.0f, 30.0f, 30.
 // the menu's items (stand up, sit back) drop below them.
 inline constexpr float kTableScreenLeavePlace[4] = { 10.0f, -62.0f, 30.0f, 30.0f };
 inline constexpr float kTableScreenMenuPlace[4] = { 46.0f, -62.0f, 30.0f, 30.0f };
+// A menu item (stand up, or sit back in its place) while the menu is open: its upper left corner
+// and size on the canvas from the canvas's upper left corner.
+inline constexpr float kTableScreenMenuItemPlace[4] = { 10.0f, kTableScreenLeavePlace[1] - 36.0f, 104.0f, 28.0f };
 // The chat button (lower left corner anchors, beside the sticker button) and the chat line it
 // opens (from the canvas's centre).
 inline constexpr float kTableScreenChatButtonPlace[4] = { 216.0f, 60.0f, 34.0f, 34.0f };
@@ -95,6 +101,7 @@ inline constexpr float kTableScreenMeterPlace[4] = { 14.0f, 60.0f, 150.0f, 34.0f
 // button's place in the window (the cancel button mirrors it).
 inline constexpr float kTableScreenSitInWindow[4] = { 0.0f, 0.0f, 300.0f, 180.0f };
 inline constexpr float kTableScreenSitInConfirm[4] = { 50.0f, -64.0f, 40.0f, 40.0f };
+inline constexpr float kTableScreenSitInAmount[4] = { 0.0f, 2.0f, 200.0f, 30.0f };
 inline constexpr float kTableScreenStickerButtonPlace[4] = { 176.0f, 60.0f, 34.0f, 34.0f };
 inline constexpr float kTableScreenStickerPanelPlace[4] = { 0.0f, -20.0f, 300.0f, 64.0f };
 inline constexpr const char* kTableScreenStickers[][2] = {

@@ -12,6 +12,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
+#include "Content/Scripts/ContentGameScreens.h"
 #include "Game/Table/Screens/RaiseSliderPanel.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "UI/Controls/InputField.h"
@@ -45,10 +46,14 @@ struct BuiltScreen
     tablescreentest::SceneLoadRecorder loads;
     gametest::GameScope scope;
     ScriptRef<api::GameObject> root;
+    ScriptRef<api::GameObject> canvas;
     Game::TableView* view = nullptr;
     Game::MessageHub* hub = nullptr;
 
-    explicit BuiltScreen(bool withConnection)
+    // ownCanvas: the controls on a canvas object of their own beside the screen's root, as the
+    // game's scene builds them (a closed control there is found by the presenter only through
+    // the view).
+    explicit BuiltScreen(bool withConnection, bool ownCanvas = false)
     {
         Game::UIManager::GetInstance()->HideLoading(true);
         if (withConnection)
@@ -60,7 +65,8 @@ struct BuiltScreen
             manager->SetConnectionKind(Game::kConnectionKindServerClient);
         }
         root = scope.MakeObject("Table Screen");
-        view = Game::BuildTableScreen(root.Get(), root.Get());
+        canvas = ownCanvas ? scope.MakeObject("Table Canvas") : root;
+        view = Game::BuildTableScreen(root.Get(), canvas.Get());
         hub = root->GetComponent<Game::MessageHub>().Get();
         scope.Frame(0.02); // the parts start
     }
@@ -251,15 +257,22 @@ TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
 }
 
 // Every seat's plate, and the cards above it, lie inside the 640 x 480 canvas.
+// Each seat whole inside the canvas at rest and on its turn, when it is highlighted at a larger
+// scale about its centre: its plate, its chat bubble (the widest part) and its cards above.
 TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
 {
     const float halfWidth = 320.0f, halfHeight = 240.0f;
     const float cardsTop = Game::kTableScreenSeatPlate[1] / 2.0f + 4.0f + Game::Kit::kCardSize[1] * 0.42f / 2.0f;
+    const float widest = std::max(Game::kTableScreenSeatPlate[0], Game::kTableScreenSeatBubble[0]) / 2.0f;
     for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
     {
         SCOPED_TRACE(seat);
         const float x = Game::kTableScreenSeatPositions[seat - 1][0], y = Game::kTableScreenSeatPositions[seat - 1][1];
         EXPECT_LE(std::abs(x) + Game::kTableScreenSeatPlate[0] / 2.0f, halfWidth);
+        EXPECT_LE(std::abs(x) + widest * Game::PlayerSeatView::kHighlightScale, halfWidth) << "the highlighted seat's bubble past the side";
+        // The top bar's labels lie under the player header, 20 high: a highlighted seat's cards
+        // stay below them.
+        EXPECT_LE(y + cardsTop * Game::PlayerSeatView::kHighlightScale, halfHeight - (::kContentHeaderHeight + 4.0f + 20.0f)) << "the seat's cards over the top bar";
         EXPECT_GE(y - Game::kTableScreenSeatPlate[1] / 2.0f, -halfHeight);
         EXPECT_LE(y + cardsTop, halfHeight);
     }
@@ -269,7 +282,7 @@ TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
 // and sit back come from the menu as the seat plays or sits out.
 TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
 {
-    BuiltScreen screen(true);
+    BuiltScreen screen(true, true);
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
     ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
     ASSERT_TRUE(presenter);
@@ -281,26 +294,26 @@ TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
     screen.scope.Frame(0.02);
     screen.client->sent.clear();
 
-    Click(screen.root.Get(), "ChatButton");
-    ScriptRef<api::Transform> line = screen.root->get_transform()->Find(ScriptStringNew("ChatLine").Get());
+    Click(screen.canvas.Get(), "ChatButton");
+    ScriptRef<api::Transform> line = screen.canvas->get_transform()->Find(ScriptStringNew("ChatLine").Get());
     ASSERT_TRUE(line);
     ASSERT_TRUE(line->get_gameObject()->get_activeSelf()) << "the button opens the chat line";
     ScriptRef<api::UI::InputField> field = line->Find(ScriptStringNew("Line").Get())->GetComponent<api::UI::InputField>();
     field->set_text(ScriptStringNew("nice hand").Get());
-    Click(screen.root.Get(), "ChatLine/Send");
+    Click(screen.canvas.Get(), "ChatLine/Send");
     const auto chats = screen.client->Of(lit::kCmdChat);
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "nice hand");
 
     presenter->OfferTopUpIfShort();
-    ScriptRef<api::Transform> offer = screen.root->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
+    ScriptRef<api::Transform> offer = screen.canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
     ASSERT_TRUE(offer);
     ASSERT_TRUE(offer->get_gameObject()->get_activeSelf()) << "600 of a 2,000 top buy-in: the offer shows";
     std::vector<std::string> amounts;
     for (const char* button : { "Low", "Middle", "High" })
         amounts.push_back(gametest::Utf8(offer->Find(ScriptStringNew(button).Get())->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()));
     EXPECT_EQ(amounts, (std::vector<std::string>{ "200", "1,100", "2,000" }));
-    Click(screen.root.Get(), "TopUp/Window/Middle");
+    Click(screen.canvas.Get(), "TopUp/Window/Middle");
     const auto topUps = screen.client->Of(lit::kCmdTopUp);
     ASSERT_EQ(topUps.size(), 1u);
     EXPECT_EQ(topUps[0]->Parameters->GetInt(lit::kKeyChips), 1100);
@@ -315,7 +328,7 @@ TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
     EXPECT_FALSE(screen.view->seatedNodeB->get_gameObject()->get_activeSelf());
     ASSERT_TRUE(screen.view->spareNode->get_gameObject()->get_activeSelf());
     screen.client->sent.clear();
-    Click(screen.root.Get(), "MenuItems/SitBack");
+    Click(screen.canvas.Get(), "MenuItems/SitBack");
     EXPECT_EQ(screen.client->Of(lit::kCmdSitBack).size(), 1u);
 }
 } // namespace tablescreenscenetests

@@ -103,9 +103,12 @@ bool TableDealer::Act(const std::string& name, const ActionRequest& request, int
 void TableDealer::SitBack(const std::string& name)
 {
     const int seat = SeatOf(name);
-    if (seat < 0 || !seats[size_t(seat)].sittingOut)
+    // A stand-up asked for in a hand sits the seat out until the hand ends: sitting back calls it
+    // off, and the seat is dealt in again from the next hand (a fold it made stays made).
+    if (seat < 0 || !(seats[size_t(seat)].sittingOut || seats[size_t(seat)].leaving))
         return;
     seats[size_t(seat)].sittingOut = false;
+    seats[size_t(seat)].leaving = false;
     seats[size_t(seat)].timeouts = 0;
     DealerEvent e;
     e.type = DealerEventType::SatBack;

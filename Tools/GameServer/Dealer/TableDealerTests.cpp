@@ -341,8 +341,11 @@ TEST(DealerTable, ALeaverFoldsAtHisTurnAndHisStackGoesBackAfterTheHand)
     {
         const char* name;
         bool onTurn;
+        bool sitsBack; // calls the stand-up off before the hand ends
     };
-    const Case cases[] = { { "leaves while another acts", false }, { "leaves on his turn", true } };
+    const Case cases[] = { { "leaves while another acts", false, false },
+                           { "leaves on his turn", true, false },
+                           { "leaves on his turn and sits back in the hand", true, true } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -366,10 +369,26 @@ TEST(DealerTable, ALeaverFoldsAtHisTurnAndHisStackGoesBackAfterTheHand)
             folded = folded || (a.seat == seat && a.action == gameserver::ActionKind::Fold);
         EXPECT_TRUE(folded);
         EXPECT_TRUE(table.Of(gameserver::DealerEventType::StoodUp).empty());
+        if (c.sitsBack)
+        {
+            table.dealer.SitBack(leaver);
+            table.Pump();
+            EXPECT_EQ(table.Of(gameserver::DealerEventType::SatBack).size(), 1u);
+        }
         while (table.dealer.InHand())
         {
             const std::string& name = table.dealer.Seats()[size_t(table.dealer.TurnSeat())].name;
             ASSERT_TRUE(table.Act(name, t::RequestKind::Call));
+        }
+        if (c.sitsBack)
+        {
+            // He kept his seat (his fold stands) and is dealt into the next hand.
+            EXPECT_TRUE(table.Of(gameserver::DealerEventType::StoodUp).empty());
+            ASSERT_EQ(table.dealer.SeatOf(leaver), seat);
+            const size_t mark = table.log.size();
+            table.Step(table.dealer.Rules().handPauseMs);
+            EXPECT_EQ(table.Of(gameserver::DealerEventType::HoleCards, mark).size(), 3u);
+            continue;
         }
         const auto up = table.Of(gameserver::DealerEventType::StoodUp);
         ASSERT_EQ(up.size(), 1u);

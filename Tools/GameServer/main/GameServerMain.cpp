@@ -11,6 +11,8 @@
 //                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns;
 //                                              or banker: eight seats round the house's bank, three bots,
 //                                              bets 100-5000, buy-ins 2000-10000, 10 s to bet)
+//              [--bot-delay MS] [--hand-pause MS]   (every dealer room's bot answer time and pause
+//                                                    between hands, for a quicker demo)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
@@ -106,6 +108,8 @@ void PrintUsage(std::FILE* out)
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
                       "  --dealer-room NAME:KIND[,SB,BB,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard or banker,\n"
                       "                            with those blinds and buy-ins (5,10,200,2000; may be repeated)\n"
+                      "  --bot-delay MS            every dealer room's bot answer time (0 to 60000 ms)\n"
+                      "  --hand-pause MS           every dealer room's pause between hands (0 to 60000 ms)\n"
                       "  -h, --help                this text\n");
 }
 
@@ -123,6 +127,7 @@ int main(int argc, char** argv)
     options.legacyPort = 9339;
     options.legacyHttpPort = 8080;
     options.tunnelPort = 8080; // the binary protocol's tunnel shares the older HTTP port
+    long botDelayMs = -1, handPauseMs = -1; // -1: the rooms' own
     // Every option but --help takes a value: a step of two.
     for (int i = 1; i < argc; i += 2)
     {
@@ -159,6 +164,8 @@ int main(int argc, char** argv)
             if (!DealerRoom(value, &options))
                 return Usage(argv[i]);
         }
+        else if ((arg == "--bot-delay" || arg == "--hand-pause") && value && ParseWholeNumber(value, 0, 60000, &number))
+            (arg == "--bot-delay" ? botDelayMs : handPauseMs) = number;
         else if (arg == "--user" && value && std::strchr(value, ':'))
         {
             const std::string pair = value;
@@ -168,6 +175,16 @@ int main(int argc, char** argv)
         else
             return Usage(argv[i]);
     }
+
+    // The pace applies to every dealer room, wherever the option stood.
+    for (gameserver::RoomConfig& room : options.rooms)
+        if (room.dealer)
+        {
+            if (botDelayMs >= 0)
+                room.table.botDelayMs = botDelayMs;
+            if (handPauseMs >= 0)
+                room.table.handPauseMs = handPauseMs;
+        }
 
     gameserver::StopSignals signals;
 
