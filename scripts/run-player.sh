@@ -279,9 +279,9 @@ case "$mode" in
   room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000") ;;
   # Table B's quick join lands in a dealer room of table B's kind, at the lobby row's stakes.
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000" --room "Second table" --room "Room 4 tiles") ;;
-  # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
   table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
+  # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
     --bot-delay 100 --hand-pause 800) ;;
 esac
