@@ -6,6 +6,7 @@
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
+//              [--dealer-stakes NAME:SMALL/BIG:MIN/MAX]...   (a dealer room's blinds, or its ante alone, and buy-ins)
 //              [--dealer-room NAME:KIND]...   (a dealer room, KIND holdem or threecard: six seats,
 //                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns)
 #include "Tools/GameServer/GameServer.h"
@@ -45,6 +46,46 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     return true;
 }
 
+// "NAME:STAKE:MIN/MAX": the stakes of a dealer room added before (STAKE the blinds SMALL/BIG of
+// hold'em, the ante of the three-card game), so that they agree with the room's record in the
+// lobby's lists.
+bool DealerStakes(const std::string& text, gameserver::GameServerOptions* options)
+{
+    const size_t last = text.rfind(':');
+    const size_t middle = last == std::string::npos || last == 0 ? std::string::npos : text.rfind(':', last - 1);
+    if (middle == std::string::npos || middle == 0)
+        return false;
+    const std::string name = text.substr(0, middle), stake = text.substr(middle + 1, last - middle - 1), buyIns = text.substr(last + 1);
+    auto pair = [](const std::string& part, int64_t* a, int64_t* b) {
+        const size_t slash = part.find('/');
+        return slash != std::string::npos && ParseWholeNumber(part.substr(0, slash).c_str(), 1, 100000000, a) &&
+               ParseWholeNumber(part.substr(slash + 1).c_str(), 1, 100000000, b) && *a <= *b;
+    };
+    int64_t low = 0, high = 0;
+    if (!pair(buyIns, &low, &high))
+        return false;
+    for (gameserver::RoomConfig& room : options->rooms)
+    {
+        if (!room.dealer || room.name != name)
+            continue;
+        int64_t small = 0, big = 0;
+        if (room.table.kind == gameserver::TableKind::ThreeCard ? !ParseWholeNumber(stake.c_str(), 1, 100000000, &small)
+                                                                : !pair(stake, &small, &big))
+            return false;
+        if (room.table.kind == gameserver::TableKind::ThreeCard)
+            room.table.ante = small;
+        else
+        {
+            room.table.smallBlind = small;
+            room.table.bigBlind = big;
+        }
+        room.table.minBuyIn = low;
+        room.table.maxBuyIn = high;
+        return true;
+    }
+    return false;
+}
+
 // Every option the parser below accepts, one line each (--help prints it; a bad option prints it
 // on the error stream).
 void PrintUsage(std::FILE* out)
@@ -62,6 +103,7 @@ void PrintUsage(std::FILE* out)
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
                       "  --dealer-room NAME:KIND   a dealer room, KIND holdem or threecard (may be repeated)\n"
+                      "  --dealer-stakes NAME:STAKE:MIN/MAX   a dealer room's blinds SMALL/BIG (or three-card ante) and buy-ins\n"
                       "  -h, --help                this text\n");
 }
 
@@ -113,6 +155,11 @@ int main(int argc, char** argv)
         else if (arg == "--dealer-room" && value)
         {
             if (!DealerRoom(value, &options))
+                return Usage(argv[i]);
+        }
+        else if (arg == "--dealer-stakes" && value)
+        {
+            if (!DealerStakes(value, &options))
                 return Usage(argv[i]);
         }
         else if (arg == "--user" && value && std::strchr(value, ':'))
