@@ -3,7 +3,8 @@
 // ledger's balance; a sit-down takes the tapped seat with a buy-in from the balance; actions go
 // to the dealer; a chip purchase tops the stack up between hands; chat lines and stickers go to
 // every watcher. A request the table may not take now gets the screen's own refusal and leaves
-// the dealer and the ledger as they were.
+// the dealer and the ledger as they were; a seated player's taken request is answered with the
+// refusal command's status 0, the screen's plain acknowledgement, which hides its loading overlay.
 #include "Tools/GameServer/DealerScreens.h"
 
 #include "Game/Literals/GameLiterals.h"
@@ -116,14 +117,17 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
         // The rest are a seated player's.
         reply(lit::kCmdRequestRefused, d::kStatusRefused, "not seated");
     else if (command == lit::kCmdStandUp)
+    {
         // Between hands the seat stands up at once; in a hand it folds and stands up at its end.
         m_House.Leave(room, user, now);
+        reply(lit::kCmdRequestRefused, 0, "");
+    }
     else if (command == lit::kCmdBuyChips)
     {
         // The new stack reaches every watcher as the dealer's event.
         const std::optional<int64_t> chips = d::Amount(values, lit::kKeyChips);
-        if (!chips || !m_House.TopUp(room, user, *chips))
-            reply(lit::kCmdRequestRefused, d::kStatusRefused, "chips refused");
+        const bool ok = chips && m_House.TopUp(room, user, *chips);
+        reply(lit::kCmdRequestRefused, ok ? 0 : d::kStatusRefused, "chips refused");
     }
     else if (command == lit::kCmdPlayerAction)
     {
@@ -137,9 +141,13 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
             request.kind = RequestKind::Raise;
             request.amount = d::Amount(values, lit::kKeyActionAmount).value_or(0);
         }
-        // A refused action: the message with empty data, which the screen shows.
+        // A refused action: the message with empty data, which the screen shows. A taken one is
+        // acknowledged with the plain answer (status 0), which takes the screen's loading
+        // overlay away: the action itself reaches every watcher as the dealer's event.
         if (!known || !m_House.Act(room, user, request, now))
             reply(lit::kCmdPlayerAction, d::kStatusRefused, "action refused", TypedObject::NewInstance());
+        else
+            reply(lit::kCmdRequestRefused, 0, "");
     }
     else if (command == lit::kCmdChat)
     {

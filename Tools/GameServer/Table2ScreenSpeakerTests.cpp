@@ -181,7 +181,11 @@ TEST(DealerTable2Screen, HandsPlayedByRequestsAddUpWithTheRecordsAndTheLedger)
         if (dealer.InHand() && dealer.TurnSeat() == dealer.SeatOf("ann"))
         {
             const bool fold = ++turns % 3 == 0;
-            EXPECT_TRUE(table.Ask("ann", lit::kCmdPlayerAction, { t::V(lit::kKeyAction, fold ? lit::kActionFold : lit::kActionCall) }).empty());
+            // A taken action is acknowledged with status 0 (the screen's overlay goes).
+            const auto replies = table.Ask("ann", lit::kCmdPlayerAction, { t::V(lit::kKeyAction, fold ? lit::kActionFold : lit::kActionCall) });
+            ASSERT_EQ(replies.size(), 1u);
+            EXPECT_EQ(replies[0].command, lit::kCmdRequestRefused);
+            EXPECT_EQ(replies[0].params->GetInt(lit::kKeyStatus), 0);
         }
         table.now += 50;
         table.screens.Tick(table.now);
