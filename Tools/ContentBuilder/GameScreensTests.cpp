@@ -2285,6 +2285,147 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
 
 namespace gamescreenstests
 {
+// The three-card screen's dealer road: its dealer room (the kind-4 lobby's "Three card 2", at its
+// row's stakes), free seat 3 (the bots hold the first two) and the player's taps on the turn's
+// action bar, one every kDealerActionEvery frames in a cycle: check or call, check or call, fold.
+constexpr int32_t kThreeCardTappedSeat = 3;
+constexpr int kThreeCardHands = 5;
+} // namespace gamescreenstests
+
+// The three-card screen against the dealer: the kind-4 lobby's newer three-card row joins a dealer
+// room whose two seeded bots play real three-card hands (antes, two cards, a round, the third
+// card, a round, the showdown). A tap on free seat 3 and the buy-in dialog's confirm sit the
+// player down there, and taps on the action bar play his turns. At least five hands end with his
+// own tapped actions, each one's record adding up, each followed by the next hand, and after each
+// his seat's chips label shows the stack the hand left; he checked or called and folded; the
+// table's chips and the ledger's balances together are what they were before.
+TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlayHandAfterHand)
+{
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::ThreeCardTable;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 5;
+    gameserver::RoomConfig room{ gamewebservice::kNewerThreeCardRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.kind = gameserver::TableKind::ThreeCard;
+    room.table.bots = 2;
+    room.table.ante = 10;
+    room.table.minBuyIn = 400;
+    room.table.maxBuyIn = 4000;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 1500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const int64_t balanceBefore = server.Balance("ANN");
+    const int64_t tableBefore = server.TableChips(gamewebservice::kNewerThreeCardRoom);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const std::string folder = screens::OutputFolder() + "/three-card-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    const float* seat = Game::kThreeCardSeatPositions[screens::kThreeCardTappedSeat - 1];
+    const float* window = Game::kTableScreenSitInWindow;
+    const float* confirm = Game::kTableScreenSitInConfirm;
+    const float* first = Game::kThreeCardFirstAction;
+    // The action bar's buttons: their lower right corners from the screen's, 120 apart.
+    auto barTap = [&](float offset, int frame) {
+        return std::to_string(int(640.0f + first[0] + offset - first[2] / 2.0f)) + "," + std::to_string(int(480.0f - first[1] - first[3] / 2.0f)) +
+               "@ThreeCardScreen+" + std::to_string(frame);
+    };
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+                                       "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
+                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+                                       screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()),
+                                       "--hold", std::string(gamewebservice::kNewerThreeCardRoom) + screens::kLobbyRowsHold, "--hold", "bot2@ThreeCardScreen+13",
+                                       "--tap", screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--hold",
+                                       std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24", "--tap",
+                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25") };
+    const float cycle[] = { 0.0f, 0.0f, -120.0f };
+    int step = 0;
+    for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery, ++step)
+    {
+        extra.push_back("--tap");
+        extra.push_back(barTap(cycle[size_t(step) % std::size(cycle)], frame));
+    }
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions);
+    const auto requests = server.GameRecords("ANN");
+    // The Player's sign-out left the table: a hand it was in gives the stack back when it ends.
+    for (int wait = 0; wait < 100 && server.TableChips(gamewebservice::kNewerThreeCardRoom) != tableBefore + balanceBefore; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerThreeCardRoom);
+    const int64_t tableAfter = server.TableChips(gamewebservice::kNewerThreeCardRoom);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    ASSERT_FALSE(snapshots.empty()) << road.run.output;
+    screens::ExpectSoundTexts(snapshots);
+    const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(screens::kThreeCardTappedSeat);
+    const int ownSeat = screens::kThreeCardTappedSeat - 1;
+    bool seated = false;
+    for (const screens::Snapshot& snapshot : snapshots)
+        seated = seated || snapshot.Text(seatPath + "/Name") == "ANN";
+    if (!seated)
+    {
+        std::string names;
+        for (const std::string& name : gameserver::CommandNames(requests))
+            names += name + " ";
+        FAIL() << "the player never sat at the tapped seat; his requests: " << names << "\n" << road.run.output;
+    }
+
+    int played = 0;
+    int64_t lastStack = -1;
+    std::map<gameserver::ActionKind, int> ownKinds;
+    for (size_t h = 0; h < hands.size(); ++h)
+    {
+        const gameserver::HandRecord& hand = hands[h];
+        bool own = false;
+        for (const gameserver::HandAction& act : hand.actions)
+            if (act.seat == ownSeat && !act.timedOut && act.action != gameserver::ActionKind::Ante)
+            {
+                own = true;
+                ++ownKinds[act.action];
+            }
+        if (size_t(ownSeat) < hand.stacksAfter.size() && (own || hand.contributions[size_t(ownSeat)] > 0))
+            lastStack = hand.stacksAfter[size_t(ownSeat)];
+        if (!own || played >= screens::kThreeCardHands)
+            continue;
+        ++played;
+        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
+        int64_t in = 0, pots = 0, paid = 0;
+        for (int64_t c : hand.contributions)
+            in += c;
+        for (int64_t p : hand.pots)
+            pots += p;
+        for (const gameserver::PotPayout& payout : hand.payouts)
+            paid += payout.amount;
+        EXPECT_EQ(in, pots + hand.returned);
+        EXPECT_EQ(in, paid + hand.returned);
+        bool stackShown = false;
+        for (const screens::Snapshot& snapshot : snapshots)
+            stackShown = stackShown || screens::LabelAmount(snapshot.Text(seatPath + "/Chips")) == hand.stacksAfter[size_t(ownSeat)];
+        EXPECT_TRUE(stackShown) << "the seat never showed the stack of " << hand.stacksAfter[size_t(ownSeat)] << " the hand left";
+        EXPECT_TRUE(h + 1 < hands.size() || hand.stacksAfter[size_t(ownSeat)] == 0) << "no hand after it";
+    }
+    const bool brokeEarly = lastStack == 0 && played < screens::kThreeCardHands;
+    EXPECT_GE(played, brokeEarly ? 1 : screens::kThreeCardHands) << "hands ended with the player's own actions\n" << road.run.output;
+    EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
+    EXPECT_TRUE(brokeEarly || ownKinds[gameserver::ActionKind::Fold] > 0) << "no fold tapped";
+    std::printf("three-card road: %d hands played by taps of %zu, folded %d, checked %d, called %d, all in %d\n", played, hands.size(),
+                ownKinds[gameserver::ActionKind::Fold], ownKinds[gameserver::ActionKind::Check], ownKinds[gameserver::ActionKind::Call],
+                ownKinds[gameserver::ActionKind::AllIn]);
+    EXPECT_EQ(gameserver::CommandRecords(requests, lit::kCmdSitDown).size(), 1u);
+    EXPECT_EQ(tableAfter, tableBefore + balanceBefore) << "the ledger lost or made chips";
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+namespace gamescreenstests
+{
 // The road run into the room, the room's taps after it, and the server's records of the player.
 struct CardRoomRoad
 {
