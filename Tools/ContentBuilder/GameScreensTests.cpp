@@ -729,7 +729,7 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     const auto sitDowns = gameserver::CommandRecords(records, lit::kCmdSitDown);
     ASSERT_EQ(sitDowns.size(), 1u);
     EXPECT_EQ(gameserver::ValueTexts(sitDowns[0].values),
-              (std::vector<std::string>{ std::string(lit::kKeySeat) + ":4=4", std::string(lit::kKeyChips) + ":4=500" }));
+              (std::vector<std::string>{ std::string(lit::kKeySeat) + ":4=4", std::string(lit::kKeyChips) + ":4=400" }));
 
     // The screen's reference shows the same two players seated (its other seats free) and the
     // same three board cards.
@@ -1068,10 +1068,10 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
           screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment),
-          // As the seat's road, then the showdown's answer: the winner's 700 chips (the buy-in and
+          // As the seat's road, then the showdown's answer: the winner's 410 chips (the buy-in and
           // the pot), in the answer's logged values and then on the seat's chips label.
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
-          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26", "--hold", "700@TableScreen+61" },
+          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26", "--hold", "410@TableScreen+61" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
