@@ -10,6 +10,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/Table2ScreenScript.h"
 
 #include <algorithm>
 
@@ -50,8 +51,9 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
     namespace d = dealerscreenstable2;
     namespace lit = d::lit;
     const TableDealer& dealer = *m_House.Dealer(room);
-    // The second table plays hold'em: a three-card room keeps the scripted answers for it.
-    if (dealer.Rules().kind != TableKind::Holdem)
+    // The second table plays hold'em: a three-card room keeps the scripted answers for it. A
+    // command the table does not have is not answered here either.
+    if (dealer.Rules().kind != TableKind::Holdem || !Table2ScreenScript::Handles(command))
         return false;
     std::vector<std::string>& watchers = m_Table2Watchers[room];
     auto watch = [&] {

@@ -4,8 +4,11 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/DealerScreens.h"
+#include "Tools/GameServer/Testing/Table2ScreenFuzzing.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace table2screenspeakertests
 {
@@ -267,4 +270,21 @@ TEST(DealerTable2Screen, HandsPlayedByRequestsAddUpWithTheRecordsAndTheLedger)
     EXPECT_EQ(table.ledger->Balance("ann"), gameserver::Ledger::kDefaultBalance - 3000 + stack);
     ASSERT_FALSE(table.To("cy", lit::kCmdStandUp).empty());
     EXPECT_EQ(table.house.ChipsInPlay(), total);
+}
+
+// The fuzz target's run of the table's requests (any command, user, seat, chips and action text
+// between clock steps) over a few byte streams: it stops the program on a broken rule (the
+// ledger and the table no longer holding every chip, a stack below zero, hole cards to another
+// seat), so that reaching the end is the check.
+TEST(DealerTable2Screen, RandomRequestsLeaveTheLedgerWholeAndTheCardsWithTheirOwners)
+{
+    for (uint32_t seed : { 1u, 2u, 3u, 17u, 99u })
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 generator(seed);
+        std::vector<uint8_t> bytes(6000);
+        for (uint8_t& b : bytes)
+            b = uint8_t(generator());
+        gameserver::fuzzing::FuzzTable2ScreenRequests(bytes.data(), bytes.size());
+    }
 }
