@@ -2283,6 +2283,44 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         std::filesystem::remove_all(folder);
 }
 
+// The second table's fixed hand, for its reference at a round's result: in a room without a
+// dealer the scripted table seats the player at seat 1 beside "erin" at seat 3 and deals him the
+// ace and king; a tap on the call button answers his turn, and the showdown shows erin's queens at
+// her seat and pays the pot to his two pair. The screen then matches its reference.
+TEST(GameScreens, TheSecondTablesScriptedShowdownShowsTheOtherHandAndMatchesItsReference)
+{
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::TableViews;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(screens::RoadServerOptions(screens::kSecondTableRoom));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 400, { "@SecondTable+132" },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
+          screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
+          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+          // The list's row, the scripted player, then (after the turn's call) the player's stack
+          // less the call (counted down in 0.3 s), which comes with the showdown: the shot is
+          // taken before the next hand's step (a second after the showdown) clears the shown cards.
+          "--hold", std::string(screens::kSecondTableRoom) + "@LobbyTables+99", "--hold", "erin@SecondTable+99",
+          "--tap", std::string(screens::kSecondTableCycle[0]) + "@SecondTable+130", "--hold", "1,450@SecondTable+131" },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << "the second table was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const auto actions = gameserver::CommandRecords(records, lit::kCmdPlayerAction);
+    ASSERT_EQ(actions.size(), 1u) << road.run.output;
+    EXPECT_EQ(actions[0].params.count(lit::kKeyAction) ? actions[0].params.at(lit::kKeyAction) : std::string(), lit::kActionCall);
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+}
+
 namespace gamescreenstests
 {
 // The three-card screen's dealer road: its dealer room (the kind-4 lobby's "Three card 2", at its
