@@ -8,6 +8,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/DealerScreens.h"
+#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 
 #include <memory>
