@@ -40,7 +40,9 @@ Modes (one):
                   from the menu called off by sit back, an all in; then the leave to the lobby; a
                   snapshot (picture, texts and rectangles) every 60 frames in dealer/
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
-  --three-card    the three-card table screen: seat 1, the buy-in, a check and the leave
+  --three-card    the three-card table screen in a dealer room (ante 10, buy-ins 400-4,000, two
+                  bots): seat 3, the buy-in, then a minute of real hands in which the player
+                  checks or calls and folds, then leaves; a snapshot every 60 frames in three-card/
   --table-b       table B in a dealer room (blinds 50/100, buy-ins 2,000-10,000, as the lobby's
                   row): quick join, the first free seat, then a minute of real hold'em hands
                   against two bots in which the player calls, raises with the slider and folds; a
@@ -49,7 +51,10 @@ Modes (one):
                   six rounds of the banker game against the house's bank and three bots, a 500
                   bet with the betting panel's chip each round; a shot at the fourth round's
                   payout (table-a-payout.png), a snapshot every 60 frames in table-a/
-  --second-table  the table browser's first row, the second table, seated and dealt
+  --second-table  the table browser's first row, the second table in a dealer room (blinds
+                  10/20, buy-ins 1,000-5,000, two bots): seat 4, the buy-in, then a minute of real
+                  hands in which the player calls, raises with the slider and folds; a snapshot
+                  every 60 frames in second-table/
   --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
   --rooms         the card rooms 1, 5 and 2, one Player run each
   --room-three    room 3: the wallet, seat 1 and five rounds of 1,000 chip bets played to their payouts
@@ -281,6 +286,11 @@ case "$mode" in
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000" --room "Second table" --room "Room 4 tiles") ;;
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
   table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
+  # The three-card and second table rooms are dealer rooms, their stakes those of their rows.
+  three-card) server_rooms=(--dealer-room "Three card 2:threecard,10,400,4000" --room "Royal Flush"
+    --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
+  second-table) server_rooms=(--room "Three card 2" --room "Royal Flush" --dealer-room "Second table:holdem,10,20,1000,5000"
+    --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots.
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
     --bot-delay 100 --hand-pause 800) ;;
@@ -328,19 +338,31 @@ table-screen)
     --tap "399,433@TableScreen+264" --screenshot "$shots/table-screen-showdown.png@TableScreen+1200" "${player_args[@]}"
   ;;
 three-card)
-  # The taps of the Player test
-  # GameScreens.TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWhereAHandIsPlayed.
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 1200 \
+  # The kind-4 lobby's three-card row, free seat 3 and the buy-in's confirm; then a tap every 10
+  # frames (the first that finds the player's turn plays it): check or call, check or call,
+  # fold. The dealer's clocks run in real time; at frame 15000 the player leaves.
+  cycle=(399,433 399,433 279,433)
+  taps=()
+  step=0
+  for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/three-card" \
     --tap "95,274@Home+160" --tap "254,395@Lobby+200" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
-    --tap "320,376@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" --tap "399,433@ThreeCardScreen+270" \
-    --screenshot "$shots/three-card-played.png@ThreeCardScreen+450" --tap "25,77@ThreeCardScreen+480" "${player_args[@]}"
+    --tap "86,170@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" "${taps[@]}" \
+    --tap "25,77@ThreeCardScreen+15000" "${player_args[@]}"
   ;;
 second-table)
-  # The taps of the Player test GameScreens.TheTableListsTileLeadsThroughTheBrowserToTheSecondTable...
-  # (its frames are 0.1 s, these a sixth of that).
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2400 \
+  # The table browser's first row (the taps of the Player test
+  # GameScreens.TheTableListsTileLeadsThroughTheBrowserToTheSecondTable...), free seat 4 and the
+  # buy-in's confirm; then a tap every 10 frames (the first that finds the player's turn plays
+  # it): call; raise (the raise button, the slider a tenth along, confirm); fold; call.
+  cycle=(399,433 519,433 322,326 434,354 279,433 399,433)
+  taps=()
+  step=0
+  for ((frame = 300; frame < 20000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@SecondTable+$frame"); done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/second-table" \
     --tap "105,358@Home+160" --tap "200,78@LobbyTables+30" --tap "320,180@LobbyTables+600" \
-    --screenshot "$shots/second-table.png@SecondTable+600" "${player_args[@]}"
+    --tap "320,100@SecondTable+120" --tap "370,312@SecondTable+200" --screenshot "$shots/second-table.png@SecondTable+600" \
+    "${taps[@]}" "${player_args[@]}"
   ;;
 room4)
   # The taps of the Player test

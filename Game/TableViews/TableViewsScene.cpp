@@ -62,7 +62,7 @@ ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, c
 }
 
 // One seat: its view (hidden while the seat is free) and the free seat's anchor where it shows.
-void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vector<ScriptRef<PlayerSeatView>>& views,
+void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, std::vector<ScriptRef<PlayerSeatView>>& views,
               std::vector<ScriptRef<api::GameObject>>& anchors)
 {
     const float x = kSecondTableSeatPositions[number - 1][0];
@@ -101,11 +101,15 @@ void MakeSeat(api::GameObject* canvas, int32_t number, CardSet* deck, std::vecto
     views.push_back(view);
 
     ScriptRef<api::GameObject> anchor = Kit::Node(("FreeSeat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, 40.0f, 40.0f));
-    Kit::AddImage(anchor.Get(), Kit::kIconPlus);
+    // The kit's images let taps through: the free seat's plus is what a tap on the seat hits.
+    Kit::AddImage(anchor.Get(), Kit::kIconPlus)->set_raycastTarget(true);
     // A tap on the free seat asks for it: the view tells the seats apart by the element's number.
     ScriptRef<IndexedPressElement> press = anchor->AddComponent<IndexedPressElement>();
     press->index = number;
     press->messagePrefix = ScriptStringNew(table2scene_detail::lit::kSeatPressPrefix);
+    // The table's own hub: looked up in the whole scene, the first hub found may be another
+    // screen's (the persistent interface's), which never hears of the table's seats.
+    press->hub = ScriptRef<MessageHub>(hub);
     anchors.push_back(anchor);
 }
 // A detail panel: a plate with the player's name over two face-up card slots, hidden until a
@@ -173,11 +177,15 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     raisePanel->elementName = ScriptStringNew(lit::kRaisePanelElement);
     raisePanel->amountField = Kit::AddField(raiseNode.Get(), "Amount", Kit::Centre(0.0f, 24.0f, 200.0f, 28.0f), "table_amount", "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", raiseNode.Get(), Kit::Centre(0.0f, -4.0f, 200.0f, 14.0f));
-    Kit::AddImage(slider.Get(), Kit::kBar);
+    // The bar takes the taps that move the slider (the kit's images let taps through).
+    Kit::AddImage(slider.Get(), Kit::kBar)->set_raycastTarget(true);
     raisePanel->amountSlider = slider->AddComponent<ui::Slider>();
     Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Confirm", Kit::Centre(40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconCheck).Get(), raisePanel.Get(), "Confirm");
     Kit::OnClick(Kit::AddIconButton(raiseNode.Get(), "Cancel", Kit::Centre(-40.0f, -32.0f, 30.0f, 30.0f), Kit::kIconClose).Get(), raisePanel.Get(), "Cancel");
     raisePanel->BindControls();
+    // Its confirmation goes to the table's own hub (a lookup in the whole scene may find another
+    // screen's first).
+    raisePanel->hub = ScriptRef<MessageHub>(hub);
     raiseNode->SetActive(false);
     screen->raisePanel = raisePanel;
     screen->actionPanel = panel->get_transform();
@@ -224,7 +232,7 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     std::vector<ScriptRef<PlayerSeatView>> views;
     std::vector<ScriptRef<api::GameObject>> anchors;
     for (int32_t number = 1; number <= kSecondTableSeats; ++number)
-        d::MakeSeat(canvas, number, deck.Get(), views, anchors);
+        d::MakeSeat(canvas, hub.Get(), number, deck.Get(), views, anchors);
     screen->seatViews = views;
     // The local player's shown cards at the upper left; the record panel's shown record at the
     // upper right.

@@ -630,8 +630,8 @@ TEST(GameServerProtocol, AThreeCardDealerRoomPlaysAHandWithTheThreeCardScreensRe
     ASSERT_GE(hands.size(), 1u);
 }
 
-// The second table over the server: the state request seats the user and deals the user's two
-// cards; a chat line comes back as the table's push for the user's seat, with no echo.
+// The second table over the server: the state request seats the user, deals the user's two
+// cards and gives him the turn; a chat line comes back as the table's push for the user's seat, with no echo.
 TEST(GameServerProtocol, SecondTableRequestsGetItsRepliesAndNoEcho)
 {
     namespace lit = GameLiterals::TableViews;
@@ -652,6 +652,9 @@ TEST(GameServerProtocol, SecondTableRequestsGetItsRepliesAndNoEcho)
     ASSERT_TRUE(dealEnvelope);
     EXPECT_EQ(dealEnvelope->GetObject(lit::kKeyReplyData)->GetInt(lit::kKeySeat), gameserver::Table2ScreenScript::kUserSeat);
     EXPECT_EQ(*dealEnvelope->GetObject(lit::kKeyReplyData)->GetIntArray(lit::kKeyCards), gameserver::Table2ScreenScript::HoleCodes());
+    // Then the user's turn and its options.
+    for (const char* next : { lit::kCmdTurn, lit::kCmdYourOptions })
+        EXPECT_EQ(ReceiveCommand(client).first, next);
     auto chat = TypedObject::NewInstance();
     chat->PutText(lit::kKeyChatText, std::string("hello"));
     SendCommand(client, lit::kCmdChat, chat);

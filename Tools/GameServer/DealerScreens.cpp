@@ -68,6 +68,8 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
         return false;
     if (ds::ThreeCardCommand(command))
         return ThreeCardRequest(user, room, command, values, replies, now);
+    if (Table2ScreenSpeaker::Handles(command))
+        return Table2Request(user, room, command, values, replies, now);
     std::vector<std::string>& watchers = m_Watchers[room];
     auto watch = [&] {
         if (std::find(watchers.begin(), watchers.end(), user) == watchers.end())
@@ -411,6 +413,8 @@ void DealerScreens::Gone(const std::string& user, int64_t now)
         std::erase(watchers, user);
     for (auto& [room, watchers] : m_ThreeCardWatchers)
         std::erase(watchers, user);
+    for (auto& [room, watchers] : m_Table2Watchers)
+        std::erase(watchers, user);
     m_House.Drop(user, now);
     Speak();
 }
@@ -428,9 +432,13 @@ void DealerScreens::Speak()
             for (const SpokenReply& r : ThreeCardSpeaker(e.room).Speak(e.event, m_ThreeCardWatchers[e.room]))
                 m_Push(r.user, r.command, r.params);
         else
+        {
             for (const LegacySpokenReply& r : A2Speaker(e.room).Speak(e.event, m_LegacyWatchers[e.room]))
                 if (m_LegacyPush)
                     m_LegacyPush(r.user, r.reply);
+            for (const SpokenReply& r : m_Table2Speakers[e.room].Speak(e.event, m_Table2Watchers[e.room]))
+                m_Push(r.user, r.command, r.params);
+        }
     }
 }
 } // namespace gameserver

@@ -10,6 +10,7 @@
 // room's watchers in their own screen's replies. Runs on the server's event-loop thread only.
 #pragma once
 
+#include "Tools/GameServer/Table2ScreenSpeaker.h"
 #include "Tools/GameServer/TableA2Speaker.h"
 #include "Tools/GameServer/TableHouse.h"
 #include "Tools/GameServer/TableScreenScript.h"
@@ -57,6 +58,9 @@ private:
     bool ThreeCardRequest(const std::string& user, const std::string& room, const std::string& command, const std::vector<RequestValue>& values,
                           std::vector<TableScreenReply>* replies, int64_t now);
     ThreeCardScreenSpeaker& ThreeCardSpeaker(const std::string& room);
+    // The second table screen's requests (DealerScreensTable2.cpp).
+    bool Table2Request(const std::string& user, const std::string& room, const std::string& command, const std::vector<RequestValue>& values,
+                       std::vector<TableScreenReply>* replies, int64_t now);
     TableHouse& m_House;
     Ledger& m_Ledger;
     TableA2Speaker& A2Speaker(const std::string& room);
@@ -69,5 +73,7 @@ private:
     std::map<std::string, OlderTable> m_OlderTables;                  // by room, when not A2
     std::map<std::string, std::vector<std::string>> m_ThreeCardWatchers; // by room
     std::map<std::string, ThreeCardScreenSpeaker> m_ThreeCardSpeakers;    // by room
+    std::map<std::string, std::vector<std::string>> m_Table2Watchers; // by room
+    std::map<std::string, Table2ScreenSpeaker> m_Table2Speakers;      // by room
 };
 } // namespace gameserver

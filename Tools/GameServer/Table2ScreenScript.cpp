@@ -5,6 +5,9 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/Table2ScreenSpeaker.h"
+
+#include <algorithm>
 
 namespace gameserver
 {
@@ -18,11 +21,17 @@ using ObjectPtr = std::shared_ptr<TypedObject>;
 constexpr int32_t kStatusSeatTaken = 4;
 constexpr int32_t kStatusBadBuyIn = 501;
 constexpr int32_t kStatusAlreadySeated = 502;
-// The action codes of the push: 1 a check, 2 a call, 5 a raise, 9 a fold (the table's codes).
-constexpr int32_t kCodeCall = 2;
-constexpr int32_t kCodeRaise = 5;
-constexpr int32_t kCodeFold = 9;
 constexpr const char kScriptedName[] = "erin";
+// The options' code for a call without a raise, and the shown hands' categories.
+constexpr int32_t kOptionCallOnly = 3;
+constexpr int32_t kRankTwoPair = 2;
+
+std::vector<int32_t> WithBoard(std::vector<int32_t> hole)
+{
+    const std::vector<int32_t>& board = Table2ScreenScript::BoardCodes();
+    hole.insert(hole.end(), board.begin(), board.end());
+    return hole;
+}
 
 ObjectPtr PlayerEntry(const std::string& name, int32_t seat, double chips)
 {
@@ -73,6 +82,19 @@ const std::vector<int32_t>& Table2ScreenScript::HoleCodes()
     return codes;
 }
 
+const std::vector<int32_t>& Table2ScreenScript::ScriptedHoleCodes()
+{
+    static const std::vector<int32_t> codes = { TableScreenScript::CardCode(3, 12), TableScreenScript::CardCode(4, 12) };
+    return codes;
+}
+
+const std::vector<int32_t>& Table2ScreenScript::BoardCodes()
+{
+    static const std::vector<int32_t> codes = { TableScreenScript::CardCode(3, 14), TableScreenScript::CardCode(4, 13), TableScreenScript::CardCode(1, 7),
+                                                TableScreenScript::CardCode(2, 4), TableScreenScript::CardCode(3, 2) };
+    return codes;
+}
+
 bool Table2ScreenScript::SeatTaken(const std::string& user, int32_t seat) const
 {
     if (seat == kScriptedSeat)
@@ -87,15 +109,23 @@ std::shared_ptr<TypedObject> Table2ScreenScript::Snapshot(const std::string& use
 {
     namespace lit = t2s::lit;
     auto data = TypedObject::NewInstance();
-    data->PutText(lit::kKeyTableName, std::string("river"));
+    // The table list's record of it: "Second table", blinds 10/20, buy-ins 1,000 to 5,000 (the
+    // stake the big blind; the limits the blinds and the buy-ins, as the dealer rooms send them).
+    data->PutText(lit::kKeyTableName, std::string("Second table"));
     data->PutInt(lit::kKeyTurnTime, 15);
     data->PutInt(lit::kKeySeatCount, kSeatCount);
-    data->PutInt(lit::kKeyTableNumber, 7);
+    data->PutInt(lit::kKeyTableNumber, 1);
     data->PutBool(lit::kKeyTableFlag, false);
-    data->PutDouble(lit::kKeyMinBuyIn, 500.0);
+    data->PutDouble(lit::kKeyMinBuyIn, 1000.0);
     data->PutDouble(lit::kKeyMaxBuyIn, 5000.0);
-    data->PutDouble(lit::kKeyStake, 50.0);
+    data->PutDouble(lit::kKeyStake, 20.0);
     data->PutInt(lit::kKeyDealerSeat, kDealerSeat);
+    auto limits = TypedObject::NewInstance();
+    limits->PutDouble(lit::kKeyLimitA, 10.0);
+    limits->PutDouble(lit::kKeyLimitB, 20.0);
+    limits->PutDouble(lit::kKeyLimitC, 1000.0);
+    limits->PutDouble(lit::kKeyLimitD, 5000.0);
+    data->PutObject(lit::kKeyLimits, limits);
     auto players = TypedArray::NewInstance();
     const Player& self = m_Players.at(user);
     players->AddObject(t2s::PlayerEntry(user, self.seat, self.chips));
@@ -128,6 +158,17 @@ std::vector<TableScreenReply> Table2ScreenScript::Answer(const std::string& user
             auto deal = t2s::SeatData(player.seat);
             deal->PutIntArray(lit::kKeyCards, HoleCodes());
             replies.push_back(t2s::Reply(lit::kCmdDeal, deal));
+            // The user's turn: the scripted player's bet to call.
+            auto turn = t2s::SeatData(player.seat);
+            turn->PutText(lit::kKeyPlayerName, user);
+            replies.push_back(t2s::Reply(lit::kCmdTurn, turn));
+            auto options = TypedObject::NewInstance();
+            options->PutInt(lit::kKeyOption, t2s::kOptionCallOnly);
+            options->PutText(lit::kKeyNoteA, std::string());
+            options->PutDouble(lit::kKeyActionAmount, kScriptedCall);
+            options->PutDouble(lit::kKeyRaiseLimitA, 0.0);
+            options->PutDouble(lit::kKeyRaiseLimitB, 0.0);
+            replies.push_back(t2s::Reply(lit::kCmdYourOptions, options));
         }
         return replies;
     }
@@ -179,14 +220,48 @@ std::vector<TableScreenReply> Table2ScreenScript::Answer(const std::string& user
     }
     if (command == lit::kCmdPlayerAction)
     {
+        // The action (a call puts in the scripted bet, a raise its amount, at most the stack),
+        // the pot, then the showdown: the user's two pair over the scripted queens, or the pot to
+        // the scripted player, unshown, when the user folds.
         const std::string action = ValueText(values, lit::kKeyAction);
-        const double amount = action == lit::kActionFold ? 0.0 : double(ValueNumber(values, lit::kKeyActionAmount));
+        const bool folded = action == lit::kActionFold;
+        const bool raised = action == lit::kActionRaise;
+        const double amount = folded ? 0.0 : std::min(player.chips, raised ? double(ValueNumber(values, lit::kKeyActionAmount)) : kScriptedCall);
         auto data = t2s::SeatData(player.seat);
-        data->PutInt(lit::kKeyAction, action == lit::kActionFold ? t2s::kCodeFold : action == lit::kActionRaise ? t2s::kCodeRaise : t2s::kCodeCall);
+        data->PutInt(lit::kKeyAction, Table2ScreenSpeaker::ActionCode(folded ? ActionKind::Fold : raised ? ActionKind::Raise : ActionKind::Call));
         data->PutDouble(lit::kKeyAmount, amount);
         data->PutText(lit::kKeyNoteA, std::string());
         data->PutText(lit::kKeyNoteB, std::string());
-        return { t2s::Reply(lit::kCmdPlayerAction, data) };
+        const double pot = kScriptedCall + amount;
+        auto pots = TypedObject::NewInstance();
+        pots->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ int32_t(pot) });
+        player.chips += (folded ? 0.0 : pot) - amount;
+        auto winner = t2s::SeatData(folded ? kScriptedSeat : player.seat);
+        winner->PutText(lit::kKeyUserName, folded ? std::string(t2s::kScriptedName) : user);
+        winner->PutDouble(lit::kKeyWon, pot);
+        winner->PutDouble(lit::kKeyResultAmount, folded ? 2200.0 - kScriptedCall + pot : player.chips);
+        auto hands = TypedArray::NewInstance();
+        if (!folded)
+        {
+            winner->PutInt(lit::kKeyHandRank, t2s::kRankTwoPair);
+            winner->PutIntArray(lit::kKeyCards, t2s::WithBoard(HoleCodes()));
+            auto shown = t2s::SeatData(kScriptedSeat);
+            shown->PutText(lit::kKeyUserName, std::string(t2s::kScriptedName));
+            shown->PutIntArray(lit::kKeyCards, t2s::WithBoard(ScriptedHoleCodes()));
+            hands->AddObject(shown);
+        }
+        auto winners = TypedArray::NewInstance();
+        winners->AddObject(winner);
+        auto showdown = TypedObject::NewInstance();
+        showdown->PutInt(lit::kKeyPotIndex, 1);
+        showdown->PutDouble(lit::kKeyPotTaken, pot);
+        showdown->PutDouble(lit::kKeyPotRest, 0.0);
+        showdown->PutArray(lit::kKeyWinners, winners);
+        showdown->PutArray(lit::kKeyHands, hands);
+        // The plain acknowledgement (status 0) first: it hides the loading overlay the action
+        // button showed, as the dealer rooms' answer does.
+        return { { lit::kCmdRequestRefused, TableScreenScript::Envelope(0) }, t2s::Reply(lit::kCmdPlayerAction, data), t2s::Reply(lit::kCmdPots, pots),
+                 t2s::Reply(lit::kCmdShowdown, showdown) };
     }
     if (command == lit::kCmdChat)
     {

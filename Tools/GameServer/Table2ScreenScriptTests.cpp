@@ -28,7 +28,10 @@ TEST(Table2ScreenScript, TheStateSeatsTheUserOnceAndDealsTheUsersCards)
     {
         SCOPED_TRACE(pass);
         const auto replies = script.Answer("noor", lit::kCmdTableState, {});
-        ASSERT_EQ(replies.size(), 2u);
+        ASSERT_EQ(replies.size(), 4u) << "the table, the cards, the turn and its options";
+        EXPECT_EQ(replies[2].command, lit::kCmdTurn);
+        EXPECT_EQ(replies[3].command, lit::kCmdYourOptions);
+        EXPECT_EQ(replies[3].params->GetObject(lit::kKeyReplyData)->GetDouble(lit::kKeyActionAmount), Table2ScreenScript::kScriptedCall);
         EXPECT_EQ(replies[0].command, lit::kCmdTableState);
         const auto players = replies[0].params->GetObject(lit::kKeyReplyData)->GetArray(lit::kKeyPlayers);
         ASSERT_EQ(players->Size(), 2) << "the user and the scripted player, the user once";
@@ -89,15 +92,39 @@ TEST(Table2ScreenScript, AnActionComesBackWithTheTablesCodeAndAnUnseatedUserIsRe
         int32_t code;
         double pushed;
     };
-    for (const Case& c : { Case{ lit::kActionCall, "0", 2, 0.0 }, Case{ lit::kActionRaise, "400", 5, 400.0 }, Case{ lit::kActionFold, "", 9, 0.0 } })
+    // The screen's codes: 5 call, 6 raise, 4 fold; a call puts in the scripted bet. The pot is the
+    // scripted bet and the user's; the showdown pays it to the user's shown two pair (his cards
+    // and the board), or unshown to the scripted player after a fold.
+    for (const Case& c : { Case{ lit::kActionCall, "0", 5, Table2ScreenScript::kScriptedCall }, Case{ lit::kActionRaise, "400", 6, 400.0 },
+                           Case{ lit::kActionFold, "", 4, 0.0 } })
     {
         SCOPED_TRACE(c.action);
-        const auto replies = script.Answer("noor", lit::kCmdPlayerAction, { { lit::kKeyAction, 8, c.action }, { lit::kKeyActionAmount, 4, c.amount } });
-        ASSERT_EQ(replies.size(), 1u);
+        Table2ScreenScript fresh;
+        fresh.Answer("noor", lit::kCmdTableState, {});
+        auto replies = fresh.Answer("noor", lit::kCmdPlayerAction, { { lit::kKeyAction, 8, c.action }, { lit::kKeyActionAmount, 4, c.amount } });
+        ASSERT_EQ(replies.size(), 4u);
+        EXPECT_EQ(replies[0].command, lit::kCmdRequestRefused);
+        EXPECT_EQ(StatusOf(replies[0]), 0) << "the plain acknowledgement first";
+        replies.erase(replies.begin());
         const auto data = replies[0].params->GetObject(lit::kKeyReplyData);
         EXPECT_EQ(data->GetInt(lit::kKeySeat), Table2ScreenScript::kUserSeat);
         EXPECT_EQ(data->GetInt(lit::kKeyAction), c.code);
         EXPECT_EQ(data->GetDouble(lit::kKeyAmount), c.pushed);
+        const double pot = Table2ScreenScript::kScriptedCall + c.pushed;
+        EXPECT_EQ(*replies[1].params->GetObject(lit::kKeyReplyData)->GetIntArray(lit::kKeyPots), std::vector<int32_t>{ int32_t(pot) });
+        const auto showdown = replies[2].params->GetObject(lit::kKeyReplyData);
+        EXPECT_EQ(replies[2].command, lit::kCmdShowdown);
+        const auto winner = showdown->GetArray(lit::kKeyWinners)->GetObject(0);
+        const bool folded = std::string(c.action) == lit::kActionFold;
+        EXPECT_EQ(winner->GetInt(lit::kKeySeat), folded ? Table2ScreenScript::kScriptedSeat : Table2ScreenScript::kUserSeat);
+        EXPECT_EQ(winner->GetDouble(lit::kKeyWon), pot);
+        EXPECT_EQ(winner->ContainsKey(lit::kKeyHandRank), !folded) << "a shown hand only at a showdown";
+        EXPECT_EQ(showdown->GetArray(lit::kKeyHands)->Size(), folded ? 0 : 1);
+        if (!folded)
+        {
+            EXPECT_EQ(winner->GetIntArray(lit::kKeyCards)->size(), 7u) << "the two cards, then the board";
+            EXPECT_EQ(winner->GetDouble(lit::kKeyResultAmount), Table2ScreenScript::kStartChips - c.pushed + pot);
+        }
     }
 }
 } // namespace table2scripttests

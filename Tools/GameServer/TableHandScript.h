@@ -38,9 +38,10 @@ public:
     std::vector<TableHandPush> TakeDue(Clock::time_point now);
 
     static constexpr int32_t kHandNumber = 43;
-    static constexpr double kScriptedBet = 100.0; // each scripted player's ante
-    static constexpr double kScriptedChips[2] = { 3200.0, 4100.0 }; // before the hand, as the snapshot shows
-    static constexpr double kRaiseMinimum = 200.0;
+    // Each scripted player's ante: below the blinds, as antes are (one chip of the kit's set).
+    static constexpr double kScriptedBet = 5.0;
+    static constexpr double kScriptedChips[2] = { 3200.0, 3600.0 }; // before the hand, as the snapshot shows
+    static constexpr double kRaiseMinimum = TableScreenScript::kBigBlind; // the smallest raise: the big blind
     // The user's two cards, the turn and river cards after the three the table shows, and the
     // two scripted players' cards.
     static const std::vector<int32_t>& HoleCodes();

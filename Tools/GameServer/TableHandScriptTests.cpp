@@ -89,9 +89,10 @@ TEST(TableHandScript, TheUsersActionQueuesTheShowdownThatPaysItsWinner)
         size_t shownHands;
     };
     const Case cases[] = {
-        { lit::kActionCall, 0, 4, 200.0, 1200.0, 2 },
-        { lit::kActionRaise, 300, 4, 500.0, 1200.0, 2 },
-        { lit::kActionFold, 0, TableScreenScript::kScriptedSeats[0], 200.0, 3300.0, 1 },
+        // The two antes of 5 and the user's bet; the user sat down with 1,000.
+        { lit::kActionCall, 0, 4, 10.0, 1010.0, 2 },
+        { lit::kActionRaise, 300, 4, 310.0, 1010.0, 2 },
+        { lit::kActionFold, 0, TableScreenScript::kScriptedSeats[0], 10.0, 3205.0, 1 },
     };
     for (const Case& c : cases)
     {

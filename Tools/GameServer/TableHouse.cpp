@@ -45,14 +45,14 @@ const TableDealer* TableHouse::Dealer(const std::string& room) const
     return found == m_Tables.end() ? nullptr : found->second.dealer.get();
 }
 
-int TableHouse::Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now)
+int TableHouse::Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted)
 {
     auto found = m_Tables.find(room);
     if (found == m_Tables.end() || amount <= 0 || amount > m_Ledger->Balance(user))
         return -1;
     Table& table = found->second;
     const bool bot = std::find(table.bots.begin(), table.bots.end(), user) != table.bots.end();
-    const int seat = table.dealer->Sit(user, amount, bot, now);
+    const int seat = table.dealer->Sit(user, amount, bot, now, wanted);
     if (seat >= 0)
     {
         m_Ledger->Debit(user, amount);

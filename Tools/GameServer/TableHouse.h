@@ -36,8 +36,9 @@ public:
     const TableDealer* Dealer(const std::string& room) const;
 
     // The seat taken with amount moved from the user's balance, or -1 (no such table, an amount
-    // outside the buy-ins or past the balance, the user seated or the table full).
-    int Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now);
+    // outside the buy-ins or past the balance, the user seated or the table full). wanted: the
+    // seat asked for (0-based; refused when taken), -1 the lowest free one.
+    int Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted = -1);
     // A leave or a dropped connection: the stack goes back at once between hands, after the
     // hand otherwise.
     void Leave(const std::string& room, const std::string& user, int64_t now);

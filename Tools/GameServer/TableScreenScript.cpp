@@ -1,5 +1,7 @@
 #include "Tools/GameServer/TableScreenScript.h"
 
+#include "Tools/GameServer/TableHandScript.h"
+
 #include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
@@ -97,16 +99,16 @@ std::shared_ptr<TypedObject> TableScreenScript::Snapshot() const
     data->PutInt(lit::kKeyTurnSeconds, 15);
     data->PutInt(lit::kKeySeatCount, kSeatCount);
     data->PutInt(lit::kKeyHandNumber, 42);
-    data->PutDouble(lit::kKeyMinBuyIn, 500.0);
-    data->PutDouble(lit::kKeyMaxBuyIn, 5000.0);
-    data->PutDouble(lit::kKeyTitleValueA, 1000.0);
-    data->PutDouble(lit::kKeyTitleValueB, 2500.0);
-    data->PutDouble(lit::kKeyTitleValueC, 50.0);
+    data->PutDouble(lit::kKeyMinBuyIn, kMinBuyIn);
+    data->PutDouble(lit::kKeyMaxBuyIn, kMaxBuyIn);
+    data->PutDouble(lit::kKeyTitleValueA, kSmallBlind);
+    data->PutDouble(lit::kKeyTitleValueB, kBigBlind);
+    data->PutDouble(lit::kKeyTitleValueC, TableHandScript::kScriptedBet);
     data->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);
     data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{});
     auto players = TypedArray::NewInstance();
-    players->AddObject(tss::PlayerEntry("ann", "Ann", kScriptedSeats[0], 3200.0, 0.0));
-    players->AddObject(tss::PlayerEntry("ben", "Ben", kScriptedSeats[1], 4100.0, 0.0));
+    players->AddObject(tss::PlayerEntry("ann", "Ann", kScriptedSeats[0], TableHandScript::kScriptedChips[0], 0.0));
+    players->AddObject(tss::PlayerEntry("ben", "Ben", kScriptedSeats[1], TableHandScript::kScriptedChips[1], 0.0));
     for (const auto& [name, player] : m_Players)
         if (player.seat > 0)
             players->AddObject(tss::PlayerEntry(name, name, player.seat, player.chips, 0.0));
@@ -140,7 +142,7 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
             return { { command, Envelope(tss::kStatusAlreadySeated, "already seated") } };
         if (seat < 1 || seat > kSeatCount || SeatTaken(int32_t(seat)))
             return { { command, Envelope(tss::kStatusSeatTaken, "seat taken") } };
-        if (chips <= 0 || double(chips) > me.balance)
+        if (double(chips) < kMinBuyIn || double(chips) > kMaxBuyIn || double(chips) > me.balance)
             return { { command, Envelope(tss::kStatusBadAmount, "amount out of range") } };
         me.seat = int32_t(seat);
         me.chips = double(chips);
@@ -213,7 +215,7 @@ std::vector<TableScreenReply> TableScreenScript::Answer(const std::string& user,
     if (command == lit::kCmdTopUp)
     {
         const int64_t amount = ValueNumber(values, lit::kKeyChips);
-        if (amount <= 0 || double(amount) > me.balance)
+        if (amount <= 0 || double(amount) > me.balance || me.chips + double(amount) > kMaxBuyIn)
             return { { lit::kCmdPlayerChips, Envelope(tss::kStatusBadAmount, "amount out of range") } };
         me.balance -= double(amount);
         me.chips += double(amount);

@@ -43,6 +43,12 @@ public:
     static constexpr int32_t kSeatCount = 9;
     // The scripted players' seats and the three board cards sent after the snapshot.
     static constexpr int32_t kScriptedSeats[2] = { 2, 5 };
+    // The table's stakes, as the lobby's row of it gives them ("Table 1": blinds 10/20, buy-in
+    // from 400): the snapshot's title and buy-ins, the sit-down's and top-up's bounds.
+    static constexpr double kSmallBlind = 10.0;
+    static constexpr double kBigBlind = 20.0;
+    static constexpr double kMinBuyIn = 400.0;
+    static constexpr double kMaxBuyIn = 4000.0;
     static const std::vector<int32_t>& BoardCodes();
 
 private:

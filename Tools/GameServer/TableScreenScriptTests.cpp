@@ -72,8 +72,11 @@ TEST(TableScreenScript, AnswersEachRequestOrRefusesIt)
               { Status(lit::kCmdAutoRebuy, 0), Status(lit::kCmdAutoRebuyState, 0) } },
             { lit::kCmdAutoRebuy, { RequestValue{ lit::kKeyEnabled, 1, "false" }, IntValue(lit::kKeyAmount, 0) },
               { Status(lit::kCmdAutoRebuy, 0), Status(lit::kCmdAutoRebuyState, 1) } } } },
-        { "seated: stand, top-up beyond the balance",
-          { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 7), IntValue(lit::kKeyChips, 9000) }, { Status(lit::kCmdSitDown, 0) } },
+        // The table's buy-ins are 400 to 4,000, as its lobby row gives them.
+        { "a buy-in below the table's", { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 399) }, { Status(lit::kCmdSitDown, 4) } } } },
+        { "a buy-in above the table's", { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 4001) }, { Status(lit::kCmdSitDown, 4) } } } },
+        { "seated: stand, top-up beyond the top buy-in",
+          { { lit::kCmdSitDown, { IntValue(lit::kKeySeat, 7), IntValue(lit::kKeyChips, 3000) }, { Status(lit::kCmdSitDown, 0) } },
             { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 1001) }, { Status(lit::kCmdPlayerChips, 4) } },
             { lit::kCmdTopUp, { IntValue(lit::kKeyChips, 1000) }, { Status(lit::kCmdPlayerChips, 0) } },
             { lit::kCmdStandUp, {}, { Status(lit::kCmdStandUp, 0) } } } },

@@ -35,14 +35,20 @@ int TableDealer::SeatOf(const std::string& name) const
     return -1;
 }
 
-int TableDealer::Sit(const std::string& name, int64_t stack, bool bot, int64_t)
+int TableDealer::Sit(const std::string& name, int64_t stack, bool bot, int64_t, int wanted)
 {
     if (name.empty() || SeatOf(name) >= 0 || stack < rules.minBuyIn || stack > rules.maxBuyIn || stack <= 0)
         return -1;
-    for (size_t i = 0; i < seats.size(); ++i)
+    if (wanted >= int(seats.size()))
+        return -1;
+    for (size_t i = wanted >= 0 ? size_t(wanted) : 0; i < seats.size(); ++i)
     {
         if (seats[i].occupied)
+        {
+            if (wanted >= 0)
+                return -1;
             continue;
+        }
         DealerSeat& s = seats[i];
         s = DealerSeat();
         s.occupied = true;

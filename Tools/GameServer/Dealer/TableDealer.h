@@ -139,9 +139,10 @@ class TableDealer
 public:
     explicit TableDealer(const TableRules& rules);
 
-    // The lowest free seat at `stack` chips, or -1 when refused (full, the name already
-    // seated, a stack outside the buy-ins). The chips come from the caller's ledger.
-    int Sit(const std::string& name, int64_t stack, bool bot, int64_t now);
+    // The lowest free seat at `stack` chips (or the wanted one, 0-based, when free), or -1 when
+    // refused (full or the wanted seat taken, the name already seated, a stack outside the
+    // buy-ins). The chips come from the caller's ledger.
+    int Sit(const std::string& name, int64_t stack, bool bot, int64_t now, int wanted = -1);
     // Leaves at once between hands; in a hand the seat folds at its turn and stands up, its
     // stack going back, when the hand ends. A dropped connection is the same.
     void Leave(const std::string& name, int64_t now);

@@ -2,12 +2,17 @@
 // and clock steps against one dealer table. After every command the chips on the table must be
 // exactly those brought in less those stood up with, no stack may go below zero, and every
 // finished hand's record must add up. Every event is spoken by the table speakers (the older
-// one in table A2's and table B's words), whose hole cards must reach their owner only.
+// one in table A2's and table B's words, and the second table screen's), whose hole cards must
+// reach their owner only. Then the same input plays the banker rooms' requests
+// (Testing/BankerFuzzing.h) and the second table screen's requests against a dealer room
+// (Testing/Table2ScreenFuzzing.h).
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/Testing/BankerFuzzing.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/Testing/Table2ScreenFuzzing.h"
+#include "Tools/GameServer/Table2ScreenSpeaker.h"
 #include "Tools/GameServer/TableA2Speaker.h"
 #include "Tools/GameServer/TableScreenSpeaker.h"
 #include "Tools/GameServer/ThreeCardScreenSpeaker.h"
@@ -49,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gameserver::Ledger ledger;
     gameserver::TableA2Speaker olderB(rules, &ledger, gameserver::OlderTable::B);
     gameserver::ThreeCardScreenSpeaker threeCard(rules);
+    gameserver::Table2ScreenSpeaker second;
     const std::vector<std::string> watchers = { "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "watcher" };
     int64_t now = 0;
     int64_t brought = 0;
@@ -106,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const TypedObjectRef data = r.params->GetObject(GameLiterals::TableScreen::kKeyData);
                 tf::Check(!hole || r.user == e.name || (data && data->GetIntArray(GameLiterals::ThreeCardTable::kKeyCards)->empty()));
             }
+            for (const gameserver::SpokenReply& r : second.Speak(e, watchers))
+                tf::Check(!hole || r.user == e.name);
             if (e.type == gameserver::DealerEventType::Seated)
                 brought += e.amount;
             else if (e.type == gameserver::DealerEventType::StoodUp)
@@ -124,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             tf::Check(put == pots + r.returned && pots == paid);
         }
     }
-    // The banker rooms' requests on the same input.
+    // The banker rooms' requests on the same input, then the second table screen's requests to a
+    // dealer room.
     gameserver::fuzzing::FuzzBankerRooms(data, size);
+    gameserver::fuzzing::FuzzTable2ScreenRequests(data, size);
     return 0;
 }

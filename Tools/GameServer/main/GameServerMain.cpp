@@ -6,48 +6,68 @@
 //              [--websocket-port N]   (the binary protocol's WebSocket endpoint; off unless given)
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
-//              [--dealer-room NAME:KIND[,SB,BB,MIN,MAX]]...   (a dealer room, KIND holdem, tableb (hold'em
-//                                              for the older client's table B) or threecard: six seats,
-//                                              two bots, blinds 5/10 or ante 10, buy-ins 200-2000, 30 s turns;
-//                                              or banker: eight seats round the house's bank, three bots,
-//                                              bets 100-5000, buy-ins 2000-10000, 10 s to bet)
+//              [--dealer-room NAME:KIND[,STAKES,MIN,MAX]]...   (a dealer room, KIND holdem, tableb
+//                                              (hold'em for the older client's table B) or threecard: six
+//                                              seats, two bots, blinds 5/10 or ante 10, buy-ins 200-2000,
+//                                              30 s turns; or banker: eight seats round the house's bank,
+//                                              three bots, bets 100-5000, buy-ins 2000-10000, 10 s to bet;
+//                                              STAKES the blinds SB,BB, or the three-card game's ANTE)
 //              [--bot-delay MS] [--hand-pause MS]   (every dealer room's bot answer time and pause
 //                                                    between hands, for a quicker demo)
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
 using gameserver::ParseWholeNumber;
 
-// "NAME:KIND" or "NAME:KIND,SB,BB,MIN,MAX": a dealer room of the kind (with those blinds and
-// buy-ins, as the lobby's record of the room has them), added to the room list.
+// "NAME:KIND" or "NAME:KIND,STAKES,MIN,MAX": a dealer room of the kind (with those stakes and
+// buy-ins, as the lobby's record of the room has them), added to the room list. STAKES are the
+// blinds "SB,BB" of the hold'em kinds and the banker table, the ante of the three-card game.
 bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
 {
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0)
         return false;
     std::string kind = text.substr(colon + 1);
-    long stakes[4] = { 5, 10, 200, 2000 };
-    const bool stakesGiven = kind.find(',') != std::string::npos;
+    std::vector<long> given;
     if (const size_t comma = kind.find(','); comma != std::string::npos)
     {
         std::string rest = kind.substr(comma + 1) + ",";
         kind.resize(comma);
-        for (long& stake : stakes)
+        for (size_t next; (next = rest.find(',')) != std::string::npos; rest.erase(0, next + 1))
         {
-            const size_t next = rest.find(',');
-            if (next == std::string::npos || !ParseWholeNumber(rest.substr(0, next).c_str(), 1, 1000000000L, &stake))
+            long number = 0;
+            if (!ParseWholeNumber(rest.substr(0, next).c_str(), 1, 1000000000L, &number))
                 return false;
-            rest.erase(0, next + 1);
+            given.push_back(number);
         }
-        if (!rest.empty() || stakes[0] > stakes[1] || stakes[2] > stakes[3] || stakes[2] < stakes[1])
+    }
+    const bool anteGame = kind == "threecard";
+    const bool stakesGiven = !given.empty();
+    long stakes[4] = { 5, 10, 200, 2000 }; // small blind, big blind, least and most buy-in
+    long ante = 10;
+    if (stakesGiven)
+    {
+        if (given.size() != (anteGame ? 3u : 4u))
+            return false;
+        if (anteGame)
+        {
+            ante = given[0];
+            stakes[2] = given[1];
+            stakes[3] = given[2];
+        }
+        else
+            std::copy(given.begin(), given.end(), stakes);
+        if (stakes[0] > stakes[1] || stakes[2] > stakes[3] || stakes[2] < (anteGame ? ante : stakes[1]))
             return false;
     }
     gameserver::RoomConfig room;
@@ -63,7 +83,7 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     if (kind == "threecard")
     {
         room.table.kind = gameserver::TableKind::ThreeCard;
-        room.table.ante = 10;
+        room.table.ante = ante;
     }
     else if (kind == "tableb")
         room.olderTable = gameserver::OlderTable::B; // hold'em spoken to the older client's table B
@@ -106,8 +126,9 @@ void PrintUsage(std::FILE* out)
                       "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
-                      "  --dealer-room NAME:KIND[,SB,BB,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard or banker,\n"
-                      "                            with those blinds and buy-ins (5,10,200,2000; may be repeated)\n"
+                      "  --dealer-room NAME:KIND[,STAKES,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard or\n"
+                      "                            banker, with those stakes (the blinds SB,BB, or the three-card game's\n"
+                      "                            ANTE) and buy-ins (5,10,200,2000 or 10,200,2000; may be repeated)\n"
                       "  --bot-delay MS            every dealer room's bot answer time (0 to 60000 ms)\n"
                       "  --hand-pause MS           every dealer room's pause between hands (0 to 60000 ms)\n"
                       "  -h, --help                this text\n");

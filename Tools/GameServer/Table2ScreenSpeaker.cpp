@@ -1,0 +1,287 @@
+#include "Tools/GameServer/Table2ScreenSpeaker.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "ServerClient/Data/TypedArray.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/TableScreenScript.h"
+
+#include <map>
+#include <string_view>
+
+namespace gameserver
+{
+namespace table2screenspeaker
+{
+namespace lit = GameLiterals::TableViews;
+using ObjectPtr = std::shared_ptr<TypedObject>;
+using S = TableScreenSpeaker;
+
+ObjectPtr Seat(int seat)
+{
+    ObjectPtr data = TypedObject::NewInstance();
+    data->PutInt(lit::kKeySeat, seat + 1);
+    return data;
+}
+
+ObjectPtr Player(int seat, const std::string& name, int64_t chips, const std::vector<Card>& cards)
+{
+    ObjectPtr player = Seat(seat);
+    player->PutText(lit::kKeyPlayerName, name);
+    player->PutText(lit::kKeyDisplayName, name);
+    player->PutText(lit::kKeyAvatar, std::string());
+    player->PutInt(lit::kKeyStatus, 0);
+    player->PutDouble(lit::kKeyChips, double(chips));
+    if (!cards.empty())
+        player->PutIntArray(lit::kKeyCards, S::CardCodes(cards));
+    return player;
+}
+
+// The screen's option codes: 2 call or raise, 3 call only, 4 check or bet, 5 all in to call,
+// 1 check only.
+int32_t OptionCode(const ActionOptions& o, int64_t stack)
+{
+    if (o.canCheck)
+        return o.canRaise ? 4 : 1;
+    if (o.toCall >= stack)
+        return 5;
+    return o.canRaise ? 2 : 3;
+}
+} // namespace table2screenspeaker
+
+bool Table2ScreenSpeaker::Handles(const std::string& command)
+{
+    // The table's commands share the prefix of its state request ("t2.").
+    const std::string_view state = GameLiterals::TableViews::kCmdTableState;
+    const std::string_view prefix = state.substr(0, state.find('.') + 1);
+    return command.compare(0, prefix.size(), prefix) == 0;
+}
+
+int32_t Table2ScreenSpeaker::ActionCode(ActionKind action)
+{
+    // The screen reads 1 check, 2 and 3 a forced bet (no bubble), 4 fold, 5 call, 6 raise, 7 bet,
+    // 8 all in (9, a shown hand, is not sent).
+    switch (action)
+    {
+    case ActionKind::Check: return 1;
+    case ActionKind::SmallBlind:
+    case ActionKind::BigBlind: return 2;
+    case ActionKind::Ante: return 3;
+    case ActionKind::Fold: return 4;
+    case ActionKind::Call: return 5;
+    case ActionKind::Raise: return 6;
+    case ActionKind::Bet: return 7;
+    case ActionKind::AllIn: return 8;
+    }
+    return 0;
+}
+
+std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const std::vector<std::string>& watchers)
+{
+    namespace t2 = table2screenspeaker;
+    namespace lit = t2::lit;
+    using S = t2::S;
+    std::vector<SpokenReply> out;
+    switch (e.type)
+    {
+    case DealerEventType::Seated:
+        S::ToAll(out, watchers, lit::kCmdSitDown, t2::Player(e.seat, e.name, e.amount, {}));
+        break;
+    case DealerEventType::StoodUp:
+    {
+        t2::ObjectPtr data = t2::Seat(e.seat);
+        data->PutText(lit::kKeyUserName, e.name);
+        S::ToAll(out, watchers, lit::kCmdStandUp, data);
+        break;
+    }
+    case DealerEventType::ToppedUp:
+    {
+        t2::ObjectPtr data = t2::Seat(e.seat);
+        data->PutText(lit::kKeyUserName, e.name);
+        data->PutDouble(lit::kKeyChips, double(e.amount));
+        S::ToAll(out, watchers, lit::kCmdStackChanged, data);
+        break;
+    }
+    case DealerEventType::HandStarted:
+    {
+        m_Outcome.Clear();
+        m_Board.clear();
+        m_Hole.clear();
+        S::ToAll(out, watchers, lit::kCmdNewHand, TypedObject::NewInstance());
+        t2::ObjectPtr data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeyDealerSeat, e.seat + 1);
+        S::ToAll(out, watchers, lit::kCmdDealerMoved, data);
+        break;
+    }
+    case DealerEventType::HoleCards:
+    {
+        if (size_t(e.seat) >= m_Hole.size())
+            m_Hole.resize(size_t(e.seat) + 1);
+        m_Hole[size_t(e.seat)] = e.cards;
+        t2::ObjectPtr data = t2::Seat(e.seat);
+        data->PutIntArray(lit::kKeyCards, S::CardCodes(e.cards));
+        S::ToOne(out, watchers, e.name, lit::kCmdDeal, data);
+        break;
+    }
+    case DealerEventType::TurnStarted:
+    {
+        t2::ObjectPtr turn = t2::Seat(e.seat);
+        turn->PutText(lit::kKeyPlayerName, e.name);
+        S::ToAll(out, watchers, lit::kCmdTurn, turn);
+        t2::ObjectPtr options = TypedObject::NewInstance();
+        options->PutInt(lit::kKeyOption, t2::OptionCode(e.options, e.amount));
+        options->PutText(lit::kKeyNoteA, std::string());
+        options->PutDouble(lit::kKeyActionAmount, double(e.options.toCall));
+        options->PutDouble(lit::kKeyRaiseLimitA, double(e.options.canRaise ? e.options.raiseMin : 0));
+        options->PutDouble(lit::kKeyRaiseLimitB, double(e.options.canRaise ? e.options.raiseMax : 0));
+        S::ToOne(out, watchers, e.name, lit::kCmdYourOptions, options);
+        break;
+    }
+    case DealerEventType::ActionTaken:
+    {
+        t2::ObjectPtr data = t2::Seat(e.seat);
+        data->PutInt(lit::kKeyAction, ActionCode(e.action));
+        data->PutDouble(lit::kKeyAmount, double(e.amount));
+        data->PutText(lit::kKeyNoteA, std::string());
+        data->PutText(lit::kKeyNoteB, std::string());
+        S::ToAll(out, watchers, lit::kCmdPlayerAction, data);
+        break;
+    }
+    case DealerEventType::PotsCollected:
+    {
+        t2::ObjectPtr data = TypedObject::NewInstance();
+        std::vector<int32_t> pots;
+        for (int64_t p : e.pots)
+            pots.push_back(int32_t(p));
+        data->PutIntArray(lit::kKeyPots, pots);
+        S::ToAll(out, watchers, lit::kCmdPots, data);
+        break;
+    }
+    case DealerEventType::BoardDealt:
+        m_Board = e.cards;
+        break;
+    case DealerEventType::HandShown:
+    case DealerEventType::BetReturned:
+    case DealerEventType::PotWon:
+        m_Outcome.Keep(e);
+        break;
+    case DealerEventType::HandEnded:
+    {
+        // A shown hand: the seat's two cards, then the board.
+        std::map<int, const DealerEvent*> shownBySeat;
+        for (const DealerEvent& s : m_Outcome.shown)
+            shownBySeat[s.seat] = &s;
+        auto shownCards = [&](const DealerEvent& s) {
+            std::vector<Card> cards = s.cards;
+            cards.insert(cards.end(), m_Board.begin(), m_Board.end());
+            return S::CardCodes(cards);
+        };
+        auto hands = TypedArray::NewInstance();
+        for (const DealerEvent& s : m_Outcome.shown)
+        {
+            t2::ObjectPtr hand = t2::Seat(s.seat);
+            hand->PutText(lit::kKeyUserName, std::string());
+            hand->PutIntArray(lit::kKeyCards, shownCards(s));
+            hands->AddObject(hand);
+        }
+        // One showdown message a pot (pots count from 1), its winners in the order paid.
+        std::map<int, std::vector<const DealerEvent*>> byPot;
+        for (const DealerEvent& w : m_Outcome.won)
+            if (w.type == DealerEventType::PotWon)
+                byPot[w.pot].push_back(&w);
+        for (const auto& [pot, winners] : byPot)
+        {
+            int64_t taken = 0;
+            auto list = TypedArray::NewInstance();
+            for (const DealerEvent* w : winners)
+            {
+                taken += w->amount;
+                t2::ObjectPtr winner = t2::Seat(w->seat);
+                winner->PutText(lit::kKeyUserName, std::string());
+                winner->PutDouble(lit::kKeyWon, double(w->amount));
+                winner->PutDouble(lit::kKeyResultAmount, double(HandOutcome::StackAfter(e, w->seat)));
+                auto shown = shownBySeat.find(w->seat);
+                if (shown != shownBySeat.end())
+                {
+                    winner->PutInt(lit::kKeyHandRank, shown->second->category);
+                    winner->PutIntArray(lit::kKeyCards, shownCards(*shown->second));
+                    winner->PutText(lit::kKeyHandText, std::string());
+                    winner->PutIntArray(lit::kKeyBestCards, S::CardCodes(w->best));
+                    winner->PutIntArray(lit::kKeyKickers, std::vector<int32_t>());
+                }
+                list->AddObject(winner);
+            }
+            t2::ObjectPtr data = TypedObject::NewInstance();
+            data->PutInt(lit::kKeyPotIndex, pot + 1);
+            data->PutDouble(lit::kKeyPotTaken, double(taken));
+            data->PutDouble(lit::kKeyPotRest, 0.0);
+            data->PutArray(lit::kKeyWinners, list);
+            data->PutArray(lit::kKeyHands, hands);
+            S::ToAll(out, watchers, lit::kCmdShowdown, data);
+        }
+        // Every seat's stack as the hand left it (a returned bet, the pots paid): the screen's
+        // own sums of the actions and awards cannot know what came back.
+        for (size_t seat = 0; seat < e.stacks.size(); ++seat)
+        {
+            if (seat >= m_Hole.size() || m_Hole[seat].empty())
+                continue;
+            t2::ObjectPtr data = t2::Seat(int(seat));
+            data->PutText(lit::kKeyUserName, std::string());
+            data->PutDouble(lit::kKeyChips, double(e.stacks[seat]));
+            S::ToAll(out, watchers, lit::kCmdStackChanged, data);
+        }
+        m_Outcome.Clear();
+        break;
+    }
+    case DealerEventType::SatOut:
+    case DealerEventType::SatBack:
+    case DealerEventType::ActionRefused:
+        break;
+    }
+    return out;
+}
+
+std::vector<SpokenReply> Table2ScreenSpeaker::State(const TableDealer& dealer, const std::string& tableName, const std::string& user)
+{
+    namespace t2 = table2screenspeaker;
+    namespace lit = t2::lit;
+    const TableRules& rules = dealer.Rules();
+    t2::ObjectPtr data = TypedObject::NewInstance();
+    data->PutText(lit::kKeyTableName, tableName);
+    data->PutInt(lit::kKeyTurnTime, int32_t(rules.turnMs / 1000));
+    data->PutInt(lit::kKeySeatCount, rules.seats);
+    data->PutInt(lit::kKeyTableNumber, 1);
+    data->PutBool(lit::kKeyTableFlag, false);
+    data->PutDouble(lit::kKeyMinBuyIn, double(rules.minBuyIn));
+    data->PutDouble(lit::kKeyMaxBuyIn, double(rules.maxBuyIn));
+    // The stake is the big blind; the four limits the blinds and the buy-ins.
+    data->PutDouble(lit::kKeyStake, double(rules.bigBlind));
+    data->PutInt(lit::kKeyDealerSeat, dealer.Button() + 1);
+    t2::ObjectPtr limits = TypedObject::NewInstance();
+    limits->PutDouble(lit::kKeyLimitA, double(rules.smallBlind));
+    limits->PutDouble(lit::kKeyLimitB, double(rules.bigBlind));
+    limits->PutDouble(lit::kKeyLimitC, double(rules.minBuyIn));
+    limits->PutDouble(lit::kKeyLimitD, double(rules.maxBuyIn));
+    data->PutObject(lit::kKeyLimits, limits);
+    auto players = TypedArray::NewInstance();
+    for (size_t i = 0; i < dealer.Seats().size(); ++i)
+    {
+        const DealerSeat& seat = dealer.Seats()[i];
+        if (!seat.occupied)
+            continue;
+        const bool own = seat.name == user && dealer.InHand() && seat.inHand;
+        players->AddObject(t2::Player(int(i), seat.name, seat.stack, own ? seat.hole : std::vector<Card>()));
+    }
+    data->PutArray(lit::kKeyPlayers, players);
+    std::vector<SpokenReply> out = { { user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) } };
+    if (dealer.InHand())
+    {
+        t2::ObjectPtr pots = TypedObject::NewInstance();
+        std::vector<int32_t> amounts;
+        for (int64_t p : dealer.CollectedPots())
+            amounts.push_back(int32_t(p));
+        pots->PutIntArray(lit::kKeyPots, amounts);
+        out.push_back({ user, lit::kCmdPots, TableScreenScript::Envelope(0, {}, pots) });
+    }
+    return out;
+}
+} // namespace gameserver
