@@ -1,0 +1,188 @@
+// The game road's runs for the screen tests: the built Player on the built game-road content,
+// signed in against the game's web service on 127.0.0.1 (port 0) with a fixed clock step, its
+// screenshots, and the --snapshot-every snapshots with the checks every road makes over them.
+#pragma once
+
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gamescreenstests
+{
+using programrun::BuildFolder;
+
+// A step of 1/10 s, so a road is short (its frames cost what the software rasteriser takes).
+constexpr const char* kFrameTime = "0.1";
+
+inline std::string OutputFolder()
+{
+    const std::string folder = BuildFolder() + "/screen-checks";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The first line of the Player's output that reports a missing method (the exception's name, or
+// the "Method '<class>.<name>' not found." of a message call), or empty.
+inline std::string MissingMethodLine(const std::string& output)
+{
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t method = line.find("Method '");
+        if (line.find("MissingMethodException") != std::string::npos ||
+            (method != std::string::npos && line.find("' not found", method) != std::string::npos))
+            return line;
+    }
+    return std::string();
+}
+
+struct RoadRun
+{
+    programrun::ProgramRun run;
+    std::vector<imagecheck::Image> shots;
+    bool shown = true;
+};
+
+// Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment
+// (the extra arguments go to the Player; the service's requests are kept when asked for).
+inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
+                std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {})
+{
+    RoadRun road;
+    gamewebservice::GameWebService service(serviceOptions);
+    std::string why;
+    if (!service.Start(&why))
+    {
+        road.run.output = why;
+        return road;
+    }
+    gamewebservice::AddLobbyAnswerPaths(service);
+    service.AddAccount({ "ANN", "demo", 0, 25000, {} });
+    const std::string folder = OutputFolder();
+    std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
+                                           "--frame-time", kFrameTime, "--web-servers", service.BaseUrl(), "--open-url",
+                                           "orvexpoker://signin?user=ANN&password=demo" };
+    std::vector<std::string> files;
+    for (size_t i = 0; i < moments.size(); ++i)
+    {
+        files.push_back(folder + "/shot-" + std::to_string(::getpid()) + "-" + std::to_string(i) + ".png");
+        arguments.push_back("--screenshot");
+        arguments.push_back(files.back() + moments[i]);
+    }
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    road.run = programrun::Spawn(arguments);
+    service.Stop();
+    // A script call that found no method ends its road unnoticed otherwise: the Player logs the
+    // exception and runs on. Every road fails on one.
+    const std::string missing = MissingMethodLine(road.run.output);
+    EXPECT_TRUE(missing.empty()) << "a missing method on the road: " << missing << "\n" << road.run.output;
+    if (requests != nullptr)
+        *requests = service.Requests();
+    road.shown = road.run.output.find("nothing was shown") == std::string::npos;
+    for (const std::string& file : files)
+    {
+        imagecheck::Image image;
+        if (imagecheck::ReadPng(file, image))
+            road.shots.push_back(image);
+        std::filesystem::remove(file);
+    }
+    return road;
+}
+
+inline std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
+
+// One --snapshot-every pair: its frame, the picture's file and the texts by object path.
+struct Snapshot
+{
+    long frame = 0;
+    std::string picture;
+    std::map<std::string, std::string> texts;
+    std::string Text(const std::string& path) const
+    {
+        const auto found = texts.find(path);
+        return found == texts.end() ? std::string() : found->second;
+    }
+};
+
+inline std::vector<Snapshot> ReadSnapshots(const std::string& folder)
+{
+    std::vector<Snapshot> snapshots;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".txt")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+    {
+        Snapshot snapshot;
+        snapshot.frame = std::strtol(name.substr(name.find('-') + 1).c_str(), nullptr, 10);
+        snapshot.picture = folder + "/" + name + ".png";
+        std::istringstream lines(programrun::ReadWholeFile(folder + "/" + name + ".txt"));
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                snapshot.texts[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        snapshots.push_back(std::move(snapshot));
+    }
+    return snapshots;
+}
+
+// What no text of a snapshot may show a player: markup ("<color", "</"), a localisation key in the
+// table's unknown-key form ("#best_hands"), an amount in a double's binary digits (more than six
+// decimals: no amount has them). Each fault is reported with its frame and object path.
+inline void ExpectSoundTexts(const std::vector<Snapshot>& snapshots)
+{
+    const std::regex key(R"((^|\s|\\n)#[a-z][a-z0-9_]*)");
+    const std::regex noise(R"(\d\.\d{7,})");
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            SCOPED_TRACE("frame " + std::to_string(snapshot.frame) + " " + path + ": " + text);
+            EXPECT_EQ(text.find("<color"), std::string::npos) << "markup shown";
+            EXPECT_EQ(text.find("</"), std::string::npos) << "markup shown";
+            EXPECT_FALSE(std::regex_search(text, key)) << "a localisation key shown";
+            EXPECT_FALSE(std::regex_search(text, noise)) << "an amount in binary digits";
+        }
+}
+
+// A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
+inline std::string TapAt(float x, float y, const char* moment)
+{
+    return std::to_string(int(320.0f + x)) + "," + std::to_string(int(240.0f - y)) + moment;
+}
+// The mean channel difference between two shots over a canvas rectangle (centre from the canvas's
+// centre, y up), inset from its edges by the insets.
+inline double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float x, float y, float width, float height, int insetX = 4,
+                    int insetY = 4)
+{
+    const int centreX = a.width / 2 + int(x);
+    const int centreY = a.height / 2 - int(y);
+    const int halfWidth = int(width / 2.0f) - insetX;
+    const int halfHeight = int(height / 2.0f) - insetY;
+    double sum = 0.0;
+    int count = 0;
+    for (int py = centreY - halfHeight; py <= centreY + halfHeight; ++py)
+        for (int px = centreX - halfWidth; px <= centreX + halfWidth; ++px)
+            for (int c = 0; c < 3; ++c, ++count)
+                sum += std::abs(int(a.Pixel(px, py)[c]) - int(b.Pixel(px, py)[c]));
+    return count == 0 ? 0.0 : sum / count;
+}
+
+} // namespace gamescreenstests
