@@ -69,11 +69,6 @@
 
 namespace gamescreenstests
 {
-// At the roads' step of 1/10 s (kFrameTime) the moments below are frames 15 and 25 of their
-// scenes. The screens are still at both moments, so the README's run at 1/60 s shows the same
-// images.
-constexpr const char* kSignInMoment = "@Start+15";
-constexpr const char* kHomeMoment = "@Home+25";
 // The lobby once its room list has arrived and its jackpot has counted up.
 constexpr const char* kLobbyMoment = "@Lobby+30";
 // The hold'em table's bottom seat's button (seat 0 below the felt's centre), tapped once the
@@ -85,40 +80,12 @@ constexpr const char* kTableHandMoment = "@Table+20";
 // frame after the tap until the burst's second player shows at his seat (however long the server
 // and the network took), so the flop's frames count from its arrival.
 constexpr const char* kTableHandHoldMoment = "@Table+6";
-// A lobby's room list comes from the web service: the Player's count waits until a row's name
-// shows, before the row taps at Lobby+20 (kLobbyRowsHold) and the name column's taps from
-// Lobby+16 (kNameOrderRowsHold), so they count from the list's arrival.
-constexpr const char* kLobbyRowsHold = "@Lobby+19";
-constexpr const char* kNameOrderRowsHold = "@Lobby+15";
 // The lobby's jackpot once it has counted up to the web service's amount.
 constexpr const char* kJackpotCountedUp = "1,250,000";
 // The first table and the three-card screens: the table state seats the scripted "ben"; the
 // buy-in dialog opens with the balance's answer.
 constexpr const char* kScriptedSeatName = "ben";
 constexpr const char* kBuyInDialogShown = "Buy-in range";
-
-// The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
-// table room when one is named.
-gameserver::GameServerOptions RoadServerOptions(const char* room = nullptr)
-{
-    gameserver::GameServerOptions options;
-    options.port = 0;
-    options.legacyPort = 0;
-    if (room != nullptr)
-        options.rooms.push_back({ room, "tables", 9, "" });
-    return options;
-}
-
-// The local web service of a road: its rooms on that server's older port and, with newer, its
-// newer-server rooms on the newer one.
-gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::GameServer& server, bool newer)
-{
-    gamewebservice::GameWebServiceOptions options;
-    options.roomPort = server.LegacyPort();
-    if (newer)
-        options.newerRoomPort = server.Port();
-    return options;
-}
 
 // How much a board position of the hold'em table differs between two shots: the middle of the
 // card's place (as the table's scene lays its board out).
@@ -496,12 +463,8 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
 namespace gamescreenstests
 {
 // The first table screen's moments and taps (640 x 480, from the top left): the fifth tile (kind
-// 4), the kind-4 lobby's row of the newer server's room (Kind4RowTap), then seat 4's free-seat
-// button and the buy-in dialog's confirm once the balance is in.
-constexpr const char* kKind4TileTap = "95,274";
-// Where the kind-4 lobby draws a row by name (below), among the rows of both servers when the
-// newer one's port is given.
-std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
+// 4, kKind4TileTap), the kind-4 lobby's row of the newer server's room (Kind4RowTap), then seat
+// 4's free-seat button and the buy-in dialog's confirm once the balance is in.
 constexpr const char* kTableScreenShown = "@TableScreen+12";
 constexpr const char* kTableScreenSeated = "@TableScreen+40";
 constexpr int32_t kTappedSeat = 4;

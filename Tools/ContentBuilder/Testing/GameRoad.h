@@ -5,6 +5,7 @@
 
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 
@@ -24,6 +25,46 @@
 namespace gamescreenstests
 {
 using programrun::BuildFolder;
+
+// At the roads' step of 1/10 s (kFrameTime) the moments below are frames 15 and 25 of their
+// scenes. The screens are still at both moments, so the README's run at 1/60 s shows the same
+// images.
+constexpr const char* kSignInMoment = "@Start+15";
+constexpr const char* kHomeMoment = "@Home+25";
+// A lobby's room list comes from the web service: the Player's count waits until a row's name
+// shows, before the row taps at Lobby+20 (kLobbyRowsHold) and the name column's taps from
+// Lobby+16 (kNameOrderRowsHold), so they count from the list's arrival.
+constexpr const char* kLobbyRowsHold = "@Lobby+19";
+constexpr const char* kNameOrderRowsHold = "@Lobby+15";
+// The home screen's fifth tile (kind 4), 640 x 480 from the top left.
+constexpr const char* kKind4TileTap = "95,274";
+
+// The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
+// table room when one is named.
+inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullptr)
+{
+    gameserver::GameServerOptions options;
+    options.port = 0;
+    options.legacyPort = 0;
+    if (room != nullptr)
+        options.rooms.push_back({ room, "tables", 9, "" });
+    return options;
+}
+
+// The local web service of a road: its rooms on that server's older port and, with newer, its
+// newer-server rooms on the newer one.
+inline gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::GameServer& server, bool newer)
+{
+    gamewebservice::GameWebServiceOptions options;
+    options.roomPort = server.LegacyPort();
+    if (newer)
+        options.newerRoomPort = server.Port();
+    return options;
+}
+
+// Where the kind-4 lobby draws a row by name, among the rows of both servers when the newer
+// one's port is given: a tap there at the moment.
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
 
 // A step of 1/10 s, so a road is short (its frames cost what the software rasteriser takes).
 constexpr const char* kFrameTime = "0.1";
