@@ -147,6 +147,8 @@ TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismi
 
         const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
         road::ExpectSoundTexts(shots);
+        road::ExpectLayoutInPlace(shots);
+    road::ExpectLayoutInPlace(shots);
         std::string shown;
         for (const road::Snapshot& snapshot : shots)
             if (const std::string text = snapshot.Text(placed::kNoticeTextPath); !text.empty())
@@ -213,6 +215,7 @@ TEST(PlacedScreens, TableCsGearOpensTheTableSettingsWhoseChoicesAreStoredAndWhos
 
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
     road::ExpectSoundTexts(shots);
+    road::ExpectLayoutInPlace(shots);
     std::string info;
     for (const road::Snapshot& snapshot : shots)
         if (const std::string text = snapshot.Text(std::string("/") + Game::kTableCCanvasName + "/TableSettings/Window/Extra/Info"); !text.empty())
@@ -230,4 +233,39 @@ TEST(PlacedScreens, TableCsGearOpensTheTableSettingsWhoseChoicesAreStoredAndWhos
     const std::string lobby = *(tableAt - 2);
     EXPECT_NE(std::find(tableAt + 1, scenes.end(), lobby), scenes.end()) << "no return to " << lobby << "\n" << run.run.output;
     std::filesystem::remove_all(snapshots);
+}
+
+// The layout check over a snapshot: a seat panel must lie on the screen and a row of a scroll view
+// no mask clips must lie inside the view; a masked view's rows may lie beyond it (they are
+// clipped), a row of a view the layout does not hold is not judged, and a pixel of rounding is
+// allowed. Lines that do not read are left out.
+TEST(RoadLayoutCheck, SeatsOffTheScreenAndRowsOutsideAnOpenScrollViewAreFaults)
+{
+    namespace road = gamescreenstests;
+    const std::string screen = "screen\t\t0 0 640 480\n";
+    const std::string openList = "scroll\t/C/List\t100 100 300 300\topen\n";
+    const std::string maskedList = "scroll\t/C/List\t100 100 300 300\tmasked\n";
+    struct Case
+    {
+        const char* name;
+        std::string layout;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "seats on the screen", screen + "seat\t/C/Seat1\t0 0 120 80\nseat\t/C/Seat2\t520 400 640 480\n", 0 },
+        { "a seat a pixel over the edge", screen + "seat\t/C/Seat1\t-1 0 120 481\n", 0 },
+        { "a seat cut by the right edge", screen + "seat\t/C/Seat1\t560 200 680 260\n", 1 },
+        { "a seat below the screen", screen + "seat\t/C/Seat1\t200 -40 320 20\n", 1 },
+        { "rows inside an open view", screen + openList + "row\t/C/List\t/C/List/Content/1\t100 260 300 300\n", 0 },
+        { "a row below an open view", screen + openList + "row\t/C/List\t/C/List/Content/1\t100 260 300 300\nrow\t/C/List\t/C/List/Content/2\t100 60 300 100\n", 1 },
+        { "a row beyond a masked view", screen + maskedList + "row\t/C/List\t/C/List/Content/2\t100 60 300 100\n", 0 },
+        { "a row of a view not in the layout", screen + "row\t/C/Other\t/C/Other/Content/2\t100 -60 300 -20\n", 0 },
+        { "lines that do not read", screen + "seat\t/C/Seat1\tleft\nrow\t/C/List\n", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> faults = road::LayoutFaults(road::ParseLayoutLines(c.layout));
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
 }

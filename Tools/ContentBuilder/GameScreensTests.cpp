@@ -2123,6 +2123,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     long frame = -1;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    screens::ExpectLayoutInPlace(snapshots);
     for (const screens::Snapshot& snapshot : snapshots)
         if (snapshot.texts.count(balance) != 0 && snapshot.frame > frame)
         {

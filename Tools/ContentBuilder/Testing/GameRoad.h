@@ -148,11 +148,98 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
 inline std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
 
 // One --snapshot-every pair: its frame, the picture's file and the texts by object path.
+// A screen rectangle of a snapshot's layout (pixels, y up).
+struct ScreenRect
+{
+    long left = 0, bottom = 0, right = 0, top = 0;
+    // Whether the rectangle lies within the other, a pixel of rounding allowed.
+    bool Within(const ScreenRect& outer) const
+    {
+        return left >= outer.left - 1 && bottom >= outer.bottom - 1 && right <= outer.right + 1 && top <= outer.top + 1;
+    }
+};
+
+// One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "scroll",
+// "row"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
+// scroll view, whether a mask clips its rows.
+struct LayoutLine
+{
+    std::string kind;
+    std::string owner;
+    std::string path;
+    ScreenRect rect;
+    bool masked = false;
+};
+
+// The layout lines of a layout file's text; a line that does not read is left out.
+inline std::vector<LayoutLine> ParseLayoutLines(const std::string& text)
+{
+    std::vector<LayoutLine> layout;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::vector<std::string> fields;
+        for (size_t at = 0;;)
+        {
+            const size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos)
+                break;
+            at = tab + 1;
+        }
+        LayoutLine entry;
+        entry.kind = fields[0];
+        const size_t rectField = entry.kind == "row" ? 3 : 2;
+        if (fields.size() <= rectField)
+            continue;
+        if (entry.kind == "row")
+        {
+            entry.owner = fields[1];
+            entry.path = fields[2];
+        }
+        else
+            entry.path = fields[1];
+        std::istringstream numbers(fields[rectField]);
+        if (!(numbers >> entry.rect.left >> entry.rect.bottom >> entry.rect.right >> entry.rect.top))
+            continue;
+        entry.masked = fields.size() > rectField + 1 && fields[rectField + 1] == "masked";
+        layout.push_back(std::move(entry));
+    }
+    return layout;
+}
+
+// What a snapshot's layout shows out of place: a seat panel not wholly on the screen, a row of a
+// scroll view that no mask clips lying outside the view (drawn over what is around it). Each fault
+// names the object and both rectangles.
+inline std::vector<std::string> LayoutFaults(const std::vector<LayoutLine>& layout)
+{
+    const auto text = [](const ScreenRect& r) {
+        return std::to_string(r.left) + " " + std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top);
+    };
+    std::vector<std::string> faults;
+    const auto screen = std::find_if(layout.begin(), layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+    std::map<std::string, const LayoutLine*> scrolls;
+    for (const LayoutLine& line : layout)
+        if (line.kind == "scroll")
+            scrolls[line.path] = &line;
+    for (const LayoutLine& line : layout)
+        if (line.kind == "seat" && screen != layout.end() && !line.rect.Within(screen->rect))
+            faults.push_back("seat panel " + line.path + " at " + text(line.rect) + " outside the screen " + text(screen->rect));
+        else if (line.kind == "row")
+        {
+            const auto scroll = scrolls.find(line.owner);
+            if (scroll != scrolls.end() && !scroll->second->masked && !line.rect.Within(scroll->second->rect))
+                faults.push_back("row " + line.path + " at " + text(line.rect) + " outside its scroll view " + line.owner + " at " + text(scroll->second->rect));
+        }
+    return faults;
+}
+
 struct Snapshot
 {
     long frame = 0;
     std::string picture;
     std::map<std::string, std::string> texts;
+    std::vector<LayoutLine> layout;
     std::string Text(const std::string& path) const
     {
         const auto found = texts.find(path);
@@ -180,6 +267,8 @@ inline std::vector<Snapshot> ReadSnapshots(const std::string& folder)
             if (tab != std::string::npos)
                 snapshot.texts[line.substr(0, tab)] = line.substr(tab + 1);
         }
+        if (const std::string layout = folder + "/" + name + ".layout"; std::filesystem::exists(layout))
+            snapshot.layout = ParseLayoutLines(programrun::ReadWholeFile(layout));
         snapshots.push_back(std::move(snapshot));
     }
     return snapshots;
@@ -201,6 +290,20 @@ inline void ExpectSoundTexts(const std::vector<Snapshot>& snapshots)
             EXPECT_FALSE(std::regex_search(text, key)) << "a localisation key shown";
             EXPECT_FALSE(std::regex_search(text, noise)) << "an amount in binary digits";
         }
+}
+
+// Every snapshot's layout in place (LayoutFaults), each fault reported with its frame; a run that
+// wrote no layout at all fails, as the check would pass on nothing.
+inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
+{
+    size_t laidOut = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        laidOut += snapshot.layout.empty() ? 0 : 1;
+        for (const std::string& fault : LayoutFaults(snapshot.layout))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+    }
+    EXPECT_TRUE(snapshots.empty() || laidOut > 0) << "no snapshot has a layout";
 }
 
 // A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
