@@ -121,7 +121,8 @@ TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismi
         SCOPED_TRACE(c.name);
         const std::string snapshots = road::OutputFolder() + "/notice-" + std::string(c.name) + "-" + std::to_string(::getpid());
         std::filesystem::remove_all(snapshots);
-        const std::vector<std::string> extra = { "-user-folder",      placed::FreshUserFolder(std::string("notice-") + c.name),
+        const std::string user = placed::FreshUserFolder(std::string("notice-") + c.name);
+        const std::vector<std::string> extra = { "-user-folder",      user,
                                                  "--snapshot-every",  "2",
                                                  snapshots,           "--tap",
                                                  std::string(placed::kMenuTap) + "@Home+26",
@@ -157,6 +158,7 @@ TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismi
         EXPECT_GT(shown.size(), std::string("Notice for ").size()) << "the notice names no account";
         EXPECT_EQ(shown.find('{'), std::string::npos) << shown;
         std::filesystem::remove_all(snapshots);
+        std::filesystem::remove_all(user);
     }
 }
 
@@ -232,6 +234,7 @@ TEST(PlacedScreens, TableCsGearOpensTheTableSettingsWhoseChoicesAreStoredAndWhos
     ASSERT_GE(tableAt - scenes.begin(), 2) << run.run.output;
     const std::string lobby = *(tableAt - 2);
     EXPECT_NE(std::find(tableAt + 1, scenes.end(), lobby), scenes.end()) << "no return to " << lobby << "\n" << run.run.output;
+    std::filesystem::remove_all(user);
     std::filesystem::remove_all(snapshots);
 }
 
