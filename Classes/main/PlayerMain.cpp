@@ -30,7 +30,8 @@
 // --window WxH gives the window (or the headless surface) that size in points, 640x480 without it;
 // the window can still be resized where the window system allows;
 // --snapshot-every N DIR writes, after every N frames, what the window shows (DIR/frame-<number>.png)
-// and the active objects' UI texts by object path (DIR/frame-<number>.txt). The run ends with
+// the active objects' UI texts by object path (DIR/frame-<number>.txt) and the screen rectangles
+// of the seat panels, scroll views and their rows (DIR/frame-<number>.layout). The run ends with
 // one summary line: frames, the main thread's CPU time a frame, the screenshots written. Every other
 // argument with a single dash ("-batchmode", "-force-gfx-direct", ...) goes to the engine's command
 // line; one with two dashes that is none of these is refused (a misspelt option would otherwise

@@ -14,10 +14,14 @@
 #include "Game/GameScripts.h"
 // A hold's text may show on the screen (an active UI text).
 #include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Input/Input.h"
+#include "ScriptApi/Input/RectTransform.h"
+#include "UI/Controls/ScrollRect.h"
+#include "UI/Graphics/Mask.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Graphics/Image.h"
-#include "ScriptApi/Input/RectTransform.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Plugins/ImagePickerPlugin.h"
 #include "Platform/ImagePicker/ImagePicker.h"
@@ -66,6 +70,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -511,6 +516,91 @@ std::string ActiveRectLines()
     return all;
 }
 
+// A rect transform's rectangle on the screen (overlay canvases: world units are screen pixels,
+// y up), "left bottom right top" rounded to pixels.
+std::string ScreenRectText(OrvexEngine::RectTransform* rect)
+{
+    const OrvexEngine::Rect local = rect->get_rect();
+    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const OrvexEngine::Vector3 at = rect->TransformPoint(OrvexEngine::Vector3(local.m_XMin + ((corner & 1) != 0 ? local.m_Width : 0.0f),
+                                                                                  local.m_YMin + ((corner & 2) != 0 ? local.m_Height : 0.0f), 0.0f));
+        left = corner == 0 ? at.x : std::min(left, at.x);
+        right = corner == 0 ? at.x : std::max(right, at.x);
+        bottom = corner == 0 ? at.y : std::min(bottom, at.y);
+        top = corner == 0 ? at.y : std::max(top, at.y);
+    }
+    char text[96];
+    std::snprintf(text, sizeof(text), "%ld %ld %ld %ld", std::lround(left), std::lround(bottom), std::lround(right), std::lround(top));
+    return text;
+}
+
+// Whether the object is a seat panel by the table scenes' naming: "Seat" and its number.
+bool IsSeatPanelName(const std::string& name)
+{
+    return name.size() > 4 && name.compare(0, 4, "Seat") == 0 &&
+           std::all_of(name.begin() + 4, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// The layout lines of the active objects, sorted: the screen's size ("screen"), each seat
+// panel ("seat", its path and screen rectangle), each scroll view ("scroll", its path, its
+// viewport's rectangle and whether a mask clips it) and each of its content's active children
+// ("row", the scroll view's path, the row's path and rectangle).
+std::string ActiveLayoutLines()
+{
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    std::vector<std::string> lines;
+    ScriptRef<ScriptArray> rects = api::Object::FindObjectsOfType<api::RectTransform>();
+    const size_t rectCount = rects ? ScriptArrayLength(rects.Get()) : 0;
+    for (size_t i = 0; i < rectCount; ++i)
+    {
+        auto* rect = static_cast<api::RectTransform*>(rects->At<ScriptObject*>(i));
+        if (!api::Object::op_Implicit(rect) || !rect->get_gameObject()->get_activeInHierarchy())
+            continue;
+        ScriptRef<ScriptString> name = rect->get_gameObject()->get_name();
+        if (name && IsSeatPanelName(ScriptStringToUtf8(name.Get())))
+            lines.push_back("seat\t" + Game::GameUtility::GetHierarchyPath(rect) + "\t" + ScreenRectText(rect));
+    }
+    ScriptRef<ScriptArray> scrolls = api::Object::FindObjectsOfType<ui::ScrollRect>();
+    const size_t scrollCount = scrolls ? ScriptArrayLength(scrolls.Get()) : 0;
+    for (size_t i = 0; i < scrollCount; ++i)
+    {
+        auto* scroll = static_cast<ui::ScrollRect*>(scrolls->At<ScriptObject*>(i));
+        if (!api::Object::op_Implicit(scroll) || !scroll->get_isActiveAndEnabled())
+            continue;
+        ScriptRef<api::RectTransform> viewport = scroll->get_viewport();
+        if (!api::Object::op_Implicit(viewport.Get()))
+            viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(scroll->get_transform().Get()));
+        const auto clips = [](api::GameObject* object) {
+            ScriptRef<ui::Mask> mask = object->GetComponent<ui::Mask>();
+            ScriptRef<ui::RectMask2D> rectMask = object->GetComponent<ui::RectMask2D>();
+            return (api::Object::op_Implicit(mask.Get()) && mask->get_isActiveAndEnabled()) ||
+                   (api::Object::op_Implicit(rectMask.Get()) && rectMask->get_isActiveAndEnabled());
+        };
+        const bool masked = clips(viewport->get_gameObject().Get()) || clips(scroll->get_gameObject().Get());
+        const std::string path = Game::GameUtility::GetHierarchyPath(scroll);
+        lines.push_back("scroll\t" + path + "\t" + ScreenRectText(viewport.Get()) + (masked ? "\tmasked" : "\topen"));
+        ScriptRef<api::RectTransform> content = scroll->get_content();
+        if (!api::Object::op_Implicit(content.Get()) || !content->get_gameObject()->get_activeInHierarchy())
+            continue;
+        for (int32_t c = 0; c < content->get_childCount(); ++c)
+        {
+            ScriptRef<api::Transform> child = content->GetChild(c);
+            if (!child->get_gameObject()->get_activeInHierarchy() || !ScriptClassIsSubclassOf(child->m_Class, api::ScriptClassOf<api::RectTransform>(), false))
+                continue;
+            auto* row = static_cast<api::RectTransform*>(child.Get());
+            lines.push_back("row\t" + path + "\t" + Game::GameUtility::GetHierarchyPath(row) + "\t" + ScreenRectText(row));
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all = "screen\t\t0 0 " + std::to_string(api::Screen::get_width()) + " " + std::to_string(api::Screen::get_height()) + "\n";
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
 // Writes the text to the file whole; false when it could not.
 bool WriteWholeFile(const std::string& path, const std::string& text)
 {
@@ -519,8 +609,8 @@ bool WriteWholeFile(const std::string& path, const std::string& text)
     return f != nullptr && std::fclose(f) == 0 && written;
 }
 
-// Every `every` frames: the picture shown (none before the first frame was shown), the texts and
-// the graphics' rectangles.
+// Every `every` frames: the picture shown (none before the first frame was shown), the texts,
+// the graphics' rectangles and the layout of seats and scroll views.
 void TakeDueSnapshot()
 {
     const PlayerSnapshots& snapshots = s_Options.snapshots;
@@ -534,12 +624,18 @@ void TakeDueSnapshot()
         std::fprintf(stderr, "Player: cannot write %s.png\n", base.c_str());
         s_ScreenshotFailed = true;
     }
-    if (!WriteWholeFile(base + ".txt", ActiveTextLines()) || !WriteWholeFile(base + ".rects", ActiveRectLines()))
+    bool written = true;
+    for (const auto& [extension, lines] : { std::pair{ ".txt", ActiveTextLines() }, std::pair{ ".rects", ActiveRectLines() },
+                                            std::pair{ ".layout", ActiveLayoutLines() } })
     {
-        std::fprintf(stderr, "Player: cannot write %s.txt or .rects\n", base.c_str());
-        s_ScreenshotFailed = true;
+        if (!WriteWholeFile(base + extension, lines))
+        {
+            std::fprintf(stderr, "Player: cannot write %s%s\n", base.c_str(), extension);
+            s_ScreenshotFailed = true;
+            written = false;
+        }
     }
-    else
+    if (written)
         ++s_SnapshotsWritten;
 }
 

@@ -5,11 +5,13 @@
 #include "Game/Components/SmallComponents.h"
 #include "Game/Components/TextRowList.h"
 #include "Game/GameScripts.h"
+#include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/TextPic.h"
 #include "Game/Home/HomeScreen.h"
 #include "Game/Home/NoticePanel.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
@@ -20,9 +22,11 @@
 #include "ScriptApi/Input/Time.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Canvas.h"
+#include "UI/Controls/ScrollRect.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/Mask.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
@@ -47,6 +51,13 @@ constexpr const char* kPanelCloseNames[10] = { "About", "Account", "Schedule", "
 constexpr const char* kMenuKeys[5] = { "home_account", "home_ranks", "home_events", "home_schedule", "home_help" };
 constexpr const char* kMenuIcons[5] = { Kit::kIconUser, Kit::kIconTrophy, Kit::kIconCalendar, Kit::kIconClock, Kit::kIconHelp };
 constexpr const char* kMenuOpenNames[5] = { "Account", "Ranks", "Events", "Schedule", "Help" };
+// The account notice's panel, its texts and the menu panel's button that opens it.
+constexpr const char* kAccountNoticeName = "AccountNotice";
+constexpr const char* kAccountNoticeOpenName = "NoticeButton";
+constexpr const char* kAccountNoticeTitleKey = "account_notice_title";
+constexpr const char* kAccountNoticeOpenKey = "account_notice_open";
+constexpr const char* kAccountNoticeCloseKey = "account_notice_close";
+constexpr const char* kAccountNoticeDismissKey = "account_notice_dismiss";
 
 using Kit::Style;
 
@@ -214,6 +225,42 @@ void BuildSwitch(ScriptRef<api::GameObject>& slot, const char* name, api::GameOb
     RowButton(onName, slot.Get(), "home_switch_on", 70.0f, 100.0f);
     RowButton(offName, slot.Get(), "home_switch_off", 170.0f, 100.0f);
 }
+
+// The account notice (UI panel 14): the notice text in a masked scroll view, the close button and
+// the one that keeps the notice closed for this account. The menu panel's notice button opens it
+// through the screen's version-panel check, so a dismissed notice stays closed.
+void BuildAccountNotice(api::GameObject* canvas, HomeScreen* screen)
+{
+    namespace N = GameLiterals::AccountNotice;
+    const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, kAccountNoticeName, 420.0f, 250.0f);
+    ScriptRef<AccountNoticeView> view = parts.root->AddComponent<AccountNoticeView>();
+    Kit::AddLabel(Kit::Node("Title", parts.window.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -14.0f, 360.0f, 24.0f }).Get(), kAccountNoticeTitleKey,
+                  Style(17, Kit::kGold, true));
+    ScriptRef<api::GameObject> scroll = Kit::Node("Scroll", parts.window.Get(), Kit::Centre(0.0f, 12.0f, 372.0f, 120.0f));
+    Kit::AddImage(scroll.Get(), Kit::kField);
+    ScriptRef<ui::ScrollRect> scrollRect = scroll->AddComponent<ui::ScrollRect>();
+    scrollRect->set_horizontal(false);
+    scroll->AddComponent<ui::Mask>();
+    // The show hook sets the content on the scroll view and shows it.
+    ScriptRef<api::GameObject> content = Kit::FillNode("Content", scroll.Get(), 8.0f);
+    ScriptRef<ui::Text> label = Kit::AddText(content.Get(), "", Style(14, Kit::kTextDark, false, 0));
+    label->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    content->SetActive(false);
+    view->scrollView = scrollRect;
+    view->content = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(content->get_transform().Get()));
+    view->label = label;
+    ScriptRef<ui::Button> close = Kit::AddButton(parts.window.Get(), "Close", Kit::Centre(-96.0f, -88.0f, 160.0f, 36.0f), Kit::kButtonDark, kAccountNoticeCloseKey,
+                                                 Style(14, Kit::kText, true));
+    Kit::OnClick(close.Get(), view.Get(), "Close");
+    ScriptRef<ui::Button> dismiss = Kit::AddButton(parts.window.Get(), "Dismiss", Kit::Centre(96.0f, -88.0f, 160.0f, 36.0f), Kit::kButtonGold,
+                                                   kAccountNoticeDismissKey, Style(14, Kit::kTextOnGold, true));
+    Kit::OnClick(dismiss.Get(), view.Get(), "Dismiss");
+    tablescenekit::RegisterDialogPanel(parts, N::kNoticePanelId, view.Get());
+
+    ScriptRef<ui::Button> open = Kit::AddButton(PanelFrame(screen, 10).Get(), kAccountNoticeOpenName, Kit::Centre(0.0f, -38.0f, 220.0f, 30.0f), Kit::kPlate,
+                                                kAccountNoticeOpenKey, Style(14, Kit::kText, true));
+    Kit::OnClick(open.Get(), screen, "OpenVersionPanel");
+}
 } // namespace
 
 HomeScreen* BuildHomeScreen(api::GameObject* root, api::GameObject* canvas, api::GameObject* top)
@@ -309,6 +356,8 @@ void HomeScreenScene::Start()
         UIManager* manager = UIManager::GetInstance();
         manager->ShowPlayerHeader(true);
         manager->HideLoading(true);
+        if (screen != nullptr)
+            BuildAccountNotice(canvas ? canvas.Get() : self, screen);
     }
 }
 

@@ -5,6 +5,7 @@
 // scene and 2.5 s into the home scene, whatever the replies' timing. A mismatch writes the actual
 // and the difference image under <build>/screen-checks/.
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Helpers/GameUtility.h"
@@ -75,14 +76,6 @@
 
 namespace gamescreenstests
 {
-using programrun::BuildFolder;
-
-// A step of 1/10 s, so the run is short (its frames cost what the software rasteriser takes): the
-// moments below are frames 15 and 25 of their scenes. The screens are still at both moments, so
-// the README's run at 1/60 s shows the same images.
-constexpr const char* kFrameTime = "0.1";
-constexpr const char* kSignInMoment = "@Start+15";
-constexpr const char* kHomeMoment = "@Home+25";
 // The lobby once its room list has arrived and its jackpot has counted up.
 constexpr const char* kLobbyMoment = "@Lobby+30";
 // The hold'em table's bottom seat's button (seat 0 below the felt's centre), tapped once the
@@ -94,136 +87,12 @@ constexpr const char* kTableHandMoment = "@Table+20";
 // frame after the tap until the burst's second player shows at his seat (however long the server
 // and the network took), so the flop's frames count from its arrival.
 constexpr const char* kTableHandHoldMoment = "@Table+6";
-// A lobby's room list comes from the web service: the Player's count waits until a row's name
-// shows, before the row taps at Lobby+20 (kLobbyRowsHold) and the name column's taps from
-// Lobby+16 (kNameOrderRowsHold), so they count from the list's arrival.
-constexpr const char* kLobbyRowsHold = "@Lobby+19";
-constexpr const char* kNameOrderRowsHold = "@Lobby+15";
 // The lobby's jackpot once it has counted up to the web service's amount.
 constexpr const char* kJackpotCountedUp = "1,250,000";
 // The first table and the three-card screens: the table state seats the scripted "ben"; the
 // buy-in dialog opens with the balance's answer.
 constexpr const char* kScriptedSeatName = "ben";
 constexpr const char* kBuyInDialogShown = "Buy-in range";
-
-std::string OutputFolder()
-{
-    const std::string folder = BuildFolder() + "/screen-checks";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-// The first line of the Player's output that reports a missing method (the exception's name, or
-// the "Method '<class>.<name>' not found." of a message call), or empty.
-std::string MissingMethodLine(const std::string& output)
-{
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        const size_t method = line.find("Method '");
-        if (line.find("MissingMethodException") != std::string::npos ||
-            (method != std::string::npos && line.find("' not found", method) != std::string::npos))
-            return line;
-    }
-    return std::string();
-}
-
-struct RoadRun
-{
-    programrun::ProgramRun run;
-    std::vector<imagecheck::Image> shots;
-    bool shown = true;
-};
-
-// Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment
-// (the extra arguments go to the Player; the service's requests are kept when asked for).
-RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
-                std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {})
-{
-    RoadRun road;
-    gamewebservice::GameWebService service(serviceOptions);
-    std::string why;
-    if (!service.Start(&why))
-    {
-        road.run.output = why;
-        return road;
-    }
-    gamewebservice::AddLobbyAnswerPaths(service);
-    service.AddAccount({ "ANN", "demo", 0, 25000, {} });
-    const std::string folder = OutputFolder();
-    std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
-                                           "--frame-time", kFrameTime, "--web-servers", service.BaseUrl(), "--open-url",
-                                           "orvexpoker://signin?user=ANN&password=demo" };
-    std::vector<std::string> files;
-    for (size_t i = 0; i < moments.size(); ++i)
-    {
-        files.push_back(folder + "/shot-" + std::to_string(::getpid()) + "-" + std::to_string(i) + ".png");
-        arguments.push_back("--screenshot");
-        arguments.push_back(files.back() + moments[i]);
-    }
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    road.run = programrun::Spawn(arguments);
-    service.Stop();
-    // A script call that found no method ends its road unnoticed otherwise: the Player logs the
-    // exception and runs on. Every road fails on one.
-    const std::string missing = MissingMethodLine(road.run.output);
-    EXPECT_TRUE(missing.empty()) << "a missing method on the road: " << missing << "\n" << road.run.output;
-    if (requests != nullptr)
-        *requests = service.Requests();
-    road.shown = road.run.output.find("nothing was shown") == std::string::npos;
-    for (const std::string& file : files)
-    {
-        imagecheck::Image image;
-        if (imagecheck::ReadPng(file, image))
-            road.shots.push_back(image);
-        std::filesystem::remove(file);
-    }
-    return road;
-}
-
-std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
-
-// The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
-// table room when one is named.
-gameserver::GameServerOptions RoadServerOptions(const char* room = nullptr)
-{
-    gameserver::GameServerOptions options;
-    options.port = 0;
-    options.legacyPort = 0;
-    if (room != nullptr)
-        options.rooms.push_back({ room, "tables", 9, "" });
-    return options;
-}
-
-// The local web service of a road: its rooms on that server's older port and, with newer, its
-// newer-server rooms on the newer one.
-gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::GameServer& server, bool newer)
-{
-    gamewebservice::GameWebServiceOptions options;
-    options.roomPort = server.LegacyPort();
-    if (newer)
-        options.newerRoomPort = server.Port();
-    return options;
-}
-
-// The mean channel difference between two shots over a canvas rectangle (centre from the canvas's
-// centre, y up), inset from its edges by the insets.
-double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float x, float y, float width, float height, int insetX = 4,
-                    int insetY = 4)
-{
-    const int centreX = a.width / 2 + int(x);
-    const int centreY = a.height / 2 - int(y);
-    const int halfWidth = int(width / 2.0f) - insetX;
-    const int halfHeight = int(height / 2.0f) - insetY;
-    double sum = 0.0;
-    int count = 0;
-    for (int py = centreY - halfHeight; py <= centreY + halfHeight; ++py)
-        for (int px = centreX - halfWidth; px <= centreX + halfWidth; ++px)
-            for (int c = 0; c < 3; ++c, ++count)
-                sum += std::abs(int(a.Pixel(px, py)[c]) - int(b.Pixel(px, py)[c]));
-    return count == 0 ? 0.0 : sum / count;
-}
 
 // How much a board position of the hold'em table differs between two shots: the middle of the
 // card's place (as the table's scene lays its board out).
@@ -601,12 +470,8 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
 namespace gamescreenstests
 {
 // The first table screen's moments and taps (640 x 480, from the top left): the fifth tile (kind
-// 4), the kind-4 lobby's row of the newer server's room (Kind4RowTap), then seat 4's free-seat
-// button and the buy-in dialog's confirm once the balance is in.
-constexpr const char* kKind4TileTap = "95,274";
-// Where the kind-4 lobby draws a row by name (below), among the rows of both servers when the
-// newer one's port is given.
-std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
+// 4, kKind4TileTap), the kind-4 lobby's row of the newer server's room (Kind4RowTap), then seat
+// 4's free-seat button and the buy-in dialog's confirm once the balance is in.
 constexpr const char* kTableScreenShown = "@TableScreen+12";
 constexpr const char* kTableScreenSeated = "@TableScreen+40";
 constexpr int32_t kTappedSeat = 4;
@@ -619,10 +484,6 @@ bool NearColour(const uint8_t* a, const uint8_t* b, int tolerance = 10)
     return true;
 }
 
-std::string TapAt(float x, float y, const char* moment)
-{
-    return std::to_string(int(320.0f + x)) + "," + std::to_string(int(240.0f - y)) + moment;
-}
 } // namespace gamescreenstests
 
 namespace gamescreenstests
@@ -1667,72 +1528,6 @@ std::pair<float, float> UpperLeftCentre(const float (&at)[4])
     return { -320.0f + at[0] + at[2] / 2.0f, 240.0f + at[1] - at[3] / 2.0f };
 }
 
-// One --snapshot-every pair: its frame, the picture's file and the texts by object path.
-struct Snapshot
-{
-    long frame = 0;
-    std::string picture;
-    std::map<std::string, std::string> texts;
-    // The window rectangles of the graphics by object path: left, top, right, bottom.
-    std::map<std::string, std::array<int, 4>> rects;
-    std::string Text(const std::string& path) const
-    {
-        const auto found = texts.find(path);
-        return found == texts.end() ? std::string() : found->second;
-    }
-};
-
-std::vector<Snapshot> ReadSnapshots(const std::string& folder)
-{
-    std::vector<Snapshot> snapshots;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".txt")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-    {
-        Snapshot snapshot;
-        snapshot.frame = std::strtol(name.substr(name.find('-') + 1).c_str(), nullptr, 10);
-        snapshot.picture = folder + "/" + name + ".png";
-        std::istringstream lines(programrun::ReadWholeFile(folder + "/" + name + ".txt"));
-        for (std::string line; std::getline(lines, line);)
-        {
-            const size_t tab = line.find('\t');
-            if (tab != std::string::npos)
-                snapshot.texts[line.substr(0, tab)] = line.substr(tab + 1);
-        }
-        std::istringstream boxes(programrun::ReadWholeFile(folder + "/" + name + ".rects"));
-        for (std::string line; std::getline(boxes, line);)
-        {
-            const size_t tab = line.find('\t');
-            std::array<int, 4> box{};
-            if (tab != std::string::npos && std::sscanf(line.c_str() + tab + 1, "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4)
-                snapshot.rects[line.substr(0, tab)] = box;
-        }
-        snapshots.push_back(std::move(snapshot));
-    }
-    return snapshots;
-}
-
-// What no text of a snapshot may show a player: markup ("<color", "</"), a localisation key in the
-// table's unknown-key form ("#best_hands"), an amount in a double's binary digits (more than six
-// decimals: no amount has them). Each fault is reported with its frame and object path.
-void ExpectSoundTexts(const std::vector<Snapshot>& snapshots)
-{
-    const std::regex key(R"((^|\s|\\n)#[a-z][a-z0-9_]*)");
-    const std::regex noise(R"(\d\.\d{7,})");
-    for (const Snapshot& snapshot : snapshots)
-        for (const auto& [path, text] : snapshot.texts)
-        {
-            SCOPED_TRACE("frame " + std::to_string(snapshot.frame) + " " + path + ": " + text);
-            EXPECT_EQ(text.find("<color"), std::string::npos) << "markup shown";
-            EXPECT_EQ(text.find("</"), std::string::npos) << "markup shown";
-            EXPECT_FALSE(std::regex_search(text, key)) << "a localisation key shown";
-            EXPECT_FALSE(std::regex_search(text, noise)) << "an amount in binary digits";
-        }
-}
-
 // The first table screen's top bar: the controls and labels along its top edge.
 const std::vector<std::string> kTableScreenTopBar = { "/Table Canvas/Leave", "/Table Canvas/Menu",    "/Table Canvas/HandNumber",
                                                       "/Table Canvas/Title", "/Table Canvas/Balance", "/Table Canvas/BalanceCaption" };
@@ -2653,6 +2448,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     long frame = -1;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    screens::ExpectLayoutInPlace(snapshots);
     for (const screens::Snapshot& snapshot : snapshots)
         if (snapshot.texts.count(balance) != 0 && snapshot.frame > frame)
         {

@@ -7,6 +7,7 @@
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableControllerC.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/Table/Controllers/TableSettingsPanelScene.h"
 #include "Game/Table/Effects/PooledDealEffects.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/SeatView.h"
@@ -83,6 +84,7 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     kit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->soundOnIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildSoundButton).Get());
+    BuildTableSettingsPanel(canvas);
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[4]);
     table->variantObject = kit::Hidden(variant);

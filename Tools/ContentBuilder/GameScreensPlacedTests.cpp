@@ -1,0 +1,274 @@
+// The game's smaller screens where the game places them, reached by taps on the game road: each
+// road signs in against the local web service (127.0.0.1, port 0) and taps its way to the screen,
+// whose shot is checked against its reference image (Content/Reference/) and whose texts pass the
+// roads' snapshot checks. Each run keeps its preferences in a user folder of its own, so what one
+// road stores (a notice dismissed for good) reaches no other run.
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Services/CredentialStore.h"
+#include "Game/Table/Controllers/TableControllerCScene.h"
+#include "Game/Table/Controllers/TableSettingsPanelScene.h"
+#include "Tools/GameServer/GameServer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace placedscreens
+{
+namespace road = gamescreenstests;
+
+// The home screen's gear at the top right opens the menu panel; the menu panel's notice button
+// (below its two switches) opens the account notice, whose close and dismiss buttons sit at the
+// bottom of its window (640 x 480 from the top left).
+constexpr const char* kMenuTap = "567,29";
+constexpr const char* kNoticeButtonTap = "320,288";
+constexpr const char* kNoticeCloseTap = "224,328";
+constexpr const char* kNoticeDismissTap = "416,328";
+// The notice's window (canvas centre, y up) and where its text shows in the snapshots.
+constexpr float kNoticeWindow[4] = { 0.0f, 0.0f, 420.0f, 250.0f };
+constexpr const char* kNoticeTextPath = "/Home Canvas/AccountNotice/Root/Window/Scroll/Content";
+
+// A fresh user folder for one run's preferences.
+std::string FreshUserFolder(const std::string& name)
+{
+    const std::string folder = road::OutputFolder() + "/" + name + "-user-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A tap at a point of the table settings window (from the window's centre, y up).
+std::string WindowTap(const float (&at)[2], const char* moment) { return road::TapAt(at[0], at[1], moment); }
+
+// The table settings' gear: the centre of its place at the lower left corner.
+std::string GearTap(const char* moment)
+{
+    const float* at = Game::kTableSettingsOpenPlace;
+    return road::TapAt(-320.0f + at[0] + at[2] / 2.0f, -240.0f + at[1] + at[3] / 2.0f, moment);
+}
+
+// The mean colour of a canvas rectangle of the shot (centre from the canvas's centre, y up).
+std::array<double, 3> MeanColour(const imagecheck::Image& shot, float x, float y, float width, float height)
+{
+    std::array<double, 3> sum{};
+    int count = 0;
+    const int left = shot.width / 2 + int(x - width / 2.0f), top = shot.height / 2 - int(y + height / 2.0f);
+    for (int py = top; py < top + int(height); ++py)
+        for (int px = left; px < left + int(width); ++px, ++count)
+            for (int c = 0; c < 3; ++c)
+                sum[size_t(c)] += shot.Pixel(px, py)[c];
+    for (double& channel : sum)
+        channel /= std::max(count, 1);
+    return sum;
+}
+
+// The largest channel difference of two colours.
+double ColourDistance(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return std::max({ std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2]) });
+}
+
+// The scenes the Player said it loaded, in order ("Player: scene <name> (frame <n>)").
+std::vector<std::string> LoadedScenes(const std::string& output)
+{
+    std::vector<std::string> scenes;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t at = line.find("Player: scene "); at != std::string::npos)
+        {
+            const size_t from = at + std::string("Player: scene ").size();
+            scenes.push_back(line.substr(from, line.find(" (frame", from) - from));
+        }
+    return scenes;
+}
+
+// One stored preference as the preferences file writes it: "key":["s","text"].
+std::string StoredPreference(const std::string& key, const std::string& text) { return "\"" + key + "\":[\"s\",\"" + text + "\"]"; }
+} // namespace placedscreens
+
+// The account notice from the home screen's menu panel: the notice button opens it over the menu,
+// its text names the signed-in account in the localised format (no raw key, no placeholder left)
+// inside its scroll view, and the screen matches its reference. Closing it lets the button show it
+// again; dismissing it keeps it closed when the button is tapped again in the same run, the menu
+// panel showing as it did before the notice opened.
+TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismissed)
+{
+    namespace placed = placedscreens;
+    namespace road = gamescreenstests;
+    ASSERT_TRUE(access((road::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    struct Case
+    {
+        const char* name;
+        const char* leaveTap; // the button that takes the notice down
+        bool showsAgain;      // whether the notice button shows it a second time
+    };
+    const Case cases[] = {
+        { "close", placed::kNoticeCloseTap, true },
+        { "dismiss", placed::kNoticeDismissTap, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string snapshots = road::OutputFolder() + "/notice-" + std::string(c.name) + "-" + std::to_string(::getpid());
+        std::filesystem::remove_all(snapshots);
+        const std::string user = placed::FreshUserFolder(std::string("notice-") + c.name);
+        const std::vector<std::string> extra = { "-user-folder",      user,
+                                                 "--snapshot-every",  "2",
+                                                 snapshots,           "--tap",
+                                                 std::string(placed::kMenuTap) + "@Home+26",
+                                                 "--tap",             std::string(placed::kNoticeButtonTap) + "@Home+32",
+                                                 "--tap",             std::string(c.leaveTap) + "@Home+40",
+                                                 "--tap",             std::string(placed::kNoticeButtonTap) + "@Home+46" };
+        const road::RoadRun run = road::RunRoad(road::RoadContent(), 150, { "@Home+30", "@Home+36", "@Home+52" }, extra);
+        if (!run.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(run.run.status, 0) << run.run.output;
+        ASSERT_EQ(run.shots.size(), 3u) << run.run.output;
+        const imagecheck::Image &menu = run.shots[0], &notice = run.shots[1], &after = run.shots[2];
+        const float* window = placed::kNoticeWindow;
+        EXPECT_GT(road::RegionChange(menu, notice, window[0], window[1], window[2], window[3]), 10.0) << "the notice did not open over the menu";
+        const double again = road::RegionChange(notice, after, window[0], window[1], window[2], window[3]);
+        const double asMenu = road::RegionChange(menu, after, window[0], window[1], window[2], window[3]);
+        if (c.showsAgain)
+            EXPECT_LT(again, 2.0) << "the notice did not show again after it was closed";
+        else
+            EXPECT_LT(asMenu, 2.0) << "the dismissed notice showed again";
+        const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(notice, "AccountNotice", road::OutputFolder(), imagecheck::Tolerance());
+        EXPECT_TRUE(check.passed) << check.message;
+
+        const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+        road::ExpectSoundTexts(shots);
+        road::ExpectLayoutInPlace(shots);
+    road::ExpectLayoutInPlace(shots);
+        std::string shown;
+        for (const road::Snapshot& snapshot : shots)
+            if (const std::string text = snapshot.Text(placed::kNoticeTextPath); !text.empty())
+                shown = text;
+        EXPECT_EQ(shown.rfind("Notice for ", 0), 0u) << "the notice's text: '" << shown << "'";
+        EXPECT_GT(shown.size(), std::string("Notice for ").size()) << "the notice names no account";
+        EXPECT_EQ(shown.find('{'), std::string::npos) << shown;
+        std::filesystem::remove_all(snapshots);
+        std::filesystem::remove_all(user);
+    }
+}
+
+// The table settings panel at table C, reached from the kind-4 lobby's three-card row: the gear
+// at the lower left opens it (the screen matches its reference); the off choices of music
+// and vibration take the selected look from the on ones and are stored in the preferences as
+// switched off; the more button shows the player's line (the header's name); leave asks, no takes
+// the question down (the panel stays), and yes after a second leave returns to the lobby the
+// table was joined from.
+TEST(PlacedScreens, TableCsGearOpensTheTableSettingsWhoseChoicesAreStoredAndWhoseLeaveReturnsToTheLobby)
+{
+    namespace placed = placedscreens;
+    namespace road = gamescreenstests;
+    ASSERT_TRUE(access((road::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(road::RoadServerOptions(gamewebservice::kThreeCardRoom));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const std::string user = placed::FreshUserFolder("table-settings");
+    const std::string snapshots = road::OutputFolder() + "/table-settings-" + std::to_string(::getpid());
+    std::filesystem::remove_all(snapshots);
+    const float music = Game::kTableSettingsMusicY, vibrate = Game::kTableSettingsVibrateY, off = Game::kTableSettingsChoiceX[1];
+    const road::RoadRun run = road::RunRoad(
+        road::RoadContent(), 300, { "@Table4+5", "@Table4+10", "@Table4+18", "@Table4+22", "@Table4+27" },
+        { "-user-folder", user, "--snapshot-every", "2", snapshots, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
+          std::string(road::kKind4TileTap) + road::kHomeMoment, "--tap", road::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"),
+          "--hold", std::string(gamewebservice::kThreeCardRoom) + road::kLobbyRowsHold, "--tap", placed::GearTap("@Table4+6"), "--tap",
+          road::TapAt(off, music, "@Table4+12"), "--tap", road::TapAt(off, vibrate, "@Table4+14"), "--tap", placed::WindowTap(Game::kTableSettingsMore, "@Table4+16"),
+          "--tap", placed::WindowTap(Game::kTableSettingsLeave, "@Table4+20"), "--tap", placed::WindowTap(Game::kTableSettingsConfirmNo, "@Table4+24"), "--tap",
+          placed::WindowTap(Game::kTableSettingsLeave, "@Table4+28"), "--tap", placed::WindowTap(Game::kTableSettingsConfirmYes, "@Table4+32") },
+        nullptr, road::RoadWebOptions(server, false));
+    server.Stop();
+    if (!run.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(run.run.status, 0) << run.run.output;
+    ASSERT_EQ(run.shots.size(), 5u) << "table C was not reached\n" << run.run.output;
+    const imagecheck::Image &table = run.shots[0], &open = run.shots[1], &chosen = run.shots[2], &asked = run.shots[3], &answered = run.shots[4];
+    const float* window = Game::kTableSettingsWindow;
+    EXPECT_GT(road::RegionChange(table, open, 0.0f, 0.0f, window[0], window[1]), 10.0) << "the gear did not open the panel";
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(open, "TableSettings", road::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+    // Each off choice took the selected look the on choice had, and the on choice the plain one
+    // (a strip along the buttons' upper part, clear of the labels).
+    const float on = Game::kTableSettingsChoiceX[0];
+    for (const float y : { music, vibrate })
+    {
+        SCOPED_TRACE(y);
+        const auto strip = [y](const imagecheck::Image& shot, float x) { return placed::MeanColour(shot, x, y + 11.0f, 60.0f, 6.0f); };
+        ASSERT_GT(placed::ColourDistance(strip(open, on), strip(open, off)), 20.0) << "the two choices look alike before a choice";
+        EXPECT_LT(placed::ColourDistance(strip(chosen, off), strip(open, on)), 6.0) << "the off choice did not take the selected look";
+        EXPECT_LT(placed::ColourDistance(strip(chosen, on), strip(open, off)), 6.0) << "the on choice kept the selected look";
+    }
+    // The confirmation shows over the window, and after no and a second leave it shows again.
+    EXPECT_GT(road::RegionChange(chosen, asked, 0.0f, 0.0f, 300.0f, 150.0f), 10.0) << "leave did not ask";
+    EXPECT_GT(road::RegionChange(asked, answered, 0.0f, 0.0f, 300.0f, 150.0f), 10.0) << "no did not take the question down";
+    EXPECT_LT(road::RegionChange(chosen, answered, 0.0f, 0.0f, window[0], window[1]), 2.0) << "no left the panel changed";
+
+    const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectSoundTexts(shots);
+    road::ExpectLayoutInPlace(shots);
+    std::string info;
+    for (const road::Snapshot& snapshot : shots)
+        if (const std::string text = snapshot.Text(std::string("/") + Game::kTableCCanvasName + "/TableSettings/Window/Extra/Info"); !text.empty())
+            info = text;
+    EXPECT_EQ(info, "ANN") << "the more button's row";
+    const std::string prefs = programrun::ReadWholeFile(user + "/Preferences/PlayerPrefs.json");
+    namespace S = GameLiterals::Services;
+    for (const Game::PreferenceSlot slot : { Game::PreferenceSlot::MusicOn, Game::PreferenceSlot::Option4 })
+        EXPECT_NE(prefs.find(placed::StoredPreference(Game::CredentialStore::KeyOf(slot), S::kFalseText)), std::string::npos) << prefs;
+    // Yes went back to the lobby the table was joined from: the scene before the loading scene.
+    const std::vector<std::string> scenes = placed::LoadedScenes(run.run.output);
+    const auto tableAt = std::find(scenes.begin(), scenes.end(), "Table4");
+    ASSERT_NE(tableAt, scenes.end()) << run.run.output;
+    ASSERT_GE(tableAt - scenes.begin(), 2) << run.run.output;
+    const std::string lobby = *(tableAt - 2);
+    EXPECT_NE(std::find(tableAt + 1, scenes.end(), lobby), scenes.end()) << "no return to " << lobby << "\n" << run.run.output;
+    std::filesystem::remove_all(user);
+    std::filesystem::remove_all(snapshots);
+}
+
+// The layout check over a snapshot: a seat panel must lie on the screen and a row of a scroll view
+// no mask clips must lie inside the view; a masked view's rows may lie beyond it (they are
+// clipped), a row of a view the layout does not hold is not judged, and a pixel of rounding is
+// allowed. Lines that do not read are left out.
+TEST(RoadLayoutCheck, SeatsOffTheScreenAndRowsOutsideAnOpenScrollViewAreFaults)
+{
+    namespace road = gamescreenstests;
+    const std::string screen = "screen\t\t0 0 640 480\n";
+    const std::string openList = "scroll\t/C/List\t100 100 300 300\topen\n";
+    const std::string maskedList = "scroll\t/C/List\t100 100 300 300\tmasked\n";
+    struct Case
+    {
+        const char* name;
+        std::string layout;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "seats on the screen", screen + "seat\t/C/Seat1\t0 0 120 80\nseat\t/C/Seat2\t520 400 640 480\n", 0 },
+        { "a seat a pixel over the edge", screen + "seat\t/C/Seat1\t-1 0 120 481\n", 0 },
+        { "a seat cut by the right edge", screen + "seat\t/C/Seat1\t560 200 680 260\n", 1 },
+        { "a seat below the screen", screen + "seat\t/C/Seat1\t200 -40 320 20\n", 1 },
+        { "rows inside an open view", screen + openList + "row\t/C/List\t/C/List/Content/1\t100 260 300 300\n", 0 },
+        { "a row below an open view", screen + openList + "row\t/C/List\t/C/List/Content/1\t100 260 300 300\nrow\t/C/List\t/C/List/Content/2\t100 60 300 100\n", 1 },
+        { "a row beyond a masked view", screen + maskedList + "row\t/C/List\t/C/List/Content/2\t100 60 300 100\n", 0 },
+        { "a row of a view not in the layout", screen + "row\t/C/Other\t/C/Other/Content/2\t100 -60 300 -20\n", 0 },
+        { "lines that do not read", screen + "seat\t/C/Seat1\tleft\nrow\t/C/List\n", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> faults = road::LayoutFaults(road::ParseLayoutLines(c.layout));
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+}

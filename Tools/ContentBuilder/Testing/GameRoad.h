@@ -1,0 +1,344 @@
+// The game road's runs for the screen tests: the built Player on the built game-road content,
+// signed in against the game's web service on 127.0.0.1 (port 0) with a fixed clock step, its
+// screenshots, and the --snapshot-every snapshots with the checks every road makes over them.
+#pragma once
+
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gamescreenstests
+{
+using programrun::BuildFolder;
+
+// At the roads' step of 1/10 s (kFrameTime) the moments below are frames 15 and 25 of their
+// scenes. The screens are still at both moments, so the README's run at 1/60 s shows the same
+// images.
+constexpr const char* kSignInMoment = "@Start+15";
+constexpr const char* kHomeMoment = "@Home+25";
+// A lobby's room list comes from the web service: the Player's count waits until a row's name
+// shows, before the row taps at Lobby+20 (kLobbyRowsHold) and the name column's taps from
+// Lobby+16 (kNameOrderRowsHold), so they count from the list's arrival.
+constexpr const char* kLobbyRowsHold = "@Lobby+19";
+constexpr const char* kNameOrderRowsHold = "@Lobby+15";
+// The home screen's fifth tile (kind 4), 640 x 480 from the top left.
+constexpr const char* kKind4TileTap = "95,274";
+
+// The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
+// table room when one is named.
+inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullptr)
+{
+    gameserver::GameServerOptions options;
+    options.port = 0;
+    options.legacyPort = 0;
+    if (room != nullptr)
+        options.rooms.push_back({ room, "tables", 9, "" });
+    return options;
+}
+
+// The local web service of a road: its rooms on that server's older port and, with newer, its
+// newer-server rooms on the newer one.
+inline gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::GameServer& server, bool newer)
+{
+    gamewebservice::GameWebServiceOptions options;
+    options.roomPort = server.LegacyPort();
+    if (newer)
+        options.newerRoomPort = server.Port();
+    return options;
+}
+
+// Where the kind-4 lobby draws a row by name, among the rows of both servers when the newer
+// one's port is given: a tap there at the moment.
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
+
+// A step of 1/10 s, so a road is short (its frames cost what the software rasteriser takes).
+constexpr const char* kFrameTime = "0.1";
+
+inline std::string OutputFolder()
+{
+    const std::string folder = BuildFolder() + "/screen-checks";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The first line of the Player's output that reports a missing method (the exception's name, or
+// the "Method '<class>.<name>' not found." of a message call), or empty.
+inline std::string MissingMethodLine(const std::string& output)
+{
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t method = line.find("Method '");
+        if (line.find("MissingMethodException") != std::string::npos ||
+            (method != std::string::npos && line.find("' not found", method) != std::string::npos))
+            return line;
+    }
+    return std::string();
+}
+
+struct RoadRun
+{
+    programrun::ProgramRun run;
+    std::vector<imagecheck::Image> shots;
+    bool shown = true;
+};
+
+// Runs the Player on the data folder for `frames` frames, taking a screenshot at each moment
+// (the extra arguments go to the Player; the service's requests are kept when asked for).
+inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
+                std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {})
+{
+    RoadRun road;
+    gamewebservice::GameWebService service(serviceOptions);
+    std::string why;
+    if (!service.Start(&why))
+    {
+        road.run.output = why;
+        return road;
+    }
+    gamewebservice::AddLobbyAnswerPaths(service);
+    service.AddAccount({ "ANN", "demo", 0, 25000, {} });
+    const std::string folder = OutputFolder();
+    std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
+                                           "--frame-time", kFrameTime, "--web-servers", service.BaseUrl(), "--open-url",
+                                           "orvexpoker://signin?user=ANN&password=demo" };
+    std::vector<std::string> files;
+    for (size_t i = 0; i < moments.size(); ++i)
+    {
+        files.push_back(folder + "/shot-" + std::to_string(::getpid()) + "-" + std::to_string(i) + ".png");
+        arguments.push_back("--screenshot");
+        arguments.push_back(files.back() + moments[i]);
+    }
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    road.run = programrun::Spawn(arguments);
+    service.Stop();
+    // A script call that found no method ends its road unnoticed otherwise: the Player logs the
+    // exception and runs on. Every road fails on one.
+    const std::string missing = MissingMethodLine(road.run.output);
+    EXPECT_TRUE(missing.empty()) << "a missing method on the road: " << missing << "\n" << road.run.output;
+    if (requests != nullptr)
+        *requests = service.Requests();
+    road.shown = road.run.output.find("nothing was shown") == std::string::npos;
+    for (const std::string& file : files)
+    {
+        imagecheck::Image image;
+        if (imagecheck::ReadPng(file, image))
+            road.shots.push_back(image);
+        std::filesystem::remove(file);
+    }
+    return road;
+}
+
+inline std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
+
+// One --snapshot-every pair: its frame, the picture's file and the texts by object path.
+// A screen rectangle of a snapshot's layout (pixels, y up).
+struct ScreenRect
+{
+    long left = 0, bottom = 0, right = 0, top = 0;
+    // Whether the rectangle lies within the other, a pixel of rounding allowed.
+    bool Within(const ScreenRect& outer) const
+    {
+        return left >= outer.left - 1 && bottom >= outer.bottom - 1 && right <= outer.right + 1 && top <= outer.top + 1;
+    }
+};
+
+// One line of a snapshot's layout (DIR/frame-<n>.layout): its kind ("screen", "seat", "scroll",
+// "row"), the object's path (a row's scroll view's path in owner), its rectangle and, for a
+// scroll view, whether a mask clips its rows.
+struct LayoutLine
+{
+    std::string kind;
+    std::string owner;
+    std::string path;
+    ScreenRect rect;
+    bool masked = false;
+};
+
+// The layout lines of a layout file's text; a line that does not read is left out.
+inline std::vector<LayoutLine> ParseLayoutLines(const std::string& text)
+{
+    std::vector<LayoutLine> layout;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::vector<std::string> fields;
+        for (size_t at = 0;;)
+        {
+            const size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos)
+                break;
+            at = tab + 1;
+        }
+        LayoutLine entry;
+        entry.kind = fields[0];
+        const size_t rectField = entry.kind == "row" ? 3 : 2;
+        if (fields.size() <= rectField)
+            continue;
+        if (entry.kind == "row")
+        {
+            entry.owner = fields[1];
+            entry.path = fields[2];
+        }
+        else
+            entry.path = fields[1];
+        std::istringstream numbers(fields[rectField]);
+        if (!(numbers >> entry.rect.left >> entry.rect.bottom >> entry.rect.right >> entry.rect.top))
+            continue;
+        entry.masked = fields.size() > rectField + 1 && fields[rectField + 1] == "masked";
+        layout.push_back(std::move(entry));
+    }
+    return layout;
+}
+
+// What a snapshot's layout shows out of place: a seat panel not wholly on the screen, a row of a
+// scroll view that no mask clips lying outside the view (drawn over what is around it). Each fault
+// names the object and both rectangles.
+inline std::vector<std::string> LayoutFaults(const std::vector<LayoutLine>& layout)
+{
+    const auto text = [](const ScreenRect& r) {
+        return std::to_string(r.left) + " " + std::to_string(r.bottom) + " " + std::to_string(r.right) + " " + std::to_string(r.top);
+    };
+    std::vector<std::string> faults;
+    const auto screen = std::find_if(layout.begin(), layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+    std::map<std::string, const LayoutLine*> scrolls;
+    for (const LayoutLine& line : layout)
+        if (line.kind == "scroll")
+            scrolls[line.path] = &line;
+    for (const LayoutLine& line : layout)
+        if (line.kind == "seat" && screen != layout.end() && !line.rect.Within(screen->rect))
+            faults.push_back("seat panel " + line.path + " at " + text(line.rect) + " outside the screen " + text(screen->rect));
+        else if (line.kind == "row")
+        {
+            const auto scroll = scrolls.find(line.owner);
+            if (scroll != scrolls.end() && !scroll->second->masked && !line.rect.Within(scroll->second->rect))
+                faults.push_back("row " + line.path + " at " + text(line.rect) + " outside its scroll view " + line.owner + " at " + text(scroll->second->rect));
+        }
+    return faults;
+}
+
+struct Snapshot
+{
+    long frame = 0;
+    std::string picture;
+    std::map<std::string, std::string> texts;
+    std::vector<LayoutLine> layout;
+    // The window rectangles of the graphics by object path: left, top, right, bottom.
+    std::map<std::string, std::array<int, 4>> rects;
+    std::string Text(const std::string& path) const
+    {
+        const auto found = texts.find(path);
+        return found == texts.end() ? std::string() : found->second;
+    }
+};
+
+inline std::vector<Snapshot> ReadSnapshots(const std::string& folder)
+{
+    std::vector<Snapshot> snapshots;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".txt")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+    {
+        Snapshot snapshot;
+        snapshot.frame = std::strtol(name.substr(name.find('-') + 1).c_str(), nullptr, 10);
+        snapshot.picture = folder + "/" + name + ".png";
+        std::istringstream lines(programrun::ReadWholeFile(folder + "/" + name + ".txt"));
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                snapshot.texts[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        if (const std::string layout = folder + "/" + name + ".layout"; std::filesystem::exists(layout))
+            snapshot.layout = ParseLayoutLines(programrun::ReadWholeFile(layout));
+        std::istringstream boxes(programrun::ReadWholeFile(folder + "/" + name + ".rects"));
+        for (std::string line; std::getline(boxes, line);)
+        {
+            const size_t tab = line.find('\t');
+            std::array<int, 4> box{};
+            if (tab != std::string::npos && std::sscanf(line.c_str() + tab + 1, "%d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4)
+                snapshot.rects[line.substr(0, tab)] = box;
+        }
+        snapshots.push_back(std::move(snapshot));
+    }
+    return snapshots;
+}
+
+// What no text of a snapshot may show a player: markup ("<color", "</"), a localisation key in the
+// table's unknown-key form ("#best_hands"), an amount in a double's binary digits (more than six
+// decimals: no amount has them). Each fault is reported with its frame and object path.
+inline void ExpectSoundTexts(const std::vector<Snapshot>& snapshots)
+{
+    const std::regex key(R"((^|\s|\\n)#[a-z][a-z0-9_]*)");
+    const std::regex noise(R"(\d\.\d{7,})");
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            SCOPED_TRACE("frame " + std::to_string(snapshot.frame) + " " + path + ": " + text);
+            EXPECT_EQ(text.find("<color"), std::string::npos) << "markup shown";
+            EXPECT_EQ(text.find("</"), std::string::npos) << "markup shown";
+            EXPECT_FALSE(std::regex_search(text, key)) << "a localisation key shown";
+            EXPECT_FALSE(std::regex_search(text, noise)) << "an amount in binary digits";
+        }
+}
+
+// Every snapshot's layout in place (LayoutFaults), each fault reported with its frame; a run that
+// wrote no layout at all fails, as the check would pass on nothing.
+inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
+{
+    size_t laidOut = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        laidOut += snapshot.layout.empty() ? 0 : 1;
+        for (const std::string& fault : LayoutFaults(snapshot.layout))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+    }
+    EXPECT_TRUE(snapshots.empty() || laidOut > 0) << "no snapshot has a layout";
+}
+
+// A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
+inline std::string TapAt(float x, float y, const char* moment)
+{
+    return std::to_string(int(320.0f + x)) + "," + std::to_string(int(240.0f - y)) + moment;
+}
+// The mean channel difference between two shots over a canvas rectangle (centre from the canvas's
+// centre, y up), inset from its edges by the insets.
+inline double RegionChange(const imagecheck::Image& a, const imagecheck::Image& b, float x, float y, float width, float height, int insetX = 4,
+                    int insetY = 4)
+{
+    const int centreX = a.width / 2 + int(x);
+    const int centreY = a.height / 2 - int(y);
+    const int halfWidth = int(width / 2.0f) - insetX;
+    const int halfHeight = int(height / 2.0f) - insetY;
+    double sum = 0.0;
+    int count = 0;
+    for (int py = centreY - halfHeight; py <= centreY + halfHeight; ++py)
+        for (int px = centreX - halfWidth; px <= centreX + halfWidth; ++px)
+            for (int c = 0; c < 3; ++c, ++count)
+                sum += std::abs(int(a.Pixel(px, py)[c]) - int(b.Pixel(px, py)[c]));
+    return count == 0 ? 0.0 : sum / count;
+}
+
+} // namespace gamescreenstests
