@@ -77,7 +77,11 @@ struct TabsFixture : WebPanelFixture
         lobby->selectedFilterImage = look(selected);
         lobby->normalTabImage = look(tabNormal);
         lobby->selectedTabImage = look(tabSelected);
+        // The lobby's statics as a fresh game has them: a test before may have chosen a kind.
+        LobbyController::currentGameKind = 0;
         LobbyController::searchOpen = true;
+        LobbyController::alternateStatusMode = false;
+        LobbyController::currentCategory = L::kFilterAllA;
     }
     ~TabsFixture()
     {
