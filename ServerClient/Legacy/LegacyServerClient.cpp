@@ -204,10 +204,13 @@ void LegacyServerClient::ConnectThread(uint32_t address, int32_t port)
         }
         m_Socket = fd;
         m_Connected = true;
+        // Connected, no longer connecting, before the reader starts: the server's acceptance can be
+        // handled, and the game end this connection and start the next, before this thread runs on
+        // (a Connect that still saw it connecting was refused).
+        m_Connecting = false;
         m_LostRaised = false;
         m_ReaderThread = std::thread([this, fd] { ReadLoop(fd); });
         SendVersionCheck();
-        m_Connecting = false;
     }
     catch (const LegacyError& failure)
     {
