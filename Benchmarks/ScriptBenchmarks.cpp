@@ -341,7 +341,7 @@ void BM_InternalCallCached_ours(benchmark::State& state)
     RegisterBenchmarkCall();
     // Script-side wrappers resolve once and keep the function.
     static GetChildCountFunction cached =
-        reinterpret_cast<GetChildCountFunction>(ResolveInternalCall("OrvexEngine.Transform::GetChildCount(System.Int32)"));
+        reinterpret_cast<GetChildCountFunction>(const_cast<void*>(ResolveInternalCall("OrvexEngine.Transform::GetChildCount(System.Int32)")));
     GetChildCountFunction volatile function = cached;
     int32_t value = 0;
     for (auto _ : state)

@@ -59,11 +59,11 @@ elseif(NOT ORVEX_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORVEX_SANITIZE must be '', 'thread' or 'address'")
 endif()
 
-# The test build: cheap to compile, still fast enough to run. The plain GCC build uses -Og,
-# which compiles its libraries about a quarter faster than -O1 and runs the tests as fast; the
-# sanitizer builds keep -O1 (clang's -Og is its -O1, and the thread tests were not weighed at
-# -Og) (docs/ci-costs.md).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ORVEX_SANITIZE STREQUAL "")
+# The test build: cheap to compile, still fast enough to run. The GCC builds (plain and
+# ThreadSanitizer) use -Og, which compiles their libraries a fifth to a quarter faster than -O1;
+# the plain tests run as fast, the thread tests take a fifth more CPU, much less than the build
+# saves. The clang AddressSanitizer build keeps -O1 (clang's -Og is its -O1) (docs/ci-costs.md).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ORVEX_SANITIZE STREQUAL "address")
   set(orvex_test_optimisation "-Og")
 else()
   set(orvex_test_optimisation "-O1")

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs the packages, builds every test program and runs all tests and the window check
-# (the plain build); then the sanitizer steps: the thread tests under ThreadSanitizer, and one
-# clang build under AddressSanitizer + UBSan that runs every test and every fuzz target.
+# Installs the packages, then builds and runs the two sanitizer builds: the thread tests under
+# ThreadSanitizer (GCC, which also makes it the run's GCC warnings-as-errors check of the code it
+# compiles), and one clang build under AddressSanitizer + UBSan that builds everything (the
+# Player, the tools, the benchmarks) and runs every test, the window check and every fuzz target.
+# The full run has no plain build: every test runs under AddressSanitizer + UBSan, and a third
+# compilation of the tree would only run them again unchecked (docs/ci-costs.md).
 # Each step's wall and CPU time (user + sys of all it ran) and each test step's count of tests
 # are printed at the end, with the lines of C++ and the minutes per 1,000 lines, and written to
 # build/step-times.txt (docs/ci-costs.md says what the steps cost and why they are so).
-# Usage: scripts/test.sh [--quick] [--headers]   (--quick: the plain build, all its tests and the
-# window check only; --headers: also check that every header compiles on its own,
-# scripts/check-headers.sh). ORVEX_JOBS sets the job count (default: every core). The test
+# Usage: scripts/test.sh [--quick] [--plain] [--headers]   (--quick: the plain GCC build, all its
+# tests and the window check only, the quick check for a developer; --plain: a full run that also
+# builds and tests the plain build first; --headers: also check that every header compiles on its
+# own, scripts/check-headers.sh). ORVEX_JOBS sets the job count (default: every core). The test
 # programs CMakeLists.txt names in ORVEX_ONE_PROCESS_PROGRAMS run whole in one process in a
 # shuffled order: ORVEX_TEST_SEED chooses the order (default 1, printed with the step; the same
 # seed replays the same order), the other programs run each test in a process of its own. The fuzz step replays a
@@ -84,10 +88,12 @@ bash scripts/install-packages.sh
 
 jobs=${ORVEX_JOBS:-$(nproc)}
 quick=0
+plain=0
 headers=0
 for argument in "$@"; do
   case $argument in
-    --quick) quick=1 ;;
+    --quick) quick=1; plain=1 ;;
+    --plain) plain=1 ;;
     --headers) headers=1 ;;
     *) echo "scripts/test.sh: unknown argument $argument" >&2; exit 2 ;;
   esac
@@ -104,34 +110,40 @@ configure() { # dir, extra cmake args...
     || { cat "$dir.configure.log"; exit 1; }
 }
 
-step "plain configure"
-configure build/test -DORVEX_BUILD_BENCHMARKS=ON
-step "plain build"
-cmake --build build/test -j "$jobs"
-step "plain tests (seed $ORVEX_TEST_SEED)"
-run_ctest build/test -j "$jobs" --output-on-failure --timeout 300 --no-tests=error
-
-if [ $headers -eq 1 ]; then
-  step "header check"
-  bash scripts/check-headers.sh build/test
-fi
-
 # The Player in a window on a virtual X server: after 150 frames of 1/60 s its window must show
 # the first scene, its falling cube at rest and the panel opened, and after 210 frames the
 # sign-in screen come up over it (read back from the window, written as PNG, checked pixel by
 # pixel; the runs are alike but for their length, the clock advancing 1/60 s a frame).
-step "window check"
-for frames in 150 210; do
-  shot=build/test/window-check-$frames.png
-  rm -f "$shot"
-  if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" build/test/Classes/Player --data build/test/Content/Data \
-      --frames $frames --frame-time 0.0166667 --screenshot "$shot" > build/test/window-check-$frames.log 2>&1 || grep -q "no window" build/test/window-check-$frames.log; then
-    tail -40 build/test/window-check-$frames.log
-    echo "window check: the Player did not run in a window" >&2
-    exit 1
+window_check() { # build dir
+  local build=$1 frames shot
+  for frames in 150 210; do
+    shot=$build/window-check-$frames.png
+    rm -f "$shot"
+    if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$build/Classes/Player" --data "$build/Content/Data" \
+        --frames $frames --frame-time 0.0166667 --screenshot "$shot" > "$build/window-check-$frames.log" 2>&1 || grep -q "no window" "$build/window-check-$frames.log"; then
+      tail -40 "$build/window-check-$frames.log"
+      echo "window check: the Player did not run in a window" >&2
+      exit 1
+    fi
+    python3 scripts/check-window-colour.py "$shot" Content/PlayerContent.txt --seconds "$(python3 -c "print($frames / 60)")"
+  done
+}
+
+if [ $plain -eq 1 ]; then
+  step "plain configure"
+  configure build/test -DORVEX_BUILD_BENCHMARKS=ON
+  step "plain build"
+  cmake --build build/test -j "$jobs"
+  step "plain tests (seed $ORVEX_TEST_SEED)"
+  run_ctest build/test -j "$jobs" --output-on-failure --timeout 300 --no-tests=error
+  if [ $headers -eq 1 ]; then
+    step "header check"
+    bash scripts/check-headers.sh build/test
+    headers=0
   fi
-  python3 scripts/check-window-colour.py "$shot" Content/PlayerContent.txt --seconds "$(python3 -c "print($frames / 60)")"
-done
+  step "window check"
+  window_check build/test
+fi
 
 if [ $quick -eq 0 ]; then
   # Thread code under ThreadSanitizer: allocators, stream buffer, job system, locks, client
@@ -155,12 +167,19 @@ if [ $quick -eq 0 ]; then
   if [ -f build/asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build/asan/CMakeCache.txt; then
     rm -rf build/asan
   fi
-  CC=clang CXX=clang++ configure build/asan -DORVEX_SANITIZE=address -DORVEX_FUZZ=ON
+  CC=clang CXX=clang++ configure build/asan -DORVEX_SANITIZE=address -DORVEX_FUZZ=ON -DORVEX_BUILD_BENCHMARKS=ON
   step "asan build"
   cmake --build build/asan -j "$jobs"
   step "asan tests (seed $ORVEX_TEST_SEED)"
-  ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$root/scripts/ubsan-suppressions.txt" \
-    run_ctest build/asan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
+  export ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$root/scripts/ubsan-suppressions.txt"
+  run_ctest build/asan -j "$jobs" --output-on-failure --timeout 600 --no-tests=error
+  if [ $headers -eq 1 ]; then
+    step "header check"
+    bash scripts/check-headers.sh build/asan
+  fi
+  step "window check (AddressSanitizer + UBSan)"
+  window_check build/asan
+  unset ASAN_OPTIONS UBSAN_OPTIONS
 
   # The fuzz targets run side by side, one per job, each its own fixed search: CI replays the
   # search the last local run made, so a failure there is one a developer can run again. The
