@@ -886,7 +886,8 @@ TEST(RoomController5Replies, ABetsChipsFlyToTheSeatsPointOfTheOffsetTable)
                 continue;
             ++landed;
             EXPECT_FLOAT_EQ(chip->get_localPosition().x, target.x);
-            EXPECT_GE(chip->get_localPosition().y, target.y);
+            // Stacked up from the point (the tween's last step may land a float's width below it).
+            EXPECT_GE(chip->get_localPosition().y, target.y - 1e-3f);
         }
         EXPECT_GT(landed, 0) << "no chips at the seat";
     }
