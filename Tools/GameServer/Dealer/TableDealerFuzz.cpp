@@ -126,5 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The banker rooms' requests on the same input.
     gameserver::fuzzing::FuzzBankerRooms(data, size);
+    gameserver::fuzzing::FuzzBankerRooms(data, size, true);
     return 0;
 }
