@@ -2,6 +2,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Tables/RoomController5Literals.h"
 
 #include <algorithm>
 
@@ -27,6 +28,8 @@ bool BankerRooms::AddRoom(const std::string& name, const TableRules& rules, int6
         return false;
     Room& room = m_Rooms[name];
     room.table = std::make_unique<BankerTable>(rules);
+    room.three = rules.kind == TableKind::BankerThree;
+    const int seats = BankerRules::SeatsOf(room.table->Rules().kind);
     room.banker = "banker@" + name;
     // The house's bank: its own balance, once, of which a tenth is on the table at a time.
     m_Ledger->SetBalance(room.banker, kBankroll);
@@ -35,8 +38,8 @@ bool BankerRooms::AddRoom(const std::string& name, const TableRules& rules, int6
         room.users[room.banker] = true;
     // The bots take the seats from the last one down: the bottom seat, the first, stays free for
     // the player who comes in.
-    const int bots = std::min(rules.bots, BankerRules::kSeats - 1);
-    for (int i = 1, seat = BankerRules::kSeats - 1; i <= bots; ++i, --seat)
+    const int bots = std::min(rules.bots, seats - 2);
+    for (int i = 1, seat = seats - 1; i <= bots; ++i, --seat)
     {
         if (seat == BankerRules::kBankerSeat)
             --seat;
@@ -74,7 +77,7 @@ void BankerRooms::Watch(Room& room, const std::string& user)
     if (std::find(room.watchers.begin(), room.watchers.end(), user) != room.watchers.end())
         return;
     room.watchers.push_back(user);
-    for (const std::string& reply : BankerTableSpeaker::State(*room.table, kJackpot))
+    for (const std::string& reply : room.three ? TableCSpeaker::State(*room.table) : BankerTableSpeaker::State(*room.table, kJackpot))
         m_Push(user, reply);
 }
 
@@ -86,7 +89,14 @@ bool BankerRooms::Request(const std::string& user, const std::string& roomName, 
     auto found = m_Rooms.find(roomName);
     if (found == m_Rooms.end())
         return false;
-    const bool ours = command == AL::CmdTakeSeat || command == AL::CmdLeaveSeatRequest || command == RL::kRoomActPlaceBet || command == AL::CmdAutoOption ||
+    if (found->second.three)
+    {
+        namespace TC = GameLiterals::TableC;
+        namespace F = GameLiterals::FifthRoom;
+        if (command != TC::CmdTakeSeat && command != TC::CmdSeatRequest && command != TC::CmdShowCards && command != F::kSeatFormBetCommand)
+            return false;
+    }
+    const bool ours = found->second.three || command == AL::CmdTakeSeat || command == AL::CmdLeaveSeatRequest || command == RL::kRoomActPlaceBet || command == AL::CmdAutoOption ||
                       command == AL::CmdRevealCards;
     if (!ours)
         return false; // the lobby's and the session's requests in the room stay the extension's
@@ -101,7 +111,9 @@ bool BankerRooms::Request(const std::string& user, const std::string& roomName, 
             Speak(kept);
         }
     Watch(room, user);
-    if (command == AL::CmdTakeSeat)
+    if (room.three)
+        TableCRequest(room, user, command, fields);
+    else if (command == AL::CmdTakeSeat)
     {
         // The seat asked for counts from 1; a missing or malformed one is refused as taken.
         const std::optional<int64_t> seat = BankerField(fields, AL::KeySeatNumber);
@@ -122,6 +134,49 @@ bool BankerRooms::Request(const std::string& user, const std::string& roomName, 
     }
     table.Advance(now);
     Speak(room);
+    return true;
+}
+
+bool BankerRooms::TableCRequest(Room& room, const std::string& user, const std::string& command, const std::map<std::string, std::string>& fields)
+{
+    namespace TC = GameLiterals::TableC;
+    namespace F = GameLiterals::FifthRoom;
+    BankerTable& table = *room.table;
+    const int seats = int(table.Seats().size());
+    if (command == TC::CmdTakeSeat)
+    {
+        // The seat asked for counts from 1; a missing or malformed one is refused as taken.
+        const std::optional<int64_t> seat = BankerField(fields, TC::KeyChosenSeat);
+        const int index = seat && *seat >= 1 && *seat <= seats ? int(*seat - 1) : seats;
+        return Sit(room, user, index, false) >= 0;
+    }
+    if (command == TC::CmdSeatRequest)
+    {
+        // The seated player's request about his seat: he stands up (after the round when his bet
+        // is in play). Anyone else is refused.
+        if (table.SeatOf(user) < 0)
+        {
+            m_Push(user, TableCSpeaker::Refusal(BankerEvent{}));
+            return false;
+        }
+        table.Leave(user);
+        return true;
+    }
+    if (command == F::kSeatFormBetCommand)
+    {
+        const std::optional<int64_t> amount = BankerField(fields, F::kKeyAmountSeatForm);
+        return table.Bet(user, amount ? *amount : 0);
+    }
+    // Show my cards: only a seat holding this round's cards, before the next round clears them.
+    const int seat = table.SeatOf(user);
+    if (seat < 0 || seat == BankerRules::kBankerSeat || !table.InRound() || table.Seats()[size_t(seat)].card1 == table.NoCard())
+    {
+        m_Push(user, TableCSpeaker::Refusal(BankerEvent{}));
+        return false;
+    }
+    const std::string shown = TableCSpeaker::ShowCards(table, seat);
+    for (const std::string& watcher : room.watchers)
+        m_Push(watcher, shown);
     return true;
 }
 
@@ -178,14 +233,14 @@ void BankerRooms::Speak(Room& room)
             m_Ledger->Credit(e.name, e.amount);
         if (e.type == BankerEventType::Refused)
         {
-            m_Push(e.name, BankerTableSpeaker::Refusal(e));
+            m_Push(e.name, room.three ? TableCSpeaker::Refusal(e) : BankerTableSpeaker::Refusal(e));
             continue;
         }
-        for (const BankerSpoken& spoken : room.speaker.Speak(e, table))
+        for (const BankerSpoken& spoken : room.three ? room.tableC.Speak(e, table) : room.speaker.Speak(e, table))
             for (const std::string& watcher : room.watchers)
             {
                 const int own = table.SeatOf(watcher);
-                const bool dealt = own >= 0 && own != BankerRules::kBankerSeat && table.Seats()[size_t(own)].card1 != BankerRules::kNoCard;
+                const bool dealt = own >= 0 && own != BankerRules::kBankerSeat && table.Seats()[size_t(own)].card1 != table.NoCard();
                 if (spoken.seat == -1 || (spoken.seat == kUndealt && !dealt) || (spoken.seat >= 0 && (spoken.seat == own) != spoken.others))
                     m_Push(watcher, spoken.text);
             }

@@ -3,13 +3,16 @@
 // seat's buy-in (the top buy-in, or what the balance covers) leaves the balance and its stack
 // comes back when it stands up; a broke bot and a short bank buy back in between rounds. The
 // banker table's JSON requests in such a room are answered here, and every event is spoken to
-// the room's watchers (whoever sent a request there and has not left it). Runs on the server's
-// event-loop thread only.
+// the room's watchers (whoever sent a request there and has not left it). A room of the
+// three-card variant (TableKind::BankerThree) is table C's and speaks table C's replies
+// (TableCSpeaker) to its requests: the seat, the seat request (a seated player's stand-up), the
+// bet and the show-my-cards. Runs on the server's event-loop thread only.
 #pragma once
 
 #include "Tools/GameServer/BankerTableSpeaker.h"
 #include "Tools/GameServer/Dealer/BankerTable.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/TableCSpeaker.h"
 
 #include <functional>
 #include <map>
@@ -50,6 +53,8 @@ private:
     {
         std::unique_ptr<BankerTable> table;
         BankerTableSpeaker speaker;
+        TableCSpeaker tableC;
+        bool three = false; // table C's room
         std::string banker;
         std::vector<std::string> bots;
         std::vector<std::string> watchers;
@@ -58,6 +63,7 @@ private:
     };
     void Speak(Room& room);
     void Watch(Room& room, const std::string& user);
+    bool TableCRequest(Room& room, const std::string& user, const std::string& command, const std::map<std::string, std::string>& fields);
     int Sit(Room& room, const std::string& user, int seat, bool bot);
     void TopUps(Room& room);
 

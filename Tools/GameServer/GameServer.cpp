@@ -33,7 +33,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             continue;
         TableRules rules = room.table;
         rules.seed = m_Options.seed * 1000003u + rules.seed + i;
-        if (rules.kind == TableKind::Banker)
+        if (rules.kind == TableKind::Banker || rules.kind == TableKind::BankerThree)
             m_Banker->AddRoom(room.name, rules, 0);
         else
             m_House->AddTable(room.name, rules, 0);

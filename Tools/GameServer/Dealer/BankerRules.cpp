@@ -28,6 +28,31 @@ int64_t BankerRules::Settle(int64_t bet, int seatValue, int bankerValue)
     return seatValue > bankerValue ? bet : -bet;
 }
 
+int BankerRules::ThreePoints(int32_t card)
+{
+    if (card < 0 || card >= kThreeNoCard)
+        return 0;
+    const int rank = card % 13; // 0 the Two ... 7 the Nine, 8-11 the Ten to the King, 12 the Ace
+    return rank <= 7 ? rank + 2 : rank == 12 ? 1 : 0;
+}
+
+int BankerRules::ThreeValue(int32_t card1, int32_t card2, int32_t card3)
+{
+    return (ThreePoints(card1) + ThreePoints(card2) + ThreePoints(card3)) % 10;
+}
+
+int32_t BankerRules::TableCardOf(TableKind kind, Card card)
+{
+    if (kind != TableKind::BankerThree)
+        return TableCard(card);
+    return card < kDeckSize ? int32_t(card) : kThreeNoCard;
+}
+
+int BankerRules::ValueOf(TableKind kind, int32_t card1, int32_t card2, int32_t card3)
+{
+    return kind == TableKind::BankerThree ? ThreeValue(card1, card2, card3) : Value(card1, card2);
+}
+
 int64_t BankerRules::MinBet(const TableRules& rules)
 {
     return rules.minBet > 0 ? rules.minBet : std::max<int64_t>(1, rules.bigBlind);

@@ -34,5 +34,20 @@ public:
     // buy-in).
     static int64_t MinBet(const TableRules& rules);
     static int64_t MaxBet(const TableRules& rules);
+
+    // The three-card variant (TableKind::BankerThree): six seats round the banker's (index 3),
+    // the whole deck, three cards a seat. A card's number is the dealer's own (rank c % 13 from
+    // the Two, suit c / 13); 52 is no card. The Two to the Nine count their pips, the Ten and the
+    // faces nothing, the Ace one; a hand is worth its three cards' points mod 10, settled as above.
+    static constexpr int kThreeSeats = 6;
+    static constexpr int32_t kThreeNoCard = 52;
+    static int ThreePoints(int32_t card);
+    static int ThreeValue(int32_t card1, int32_t card2, int32_t card3);
+    // The variant's seats, cards a seat, no-card number and hand value.
+    static int SeatsOf(TableKind kind) { return kind == TableKind::BankerThree ? kThreeSeats : kSeats; }
+    static int CardsOf(TableKind kind) { return kind == TableKind::BankerThree ? 3 : 2; }
+    static int32_t NoCardOf(TableKind kind) { return kind == TableKind::BankerThree ? kThreeNoCard : kNoCard; }
+    static int32_t TableCardOf(TableKind kind, Card card);
+    static int ValueOf(TableKind kind, int32_t card1, int32_t card2, int32_t card3);
 };
 } // namespace gameserver

@@ -81,3 +81,39 @@ TEST(DealerBankerRules, BetLimitsComeFromTheRoomOrItsStakes)
     stakes.maxBuyIn = 300;
     EXPECT_EQ(BankerRules::MaxBet(stakes), 300);
 }
+
+// The three-card variant counts the Two to the Nine by their pips, the Ten and the faces as
+// nothing, the Ace as one, in any suit; a hand is its three cards' points mod 10.
+TEST(DealerBankerRules, ThreeCardHandsCountPipsTensAndFacesAsNothingAndTheAceAsOne)
+{
+    using gameserver::BankerRules;
+    using gameserver::MakeCard;
+    struct Case
+    {
+        const char* name;
+        int ranks[3]; // the dealer's ranks: 0 the Two ... 12 the Ace
+        int suits[3];
+        int value;
+    };
+    const Case cases[] = {
+        { "Two, Three, Four", { 0, 1, 2 }, { 0, 1, 2 }, 9 },
+        { "three faces", { 9, 10, 11 }, { 3, 2, 1 }, 0 },
+        { "Ten, King and an Ace", { 8, 11, 12 }, { 0, 0, 0 }, 1 },
+        { "Nine, Nine, Nine wraps", { 7, 7, 7 }, { 0, 1, 2 }, 7 },
+        { "Eight, Two, Ten makes ten", { 6, 0, 8 }, { 3, 3, 3 }, 0 },
+        { "three Aces", { 12, 12, 12 }, { 0, 1, 2 }, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int32_t cards[3];
+        for (int k = 0; k < 3; ++k)
+            cards[k] = BankerRules::TableCardOf(gameserver::TableKind::BankerThree, MakeCard(c.ranks[k], c.suits[k]));
+        EXPECT_EQ(BankerRules::ValueOf(gameserver::TableKind::BankerThree, cards[0], cards[1], cards[2]), c.value);
+    }
+    // Past the deck is no card and counts nothing; the two-card game keeps its own numbering.
+    EXPECT_EQ(BankerRules::TableCardOf(gameserver::TableKind::BankerThree, gameserver::Card(52)), BankerRules::kThreeNoCard);
+    EXPECT_EQ(BankerRules::ThreePoints(BankerRules::kThreeNoCard), 0);
+    EXPECT_EQ(BankerRules::ThreePoints(-1), 0);
+    EXPECT_EQ(BankerRules::TableCardOf(gameserver::TableKind::Banker, MakeCard(12, 0)), BankerRules::kNoCard);
+}

@@ -19,10 +19,15 @@ BankerEvent Event(BankerEventType type, int seat = -1, const std::string& name =
 }
 } // namespace bankertable
 
-BankerTable::BankerTable(const TableRules& tableRules) : rules(tableRules), seats(BankerRules::kSeats), deck(tableRules.seed), botGenerator(tableRules.seed ^ 0x6a09e667f3bcc909ull)
+BankerTable::BankerTable(const TableRules& tableRules)
+    : rules(tableRules), noCard(BankerRules::NoCardOf(tableRules.kind)), seats(size_t(BankerRules::SeatsOf(tableRules.kind))), deck(tableRules.seed),
+      botGenerator(tableRules.seed ^ 0x6a09e667f3bcc909ull)
 {
-    rules.kind = TableKind::Banker;
-    rules.seats = BankerRules::kSeats;
+    if (rules.kind != TableKind::BankerThree)
+        rules.kind = TableKind::Banker;
+    rules.seats = BankerRules::SeatsOf(rules.kind);
+    for (BankerSeat& s : seats)
+        s.card1 = s.card2 = s.card3 = noCard;
 }
 
 bool BankerTable::SeatBanker(const std::string& name, int64_t stack)
@@ -31,6 +36,7 @@ bool BankerTable::SeatBanker(const std::string& name, int64_t stack)
     if (banker.occupied || stack <= 0 || name.empty() || SeatOf(name) >= 0)
         return false;
     banker = BankerSeat{};
+    banker.card1 = banker.card2 = banker.card3 = noCard;
     banker.occupied = true;
     banker.name = name;
     banker.bot = true;
@@ -57,10 +63,10 @@ bool BankerTable::Refuse(int seat, const std::string& name, BankerRefusal reason
 
 int BankerTable::Sit(const std::string& name, int seat, int64_t stack, bool bot)
 {
-    if (name.empty() || SeatOf(name) >= 0 || seat < -1 || seat >= BankerRules::kSeats || seat == bankertable::kBanker)
+    if (name.empty() || SeatOf(name) >= 0 || seat < -1 || seat >= rules.seats || seat == bankertable::kBanker)
         return Refuse(seat, name, BankerRefusal::SeatTaken), -1;
     if (seat == -1)
-        for (int i = 0; i < BankerRules::kSeats && seat < 0; ++i)
+        for (int i = 0; i < rules.seats && seat < 0; ++i)
             if (i != bankertable::kBanker && !seats[size_t(i)].occupied)
                 seat = i;
     if (seat < 0 || seats[size_t(seat)].occupied)
@@ -69,6 +75,7 @@ int BankerTable::Sit(const std::string& name, int seat, int64_t stack, bool bot)
         return Refuse(seat, name, BankerRefusal::NoChips), -1;
     BankerSeat& s = seats[size_t(seat)];
     s = BankerSeat{};
+    s.card1 = s.card2 = s.card3 = noCard;
     s.occupied = true;
     s.name = name;
     s.bot = bot;
@@ -94,6 +101,7 @@ void BankerTable::Leave(const std::string& name)
     const int64_t back = s.stack + s.bet;
     events.push_back(bankertable::Event(BankerEventType::StoodUp, seat, name, back));
     s = BankerSeat{};
+    s.card1 = s.card2 = s.card3 = noCard;
 }
 
 int64_t BankerTable::BetsInPlay() const
@@ -148,7 +156,7 @@ int64_t BankerTable::AutoAmount(int option) const
 
 bool BankerTable::TopUp(int seat, int64_t amount)
 {
-    if (phase != Phase::Idle || seat < 0 || seat >= BankerRules::kSeats || !seats[size_t(seat)].occupied || amount <= 0)
+    if (phase != Phase::Idle || seat < 0 || seat >= rules.seats || !seats[size_t(seat)].occupied || amount <= 0)
         return false;
     seats[size_t(seat)].stack += amount;
     return true;
@@ -211,7 +219,7 @@ void BankerTable::Open(int64_t now)
     for (size_t i = 0; i < seats.size(); ++i)
     {
         BankerSeat& s = seats[i];
-        s.card1 = s.card2 = BankerRules::kNoCard;
+        s.card1 = s.card2 = s.card3 = noCard;
         s.botAt = -1;
         if (!s.occupied || int(i) == bankertable::kBanker)
             continue;
@@ -231,7 +239,7 @@ void BankerTable::BotBet(int seat)
     if (draw < 6)
         return;
     const int64_t least = BankerRules::MinBet(rules);
-    if (draw < 11 && BankerRules::kFixedBet >= least && BankerRules::kFixedBet <= BankerRules::MaxBet(rules) && BankerRules::kFixedBet <= s.stack)
+    if (draw < 11 && rules.kind == TableKind::Banker && BankerRules::kFixedBet >= least && BankerRules::kFixedBet <= BankerRules::MaxBet(rules) && BankerRules::kFixedBet <= s.stack)
     {
         Bet(s.name, BankerRules::kFixedBet, true);
         return;
@@ -269,13 +277,13 @@ int32_t BankerTable::NextCard()
     {
         const int32_t card = stacked.front();
         stacked.erase(stacked.begin());
-        if (card >= 0 && card < BankerRules::kCards)
+        if (card >= 0 && card < (rules.kind == TableKind::BankerThree ? int32_t(kDeckSize) : BankerRules::kCards))
             return card;
     }
     while (deck.Remaining() > 0)
     {
-        const int32_t card = BankerRules::TableCard(deck.Next());
-        if (card != BankerRules::kNoCard)
+        const int32_t card = BankerRules::TableCardOf(rules.kind, deck.Next());
+        if (card != noCard)
             return card;
     }
     deck.Shuffle();
@@ -288,11 +296,16 @@ void BankerTable::Deal()
     BankerSeat& banker = seats[bankertable::kBanker];
     banker.card1 = NextCard();
     banker.card2 = NextCard();
+    const bool three = BankerRules::CardsOf(rules.kind) == 3;
+    if (three)
+        banker.card3 = NextCard();
     for (size_t i = 0; i < seats.size(); ++i)
         if (int(i) != bankertable::kBanker && seats[i].bet > 0)
         {
             seats[i].card1 = NextCard();
             seats[i].card2 = NextCard();
+            if (three)
+                seats[i].card3 = NextCard();
         }
     stacked.clear();
 }
@@ -303,10 +316,12 @@ BankerEvent BankerTable::Cards(BankerEventType type) const
     e.round = round;
     for (const BankerSeat& s : seats)
     {
-        const bool dealt = s.card1 != BankerRules::kNoCard;
+        const bool dealt = s.card1 != noCard;
         e.cards1.push_back(s.card1);
         e.cards2.push_back(s.card2);
-        e.values.push_back(dealt ? BankerRules::Value(s.card1, s.card2) : 0);
+        if (BankerRules::CardsOf(rules.kind) == 3)
+            e.cards3.push_back(s.card3);
+        e.values.push_back(dealt ? BankerRules::ValueOf(rules.kind, s.card1, s.card2, s.card3) : 0);
     }
     return e;
 }
@@ -314,7 +329,7 @@ BankerEvent BankerTable::Cards(BankerEventType type) const
 void BankerTable::Settle()
 {
     BankerSeat& banker = seats[bankertable::kBanker];
-    const int bankerValue = BankerRules::Value(banker.card1, banker.card2);
+    const int bankerValue = BankerRules::ValueOf(rules.kind, banker.card1, banker.card2, banker.card3);
     BankerRound record;
     record.round = round;
     for (size_t i = 0; i < seats.size(); ++i)
@@ -322,10 +337,11 @@ void BankerTable::Settle()
         BankerSeat& s = seats[i];
         record.cards1[i] = s.card1;
         record.cards2[i] = s.card2;
+        record.cards3[i] = s.card3;
         record.bets[i] = s.bet;
         if (int(i) == bankertable::kBanker || s.bet <= 0)
             continue;
-        const int64_t earned = BankerRules::Settle(s.bet, BankerRules::Value(s.card1, s.card2), bankerValue);
+        const int64_t earned = BankerRules::Settle(s.bet, BankerRules::ValueOf(rules.kind, s.card1, s.card2, s.card3), bankerValue);
         // A win is paid from the bank with the bet back; a loss leaves the bet with the bank.
         if (earned > 0)
         {
@@ -362,6 +378,7 @@ void BankerTable::Finish(int64_t now)
         {
             events.push_back(bankertable::Event(BankerEventType::StoodUp, int(i), seats[i].name, seats[i].stack + seats[i].bet));
             seats[i] = BankerSeat{};
+            seats[i].card1 = seats[i].card2 = seats[i].card3 = noCard;
         }
     // A round that never dealt gives its bets back.
     for (size_t i = 0; i < seats.size(); ++i)

@@ -25,7 +25,7 @@ enum class BankerEventType : int
     BettingOpened, // round, amount = the betting seconds
     BetPlaced,     // seat, name, amount = the seat's bet so far, stack after it, fixed (the fixed stake)
     BettingClosed, // round
-    Dealt,         // round, cards1 / cards2 / values by seat (kNoCard where none)
+    Dealt,         // round, cards1 / cards2 (/ cards3) / values by seat (the no-card number where none)
     Shown,         // round, the same
     Settled,       // seat, name, amount = what the bet earned (+ won, - lost), bet, stack after it
     RoundEnded,    // round, stacks by seat
@@ -53,7 +53,7 @@ struct BankerEvent
     bool fixed = false;
     int round = 0;
     BankerRefusal reason = BankerRefusal::None;
-    std::vector<int32_t> cards1, cards2, values;
+    std::vector<int32_t> cards1, cards2, cards3, values;
     std::vector<int64_t> stacks;
 };
 
@@ -66,6 +66,7 @@ struct BankerSeat
     int64_t bet = 0;
     int32_t card1 = BankerRules::kNoCard;
     int32_t card2 = BankerRules::kNoCard;
+    int32_t card3 = BankerRules::kNoCard; // the three-card variant's third card
     int autoOption = 0; // 0 none, 1-3 the automatic bet's option
     bool leaving = false;
     int64_t botAt = -1; // a bot's bet time this round, -1 none
@@ -75,7 +76,7 @@ struct BankerSeat
 struct BankerRound
 {
     int round = 0;
-    std::array<int32_t, BankerRules::kSeats> cards1{}, cards2{};
+    std::array<int32_t, BankerRules::kSeats> cards1{}, cards2{}, cards3{};
     std::array<int64_t, BankerRules::kSeats> bets{}, earned{}, stacksAfter{};
 };
 
@@ -106,6 +107,8 @@ public:
     std::vector<BankerRound> TakeRecords();
 
     const TableRules& Rules() const { return rules; }
+    // The variant's no-card number (BankerRules::NoCardOf), for the seats' cards.
+    int32_t NoCard() const { return noCard; }
     const std::vector<BankerSeat>& Seats() const { return seats; }
     int SeatOf(const std::string& name) const;
     bool InRound() const { return phase != Phase::Idle; }
@@ -137,6 +140,7 @@ private:
     void BotBet(int seat);
 
     TableRules rules;
+    int32_t noCard = BankerRules::kNoCard;
     std::vector<BankerSeat> seats;
     Deck deck;
     std::mt19937_64 botGenerator;

@@ -132,9 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             tf::Check(put == pots + r.returned && pots == paid);
         }
     }
-    // The banker rooms' requests on the same input, then the second table screen's requests to a
-    // dealer room.
+    // The banker rooms' requests on the same input (table A's, then table C's), then the second
+    // table screen's requests to a dealer room.
     gameserver::fuzzing::FuzzBankerRooms(data, size);
+    gameserver::fuzzing::FuzzBankerRooms(data, size, true);
     gameserver::fuzzing::FuzzTable2ScreenRequests(data, size);
     return 0;
 }

@@ -10,6 +10,7 @@ enum class TableKind : int
     Holdem,
     ThreeCard,
     Banker, // every seat against the banker's: two cards, points mod 10 (BankerRules.h)
+    BankerThree, // the same against the banker with three cards a seat and a full deck (BankerRules.h)
 };
 
 struct TableRules

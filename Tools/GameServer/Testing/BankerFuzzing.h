@@ -3,10 +3,13 @@
 // dropped users and clock steps, against one room of the bank and two bots. After every step the
 // room's chips are those it began with, no stack or bet goes below zero or past the limits, every
 // reply is a JSON object with its command, and a deal's cards reach only their own seat's player.
+// With tableC the room is table C's three-card one and the requests are table C's (its seat, seat
+// request, bet panel's bet and show-my-cards).
 #pragma once
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "Tools/GameServer/BankerRooms.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 
@@ -27,13 +30,15 @@ inline std::string FuzzText(Bytes& in)
     return std::to_string(in.Short());
 }
 
-inline void FuzzBankerRooms(const uint8_t* data, size_t size)
+inline void FuzzBankerRooms(const uint8_t* data, size_t size, bool tableC = false)
 {
     namespace AL = GameLiterals::TableA;
     namespace RL = Game::RoomLiterals;
+    namespace TC = GameLiterals::TableC;
+    namespace F = GameLiterals::FifthRoom;
     Bytes in{ data, size };
     TableRules rules;
-    rules.kind = TableKind::Banker;
+    rules.kind = tableC ? TableKind::BankerThree : TableKind::Banker;
     rules.bots = 2;
     rules.minBet = 100;
     rules.maxBet = 5000;
@@ -51,7 +56,17 @@ inline void FuzzBankerRooms(const uint8_t* data, size_t size)
         reply.Parse(json.c_str());
         Check(!reply.HasParseError() && reply.IsObject() && reply.HasMember("_cmd") && reply["_cmd"].IsString());
         const std::string command = reply["_cmd"].GetString();
-        if (command == AL::CmdDealCards)
+        if (tableC && command == TC::CmdMyCards)
+        {
+            for (const char* key : { TC::KeyCards1, TC::KeyCards2, TC::KeyCards3 })
+            {
+                const rapidjson::Value& cards = reply[key];
+                Check(cards.IsArray() && cards.Size() == BankerRules::kThreeSeats);
+                for (rapidjson::SizeType seat = 0; seat < cards.Size(); ++seat)
+                    Check(cards[seat].GetInt() == BankerRules::kThreeNoCard || (seatOf.count(user) != 0 && seatOf[user] == int(seat)));
+            }
+        }
+        if (!tableC && command == AL::CmdDealCards)
         {
             const rapidjson::Value& cards = reply["cards1"];
             Check(cards.IsArray() && cards.Size() == BankerRules::kSeats);
@@ -71,20 +86,26 @@ inline void FuzzBankerRooms(const uint8_t* data, size_t size)
         switch (code % 8)
         {
         case 0:
-            fields[AL::KeySeatNumber] = FuzzText(in);
-            rooms.Request(user, "Bank", AL::CmdTakeSeat, fields, now);
+            fields[tableC ? TC::KeyChosenSeat : AL::KeySeatNumber] = FuzzText(in);
+            rooms.Request(user, "Bank", tableC ? TC::CmdTakeSeat : AL::CmdTakeSeat, fields, now);
             break;
-        case 1: rooms.Request(user, "Bank", AL::CmdLeaveSeatRequest, fields, now); break;
+        case 1:
+            if (tableC)
+            {
+                rooms.Request(user, "Bank", TC::CmdSeatRequest, fields, now);
+                break;
+            }
+            rooms.Request(user, "Bank", AL::CmdLeaveSeatRequest, fields, now); break;
         case 2:
         case 3:
-            fields[RL::kParamBetAmount] = FuzzText(in);
-            rooms.Request(user, "Bank", RL::kRoomActPlaceBet, fields, now);
+            fields[tableC ? F::kKeyAmountSeatForm : RL::kParamBetAmount] = FuzzText(in);
+            rooms.Request(user, "Bank", tableC ? F::kSeatFormBetCommand : RL::kRoomActPlaceBet, fields, now);
             break;
         case 4:
             fields[AL::KeyAutoOption] = FuzzText(in);
             rooms.Request(user, "Bank", AL::CmdAutoOption, fields, now);
             break;
-        case 5: rooms.Request(user, "Bank", AL::CmdRevealCards, fields, now); break;
+        case 5: rooms.Request(user, "Bank", tableC ? TC::CmdShowCards : AL::CmdRevealCards, fields, now); break;
         case 6: rooms.Gone(user); break;
         default:
             now += int64_t(in.Byte()) * 20;

@@ -11,6 +11,8 @@
 //                                              seats, two bots, blinds 5/10 or ante 10, buy-ins 200-2000,
 //                                              30 s turns; or banker: eight seats round the house's bank,
 //                                              three bots, bets 100-5000, buy-ins 2000-10000, 10 s to bet;
+//                                              or tablec: table C's three cards a seat against the bank,
+//                                              six seats, two bots, the same bets and buy-ins;
 //                                              STAKES the blinds SB,BB, or the three-card game's ANTE)
 //              [--bot-delay MS] [--hand-pause MS]   (every dealer room's bot answer time and pause
 //                                                    between hands, for a quicker demo)
@@ -87,12 +89,13 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     }
     else if (kind == "tableb")
         room.olderTable = gameserver::OlderTable::B; // hold'em spoken to the older client's table B
-    else if (kind == "banker")
+    else if (kind == "banker" || kind == "tablec")
     {
         // As the lobby lists its rooms: bets from the big blind, buy-ins of 2,000 to 10,000 (unless
         // the room's stakes are given).
-        room.table.kind = gameserver::TableKind::Banker;
-        room.table.bots = 3;
+        // Table C plays the same bets with three cards a seat at its six seats, two of them bots.
+        room.table.kind = kind == "tablec" ? gameserver::TableKind::BankerThree : gameserver::TableKind::Banker;
+        room.table.bots = kind == "tablec" ? 2 : 3;
         room.table.minBet = 100;
         room.table.maxBet = 5000;
         if (!stakesGiven)
@@ -126,9 +129,10 @@ void PrintUsage(std::FILE* out)
                       "  --websocket-port N        the binary protocol's WebSocket endpoint (off unless given)\n"
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
-                      "  --dealer-room NAME:KIND[,STAKES,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard or\n"
-                      "                            banker, with those stakes (the blinds SB,BB, or the three-card game's\n"
-                      "                            ANTE) and buy-ins (5,10,200,2000 or 10,200,2000; may be repeated)\n"
+                      "  --dealer-room NAME:KIND[,STAKES,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard,\n"
+                      "                            banker or tablec (table C's three-card banker game), with those\n"
+                      "                            stakes (the blinds SB,BB, or the three-card game's ANTE) and buy-ins\n"
+                      "                            (5,10,200,2000 or 10,200,2000; may be repeated)\n"
                       "  --bot-delay MS            every dealer room's bot answer time (0 to 60000 ms)\n"
                       "  --hand-pause MS           every dealer room's pause between hands (0 to 60000 ms)\n"
                       "  -h, --help                this text\n");

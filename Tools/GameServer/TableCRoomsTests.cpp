@@ -1,0 +1,255 @@
+#include "Tools/GameServer/BankerRooms.h"
+#include "Tools/GameServer/Testing/BankerFuzzing.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <random>
+
+namespace tablecroomstests
+{
+using namespace gameserver;
+namespace TC = GameLiterals::TableC;
+namespace F = GameLiterals::FifthRoom;
+
+TableRules Rules()
+{
+    TableRules rules;
+    rules.kind = TableKind::BankerThree;
+    rules.minBet = 100;
+    rules.maxBet = 5000;
+    rules.minBuyIn = 1000;
+    rules.maxBuyIn = 10000;
+    rules.turnMs = 10000;
+    rules.botDelayMs = 500;
+    rules.handPauseMs = 4000;
+    rules.bots = 2;
+    rules.seed = 5;
+    return rules;
+}
+
+struct Pushed
+{
+    std::string user;
+    std::string command;
+    rapidjson::Document json;
+};
+
+// Table C's room "Three Card 1" with its bank and two bots, every push kept in order.
+struct Room
+{
+    static constexpr const char* kName = "Three Card 1";
+    std::shared_ptr<Ledger> ledger = std::make_shared<Ledger>();
+    std::vector<std::shared_ptr<Pushed>> pushed;
+    BankerRooms rooms{ ledger, [this](const std::string& user, const std::string& json) {
+                          auto p = std::make_shared<Pushed>();
+                          p->user = user;
+                          p->json.Parse(json.c_str());
+                          EXPECT_FALSE(p->json.HasParseError()) << json;
+                          p->command = p->json.IsObject() && p->json.HasMember("_cmd") ? p->json["_cmd"].GetString() : std::string();
+                          pushed.push_back(p);
+                      } };
+    Room() { EXPECT_TRUE(rooms.AddRoom(kName, Rules(), 0)); }
+    bool Ask(const std::string& user, const char* command, std::map<std::string, std::string> fields, int64_t now = 0)
+    {
+        return rooms.Request(user, kName, command, fields, now);
+    }
+    const BankerTable& Table() const { return *rooms.Table(kName); }
+    std::vector<std::shared_ptr<Pushed>> To(const std::string& user, const char* command) const
+    {
+        std::vector<std::shared_ptr<Pushed>> out;
+        for (const auto& p : pushed)
+            if (p->user == user && p->command == command)
+                out.push_back(p);
+        return out;
+    }
+    // Runs the clock until the betting time is open (false when it never opens).
+    bool UntilBetting(int64_t& now)
+    {
+        for (int step = 0; step < 200 && !Table().Betting(); ++step)
+            rooms.Tick(now += 250);
+        return Table().Betting();
+    }
+};
+} // namespace tablecroomstests
+
+// Five rounds at table C: the user bets through the bet panel's request each round; the bank and
+// the bots play beside her. After each round the room's chips are whole, her stack is her buy-in
+// plus what the rounds earned her, and the next round opens. Her three cards reach her alone; the
+// showdown's scores are the hands' points mod 10 and her settlement is the bank's pay or
+// collection of her bet.
+TEST(TableCRooms, FiveRoundsSettleThroughTheLedgerAndEachDealtHandReachesItsOwnPlayerAlone)
+{
+    namespace t = tablecroomstests;
+    t::Room r;
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdTakeSeat, { { t::TC::KeyName, "ANN" }, { t::TC::KeyChosenSeat, "2" } }));
+    ASSERT_TRUE(r.Ask("BOB", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "1" } }));
+    ASSERT_EQ(r.Table().SeatOf("ANN"), 1);
+    EXPECT_EQ(r.ledger->Balance("ANN"), 0); // the whole default balance went to the table
+    const int64_t chips = r.rooms.ChipsInPlay(t::Room::kName);
+    int64_t now = 0;
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(r.UntilBetting(now));
+        EXPECT_TRUE(r.Ask("ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" }, { "seat", "2" } }, now));
+        const size_t before = r.rooms.Rounds(t::Room::kName).size();
+        for (int step = 0; step < 200 && r.rooms.Rounds(t::Room::kName).size() == before; ++step)
+        {
+            r.rooms.Tick(now += 250);
+            EXPECT_EQ(r.rooms.ChipsInPlay(t::Room::kName), chips);
+        }
+        ASSERT_EQ(r.rooms.Rounds(t::Room::kName).size(), before + 1);
+        int64_t expected = gameserver::Ledger::kDefaultBalance;
+        for (const gameserver::BankerRound& done : r.rooms.Rounds(t::Room::kName))
+            expected += done.earned[1];
+        EXPECT_EQ(r.Table().Seats()[1].stack, expected);
+    }
+    ASSERT_TRUE(r.UntilBetting(now)) << "no sixth round";
+
+    const auto annCards = r.To("ANN", t::TC::CmdMyCards);
+    ASSERT_EQ(annCards.size(), 5u);
+    for (const auto& p : annCards)
+        for (const char* key : { t::TC::KeyCards1, t::TC::KeyCards2, t::TC::KeyCards3 })
+        {
+            const rapidjson::Value& cards = p->json[key];
+            ASSERT_EQ(cards.Size(), 6u);
+            for (rapidjson::SizeType seat = 0; seat < 6; ++seat)
+                EXPECT_EQ(cards[seat].GetInt() == gameserver::BankerRules::kThreeNoCard, seat != 1) << key << " seat " << seat;
+        }
+    EXPECT_TRUE(r.To("BOB", t::TC::CmdMyCards).empty()) << "BOB never bet";
+    const auto shown = r.To("BOB", t::TC::CmdRevealAll);
+    ASSERT_EQ(shown.size(), 5u);
+    for (const auto& p : shown)
+    {
+        const rapidjson::Value& d = p->json;
+        ASSERT_EQ(d[t::TC::KeyScores].Size(), 6u);
+        for (rapidjson::SizeType seat : { rapidjson::SizeType(1), rapidjson::SizeType(gameserver::BankerRules::kBankerSeat) })
+            EXPECT_EQ(d[t::TC::KeyScores][seat].GetInt(),
+                      gameserver::BankerRules::ThreeValue(d[t::TC::KeyCards1][seat].GetInt(), d[t::TC::KeyCards2][seat].GetInt(), d[t::TC::KeyCards3][seat].GetInt()));
+    }
+    int settled = 0;
+    for (const char* command : { t::TC::CmdPayout, t::TC::CmdCollect })
+        for (const auto& p : r.To("BOB", command))
+            if (p->json[t::TC::KeySeat].GetInt() == 2)
+            {
+                ++settled;
+                EXPECT_EQ(p->json[t::TC::KeyAmount].GetDouble(), 500.0);
+            }
+    EXPECT_EQ(settled, 5);
+    EXPECT_EQ(r.To("ANN", t::TC::CmdRoundOver).size(), 5u);
+    int ownSeat = 0;
+    for (const auto& p : r.To("ANN", t::TC::CmdSeatTaken))
+        ownSeat += p->json[t::TC::KeySeat].GetInt() == 2 ? 1 : 0;
+    EXPECT_EQ(ownSeat, 1) << "her seat reply charges her balance: it comes once";
+    // Her seat request stands her up and gives her stack back.
+    const int64_t stack = r.Table().Seats()[1].stack;
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, now));
+    EXPECT_EQ(r.ledger->Balance("ANN"), stack);
+    EXPECT_EQ(r.To("BOB", t::TC::CmdPlayerLeft).size(), 1u);
+    EXPECT_EQ(r.rooms.ChipsInPlay(t::Room::kName), chips);
+}
+
+// Showing one's cards turns them face up for the whole table while the round holds them; before
+// the deal, or for a seat without cards, the sender gets the table's notice.
+TEST(TableCRooms, ShownCardsReachEveryoneOnlyWhileTheSeatHoldsThisRoundsCards)
+{
+    namespace t = tablecroomstests;
+    t::Room r;
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "3" } }));
+    ASSERT_TRUE(r.Ask("BOB", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "1" } }));
+    int64_t now = 0;
+    ASSERT_TRUE(r.UntilBetting(now));
+    EXPECT_TRUE(r.Ask("ANN", t::TC::CmdShowCards, { { t::TC::KeySeatNo, "3" } }, now)) << "the room's request, though refused";
+    EXPECT_EQ(r.To("ANN", t::TC::CmdMessage).size(), 1u);
+    ASSERT_TRUE(r.Ask("ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "200" } }, now));
+    for (int step = 0; step < 200 && r.To("ANN", t::TC::CmdMyCards).empty(); ++step)
+        r.rooms.Tick(now += 250);
+    ASSERT_EQ(r.To("ANN", t::TC::CmdMyCards).size(), 1u);
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdShowCards, { { t::TC::KeySeatNo, "3" } }, now));
+    const auto shown = r.To("BOB", t::TC::CmdShowCards);
+    ASSERT_EQ(shown.size(), 1u);
+    const gameserver::BankerSeat& ann = r.Table().Seats()[2];
+    EXPECT_EQ(shown[0]->json[t::TC::KeySeat].GetInt(), 3);
+    EXPECT_EQ(shown[0]->json[t::TC::KeyCard1].GetInt(), ann.card1);
+    EXPECT_EQ(shown[0]->json[t::TC::KeyCard3].GetInt(), ann.card3);
+    r.Ask("BOB", t::TC::CmdShowCards, { { t::TC::KeySeatNo, "1" } }, now); // BOB holds no cards
+    EXPECT_EQ(r.To("BOB", t::TC::CmdMessage).size(), 1u);
+}
+
+// Requests table C may not send now get the table's notice, sent to the sender alone, and leave the
+// table and the ledger as they were.
+TEST(TableCRooms, BadRequestsGetTheNoticeAndLeaveTheRoomWhole)
+{
+    namespace t = tablecroomstests;
+    t::Room r;
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "2" } }));
+    int64_t now = 0;
+    const int64_t chips = r.rooms.ChipsInPlay(t::Room::kName);
+    struct Case
+    {
+        const char* name;
+        const char* user;
+        const char* command;
+        std::map<std::string, std::string> fields;
+        int when; // 0 any time, 1 in the betting time, 2 outside it
+    };
+    const Case cases[] = {
+        { "the banker's seat", "CAT", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "4" } }, 0 },
+        { "a seat past the table", "CAT", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "7" } }, 0 },
+        { "seat zero", "CAT", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "0" } }, 0 },
+        { "a malformed seat", "CAT", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "2x" } }, 0 },
+        { "no seat at all", "CAT", t::TC::CmdTakeSeat, {}, 0 },
+        { "a taken seat", "CAT", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "2" } }, 0 },
+        { "a second seat", "ANN", t::TC::CmdTakeSeat, { { t::TC::KeyChosenSeat, "1" } }, 0 },
+        { "a bet outside the betting time", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" } }, 2 },
+        { "a bet under the least", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "99" } }, 1 },
+        { "a bet over the most", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "5001" } }, 1 },
+        { "a malformed bet", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "1e3" } }, 1 },
+        { "a negative bet", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "-500" } }, 1 },
+        { "a bet from no seat", "CAT", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" } }, 1 },
+        { "a stand-up from no seat", "CAT", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, 0 },
+        { "cards shown from no seat", "CAT", t::TC::CmdShowCards, { { t::TC::KeySeatNo, "2" } }, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.when == 1)
+        {
+            ASSERT_TRUE(r.UntilBetting(now));
+        }
+        for (int step = 0; c.when == 2 && step < 200 && r.Table().Betting(); ++step)
+            r.rooms.Tick(now += 250);
+        ASSERT_FALSE(c.when == 2 && r.Table().Betting());
+        const size_t notices = r.To(c.user, t::TC::CmdMessage).size();
+        const size_t all = r.pushed.size();
+        const int64_t bets = r.Table().BetsInPlay();
+        r.Ask(c.user, c.command, c.fields, now);
+        EXPECT_EQ(r.To(c.user, t::TC::CmdMessage).size(), notices + 1);
+        for (size_t i = all; i < r.pushed.size(); ++i)
+            EXPECT_TRUE(r.pushed[i]->command != t::TC::CmdMessage || r.pushed[i]->user == c.user);
+        EXPECT_EQ(r.Table().BetsInPlay(), bets);
+        EXPECT_EQ(r.Table().SeatOf("ANN"), 1);
+        EXPECT_EQ(r.Table().SeatOf("CAT"), -1);
+        EXPECT_EQ(r.rooms.ChipsInPlay(t::Room::kName), chips);
+    }
+}
+
+// Random table C requests (any seat and amount texts, seat requests, shown cards, drops and clock
+// steps): the chips stay whole, no stack or bet leaves its limits and a seat's own three cards
+// reach its player alone (a broken rule aborts).
+TEST(TableCRooms, RandomRequestsKeepTheRoomWhole)
+{
+    std::mt19937 random(17);
+    for (int run = 0; run < 40; ++run)
+    {
+        std::vector<uint8_t> bytes(3000);
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        gameserver::fuzzing::FuzzBankerRooms(bytes.data(), bytes.size(), true);
+    }
+}

@@ -1,0 +1,159 @@
+#include "Tools/GameServer/TableCSpeaker.h"
+
+#include "Game/Literals/GameLiterals.h"
+#include "Tools/GameServer/JsonReplyText.h"
+
+namespace gameserver
+{
+namespace tablecspeaker
+{
+namespace TC = GameLiterals::TableC;
+
+std::vector<std::string> Names(const BankerTable& table, bool bettors)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < table.Seats().size(); ++i)
+    {
+        const BankerSeat& s = table.Seats()[i];
+        const bool shown = s.occupied && (!bettors || s.bet > 0 || int(i) == BankerRules::kBankerSeat);
+        names.push_back(shown ? s.name : std::string());
+    }
+    return names;
+}
+
+std::vector<double> Bets(const BankerTable& table)
+{
+    std::vector<double> bets;
+    for (const BankerSeat& s : table.Seats())
+        bets.push_back(double(s.bet));
+    return bets;
+}
+
+std::string BankerStack(const BankerTable& table)
+{
+    return JsonReplyText(TC::CmdBankerStack).Text(TC::KeyAmount, std::to_string(table.Seats()[BankerRules::kBankerSeat].stack)).Done();
+}
+} // namespace tablecspeaker
+
+std::string TableCSpeaker::SeatTaken(const std::string& name, int64_t stack, int index)
+{
+    namespace TC = GameLiterals::TableC;
+    return JsonReplyText(TC::CmdSeatTaken).Whole(TC::KeySeat, index + 1).Number(TC::KeyAmount, double(stack)).Text(TC::KeyName, name).Text(TC::KeyAvatar, "").Done();
+}
+
+std::string TableCSpeaker::Refusal(const BankerEvent&)
+{
+    return JsonReplyText(GameLiterals::TableC::CmdMessage).Done();
+}
+
+std::string TableCSpeaker::ShowCards(const BankerTable& table, int seat)
+{
+    namespace TC = GameLiterals::TableC;
+    const BankerSeat& s = table.Seats()[size_t(seat)];
+    return JsonReplyText(TC::CmdShowCards).Whole(TC::KeySeat, seat + 1).Whole(TC::KeyCard1, s.card1).Whole(TC::KeyCard2, s.card2).Whole(TC::KeyCard3, s.card3).Done();
+}
+
+std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const BankerTable& table)
+{
+    namespace ts = tablecspeaker;
+    namespace TC = GameLiterals::TableC;
+    const int seats = int(table.Seats().size());
+    std::vector<BankerSpoken> out;
+    switch (e.type)
+    {
+    case BankerEventType::Seated:
+        m_Shown[size_t(e.seat)] = e.amount;
+        out.push_back(SeatTaken(e.name, e.amount, e.seat));
+        if (e.seat == BankerRules::kBankerSeat)
+            out.push_back(ts::BankerStack(table));
+        break;
+    case BankerEventType::StoodUp:
+        m_Shown[size_t(e.seat)] = -1;
+        out.push_back(JsonReplyText(TC::CmdPlayerLeft).Whole(TC::KeySeat, e.seat + 1).Done());
+        break;
+    case BankerEventType::BettingOpened:
+        // The table has no reply of a seat's stack but the seat's own: every other seat whose
+        // stack the last round changed is seated again with it (to everyone but its own player,
+        // whose balance the seat reply would charge again).
+        for (int i = 0; i < seats; ++i)
+        {
+            const BankerSeat& seat = table.Seats()[size_t(i)];
+            if (seat.occupied && i != BankerRules::kBankerSeat && seat.stack + seat.bet != m_Shown[size_t(i)])
+            {
+                m_Shown[size_t(i)] = seat.stack + seat.bet;
+                out.push_back({ SeatTaken(seat.name, seat.stack + seat.bet, i), i, true });
+            }
+        }
+        out.push_back(JsonReplyText(TC::CmdNewRound).Values(TC::KeyNames, ts::Names(table, false)).Done());
+        out.push_back(ts::BankerStack(table));
+        out.push_back(JsonReplyText(TC::CmdBetCountdown).Whole(TC::KeyValue, int32_t(e.amount)).Done());
+        break;
+    case BankerEventType::BetPlaced:
+    {
+        std::vector<double> bets(size_t(seats), 0.0);
+        bets[size_t(e.seat)] = double(e.bet);
+        out.push_back(JsonReplyText(TC::LocBet).Whole(TC::KeySeat, e.seat + 1).Values(TC::KeyAmounts, bets).Done());
+        break;
+    }
+    case BankerEventType::BettingClosed:
+        out.push_back(JsonReplyText(TC::CmdBetCountdown).Whole(TC::KeyValue, 0).Done());
+        break;
+    case BankerEventType::Dealt:
+    {
+        const std::vector<std::string> names = ts::Names(table, true);
+        out.push_back(JsonReplyText(TC::CmdBetsPlaced).Values(TC::KeyNames, names).Values(TC::KeyAmounts, ts::Bets(table)).Done());
+        // Each dealt seat sees its own three cards; the others no card until the showdown.
+        for (int i = 0; i < seats; ++i)
+        {
+            if (i == BankerRules::kBankerSeat || e.cards1[size_t(i)] == table.NoCard())
+                continue;
+            std::vector<int32_t> hands[3];
+            for (int k = 0; k < 3; ++k)
+                hands[k].assign(size_t(seats), table.NoCard());
+            hands[0][size_t(i)] = e.cards1[size_t(i)];
+            hands[1][size_t(i)] = e.cards2[size_t(i)];
+            hands[2][size_t(i)] = e.cards3[size_t(i)];
+            out.push_back({ JsonReplyText(TC::CmdMyCards)
+                                .Values(TC::KeyNames, names)
+                                .Values(TC::KeyCards1, hands[0])
+                                .Values(TC::KeyCards2, hands[1])
+                                .Values(TC::KeyCards3, hands[2])
+                                .Done(),
+                            i });
+        }
+        out.push_back(JsonReplyText(TC::CmdCountdown).Whole(TC::KeyValue, int32_t((table.Rules().botDelayMs * 2 + 999) / 1000)).Done());
+        break;
+    }
+    case BankerEventType::Shown:
+        out.push_back(JsonReplyText(TC::CmdRevealAll)
+                          .Values(TC::KeyScores, e.values)
+                          .Values(TC::KeyCards1, e.cards1)
+                          .Values(TC::KeyCards2, e.cards2)
+                          .Values(TC::KeyCards3, e.cards3)
+                          .Done());
+        break;
+    case BankerEventType::Settled:
+        if (e.amount > 0)
+            out.push_back(JsonReplyText(TC::CmdPayout).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(e.amount)).Done());
+        else
+            out.push_back(JsonReplyText(TC::CmdCollect).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(-e.amount)).Done());
+        break;
+    case BankerEventType::RoundEnded:
+        out.push_back(ts::BankerStack(table));
+        out.push_back(JsonReplyText(TC::CmdRoundOver).Done());
+        break;
+    case BankerEventType::Refused: break;
+    }
+    return out;
+}
+
+std::vector<std::string> TableCSpeaker::State(const BankerTable& table)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < table.Seats().size(); ++i)
+        if (table.Seats()[i].occupied)
+            out.push_back(SeatTaken(table.Seats()[i].name, table.Seats()[i].stack + table.Seats()[i].bet, int(i)));
+    out.push_back(tablecspeaker::BankerStack(table));
+    return out;
+}
+} // namespace gameserver
