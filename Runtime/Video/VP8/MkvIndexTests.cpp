@@ -3,11 +3,16 @@
 // is refused (or, for a file cut inside its clusters, read up to the cut) on a 1 MB stack.
 #include "Runtime/Video/VP8/MkvIndex.h"
 
+#include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Testing/HostileInput.h"
+#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Video/VP8/VP8VideoMedia.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,5 +192,42 @@ TEST(MkvIndex, HostileShapesAreRefusedOnASmallStack)
     });
     EXPECT_TRUE(withCues.cues);
     EXPECT_FALSE(cutCues.cues);
+}
+// The media over the index names the step that refused the file, in one error line.
+TEST(MkvIndex, TheMediaRefusesAHostileFileWithItsMessage)
+{
+    std::string manyTracks;
+    for (int i = 0; i < 65; ++i)
+        manyTracks += TrackEntry();
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "huge-private.webm", kHeader + kUnknownSegment + kInfo +
+                                   Stated(0x1654AE6B, kTwoTo31 + 64, Stated(0xAE, kTwoTo31 + 32, TrackEntry().substr(9) + Stated(0x63A2, kTwoTo31, "xy"))) },
+        { "many-tracks.webm", File(kInfo + Tracks(manyTracks) + Cluster(kBlock)) },
+    };
+    testmovie::ScratchFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        std::ofstream(path, std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        LogCapture log;
+        bool opened = true;
+        RunOnSmallStack([&] {
+            video::VP8VideoMedia media;
+            video::SimpleMediaAttributes requested;
+            requested.SetPixelFormat(2);
+            opened = media.OpenRegion(core::string(path.c_str()), 0, 0, 'r', &requested);
+        });
+        EXPECT_FALSE(opened);
+        char expected[512];
+        std::snprintf(expected, sizeof(expected), "Error: Unable to read movie header for %s\n\nmkvparser::Segment::Load() failed", path.c_str());
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ(expected, log.Entries()[0].message);
+    }
 }
 } // namespace mkvindextests
