@@ -14,6 +14,34 @@ namespace mkvindex_detail
 // Our own codes for ending a Feed early (libwebm's are <= 0).
 constexpr int32_t kStopHere = 1;
 
+// The file states every size and count below, so each is held to what the file can hold and to
+// a maximum far above any clip this system plays: a stated size never decides an allocation on
+// its own. The segment and its clusters may run past the end (a cut file plays up to its cut);
+// every other element, and every frame of a block, must lie inside the bytes the reader has.
+constexpr uint64_t kMaxElementBytes = uint64_t(64) << 20; // an element read whole, or a frame
+constexpr size_t kMaxTracks = 64;
+constexpr size_t kMaxClusters = size_t(1) << 20;
+constexpr size_t kMaxCuePoints = size_t(1) << 20;
+constexpr size_t kMaxBlocksPerCluster = size_t(1) << 16;
+
+// The refusal of an element whose stated size breaks a bound, or kOkCompleted. Chapters, tags
+// are never read (the media has no use for them), so their nesting, however deep, is skipped over
+// unparsed; attachments are unknown to the library and skipped by it.
+webm::Status CheckElement(const webm::ElementMetadata& metadata, uint64_t fileLength, webm::Action* action)
+{
+    *action = webm::Action::kRead;
+    if (metadata.id == webm::Id::kSegment || metadata.id == webm::Id::kCluster)
+        return webm::Status(webm::Status::kOkCompleted);
+    if (metadata.size == webm::kUnknownElementSize)
+        return webm::Status(webm::Status::kOkCompleted); // the library allows it on masters only
+    const uint64_t bodyStart = metadata.position + metadata.header_size;
+    if (metadata.size > kMaxElementBytes || bodyStart > fileLength || metadata.size > fileLength - bodyStart)
+        return webm::Status(webm::Status::kInvalidElementSize);
+    if (metadata.id == webm::Id::kChapters || metadata.id == webm::Id::kTags)
+        *action = webm::Action::kSkip;
+    return webm::Status(webm::Status::kOkCompleted);
+}
+
 // libwebm's reader over ours, clamped to the bytes the reader has.
 class ReaderAdapter final : public webm::Reader
 {
@@ -51,6 +79,7 @@ public:
 
     std::uint64_t Position() const override { return m_Position; }
     void SetPosition(uint64_t position) { m_Position = position; }
+    uint64_t Length() const { return m_Length; }
 
 private:
     IMkvReader* m_Reader;
@@ -76,8 +105,7 @@ public:
             if (metadata.id != webm::Id::kEbml)
                 return webm::Status(webm::Status::kInvalidElementId);
         }
-        *action = webm::Action::kRead;
-        return webm::Status(webm::Status::kOkCompleted);
+        return CheckElement(metadata, fileLength, action);
     }
     webm::Status OnSegmentBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
     {
@@ -89,6 +117,7 @@ public:
     }
 
     std::string docType;
+    uint64_t fileLength = 0;
     bool sawFirst = false;
     bool found = false;
     bool segmentFound = false;
@@ -114,6 +143,7 @@ webm::Status RunHeaderParse(IMkvReader* reader, HeaderParser& callback, bool toS
     staged.target = &callback;
     staged.toSegment = toSegment;
     ReaderAdapter adapter(reader);
+    callback.fileLength = adapter.Length();
     webm::WebmParser parser;
     return parser.Feed(&staged, &adapter);
 }
@@ -151,7 +181,18 @@ long BlockFrame::Read(IMkvReader* reader, unsigned char* buffer) const
 class ClusterParser final : public webm::Callback
 {
 public:
-    ClusterParser(const Cluster* cluster, uint64_t position, std::vector<BlockEntry*>& entries) : m_Cluster(cluster), m_Position(position), m_Entries(entries) {}
+    ClusterParser(const Cluster* cluster, uint64_t position, uint64_t fileLength, std::vector<BlockEntry*>& entries)
+        : m_Cluster(cluster), m_Position(position), m_FileLength(fileLength), m_Entries(entries)
+    {
+    }
+
+    webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
+    {
+        const bool block = metadata.id == webm::Id::kSimpleBlock || metadata.id == webm::Id::kBlockGroup;
+        if (block && m_Entries.size() >= kMaxBlocksPerCluster)
+            return webm::Status(webm::Status::kElementOverflow);
+        return CheckElement(metadata, m_FileLength, action);
+    }
 
     webm::Status OnClusterBegin(const webm::ElementMetadata& metadata, const webm::Cluster&, webm::Action* action) override
     {
@@ -168,6 +209,23 @@ public:
         *action = webm::Action::kRead;
         return webm::Status(webm::Status::kOkCompleted);
     }
+    webm::Status OnSimpleBlockEnd(const webm::ElementMetadata&, const webm::SimpleBlock&) override
+    {
+        m_Open = false;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    // A block whose parse broke off (its lacing or a frame past its end) is no block: it goes,
+    // and the blocks before it stay.
+    void DropOpenBlock()
+    {
+        if (m_Open && !m_Entries.empty())
+        {
+            delete m_Entries.back();
+            m_Entries.pop_back();
+        }
+        m_Open = false;
+    }
+
     webm::Status OnBlockGroupBegin(const webm::ElementMetadata&, webm::Action* action) override
     {
         m_InGroup = true;
@@ -195,10 +253,15 @@ public:
         if (m_InGroup && !m_Entries.empty())
             m_Entries.back()->m_Block.m_Key = group.references.empty();
         m_InGroup = false;
+        m_Open = false;
         return webm::Status(webm::Status::kOkCompleted);
     }
     webm::Status OnFrame(const webm::FrameMetadata& metadata, webm::Reader* reader, std::uint64_t* remaining) override
     {
+        // The library holds the lace count to the block's bytes; each frame must lie in the file,
+        // since the media sizes its packet buffer by the frame's length.
+        if (metadata.size > kMaxElementBytes || metadata.position > m_FileLength || metadata.size > m_FileLength - metadata.position)
+            return webm::Status(webm::Status::kInvalidElementSize);
         if (!m_Entries.empty())
         {
             BlockFrame frame;
@@ -219,13 +282,16 @@ private:
         entry->m_Block.m_Track = static_cast<long long>(block.track_number);
         entry->m_Block.m_Timecode = block.timecode;
         m_Entries.push_back(entry);
+        m_Open = true;
         return entry;
     }
 
     const Cluster* m_Cluster;
     uint64_t m_Position;
+    uint64_t m_FileLength;
     std::vector<BlockEntry*>& m_Entries;
     bool m_InGroup = false;
+    bool m_Open = false; // the last entry's block is still being parsed
 };
 
 Cluster::Cluster(const Segment* segment, long long position, long long timecode, long index)
@@ -255,8 +321,10 @@ long Cluster::Load() const
     adapter.SetPosition(position);
     webm::WebmParser parser;
     parser.DidSeek();
-    ClusterParser callback(this, position, m_Entries);
+    ClusterParser callback(this, position, adapter.Length(), m_Entries);
     const webm::Status status = parser.Feed(&callback, &adapter);
+    if (status.code != kStopHere && !status.completed_ok())
+        callback.DropOpenBlock();
     // A cluster cut short by the end of the file keeps the blocks read before the cut.
     m_LoadFailed = status.code != kStopHere && m_Entries.empty() && status.is_parsing_error();
     return m_LoadFailed ? -1 : 0;
@@ -416,7 +484,23 @@ const BlockEntry* Cues::GetBlock(const CuePoint* point, const CuePoint::TrackPos
 class LoadParser final : public webm::Callback
 {
 public:
-    explicit LoadParser(Segment& segment) : m_Segment(segment) {}
+    LoadParser(Segment& segment, uint64_t fileLength) : m_Segment(segment), m_FileLength(fileLength) {}
+
+    webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
+    {
+        if ((metadata.id == webm::Id::kTrackEntry && m_Segment.m_Tracks.m_Tracks.size() >= kMaxTracks) ||
+            (metadata.id == webm::Id::kCluster && m_Segment.m_Clusters.size() >= kMaxClusters) ||
+            (metadata.id == webm::Id::kCuePoint && m_Segment.m_Cues.m_Points.size() >= kMaxCuePoints))
+            return webm::Status(webm::Status::kElementOverflow);
+        // The parser meets a cluster's first block before it reports the cluster, which is then
+        // skipped: blocks are held to their bounds when their cluster is read.
+        if (metadata.id == webm::Id::kSimpleBlock || metadata.id == webm::Id::kBlockGroup)
+        {
+            *action = webm::Action::kRead;
+            return webm::Status(webm::Status::kOkCompleted);
+        }
+        return CheckElement(metadata, m_FileLength, action);
+    }
 
     webm::Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override
     {
@@ -493,6 +577,7 @@ public:
 
 private:
     Segment& m_Segment;
+    uint64_t m_FileLength;
 };
 
 Segment::Segment(IMkvReader* reader, long long start, long long size) : m_Reader(reader), m_Start(start), m_Size(size), m_EOS(this)
@@ -523,7 +608,7 @@ long Segment::Load()
 {
     ReaderAdapter adapter(m_Reader);
     webm::WebmParser parser;
-    LoadParser callback(*this);
+    LoadParser callback(*this, adapter.Length());
     const webm::Status status = parser.Feed(&callback, &adapter);
     if (m_Tracks.GetTracksCount() == 0)
         return -1;
