@@ -214,6 +214,10 @@ bool BaseOrvexConnectClient::RequestState(int32_t requested)
                 next = kConnectStateFetchingConfig;
             break;
         case kConnectStateFetchingConfig:
+            // Only the fetch's end runs the client: a second session start (another session
+            // service, a resume) while it fetches would run it on no configuration at all.
+            if (requested == kConnectStateRunning && !m_ConfigApplied)
+                return false;
             if (requested == kConnectStateRunning && !m_ConfigEnabled)
                 next = kConnectStatePaused;
             break;

@@ -258,6 +258,8 @@ TEST(ConnectClientState, EachRequestLeadsToItsStepOrIsRefused)
         { kConnectStateStarted, kConnectStatePaused, true, false, false, 0 },
         { kConnectStateStarted, kConnectStateRunning, true, false, false, kConnectStateFetchingConfig },
         { kConnectStateFetchingConfig, kConnectStateRunning, true, true, false, kConnectStateRunning },
+        { kConnectStateFetchingConfig, kConnectStateRunning, true, false, false, 0 }, // still fetching
+        { kConnectStateFetchingConfig, kConnectStateRunning, false, false, false, 0 },
         { kConnectStateFetchingConfig, kConnectStateRunning, false, true, false, kConnectStatePaused },
         { kConnectStatePaused, kConnectStateRunning, true, true, false, kConnectStateRunning },
         { kConnectStatePaused, kConnectStateRunning, true, false, false, kConnectStateFetchingConfig },
