@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -39,6 +40,26 @@ bool IsLeafType(const RuntimeTypeInfo* type)
         if (IsNamed(type, name))
             return true;
     return false;
+}
+
+// The registrants that mark extra roots may destroy objects as well (the text module empties its
+// mesh cache): a record of an object that is gone is marked and emptied, so that marking never
+// reads it and the deletion never names it. Live objects are looked up by address, since a
+// destroyed object's own fields can no longer be read.
+void ForgetDestroyedRecords(GenericSlowGarbageCollector& collector, const InstanceIDMap& map)
+{
+    dynamic_array<const Object*> live(kMemTempAlloc);
+    live.reserve(map.size());
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it->second != nullptr)
+            live.push_back(it->second);
+    std::sort(live.begin(), live.end());
+    for (CollectedObjectRecord& record : collector.records)
+        if (record.object != nullptr && !std::binary_search(live.begin(), live.end(), record.object))
+        {
+            record.object = nullptr;
+            record.bits |= CollectedObjectRecord::kMarkBit;
+        }
 }
 
 double ElapsedMilliseconds(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
@@ -100,6 +121,8 @@ void MarkObjectReferences(GenericSlowGarbageCollector& collector, int32_t record
     using namespace unusedassets_detail;
     const CollectedObjectRecord record = collector.records[static_cast<size_t>(recordIndex)];
     Object* object = record.object;
+    if (object == nullptr)
+        return; // destroyed during the collection
     const RuntimeTypeInfo* type = TypeOfRecord(record);
     if (type == GameObject::GetTypeStatic())
     {
@@ -224,6 +247,7 @@ void CollectUnusedAssets(bool memoryHooks)
     GetGlobalCallbacks().didUnloadUnusedAssets.Invoke(collector);
     if (s_Hooks.waitForHeapScan != nullptr)
         s_Hooks.waitForHeapScan();
+    ForgetDestroyedRecords(collector, map);
     auto drain = [&collector]() {
         while (!collector.markStack.empty())
         {

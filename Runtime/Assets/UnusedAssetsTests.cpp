@@ -133,6 +133,56 @@ TEST(UnusedAssets, UnreferencedAssetsGoAndReachableOnesStay)
         Object::DestroyAndFree(object);
 }
 
+// A registrant that destroys objects while the roots are marked, as the text module empties its
+// mesh cache then: the collection must not read them afterwards.
+std::vector<Object*> s_DestroyedByRegistrant;
+void DestroyWhileMarking(GenericSlowGarbageCollector&)
+{
+    for (Object* object : s_DestroyedByRegistrant)
+        Object::DestroyAndFree(object);
+    s_DestroyedByRegistrant.clear();
+}
+
+TEST(UnusedAssets, ObjectsARegistrantDestroysAreNotReadAgain)
+{
+    EnsureObjectModel();
+    ConsoleCapture console;
+    UnusedAssetsTestsAsset* keptTexture = MakeAsset();
+    const int32_t keptTextureID = keptTexture->GetInstanceID();
+    struct Case
+    {
+        const char* name;
+        Object* object;
+    };
+    // a root (kept by its hide flag, and what it refers to with it), an unreferenced asset, and
+    // one that a survivor refers to
+    UnusedAssetsTestsAsset* referenced = MakeAsset();
+    UnusedAssetsTestsAsset* survivor = MakeAsset(referenced, kDontUnloadUnusedAsset);
+    const Case destroyed[] = {
+        { "root", MakeAsset(keptTexture, kDontUnloadUnusedAsset) },
+        { "unreferenced", MakeAsset() },
+        { "referenced by a survivor", referenced },
+    };
+    std::vector<int32_t> ids;
+    for (const Case& c : destroyed)
+    {
+        s_DestroyedByRegistrant.push_back(c.object);
+        ids.push_back(c.object->GetInstanceID());
+    }
+    GetGlobalCallbacks().didUnloadUnusedAssets.Register(&DestroyWhileMarking);
+    CollectUnusedAssets(false);
+    WaitForBatchDeletesToComplete();
+    GetGlobalCallbacks().didUnloadUnusedAssets.Unregister(&DestroyWhileMarking);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE(destroyed[i].name);
+        EXPECT_EQ(nullptr, Object::IDToPointer(ids[i]));
+    }
+    EXPECT_NE(nullptr, Object::IDToPointer(survivor->GetInstanceID()));
+    EXPECT_EQ(nullptr, Object::IDToPointer(keptTextureID)) << "only the destroyed root held it";
+    Object::DestroyAndFree(survivor);
+}
+
 TEST(UnusedAssets, AssetReferenceStorageKeepsCountedObjects)
 {
     EnsureObjectModel();

@@ -1,5 +1,6 @@
 #include "Runtime/Connect/OrvexConnectClient.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Assets/DataFolders.h"
@@ -41,6 +42,12 @@ constexpr uint32_t kPlatformId = 8;
 constexpr uint32_t kDefaultAppRunningInterval = 3600;
 
 OrvexConnectClient* s_Client = nullptr;
+// Counts the clients destroyed: main-thread work carries the count it was queued under, so that
+// work a destroyed client queued never reaches the next one (whose configuration it is not).
+std::atomic<uintptr_t> s_ClientGeneration{ 0 };
+
+void* CurrentClientTag() { return reinterpret_cast<void*>(s_ClientGeneration.load()); }
+bool IsForCurrentClient(void* tag) { return s_Client != nullptr && reinterpret_cast<uintptr_t>(tag) == s_ClientGeneration.load(); }
 StaticInitCleanupRegistration s_ClientCleanup([](void*) {}, [](void*) { DestroyConnectClient(); }, 0);
 
 // The GUID as 32 lower-case hexadecimal digits, its four words in order.
@@ -54,11 +61,11 @@ void SessionStateChanged(const void* client, int32_t state, uint64_t sessionId, 
     static_cast<BaseOrvexConnectClient*>(const_cast<void*>(client))->OnSessionStateChanged(state, sessionId, elapsed);
 }
 
-// Work the handler's worker hands to the main thread; the process's client may be gone by
+// Work the handler's worker hands to the main thread; the client that queued it may be gone by
 // then, in which case nothing happens.
-void ApplyConfigOnMainThread(void*)
+void ApplyConfigOnMainThread(void* tag)
 {
-    if (ConnectClientExists())
+    if (IsForCurrentClient(tag))
         GetConnectClient()->ApplyConfig();
 }
 
@@ -207,6 +214,10 @@ bool BaseOrvexConnectClient::RequestState(int32_t requested)
                 next = kConnectStateFetchingConfig;
             break;
         case kConnectStateFetchingConfig:
+            // Only the fetch's end runs the client: a second session start (another session
+            // service, a resume) while it fetches would run it on no configuration at all.
+            if (requested == kConnectStateRunning && !m_ConfigApplied)
+                return false;
             if (requested == kConnectStateRunning && !m_ConfigEnabled)
                 next = kConnectStatePaused;
             break;
@@ -460,7 +471,7 @@ void BaseOrvexConnectClient::OnFileRead(const core::string& name, const core::st
         m_Handler->SaveFile(core::string(kConfigFile), data.c_str(), data.size());
     if (m_ConfigReadOnce)
     {
-        GetBackgroundWorker().QueueMainThreadCallback(&ApplyConfigOnMainThread, nullptr);
+        GetBackgroundWorker().QueueMainThreadCallback(&ApplyConfigOnMainThread, CurrentClientTag());
         return;
     }
     m_ConfigReadOnce = true;
@@ -468,11 +479,11 @@ void BaseOrvexConnectClient::OnFileRead(const core::string& name, const core::st
         LoadPersistentValues(*m_PersistentValues, m_StorageAvailable ? m_Handler : nullptr);
     // The handler's downloads are queued on the main thread.
     GetBackgroundWorker().QueueMainThreadCallback(
-        [](void*) {
-            if (ConnectClientExists())
+        [](void* tag) {
+            if (IsForCurrentClient(tag))
                 GetConnectClient()->SendConfigRequest();
         },
-        nullptr);
+        CurrentClientTag());
 }
 
 void BaseOrvexConnectClient::SendConfigRequest()
@@ -650,6 +661,7 @@ void DestroyConnectClient()
     delete client;
     // Cleared after the destruction: its stop may still ask for the process's client.
     s_Client = nullptr;
+    s_ClientGeneration.fetch_add(1);
 }
 
 void ConnectClientUpdate()

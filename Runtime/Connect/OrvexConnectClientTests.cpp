@@ -166,6 +166,9 @@ public:
             FrameUntil([handler] { return handler->GetDispatcher().IsIdle(); });
     }
     bool IsRunning() { return GetConnectClient()->GetState() == kConnectStateRunning; }
+    // The run ends with no frame after its last work, as a caller that never steps the loop again
+    // leaves it: whatever its client queued for the main thread is still queued.
+    void EndWithoutAnotherFrame() { m_Quit = true; }
 
 private:
     std::unique_ptr<CloudWebServicesManager> m_Cloud;
@@ -255,6 +258,8 @@ TEST(ConnectClientState, EachRequestLeadsToItsStepOrIsRefused)
         { kConnectStateStarted, kConnectStatePaused, true, false, false, 0 },
         { kConnectStateStarted, kConnectStateRunning, true, false, false, kConnectStateFetchingConfig },
         { kConnectStateFetchingConfig, kConnectStateRunning, true, true, false, kConnectStateRunning },
+        { kConnectStateFetchingConfig, kConnectStateRunning, true, false, false, 0 }, // still fetching
+        { kConnectStateFetchingConfig, kConnectStateRunning, false, false, false, 0 },
         { kConnectStateFetchingConfig, kConnectStateRunning, false, true, false, kConnectStatePaused },
         { kConnectStatePaused, kConnectStateRunning, true, true, false, kConnectStateRunning },
         { kConnectStatePaused, kConnectStateRunning, true, false, false, kConnectStateFetchingConfig },
@@ -398,6 +403,25 @@ TEST_F(OnlineServices, ADownloadedConfigurationThatCannotBeReadKeepsTheCachedOne
         }
         EXPECT_EQ(good, fileNamed("config"));
     }
+}
+
+// Work a client queued for the main thread and never saw run belongs to that client: it does not
+// apply a configuration to the next one.
+TEST_F(OnlineServices, AClientsQueuedWorkDoesNotReachTheNextClient)
+{
+    {
+        std::unique_ptr<ServicesRun> run = StartRun();
+        run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+        ASSERT_TRUE(run->FrameUntil([&] { return run->IsRunning(); }));
+        // A second read of the configuration queues its application on the main thread.
+        GetConnectClient()->OnFileRead(core::string("config.download"), core::string(m_Config.c_str()), true);
+        run->EndWithoutAnotherFrame();
+    }
+    // The next client, made before the main thread's queue runs again.
+    OrvexConnectClient& next = *GetConnectClient();
+    ASSERT_FALSE(next.IsConfigurationApplied());
+    GetBackgroundWorker().RunMainThreadCallbacks();
+    EXPECT_FALSE(next.IsConfigurationApplied()) << "the destroyed client's configuration reached the next client";
 }
 
 TEST_F(OnlineServices, TheAppRunningTimerWalksTheConfiguredIntervalsSkippingZeros)

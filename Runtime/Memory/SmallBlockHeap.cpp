@@ -160,6 +160,11 @@ SmallBlockHeap::~SmallBlockHeap()
     }
     if (m_Base != nullptr && !live)
     {
+#if ORVEX_HEAP_POISONS_FREE_SLOTS
+        // The sanitizer's marks outlive the mapping: whatever the system maps here next (a
+        // thread's stack and thread-locals, another allocator's pages) would read as freed.
+        ASAN_UNPOISON_MEMORY_REGION(m_Base, m_Internals->committedSpans << kSpanShift);
+#endif
         munmap(m_Base, m_ReservedBytes);
         std::free(m_Spans);
     }

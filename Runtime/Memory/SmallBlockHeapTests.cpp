@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if ORVEX_HEAP_POISONS_FREE_SLOTS
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -333,5 +337,32 @@ TEST(SmallBlockHeapDeathTest, AFreedBlockIsPoisonedForTheAddressSanitizer)
     volatile char* q = static_cast<char*>(heap.Allocate(40));
     EXPECT_DEATH((void)q[48], "use-after-poison");
     EXPECT_TRUE(heap.TryFree(const_cast<char*>(q)));
+}
+
+// A heap that gives its range back leaves no poison behind: the system hands the addresses to
+// the next mapping (a new thread's stack, another pool), and a read there is no use after free.
+TEST(SmallBlockHeap, ADestroyedHeapLeavesItsAddressesUnpoisonedForTheNextMapping)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    SmallBlockHeap* heap = new SmallBlockHeap(size_t(16) << 20);
+    const size_t sizes[] = { 24, 300, 5000 };
+    std::vector<char*> blocks;
+    for (size_t size : sizes)
+        blocks.push_back(static_cast<char*>(heap->Allocate(size)));
+    for (char* block : blocks)
+        ASSERT_TRUE(heap->TryFree(block));
+    delete heap;
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        char* start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(blocks[i]) & ~(page - 1));
+        void* fresh = mmap(start, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (fresh == MAP_FAILED)
+            continue; // another thread mapped it first
+        if (fresh == start)
+        {
+            EXPECT_EQ(nullptr, __asan_region_is_poisoned(start, page)) << "the page of a block of " << sizes[i];
+        }
+        munmap(fresh, page);
+    }
 }
 #endif

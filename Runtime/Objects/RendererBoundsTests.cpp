@@ -14,6 +14,14 @@ AABB g_World;
 AABB g_Local;
 Matrix4x4f g_Own;
 
+// The renderer class installs the real services once per process: the test's stand-ins give
+// them back at its end, whatever the test's outcome.
+struct ServicesRestore
+{
+    const RendererBoundsServices previous = GetRendererBoundsServices();
+    ~ServicesRestore() { SetRendererBoundsServices(previous); }
+};
+
 void InstallServices(bool withType)
 {
     RendererBoundsServices s;
@@ -42,6 +50,7 @@ using namespace rendererboundstests_detail;
 TEST(RendererBounds, FlatOrMissingRenderersGiveZero)
 {
     EnsureObjectModel();
+    const ServicesRestore restore;
     GameObject* go = CreateGameObjectWithHideFlags("Bounds", false, 0, "Transform", nullptr);
     go->FindTransform()->SetLocalPosition(Vector3f(10, 0, 0));
     struct Case
@@ -75,6 +84,5 @@ TEST(RendererBounds, FlatOrMissingRenderersGiveZero)
         EXPECT_EQ(ComputeRendererWorldAABB(*go, computed), c.expected);
         EXPECT_EQ(computed.m_Center, c.expectedComputedCenter) << "transform (10) after the renderer's own matrix (2)";
     }
-    SetRendererBoundsServices(RendererBoundsServices());
     Destroy(go);
 }

@@ -274,6 +274,9 @@ TEST(ShadowMapJobs, APointLightWithoutACubeFormatGetsNoMap)
     scene.camera->Cull(results);
     const ActiveLight* point = ShadowedRecord(results, kLightPoint);
     ASSERT_NE(nullptr, point);
+    // A device an earlier test started leaves its capabilities: this test names those it needs.
+    scope.caps.hasRenderTextures = true;
+    scope.caps.lowestAPIClass = false;
     for (int32_t f : { 12, 14, 15 })
         scope.caps.renderTextureFormatSupported[f] = false;
     EXPECT_EQ(nullptr, BeginShadowMapJob(results, MakeShadowedLight(*point), objects.receivers));
