@@ -4,6 +4,7 @@
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/RequestValues.h"
 
 #include <algorithm>
 #include <string_view>
@@ -20,19 +21,8 @@ constexpr int32_t kStatusStandsUpAfterTheHand = 503;
 constexpr int32_t kStatusActionRefused = 1;
 constexpr int32_t kStatusRebuyRefused = 1;
 
-const RequestValue* Find(const std::vector<RequestValue>& values, const char* key)
-{
-    for (const RequestValue& v : values)
-        if (v.key == key)
-            return &v;
-    return nullptr;
-}
-
-std::optional<int64_t> Amount(const std::vector<RequestValue>& values, const char* key)
-{
-    const RequestValue* v = Find(values, key);
-    return v ? ParseAmount(v->text) : std::nullopt;
-}
+using gameserver::FindValue;
+using gameserver::ValueAmount;
 
 // The three-card screen's commands share the prefix of its state request ("threecard.").
 bool ThreeCardCommand(const std::string& command)
@@ -90,7 +80,7 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
     else if (command == lit::kCmdSitDown)
     {
         watch();
-        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        const std::optional<int64_t> chips = ds::ValueAmount(values, lit::kKeyChips);
         // The seated reply goes to every watcher, this user included, as the dealer's event.
         if (!chips || m_House.Sit(room, user, *chips, now) < 0)
             replies->push_back({ command, TableScreenScript::Envelope(ds::kStatusSitRefused, "sit-down refused") });
@@ -117,14 +107,14 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
     }
     else if (command == lit::kCmdPlayerAction)
     {
-        const RequestValue* action = ds::Find(values, lit::kKeyAction);
+        const RequestValue* action = ds::FindValue(values, lit::kKeyAction);
         ActionRequest request;
         if (action && action->text == lit::kActionCall)
             request.kind = RequestKind::Call;
         else if (action && action->text == lit::kActionRaise)
         {
             request.kind = RequestKind::Raise;
-            request.amount = ds::Amount(values, lit::kKeyActionAmount).value_or(0);
+            request.amount = ds::ValueAmount(values, lit::kKeyActionAmount).value_or(0);
         }
         else if (action && action->text == lit::kActionFold)
             request.kind = RequestKind::Fold;
@@ -142,13 +132,13 @@ bool DealerScreens::Request(const std::string& user, const std::string& room, co
     {
         // 0 declines the offer; an amount the balance, the top buy-in or a running hand does
         // not allow is refused.
-        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        const std::optional<int64_t> chips = ds::ValueAmount(values, lit::kKeyChips);
         const bool ok = chips && (*chips == 0 || m_House.TopUp(room, user, *chips));
         replies->push_back({ command, TableScreenScript::Envelope(ok ? 0 : ds::kStatusRebuyRefused, ok ? std::string() : "rebuy refused") });
     }
     else if (command == lit::kCmdChat)
     {
-        const RequestValue* text = ds::Find(values, lit::kKeyChatText);
+        const RequestValue* text = ds::FindValue(values, lit::kKeyChatText);
         if (text == nullptr)
             return false;
         watch();
@@ -207,7 +197,7 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
     else if (command == lit::kCmdSitDown)
     {
         // The seated reply goes to every watcher as the dealer's event.
-        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        const std::optional<int64_t> chips = ds::ValueAmount(values, lit::kKeyChips);
         if (!chips || m_House.Sit(room, user, *chips, now) < 0)
             answer(ds::kStatusSitRefused, "sit-down refused");
     }
@@ -225,7 +215,7 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
     }
     else if (command == lit::kCmdPlayerAction)
     {
-        const RequestValue* action = ds::Find(values, lit::kKeyAction);
+        const RequestValue* action = ds::FindValue(values, lit::kKeyAction);
         ActionRequest request;
         const bool known = action && (action->text == lit::kActionCall || action->text == lit::kActionRaise || action->text == lit::kActionFold);
         if (known && action->text == lit::kActionCall)
@@ -233,7 +223,7 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
         else if (known && action->text == lit::kActionRaise)
         {
             request.kind = RequestKind::Raise;
-            request.amount = ds::Amount(values, lit::kKeyActionAmount).value_or(0);
+            request.amount = ds::ValueAmount(values, lit::kKeyActionAmount).value_or(0);
         }
         if (!known || !m_House.Act(room, user, request, now))
             answer(ds::kStatusActionRefused, "action refused");
@@ -241,20 +231,20 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
     else if (command == lit::kCmdTopUp || command == lit::kCmdRebuy)
     {
         // The new chips reach every watcher as the dealer's event; only a refusal is answered.
-        const std::optional<int64_t> chips = ds::Amount(values, lit::kKeyChips);
+        const std::optional<int64_t> chips = ds::ValueAmount(values, lit::kKeyChips);
         if (!chips || !m_House.TopUp(room, user, *chips))
             answer(ds::kStatusRebuyRefused, "top-up refused");
     }
     else if (command == lit::kCmdAutoRebuy)
     {
-        const RequestValue* enabled = ds::Find(values, lit::kKeyEnabled);
-        const std::optional<int64_t> amount = ds::Amount(values, lit::kKeyAmount);
+        const RequestValue* enabled = ds::FindValue(values, lit::kKeyEnabled);
+        const std::optional<int64_t> amount = ds::ValueAmount(values, lit::kKeyAmount);
         m_House.ArmTopUp(room, user, enabled && enabled->text == "true" && amount ? *amount : 0);
         answer(0, "");
     }
     else if (command == lit::kCmdChat)
     {
-        const RequestValue* text = ds::Find(values, lit::kKeyChatText);
+        const RequestValue* text = ds::FindValue(values, lit::kKeyChatText);
         auto data = TypedObject::NewInstance();
         data->PutText(lit::kKeyUserName, user);
         data->PutText(lit::kKeyChatText, text ? text->text : std::string());
@@ -262,7 +252,7 @@ bool DealerScreens::ThreeCardRequest(const std::string& user, const std::string&
     }
     else if (command == lit::kCmdSticker)
     {
-        const RequestValue* sticker = ds::Find(values, lit::kKeySticker);
+        const RequestValue* sticker = ds::FindValue(values, lit::kKeySticker);
         auto data = TypedObject::NewInstance();
         data->PutInt(lit::kKeySeat, dealer.SeatOf(user) + 1);
         data->PutText(lit::kKeySticker, sticker ? sticker->text : std::string());

@@ -10,6 +10,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/Table2ScreenScript.h"
 
 #include <algorithm>
@@ -30,19 +31,8 @@ constexpr int32_t kStatusAlreadySeated = 502;
 // Any other request the table may not take now: the screen's "refused" text.
 constexpr int32_t kStatusRefused = 1;
 
-const RequestValue* Find(const std::vector<RequestValue>& values, const char* key)
-{
-    for (const RequestValue& v : values)
-        if (v.key == key)
-            return &v;
-    return nullptr;
-}
-
-std::optional<int64_t> Amount(const std::vector<RequestValue>& values, const char* key)
-{
-    const RequestValue* v = Find(values, key);
-    return v ? ParseAmount(v->text) : std::nullopt;
-}
+using gameserver::FindValue;
+using gameserver::ValueAmount;
 } // namespace dealerscreenstable2
 
 bool DealerScreens::Table2Request(const std::string& user, const std::string& room, const std::string& command,
@@ -87,8 +77,8 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
     else if (command == lit::kCmdSitDown)
     {
         watch();
-        const std::optional<int64_t> wanted = d::Amount(values, lit::kKeySeat);
-        const std::optional<int64_t> chips = d::Amount(values, lit::kKeyChips);
+        const std::optional<int64_t> wanted = d::ValueAmount(values, lit::kKeySeat);
+        const std::optional<int64_t> chips = d::ValueAmount(values, lit::kKeyChips);
         const TableRules& rules = dealer.Rules();
         int32_t status = 0;
         if (seat >= 0)
@@ -112,7 +102,7 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
     else if (command == lit::kCmdAmountRequest)
     {
         auto data = TypedObject::NewInstance();
-        data->PutDouble(lit::kKeyAmount, double(d::Amount(values, lit::kKeyChips).value_or(0)));
+        data->PutDouble(lit::kKeyAmount, double(d::ValueAmount(values, lit::kKeyChips).value_or(0)));
         reply(lit::kCmdLabelledAmount, 0, "", data);
     }
     else if (seat < 0)
@@ -127,13 +117,13 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
     else if (command == lit::kCmdBuyChips)
     {
         // The new stack reaches every watcher as the dealer's event.
-        const std::optional<int64_t> chips = d::Amount(values, lit::kKeyChips);
+        const std::optional<int64_t> chips = d::ValueAmount(values, lit::kKeyChips);
         const bool ok = chips && m_House.TopUp(room, user, *chips);
         reply(lit::kCmdRequestRefused, ok ? 0 : d::kStatusRefused, "chips refused");
     }
     else if (command == lit::kCmdPlayerAction)
     {
-        const RequestValue* action = d::Find(values, lit::kKeyAction);
+        const RequestValue* action = d::FindValue(values, lit::kKeyAction);
         ActionRequest request;
         const bool known = action && (action->text == lit::kActionCall || action->text == lit::kActionRaise || action->text == lit::kActionFold);
         if (known && action->text == lit::kActionCall)
@@ -141,7 +131,7 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
         else if (known && action->text == lit::kActionRaise)
         {
             request.kind = RequestKind::Raise;
-            request.amount = d::Amount(values, lit::kKeyActionAmount).value_or(0);
+            request.amount = d::ValueAmount(values, lit::kKeyActionAmount).value_or(0);
         }
         // A refused action: the message with empty data, which the screen shows. A taken one is
         // acknowledged with the plain answer (status 0), which takes the screen's loading
@@ -153,7 +143,7 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
     }
     else if (command == lit::kCmdChat)
     {
-        const RequestValue* text = d::Find(values, lit::kKeyChatText);
+        const RequestValue* text = d::FindValue(values, lit::kKeyChatText);
         auto data = TypedObject::NewInstance();
         data->PutInt(lit::kKeySeat, seat + 1);
         data->PutText(lit::kKeyPlayerName, user);
@@ -164,7 +154,7 @@ bool DealerScreens::Table2Request(const std::string& user, const std::string& ro
     else if (command == lit::kCmdSticker)
     {
         // The sticker's text is "set_name": one without its set is refused, not passed on.
-        const RequestValue* sticker = d::Find(values, lit::kKeySticker);
+        const RequestValue* sticker = d::FindValue(values, lit::kKeySticker);
         if (sticker == nullptr || sticker->text.find(lit::kStickerSeparator) == std::string::npos)
             reply(lit::kCmdRequestRefused, d::kStatusRefused, "sticker refused");
         else

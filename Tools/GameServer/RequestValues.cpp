@@ -2,6 +2,7 @@
 
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Data/TypedValue.h"
+#include "Tools/GameServer/Ledger.h"
 
 #include <charconv>
 
@@ -77,5 +78,18 @@ std::vector<std::string> ValueTexts(const std::vector<RequestValue>& values)
     for (const RequestValue& value : values)
         texts.push_back(value.key + ":" + std::to_string(value.kind) + "=" + value.text);
     return texts;
+}
+const RequestValue* FindValue(const std::vector<RequestValue>& values, const char* key)
+{
+    for (const RequestValue& v : values)
+        if (v.key == key)
+            return &v;
+    return nullptr;
+}
+
+std::optional<int64_t> ValueAmount(const std::vector<RequestValue>& values, const char* key)
+{
+    const RequestValue* v = FindValue(values, key);
+    return v ? ParseAmount(v->text) : std::nullopt;
 }
 } // namespace gameserver

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ std::map<std::string, std::string> IntAndTextValues(const std::vector<RequestVal
 // missing or not a number; a number's leading digits count, as the scripted rooms read them).
 std::string ValueText(const std::vector<RequestValue>& values, const char* key);
 int64_t ValueNumber(const std::vector<RequestValue>& values, const char* key);
+// The first value under key, or null; its text read as a whole amount of chips (ParseAmount: no
+// sign, no fraction, nothing after the digits), or none when it is missing or not one.
+const RequestValue* FindValue(const std::vector<RequestValue>& values, const char* key);
+std::optional<int64_t> ValueAmount(const std::vector<RequestValue>& values, const char* key);
 // "key:kind=text" for each value, in order (for the tests' messages).
 std::vector<std::string> ValueTexts(const std::vector<RequestValue>& values);
 } // namespace gameserver
