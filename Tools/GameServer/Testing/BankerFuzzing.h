@@ -8,6 +8,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/BankerRooms.h"
+#include "Tools/GameServer/Testing/BankerTestRules.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 
 #include <rapidjson/document.h>
@@ -32,17 +33,11 @@ inline void FuzzBankerRooms(const uint8_t* data, size_t size)
     namespace AL = GameLiterals::TableA;
     namespace RL = Game::RoomLiterals;
     Bytes in{ data, size };
-    TableRules rules;
-    rules.kind = TableKind::Banker;
-    rules.bots = 2;
-    rules.minBet = 100;
-    rules.maxBet = 5000;
-    rules.minBuyIn = 1000;
-    rules.maxBuyIn = 10000;
+    // The tests' stakes on quicker clocks, so that a run reaches many hands.
+    TableRules rules = BankerTestRules(2, in.Byte());
     rules.turnMs = 1000;
     rules.botDelayMs = 100;
     rules.handPauseMs = 300;
-    rules.seed = in.Byte();
     auto ledger = std::make_shared<Ledger>();
     // Who sits where, as the replies said: a deal's cards for a seat go to its player only.
     std::map<std::string, int> seatOf;
