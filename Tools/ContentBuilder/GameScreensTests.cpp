@@ -2098,15 +2098,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     for (const gameserver::HandRecord& hand : hands)
     {
         SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
-        int64_t in = 0, pots = 0, paid = 0;
-        for (int64_t c : hand.contributions)
-            in += c;
-        for (int64_t p : hand.pots)
-            pots += p;
-        for (const gameserver::PotPayout& payout : hand.payouts)
-            paid += payout.amount;
-        EXPECT_EQ(in, pots + hand.returned);
-        EXPECT_EQ(in, paid + hand.returned);
+        dealertesting::ExpectHandChipsAddUp(hand);
         std::vector<int64_t> before(hand.stacksAfter.size(), 0);
         for (size_t s = 0; s < before.size(); ++s)
         {
