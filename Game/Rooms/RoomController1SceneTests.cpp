@@ -19,6 +19,7 @@
 #include "Game/Tables/SeatView.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/ServedLobby.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -149,20 +150,15 @@ TEST(Room1Scene, EverySeatCarriesThePartsTheRoomReaches)
 TEST(Room1Scene, ATappedFreeSeatIsTakenAndTheServedDealArrivesInTheRows)
 {
     Room1SceneFixture f;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    SessionManager* session = SessionManager::GetInstance();
-    const std::string zone = session->Zone;
-    gametest::SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "ann");
+    gametest::ServedLobby lobby(f.scope, "ann");
+    ASSERT_TRUE(lobby.server);
     f.root->SetActive(true);
     f.scope.Frames(2, 0.02);
 
     f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     const int32_t dealer = RoomController1::DealerSeat;
     EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2 && f.RowSprites(dealer).size() == 2; }));
-    const std::vector<gameserver::GameCommandRecord> sits = gameserver::CommandRecords(server->GameRecords("ann"), Room1Literals::Requests::kSitDown);
+    const std::vector<gameserver::GameCommandRecord> sits = lobby.Sent("ann", Room1Literals::Requests::kSitDown);
     ASSERT_EQ(sits.size(), 1u);
     EXPECT_EQ(sits[0].params.at(Room1Literals::Requests::kKeySeatNumber), "2");
     EXPECT_TRUE(f.room->seats[1]->occupiedMarker->get_activeSelf());
@@ -172,8 +168,6 @@ TEST(Room1Scene, ATappedFreeSeatIsTakenAndTheServedDealArrivesInTheRows)
     EXPECT_EQ(f.RowSprites(dealer), (std::vector<api::Sprite*>{ f.Face(FirstRoomScript::kDealerCard), hidden->GetComponent<ui::Image>()->get_sprite().Get() }));
     for (int32_t s : { 0, 2, 4, 5, 6, 7 })
         EXPECT_TRUE(f.RowSprites(s).empty()) << s;
-    session->GetClient().Disconnect();
-    session->Zone = zone;
 }
 
 // A bet placed at a seat stacks its chips there: the scene has the pools the seats' chips come
@@ -205,22 +199,11 @@ TEST(Room1Scene, APlacedBetStacksItsChipsAtTheSeat)
 TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
 {
     Room1SceneFixture f;
-    const std::string cardRoom = GameLiterals::CardRooms::kRooms[0].name;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    options.rooms.push_back({ cardRoom, "tables", 9, "" });
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    SessionManager* session = SessionManager::GetInstance();
-    const std::string zone = session->Zone;
-    gametest::SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "ann");
-    gametest::JoinTableRoom(f.scope, session, cardRoom);
+    gametest::ServedCardRoom served(f.scope, "ann", 0);
+    ASSERT_TRUE(served.server);
+    gameserver::GameServer* server = served.server.get();
     server->SetBalance("ann", 25000);
-    auto settings = std::make_shared<RoomSettings>();
-    settings->Name = cardRoom;
-    settings->FirstLow = double(gameserver::CardRoomBets::kLimits.minimum);
-    settings->FirstHigh = double(gameserver::CardRoomBets::kLimits.maximum);
-    NetworkEvents::GetInstance()->Settings = settings;
+    gametest::ServedCardRoom::UseServerLimits()->Name = served.room;
     gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[0].scene);
     f.root->SetActive(true);
     f.scope.Frames(2, 0.02);
@@ -229,7 +212,7 @@ TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
 
     BetAmountView* panel = f.root->GetComponentInChildren<BetAmountView>(true).Get();
     ASSERT_NE(panel, nullptr);
-    auto bets = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), RoomLiterals::kRoomActPlaceBet); };
+    auto bets = [&] { return served.Bets("ann"); };
     struct Step
     {
         const char* label;
@@ -270,8 +253,6 @@ TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
     const auto balanceShown = [&] { return ScriptStringToUtf8(f.room->balanceText->get_text().Get()); };
     EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return balanceShown() == "0"; })) << balanceShown();
     NetworkEvents::GetInstance()->Settings.reset();
-    session->GetClient().Disconnect();
-    session->Zone = zone;
 }
 
 // A seat's bet and insurance chips fly to the seat's point of the first room's offset table (the

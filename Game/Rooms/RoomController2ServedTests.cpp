@@ -14,6 +14,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/ServedLobby.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/CardRoomBets.h"
@@ -34,13 +35,9 @@ std::string FaceOf(int32_t card) { return std::string(R2::kRankNames[card % 13])
 TEST(RoomController2Served, ASeatRequestDealsTheHandAndTheArrangedHandIsRevealed)
 {
     Room2Table t;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    Game::SessionManager* session = Game::SessionManager::GetInstance();
-    const std::string zone = session->Zone;
-    gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+    gametest::ServedLobby lobby(t.scope, "ann");
+    ASSERT_TRUE(lobby.server);
+    gameserver::GameServer* server = lobby.server.get();
     room3testing::Room3Table::Reset();
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
     t.room->OnDestroy();
@@ -79,8 +76,6 @@ TEST(RoomController2Served, ASeatRequestDealsTheHandAndTheArrangedHandIsRevealed
     EXPECT_TRUE(seat.statusText->get_gameObject()->get_activeSelf());
     const auto arranged = gameserver::CommandRecords(server->GameRecords("ann"), R2::kArrangementSubmitted);
     EXPECT_EQ(arranged.size(), 2u) << "the thirteenth card sent it once, the submission once more";
-    session->GetClient().Disconnect();
-    session->Zone = zone;
 }
 
 // In the card room on the older server, with the limits the room's details gave: a bet from the
@@ -89,16 +84,9 @@ TEST(RoomController2Served, ASeatRequestDealsTheHandAndTheArrangedHandIsRevealed
 TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefused)
 {
     Room2Table t;
-    const std::string cardRoom = GameLiterals::CardRooms::kRooms[2].name;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    options.rooms.push_back({ cardRoom, "tables", 9, "" });
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    ASSERT_TRUE(server);
-    Game::SessionManager* session = Game::SessionManager::GetInstance();
-    const std::string zone = session->Zone;
-    gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
-    gametest::JoinTableRoom(t.scope, session, cardRoom);
+    gametest::ServedCardRoom served(t.scope, "ann", 2);
+    ASSERT_TRUE(served.server);
+    gameserver::GameServer* server = served.server.get();
     room3testing::Room3Table::Reset();
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
     t.room->OnDestroy();
@@ -106,16 +94,13 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefu
     t.room->RequestSeat(1);
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->localSeat == 1; })) << "seated";
 
-    auto settings = std::make_shared<Game::RoomSettings>();
-    settings->FirstLow = double(gameserver::CardRoomBets::kLimits.minimum);
-    settings->FirstHigh = double(gameserver::CardRoomBets::kLimits.maximum);
-    Game::NetworkEvents::GetInstance()->Settings = settings;
+    gametest::ServedCardRoom::UseServerLimits();
     gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[2].scene);
     Game::BetAmountView* view = t.scope.AddScript<Game::BetAmountView>(gametest::GameClass("BetAmountView"));
     view->amountText = t.scope.MakeObject("Amount")->AddComponent<OrvexEngine::UI::Text>();
     view->viewRoot = t.scope.MakeObject("Root");
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(1);
-    auto bets = [&] { return gameserver::CommandRecords(server->GameRecords("ann"), Game::RoomLiterals::kRoomActPlaceBet); };
+    auto bets = [&] { return served.Bets("ann"); };
 
     server->SetBalance("ann", 5000);
     view->AddAmount(1000);
@@ -137,7 +122,5 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefu
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
     Game::UIManager::GetInstance()->messages.clear();
     Game::UIManager::GetInstance()->HideLoading(true);
-    session->GetClient().Disconnect();
-    session->Zone = zone;
 }
 } // namespace roomcontroller2servedtests

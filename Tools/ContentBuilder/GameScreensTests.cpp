@@ -39,6 +39,7 @@
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/RequestValues.h"
@@ -1831,15 +1832,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     for (const gameserver::HandRecord& hand : hands)
     {
         SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
-        int64_t in = 0, pots = 0, paid = 0;
-        for (int64_t c : hand.contributions)
-            in += c;
-        for (int64_t p : hand.pots)
-            pots += p;
-        for (const gameserver::PotPayout& payout : hand.payouts)
-            paid += payout.amount;
-        EXPECT_EQ(in, pots + hand.returned);
-        EXPECT_EQ(in, paid + hand.returned);
+        dealertesting::ExpectHandChipsAddUp(hand);
         std::vector<int64_t> before(hand.stacksAfter.size(), 0);
         for (size_t s = 0; s < before.size(); ++s)
         {
@@ -2779,24 +2772,14 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
             tapped += act.timedOut ? 0 : 1;
         }
         // The record adds up: every chip put in is in a pot or came back, every pot was paid.
-        int64_t put = 0, pots = 0, paid = 0;
-        for (int64_t c : hand.contributions)
-            put += c;
-        for (int64_t p : hand.pots)
-            pots += p;
-        for (const gameserver::PotPayout& p : hand.payouts)
-            paid += p.amount;
-        EXPECT_EQ(put, pots + hand.returned);
-        EXPECT_EQ(pots, paid);
+        dealertesting::ExpectHandChipsAddUp(hand);
         if (tapped == 0)
             continue;
         // The hand's result on the screen (the last snapshot of the hand that shows a winner):
         // the last pot's winner shows what he took, every seat the stack the hand ended with.
         ASSERT_FALSE(hand.payouts.empty());
         const gameserver::PotPayout& last = hand.payouts.back();
-        int64_t total = 0;
-        for (const gameserver::PotPayout& p : hand.payouts)
-            total += p.seat == last.seat ? p.amount : 0;
+        const int64_t total = dealertesting::LastWinnersTake(hand);
         const std::string number = std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber);
         const std::string winPath = seatPath + std::to_string(last.seat) + "/Winner/Win";
         const screens::Snapshot* result = nullptr;

@@ -16,21 +16,7 @@ using namespace gameserver;
 namespace AL = GameLiterals::TableA;
 namespace RL = Game::RoomLiterals;
 
-TableRules Rules(int bots)
-{
-    TableRules rules;
-    rules.kind = TableKind::Banker;
-    rules.minBet = 100;
-    rules.maxBet = 5000;
-    rules.minBuyIn = 1000;
-    rules.maxBuyIn = 10000;
-    rules.turnMs = 10000;
-    rules.botDelayMs = 500;
-    rules.handPauseMs = 4000;
-    rules.bots = bots;
-    rules.seed = 3;
-    return rules;
-}
+TableRules Rules(int bots) { return BankerTestRules(bots, 3); }
 
 struct Pushed
 {

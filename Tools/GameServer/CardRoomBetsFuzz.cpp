@@ -13,8 +13,6 @@
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 
-#include <rapidjson/document.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,26 +22,6 @@ namespace cardroombetsfuzz
 using Reader = gameserver::fuzzing::Bytes;
 using gameserver::fuzzing::Check;
 
-// A parameter's text: a small number, an amount about the limits, a negative or fractional one,
-// nothing, or bytes of the input.
-std::string Text(Reader& in)
-{
-    switch (in.Byte() % 6)
-    {
-    case 0: return std::to_string(int32_t(in.Byte() % 10) - 1);
-    case 1: return std::to_string(int32_t(in.Short()) * 10);
-    case 2: return "-" + std::to_string(in.Byte());
-    case 3: return std::to_string(in.Byte()) + "." + std::to_string(in.Byte());
-    case 4: return std::string();
-    default:
-    {
-        std::string text;
-        for (uint8_t n = in.Byte() % 8; n > 0; --n)
-            text.push_back(char(in.Byte()));
-        return text;
-    }
-    }
-}
 } // namespace cardroombetsfuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -76,13 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             std::map<std::string, std::string> params;
             for (uint8_t n = in.Byte() % 4; n > 0; --n)
-                params[keys[in.Byte() % 4]] = cf::Text(in);
+                params[keys[in.Byte() % 4]] = gameserver::fuzzing::ValueText(in, 10, true);
             for (const std::string& reply : bets.Replies(ledger, room, user, commands[(step / 3) % 5], params, (step & 0x80) != 0))
-            {
-                rapidjson::Document document;
-                document.Parse(reply.c_str());
-                cf::Check(document.IsObject() && document.HasMember("_cmd") && document["_cmd"].IsString());
-            }
+                gameserver::fuzzing::CheckJsonReply(reply);
         }
         for (const char* each : users)
         {

@@ -25,25 +25,8 @@ using gameserver::RequestValue;
 using Reader = gameserver::fuzzing::Bytes;
 using gameserver::fuzzing::Check;
 
-// A value's text: a small number, a large or negative one, a fraction, or bytes of the input.
-std::string Text(Reader& in)
-{
-    switch (in.Byte() % 6)
-    {
-    case 0: return std::to_string(int32_t(in.Byte() % 9) - 1);
-    case 1: return std::to_string(int32_t(in.Byte()) * 40);
-    case 2: return "-" + std::to_string(in.Byte());
-    case 3: return std::to_string(in.Byte()) + "." + std::to_string(in.Byte());
-    case 4: return std::string();
-    default:
-    {
-        std::string text;
-        for (uint8_t n = in.Byte() % 8; n > 0; --n)
-            text.push_back(char(in.Byte()));
-        return text;
-    }
-    }
-}
+// A value's text: numbers about a seat's and a few chips', or bytes of the input.
+std::string Text(Reader& in) { return gameserver::fuzzing::ValueText(in, 9, false); }
 
 void CheckTable(const TypedObject& state)
 {

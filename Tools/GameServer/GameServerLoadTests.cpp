@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -134,6 +135,27 @@ TEST(GameServerLoad, TwoHundredClientsExchangeExtensionMessagesWithoutLossOrReor
         c.facade->Disconnect();
 }
 
+// Each table's client on its way in: connected, signed in, given the room list, in its room.
+struct ClientSteps
+{
+    std::vector<bool> connected, signedIn, listed, joined;
+
+    explicit ClientSteps(int tables) : connected(size_t(tables), false), signedIn(size_t(tables), false), listed(size_t(tables), false), joined(size_t(tables), false) {}
+    // Table t's older-protocol client reports its steps here (a dropped link adds to lost), its
+    // events queued for the test's pump.
+    void Watch(LegacyServerClient& client, int t, int& lost)
+    {
+        client.QueueEvents = true;
+        client.TunnelFallback = false;
+        client.Handlers().ConnectionResult().Add([this, t](bool success, const std::string&) { connected[size_t(t)] = success; });
+        client.Handlers().SignInResult().Add([this, t](bool success, const std::string&, const std::string&) { signedIn[size_t(t)] = success; });
+        client.Handlers().RoomList().Add([this, t](const LegacyRoomTablePtr&) { listed[size_t(t)] = true; });
+        client.Handlers().RoomJoined().Add([this, t](const LegacyRoomPtr&) { joined[size_t(t)] = true; });
+        client.Handlers().ConnectionLost().Add([&lost] { ++lost; });
+    }
+    static bool All(const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), false) == flags.end(); }
+};
+
 constexpr int kDealerTables = 50;
 constexpr int kBotsPerTable = 5;
 constexpr std::chrono::seconds kPlayTime{60};
@@ -198,8 +220,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     std::vector<std::unique_ptr<ServerClientFacade>> newer;
     std::vector<std::unique_ptr<LegacyServerClient>> older;
     std::vector<int> newerTable, olderTable;
-    std::vector<bool> connected(kDealerTables, false), signedIn(kDealerTables, false), listed(kDealerTables, false),
-        joined(kDealerTables, false);
+    ClientSteps steps(kDealerTables);
     for (int t = 0; t < kDealerTables; ++t)
     {
         TableView& view = views[size_t(t)];
@@ -211,9 +232,9 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
             newerTable.push_back(t);
             ServerClientFacade& facade = *newer.back();
             facade.SetUseHttpTunnel(false);
-            facade.AddEventListener(Type::kConnection, MakeListener(&view, 1, [&, t](ServerEvent& e) { connected[size_t(t)] = *e.Param<bool>(EventKey::kSuccess); }));
-            facade.AddEventListener(Type::kSignIn, MakeListener(&view, 2, [&, t](ServerEvent&) { signedIn[size_t(t)] = listed[size_t(t)] = true; }));
-            facade.AddEventListener(Type::kRoomJoined, MakeListener(&view, 3, [&, t](ServerEvent&) { joined[size_t(t)] = true; }));
+            facade.AddEventListener(Type::kConnection, MakeListener(&view, 1, [&, t](ServerEvent& e) { steps.connected[size_t(t)] = *e.Param<bool>(EventKey::kSuccess); }));
+            facade.AddEventListener(Type::kSignIn, MakeListener(&view, 2, [&, t](ServerEvent&) { steps.signedIn[size_t(t)] = steps.listed[size_t(t)] = true; }));
+            facade.AddEventListener(Type::kRoomJoined, MakeListener(&view, 3, [&, t](ServerEvent&) { steps.joined[size_t(t)] = true; }));
             facade.AddEventListener(Type::kConnectionLost, MakeListener(&view, 4, [&view](ServerEvent&) { ++view.lost; }));
             facade.AddEventListener(Type::kExtensionResponse, MakeListener(&view, 5, [&view, &facade, &stopping](ServerEvent& e) {
                 const std::optional<std::string>* named = e.Param<std::optional<std::string>>(EventKey::kCommand);
@@ -243,13 +264,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
             older.push_back(std::make_unique<LegacyServerClient>());
             olderTable.push_back(t);
             LegacyServerClient& client = *older.back();
-            client.QueueEvents = true;
-            client.TunnelFallback = false;
-            client.Handlers().ConnectionResult().Add([&, t](bool success, const std::string&) { connected[size_t(t)] = success; });
-            client.Handlers().SignInResult().Add([&, t](bool success, const std::string&, const std::string&) { signedIn[size_t(t)] = success; });
-            client.Handlers().RoomList().Add([&, t](const LegacyRoomTablePtr&) { listed[size_t(t)] = true; });
-            client.Handlers().RoomJoined().Add([&, t](const LegacyRoomPtr&) { joined[size_t(t)] = true; });
-            client.Handlers().ConnectionLost().Add([&view] { ++view.lost; });
+            steps.Watch(client, t, view.lost);
             client.Handlers().ExtensionResponse().Add([&view, &client, &stopping](const std::any& payload, const std::string&) {
                 const LegacyDataObjectPtr* object = std::any_cast<LegacyDataObjectPtr>(&payload);
                 if (object == nullptr || (*object)->GetString(std::string(A2L::KeyReplyTo)))
@@ -286,8 +301,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
             return done();
         }, limit);
     };
-    auto all = [&](const std::vector<bool>& flags) { return std::count(flags.begin(), flags.end(), true) == kDealerTables; };
-    ASSERT_TRUE(pump([&] { return all(connected); }, kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.connected); }, kPhaseLimit));
     for (size_t i = 0; i < newer.size(); ++i)
     {
         SignInRequest signIn(views[size_t(newerTable[i])].user, std::nullopt, std::string("Poker"));
@@ -295,7 +309,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     }
     for (size_t i = 0; i < older.size(); ++i)
         older[i]->SendLogin("Poker", views[size_t(olderTable[i])].user, "pw");
-    ASSERT_TRUE(pump([&] { return all(signedIn) && all(listed); }, kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.signedIn) && ClientSteps::All(steps.listed); }, kPhaseLimit));
     for (size_t i = 0; i < newer.size(); ++i)
     {
         RoomJoinRequest join(views[size_t(newerTable[i])].room);
@@ -303,7 +317,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     }
     for (size_t i = 0; i < older.size(); ++i)
         older[i]->JoinRoom(views[size_t(olderTable[i])].room);
-    ASSERT_TRUE(pump([&] { return all(joined); }, kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.joined); }, kPhaseLimit));
     for (size_t i = 0; i < newer.size(); ++i)
     {
         auto sit = TypedObject::NewInstance();
@@ -418,7 +432,7 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
     LogCapture quiet;
     std::vector<BankerView> views(kBankerTables);
     std::vector<std::unique_ptr<LegacyServerClient>> clients;
-    std::vector<bool> connected(kBankerTables, false), signedIn(kBankerTables, false), listed(kBankerTables, false), joined(kBankerTables, false);
+    ClientSteps steps(kBankerTables);
     bool stopping = false;
     for (int t = 0; t < kBankerTables; ++t)
     {
@@ -427,13 +441,7 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
         view.room = "Load bank " + std::to_string(t);
         clients.push_back(std::make_unique<LegacyServerClient>());
         LegacyServerClient& client = *clients.back();
-        client.QueueEvents = true;
-        client.TunnelFallback = false;
-        client.Handlers().ConnectionResult().Add([&, t](bool success, const std::string&) { connected[size_t(t)] = success; });
-        client.Handlers().SignInResult().Add([&, t](bool success, const std::string&, const std::string&) { signedIn[size_t(t)] = success; });
-        client.Handlers().RoomList().Add([&, t](const LegacyRoomTablePtr&) { listed[size_t(t)] = true; });
-        client.Handlers().RoomJoined().Add([&, t](const LegacyRoomPtr&) { joined[size_t(t)] = true; });
-        client.Handlers().ConnectionLost().Add([&view] { ++view.lost; });
+        steps.Watch(client, t, view.lost);
         client.Handlers().ExtensionResponse().Add([&view, &client, &stopping](const std::any& payload, const std::string&) {
             const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&payload);
             if (json == nullptr || !(*json)->document.IsObject() || !(*json)->document.HasMember("_cmd") || !(*json)->document["_cmd"].IsString())
@@ -474,14 +482,13 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
             return done();
         }, limit);
     };
-    auto all = [&](const std::vector<bool>& flags) { return std::count(flags.begin(), flags.end(), true) == kBankerTables; };
-    ASSERT_TRUE(pump([&] { return all(connected); }, kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.connected); }, kPhaseLimit));
     for (size_t i = 0; i < clients.size(); ++i)
         clients[i]->SendLogin("Poker", views[i].user, "pw");
-    ASSERT_TRUE(pump([&] { return all(signedIn) && all(listed); }, kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.signedIn) && ClientSteps::All(steps.listed); }, kPhaseLimit));
     for (size_t i = 0; i < clients.size(); ++i)
         clients[i]->JoinRoom(views[i].room);
-    ASSERT_TRUE(pump([&] { return all(joined); }, kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.joined); }, kPhaseLimit));
     for (size_t i = 0; i < clients.size(); ++i)
         clients[i]->SendExtensionMessage("poker", AL::CmdTakeSeat, LegacyTable{ { std::string(AL::KeyPlayerName), views[i].user }, { std::string(AL::KeySeatNumber), std::string("1") } },
                                          LegacyLiterals::kJsonFormat, clients[i]->GetActiveRoomId());

@@ -9,8 +9,6 @@
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
-#include <rapidjson/document.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,26 +19,6 @@ namespace thirdroomtablefuzz
 using Reader = gameserver::fuzzing::Bytes;
 using gameserver::fuzzing::Check;
 
-// A parameter's text: a seat-sized number, an amount about the limits, a negative or fractional
-// one, nothing, or bytes of the input.
-std::string Text(Reader& in)
-{
-    switch (in.Byte() % 6)
-    {
-    case 0: return std::to_string(int32_t(in.Byte() % 10) - 1);
-    case 1: return std::to_string(int32_t(in.Short()) * 10);
-    case 2: return "-" + std::to_string(in.Byte());
-    case 3: return std::to_string(in.Byte()) + "." + std::to_string(in.Byte());
-    case 4: return std::string();
-    default:
-    {
-        std::string text;
-        for (uint8_t n = in.Byte() % 8; n > 0; --n)
-            text.push_back(char(in.Byte()));
-        return text;
-    }
-    }
-}
 } // namespace thirdroomtablefuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -88,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             std::map<std::string, std::string> params;
             for (uint8_t n = in.Byte() % 4; n > 0; --n)
-                params[keys[in.Byte() % 5]] = tf::Text(in);
+                params[keys[in.Byte() % 5]] = gameserver::fuzzing::ValueText(in, 10, true);
             // Well-formed requests often enough to reach the rounds' ends.
             if (step & 0x80)
             {
@@ -96,11 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 params[L::kParamBetAmount] = std::to_string(100 * (1 + in.Byte() % 12));
             }
             for (const std::string& reply : table.Replies(ledger, room, user, commands[(step / 2) % 7], params))
-            {
-                rapidjson::Document document;
-                document.Parse(reply.c_str());
-                tf::Check(document.IsObject() && document.HasMember("_cmd") && document["_cmd"].IsString());
-            }
+                gameserver::fuzzing::CheckJsonReply(reply);
         }
         tf::Check(chips() == start);
     }

@@ -2,17 +2,8 @@
 // (nothing over the top buy-in or what the balance can add) and the chat line's send.
 #include "Game/Table/Controllers/TableControllerA2.h"
 
-#include "Game/Literals/GameLiterals.h"
-#include "Game/Network/NetworkEvents.h"
-#include "Game/Services/PlayerRegistry.h"
-#include "Game/Services/SessionManager.h"
-#include "Game/Services/UIManager.h"
-#include "Game/Testing/GameTestSupport.h"
-#include "Game/Testing/LobbySession.h"
-#include "Game/Testing/NetworkFrames.h"
+#include "Game/Table/Controllers/Testing/ServedTableSession.h"
 #include "ScriptApi/Core/Transform.h"
-#include "ServerClient/Legacy/LegacyServerClient.h"
-#include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "UI/Controls/InputField.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +18,8 @@ namespace A2L = GameLiterals::TableA2;
 namespace TCL = GameLiterals::TableControllers;
 
 // "alice" signed in on a local server, seated at seat 1 of a two-seat table A2 with a stack of 300.
-struct A2RequestFixture
+struct A2RequestFixture : ServedTableSession
 {
-    GameScope scope;
-    std::unique_ptr<gameserver::GameServer> server;
-    SessionManager* session = SessionManager::GetInstance();
-    LocalPlayerInfo* local = nullptr;
     TableControllerA2* table = nullptr;
 
     ScriptRef<ui::Toggle> ToggleWithLabel(const char* amount)
@@ -48,16 +35,6 @@ struct A2RequestFixture
 
     A2RequestFixture()
     {
-        gameserver::GameServerOptions options;
-        options.legacyPort = 0;
-        server = clienttest::StartServer(options);
-        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
-        local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        local->SessionKey = "alice-key";
-        session->ExtensionName = "game";
-        session->Reconnecting = true;
-        SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
-        JoinTableRoom(scope, session, "Table 1");
         table = scope.AddScript<TableControllerA2>(GameClass("TableControllerA2"), false);
         for (int i = 0; i < 2; ++i)
         {
@@ -74,32 +51,6 @@ struct A2RequestFixture
         local->seated = true;
         local->SetNumber(1);
         local->SetAmount(5000.0);
-    }
-    ~A2RequestFixture()
-    {
-        session->GetClient().Disconnect();
-        FramesUntil(scope, [&] { return !session->Connected; });
-        session->Reconnecting = false;
-        PlayerRegistry::GetInstance()->GetPlayers().clear();
-        local->seated = false;
-        local->SetNumber(-1);
-        local->SetOption1(false);
-        UIManager::GetInstance()->HideLoading(true);
-        UIManager::GetInstance()->screenCounter = 0;
-    }
-
-    // The commands the server recorded for alice after the sign-in, once count of them arrived.
-    std::vector<gameserver::GameCommandRecord> Commands(size_t count)
-    {
-        std::vector<gameserver::GameCommandRecord> commands;
-        FramesUntil(scope, [&] {
-            commands.clear();
-            for (const auto& record : gameserver::CommandRecords(server->GameRecords("alice")))
-                if (record.detail != GameLiterals::Network::kSessionStartCommand)
-                    commands.push_back(record);
-            return commands.size() >= count;
-        });
-        return commands;
     }
     // A request after the ones tested: when it is the first recorded, nothing came before it.
     void SendMarker() { table->SendAutoAction(); }

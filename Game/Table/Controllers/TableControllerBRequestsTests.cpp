@@ -3,18 +3,8 @@
 // keys, the armed top-up (nothing above the stack), and the own turn's pre-selected check.
 #include "Game/Table/Controllers/TableControllerB.h"
 
-#include "Game/Literals/GameLiterals.h"
-#include "Game/Network/NetworkEvents.h"
-#include "Game/Services/PlayerRegistry.h"
-#include "Game/Services/SessionManager.h"
-#include "Game/Services/UIManager.h"
-#include "Game/UIFramework/Core/GlobalSettings.h"
-#include "Game/Testing/GameTestSupport.h"
-#include "Game/Testing/LobbySession.h"
-#include "Game/Testing/NetworkFrames.h"
+#include "Game/Table/Controllers/Testing/ServedTableSession.h"
 #include "ScriptApi/Core/Transform.h"
-#include "ServerClient/Legacy/LegacyServerClient.h"
-#include "ServerClient/Transport/Testing/ClientTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +17,8 @@ namespace ui = OrvexEngine::UI;
 namespace TCL = GameLiterals::TableControllers;
 
 // "alice" signed in on a local server, with a three-seat table B and a room of stakes 10/20.
-struct RequestFixture
+struct RequestFixture : ServedTableSession
 {
-    GameScope scope;
-    std::unique_ptr<gameserver::GameServer> server;
-    SessionManager* session = SessionManager::GetInstance();
-    LocalPlayerInfo* local = nullptr;
     TableControllerB* table = nullptr;
 
     ScriptRef<api::GameObject> Child(const std::string& name, api::GameObject* parent)
@@ -53,19 +39,6 @@ struct RequestFixture
 
     RequestFixture()
     {
-        gameserver::GameServerOptions options;
-        options.legacyPort = 0;
-        server = clienttest::StartServer(options);
-        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
-        local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        local->SessionKey = "alice-key";
-        session->ExtensionName = "game";
-        // The fixture closes its connection itself: the session's loss handling (the room state
-        // cleared, the recovery's reconnect) stays out of the next case's connection.
-        session->Reconnecting = true;
-        SignInToLobbyRoom(scope, session, server->LegacyPort(), "alice");
-        // The server answers table B's requests in its table rooms only.
-        JoinTableRoom(scope, session, "Table 1");
         auto room = std::make_shared<RoomSettings>();
         room->Name = "Room";
         room->FirstLow = 10;
@@ -98,41 +71,12 @@ struct RequestFixture
         table->preActionPanel = Child("PreActions", nullptr);
         table->raisePanel = ScriptRef<BetPanel>(scope.AddScript<BetPanel>(GameClass("BetPanel"), false));
     }
-    ~RequestFixture()
-    {
-        session->GetClient().Disconnect();
-        // The loss this raises is taken here, not in the next case's frames.
-        FramesUntil(scope, [&] { return !session->Connected; });
-        session->Reconnecting = false;
-        PlayerRegistry::GetInstance()->GetPlayers().clear();
-        local->seated = false;
-        local->Number = -1;
-        local->Option1 = false;
-        NetworkEvents::GetInstance()->Settings.reset();
-        UIManager::GetInstance()->HideLoading(true);
-        UIManager::GetInstance()->screenCounter = 0;
-        GlobalSettings::inputFlag = false;
-    }
-
     void AddPlayer(const char* name, int32_t seat)
     {
         auto player = std::make_shared<PlayerInfo>(name);
         player->Number = seat;
         player->Amount2 = 300;
         PlayerRegistry::GetInstance()->AddPlayer(player);
-    }
-    // The commands the server recorded for alice after the sign-in, once count of them arrived.
-    std::vector<gameserver::GameCommandRecord> Commands(size_t count)
-    {
-        std::vector<gameserver::GameCommandRecord> commands;
-        FramesUntil(scope, [&] {
-            commands.clear();
-            for (const auto& record : gameserver::CommandRecords(server->GameRecords("alice")))
-                if (record.detail != GameLiterals::Network::kSessionStartCommand)
-                    commands.push_back(record);
-            return commands.size() >= count;
-        });
-        return commands;
     }
     std::vector<std::string> Names(size_t count)
     {

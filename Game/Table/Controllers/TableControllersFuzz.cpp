@@ -41,26 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     namespace tf = tablecontrollersfuzz;
     tf::Tables& tables = tf::Built();
-    if (size == 0)
-        return 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    try
-    {
-        if (data[0] % 2 == 0)
-        {
-            size_t at = 0;
-            tables.b->OnExtensionResponse(std::any(fuzzreplies::ObjectFromLines(text, at, 0)), tf::TCL::ExtMessageFormat);
-        }
-        else
-        {
+    const bool fed = fuzzreplies::FeedReply(
+        data, size, [&](const LegacyDataObjectPtr& object) { tables.b->OnExtensionResponse(std::any(object), tf::TCL::ExtMessageFormat); },
+        [&](const std::string& text) {
             const size_t end = text.find('\n');
             tables.c->HandleCommand(text.substr(0, end), end == std::string::npos ? std::string() : text.substr(end + 1));
-        }
-    }
-    catch (...)
-    {
-        // The runtime's errors on bad replies are expected.
-    }
-    tables.scope.Frame(0.02);
+        });
+    if (fed)
+        tables.scope.Frame(0.02);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
@@ -406,24 +407,13 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
         // it won when the others folded.
         ASSERT_FALSE(hand.payouts.empty());
         const gameserver::PotPayout& last = hand.payouts.back();
-        int64_t total = 0;
-        for (const gameserver::PotPayout& p : hand.payouts)
-            total += p.seat == last.seat ? p.amount : 0;
+        const int64_t total = dealertesting::LastWinnersTake(hand);
         SeatView* winner = b->seats[size_t(last.seat)].Get();
         EXPECT_TRUE(winner->winnerNode->get_activeSelf());
         const std::string won = ShownText(winner->winText.Get());
         EXPECT_TRUE(won == TCL::WinPrefix + GameUtility::FormatNumber(double(last.amount)) || won == TCL::WinPrefix + GameUtility::FormatNumber(double(total)))
             << won << " for " << last.amount << " of " << total;
-        // The chips: every contribution is in a pot or came back, every pot was paid.
-        int64_t put = 0, pots = 0, paid = 0;
-        for (int64_t c : hand.contributions)
-            put += c;
-        for (int64_t p : hand.pots)
-            pots += p;
-        for (const gameserver::PotPayout& p : hand.payouts)
-            paid += p.amount;
-        EXPECT_EQ(put, pots + hand.returned);
-        EXPECT_EQ(pots, paid);
+        dealertesting::ExpectHandChipsAddUp(hand);
         EXPECT_EQ(f.server->TableChips(dealerRoom.name), chipsAtStart);
         EXPECT_EQ(f.server->Balance("alice"), 5000) << "the stack stays on the table";
         // The next hand starts on the screen.

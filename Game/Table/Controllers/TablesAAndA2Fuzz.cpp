@@ -61,27 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     namespace tf = tablesaanda2fuzz;
     tf::Built& tables = tf::Tables();
-    if (size == 0)
-        return 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    try
-    {
-        if (data[0] % 2 == 0)
-        {
-            size_t at = 0;
-            tables.a2->OnExtensionResponse(std::any(fuzzreplies::ObjectFromLines(text, at, 0)), GameLiterals::TableA2::LitFormatDataObject);
-        }
-        else
-        {
+    const bool fed = fuzzreplies::FeedReply(
+        data, size,
+        [&](const LegacyDataObjectPtr& object) {
+            tables.a2->OnExtensionResponse(std::any(object), GameLiterals::TableA2::LitFormatDataObject);
+        },
+        [&](const std::string& text) {
             auto json = std::make_shared<LegacyJsonObject>();
             json->document.Parse(text.c_str());
             tables.a->OnExtensionResponse(std::any(json), GameLiterals::TableA::LitFormatJson);
-        }
-    }
-    catch (...)
-    {
-        // The runtime's errors on bad replies are expected.
-    }
-    tables.scope.Frame(0.02);
+        });
+    if (fed)
+        tables.scope.Frame(0.02);
     return 0;
 }

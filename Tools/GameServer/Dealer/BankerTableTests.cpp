@@ -1,5 +1,7 @@
 #include "Tools/GameServer/Dealer/BankerTable.h"
 
+#include "Tools/GameServer/Testing/BankerTestRules.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,22 +11,7 @@ namespace bankertabletests
 {
 using namespace gameserver;
 
-// Bets of 100 to 5000, buy-ins of 1000 to 10000, 10 s to bet, 1 s to the showdown, 4 s between.
-TableRules Rules(int bots = 0, uint64_t seed = 7)
-{
-    TableRules rules;
-    rules.kind = TableKind::Banker;
-    rules.minBet = 100;
-    rules.maxBet = 5000;
-    rules.minBuyIn = 1000;
-    rules.maxBuyIn = 10000;
-    rules.turnMs = 10000;
-    rules.botDelayMs = 500;
-    rules.handPauseMs = 4000;
-    rules.bots = bots;
-    rules.seed = seed;
-    return rules;
-}
+TableRules Rules(int bots = 0, uint64_t seed = 7) { return BankerTestRules(bots, seed); }
 
 std::vector<BankerEventType> Types(const std::vector<BankerEvent>& events)
 {

@@ -1,20 +1,14 @@
 #include "Tools/GameServer/Dealer/ThreeCardRules.h"
 
+#include "Tools/GameServer/Dealer/Testing/CountedHand.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace threecardrulestests
 {
-// Screen ranks (ace 1 ... king 13) to cards of mixed suits.
-std::vector<gameserver::Card> Hand(std::vector<int> ranks)
-{
-    std::vector<gameserver::Card> cards;
-    int suit = 0;
-    for (int r : ranks)
-        cards.push_back(gameserver::MakeCard(r == 1 ? 12 : r - 2, suit++ % 4));
-    return cards;
-}
+using dealertesting::CountedHand;
 } // namespace threecardrulestests
 
 TEST(DealerThreeCardRules, RanksAsTheScreenDoes)
@@ -42,7 +36,7 @@ TEST(DealerThreeCardRules, RanksAsTheScreenDoes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::PrintToString(c.ranks));
-        const std::vector<gameserver::Card> hand = t::Hand(c.ranks);
+        const std::vector<gameserver::Card> hand = t::CountedHand(c.ranks);
         EXPECT_EQ(gameserver::ThreeCardRules::Rank(hand.data(), int(hand.size())), c.rank);
     }
 }

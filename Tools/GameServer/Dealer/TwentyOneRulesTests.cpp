@@ -1,5 +1,7 @@
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"
 
+#include "Tools/GameServer/Dealer/Testing/CountedHand.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,15 +9,7 @@
 namespace twentyonerulestests
 {
 using gameserver::Card;
-// Cards by their count (1 the ace, 11 to 13 the faces), of mixed suits.
-std::vector<Card> Hand(std::vector<int> counts)
-{
-    std::vector<Card> cards;
-    int suit = 0;
-    for (int n : counts)
-        cards.push_back(gameserver::MakeCard(n == 1 ? 12 : n - 2, suit++ % 4));
-    return cards;
-}
+using dealertesting::CountedHand;
 } // namespace twentyonerulestests
 
 TEST(DealerTwentyOneRules, CountsAcesHighWhileTheyFit)
@@ -41,7 +35,7 @@ TEST(DealerTwentyOneRules, CountsAcesHighWhileTheyFit)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::PrintToString(c.cards));
-        const gameserver::TwentyOneRules::Total total = gameserver::TwentyOneRules::Count(t::Hand(c.cards));
+        const gameserver::TwentyOneRules::Total total = gameserver::TwentyOneRules::Count(t::CountedHand(c.cards));
         EXPECT_EQ(total.value, c.total);
         EXPECT_EQ(total.soft, c.soft);
     }
@@ -51,11 +45,11 @@ TEST(DealerTwentyOneRules, TheHouseStandsOnEverySeventeen)
 {
     namespace t = twentyonerulestests;
     using R = gameserver::TwentyOneRules;
-    EXPECT_TRUE(R::HouseDraws(t::Hand({ 10, 6 })));
-    EXPECT_FALSE(R::HouseDraws(t::Hand({ 10, 7 })));
-    EXPECT_FALSE(R::HouseDraws(t::Hand({ 1, 6 }))) << "a soft 17 stands";
-    EXPECT_TRUE(R::HouseDraws(t::Hand({ 1, 5 })));
-    EXPECT_TRUE(R::HouseDraws(t::Hand({ 1 })));
+    EXPECT_TRUE(R::HouseDraws(t::CountedHand({ 10, 6 })));
+    EXPECT_FALSE(R::HouseDraws(t::CountedHand({ 10, 7 })));
+    EXPECT_FALSE(R::HouseDraws(t::CountedHand({ 1, 6 }))) << "a soft 17 stands";
+    EXPECT_TRUE(R::HouseDraws(t::CountedHand({ 1, 5 })));
+    EXPECT_TRUE(R::HouseDraws(t::CountedHand({ 1 })));
 }
 
 TEST(DealerTwentyOneRules, SettlesNaturalsBustsAndTotals)
@@ -85,7 +79,7 @@ TEST(DealerTwentyOneRules, SettlesNaturalsBustsAndTotals)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(gameserver::TwentyOneRules::Payout(t::Hand(c.hand), t::Hand(c.house), c.bet), c.paid);
+        EXPECT_EQ(gameserver::TwentyOneRules::Payout(t::CountedHand(c.hand), t::CountedHand(c.house), c.bet), c.paid);
     }
 }
 
@@ -107,16 +101,16 @@ TEST(DealerTwentyOneRules, BotsDrawByTheHouseCardAndSometimesOtherwise)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::PrintToString(c.hand) + " against " + std::to_string(c.houseUp));
-        const gameserver::Card up = t::Hand({ c.houseUp })[0];
-        EXPECT_EQ(R::BotDraws(t::Hand(c.hand), up, 0.5), c.draws);
-        const int total = R::Count(t::Hand(c.hand)).value;
+        const gameserver::Card up = t::CountedHand({ c.houseUp })[0];
+        EXPECT_EQ(R::BotDraws(t::CountedHand(c.hand), up, 0.5), c.draws);
+        const int total = R::Count(t::CountedHand(c.hand)).value;
         if (total >= 12 && total <= 18)
         {
-            EXPECT_EQ(R::BotDraws(t::Hand(c.hand), up, 0.05), !c.draws) << "a low roll turns the choice over";
+            EXPECT_EQ(R::BotDraws(t::CountedHand(c.hand), up, 0.05), !c.draws) << "a low roll turns the choice over";
         }
         else
         {
-            EXPECT_EQ(R::BotDraws(t::Hand(c.hand), up, 0.05), c.draws) << "never past 19 or under 12";
+            EXPECT_EQ(R::BotDraws(t::CountedHand(c.hand), up, 0.05), c.draws) << "never past 19 or under 12";
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Tools/GameServer/BankerRooms.h"
+#include "Tools/GameServer/Testing/BankerTestRules.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"
 
 #include <rapidjson/document.h>
@@ -37,17 +38,12 @@ inline void FuzzBankerRooms(const uint8_t* data, size_t size, bool tableC = fals
     namespace TC = GameLiterals::TableC;
     namespace F = GameLiterals::FifthRoom;
     Bytes in{ data, size };
-    TableRules rules;
+    // The tests' stakes on quicker clocks, so that a run reaches many hands.
+    TableRules rules = BankerTestRules(2, in.Byte());
     rules.kind = tableC ? TableKind::BankerThree : TableKind::Banker;
-    rules.bots = 2;
-    rules.minBet = 100;
-    rules.maxBet = 5000;
-    rules.minBuyIn = 1000;
-    rules.maxBuyIn = 10000;
     rules.turnMs = 1000;
     rules.botDelayMs = 100;
     rules.handPauseMs = 300;
-    rules.seed = in.Byte();
     auto ledger = std::make_shared<Ledger>();
     // Who sits where, as the replies said: a deal's cards for a seat go to its player only.
     std::map<std::string, int> seatOf;
