@@ -67,6 +67,8 @@ TEST(TextRenderingModule, TheCacheIsClearedByTheFrameUnloadDeviceAndFontHooks)
 
     fonttest::FontScope font;
     font->SetFontSize(10);
+    // Texts drawn by the tests before this one may still be cached: count from an empty cache.
+    TextMeshCache::Clear();
     const std::u16string text = u"x";
     const auto fill = [&] {
         TextMeshCacheEntry* entry = GetTextRenderingModule()->GetTextMesh(reinterpret_cast<const uint16_t*>(text.data()), 1, *font, TextMeshCacheSettings());
