@@ -18,6 +18,7 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/DelayedCallManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -844,9 +845,22 @@ void MonoBehaviour::HandleEngineMessage(void* receiver, int32_t messageIndex, Me
 
 // ---- Binding to a script class ----------------------------------------------------------------------------------
 
+namespace
+{
+// A behaviour's script while its fields are read: on the main thread as any reference is followed;
+// on the loading thread (a scene's behaviours are read there) the object map only under its lock,
+// with the objects that load is reading, since the main thread registers objects meanwhile.
+MonoScript* ScriptWhileReading(int32_t scriptInstanceID)
+{
+    if (CurrentThreadIsMainThread())
+        return PPtr<MonoScript>::Dereference(scriptInstanceID);
+    return dynamic_pptr_cast<MonoScript>(InstanceIDToObjectThreadSafe(scriptInstanceID, 1));
+}
+} // namespace
+
 bool MonoBehaviour::IsScriptAcceptable(int32_t scriptInstanceID) const
 {
-    MonoScript* script = PPtr<MonoScript>::Dereference(scriptInstanceID);
+    MonoScript* script = ScriptWhileReading(scriptInstanceID);
     if (script == nullptr)
         return true;
     const int32_t t = script->GetScriptType();
@@ -871,7 +885,7 @@ void MonoBehaviour::SetScript(int32_t scriptInstanceID, ScriptObject* instance)
     else
     {
         m_Script = 0;
-        if (MonoScript* script = PPtr<MonoScript>::Dereference(scriptInstanceID))
+        if (MonoScript* script = ScriptWhileReading(scriptInstanceID))
             script->ReleaseCache();
     }
     MonoScript* script = PPtr<MonoScript>::Dereference(m_Script);
