@@ -545,6 +545,7 @@ void PlayerSeatView::StartTimer(float seconds)
     timerWarned = false;
     timerSeconds = seconds;
     timerStartedAt = OrvexEngine::Time::get_time();
+    timerShown = -1;
     ScriptRef<PlayerSeatView> self(this);
     ScriptRef<FillBar> ring = timerRing;
     timerTween = GameKits::TweenFloat([ring] { return IsAlive(ring.Get()) ? ring->GetFill() : 0.0f; },
@@ -565,7 +566,12 @@ void PlayerSeatView::SetTimerFill(float value)
         // The ring's fill follows the tween's ease, not the clock: the seconds left come from the
         // time the timer started, shown whole and rounded up (a turn never shows 0 before it ends).
         const float left = std::max(0.0f, timerSeconds - (OrvexEngine::Time::get_time() - timerStartedAt));
-        playerseatview::SetText(timerLabel.Get(), value > 0.0f ? std::to_string(int(std::ceil(left - 1e-3f))) : std::string());
+        const int shown = value > 0.0f ? int(std::ceil(left - 1e-3f)) : -1;
+        if (shown != timerShown)
+        {
+            timerShown = shown;
+            playerseatview::SetText(timerLabel.Get(), shown >= 0 ? std::to_string(shown) : std::string());
+        }
     }
     // The model is looked up only once the warning is due: the tween steps this every frame, and
     // the look-up is a component query.
@@ -590,6 +596,7 @@ void PlayerSeatView::StopTimer()
         timerRing->SetFill(0.0f);
     if (IsAlive(timerLabel.Get()))
         playerseatview::SetText(timerLabel.Get(), std::string());
+    timerShown = -1;
     playerseatview::SetActive(timerRoot.Get(), false);
 }
 

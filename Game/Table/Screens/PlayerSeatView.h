@@ -54,9 +54,11 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     bool timerWarned = false; // the timer's warning sound has played
     // The turn's whole seconds left, written as the ring empties (the ring alone does not say
     // how long is left); optional. timerSeconds: the running turn's length, from the game clock's
-// timerStartedAt.
+    // timerStartedAt; timerShown: the seconds the label shows (-1: none), so that it is written
+    // only when they change, not at every step of the ring.
     ScriptRef<OrvexEngine::UI::Text> timerLabel;
     float timerSeconds = 0.0f, timerStartedAt = 0.0f;
+    int timerShown = -1;
     ScriptRef<OrvexEngine::Transform> chipAnchor; // where chips and dealt cards fly; empty: the view's own
     ScriptRef<OrvexEngine::Component> avatarImage; // an image on its object
     ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
