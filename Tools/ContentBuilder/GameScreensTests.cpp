@@ -1282,6 +1282,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         if (round % 2 == 1)
             arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[0], buttonsY, at(d + 28).c_str()) });
         arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[1], buttonsY, at(d + 34).c_str()) });
+        // The first round's result is photographed: its frames count from the stand's answer
+        // (the house's draws and the payouts come in one batch), however late a loaded server sends it.
+        if (round == 0)
+            arguments.insert(arguments.end(), { "--hold", std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdWinner + at(d + 36) });
         if (round + 1 == kRounds)
             break;
         arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[1], buttonsY, at(d + 92).c_str()), "--hold",
