@@ -144,12 +144,16 @@ void LegacyServerClient::JoinIdleThreads()
 void LegacyServerClient::Connect(const std::string& host, int32_t port)
 {
     DebugMessage("Connecting");
-    if (m_Connected || m_Connecting)
+    if (m_Connected || (m_Connecting && !m_ConnectCancelled))
     {
         DebugMessage("Already connected or connecting");
         return;
     }
+    // A connect the game ended is still closing: its socket was shut, so its thread ends at once.
+    if (m_Connecting)
+        JoinIdleThreads();
     m_Connecting = true;
+    m_ConnectCancelled = false;
     // The last connection's reader may still be handling what it read before its socket was shut:
     // it ends first, so that nothing of the old session lands in the new one after the reset.
     JoinIdleThreads();
@@ -187,13 +191,22 @@ void LegacyServerClient::ConnectThread(uint32_t address, int32_t port)
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             throw LegacyError(LegacyErrorKind::Socket, std::string("socket: ") + std::strerror(errno));
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+            m_ConnectingSocket = fd;
+        }
         sockaddr_in target{};
         target.sin_family = AF_INET;
         target.sin_port = htons(uint16_t(port));
         target.sin_addr.s_addr = address;
-        if (port <= 0 || port > 65535 || ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0)
+        const bool cancelledEarly = m_ConnectCancelled.load();
+        if (cancelledEarly || port <= 0 || port > 65535 || ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0)
         {
-            const std::string error = port <= 0 || port > 65535 ? "Invalid port" : std::strerror(errno);
+            const std::string error = cancelledEarly ? "ended by a disconnect" : port <= 0 || port > 65535 ? "Invalid port" : std::strerror(errno);
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+                m_ConnectingSocket = -1;
+            }
             ::close(fd);
             throw LegacyError(LegacyErrorKind::Socket, "connect: " + error);
         }
@@ -202,21 +215,38 @@ void LegacyServerClient::ConnectThread(uint32_t address, int32_t port)
             m_Reader.Clear();
             m_Reader.SetMaxPending(MaxPendingBytes.load());
         }
-        m_Socket = fd;
-        m_Connected = true;
-        // Connected, no longer connecting, before the reader starts: the server's acceptance can be
-        // handled, and the game end this connection and start the next, before this thread runs on
-        // (a Connect that still saw it connecting was refused).
-        m_Connecting = false;
-        m_LostRaised = false;
+        {
+            // Disconnect takes this lock too: it either came before (the connection it ended
+            // is closed here unused) or comes after and ends the connection made here.
+            std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+            m_ConnectingSocket = -1;
+            if (m_ConnectCancelled.exchange(false))
+            {
+                ::close(fd);
+                m_Connecting = false;
+                DebugMessage("Connection ended by a disconnect before it was made");
+                return;
+            }
+            m_Socket = fd;
+            m_Connected = true;
+            // Connected, no longer connecting, before the reader starts: the server's acceptance can be
+            // handled, and the game end this connection and start the next, before this thread runs on
+            // (a Connect that still saw it connecting was refused).
+            m_Connecting = false;
+            m_LostRaised = false;
+        }
         m_ReaderThread = std::thread([this, fd] { ReadLoop(fd); });
         SendVersionCheck();
     }
     catch (const LegacyError& failure)
     {
         DebugMessage(std::string("Connection failed: ") + failure.what());
+        // Taken before connecting ends, so that the next Connect's session never hears of it. A
+        // connection the game has already ended reports no failure and falls back to no tunnel.
+        const bool cancelled = m_ConnectCancelled.exchange(false);
         m_Connecting = false;
-        HandleSocketError(failure.what());
+        if (!cancelled)
+            HandleSocketError(failure.what());
     }
 }
 
@@ -366,6 +396,14 @@ void LegacyServerClient::RaiseConnectionFailed(const std::string& error)
 void LegacyServerClient::Disconnect()
 {
     std::lock_guard<std::recursive_mutex> lock(m_DisconnectLock);
+    if (m_Connecting && !m_Connected && !m_TunnelMode)
+    {
+        // The connect thread closes what it connects; shutting its socket ends a connect that waits.
+        m_ConnectCancelled = true;
+        const int connecting = m_ConnectingSocket.load();
+        if (connecting >= 0)
+            ::shutdown(connecting, SHUT_RDWR);
+    }
     try
     {
         if (m_TunnelMode)

@@ -177,6 +177,8 @@ private:
     LegacyMessageReader m_Reader;
     std::atomic<bool> m_Connected{false};
     std::atomic<bool> m_Connecting{false};
+    std::atomic<bool> m_ConnectCancelled{false}; // a Disconnect came while the socket still connected
+    std::atomic<int> m_ConnectingSocket{-1};      // the socket being connected (Disconnect shuts it)
     std::atomic<bool> m_TunnelMode{false};
     std::atomic<bool> m_Disposed{false};
     std::atomic<bool> m_LostRaised{false}; // the loss of the current connection was reported

@@ -649,6 +649,39 @@ TEST_F(LegacyServerSession, AnAcceptanceHandledAfterTheDisconnectLeavesTheClient
     EXPECT_TRUE(client->IsConnected());
 }
 
+// A listener whose accept queue is full drops the next SYN, so a connect to it waits (the kernel
+// sends the SYN again after a second, then three...): the game ending that connection must end
+// it then, report no failure, and leave the client free to connect elsewhere at once.
+TEST_F(LegacyServerSession, ADisconnectWhileConnectingEndsTheConnectionAndTheNextConnectIsMade)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 2; ++i)
+    {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    client->Connect("127.0.0.1", ntohs(address.sin_port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // its connect waits on the full queue
+    client->Disconnect();
+    client->Connect("127.0.0.1", server->LegacyPort());
+    EXPECT_TRUE(LegacyWaitFor(*client, [&] { return connected == 1; })) << "the next connection was refused as still connecting";
+    EXPECT_EQ(failed, 0) << "the ended connection reported a failure";
+    EXPECT_TRUE(client->IsConnected());
+    for (const int fd : fillers)
+        ::close(fd);
+    ::close(listener);
+}
+
 TEST_F(LegacyServerSession, ServerClosingTheSocketEndsTheSession)
 {
     SignIn("leaver");
