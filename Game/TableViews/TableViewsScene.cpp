@@ -28,6 +28,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
+#include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
