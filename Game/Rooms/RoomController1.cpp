@@ -217,7 +217,11 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         std::vector<int32_t> values = C::Ints(p->values);
         const std::vector<int32_t> first = C::Ints(p->first);
         const std::vector<int32_t> second = C::Ints(p->second);
+        // The dealer's face-down card is its second (52): the card it shows is then its first,
+        // which is the one that offers insurance.
         dealerUpCard = dealsteps::ValueAt(second, DealerSeat);
+        if (dealerUpCard == 52)
+            dealerUpCard = dealsteps::ValueAt(first, DealerSeat);
         if (DealerSeat < 0 || size_t(DealerSeat) >= values.size())
             RaiseIndexError();
         values[size_t(DealerSeat)] = p->dealerValue;
@@ -837,15 +841,13 @@ void RoomController1::SetTurn(int32_t seat, const CardDealtPayload* cards)
         C::Show(actionPanel.Get(), true);
         const int32_t a = dealsteps::ActiveChildCount(C::Need(view->cardRowA)->get_transform().Get());
         const int32_t b = dealsteps::ActiveChildCount(C::Need(view->cardRowB)->get_transform().Get());
-        if (a + b < 3)
+        // The scene's two card buttons are hit and stand, which a hand of three cards or more
+        // still needs (turning them off there left a player who hit once unable to stand); the
+        // split and the insurance are the two-card choices.
+        C::Interactable(twoCardButtonA, true);
+        C::Interactable(twoCardButtonB, true);
+        if (a + b >= 3)
         {
-            C::Interactable(twoCardButtonA, true);
-            C::Interactable(twoCardButtonB, true);
-        }
-        else
-        {
-            C::Interactable(twoCardButtonA, false);
-            C::Interactable(twoCardButtonB, false);
             C::Interactable(splitButton, false);
             C::Interactable(insuranceButton, false);
         }
