@@ -180,7 +180,9 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
             SeatView& seat = *seats[size_t(m)];
             C::Show(seat.betLabel.Get(), false);
             C::Show(seat.resultObject.Get(), false);
-            for (OrvexEngine::Animator* badge : { seat.hiddenBadge1.Get(), seat.doubleDownBadge.Get(), seat.hiddenBadge2.Get() })
+            // The card dealer's bust and 21 badges belong to the hands the reset takes away.
+            for (OrvexEngine::Animator* badge : { seat.hiddenBadge1.Get(), seat.doubleDownBadge.Get(), seat.hiddenBadge2.Get(), seat.bustAnimator.Get(),
+                                                  seat.total21Animator.Get() })
                 C::HideBadge(badge);
             ReturnToPool(seat.cardRowA.Get(), true);
             ReturnToPool(seat.cardRowB.Get(), true);

@@ -22,6 +22,7 @@ constexpr int32_t kNoCard = 52;
 constexpr int32_t kNoDeal = -1;
 // A hand's card list in a dealt card message: seven places.
 constexpr size_t kHandPlaces = 7;
+constexpr const char kHouseName[] = "Dealer";
 
 // The 1-based seat a request names: a whole number from 1 to the seats.
 std::optional<int32_t> SeatParam(const std::map<std::string, std::string>& params, const char* key)
@@ -41,6 +42,15 @@ uint64_t NameHash(const std::string& name)
     for (unsigned char c : name)
         hash = (hash ^ c) * 1099511628211ull;
     return hash;
+}
+
+// An amount as the room shows it: thousands grouped with ",".
+std::string Grouped(int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (int64_t at = int64_t(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), ",");
+    return value < 0 ? "-" + digits : digits;
 }
 
 std::string Refusal() { return JsonReplyText(R1::kCommands[26]).Done(); }
@@ -108,8 +118,11 @@ void FirstRoomTable::OpenBets(Ledger& ledger, Table& table, std::vector<std::str
             seat->insurance = 0;
             seat->chose = false;
             names[size_t(i)] = seat->name;
-            amounts[size_t(i)] = std::to_string(ledger.Balance(seat->account));
+            amounts[size_t(i)] = D::Grouped(ledger.Balance(seat->account));
         }
+    // The house's seat shows its bank (the room counts the house's takings from it).
+    names[size_t(kHouseSeat - 1)] = D::kHouseName;
+    amounts[size_t(kHouseSeat - 1)] = D::Grouped(ledger.Balance(HouseAccount(table.room)));
     replies.push_back(JsonReplyText(D::R1::kCommands[3]).Values("names", names).Values("amountTexts", amounts).Done());
     replies.push_back(JsonReplyText(D::R1::kCommands[22]).Whole("round", table.round).Done());
     replies.push_back(JsonReplyText(D::R1::kCommands[4]).Whole("seconds", kCountdownSeconds).Done());
