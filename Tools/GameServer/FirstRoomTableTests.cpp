@@ -268,7 +268,7 @@ TEST(FirstRoomTable, DoubleSplitAndInsuranceTakeTheirStakes)
                 ASSERT_TRUE(t::Has(answer, t::R1::kCommands[19]));
                 EXPECT_TRUE(t::Has(answer, t::R1::kCommands[25])) << "the doubled hand stands and the round plays out";
                 doubled = true;
-                const gameserver::FirstRoomTable::SeatResult& own = f.table.Rounds(t::kRoom).back().seats[0];
+                const gameserver::FirstRoomTable::SeatResult own = f.table.Rounds(t::kRoom).back().seats[0];
                 EXPECT_EQ(own.staked, 2000);
                 EXPECT_EQ(own.hands[0].size(), 3u);
             }
