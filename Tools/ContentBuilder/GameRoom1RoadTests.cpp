@@ -38,6 +38,7 @@ constexpr float kChip[2] = { 35.0f, 2.0f };
 constexpr float kConfirm[2] = { 90.0f, -56.0f };
 constexpr float kHit[2] = { -51.0f, -208.0f };
 constexpr float kStand[2] = { 29.0f, -208.0f };
+constexpr float kDouble[2] = { 269.0f, -208.0f };
 constexpr int32_t kSeatIndex = 1;
 
 std::vector<gameserver::Card> DealerCards(const std::vector<int32_t>& codes)
@@ -54,7 +55,8 @@ std::vector<gameserver::Card> DealerCards(const std::vector<int32_t>& codes)
 // scene. A tap on free seat 2 takes it: the dealer seats the player beside its two bots and opens
 // the bets ("Round 1" on the table, the countdown opening the bet panel). Each round the 1,000
 // chip and the confirm bet, the dealer deals two cards to each seat with a bet and the house,
-// the player hits once in the second and fourth rounds and stands, the bots and the house play,
+// the player hits once in the second and fourth rounds and stands (doubles in the third), the
+// bots and the house play,
 // the round is settled, and a tap on stand opens the next round's bets. The server's record of
 // every round adds up with the ledger and the rules; the first round's result is the reference.
 TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsArePlayedAndSettled)
@@ -84,7 +86,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     // bet, the action bar shows with the deal (its "Hit"), the opening cards land (eight 0.3 s
     // apart), the player hits (rounds 2 and 4) and stands, the round plays out and shows its
     // result, and stand opens the next round.
-    constexpr int kRounds = 5, kFirst = 10, kRoundFrames = 100;
+    constexpr int kRounds = 5, kFirst = 10, kRoundFrames = 100, kDoubledRound = 2;
     for (int round = 0; round < kRounds; ++round)
     {
         const int f = kFirst + round * kRoundFrames;
@@ -92,7 +94,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
                                             "--tap", tap(t::kConfirm, f + 9), "--hold", "Hit" + at(f + 11) });
         if (round % 2 == 1)
             arguments.insert(arguments.end(), { "--tap", tap(t::kHit, f + 44) });
-        arguments.insert(arguments.end(), { "--tap", tap(t::kStand, f + 50) });
+        arguments.insert(arguments.end(), { "--tap", tap(round == kDoubledRound ? t::kDouble : t::kStand, f + 50) });
         if (round + 1 < kRounds)
             arguments.insert(arguments.end(), { "--tap", tap(t::kStand, f + 96) });
     }
@@ -132,7 +134,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
         SCOPED_TRACE("round " + std::to_string(r.round));
         const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
         ASSERT_NE(own, r.seats.end());
-        EXPECT_EQ(own->staked, 1000);
+        EXPECT_EQ(own->staked, r.round == kDoubledRound + 1 ? 2000 : 1000) << "the third round's bet doubled";
         EXPECT_EQ(own->balanceBefore, balance);
         EXPECT_EQ(own->balanceAfter, own->balanceBefore - own->staked + own->paid);
         int64_t lost = 0;
