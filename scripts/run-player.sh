@@ -56,7 +56,9 @@ Modes (one):
                   hands in which the player calls, raises with the slider and folds; a snapshot
                   every 60 frames in second-table/
   --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
-  --rooms         the card rooms 1, 5 and 2, one Player run each
+  --rooms         the card rooms 1, 5 and 2, one Player run each; room 1 against the dealer:
+                  seat 2, then three rounds of 1,000 chip bets, standing, each played out to
+                  its payout (room1.png, room1-round2.png)
   --room-three    room 3: the wallet, seat 1 and five rounds of 1,000 chip bets played to their payouts
   --room1-newer   room 1 over the newer client, with a second Player signed in as "BOB"
   --engine-demo   the engine's showcase scene, 300 frames, no servers (engine-demo.png)
@@ -308,7 +310,22 @@ log=$run/player.log
 case "$mode" in
 rooms)
   road=("${net[@]}" "${sign_in[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210")
-  run_player "$log" "${road[@]}" --frames 1400 --tap "254,230@Lobby+230" --tap "84,316@Room1+36" --screenshot "$shots/room1.png@Room1+240" "${player_args[@]}"
+  # Room 1 against the dealer, the taps of the Player test
+  # GameScreens.TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsArePlayedAndSettled at a
+  # sixth of its step: seat 2, then each round the 1,000 chip and the confirm once the round's line
+  # shows, stand once the deal shows the action bar, and stand again after the result for the next
+  # round.
+  room1=(--tap "254,230@Lobby+230" --tap "84,316@Room1+36" --hold "ANN sat down; @Room1+42")
+  for round in 0 1 2; do
+    f=$((60 + round * 600))
+    room1+=(--hold "Round $((round + 1))@Room1+$f" --tap "355,238@Room1+$((f + 30))" --tap "410,296@Room1+$((f + 54))"
+      --hold "Hit@Room1+$((f + 66))")
+    room1+=(--tap "349,448@Room1+$((f + 300))")
+    if [ "$round" = 0 ]; then room1+=(--screenshot "$shots/room1.png@Room1+$((f + 540))"); fi
+    if [ "$round" = 1 ]; then room1+=(--screenshot "$shots/room1-round2.png@Room1+$((f + 540))"); fi
+    if [ "$round" != 2 ]; then room1+=(--tap "349,448@Room1+$((f + 576))"); fi
+  done
+  run_player "$log" "${road[@]}" --frames 3000 "${room1[@]}" "${player_args[@]}"
   run_player "$log" "${road[@]}" --frames 1400 --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
     --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+360" "${player_args[@]}"
   run_player "$log" "${road[@]}" --frames 1400 --tap "254,263@Lobby+230" --tap "136,432@Room2+36" --screenshot "$shots/room2.png@Room2+360" "${player_args[@]}"

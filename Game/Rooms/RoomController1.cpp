@@ -180,7 +180,9 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
             SeatView& seat = *seats[size_t(m)];
             C::Show(seat.betLabel.Get(), false);
             C::Show(seat.resultObject.Get(), false);
-            for (OrvexEngine::Animator* badge : { seat.hiddenBadge1.Get(), seat.doubleDownBadge.Get(), seat.hiddenBadge2.Get() })
+            // The card dealer's bust and 21 badges belong to the hands the reset takes away.
+            for (OrvexEngine::Animator* badge : { seat.hiddenBadge1.Get(), seat.doubleDownBadge.Get(), seat.hiddenBadge2.Get(), seat.bustAnimator.Get(),
+                                                  seat.total21Animator.Get() })
                 C::HideBadge(badge);
             ReturnToPool(seat.cardRowA.Get(), true);
             ReturnToPool(seat.cardRowB.Get(), true);
@@ -217,7 +219,11 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         std::vector<int32_t> values = C::Ints(p->values);
         const std::vector<int32_t> first = C::Ints(p->first);
         const std::vector<int32_t> second = C::Ints(p->second);
+        // The dealer's face-down card is its second (52): the card it shows is then its first,
+        // which is the one that offers insurance.
         dealerUpCard = dealsteps::ValueAt(second, DealerSeat);
+        if (dealerUpCard == 52)
+            dealerUpCard = dealsteps::ValueAt(first, DealerSeat);
         if (DealerSeat < 0 || size_t(DealerSeat) >= values.size())
             RaiseIndexError();
         values[size_t(DealerSeat)] = p->dealerValue;
@@ -837,15 +843,13 @@ void RoomController1::SetTurn(int32_t seat, const CardDealtPayload* cards)
         C::Show(actionPanel.Get(), true);
         const int32_t a = dealsteps::ActiveChildCount(C::Need(view->cardRowA)->get_transform().Get());
         const int32_t b = dealsteps::ActiveChildCount(C::Need(view->cardRowB)->get_transform().Get());
-        if (a + b < 3)
+        // The scene's two card buttons are hit and stand, which a hand of three cards or more
+        // still needs (turning them off there left a player who hit once unable to stand); the
+        // split and the insurance are the two-card choices.
+        C::Interactable(twoCardButtonA, true);
+        C::Interactable(twoCardButtonB, true);
+        if (a + b >= 3)
         {
-            C::Interactable(twoCardButtonA, true);
-            C::Interactable(twoCardButtonB, true);
-        }
-        else
-        {
-            C::Interactable(twoCardButtonA, false);
-            C::Interactable(twoCardButtonB, false);
             C::Interactable(splitButton, false);
             C::Interactable(insuranceButton, false);
         }

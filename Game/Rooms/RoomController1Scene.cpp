@@ -74,6 +74,17 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
     turn->get_transform()->SetAsFirstSibling();
     seat->turnHighlight = Hidden(turn);
+    // The bust and 21 badges over the first hand's row, which the card dealer plays when a dealt
+    // card breaks 21 or makes it.
+    const char* badges[2][2] = { { "Bust", "room3_bust" }, { "TwentyOne", "room1_twenty_one" } };
+    for (int32_t b = 0; b < 2; ++b)
+    {
+        ScriptRef<api::GameObject> badge = Kit::Node(badges[b][0], node, Kit::Centre(0.0f, kRoom1RowY + 26.0f, 64.0f, 20.0f));
+        Kit::AddImage(badge.Get(), Kit::kBadge, b == 0 ? Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f } : Kit::kGold);
+        Kit::AddLabel(Kit::FillNode("Text", badge.Get(), 2.0f).Get(), badges[b][1], Style(11, b == 0 ? Kit::kText : Kit::kTextOnGold, true));
+        (b == 0 ? seat->bustAnimator : seat->total21Animator) = badge->AddComponent<api::Animator>();
+        Hidden(badge);
+    }
     return seat;
 }
 

@@ -4,6 +4,7 @@
 // the hands' rows.
 #include "Game/Rooms/RoomController1Scene.h"
 
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/BetAmountView.h"
@@ -193,9 +194,10 @@ TEST(Room1Scene, APlacedBetStacksItsChipsAtTheSeat)
 }
 
 // The room's bet panel in the card room on the older server, with the limits the room's details
-// gave (the lobby's entry puts them in the room's settings): a bet within them goes out and comes
-// back as the seat's bet and the balance after it; one over the maximum is refused by the panel
-// (nothing sent), one over the balance by the server (the room's error); neither moves a chip.
+// gave (the lobby's entry puts them in the room's settings): the seat opens the bets (the panel
+// opens); one over the maximum is refused by the panel (nothing sent), one over the balance by the
+// server (the room's error), neither moving a chip; one within them goes out, comes back as the
+// seat's bet and the balance after it, and the dealer deals the seat its two cards.
 TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
 {
     Room1SceneFixture f;
@@ -208,23 +210,21 @@ TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
     f.root->SetActive(true);
     f.scope.Frames(2, 0.02);
     f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
-    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2; })) << "seated and dealt";
-
     BetAmountView* panel = f.root->GetComponentInChildren<BetAmountView>(true).Get();
     ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return panel->viewRoot->get_activeInHierarchy(); })) << "seated, the bets open";
+
     auto bets = [&] { return served.Bets("ann"); };
     struct Step
     {
         const char* label;
-        int64_t balance;  // the server's balance before the bet
-        int32_t amount;   // added on the panel
-        bool sent;        // the panel lets it go
-        int64_t after;    // the server's balance after the answer
+        int64_t balance; // the server's balance before the bet
+        int32_t amount;  // added on the panel
+        bool sent;       // the panel lets it go
     } steps[] = {
-        { "within the limits", 25000, 1000, true, 24000 },
-        { "over the maximum", 24000, 25000, false, 24000 },
-        { "over the balance", 1500, 2000, true, 1500 },
-        { "the whole balance", 1500, 1500, true, 0 },
+        { "over the maximum", 24000, 25000, false },
+        { "over the balance", 1500, 2000, true },
+        { "within the limits", 25000, 1000, true },
     };
     for (const Step& step : steps)
     {
@@ -245,13 +245,15 @@ TEST(Room1Scene, ABetWithinTheLimitsGoesOutAndARefusedOneMovesNoChip)
         EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamSeatNumber), "2");
         EXPECT_EQ(bets().back().params.at(RoomLiterals::kParamBetAmount), std::to_string(step.amount));
         f.scope.Frames(10, 0.02);
-        EXPECT_EQ(server->Balance("ann"), step.after);
     }
-    // The seat shows the two bets the server took (1,000 and 1,500 held together), the header the
-    // balance after the last.
+    EXPECT_EQ(bets().size(), 2u);
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.RowSprites(1).size() == 2; })) << "dealt";
     EXPECT_TRUE(f.room->seats[1]->betLabel->get_activeSelf());
+    // Unless a natural settled the round at once, the table holds the bet.
+    const auto rounds = server->FirstRoomRounds(served.room);
+    const std::string expected = rounds.empty() ? "24,000" : GameUtility::FormatNumber(double(server->Balance("ann")));
     const auto balanceShown = [&] { return ScriptStringToUtf8(f.room->balanceText->get_text().Get()); };
-    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return balanceShown() == "0"; })) << balanceShown();
+    EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return balanceShown() == expected; })) << balanceShown();
     NetworkEvents::GetInstance()->Settings.reset();
 }
 

@@ -250,7 +250,8 @@ TEST(RoomController1, TheTurnShowsTheLocalPlayersButtonsByItsCards)
     EXPECT_TRUE(t.room->twoCardButtonB->get_interactable());
     ASSERT_TRUE(t.room->DealCardToSeat(2, 4, true, true));
     t.room->SetTurn(4, nullptr);
-    EXPECT_FALSE(t.room->twoCardButtonA->get_interactable());
+    EXPECT_TRUE(t.room->twoCardButtonA->get_interactable()) << "hit and stand still serve a third card";
+    EXPECT_TRUE(t.room->twoCardButtonB->get_interactable());
     EXPECT_FALSE(t.room->splitButton->get_interactable());
     EXPECT_FALSE(t.room->insuranceButton->get_interactable());
 
@@ -399,3 +400,28 @@ TEST(RoomController1, TheDealersCardShownTurnsOverTheFaceDownCardOfTheOpeningDea
               "19");
 }
 } // namespace roomcontroller1tests
+
+// The opening deal lays the dealer's second card face down (52): the insurance is offered by the
+// card the dealer shows, its first.
+TEST(RoomController1, TheDealersShownAceOffersInsurance)
+{
+    using Game::RoomController1;
+    struct Case
+    {
+        const char* name;
+        const char* deal;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "an ace up, the second face down", "\"first\":[9,-1,-1,0,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", true },
+        { "a king up, the second face down", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", false },
+        { "an ace as the second card shown", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,13,-1,-1,-1,-1]", true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        room1testing::Room1Table t;
+        t.Reply(std::string("{\"_cmd\":\"InitialDeal\",\"dealerValue\":11,\"turn\":1,\"values\":[15,0,0,0,0,0,0,0],") + c.deal + "}");
+        EXPECT_EQ(t.room->insuranceButton->get_interactable(), c.offered);
+    }
+}

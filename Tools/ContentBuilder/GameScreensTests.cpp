@@ -2369,36 +2369,6 @@ std::array<float, 4> Box(float x, float y, float width, float height) { return {
 bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box) { return AnyPixelNear(shot, box[0], box[1], box[2], box[3], CardPaper(), 12); }
 } // namespace gamescreenstests
 
-// The road into the first room: the kind-4 lobby's row of card room 1 (on the older server) joins
-// it and announces the player; the room's details take the lobby through the loading scene to the
-// room's scene. A tap on free seat 2's button reaches the server as the sit with the player's name
-// and the seat's number, and the served opening deal lays the player's faces in the seat's first
-// hand's row (the card paper's content colour there, none before the deal, none at a free seat).
-TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereATappedSeatIsDealt)
-{
-    namespace screens = gamescreenstests;
-    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    const auto& room = GameLiterals::CardRooms::kRooms[0];
-    const float* seat = Game::kRoom1SeatPlaces[1];
-    const screens::CardRoomRoad run =
-        screens::RunCardRoomRoad(room, 230, { "@Room1+5", "@Room1+40" }, { screens::TapAt(seat[0], seat[1], "@Room1+6") },
-                                 { std::string("ANN") + Game::Room1Literals::kSeatLogFirst + "@Room1+7" });
-    ASSERT_TRUE(run.why.empty()) << run.why;
-    if (!run.road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_TRUE(screens::CardRoomReached(run, room.name, 2, Game::Room1Literals::Requests::kSitDown, { Game::Room1Literals::kBetPanel }));
-    const auto sit = gameserver::CommandRecords(run.records, Game::Room1Literals::Requests::kSitDown)[0];
-    EXPECT_EQ(sit.params.at(Game::Room1Literals::Requests::kKeySeatNumber), "2");
-    EXPECT_EQ(sit.params.at(Game::Room1Literals::Requests::kKeyName), "ANN");
-    const auto row = [](int32_t index) {
-        return screens::Box(Game::kRoom1SeatPlaces[index][0], Game::kRoom1SeatPlaces[index][1] + Game::kRoom1RowY, Game::kRoom1RowSize[0], Game::kRoom1RowSize[1]);
-    };
-    EXPECT_FALSE(screens::PaperIn(run.road.shots[0], row(1))) << "a card before the deal";
-    EXPECT_TRUE(screens::PaperIn(run.road.shots[1], row(1))) << "no dealt face in the first hand's row";
-    EXPECT_TRUE(screens::PaperIn(run.road.shots[1], row(gameserver::FirstRoomScript::kDealerSeatIndex))) << "no up card at the dealer's seat";
-    EXPECT_FALSE(screens::PaperIn(run.road.shots[1], row(5))) << "a card at a free seat";
-}
-
 // The road into the fifth room: card room 5's row leads into the room's scene, where a tap on free
 // seat 3 opens the buy-in panel (panel 8, laid out in the scene) over the table, and its confirm
 // sends the seat command with the lower limit the room's row gives (ten times its limit); the

@@ -174,7 +174,8 @@ TEST(CardRoomBets, TheExtensionTakesEachRoomsBetOnce)
     };
     const std::string other = "Table 1";
     const Case cases[] = {
-        { &kFirst, R1::Requests::kSitDown, R1::Requests::kKeySeatNumber, 9000, 1 },
+        // Room 1's bets are its dealer table's, whose two bots bet after the user.
+        { &kFirst, R1::Requests::kSitDown, R1::Requests::kKeySeatNumber, 9000, 3 },
         { &kSecond, R2::kSitRequest, R2::kKeySeat, 9000, 1 },
         { &other, R2::kSitRequest, R2::kKeySeat, 10000, 0 },
     };

@@ -5,6 +5,9 @@
 // what the seats lose. The rate is printed for the record; nothing is asserted about speed.
 #include "Tools/GameServer/GameServer.h"
 
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -163,6 +166,147 @@ TEST(GameServerLoad, TwentyCardRoomTablesPlayRoundsSideBySide)
         rounds += p.rounds;
     }
     std::printf("[ load     ] %d card room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
+    for (t::Player& p : players)
+        p.client->Disconnect();
+}
+
+// Load: twenty tables of the first card room, one older-protocol client seated at each, play
+// rounds side by side for five seconds: the client bets when the bets open, hits in every other
+// round's deal, stands when the turn comes back, and opens the next round after the result. No
+// link drops, every table settles rounds, each round's record chains the client's balance and the
+// house gains what the seats lose.
+TEST(GameServerLoad, TwentyFirstCardRoomTablesPlayRoundsSideBySide)
+{
+    namespace t = cardroomsloadtests;
+    namespace R1 = Game::Room1Literals;
+    using gameserver::FirstRoomTable;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.clear();
+    options.rooms.push_back({ "Lobby", "default", 500, "" });
+    const std::string prefix = std::string(GameLiterals::CardRooms::kRooms[0].name) + " load ";
+    for (int i = 0; i < t::kTables; ++i)
+        options.rooms.push_back({ prefix + std::to_string(i), "tables", 9, "" });
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+
+    bool stopping = false;
+    std::vector<t::Player> players(t::kTables);
+    std::vector<char> over(t::kTables, 0); // each table's round settled, until the next opens
+    for (int i = 0; i < t::kTables; ++i)
+    {
+        t::Player& p = players[size_t(i)];
+        p.user = "room1player" + std::to_string(i);
+        p.room = prefix + std::to_string(i);
+        const int32_t seats[5] = { 1, 2, 3, 5, 7 };
+        p.seat = seats[i % 5];
+        server->SetBalance(p.user, 10000000);
+        LegacyServerClient& client = *p.client;
+        client.QueueEvents = true;
+        client.TunnelFallback = false;
+        client.Handlers().ConnectionResult().Add([&p](bool success, const std::string&) { p.connected = success; });
+        client.Handlers().SignInResult().Add([&p](bool success, const std::string&, const std::string&) { p.signedIn = success; });
+        client.Handlers().RoomList().Add([&p](const LegacyRoomTablePtr&) { p.listed = true; });
+        client.Handlers().RoomJoined().Add([&p](const LegacyRoomPtr&) { p.joined = true; });
+        client.Handlers().ConnectionLost().Add([&p] { ++p.lost; });
+        char* done = &over[size_t(i)];
+        client.Handlers().ExtensionResponse().Add([&p, &stopping, done](const std::any& payload, const std::string& format) {
+            const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&payload);
+            if (format != LegacyLiterals::kJsonFormat || json == nullptr || !*json || !(*json)->document.IsObject())
+                return;
+            const rapidjson::Value& reply = (*json)->document;
+            if (!reply.HasMember("_cmd") || !reply["_cmd"].IsString())
+                return;
+            const std::string command = reply["_cmd"].GetString();
+            auto whole = [&](const char* key) { return reply.HasMember(key) && reply[key].IsInt() ? reply[key].GetInt() : -1; };
+            const LegacyTable seat = p.Seat(R1::Requests::kKeySeatNumber);
+            if (command == R1::kCommands[0] && whole("seat") == p.seat)
+                p.seated = true;
+            else if (command == R1::kCommands[3])
+                *done = 0;
+            else if (command == R1::kCommands[4] && whole("seconds") > 0 && !stopping)
+            {
+                LegacyTable bet = seat;
+                bet.emplace_back(std::string(Game::RoomLiterals::kParamBetAmount), LegacyValue(int32_t(1000 * (1 + p.rounds % 5))));
+                p.Send(Game::RoomLiterals::kRoomActPlaceBet, bet);
+            }
+            else if (command == R1::kCommands[6] && whole("turn") == p.seat)
+                p.Send(p.rounds % 2 == 0 ? R1::kCommands[17] : R1::kCommands[14], seat);
+            else if (command == R1::kCommands[14] && whole("seat") == p.seat && !*done)
+                p.Send(R1::kCommands[17], seat);
+            else if (command == R1::kCommands[25])
+            {
+                *done = 1;
+                ++p.rounds;
+                if (!stopping)
+                    p.Send(R1::kCommands[17], seat);
+            }
+        });
+        client.Connect("127.0.0.1", server->LegacyPort());
+    }
+    auto pump = [&](const std::function<bool()>& finished, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            for (t::Player& p : players)
+                p.client->ProcessEvents();
+            if (finished())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
+    ASSERT_TRUE(pump([&] { return all(&t::Player::connected); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->SendLogin("Poker", p.user, "pw");
+    ASSERT_TRUE(pump([&] { return all(&t::Player::signedIn) && all(&t::Player::listed); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->JoinRoom(p.room);
+    ASSERT_TRUE(pump([&] { return all(&t::Player::joined); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+    {
+        LegacyTable sit = p.Seat(R1::Requests::kKeySeatNumber);
+        sit.emplace_back(std::string(R1::Requests::kKeyName), LegacyValue(p.user));
+        p.Send(R1::Requests::kSitDown, sit);
+    }
+    ASSERT_TRUE(pump([&] { return all(&t::Player::seated); }, t::kPhaseLimit));
+
+    const auto start = std::chrono::steady_clock::now();
+    pump([] { return false; }, std::chrono::milliseconds(5000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopping = true;
+    pump([] { return false; }, std::chrono::milliseconds(500));
+    int rounds = 0;
+    for (const t::Player& p : players)
+    {
+        SCOPED_TRACE(p.room);
+        EXPECT_EQ(p.lost, 0) << "no link dropped";
+        EXPECT_GT(p.rounds, 0);
+        const std::vector<FirstRoomTable::RoundRecord> records = server->FirstRoomRounds(p.room);
+        ASSERT_EQ(records.size(), size_t(p.rounds)) << "every settled round reached its player";
+        int64_t balance = 10000000;
+        for (const FirstRoomTable::RoundRecord& r : records)
+        {
+            int64_t lost = 0;
+            for (const FirstRoomTable::SeatResult& s : r.seats)
+            {
+                EXPECT_EQ(s.balanceAfter, s.balanceBefore - s.staked + s.paid) << s.account;
+                lost += s.staked - s.paid;
+                if (s.account == p.user)
+                {
+                    EXPECT_EQ(s.balanceBefore, balance) << "round " << r.round;
+                    balance = s.balanceAfter;
+                }
+            }
+            EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "round " << r.round;
+        }
+        EXPECT_EQ(server->Balance(p.user), balance) << "the ledger holds what the last round left";
+        rounds += p.rounds;
+    }
+    std::printf("[ load     ] %d first card room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
     for (t::Player& p : players)
         p.client->Disconnect();
 }

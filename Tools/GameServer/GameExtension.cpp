@@ -33,6 +33,7 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
     // A card room's seat goes with its room: the bets it held go back to the balance.
     m_CardRoomBets.Leave(*m_Ledger, user);
     m_ThirdRoom.Leave(*m_Ledger, user);
+    m_FirstRoom.Leave(*m_Ledger, user);
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -210,6 +211,11 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     const std::string room = LastRoom(user);
     if (FourthRoomScript::IsRoom(room))
         for (std::string& reply : FourthRoomScript::Replies(user, command, params, double(LegacyBalance(user))))
+            replies.push_back(std::move(reply));
+    // The first card room plays its rounds against the dealer; the one-deal script answers the
+    // room's sit elsewhere.
+    else if (FirstRoomTable::IsRoom(room))
+        for (std::string& reply : m_FirstRoom.Replies(*m_Ledger, room, user, command, params))
             replies.push_back(std::move(reply));
     else
     {

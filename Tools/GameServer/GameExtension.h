@@ -17,6 +17,7 @@
 #include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableBScript.h"
+#include "Tools/GameServer/FirstRoomTable.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
 #include <map>
@@ -98,7 +99,7 @@ public:
     // hand (both tables take a seat with the same command); then the lobby's, the fifth room's,
     // the first room's and, in the third room's rooms, the third room's table (FifthRoomScript.h,
     // FirstRoomScript.h, ThirdRoomTable.h); the card rooms 1 and 2 take their bets through
-    // CardRoomBets.h.
+    // CardRoomBets.h, but the first card room's table (FirstRoomTable.h) plays room 1 whole.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
     // The data-object replies a data-object command gets after its echo (the hold'em table's
     // scripted hand while the user is in one of its rooms, the lobby's).
@@ -137,7 +138,13 @@ public:
 
     // The third room's tables (their settled rounds) and their seed.
     const ThirdRoomTable& ThirdRoom() const { return m_ThirdRoom; }
-    void SeedCardRooms(uint64_t seed) { m_ThirdRoom.Reseed(seed); }
+    void SeedCardRooms(uint64_t seed)
+    {
+        m_ThirdRoom.Reseed(seed);
+        m_FirstRoom.Reseed(seed);
+    }
+    // The first card room's tables over the older protocol.
+    const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
     void SetTurn(const std::string& user, const TurnTerms& terms);
 
 private:
@@ -151,5 +158,6 @@ private:
     CardRoomBets m_CardRoomBets;
     TableBScript m_TableB;
     ThirdRoomTable m_ThirdRoom;
+    FirstRoomTable m_FirstRoom;
 };
 } // namespace gameserver

@@ -106,6 +106,13 @@ std::vector<ThirdRoomTable::RoundRecord> GameServer::ThirdRoomRounds(const std::
     return rounds;
 }
 
+std::vector<FirstRoomTable::RoundRecord> GameServer::FirstRoomRounds(const std::string& room) const
+{
+    std::vector<FirstRoomTable::RoundRecord> rounds;
+    m_Loop->Call([&] { rounds = m_Legacy->Extension().FirstRoom().Rounds(room); });
+    return rounds;
+}
+
 int64_t GameServer::Balance(const std::string& userName) const
 {
     int64_t balance = 0;

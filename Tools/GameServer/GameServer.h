@@ -125,6 +125,8 @@ public:
     int64_t TableChips(const std::string& room) const;
     // The settled rounds of a third-room table (the older protocol's), in order.
     std::vector<ThirdRoomTable::RoundRecord> ThirdRoomRounds(const std::string& room) const;
+    // The settled rounds of a first card room's table (the older protocol's), in order.
+    std::vector<FirstRoomTable::RoundRecord> FirstRoomRounds(const std::string& room) const;
 
     // The older protocol's ports (0 while it is off) and record.
     uint16_t LegacyPort() const { return m_LegacyPort; }

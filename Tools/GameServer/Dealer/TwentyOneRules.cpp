@@ -52,6 +52,22 @@ int64_t TwentyOneRules::Payout(const std::vector<Card>& hand, const std::vector<
     return own > theirs ? bet * 2 : 0;
 }
 
+bool TwentyOneRules::OffersInsurance(Card houseUp) { return CardRank(houseUp) == kAceRank; }
+
+int64_t TwentyOneRules::SplitHandPayout(const std::vector<Card>& hand, const std::vector<Card>& house, int64_t bet)
+{
+    if (IsBust(hand))
+        return 0;
+    if (IsNatural(house))
+        return 0;
+    if (IsBust(house))
+        return bet * 2;
+    const int own = Count(hand).value, theirs = Count(house).value;
+    if (own == theirs)
+        return bet;
+    return own > theirs ? bet * 2 : 0;
+}
+
 bool TwentyOneRules::BotDraws(const std::vector<Card>& hand, Card houseUp, double roll)
 {
     const Total total = Count(hand);

@@ -6,6 +6,12 @@
 // the chip), any other win one to one; equal totals push, as does a natural against the house's
 // natural; a hand over 21 loses whatever the house does; the house's natural beats a 21 of three
 // or more cards.
+//
+// The first card room plays the same game with the player's further choices: a hand of two cards
+// may double (the bet again, one card more, then the hand stands); two cards of one rank may split
+// into two hands with a bet each (once; a 21 of a split hand is no natural); with the house
+// showing an ace the first two cards may insure for half the bet, which pays two to one against
+// the house's natural.
 #include "Tools/GameServer/Dealer/Deck.h"
 
 #include <cstdint>
@@ -35,6 +41,19 @@ public:
     // What a settled hand's bet brings back: 0 lost, the bet pushed, twice the bet won, the bet
     // and a half (rounded down) for a winning natural.
     static int64_t Payout(const std::vector<Card>& hand, const std::vector<Card>& house, int64_t bet);
+
+    // Whether the two cards may split (one rank), double (two cards), and whether the house's up
+    // card offers insurance (an ace).
+    static bool CanSplit(const std::vector<Card>& cards) { return cards.size() == 2 && CardRank(cards[0]) == CardRank(cards[1]); }
+    static bool CanDouble(const std::vector<Card>& cards) { return cards.size() == 2; }
+    static bool OffersInsurance(Card houseUp);
+    // The insurance's stake for a bet (half, rounded down to the chip) and what it brings back:
+    // the stake and twice it against the house's natural, else nothing.
+    static int64_t InsuranceStake(int64_t bet) { return bet / 2; }
+    static int64_t InsurancePayout(const std::vector<Card>& house, int64_t stake) { return IsNatural(house) ? stake * 3 : 0; }
+    // Payout for a hand that came from a split: its two cards making 21 count as 21, not a
+    // natural.
+    static int64_t SplitHandPayout(const std::vector<Card>& hand, const std::vector<Card>& house, int64_t bet);
 
     // A bot's choice with the house showing up: draws on 11 or less and stands on 19 or more;
     // 12 to 16 draw against a house card of seven or more and stand against less; a soft 17 or

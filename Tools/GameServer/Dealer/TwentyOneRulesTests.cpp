@@ -114,3 +114,33 @@ TEST(DealerTwentyOneRules, BotsDrawByTheHouseCardAndSometimesOtherwise)
         }
     }
 }
+
+TEST(DealerTwentyOneRules, SplitsDoublesAndInsurance)
+{
+    namespace t = twentyonerulestests;
+    using R = gameserver::TwentyOneRules;
+    EXPECT_TRUE(R::CanSplit(t::CountedHand({ 8, 8 })));
+    EXPECT_TRUE(R::CanSplit(t::CountedHand({ 1, 1 })));
+    EXPECT_FALSE(R::CanSplit(t::CountedHand({ 10, 13 }))) << "one count is not one rank";
+    EXPECT_FALSE(R::CanSplit(t::CountedHand({ 8, 8, 8 })));
+    EXPECT_TRUE(R::CanDouble(t::CountedHand({ 5, 6 })));
+    EXPECT_FALSE(R::CanDouble(t::CountedHand({ 5, 6, 2 })));
+    EXPECT_FALSE(R::CanDouble(t::CountedHand({ 5 })));
+    EXPECT_TRUE(R::OffersInsurance(t::CountedHand({ 1 })[0]));
+    EXPECT_FALSE(R::OffersInsurance(t::CountedHand({ 13 })[0]));
+    EXPECT_EQ(R::InsuranceStake(1001), 500);
+    EXPECT_EQ(R::InsurancePayout(t::CountedHand({ 1, 12 }), 500), 1500) << "the stake and two to one";
+    EXPECT_EQ(R::InsurancePayout(t::CountedHand({ 1, 9 }), 500), 0);
+    EXPECT_EQ(R::InsurancePayout(t::CountedHand({ 1, 5, 5 }), 500), 0) << "a drawn 21 is no natural";
+}
+
+TEST(DealerTwentyOneRules, ASplitHandsTwentyOneIsNoNatural)
+{
+    namespace t = twentyonerulestests;
+    using R = gameserver::TwentyOneRules;
+    EXPECT_EQ(R::SplitHandPayout(t::CountedHand({ 1, 13 }), t::CountedHand({ 10, 9 }), 100), 200) << "one to one";
+    EXPECT_EQ(R::SplitHandPayout(t::CountedHand({ 1, 13 }), t::CountedHand({ 10, 5, 6 }), 100), 100) << "equal totals push";
+    EXPECT_EQ(R::SplitHandPayout(t::CountedHand({ 1, 13 }), t::CountedHand({ 1, 10 }), 100), 0) << "the house's natural wins";
+    EXPECT_EQ(R::SplitHandPayout(t::CountedHand({ 10, 6, 9 }), t::CountedHand({ 10, 6, 8 }), 100), 0);
+    EXPECT_EQ(R::SplitHandPayout(t::CountedHand({ 10, 8 }), t::CountedHand({ 10, 6, 8 }), 100), 200);
+}

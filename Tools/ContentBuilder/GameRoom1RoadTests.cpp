@@ -1,0 +1,166 @@
+// The road into the first card room over the older client, played against the local dealer:
+// the kind-4 lobby's row, the room's seat, five rounds of bets and choices by taps, and every
+// round's record against the ledger; the first round's result against its reference image.
+#include "Tools/ContentBuilder/Testing/CanvasPixels.h"
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController1Scene.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Tools/GameServer/Dealer/TwentyOneRules.h"
+#include "Tools/GameServer/FirstRoomTable.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/Ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+namespace gamescreenstests
+{
+// The game screens' own helpers (GameScreensTests.cpp): a canvas rectangle's box, and whether the
+// card paper shows in it.
+std::array<float, 4> Box(float x, float y, float width, float height);
+bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box);
+} // namespace gamescreenstests
+
+namespace gameroom1roadtests
+{
+// Room 1's controls (canvas points, from the centre, y up): the bet panel's 1,000 chip and its
+// confirm (the panel's window at the centre), the action bar's hit and stand (the bar at the lower
+// right, its buttons 80 apart from its left), and the seat the player takes (index 1).
+constexpr float kChip[2] = { 35.0f, 2.0f };
+constexpr float kConfirm[2] = { 90.0f, -56.0f };
+constexpr float kHit[2] = { -51.0f, -208.0f };
+constexpr float kStand[2] = { 29.0f, -208.0f };
+constexpr float kDouble[2] = { 269.0f, -208.0f };
+constexpr int32_t kSeatIndex = 1;
+
+std::vector<gameserver::Card> DealerCards(const std::vector<int32_t>& codes)
+{
+    std::vector<gameserver::Card> cards;
+    for (int32_t code : codes)
+        cards.push_back(gameserver::MakeCard((code % 13 + 12) % 13, code / 13));
+    return cards;
+}
+} // namespace gameroom1roadtests
+
+// The road into room 1 and five of its rounds: the kind-4 lobby's "Card room 1" row joins the
+// room on the older server, whose details (with the room's bet limits) take the lobby to room 1's
+// scene. A tap on free seat 2 takes it: the dealer seats the player beside its two bots and opens
+// the bets ("Round 1" on the table, the countdown opening the bet panel). Each round the 1,000
+// chip and the confirm bet, the dealer deals two cards to each seat with a bet and the house,
+// the player hits once in the second and fourth rounds and stands (doubles in the third), the
+// bots and the house play,
+// the round is settled, and a tap on stand opens the next round's bets. The server's record of
+// every round adds up with the ledger and the rules; the first round's result is the reference.
+TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsArePlayedAndSettled)
+{
+    namespace screens = gamescreenstests;
+    namespace t = gameroom1roadtests;
+    namespace R1 = Game::Room1Literals;
+    namespace BetLit = Game::RoomLiterals;
+    using gameserver::FirstRoomTable;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const auto& room = GameLiterals::CardRooms::kRooms[0];
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.rooms.push_back({ room.name, "tables", room.seats, "" });
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const float* seat = Game::kRoom1SeatPlaces[t::kSeatIndex];
+    auto at = [](int frame) { return "@Room1+" + std::to_string(frame); };
+    auto tap = [&](const float* point, int frame) { return screens::TapAt(point[0], point[1], at(frame).c_str()); };
+    std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
+                                           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+                                           screens::Kind4RowTap(room.name, server.LegacyPort(), "@Lobby+20"), "--hold",
+                                           std::string(room.name) + screens::kLobbyRowsHold, "--tap", tap(seat, 6), "--hold",
+                                           std::string("ANN") + R1::kSeatLogFirst + at(7) };
+    // Each round from frame f: its round line shows and the panel opens, the chip and the confirm
+    // bet, the action bar shows with the deal (its "Hit"), the opening cards land (eight 0.3 s
+    // apart), the player hits (rounds 2 and 4) and stands, the round plays out and shows its
+    // result, and stand opens the next round.
+    constexpr int kRounds = 5, kFirst = 10, kRoundFrames = 100, kDoubledRound = 2;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const int f = kFirst + round * kRoundFrames;
+        arguments.insert(arguments.end(), { "--hold", std::string(R1::kRoundCaption) + std::to_string(round + 1) + at(f), "--tap", tap(t::kChip, f + 5),
+                                            "--tap", tap(t::kConfirm, f + 9), "--hold", "Hit" + at(f + 11) });
+        if (round % 2 == 1)
+            arguments.insert(arguments.end(), { "--tap", tap(t::kHit, f + 44) });
+        arguments.insert(arguments.end(), { "--tap", tap(round == kDoubledRound ? t::kDouble : t::kStand, f + 50) });
+        if (round + 1 < kRounds)
+            arguments.insert(arguments.end(), { "--tap", tap(t::kStand, f + 96) });
+    }
+    const int end = kFirst + kRounds * kRoundFrames;
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 110 + end, { at(5), at(kFirst + 8), at(kFirst + 40), at(kFirst + 90) }, arguments, nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    const std::vector<FirstRoomTable::RoundRecord> rounds = server.FirstRoomRounds(room.name);
+    const int64_t annBalance = server.Balance("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 4u) << "room 1 was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // The seat and the five bets reached the server with the player's name, seat and amount.
+    const auto sits = gameserver::CommandRecords(records, R1::Requests::kSitDown);
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(sits[0].params.at(R1::Requests::kKeySeatNumber), std::to_string(t::kSeatIndex + 1));
+    EXPECT_EQ(sits[0].params.at(R1::Requests::kKeyName), "ANN");
+    const auto bets = gameserver::CommandRecords(records, BetLit::kRoomActPlaceBet);
+    ASSERT_EQ(bets.size(), size_t(kRounds)) << road.run.output;
+    for (const auto& bet : bets)
+    {
+        EXPECT_EQ(bet.params.at(BetLit::kParamSeatNumber), std::to_string(t::kSeatIndex + 1));
+        EXPECT_EQ(std::stod(bet.params.at(BetLit::kParamBetAmount)), 1000.0);
+    }
+
+    // Every round settled: the bet left the balance and the payout came back, each round starting
+    // from the balance the last one left, paying what the rules give the seats' and the house's
+    // cards; the house gained what the seats lost, no more, no less.
+    ASSERT_EQ(rounds.size(), size_t(kRounds)) << road.run.output;
+    int64_t balance = gameserver::Ledger::kDefaultBalance;
+    for (const FirstRoomTable::RoundRecord& r : rounds)
+    {
+        SCOPED_TRACE("round " + std::to_string(r.round));
+        const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
+        ASSERT_NE(own, r.seats.end());
+        EXPECT_EQ(own->staked, r.round == kDoubledRound + 1 ? 2000 : 1000) << "the third round's bet doubled";
+        EXPECT_EQ(own->balanceBefore, balance);
+        EXPECT_EQ(own->balanceAfter, own->balanceBefore - own->staked + own->paid);
+        int64_t lost = 0;
+        for (const FirstRoomTable::SeatResult& s : r.seats)
+        {
+            ASSERT_EQ(s.hands.size(), 1u) << s.account;
+            EXPECT_GE(s.hands[0].size(), 2u);
+            EXPECT_EQ(s.paid, gameserver::TwentyOneRules::Payout(t::DealerCards(s.hands[0]), t::DealerCards(r.houseCards), s.staked)) << s.account;
+            lost += s.staked - s.paid;
+        }
+        EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "a chip was lost or made";
+        balance = own->balanceAfter;
+    }
+    EXPECT_EQ(annBalance, balance) << "the ledger holds what the last round left";
+
+    // The seat's first hand shows no card before the deal and its cards after it.
+    const auto row = screens::Box(seat[0], seat[1] + Game::kRoom1RowY, Game::kRoom1RowSize[0], Game::kRoom1RowSize[1]);
+    EXPECT_FALSE(screens::PaperIn(road.shots[0], row)) << "a card before the deal";
+    EXPECT_TRUE(screens::PaperIn(road.shots[2], row)) << "no dealt face in the first hand's row";
+    // The first round's result: the house's turned card and draws, the winner's banner, the bots'
+    // hands and the balance, and the player's seat with his hand (the chips thrown about the felt
+    // land at random places: they stay out).
+    const imagecheck::ReferenceCheck result =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 170, 0, 470, 480), "Room1Result", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(result.passed) << result.message;
+    const imagecheck::ReferenceCheck own =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 0, 240, 140, 240), "Room1ResultSeat", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(own.passed) << own.message;
+}

@@ -1,0 +1,152 @@
+// The first card room's table on the local game server over the older protocol: twenty-one
+// (TwentyOneRules.h) against the house at seat 4, with the player's double, split and insurance,
+// played round after round in the room "Card room 1" (and in rooms named after it with a space and
+// more, which the load tests use). One player plays a room's table at a time, beside two seeded
+// bots (seats 6 and 8); the player takes any other seat but the house's. The bets come from the
+// ledger's balances and the table holds them until the settling pays them out of, or loses them
+// to, the house's account, so the ledger and the table together always hold what they held.
+//
+// A round: the bets open (RoundReset, RoundNumber, BetTimerStarted); the player's bet (whole,
+// within kLimits, covered by his balance) leaves his balance, the bots bet, and every seat with a
+// bet gets two cards, the house one up and one face down (InitialDeal). The player plays first:
+// hit (TurnChanged), stand (ActionAckB), double (DoubledDown: two cards, the bet again, one card,
+// the hand stands), split (ActionD: two cards of one rank, once, the bet again for the second
+// hand, each hand gets its second card), insurance (ActionC: the house shows an ace, two cards,
+// before any other choice, half the bet). A hand at 21 or over ends; a natural ends the turn at
+// once. Then the bots play, the house turns its card over (BankerCardShown) and draws to 17, and
+// the seats are settled (SeatSettled when something comes back, BankCollected when all is lost,
+// WinnerShown, BalanceChanged). The result stays until the player taps hit or stand once more,
+// which opens the next round's bets. Leaving plays a running round out first (the player stands).
+//
+// Every request the table cannot take (a seat taken, the house's, not a number, a second seat or
+// player, a bet out of turn, outside the limits or over the balance, a choice the rules or the
+// moment forbid, another seat's request, a request with no seat) gets the room's ErrorMessage and
+// moves no chip. The replies are JSON texts for the asking user only. Runs on the server's
+// event-loop thread only.
+#pragma once
+
+#include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/Dealer/Deck.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+class Ledger;
+
+class FirstRoomTable
+{
+public:
+    static constexpr CardRoomBets::Limits kLimits = CardRoomBets::kLimits;
+    static constexpr int32_t kSeats = 8;
+    static constexpr int32_t kHouseSeat = 4;
+    static constexpr int32_t kBotSeats[2] = { 6, 8 };
+    static constexpr int32_t kCountdownSeconds = 10;
+    // The house's account starts with this much on a ledger that never saw it.
+    static constexpr int64_t kHouseBank = 10000000;
+    static constexpr size_t kKeptRounds = 10000;
+
+    // One settled seat of a round: its account, everything it staked (bets, doubles, splits and
+    // insurance), what the settling paid back (0 when all was lost), its balance before the
+    // round's bets and after the payout, and its hands' cards as the room's codes.
+    struct SeatResult
+    {
+        std::string account;
+        int32_t seat = 0;
+        int64_t staked = 0;
+        int64_t insurance = 0;
+        int64_t paid = 0;
+        int64_t balanceBefore = 0;
+        int64_t balanceAfter = 0;
+        std::vector<std::vector<int32_t>> hands;
+    };
+    struct RoundRecord
+    {
+        int32_t round = 0;
+        std::vector<SeatResult> seats;
+        std::vector<int32_t> houseCards;
+        int64_t houseBefore = 0;
+        int64_t houseAfter = 0;
+    };
+
+    explicit FirstRoomTable(uint64_t seed = 1) : m_Seed(seed) {}
+    void Reseed(uint64_t seed) { m_Seed = seed; }
+
+    // Whether the table plays the room.
+    static bool IsRoom(const std::string& room);
+    // The replies to one of the user's commands in the room, in order.
+    std::vector<std::string> Replies(Ledger& ledger, const std::string& room, const std::string& user, const std::string& command,
+                                     const std::map<std::string, std::string>& params);
+    // The user left the room or the server: a running round is played out, the seat goes.
+    void Leave(Ledger& ledger, const std::string& user);
+
+    std::vector<RoundRecord> Rounds(const std::string& room) const;
+    // The chips the table holds of an account (its stakes while a round runs).
+    int64_t Held(const std::string& user) const;
+    static std::string BotAccount(const std::string& room, int32_t bot);
+    static std::string HouseAccount(const std::string& room);
+
+private:
+    enum class Phase
+    {
+        Idle,
+        Betting,
+        Playing,
+        Over,
+    };
+    struct Hand
+    {
+        std::vector<Card> cards;
+        int64_t bet = 0;
+        bool done = false;
+    };
+    struct Seat
+    {
+        std::string account;
+        std::string name;
+        bool bot = false;
+        std::vector<Hand> hands; // one, two after a split; none while sitting a round out
+        size_t active = 0;
+        int64_t insurance = 0;
+        bool chose = false; // made a choice this round (insurance comes before any)
+        int64_t before = 0;
+    };
+    struct Table
+    {
+        std::string room;
+        Deck deck{ 1 };
+        std::mt19937_64 bots;
+        std::array<std::optional<Seat>, kSeats> seats;
+        std::vector<Card> house;
+        Phase phase = Phase::Idle;
+        int32_t round = 0;
+        std::string user;
+        int32_t userSeat = 0; // 1-based; 0 while nobody plays
+        std::vector<RoundRecord> rounds;
+    };
+    Table& TableOf(Ledger& ledger, const std::string& room);
+    void OpenBets(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    void PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies);
+    // The user's choices, each answered; false when the moment or the rules forbid it.
+    bool Hit(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    bool Stand(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    bool Double(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    bool Split(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    bool Insure(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    // The user's turn moves on from a finished hand: to his second hand, or the round plays out.
+    void NextHand(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    void FinishRound(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    // The card dealt message of a seat's hand (the house's at kHouseSeat).
+    std::string CardDealt(const Table& table, int32_t seat, size_t hand, int32_t turn) const;
+    static std::string Balance(Ledger& ledger, const std::string& user);
+
+    uint64_t m_Seed;
+    std::map<std::string, Table> m_Tables;
+};
+} // namespace gameserver
