@@ -190,9 +190,9 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
 // The second table's fixed hand, for its reference at a round's result: in a room without a
 // dealer the scripted table seats the player at seat 1 beside "erin" at seat 3 and deals him the
 // ace and king; a tap on the call button answers his turn, and the showdown shows erin's queens at
-// her seat and pays the pot to his two pair. The screen then matches its reference. (The dealer's
-// rooms deal the second table no fixed hand: its bots play on before the player sits, and its
-// result shows no text of its own a shot could wait on.)
+// her seat and pays the pot to his two pair. The screen then matches its reference. (At the
+// dealer's showdown the screen keeps the other player's backs at his seat, and the next hand's
+// deal follows within a few frames: no moment of it shows the other hand to take a reference at.)
 TEST(GameScreens, TheSecondTablesScriptedShowdownShowsTheOtherHandAndMatchesItsReference)
 {
     namespace d = dealertableroads;
