@@ -90,10 +90,9 @@ constexpr const char* kTableHandMoment = "@Table+20";
 constexpr const char* kTableHandHoldMoment = "@Table+6";
 // The lobby's jackpot once it has counted up to the web service's amount.
 constexpr const char* kJackpotCountedUp = "1,250,000";
-// The first table and the three-card screens: the table state seats the scripted "ben"; the
-// buy-in dialog opens with the balance's answer.
+// The first table and the three-card screens: the table state seats the scripted "ben" (the
+// buy-in dialog opens with the balance's answer: kBuyInDialogShown).
 constexpr const char* kScriptedSeatName = "ben";
-constexpr const char* kBuyInDialogShown = "Buy-in range";
 
 // How much a board position of the hold'em table differs between two shots: the middle of the
 // card's place (as the table's scene lays its board out).
@@ -826,7 +825,8 @@ bool AnyPixelNear(const imagecheck::Image& image, float left, float bottom, floa
 // and the suit's colour in the rank corner), and the scripted players' antes lie as chips before
 // their seats. The tapped check reaches the server as the player's action; after the scripted
 // showdown the bets have left the seats and the winner's (the player's) chips label has counted
-// up by the pot it took.
+// up by the pot it took. No seat's cards, the other player's shown ones at the showdown included,
+// lie over a label of the table's top bar in any snapshot.
 TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWinnersSeat)
 {
     namespace screens = gamescreenstests;
@@ -840,9 +840,11 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
     const float* action = Game::kTableScreenFirstActionPlace;
+    const std::string folder = screens::OutputFolder() + "/first-table-hand-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
     const screens::RoadRun road = screens::RunRoad(
         screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenActed, screens::kTableScreenShowdown },
-        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
+        { "--snapshot-every", "20", folder, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
           screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
@@ -905,6 +907,27 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     // The pot went to the winner: the chips label (right of the avatar, under the name) has
     // counted from the buy-in up to the buy-in and the pot.
     EXPECT_GT(screens::RegionChange(paid, acted, seat[0] + 7.0f, seat[1] - 9.0f, 26.0f, 14.0f, 0, 0), 3.0) << "the winner's chips did not change";
+
+    // Every seat's cards stay under the top bar's labels (title, hand number, balance), the top
+    // seats' shown cards at the showdown too.
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    size_t cardsSeen = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const auto& [path, card] : snapshot.rects)
+        {
+            if (path.rfind("/Table Canvas/Seat", 0) != 0 || path.find("/Card") == std::string::npos)
+                continue;
+            ++cardsSeen;
+            for (const char* label : { "/Table Canvas/Title", "/Table Canvas/HandNumber", "/Table Canvas/Balance" })
+            {
+                const auto bar = snapshot.rects.find(label);
+                if (bar != snapshot.rects.end() && card[0] < bar->second[2] && bar->second[0] < card[2] && card[1] < bar->second[3] && bar->second[1] < card[3])
+                    ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " over " << label;
+            }
+        }
+    EXPECT_GT(cardsSeen, 0u) << "no seat's cards in the snapshots";
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
 
 // The rooms' scenes (the first room's eight seats round the felt with the dealer's at the top, the
@@ -1480,12 +1503,6 @@ std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServi
 }
 
 // The dealer road: the kind-4 lobby's dealer row in name order, then the dealer room's table screen.
-constexpr int kDealerSnapshotEvery = 20;
-constexpr int kDealerActionEvery = 10;
-constexpr int kDealerFrames = 20000;
-// The run's real-time bound: enough for several hands whatever the frames cost (the dealer's
-// clocks run in real time).
-constexpr const char* kDealerSeconds = "45";
 // The dealer road's pace: bots that answer at once and a short pause between hands, so that
 // the road's hands come quickly in real time (the dealer's clocks run in real time; the frames,
 // and the player's turns with them, come as fast as the machine draws them).
@@ -1521,12 +1538,6 @@ constexpr DealerTurn kDealerTurns[] = {
 };
 constexpr float kDealerSliderShare = 0.1f;
 
-// The screen point (from the canvas's centre) of a control anchored at the lower right corner by
-// its lower right corner's offset and size.
-std::pair<float, float> LowerRightCentre(const float (&at)[4])
-{
-    return { 320.0f + at[0] - at[2] / 2.0f, -240.0f + at[1] + at[3] / 2.0f };
-}
 // The same for a control anchored at the upper left corner by its upper left corner.
 std::pair<float, float> UpperLeftCentre(const float (&at)[4])
 {
@@ -1572,18 +1583,6 @@ int ExpectTopBarClearAndSeatInside(const std::vector<Snapshot>& snapshots, const
         }
     }
     return shown;
-}
-
-// A label's amount ("1,980"): the digits without the thousands' commas; -1 when it is none.
-int64_t LabelAmount(const std::string& text)
-{
-    std::string digits;
-    for (char c : text)
-        if (c != ',')
-            digits += c;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
-        return -1;
-    return std::strtoll(digits.c_str(), nullptr, 10);
 }
 
 // The board slot's inner part of the first table screen, each screen pixel beside the mean of
@@ -1955,354 +1954,6 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
-
-namespace gamescreenstests
-{
-// The second table's road: its dealer room (the table list's "Second table", at its record's
-// stakes), the free seat the player taps, and the player's taps on the turn's controls, one every
-// kDealerActionEvery frames in a cycle (the first tap that finds his turn plays it): call, a raise
-// (the raise button, the slider a tenth along, confirm), fold, call.
-constexpr const char kSecondTableRoom[] = "Second table";
-constexpr int32_t kSecondTableTappedSeat = 4;
-constexpr int kSecondTableHands = 5;
-// The screen points (640 x 480 from the top left) of the action panel's buttons and of the raise
-// panel's slider a tenth along and its confirm, as the second table's scene lays them out.
-constexpr const char* kSecondTableCycle[] = { "399,433", "519,433", "322,326", "434,354", "279,433", "399,433" };
-} // namespace gamescreenstests
-
-// The road into the second table through the table browser: the home screen's tile of the first
-// kind with table lists opens the browser; its first request button asks the web service for the
-// kind's tables, a tap on the first row joins the newer server's "Second table", a dealer room
-// whose two seeded bots play real hold'em hands. Its title carries the room's stakes (no zero
-// limits); a tap on free seat 4 and the buy-in dialog's confirm sit the player down there, and
-// taps on the action panel play his turns. At least five hands end with his own tapped actions,
-// each one's record adding up (what went in is the pots and the returned bet, and what was paid);
-// after each, his seat's stack label shows the stack the hand left and the next hand starts; he
-// called and raised through the raise panel, each raise the amount the dealer recorded; the
-// table's chips and the ledger's balances together are what they were before.
-TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTheDealerPlaysHandAfterHand)
-{
-    namespace screens = gamescreenstests;
-    namespace lit = GameLiterals::TableViews;
-    namespace T2 = Game::TableViews;
-    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
-    options.seed = 3;
-    gameserver::RoomConfig room{ screens::kSecondTableRoom, "tables", 9, "" };
-    room.dealer = true;
-    room.table.bots = 2;
-    room.table.smallBlind = 10;
-    room.table.bigBlind = 20;
-    room.table.minBuyIn = 1000;
-    room.table.maxBuyIn = 5000;
-    room.table.turnMs = 30000;
-    room.table.botDelayMs = 300;
-    room.table.handPauseMs = 1500;
-    options.rooms.push_back(room);
-    gameserver::GameServer server(options);
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    const int64_t balanceBefore = server.Balance("ANN");
-    const int64_t tableBefore = server.TableChips(screens::kSecondTableRoom);
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
-    const std::string folder = screens::OutputFolder() + "/second-table-road-" + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
-    const float* seat = T2::kSecondTableSeatPositions[screens::kSecondTableTappedSeat - 1];
-    // The tile left of the play button; the browser's first request button ("All") and its list's
-    // first row; the free seat once the bots show, the buy-in dialog's confirm once it is open.
-    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
-                                       "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
-                                       "--tap", screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-                                       screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
-                                       "--hold", std::string(screens::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot2@SecondTable+14",
-                                       "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
-                                       "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
-
-    int cycle = 0;
-    for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery, ++cycle)
-    {
-        extra.push_back("--tap");
-        extra.push_back(std::string(screens::kSecondTableCycle[size_t(cycle) % std::size(screens::kSecondTableCycle)]) + "@SecondTable+" + std::to_string(frame));
-    }
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions);
-    const auto requests = server.GameRecords("ANN");
-    // The Player's sign-out left the table: a hand it was in gives the stack back when it ends.
-    for (int wait = 0; wait < 100 && server.TableChips(screens::kSecondTableRoom) != tableBefore + balanceBefore; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<gameserver::HandRecord> hands = server.TableHands(screens::kSecondTableRoom);
-    const int64_t tableAfter = server.TableChips(screens::kSecondTableRoom);
-    server.Stop();
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
-    ASSERT_FALSE(snapshots.empty()) << road.run.output;
-    screens::ExpectSoundTexts(snapshots);
-    const std::string seatPath = "/SecondTable Canvas/Seat" + std::to_string(screens::kSecondTableTappedSeat);
-    const int ownSeat = screens::kSecondTableTappedSeat - 1;
-    bool seated = false;
-    for (const screens::Snapshot& snapshot : snapshots)
-        seated = seated || snapshot.Text(seatPath + "/Name") == "ANN";
-    if (!seated)
-    {
-        std::string names;
-        for (const std::string& name : gameserver::CommandNames(requests))
-            names += name + " ";
-        FAIL() << "the player never sat at the tapped seat; his requests: " << names << "\n" << road.run.output;
-    }
-    // The title's limits are the room's: blinds and buy-ins, none of them 0.
-    bool limitsShown = false;
-    for (const screens::Snapshot& snapshot : snapshots)
-        for (const auto& [path, text] : snapshot.texts)
-            limitsShown = limitsShown || (text.find(lit::kRulesA) == 0 && text.find("10 / 20 / 1,000 / 5,000") != std::string::npos);
-    EXPECT_TRUE(limitsShown) << "no title with the room's limits";
-
-    // The hands the player played by his own taps, in order, each checked.
-    int played = 0;
-    int64_t lastStack = -1;
-    std::map<gameserver::ActionKind, int> ownKinds;
-    std::vector<int64_t> raised;
-    for (size_t h = 0; h < hands.size(); ++h)
-    {
-        const gameserver::HandRecord& hand = hands[h];
-        bool own = false;
-        for (const gameserver::HandAction& act : hand.actions)
-            if (act.seat == ownSeat && !act.timedOut && act.action != gameserver::ActionKind::SmallBlind && act.action != gameserver::ActionKind::BigBlind)
-            {
-                own = true;
-                ++ownKinds[act.action];
-                if (act.action == gameserver::ActionKind::Bet || act.action == gameserver::ActionKind::Raise || act.action == gameserver::ActionKind::AllIn)
-                    raised.push_back(act.amount);
-            }
-        if (size_t(ownSeat) < hand.stacksAfter.size() && (own || hand.contributions[size_t(ownSeat)] > 0))
-            lastStack = hand.stacksAfter[size_t(ownSeat)];
-        if (!own || played >= screens::kSecondTableHands)
-            continue;
-        ++played;
-        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
-        int64_t in = 0, pots = 0, paid = 0;
-        for (int64_t c : hand.contributions)
-            in += c;
-        for (int64_t p : hand.pots)
-            pots += p;
-        for (const gameserver::PotPayout& payout : hand.payouts)
-            paid += payout.amount;
-        EXPECT_EQ(in, pots + hand.returned);
-        EXPECT_EQ(in, paid + hand.returned);
-        // The stack the hand left on the seat's label, before the next hand's blinds.
-        const std::string stack = std::to_string(hand.stacksAfter[size_t(ownSeat)]);
-        bool stackShown = false;
-        for (const screens::Snapshot& snapshot : snapshots)
-            stackShown = stackShown || screens::LabelAmount(snapshot.Text(seatPath + "/Stack")) == hand.stacksAfter[size_t(ownSeat)];
-        EXPECT_TRUE(stackShown) << "the seat never showed the stack of " << stack << " the hand left";
-        // The next hand started (the run's last hand may be cut short by its end).
-        EXPECT_TRUE(h + 1 < hands.size() || hand.stacksAfter[size_t(ownSeat)] == 0) << "no hand after it";
-    }
-    const bool brokeEarly = lastStack == 0 && played < screens::kSecondTableHands;
-    EXPECT_GE(played, brokeEarly ? 1 : screens::kSecondTableHands) << "hands ended with the player's own actions\n" << road.run.output;
-    EXPECT_GT(ownKinds[gameserver::ActionKind::Fold] + ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0)
-        << "no fold, check or call tapped";
-    // Each raise confirmed on the panel reached the dealer as the amount the slider chose.
-    int raiseRequests = 0;
-    for (const gameserver::GameCommandRecord& request : gameserver::CommandRecords(requests, lit::kCmdPlayerAction))
-    {
-        if (!request.params.count(lit::kKeyAction) || request.params.at(lit::kKeyAction) != lit::kActionRaise)
-            continue;
-        ++raiseRequests;
-        const int64_t amount = screens::LabelAmount(request.params.count(lit::kKeyActionAmount) ? request.params.at(lit::kKeyActionAmount) : std::string());
-        EXPECT_NE(std::find(raised.begin(), raised.end(), amount), raised.end()) << "the raise of " << amount << " never reached the dealer";
-    }
-    EXPECT_TRUE(brokeEarly || raiseRequests > 0) << "no raise confirmed from the panel";
-    std::printf("second table road: %d hands played by taps of %zu, folded %d, checked %d, called %d, bet %d, raised %d, all in %d\n", played, hands.size(),
-                ownKinds[gameserver::ActionKind::Fold], ownKinds[gameserver::ActionKind::Check], ownKinds[gameserver::ActionKind::Call],
-                ownKinds[gameserver::ActionKind::Bet], ownKinds[gameserver::ActionKind::Raise], ownKinds[gameserver::ActionKind::AllIn]);
-    // The ledger: the buy-in left the balance once; with the table's chips nothing was lost or made.
-    EXPECT_EQ(gameserver::CommandRecords(requests, lit::kCmdSitDown).size(), 1u);
-    EXPECT_EQ(tableAfter, tableBefore + balanceBefore) << "the ledger lost or made chips";
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
-}
-
-// The second table's fixed hand, for its reference at a round's result: in a room without a
-// dealer the scripted table seats the player at seat 1 beside "erin" at seat 3 and deals him the
-// ace and king; a tap on the call button answers his turn, and the showdown shows erin's queens at
-// her seat and pays the pot to his two pair. The screen then matches its reference.
-TEST(GameScreens, TheSecondTablesScriptedShowdownShowsTheOtherHandAndMatchesItsReference)
-{
-    namespace screens = gamescreenstests;
-    namespace lit = GameLiterals::TableViews;
-    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(screens::kSecondTableRoom));
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
-    const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 400, { "@SecondTable+132" },
-        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
-          // The list's row, the scripted player, then (after the turn's call) the player's stack
-          // less the call (counted down in 0.3 s), which comes with the showdown: the shot is
-          // taken before the next hand's step (a second after the showdown) clears the shown cards.
-          "--hold", std::string(screens::kSecondTableRoom) + "@LobbyTables+99", "--hold", "erin@SecondTable+99",
-          "--tap", std::string(screens::kSecondTableCycle[0]) + "@SecondTable+130", "--hold", "1,450@SecondTable+131" },
-        nullptr, webOptions);
-    const auto records = server.GameRecords("ANN");
-    server.Stop();
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 1u) << "the second table was not reached\n" << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    const auto actions = gameserver::CommandRecords(records, lit::kCmdPlayerAction);
-    ASSERT_EQ(actions.size(), 1u) << road.run.output;
-    EXPECT_EQ(actions[0].params.count(lit::kKeyAction) ? actions[0].params.at(lit::kKeyAction) : std::string(), lit::kActionCall);
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
-    EXPECT_TRUE(check.passed) << check.message;
-}
-
-namespace gamescreenstests
-{
-// The three-card screen's dealer road: its dealer room (the kind-4 lobby's "Three card 2", at its
-// row's stakes), free seat 3 (the bots hold the first two) and the player's taps on the turn's
-// action bar, one every kDealerActionEvery frames in a cycle: check or call, check or call, fold.
-constexpr int32_t kThreeCardTappedSeat = 3;
-constexpr int kThreeCardHands = 5;
-} // namespace gamescreenstests
-
-// The three-card screen against the dealer: the kind-4 lobby's newer three-card row joins a dealer
-// room whose two seeded bots play real three-card hands (antes, two cards, a round, the third
-// card, a round, the showdown). A tap on free seat 3 and the buy-in dialog's confirm sit the
-// player down there, and taps on the action bar play his turns. At least five hands end with his
-// own tapped actions, each one's record adding up, each followed by the next hand, and after each
-// his seat's chips label shows the stack the hand left; he checked or called (a fold comes only
-// when the fold tap is the first to find a turn that faces a bet); the table's chips and the
-// ledger's balances together are what they were before.
-TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlayHandAfterHand)
-{
-    namespace screens = gamescreenstests;
-    namespace lit = GameLiterals::ThreeCardTable;
-    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
-    options.seed = 5;
-    gameserver::RoomConfig room{ gamewebservice::kNewerThreeCardRoom, "tables", 9, "" };
-    room.dealer = true;
-    room.table.kind = gameserver::TableKind::ThreeCard;
-    room.table.bots = 2;
-    room.table.ante = 10;
-    room.table.minBuyIn = 400;
-    room.table.maxBuyIn = 4000;
-    room.table.turnMs = 30000;
-    room.table.botDelayMs = 300;
-    room.table.handPauseMs = 1500;
-    options.rooms.push_back(room);
-    gameserver::GameServer server(options);
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    const int64_t balanceBefore = server.Balance("ANN");
-    const int64_t tableBefore = server.TableChips(gamewebservice::kNewerThreeCardRoom);
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
-    const std::string folder = screens::OutputFolder() + "/three-card-road-" + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
-    const float* seat = Game::kThreeCardSeatPositions[screens::kThreeCardTappedSeat - 1];
-    const float* window = Game::kTableScreenSitInWindow;
-    const float* confirm = Game::kTableScreenSitInConfirm;
-    const float* first = Game::kThreeCardFirstAction;
-    // The action bar's buttons: their lower right corners from the screen's, 120 apart.
-    auto barTap = [&](float offset, int frame) {
-        return std::to_string(int(640.0f + first[0] + offset - first[2] / 2.0f)) + "," + std::to_string(int(480.0f - first[1] - first[3] / 2.0f)) +
-               "@ThreeCardScreen+" + std::to_string(frame);
-    };
-    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
-                                       "--seconds", screens::kDealerSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
-                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-                                       screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()),
-                                       "--hold", std::string(gamewebservice::kNewerThreeCardRoom) + screens::kLobbyRowsHold, "--hold", "bot2@ThreeCardScreen+13",
-                                       "--tap", screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--hold",
-                                       std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24", "--tap",
-                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25") };
-    const float cycle[] = { 0.0f, 0.0f, -120.0f };
-    int step = 0;
-    for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery, ++step)
-    {
-        extra.push_back("--tap");
-        extra.push_back(barTap(cycle[size_t(step) % std::size(cycle)], frame));
-    }
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions);
-    const auto requests = server.GameRecords("ANN");
-    // The Player's sign-out left the table: a hand it was in gives the stack back when it ends.
-    for (int wait = 0; wait < 100 && server.TableChips(gamewebservice::kNewerThreeCardRoom) != tableBefore + balanceBefore; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerThreeCardRoom);
-    const int64_t tableAfter = server.TableChips(gamewebservice::kNewerThreeCardRoom);
-    server.Stop();
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
-    ASSERT_FALSE(snapshots.empty()) << road.run.output;
-    screens::ExpectSoundTexts(snapshots);
-    const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(screens::kThreeCardTappedSeat);
-    const int ownSeat = screens::kThreeCardTappedSeat - 1;
-    bool seated = false;
-    for (const screens::Snapshot& snapshot : snapshots)
-        seated = seated || snapshot.Text(seatPath + "/Name") == "ANN";
-    if (!seated)
-    {
-        std::string names;
-        for (const std::string& name : gameserver::CommandNames(requests))
-            names += name + " ";
-        FAIL() << "the player never sat at the tapped seat; his requests: " << names << "\n" << road.run.output;
-    }
-
-    int played = 0;
-    int64_t lastStack = -1;
-    std::map<gameserver::ActionKind, int> ownKinds;
-    for (size_t h = 0; h < hands.size(); ++h)
-    {
-        const gameserver::HandRecord& hand = hands[h];
-        bool own = false;
-        for (const gameserver::HandAction& act : hand.actions)
-            if (act.seat == ownSeat && !act.timedOut && act.action != gameserver::ActionKind::Ante)
-            {
-                own = true;
-                ++ownKinds[act.action];
-            }
-        if (size_t(ownSeat) < hand.stacksAfter.size() && (own || hand.contributions[size_t(ownSeat)] > 0))
-            lastStack = hand.stacksAfter[size_t(ownSeat)];
-        if (!own || played >= screens::kThreeCardHands)
-            continue;
-        ++played;
-        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
-        int64_t in = 0, pots = 0, paid = 0;
-        for (int64_t c : hand.contributions)
-            in += c;
-        for (int64_t p : hand.pots)
-            pots += p;
-        for (const gameserver::PotPayout& payout : hand.payouts)
-            paid += payout.amount;
-        EXPECT_EQ(in, pots + hand.returned);
-        EXPECT_EQ(in, paid + hand.returned);
-        bool stackShown = false;
-        for (const screens::Snapshot& snapshot : snapshots)
-            stackShown = stackShown || screens::LabelAmount(snapshot.Text(seatPath + "/Chips")) == hand.stacksAfter[size_t(ownSeat)];
-        EXPECT_TRUE(stackShown) << "the seat never showed the stack of " << hand.stacksAfter[size_t(ownSeat)] << " the hand left";
-        EXPECT_TRUE(h + 1 < hands.size() || hand.stacksAfter[size_t(ownSeat)] == 0) << "no hand after it";
-    }
-    const bool brokeEarly = lastStack == 0 && played < screens::kThreeCardHands;
-    EXPECT_GE(played, brokeEarly ? 1 : screens::kThreeCardHands) << "hands ended with the player's own actions\n" << road.run.output;
-    EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
-    std::printf("three-card road: %d hands played by taps of %zu, folded %d, checked %d, called %d, all in %d\n", played, hands.size(),
-                ownKinds[gameserver::ActionKind::Fold], ownKinds[gameserver::ActionKind::Check], ownKinds[gameserver::ActionKind::Call],
-                ownKinds[gameserver::ActionKind::AllIn]);
-    EXPECT_EQ(gameserver::CommandRecords(requests, lit::kCmdSitDown).size(), 1u);
-    EXPECT_EQ(tableAfter, tableBefore + balanceBefore) << "the ledger lost or made chips";
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
-}
-
 namespace gamescreenstests
 {
 // The road run into the room, the room's taps after it, and the server's records of the player.

@@ -1,13 +1,16 @@
 // Load: 200 clients on 127.0.0.1 sign in, join rooms and each exchange 100 extension
 // messages with the server. Every client must get every answer, in the order it sent them.
-// And 50 dealer tables of five bots and one seated test client each (half of them on each
-// protocol) play for a minute: every hand a client saw start ends, hand numbers run on, the
-// chips of every table stay the same and no link drops. The rates are printed for the record;
-// nothing is asserted about speed.
+// And 50 dealer tables of five bots and one seated test client each, ten at each table the dealer
+// speaks to (the first table screen, the second table screen and the three-card screen on the
+// newer protocol, tables A2 and B on the older one), play for a minute: every hand a client saw
+// start ends once, hand numbers run on, the chips of every table stay the same and no link drops.
+// Fifty banker rooms, half of them table C's three-card rooms, play twenty seconds of rounds
+// alike. The rates are printed for the record; nothing is asserted about speed.
 #include "Tools/GameServer/GameServer.h"
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
@@ -160,6 +163,47 @@ constexpr int kDealerTables = 50;
 constexpr int kBotsPerTable = 5;
 constexpr std::chrono::seconds kPlayTime{60};
 
+// The table each dealer room's client sits at: table t is of kind t % 5.
+enum class LoadTable
+{
+    FirstScreen,
+    A2,
+    SecondScreen,
+    B,
+    ThreeCard,
+};
+constexpr LoadTable kLoadTables[] = { LoadTable::FirstScreen, LoadTable::A2, LoadTable::SecondScreen, LoadTable::B, LoadTable::ThreeCard };
+
+// A newer-protocol table's words for what the load client does and watches: its sit-down (and the
+// key its seated reply names the player under), a hand's start (and its number's key, or none:
+// the client then counts the hands itself), the hand's end, the turn's options and the action.
+// onceAHand: the end comes exactly once a hand, so a second one means a start was lost.
+struct NewerWords
+{
+    const char* sitDown;
+    const char* seatedName;
+    const char* handStart;
+    const char* handNumber;
+    const char* handEnd;
+    const char* options;
+    const char* action;
+    const char* actionKey;
+    const char* call;
+    bool onceAHand;
+};
+
+NewerWords WordsOf(LoadTable table)
+{
+    namespace TS = GameLiterals::TableScreen;
+    namespace TV = GameLiterals::TableViews;
+    namespace TC = GameLiterals::ThreeCardTable;
+    if (table == LoadTable::SecondScreen)
+        return { TV::kCmdSitDown, TV::kKeyPlayerName, TV::kCmdNewHand, nullptr, TV::kCmdShowdown, TV::kCmdYourOptions, TV::kCmdPlayerAction, TV::kKeyAction, TV::kActionCall, true };
+    if (table == LoadTable::ThreeCard)
+        return { TC::kCmdSitDown, TC::kKeyUserName, TC::kCmdHandStart, nullptr, TC::kCmdWinners, TC::kCmdActionOptions, TC::kCmdPlayerAction, TC::kKeyAction, TC::kActionCall, true };
+    return { TS::kCmdSitDown, TS::kKeyUserName, TS::kCmdHandStart, TS::kKeyHandNumber, TS::kCmdHandResult, TS::kCmdActionOptions, TS::kCmdPlayerAction, TS::kKeyAction, TS::kActionCall, false };
+}
+
 // One seated test client's view of its table: each hand it saw start and end, by number.
 struct TableView
 {
@@ -170,24 +214,27 @@ struct TableView
     std::map<int, std::pair<bool, bool>> hands; // number: started, ended
     bool frozen = false;                        // between hands after the run: nothing more kept
     int lost = 0;
+    int ended = 0; // ends of a hand already ended, where the end comes once a hand
 
+    // hand: the hand's number, or -1 where the table sends none (the next one counted here).
     void Start(int hand)
     {
         if (frozen)
             return;
-        current = hand;
-        hands[hand].first = true;
+        current = hand >= 0 ? hand : current < 0 ? 1 : current + 1;
+        hands[current].first = true;
     }
-    void End(bool stopping)
+    void End(bool stopping, bool onceAHand = false)
     {
         if (frozen || current < 0)
             return;
+        ended += onceAHand && hands[current].second ? 1 : 0;
         hands[current].second = true;
         frozen = stopping;
     }
 };
 
-TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
+TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayAtEveryTableTheDealerSpeaksTo)
 {
     namespace lit = GameLiterals::TableScreen;
     namespace A2L = GameLiterals::TableA2;
@@ -204,9 +251,14 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
         room.table.handPauseMs = 100;
         room.table.turnMs = 600000; // the clients answer every turn; nobody times out
         room.table.seed = uint64_t(t + 1);
-        // Every other older-protocol table (3, 7, 11 ...) speaks table B's words.
-        if (t % 4 == 3)
+        const LoadTable table = kLoadTables[t % 5];
+        if (table == LoadTable::B)
             room.olderTable = gameserver::OlderTable::B;
+        if (table == LoadTable::ThreeCard)
+        {
+            room.table.kind = gameserver::TableKind::ThreeCard;
+            room.table.ante = 10;
+        }
         options.rooms.push_back(room);
     }
     auto server = StartServer(options);
@@ -214,7 +266,8 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     LogCapture quiet;
     const int64_t tableChips = int64_t(kBotsPerTable + 1) * gameserver::Ledger::kDefaultBalance;
 
-    // Tables 0, 2, 4 ... have a newer client, the others an older one (at table A2 or table B).
+    // The first, second and three-card screens' tables have a newer client, tables A2 and B an
+    // older one.
     std::vector<TableView> views(kDealerTables);
     bool stopping = false;
     std::vector<std::unique_ptr<ServerClientFacade>> newer;
@@ -226,34 +279,38 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
         TableView& view = views[size_t(t)];
         view.user = "player" + std::to_string(t);
         view.room = "Load table " + std::to_string(t);
-        if (t % 2 == 0)
+        const LoadTable table = kLoadTables[t % 5];
+        if (table != LoadTable::A2 && table != LoadTable::B)
         {
             newer.push_back(std::make_unique<ServerClientFacade>());
             newerTable.push_back(t);
             ServerClientFacade& facade = *newer.back();
+            const NewerWords words = WordsOf(table);
             facade.SetUseHttpTunnel(false);
             facade.AddEventListener(Type::kConnection, MakeListener(&view, 1, [&, t](ServerEvent& e) { steps.connected[size_t(t)] = *e.Param<bool>(EventKey::kSuccess); }));
             facade.AddEventListener(Type::kSignIn, MakeListener(&view, 2, [&, t](ServerEvent&) { steps.signedIn[size_t(t)] = steps.listed[size_t(t)] = true; }));
             facade.AddEventListener(Type::kRoomJoined, MakeListener(&view, 3, [&, t](ServerEvent&) { steps.joined[size_t(t)] = true; }));
             facade.AddEventListener(Type::kConnectionLost, MakeListener(&view, 4, [&view](ServerEvent&) { ++view.lost; }));
-            facade.AddEventListener(Type::kExtensionResponse, MakeListener(&view, 5, [&view, &facade, &stopping](ServerEvent& e) {
+            facade.AddEventListener(Type::kExtensionResponse, MakeListener(&view, 5, [&view, &facade, &stopping, words, table](ServerEvent& e) {
                 const std::optional<std::string>* named = e.Param<std::optional<std::string>>(EventKey::kCommand);
                 const std::string command = named && *named ? **named : std::string();
                 const TypedObjectPtr envelope = *e.Param<TypedObjectPtr>(EventKey::kParameters);
                 const TypedObjectRef data = envelope ? envelope->GetObject(lit::kKeyData) : nullptr;
                 if (!data)
                     return;
-                if (command == lit::kCmdSitDown && data->GetText(lit::kKeyUserName) == std::optional<std::string>(view.user))
+                if (command == words.sitDown && data->GetText(words.seatedName) == std::optional<std::string>(view.user))
                     view.seated = true;
-                else if (command == lit::kCmdHandStart)
-                    view.Start(data->GetInt(lit::kKeyHandNumber));
-                else if (command == lit::kCmdHandResult)
-                    view.End(stopping);
-                else if (command == lit::kCmdActionOptions)
+                else if (command == words.handStart)
+                    view.Start(words.handNumber ? data->GetInt(words.handNumber) : -1);
+                // The second table's showdown comes once a pot won: the main pot's ends the hand.
+                else if (command == words.handEnd &&
+                         (table != LoadTable::SecondScreen || data->GetInt(GameLiterals::TableViews::kKeyPotIndex) == 1))
+                    view.End(stopping, words.onceAHand);
+                else if (command == words.options)
                 {
                     auto call = TypedObject::NewInstance();
-                    call->PutText(lit::kKeyAction, std::string(lit::kActionCall));
-                    ExtensionCommandRequest request(std::string(lit::kCmdPlayerAction), call, facade.GetLastJoinedRoom());
+                    call->PutText(words.actionKey, std::string(words.call));
+                    ExtensionCommandRequest request(std::string(words.action), call, facade.GetLastJoinedRoom());
                     facade.Send(request);
                 }
             }));
@@ -320,9 +377,13 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.joined); }, kPhaseLimit));
     for (size_t i = 0; i < newer.size(); ++i)
     {
+        // The top buy-in; the second table's sit-down names its seat, the one the bots left free.
+        const LoadTable table = kLoadTables[newerTable[i] % 5];
         auto sit = TypedObject::NewInstance();
         sit->PutInt(lit::kKeyChips, 2000);
-        ExtensionCommandRequest request(std::string(lit::kCmdSitDown), sit, newer[i]->GetLastJoinedRoom());
+        if (table == LoadTable::SecondScreen)
+            sit->PutInt(GameLiterals::TableViews::kKeySeat, kBotsPerTable + 1);
+        ExtensionCommandRequest request(std::string(WordsOf(table).sitDown), sit, newer[i]->GetLastJoinedRoom());
         newer[i]->Send(request);
     }
     for (size_t i = 0; i < older.size(); ++i)
@@ -350,6 +411,7 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
     {
         SCOPED_TRACE(v.room);
         EXPECT_EQ(v.lost, 0) << "no link dropped";
+        EXPECT_EQ(v.ended, 0) << "a hand's end came twice: the next hand's start was lost";
         EXPECT_EQ(server->TableChips(v.room), tableChips);
         ASSERT_FALSE(v.hands.empty());
         // Every hand seen started and ended, and the numbers run on without a gap.
@@ -383,10 +445,11 @@ TEST(GameServerLoad, FiftyDealerTablesOfBotsAndAClientEachPlayOnBothProtocols)
 }
 
 // Fifty banker rooms (the house's bank and three bots each) with one older client seated in each,
-// speaking the banker table's JSON: it bets as each betting time opens, a different amount each
-// round. For twenty seconds every round a client saw open ends with its balances, its bets are all
-// placed and settled against the bank (won or lost whole), the chips of every room stay the same
-// and no link drops.
+// the even rooms banker table A's, the odd ones table C's three-card rooms, each client speaking
+// its table's JSON: it bets as each betting time opens, a different amount each round. For twenty
+// seconds every round a client saw open ends (with table A's balances, table C's round over), its
+// bets are all placed and settled against the bank (won or lost whole), the chips of every room
+// stay the same and no link drops.
 constexpr int kBankerTables = 50;
 constexpr std::chrono::seconds kBankerPlayTime{20};
 
@@ -394,6 +457,7 @@ struct BankerView
 {
     std::string user;
     std::string room;
+    bool three = false; // table C's room: its rounds counted here, the table sends no number
     bool seated = false;
     int round = 0;                        // the last round number shown
     std::map<int, std::pair<bool, bool>> rounds; // number: opened, ended
@@ -403,9 +467,11 @@ struct BankerView
     int lost = 0;
 };
 
-TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
+TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJsonAtTablesAAndC)
 {
     namespace AL = GameLiterals::TableA;
+    namespace TC = GameLiterals::TableC;
+    namespace F = GameLiterals::FifthRoom;
     namespace RL = Game::RoomLiterals;
     gameserver::GameServerOptions options;
     options.legacyPort = 0;
@@ -415,7 +481,7 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
     {
         gameserver::RoomConfig room{ "Load bank " + std::to_string(t), "tables", 20, "" };
         room.dealer = true;
-        room.table.kind = gameserver::TableKind::Banker;
+        room.table.kind = t % 2 == 0 ? gameserver::TableKind::Banker : gameserver::TableKind::BankerThree;
         room.table.bots = 3;
         room.table.minBet = 100;
         room.table.maxBet = 1000;
@@ -439,6 +505,7 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
         BankerView& view = views[size_t(t)];
         view.user = "banker-player" + std::to_string(t);
         view.room = "Load bank " + std::to_string(t);
+        view.three = t % 2 == 1;
         clients.push_back(std::make_unique<LegacyServerClient>());
         LegacyServerClient& client = *clients.back();
         steps.Watch(client, t, view.lost);
@@ -448,6 +515,32 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
                 return;
             const rapidjson::Value& r = (*json)->document;
             const std::string command = r["_cmd"].GetString();
+            if (view.three)
+            {
+                // Table C: the new round opens the betting; the bet panel's request bets 100 to
+                // 500; the round over ends the round.
+                if (command == TC::CmdSeatTaken && r[TC::KeyName].IsString() && r[TC::KeyName].GetString() == view.user)
+                    view.seated = true;
+                else if (command == TC::CmdNewRound && view.seated && !view.frozen && !stopping)
+                {
+                    view.rounds[++view.round].first = true;
+                    const int64_t amount = 100 * (1 + view.round % 5);
+                    client.SendExtensionMessage("poker", F::kSeatFormBetCommand,
+                                                LegacyTable{ { std::string(F::kKeyAmountSeatForm), std::to_string(amount) }, { std::string(TC::KeySeat), std::string("1") } },
+                                                LegacyLiterals::kJsonFormat, client.GetActiveRoomId());
+                }
+                else if (command == TC::LocBet && r[TC::KeySeat].GetInt() == 1 && !view.frozen)
+                    view.bets[view.round] = int64_t(r[TC::KeyAmounts][0].GetDouble());
+                else if (command == TC::CmdMessage)
+                    ++view.refused;
+                else if (command == TC::CmdRoundOver && !view.frozen)
+                {
+                    if (view.rounds.count(view.round))
+                        view.rounds[view.round].second = true;
+                    view.frozen = stopping;
+                }
+                return;
+            }
             if (command == AL::CmdSitDown && r["name"].IsString() && r["name"].GetString() == view.user)
                 view.seated = true;
             else if (command == AL::CmdRoundNumber && !view.frozen)
@@ -490,8 +583,12 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
         clients[i]->JoinRoom(views[i].room);
     ASSERT_TRUE(pump([&] { return ClientSteps::All(steps.joined); }, kPhaseLimit));
     for (size_t i = 0; i < clients.size(); ++i)
-        clients[i]->SendExtensionMessage("poker", AL::CmdTakeSeat, LegacyTable{ { std::string(AL::KeyPlayerName), views[i].user }, { std::string(AL::KeySeatNumber), std::string("1") } },
-                                         LegacyLiterals::kJsonFormat, clients[i]->GetActiveRoomId());
+        if (views[i].three)
+            clients[i]->SendExtensionMessage("poker", TC::CmdTakeSeat, LegacyTable{ { std::string(TC::KeyName), views[i].user }, { std::string(TC::KeyChosenSeat), std::string("1") } },
+                                             LegacyLiterals::kJsonFormat, clients[i]->GetActiveRoomId());
+        else
+            clients[i]->SendExtensionMessage("poker", AL::CmdTakeSeat, LegacyTable{ { std::string(AL::KeyPlayerName), views[i].user }, { std::string(AL::KeySeatNumber), std::string("1") } },
+                                             LegacyLiterals::kJsonFormat, clients[i]->GetActiveRoomId());
     ASSERT_TRUE(pump([&] { return std::all_of(views.begin(), views.end(), [](const BankerView& v) { return v.seated; }); }, kPhaseLimit));
     // Each room's chips: its bank's, its bots' and its player's, on the table and in the ledger.
     std::map<std::string, int64_t> chips;
@@ -527,6 +624,7 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
         }
         // The server's rounds: the client's confirmed bets all there, each settled whole.
         std::map<int, int64_t> settled;
+        std::vector<int64_t> settledInOrder;
         for (const gameserver::BankerRound& r : server->BankerRounds(v.room))
         {
             for (size_t seat = 0; seat < r.bets.size(); ++seat)
@@ -534,13 +632,26 @@ TEST(GameServerLoad, FiftyBankerRoomsOfBotsAndAClientEachPlayRoundsOverJson)
                 EXPECT_EQ(std::abs(r.earned[seat]), r.bets[seat]) << "round " << r.round << " seat " << seat;
             }
             if (r.bets[0] > 0)
+            {
                 settled[r.round] = r.bets[0];
+                settledInOrder.push_back(r.bets[0]);
+            }
         }
-        for (const auto& [number, bet] : v.bets)
+        if (v.three)
         {
-            const bool ended = v.rounds.count(number) && v.rounds.at(number).second;
-            EXPECT_TRUE(!ended || settled[number] == bet) << "round " << number << ": " << settled[number] << " settled, " << bet << " bet";
+            // The client numbered table C's rounds itself: its bets, in order, are the bets the
+            // server settled for its seat (it bet in every round it saw open until the end).
+            std::vector<int64_t> bet;
+            for (const auto& [number, amount] : v.bets)
+                bet.push_back(amount);
+            EXPECT_EQ(bet, settledInOrder);
         }
+        else
+            for (const auto& [number, bet] : v.bets)
+            {
+                const bool ended = v.rounds.count(number) && v.rounds.at(number).second;
+                EXPECT_TRUE(!ended || settled[number] == bet) << "round " << number << ": " << settled[number] << " settled, " << bet << " bet";
+            }
         rounds += v.rounds.size();
     }
     std::printf("[ load     ] %d banker rooms, one older client each: %.1f rounds/s seen by the clients\n", kBankerTables, double(rounds) / seconds);

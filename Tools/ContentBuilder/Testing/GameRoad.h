@@ -1,10 +1,15 @@
 // The game road's runs for the screen tests: the built Player on the built game-road content,
 // signed in against the game's web service on 127.0.0.1 (port 0) with a fixed clock step, its
-// screenshots, and the --snapshot-every snapshots with the checks every road makes over them.
+// screenshots, and the --snapshot-every snapshots with the checks every road makes over them;
+// the dealer tables' roads, whose turns are played as the table shows them, and the checks of the
+// hands the player played there.
 #pragma once
 
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
+#include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -15,6 +20,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +29,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gamescreenstests
@@ -40,6 +48,8 @@ constexpr const char* kLobbyRowsHold = "@Lobby+19";
 constexpr const char* kNameOrderRowsHold = "@Lobby+15";
 // The home screen's fifth tile (kind 4), 640 x 480 from the top left.
 constexpr const char* kKind4TileTap = "95,274";
+// The table screens' buy-in dialog, open once the balance's answer came.
+constexpr const char* kBuyInDialogShown = "Buy-in range";
 
 // The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
 // table room when one is named.
@@ -339,6 +349,201 @@ inline double RegionChange(const imagecheck::Image& a, const imagecheck::Image& 
             for (int c = 0; c < 3; ++c, ++count)
                 sum += std::abs(int(a.Pixel(px, py)[c]) - int(b.Pixel(px, py)[c]));
     return count == 0 ? 0.0 : sum / count;
+}
+
+// The screen point (from the canvas's centre) of a control anchored at the lower right corner by
+// its lower right corner's offset and size.
+inline std::pair<float, float> LowerRightCentre(const float (&at)[4])
+{
+    return { 320.0f + at[0] - at[2] / 2.0f, -240.0f + at[1] + at[3] / 2.0f };
+}
+
+// A label's amount ("1,980"): the digits without the thousands' commas; -1 when it is none.
+inline int64_t LabelAmount(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c != ',')
+            digits += c;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return -1;
+    return std::strtoll(digits.c_str(), nullptr, 10);
+}
+
+// ---- The dealer tables' roads ----
+// A dealer room's clocks run in real time and the Player's frames as fast as the machine draws
+// them (4 times slower under the sanitizers), so a road plays each turn once the table shows it:
+// the frame count stands still until the turn's controls show, then the turn's taps follow at
+// fixed frames after it (a road that taps on a fixed beat instead taps every kDealerActionEvery
+// frames). A snapshot every kDealerSnapshotEvery frames; the run ends after kDealerSeconds of real
+// time (enough for several hands whatever the frames cost) or kDealerFrames.
+constexpr int kDealerSnapshotEvery = 20;
+constexpr int kDealerActionEvery = 10;
+constexpr int kDealerFrames = 20000;
+constexpr const char* kDealerSeconds = "45";
+
+// One tap of a turn: the frames after its controls showed, the screen point (640 x 480 from the
+// top left) and, when not empty, the text (as a hold's TEXT) that must show in that frame for the
+// tap to be made.
+struct TurnTap
+{
+    int after = 1;
+    std::string at;
+    std::string when;
+};
+// One turn's taps and the frames it takes, up to the next turn's hold.
+struct TurnPlay
+{
+    std::vector<TurnTap> taps;
+    int frames = 12;
+};
+
+// Adds count turns to the Player's arguments, played by the plays in turn (cycled), the first held
+// at the scene's frame `from` until turnShown shows; the frame after the last turn.
+inline int AddTurnPlays(std::vector<std::string>& extra, const std::string& scene, const std::string& turnShown, const std::vector<TurnPlay>& plays,
+                        int from, int count)
+{
+    int frame = from;
+    for (int turn = 0; turn < count && !plays.empty(); ++turn)
+    {
+        const TurnPlay& play = plays[size_t(turn) % plays.size()];
+        extra.insert(extra.end(), { "--hold", turnShown + "@" + scene + "+" + std::to_string(frame) });
+        for (const TurnTap& tap : play.taps)
+        {
+            const std::string moment = tap.at + "@" + scene + "+" + std::to_string(frame + tap.after);
+            if (tap.when.empty())
+                extra.insert(extra.end(), { "--tap", moment });
+            else
+                extra.insert(extra.end(), { "--tap-if", tap.when + "@" + moment });
+        }
+        frame += play.frames;
+    }
+    return frame;
+}
+
+// A dealer table's road as run: the Player's run, the server's records of the player ("ANN") and
+// of the room's hands, the room's chips with the player's balance before and after, and the
+// snapshots.
+struct DealerRoad
+{
+    RoadRun road;
+    std::vector<gameserver::GameCommandRecord> requests;
+    std::vector<gameserver::HandRecord> hands;
+    int64_t chipsBefore = 0;
+    int64_t chipsAfter = 0;
+    std::vector<Snapshot> snapshots;
+};
+
+// Runs the road against the started server, its snapshots in folder and a shot at each moment.
+// The Player's sign-out leaves the table: a hand the player was in gives his stack back when it
+// ends, which the run waits for (ten seconds at most) before it stops the server.
+inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::string& room, const std::string& folder, std::vector<std::string> extra,
+                                const std::vector<std::string>& moments, const gamewebservice::GameWebServiceOptions& webOptions)
+{
+    DealerRoad run;
+    std::filesystem::remove_all(folder);
+    run.chipsBefore = server.TableChips(room) + server.Balance("ANN");
+    extra.insert(extra.end(), { "--seconds", kDealerSeconds, "--snapshot-every", std::to_string(kDealerSnapshotEvery), folder });
+    run.road = RunRoad(RoadContent(), kDealerFrames, moments, extra, nullptr, webOptions);
+    run.requests = server.GameRecords("ANN");
+    for (int wait = 0; wait < 100 && server.TableChips(room) != run.chipsBefore; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run.hands = server.TableHands(room);
+    run.chipsAfter = server.TableChips(room);
+    server.Stop();
+    if (std::filesystem::exists(folder))
+        run.snapshots = ReadSnapshots(folder);
+    return run;
+}
+
+// The road reached the table and the player sat at the tapped seat (its name label, at namePath,
+// showed "ANN" in a snapshot); no exception, and the snapshots' texts are sound.
+inline ::testing::AssertionResult DealerRoadSeated(const DealerRoad& run, const std::string& namePath)
+{
+    if (run.road.run.status != 0 || run.road.run.output.find("Exception") != std::string::npos || run.snapshots.empty())
+        return ::testing::AssertionFailure() << "status " << run.road.run.status << ", " << run.snapshots.size() << " snapshots\n" << run.road.run.output;
+    ExpectSoundTexts(run.snapshots);
+    for (const Snapshot& snapshot : run.snapshots)
+        if (snapshot.Text(namePath) == "ANN")
+            return ::testing::AssertionSuccess();
+    std::string names;
+    for (const std::string& name : gameserver::CommandNames(run.requests))
+        names += name + " ";
+    return ::testing::AssertionFailure() << "the player never sat at the tapped seat; his requests: " << names << "\n" << run.road.run.output;
+}
+
+// What the player's own taps played at a dealer table.
+struct TappedHands
+{
+    int played = 0;
+    int64_t lastStack = -1;                      // his stack after the last hand he was in
+    std::map<gameserver::ActionKind, int> kinds; // his actions by kind
+    std::vector<int64_t> raised;                 // the amounts of his bets, raises and all ins
+    bool brokeEarly = false;                     // he ran out of chips before `wanted` hands
+};
+
+// The room's hands he played by his own taps (his forced bets and timed-out turns left out), the
+// first `wanted` of them each checked: the hand's chips add up, his seat's stack label
+// (stackPath) showed the stack the hand left in a snapshot, and a next hand followed (the run's
+// last may be cut short by its end, or he went broke). He played `wanted` of them unless he went
+// broke first.
+inline TappedHands ExpectTappedHands(const DealerRoad& run, int ownSeat, const std::string& stackPath, int wanted)
+{
+    namespace gs = gameserver;
+    TappedHands tapped;
+    for (size_t h = 0; h < run.hands.size(); ++h)
+    {
+        const gs::HandRecord& hand = run.hands[h];
+        bool own = false;
+        for (const gs::HandAction& act : hand.actions)
+            if (act.seat == ownSeat && !act.timedOut && act.action != gs::ActionKind::SmallBlind && act.action != gs::ActionKind::BigBlind &&
+                act.action != gs::ActionKind::Ante)
+            {
+                own = true;
+                ++tapped.kinds[act.action];
+                if (act.action == gs::ActionKind::Bet || act.action == gs::ActionKind::Raise || act.action == gs::ActionKind::AllIn)
+                    tapped.raised.push_back(act.amount);
+            }
+        const size_t seat = size_t(ownSeat);
+        if (seat < hand.stacksAfter.size() && (own || hand.contributions[seat] > 0))
+            tapped.lastStack = hand.stacksAfter[seat];
+        if (!own || tapped.played >= wanted)
+            continue;
+        ++tapped.played;
+        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
+        dealertesting::ExpectHandChipsAddUp(hand);
+        bool stackShown = false;
+        for (const Snapshot& snapshot : run.snapshots)
+            stackShown = stackShown || LabelAmount(snapshot.Text(stackPath)) == hand.stacksAfter[seat];
+        EXPECT_TRUE(stackShown) << "the seat never showed the stack of " << hand.stacksAfter[seat] << " the hand left";
+        EXPECT_TRUE(h + 1 < run.hands.size() || hand.stacksAfter[seat] == 0) << "no hand after it";
+    }
+    tapped.brokeEarly = tapped.lastStack == 0 && tapped.played < wanted;
+    EXPECT_GE(tapped.played, tapped.brokeEarly ? 1 : wanted) << "hands ended with the player's own actions\n" << run.road.run.output;
+    // The ledger: with the table's chips nothing was lost or made.
+    EXPECT_EQ(run.chipsAfter, run.chipsBefore) << "the ledger lost or made chips";
+    return tapped;
+}
+
+// The image with each rectangle (canvas centre x, y, width, height; y up) painted one colour, so
+// that what a run draws at random there (chips thrown to random places, a countdown) is left out
+// of a comparison with its reference, which is stored so painted.
+inline imagecheck::Image Masked(imagecheck::Image image, const std::vector<std::array<float, 4>>& rects)
+{
+    for (const std::array<float, 4>& r : rects)
+    {
+        const int left = std::max(0, image.width / 2 + int(r[0] - r[2] / 2.0f)), right = std::min(image.width, image.width / 2 + int(r[0] + r[2] / 2.0f));
+        const int top = std::max(0, image.height / 2 - int(r[1] + r[3] / 2.0f)), bottom = std::min(image.height, image.height / 2 - int(r[1] - r[3] / 2.0f));
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+            {
+                uint8_t* pixel = image.Pixel(x, y);
+                pixel[0] = 255;
+                pixel[1] = 0;
+                pixel[2] = 255;
+            }
+    }
+    return image;
 }
 
 } // namespace gamescreenstests

@@ -1,0 +1,308 @@
+// The newer server's second table and three-card screens played against the local game server's
+// dealer on the game road: each road taps its way from the home screen to a dealer room of its
+// table, sits down, plays hand after hand with the table's own controls (each turn once the table
+// shows it, GameRoad.h's dealer roads) and checks the hands he played, his seat's stack labels and
+// the ledger; the three-card screen's first result matches its reference; the second table's
+// scripted showdown matches its own.
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Home/HomeScreenScene.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Table/Screens/TableScreenScene.h"
+#include "Game/Table/Screens/ThreeCardScreenScene.h"
+#include "Game/TableViews/TableViewsScene.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dealertableroads
+{
+namespace road = gamescreenstests;
+
+// The second table's road: its dealer room (the table list's "Second table", at its record's
+// stakes, two seeded bots), the free seat the player taps, and his turns, played in turn by the
+// plays of kSecondTablePlays: call, a raise (the raise button, the slider a tenth along, confirm),
+// fold, call.
+constexpr const char kSecondTableRoom[] = "Second table";
+constexpr int32_t kSecondTableTappedSeat = 4;
+constexpr int kSecondTableHands = 5;
+// The screen points (640 x 480 from the top left) of the action panel's buttons (fold, check or
+// call, raise) and of the raise panel's slider a tenth along and its confirm, as the second
+// table's scene lays them out.
+constexpr const char* kSecondTableFold = "279,433";
+constexpr const char* kSecondTableCall = "399,433";
+constexpr const char* kSecondTableRaise = "519,433";
+constexpr const char* kSecondTableSlider = "322,326";
+constexpr const char* kSecondTableConfirm = "434,354";
+// What shows while it is the player's turn (the action panel's fold label), while the raise
+// button is offered and while the raise panel is open.
+constexpr const char* kSecondTableTurnShown = "/SecondTable Canvas/Actions/Fold/Label";
+constexpr const char* kSecondTableRaiseShown = "/SecondTable Canvas/Actions/Raise/Label";
+constexpr const char* kSecondTableRaisePanelShown = "/SecondTable Canvas/Actions/RaisePanel/Amount/Text";
+
+// The turns' plays. A raise is tapped only where the raise button shows, the slider and confirm
+// only while the panel they are on is open; a turn that offered no raise is still the player's
+// after them and is called.
+std::vector<road::TurnPlay> SecondTablePlays()
+{
+    const road::TurnPlay call{ { { 1, kSecondTableCall, "" } }, 12 };
+    const road::TurnPlay fold{ { { 1, kSecondTableFold, "" } }, 12 };
+    const road::TurnPlay raise{ { { 1, kSecondTableRaise, kSecondTableRaiseShown },
+                                  { 4, kSecondTableSlider, kSecondTableRaisePanelShown },
+                                  { 7, kSecondTableConfirm, kSecondTableRaisePanelShown },
+                                  { 10, kSecondTableCall, kSecondTableTurnShown } },
+                                18 };
+    return { call, raise, fold, call };
+}
+
+// The three-card screen's road: its dealer room (the kind-4 lobby's "Three card 2", at its row's
+// stakes) with one seeded bot, so that the room deals its first hand once the player sits (a
+// table of bots alone deals on, and a hand begun before he came would make the first he plays
+// depend on the machine's speed). The bot holds the first seat; the sit-down takes the lowest free
+// one, the second, which the player taps. His turns are played on the action bar in turn: check
+// or call, check or call, fold.
+constexpr int32_t kThreeCardTappedSeat = 2;
+constexpr int kThreeCardHands = 5;
+constexpr const char* kThreeCardTurnShown = "/ThreeCard Canvas/MyTurn/Fold/Label";
+// The seed's first hand, the reference's moment: the player's three turns, each a check or call
+// (he checks, calls the bot's bet, checks after the third card), take it to the showdown, which
+// the bot at seat 1 wins; the shot follows the win's label there by a frame (the revealed hands
+// turned up, the pot's chips on their way to the winner).
+constexpr int kThreeCardResultTurns = 3;
+constexpr const char* kThreeCardResultShown = "/ThreeCard Canvas/Table/Seat1/Win/Text";
+constexpr int kThreeCardShotAfter = 1;
+
+// The action bar's buttons (its check or call, the fold 120 to the left of it) as screen points.
+std::string ThreeCardBarTap(float offset)
+{
+    const float* first = Game::kThreeCardFirstAction;
+    return std::to_string(int(640.0f + first[0] + offset - first[2] / 2.0f)) + "," + std::to_string(int(480.0f - first[1] - first[3] / 2.0f));
+}
+
+// What the result's shot may draw at random, left out of its comparison (canvas centre x, y,
+// width and height; y up): the felt between the player's seat and the winner's, where the bets'
+// chips fly, each to a place of its own, on their way to the pot and the winner. The seats, their
+// cards and labels lie outside it.
+std::vector<std::array<float, 4>> ThreeCardResultMask()
+{
+    return { { -105.0f, -17.0f, 130.0f, 115.0f } };
+}
+
+road::TurnPlay ThreeCardCall() { return { { { 1, ThreeCardBarTap(0.0f), "" } }, 12 }; }
+std::vector<road::TurnPlay> ThreeCardPlays() { return { ThreeCardCall(), ThreeCardCall(), { { { 1, ThreeCardBarTap(-120.0f), "" } }, 12 } }; }
+} // namespace dealertableroads
+
+// The road into the second table through the table browser: the home screen's tile of the first
+// kind with table lists opens the browser; its first request button asks the web service for the
+// kind's tables, a tap on the first row joins the newer server's "Second table", a dealer room
+// whose two seeded bots play real hold'em hands. Its title carries the room's stakes (no zero
+// limits); a tap on free seat 4 and the buy-in dialog's confirm sit the player down there, and
+// taps on the action panel play his turns as the panel shows them. At least five hands end with
+// his own tapped actions, each one's record adding up; after each, his seat's stack label shows
+// the stack the hand left and the next hand starts; he folded, checked or called, and raised
+// through the raise panel, each raise the amount the dealer recorded; the table's chips and the
+// ledger's balances together are what they were before.
+TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTheDealerPlaysHandAfterHand)
+{
+    namespace d = dealertableroads;
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::TableViews;
+    namespace T2 = Game::TableViews;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 3;
+    gameserver::RoomConfig room{ d::kSecondTableRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.bots = 2;
+    room.table.smallBlind = 10;
+    room.table.bigBlind = 20;
+    room.table.minBuyIn = 1000;
+    room.table.maxBuyIn = 5000;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 1500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const std::string folder = screens::OutputFolder() + "/second-table-road-" + std::to_string(::getpid());
+    const float* seat = T2::kSecondTableSeatPositions[d::kSecondTableTappedSeat - 1];
+    // The tile left of the play button; the browser's first request button ("All") and its list's
+    // first row; the free seat once the bots show, the buy-in dialog's confirm once it is open.
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+                                       "--tap", screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
+                                       screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+                                       "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot2@SecondTable+14",
+                                       "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
+                                       "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
+    screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, d::SecondTablePlays(), 40, 200);
+    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, {}, webOptions);
+    if (!run.road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    const std::string seatPath = "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat);
+    ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
+    // The title's limits are the room's: blinds and buy-ins, none of them 0.
+    bool limitsShown = false;
+    for (const screens::Snapshot& snapshot : run.snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            limitsShown = limitsShown || (text.find(lit::kRulesA) == 0 && text.find("10 / 20 / 1,000 / 5,000") != std::string::npos);
+    EXPECT_TRUE(limitsShown) << "no title with the room's limits";
+
+    screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
+    EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
+        << "no fold, check or call tapped";
+    // Each raise confirmed on the panel reached the dealer as the amount the slider chose.
+    int raiseRequests = 0;
+    for (const gameserver::GameCommandRecord& request : gameserver::CommandRecords(run.requests, lit::kCmdPlayerAction))
+    {
+        if (!request.params.count(lit::kKeyAction) || request.params.at(lit::kKeyAction) != lit::kActionRaise)
+            continue;
+        ++raiseRequests;
+        const int64_t amount = screens::LabelAmount(request.params.count(lit::kKeyActionAmount) ? request.params.at(lit::kKeyActionAmount) : std::string());
+        EXPECT_NE(std::find(tapped.raised.begin(), tapped.raised.end(), amount), tapped.raised.end()) << "the raise of " << amount << " never reached the dealer";
+    }
+    EXPECT_TRUE(tapped.brokeEarly || raiseRequests > 0) << "no raise confirmed from the panel";
+    std::printf("second table road: %d hands played by taps of %zu, folded %d, checked %d, called %d, bet %d, raised %d, all in %d\n", tapped.played,
+                run.hands.size(), tapped.kinds[gameserver::ActionKind::Fold], tapped.kinds[gameserver::ActionKind::Check],
+                tapped.kinds[gameserver::ActionKind::Call], tapped.kinds[gameserver::ActionKind::Bet], tapped.kinds[gameserver::ActionKind::Raise],
+                tapped.kinds[gameserver::ActionKind::AllIn]);
+    // The buy-in left the balance once.
+    EXPECT_EQ(gameserver::CommandRecords(run.requests, lit::kCmdSitDown).size(), 1u);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The second table's fixed hand, for its reference at a round's result: in a room without a
+// dealer the scripted table seats the player at seat 1 beside "erin" at seat 3 and deals him the
+// ace and king; a tap on the call button answers his turn, and the showdown shows erin's queens at
+// her seat and pays the pot to his two pair. The screen then matches its reference. (At the
+// dealer's showdown the screen keeps the other player's backs at his seat, and the next hand's
+// deal follows within a few frames: no moment of it shows the other hand to take a reference at.)
+TEST(GameScreens, TheSecondTablesScriptedShowdownShowsTheOtherHandAndMatchesItsReference)
+{
+    namespace d = dealertableroads;
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::TableViews;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(screens::RoadServerOptions(d::kSecondTableRoom));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const screens::RoadRun road = screens::RunRoad(
+        screens::RoadContent(), 400, { "@SecondTable+132" },
+        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
+          screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
+          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+          // The list's row, the scripted player, then (after the turn's call) the player's stack
+          // less the call (counted down in 0.3 s), which comes with the showdown: the shot is
+          // taken before the next hand's step (a second after the showdown) clears the shown cards.
+          "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "erin@SecondTable+99",
+          "--tap", std::string(d::kSecondTableCall) + "@SecondTable+130", "--hold", "1,450@SecondTable+131" },
+        nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << "the second table was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    const auto actions = gameserver::CommandRecords(records, lit::kCmdPlayerAction);
+    ASSERT_EQ(actions.size(), 1u) << road.run.output;
+    EXPECT_EQ(actions[0].params.count(lit::kKeyAction) ? actions[0].params.at(lit::kKeyAction) : std::string(), lit::kActionCall);
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+}
+
+// The three-card screen against the dealer: the kind-4 lobby's newer three-card row joins a dealer
+// room whose seeded bot plays real three-card hands with the player (antes, two cards, a round,
+// the third card, a round, the showdown). A tap on free seat 2 and the buy-in dialog's confirm sit
+// the player down there, and taps on the action bar play his turns as it shows them. The first
+// hand's result (every hand that reached the showdown turned up, the winner's label) matches its
+// reference, the chips thrown to random places on their way to the winner left out. At least five
+// hands end with his own tapped actions, each one's record adding up, each followed by the next
+// hand, and after each his seat's chips label shows the stack the hand left; he checked or called
+// and folded; the table's chips and the ledger's balances together are what they were before.
+TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlayHandAfterHand)
+{
+    namespace d = dealertableroads;
+    namespace screens = gamescreenstests;
+    namespace lit = GameLiterals::ThreeCardTable;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 5;
+    gameserver::RoomConfig room{ gamewebservice::kNewerThreeCardRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.kind = gameserver::TableKind::ThreeCard;
+    room.table.bots = 1;
+    room.table.ante = 10;
+    room.table.minBuyIn = 400;
+    room.table.maxBuyIn = 4000;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 1500;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const std::string folder = screens::OutputFolder() + "/three-card-road-" + std::to_string(::getpid());
+    const float* seat = Game::kThreeCardSeatPositions[d::kThreeCardTappedSeat - 1];
+    const float* window = Game::kTableScreenSitInWindow;
+    const float* confirm = Game::kTableScreenSitInConfirm;
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+                                       screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()),
+                                       "--hold", std::string(gamewebservice::kNewerThreeCardRoom) + screens::kLobbyRowsHold, "--hold", "bot1@ThreeCardScreen+13",
+                                       "--tap", screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--hold",
+                                       std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24", "--tap",
+                                       screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25") };
+    // The first hand's turns, its result held for and shot, then the rest of the road.
+    const int resultAt = screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCall() }, 40, d::kThreeCardResultTurns);
+    extra.insert(extra.end(), { "--hold", std::string(d::kThreeCardResultShown) + "@ThreeCardScreen+" + std::to_string(resultAt) });
+    const int shotAt = resultAt + d::kThreeCardShotAfter;
+    screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), shotAt + 2, 200);
+    const screens::DealerRoad run = screens::RunDealerRoad(server, gamewebservice::kNewerThreeCardRoom, folder, extra,
+                                                           { "@ThreeCardScreen+" + std::to_string(shotAt) }, webOptions);
+    if (!run.road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
+    ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
+
+    const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
+    std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
+    EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
+    std::printf("three-card road: %d hands played by taps of %zu, folded %d, checked %d, called %d, all in %d\n", tapped.played, run.hands.size(),
+                kinds[gameserver::ActionKind::Fold], kinds[gameserver::ActionKind::Check], kinds[gameserver::ActionKind::Call],
+                kinds[gameserver::ActionKind::AllIn]);
+    EXPECT_EQ(gameserver::CommandRecords(run.requests, lit::kCmdSitDown).size(), 1u);
+
+    // The reference's hand: the room's first, the player's checks or calls to the showdown.
+    ASSERT_FALSE(run.hands.empty());
+    int calls = 0;
+    for (const gameserver::HandAction& act : run.hands[0].actions)
+        calls += act.seat == d::kThreeCardTappedSeat - 1 && (act.action == gameserver::ActionKind::Check || act.action == gameserver::ActionKind::Call) ? 1 : 0;
+    EXPECT_EQ(calls, d::kThreeCardResultTurns) << "the seed's first hand played otherwise";
+    ASSERT_FALSE(run.hands[0].payouts.empty());
+    EXPECT_EQ(run.hands[0].payouts.back().seat, 0) << "the seed's first hand won otherwise";
+    ASSERT_EQ(run.road.shots.size(), 1u) << run.road.run.output;
+    const imagecheck::Image shot = screens::Masked(run.road.shots[0], d::ThreeCardResultMask());
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "ThreeCardResult", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
