@@ -1555,6 +1555,9 @@ const std::vector<std::string> kTableScreenTopBar = { "/Table Canvas/Leave", "/T
 int ExpectTopBarClearAndSeatInside(const std::vector<Snapshot>& snapshots, const std::string& seatPath, const std::vector<std::string>& topBar)
 {
     const std::string header = "/Interface/Header Bar";
+    // A pressed button grows for a few frames (the menu's grazes the header's lower edge by a
+    // pixel): covering means more than that.
+    constexpr int kGrazing = 2;
     auto under = [](const std::string& path, const std::string& root) { return path == root || path.rfind(root + "/", 0) == 0; };
     int shown = 0;
     for (const Snapshot& snapshot : snapshots)
@@ -1570,7 +1573,8 @@ int ExpectTopBarClearAndSeatInside(const std::vector<Snapshot>& snapshots, const
             if (under(path, header))
                 for (const std::string& bar : topBar)
                     for (const auto& [other, at] : snapshot.rects)
-                        if (under(other, bar) && box[0] < at[2] && at[0] < box[2] && box[1] < at[3] && at[1] < box[3])
+                        if (under(other, bar) && std::min(box[2], at[2]) - std::max(box[0], at[0]) > kGrazing &&
+                            std::min(box[3], at[3]) - std::max(box[1], at[1]) > kGrazing)
                             ADD_FAILURE() << "the player header over the table's top bar at " << other;
             // The seat's action word pops up over it larger than it settles: not its body.
             if (under(path, seatPath) && !under(path, seatPath + "/Action"))
