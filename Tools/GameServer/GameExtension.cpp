@@ -5,6 +5,7 @@
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FifthRoomScript.h"
+#include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/SecondRoomScript.h"
@@ -33,6 +34,7 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
     // A card room's seat goes with its room: the bets it held go back to the balance.
     m_CardRoomBets.Leave(*m_Ledger, user);
     m_ThirdRoom.Leave(*m_Ledger, user);
+    m_FifthRoom.Leave(*m_Ledger, user);
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -185,6 +187,9 @@ std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user
 std::vector<std::string> GameExtension::JsonReplies(const std::string& user, const std::string& command,
                                                    const std::map<std::string, std::string>& params)
 {
+    // The fifth room's table answers its own requests in its room, and nothing else does.
+    if (FifthRoomTable::IsRoom(LastRoom(user)) && FifthRoomTable::IsCommand(command))
+        return m_FifthRoom.Replies(*m_Ledger, LastRoom(user), user, command, params);
     const bool threeCard = TableCScript::IsTableRoom(LastRoom(user));
     std::vector<std::string> replies = threeCard ? TableCScript::Replies(user, command, params) : BankerTableReplies(user, command, params);
     // A kind-4 row's join announces the player in the joined room; in a three-card room the

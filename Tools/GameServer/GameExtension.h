@@ -15,6 +15,7 @@
 
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
@@ -137,7 +138,16 @@ public:
 
     // The third room's tables (their settled rounds) and their seed.
     const ThirdRoomTable& ThirdRoom() const { return m_ThirdRoom; }
-    void SeedCardRooms(uint64_t seed) { m_ThirdRoom.Reseed(seed); }
+    void SeedCardRooms(uint64_t seed)
+    {
+        m_ThirdRoom.Reseed(seed);
+        m_FifthRoom.Reseed(seed);
+    }
+    // The fifth room's table (FifthRoomTable.h): its rounds, its clock (the replies of the rounds
+    // it opens, for their users) and a user's end of session.
+    const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }
+    std::vector<std::pair<std::string, std::string>> TickFifthRoom(int64_t now) { return m_FifthRoom.Tick(*m_Ledger, now); }
+    void LeaveFifthRoom(const std::string& user) { m_FifthRoom.Leave(*m_Ledger, user); }
     void SetTurn(const std::string& user, const TurnTerms& terms);
 
 private:
@@ -151,5 +161,6 @@ private:
     CardRoomBets m_CardRoomBets;
     TableBScript m_TableB;
     ThirdRoomTable m_ThirdRoom;
+    FifthRoomTable m_FifthRoom;
 };
 } // namespace gameserver
