@@ -22,6 +22,7 @@
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
@@ -126,6 +127,10 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     ScriptRef<api::GameObject> parts = Kit::Node("Parts", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     parts->SetActive(false);
     const tablescenekit::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
+    // The pools of the seats' and pots' chips: the bets a round moves take their chips there and
+    // give them back at the round's reset.
+    for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
 
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
     table->seats.clear();
