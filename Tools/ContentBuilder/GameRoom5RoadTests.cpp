@@ -1,7 +1,7 @@
 // The fifth room played on the road against its table on the local game server: the kind-4
 // lobby's card room 5 row, a free seat and the buy-in, then five rounds in which the player acts
 // through the action bar (checks and calls, a fold at his first turn of the second and fourth
-// rounds); each round's record adds up with the ledger, and the first round's result matches its
+// rounds, a raise through the raise panel at his first turn of the fifth); each round's record adds up with the ledger, and the first round's result matches its
 // reference.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
@@ -37,6 +37,10 @@ constexpr float kBarRight = 320.0f + Game::kRoom5BarPlace[0];
 constexpr float kBarY = -240.0f + Game::kRoom5BarPlace[1] + Game::kRoom5BarPlace[3] / 2.0f;
 constexpr float kFoldX = kBarRight - Game::kRoom5BarPlace[2] + 50.0f;
 constexpr float kCheckCallX = kBarRight - Game::kRoom5BarPlace[2] / 2.0f;
+constexpr float kRaiseX = kBarRight - 50.0f;
+// The raise panel over the bar and its confirm (100 x 28, 8 in from the panel's right, 44 up).
+constexpr const char* kRaiseConfirmLabel = "/Room5 Canvas/RaisePanel/Confirm/Label";
+constexpr float kRaiseConfirm[2] = { kBarRight - 8.0f - 50.0f, -240.0f + 60.0f + 44.0f + 14.0f };
 
 std::string At(int frame) { return "@Room5+" + std::to_string(frame); }
 // A tap on the canvas point (from its centre) made only while the UI text at path shows.
@@ -79,11 +83,17 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     {
         const int b = kFirst + round * kRoundFrames;
         arguments.insert(arguments.end(), { "--hold", "Round " + std::to_string(round + 1) + R::At(b) });
+        // The last round opens with a raise: the bar's raise, then the raise panel's confirm at the
+        // slider's start (the least raise).
+        const bool raise = round + 1 == kRounds;
+        if (raise)
+            arguments.insert(arguments.end(), { "--tap-if", R::TapIf(R::kCheckCallLabel, R::kRaiseX, R::kBarY, b + 10), "--tap-if",
+                                                R::TapIf(R::kRaiseConfirmLabel, R::kRaiseConfirm[0], R::kRaiseConfirm[1], b + 13) });
         for (int tap = 0; tap < 7; ++tap)
         {
             const bool fold = tap == 0 && round % 2 == 1;
             arguments.insert(arguments.end(), { "--tap-if", fold ? R::TapIf(R::kFoldLabel, R::kFoldX, R::kBarY, b + 12)
-                                                                 : R::TapIf(R::kCheckCallLabel, R::kCheckCallX, R::kBarY, b + 12 + 4 * tap) });
+                                                                 : R::TapIf(R::kCheckCallLabel, R::kCheckCallX, R::kBarY, b + 12 + (raise ? 6 : 0) + 4 * tap) });
         }
         arguments.insert(arguments.end(), { "--hold", std::string(R::kWinnerText) + R::At(b + kResultHold) });
     }
@@ -115,6 +125,11 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
             EXPECT_EQ(action.params.at(GameLiterals::TableExits::kKeySeat), "3") << command;
         }
     EXPECT_EQ(gameserver::CommandRecords(records, FR::kFoldCommand).size(), 2u) << "the folds of rounds 2 and 4";
+    // The raise panel's raise (its data-object form, with the amount the slider starts at).
+    const auto raises = gameserver::CommandRecords(records, FR::kTokenFormBetCommand);
+    ASSERT_EQ(raises.size(), 1u) << road.run.output;
+    const int64_t raised = std::stoll(raises[0].params.at(FR::kKeyAmountTokenForm));
+    EXPECT_GE(raised, FifthRoomTable::kMinBet);
     ASSERT_GE(rounds.size(), size_t(kRounds)) << road.run.output;
     EXPECT_GE(actions, size_t(kRounds));
 
@@ -143,6 +158,10 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
         if (r < size_t(kRounds))
         {
             EXPECT_EQ(own->folded, r % 2 == 1);
+        }
+        if (r + 1 == size_t(kRounds))
+        {
+            EXPECT_GE(own->put, FifthRoomTable::kAnte + raised) << "the raise went into the pot";
         }
         EXPECT_EQ(own->chipsBefore, chips);
         chips = own->chipsAfter;

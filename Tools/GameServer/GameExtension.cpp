@@ -1,6 +1,7 @@
 #include "Tools/GameServer/GameExtension.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/CardRoomBets.h"
@@ -261,6 +262,14 @@ std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& us
     for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));
     return replies;
+}
+
+std::vector<std::string> GameExtension::ObjectCommandJsonReplies(const std::string& user, const std::string& command,
+                                                                  const std::map<std::string, std::string>& params)
+{
+    if (!FifthRoomTable::IsRoom(LastRoom(user)) || command != GameLiterals::FifthRoom::kTokenFormBetCommand)
+        return {};
+    return m_FifthRoom.Replies(*m_Ledger, LastRoom(user), user, command, params);
 }
 
 std::string GameExtension::LastRoom(const std::string& user) const

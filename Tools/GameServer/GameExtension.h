@@ -105,6 +105,10 @@ public:
     // scripted hand while the user is in one of its rooms, the lobby's).
     std::vector<LegacyDataObject> ObjectReplies(const std::string& user, const std::string& command,
                                                 const std::map<std::string, std::string>& params);
+    // The JSON replies a data-object command gets after those: the fifth room's raise, which its
+    // bet panel sends in the data-object format, is its table's.
+    std::vector<std::string> ObjectCommandJsonReplies(const std::string& user, const std::string& command,
+                                                      const std::map<std::string, std::string>& params);
     // The name of the room the user joined last (empty before any join).
     std::string LastRoom(const std::string& user) const;
     // The hold'em table plays in the table rooms but the three-card ones: true when the room the
