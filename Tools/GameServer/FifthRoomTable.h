@@ -1,5 +1,5 @@
 // The fifth card room's table on the local game server: the game of FifthRoomRules.h played
-// round after round in the room kRoomName, one player beside two seeded bots (seats 2 and 5; the
+// round after round in the room kRoomName (and its kind's other rooms, IsRoom), one player beside two seeded bots (seats 2 and 5; the
 // player takes seat 1, 3, 4 or 6). A seat brings its buy-in (the buy-in panel's amount: whole,
 // within kMinBuyIn..kMaxBuyIn, covered by the balance) from the ledger to the table; it goes back
 // when the seat goes. A bot short of the ante buys in again from its balance between rounds.
@@ -81,7 +81,13 @@ public:
     explicit FifthRoomTable(uint64_t seed = 1) : m_Seed(seed) {}
     void Reseed(uint64_t seed) { m_Seed = seed; }
 
-    static bool IsRoom(const std::string& room) { return room == kRoomName; }
+    // The room, and any room whose name is the room's and more after a space (more tables of
+    // the room's game, as the load tests open them); each has a table of its own.
+    static bool IsRoom(const std::string& room)
+    {
+        const std::string name = kRoomName;
+        return room == name || (room.size() > name.size() + 1 && room.compare(0, name.size() + 1, name + " ") == 0);
+    }
     // Whether the command is one of the table's requests (the room's other commands are not
     // its own).
     static bool IsCommand(const std::string& command);
