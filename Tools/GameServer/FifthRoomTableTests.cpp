@@ -268,7 +268,7 @@ TEST(FifthRoomTable, LeavingInARoundFoldsAndPlaysItOut)
     EXPECT_EQ(f.table.Held(f.user), 0);
     EXPECT_EQ(f.Chips(), start);
     ASSERT_EQ(f.table.Rounds(kRoom).size(), 1u);
-    const FifthRoomTable::RoundRecord& record = f.table.Rounds(kRoom)[0];
+    const FifthRoomTable::RoundRecord record = f.table.Rounds(kRoom)[0];
     const auto own = std::find_if(record.seats.begin(), record.seats.end(), [&](const auto& s) { return s.account == f.user; });
     ASSERT_NE(own, record.seats.end());
     EXPECT_TRUE(own->folded);
