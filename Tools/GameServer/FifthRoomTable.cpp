@@ -282,9 +282,9 @@ void FifthRoomTable::StartRound(Ledger& ledger, Table& table, std::vector<std::s
     if (table.toAct == table.userSeat)
         return;
     if (table.toAct < 0)
-        Proceed(ledger, table, table.button, nullptr, replies);
+        Proceed(table, table.button, nullptr, replies);
     else
-        Proceed(ledger, table, table.toAct, BotTurn(table, table.toAct), replies);
+        Proceed(table, table.toAct, BotTurn(table, table.toAct), replies);
 }
 
 const char* FifthRoomTable::Act(Table& table, int32_t seat, const std::string& kind, int64_t amount)
@@ -383,9 +383,8 @@ std::vector<double> FifthRoomTable::StreetBets(const Table& table)
     return bets;
 }
 
-void FifthRoomTable::Proceed(Ledger& ledger, Table& table, int32_t actor, const char* command, std::vector<std::string>& replies)
+void FifthRoomTable::Proceed(Table& table, int32_t actor, const char* command, std::vector<std::string>& replies)
 {
-    namespace D = fifthroomtable;
     while (true)
     {
         const std::vector<double> bets = StreetBets(table);
@@ -398,7 +397,7 @@ void FifthRoomTable::Proceed(Ledger& ledger, Table& table, int32_t actor, const 
             table.toAct = -1;
             if (command)
                 replies.push_back(ActionReply(table, command, actor, bets, OwedBy(table, table.userSeat), LeastRaise(table, table.userSeat)));
-            Finish(ledger, table, false, replies);
+            Finish(table, false, replies);
             return;
         }
         int32_t next = NextToAct(table, actor);
@@ -430,7 +429,7 @@ void FifthRoomTable::Proceed(Ledger& ledger, Table& table, int32_t actor, const 
             FinalDeal(table, total, replies);
             if (next < 0)
             {
-                Finish(ledger, table, true, replies);
+                Finish(table, true, replies);
                 return;
             }
         }
@@ -439,7 +438,7 @@ void FifthRoomTable::Proceed(Ledger& ledger, Table& table, int32_t actor, const 
             table.toAct = -1;
             if (command)
                 replies.push_back(ActionReply(table, command, actor, bets, OwedBy(table, table.userSeat), LeastRaise(table, table.userSeat)));
-            Finish(ledger, table, true, replies);
+            Finish(table, true, replies);
             return;
         }
         if (next == table.userSeat)
@@ -479,9 +478,8 @@ void FifthRoomTable::FinalDeal(Table& table, int64_t collected, std::vector<std:
     replies.push_back(deal.Values("names", names).Done());
 }
 
-void FifthRoomTable::Finish(Ledger& ledger, Table& table, bool shown, std::vector<std::string>& replies)
+void FifthRoomTable::Finish(Table& table, bool shown, std::vector<std::string>& replies)
 {
-    (void)ledger;
     namespace D = fifthroomtable;
     namespace FR = GameLiterals::FifthRoom;
     int64_t street = 0;
@@ -648,7 +646,7 @@ std::vector<std::string> FifthRoomTable::Replies(Ledger& ledger, const std::stri
     const char* reply = Act(table, table.userSeat, command, amount);
     if (reply == nullptr)
         return { D::Notice(kRefusalText) };
-    Proceed(ledger, table, table.userSeat, reply, replies);
+    Proceed(table, table.userSeat, reply, replies);
     return replies;
 }
 
@@ -663,9 +661,9 @@ void FifthRoomTable::Stand(Ledger& ledger, Table& table, std::vector<std::string
     {
         const char* reply = Act(table, seat, FR::kFoldCommand, 0);
         if (table.toAct == seat)
-            Proceed(ledger, table, seat, reply, replies);
+            Proceed(table, seat, reply, replies);
         else
-            Proceed(ledger, table, table.toAct, nullptr, replies);
+            Proceed(table, table.toAct, nullptr, replies);
     }
     ledger.Credit(own.account, own.chips);
     table.seats[size_t(seat)].reset();

@@ -155,9 +155,10 @@ private:
     const char* BotTurn(Table& table, int32_t seat);
     // Writes the actor's reply (none without a command) once the next turn is known and plays the
     // bots' turns up to the player's or to the round's end.
-    void Proceed(Ledger& ledger, Table& table, int32_t actor, const char* command, std::vector<std::string>& replies);
+    void Proceed(Table& table, int32_t actor, const char* command, std::vector<std::string>& replies);
     void FinalDeal(Table& table, int64_t collected, std::vector<std::string>& replies);
-    void Finish(Ledger& ledger, Table& table, bool shown, std::vector<std::string>& replies);
+    // Settles the pots through the seats' chips (the ledger keeps only what is off the table).
+    void Finish(Table& table, bool shown, std::vector<std::string>& replies);
     // The player's seat goes (his hand folds first); his chips go back to his balance.
     void Stand(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     int32_t NextToAct(const Table& table, int32_t after) const;
