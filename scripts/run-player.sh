@@ -60,6 +60,9 @@ Modes (one):
                   seat 2, then three rounds of 1,000 chip bets, standing, each played out to
                   its payout (room1.png, room1-round2.png)
   --room-three    room 3: the wallet, seat 1 and five rounds of 1,000 chip bets played to their payouts
+  --room5         room 5 against its table (ante 10, bets from 20, two bots): seat 3, the buy-in,
+                  then a minute of rounds in which the player checks or calls and folds; a
+                  snapshot every 60 frames in room5/
   --room1-newer   room 1 over the newer client, with a second Player signed in as "BOB"
   --engine-demo   the engine's showcase scene, 300 frames, no servers (engine-demo.png)
 
@@ -113,7 +116,7 @@ while [ $# -gt 0 ]; do
     -v | --verbose) verbose=1 ;;
     --no-build) build_it=0 ;;
     --game) mode=game ;;
-    --table-screen | --three-card | --table-b | --table-a | --dealer | --rooms | --second-table | --room-three | --room4 | --room1-newer)
+    --table-screen | --three-card | --table-b | --table-a | --dealer | --rooms | --second-table | --room-three | --room5 | --room4 | --room1-newer)
       mode=${1#--} ;;
     --engine-demo) mode=demo ;;
     --build-dir | --runs-dir | --web-port | --older-port | --newer-port | --http-port)
@@ -277,7 +280,7 @@ server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" -
 case "$mode" in
   # The card rooms' rows follow "Ace Lounge" in name order (the taps of the Player tests
   # GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
-  rooms) server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
+  rooms | room5) server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
   room1-newer)
     web_args+=(--account "BOB:$password:25000")
     server_rooms=(--room "First room newer") ;;
@@ -425,6 +428,19 @@ table-a)
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2000 --snapshot-every 60 "$shots/table-a" \
     --tap "395,160@Home+160" --tap "545,428@Lobby+200" --tap "320,391@Table2+120" "${rounds[@]}" \
     --hold "Round 7@Table2+$frame" "${player_args[@]}"
+  ;;
+room5)
+  # The kind-4 lobby's card room 5 row in name order, free seat 3 and the buy-in's confirm; then
+  # a tap every 10 frames on the action bar (the first that finds the player's turn plays it):
+  # check or call, check or call, fold. The table opens each next round three seconds after its
+  # showdown; at frame 15000 the run ends.
+  cycle=(465,448 465,448 350,448)
+  taps=()
+  step=0
+  for ((frame = 120; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@Room5+$frame"); done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 15000 --seconds 60 --snapshot-every 60 "$shots/room5" \
+    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,296@Lobby+230" \
+    --tap "200,110@Room5+36" --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+100" "${taps[@]}" "${player_args[@]}"
   ;;
 room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its

@@ -88,7 +88,11 @@ void RoomController5::ShowActions(int32_t seat, float seconds)
         seats[size_t(seat)]->StartTimer(seconds);
     Rc5Show(actionPanel.Get(), true);
     api::GameObject* raiseButton = ObjectOf(raiseSelectable.Get());
-    Rc5Show(raiseButton, true);
+    // Another seat's turn took the bar's buttons down with their labels: the player's brings
+    // them back (the raise is hidden again below when the turn has none).
+    SetActiveRecursively(ObjectOf(foldSelectable.Get()), true);
+    SetActiveRecursively(ObjectOf(checkCallSelectable.Get()), true);
+    SetActiveRecursively(raiseButton, true);
     Rc5Show(preActionPanel.Get(), false);
 
     const double chips = Local().GetAmount2();

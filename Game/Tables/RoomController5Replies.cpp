@@ -24,6 +24,7 @@
 #include "Game/Tables/RoomController5Payloads.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/StringDictionary.h"
 #include "ScriptApi/Core/Transform.h"
@@ -400,7 +401,14 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
         auto p = R::Read<Room5::StacksPayload>(json);
         for (int32_t i = 0; i < int32_t(RS::Length(p->names)); ++i)
             if (!RS::TextAt(p->names, i).empty())
-                R::Put(steps.Seat(i).amountLabel.Get(), GameUtility::FormatNumber(RS::ListAt<double>(p->stacks, i)));
+            {
+                // The stack counted down by the round's last bet would write its old amount
+                // over this one when its count ends: the count stops here.
+                ui::Text* amount = steps.Seat(i).amountLabel.Get();
+                if (IsAlive(amount))
+                    GameKits::KillTweensOf(amount);
+                R::Put(amount, GameUtility::FormatNumber(RS::ListAt<double>(p->stacks, i)));
+            }
         return;
     }
     case 7: // TableCleared

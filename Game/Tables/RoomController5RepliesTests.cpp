@@ -570,6 +570,20 @@ TEST(RoomController5Replies, TheSeatBetShowsTheBetOrReturnsTheChips)
     EXPECT_EQ(Errors(logs), 0u);
 }
 
+// The round's stacks come in the same batch as its last bet: the bet's count on the stack must
+// not write the older amount over them when it ends.
+TEST(RoomController5Replies, TheRoundsStacksStayOverTheLastBetsCount)
+{
+    Room5Table t;
+    t.AddPlayer("bob", 2);
+    t.Seat(2).amountLabel->set_text(ScriptStringNew("1,000").Get());
+    t.Reply(Action("CallPlaced", 3, 0, "[0,0,200,0,0,0]", "[0,0,800,0,0,0]"));
+    t.Frames(2);
+    t.Reply(R"({"_cmd":"RoundReset","names":["","","bob","","",""],"stacks":[0,0,1400,0,0,0]})");
+    t.Frames(80);
+    EXPECT_EQ(Shown(t.Seat(2).amountLabel), "1,400");
+}
+
 TEST(RoomController5Replies, RestoringNamesLeavesTheFoldedPlayersLabels)
 {
     Room5Table t;

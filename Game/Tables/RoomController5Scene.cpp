@@ -22,6 +22,7 @@
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
@@ -126,6 +127,10 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     ScriptRef<api::GameObject> parts = Kit::Node("Parts", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     parts->SetActive(false);
     const tablescenekit::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
+    // The pools of the seats' and pots' chips: the bets a round moves take their chips there and
+    // give them back at the round's reset.
+    for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(Kit::Node(pool, canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), pool);
 
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
     table->seats.clear();
@@ -186,7 +191,12 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
                      rs::Style(10, Kit::kTextMuted, false, 5));
     }
     table->preActionPanel = rs::Hidden(pre);
+    // The raise panel, with the button that sends the slider's amount as the raise (between the
+    // presets and the slider, at the right); without it no raise ever left the table.
     table->betPanel = tablescenekit::RaisePanel(canvas);
+    ScriptRef<ui::Button> raiseConfirm = Kit::AddButton(table->betPanel->get_gameObject().Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f },
+                                                        Kit::kButtonGold, "table_raise", rs::Style(13, Kit::kTextOnGold, true));
+    Kit::OnClick(raiseConfirm.Get(), table->betPanel.Get(), "SendRoomCommand");
 
     // The winner banner over the felt.
     ScriptRef<api::GameObject> banner = Kit::Node("Winner Panel", felt.Get(), Kit::Centre(0.0f, 90.0f, 300.0f, 30.0f));

@@ -749,6 +749,33 @@ TEST(RoomController5, TheLocalPlayersTurnWhileNotSeatedHidesTheBarAndTheToggles)
 
 namespace roomcontroller5tests
 {
+// Another seat's turn takes the bar's three buttons down; the local player's next turn brings them
+// back, their labels with them.
+TEST(RoomController5, TheLocalTurnAfterAnotherSeatsShowsTheBarsButtons)
+{
+    TableFixture f;
+    f.player->seated = true;
+    f.player->SetNumber(2);
+    f.table->chosenSeat = 2;
+    ScriptRef<api::GameObject> label = f.scope.MakeObject("Label");
+    label->get_transform()->SetParent(f.table->foldSelectable->get_transform().Get(), false);
+    f.Reply(R"({"_cmd":"BetsOpened","next":5,"pot":0,"names":[]})");
+    for (int i = 0; i < 60; ++i)
+        f.scope.Frame(0.02);
+    ASSERT_FALSE(f.table->foldSelectable->get_gameObject()->get_activeSelf());
+    ASSERT_FALSE(label->get_activeSelf());
+    f.Reply(R"({"_cmd":"CheckPlaced","actor":5,"next":3,"callBase":-20,"raise":20,"bets":[0,0,0,0,0,0],"stacks":[0,0,900,0,900,0]})");
+    for (int i = 0; i < 10; ++i)
+        f.scope.Frame(0.02);
+    EXPECT_TRUE(f.table->actionPanel->get_activeSelf());
+    EXPECT_TRUE(f.table->foldSelectable->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(label->get_activeSelf());
+    EXPECT_TRUE(f.table->checkCallSelectable->get_gameObject()->get_activeSelf());
+}
+} // namespace roomcontroller5tests
+
+namespace roomcontroller5tests
+{
 TEST(RoomController5, TheServersActionRepliesHideTheOverlayOfASeatedPlayer)
 {
     for (const char* command : { "BetPlaced", "CallPlaced", "CheckPlaced", "FoldPlaced", "AllInPlaced" })

@@ -9,6 +9,7 @@
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
@@ -307,6 +308,162 @@ TEST(GameServerLoad, TwentyFirstCardRoomTablesPlayRoundsSideBySide)
         rounds += p.rounds;
     }
     std::printf("[ load     ] %d first card room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
+    for (t::Player& p : players)
+        p.client->Disconnect();
+}
+
+// Load: twenty tables of the fifth card room, one older-protocol client seated at each, play
+// round after round side by side for ten seconds of real time (the table opens each next round
+// on its clock), each client checking or calling when its turn comes and standing up at the end.
+// No link drops, every table settles rounds, each round's record chains the client's chips, the
+// pot is what the seats put in and took, and the ledger gets the rest back. The rate is printed
+// for the record; nothing is asserted about speed.
+namespace fifthroomloadtests
+{
+namespace FR = GameLiterals::FifthRoom;
+namespace X = GameLiterals::TableExits;
+using gameserver::FifthRoomTable;
+constexpr int kTables = 20;
+constexpr int64_t kBuyIn = 1000;
+constexpr std::chrono::seconds kPlayTime{ 10 };
+constexpr std::chrono::milliseconds kPhaseLimit{ 60000 };
+
+struct Player
+{
+    std::unique_ptr<LegacyServerClient> client = std::make_unique<LegacyServerClient>();
+    std::string user, room;
+    int32_t seat = 1;
+    bool connected = false, signedIn = false, listed = false, joined = false, seated = false, standing = false;
+    int rounds = 0;
+    int lost = 0;
+
+    void Send(const char* command, LegacyTable params) { client->SendExtensionMessage("poker", command, params, LegacyLiterals::kJsonFormat, client->GetActiveRoomId()); }
+    LegacyTable Seat() const { return { { std::string(X::kKeySeat), LegacyValue(int32_t(seat)) } }; }
+};
+} // namespace fifthroomloadtests
+
+TEST(GameServerLoad, TwentyFifthRoomTablesPlayRoundsSideBySide)
+{
+    namespace t = fifthroomloadtests;
+    using gameserver::FifthRoomTable;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.clear();
+    options.rooms.push_back({ "Lobby", "default", 500, "" });
+    for (int i = 0; i < t::kTables; ++i)
+        options.rooms.push_back({ std::string(FifthRoomTable::kRoomName) + " load " + std::to_string(i), "tables", 6, "" });
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+
+    std::vector<t::Player> players(t::kTables);
+    for (int i = 0; i < t::kTables; ++i)
+    {
+        t::Player& p = players[size_t(i)];
+        p.user = "fifthplayer" + std::to_string(i);
+        p.room = std::string(FifthRoomTable::kRoomName) + " load " + std::to_string(i);
+        p.seat = i % 2 == 0 ? 3 : 6;
+        LegacyServerClient& client = *p.client;
+        client.QueueEvents = true;
+        client.TunnelFallback = false;
+        client.Handlers().ConnectionResult().Add([&p](bool success, const std::string&) { p.connected = success; });
+        client.Handlers().SignInResult().Add([&p](bool success, const std::string&, const std::string&) { p.signedIn = success; });
+        client.Handlers().RoomList().Add([&p](const LegacyRoomTablePtr&) { p.listed = true; });
+        client.Handlers().RoomJoined().Add([&p](const LegacyRoomPtr&) { p.joined = true; });
+        client.Handlers().ConnectionLost().Add([&p] { ++p.lost; });
+        client.Handlers().ExtensionResponse().Add([&p](const std::any& payload, const std::string& format) {
+            const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&payload);
+            if (format != LegacyLiterals::kJsonFormat || json == nullptr || !*json || !(*json)->document.IsObject())
+                return;
+            const rapidjson::Value& reply = (*json)->document;
+            if (!reply.HasMember("_cmd") || !reply["_cmd"].IsString())
+                return;
+            const std::string command = reply["_cmd"].GetString();
+            if (command == t::FR::kReplyCommands[0] && reply.HasMember("name") && reply["name"].IsString() && p.user == reply["name"].GetString())
+                p.seated = true;
+            else if (command == t::FR::kReplyCommands[24])
+                ++p.rounds;
+            // The player's turn: a round's start or an action naming his seat next; he owes the
+            // call base and the minimum bet.
+            else if (!p.standing && reply.HasMember("next") && reply["next"].IsInt() && reply["next"].GetInt() == p.seat &&
+                     (command == t::FR::kReplyCommands[5] || reply.HasMember("actor")))
+            {
+                const bool owes = reply.HasMember("callBase") && reply["callBase"].IsNumber() &&
+                                  reply["callBase"].GetDouble() + double(FifthRoomTable::kMinBet) > 0.0;
+                p.Send(owes ? t::FR::kCallCommand : t::FR::kCheckCommand, p.Seat());
+            }
+        });
+        client.Connect("127.0.0.1", server->LegacyPort());
+    }
+    auto pump = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            for (t::Player& p : players)
+                p.client->ProcessEvents();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
+    ASSERT_TRUE(pump([&] { return all(&t::Player::connected); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->SendLogin("Poker", p.user, "pw");
+    ASSERT_TRUE(pump([&] { return all(&t::Player::signedIn) && all(&t::Player::listed); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->JoinRoom(p.room);
+    ASSERT_TRUE(pump([&] { return all(&t::Player::joined); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+    {
+        LegacyTable sit = p.Seat();
+        sit.emplace_back(std::string(t::FR::kKeyBuyInAmount), LegacyValue(double(t::kBuyIn)));
+        p.Send(t::FR::kSitCommand, sit);
+    }
+    ASSERT_TRUE(pump([&] { return all(&t::Player::seated); }, t::kPhaseLimit));
+
+    const auto start = std::chrono::steady_clock::now();
+    pump([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(t::kPlayTime));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each client stands up: a round under way folds his hand and is played out at once.
+    for (t::Player& p : players)
+    {
+        p.standing = true;
+        p.Send(t::X::kStandUpCommand, p.Seat());
+    }
+    pump([] { return false; }, std::chrono::milliseconds(500));
+    int rounds = 0;
+    for (const t::Player& p : players)
+    {
+        SCOPED_TRACE(p.room);
+        EXPECT_EQ(p.lost, 0) << "no link dropped";
+        EXPECT_GT(p.rounds, 0);
+        const std::vector<FifthRoomTable::RoundRecord> records = server->FifthRoomRounds(p.room);
+        ASSERT_EQ(records.size(), size_t(p.rounds)) << "every settled round reached its player";
+        int64_t chips = t::kBuyIn;
+        for (const FifthRoomTable::RoundRecord& r : records)
+        {
+            int64_t put = 0, won = 0;
+            for (const FifthRoomTable::SeatResult& s : r.seats)
+            {
+                EXPECT_EQ(s.chipsAfter, s.chipsBefore - s.put + s.won) << s.account;
+                put += s.put;
+                won += s.won;
+                if (s.account == p.user)
+                {
+                    EXPECT_EQ(s.chipsBefore, chips) << "round " << r.round;
+                    chips = s.chipsAfter;
+                }
+            }
+            EXPECT_EQ(put, won) << "round " << r.round;
+        }
+        EXPECT_EQ(server->FifthRoomHeld(p.user), 0);
+        EXPECT_EQ(server->Balance(p.user), gameserver::Ledger::kDefaultBalance - t::kBuyIn + chips) << "the chips came back to the ledger";
+        rounds += p.rounds;
+    }
+    std::printf("[ load     ] %d fifth room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
     for (t::Player& p : players)
         p.client->Disconnect();
 }

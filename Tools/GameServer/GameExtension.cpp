@@ -1,10 +1,12 @@
 #include "Tools/GameServer/GameExtension.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
 #include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FifthRoomScript.h"
+#include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/SecondRoomScript.h"
@@ -34,6 +36,7 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
     m_CardRoomBets.Leave(*m_Ledger, user);
     m_ThirdRoom.Leave(*m_Ledger, user);
     m_FirstRoom.Leave(*m_Ledger, user);
+    m_FifthRoom.Leave(*m_Ledger, user);
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -186,6 +189,9 @@ std::vector<LegacyDataObject> GameExtension::HomeReplies(const std::string& user
 std::vector<std::string> GameExtension::JsonReplies(const std::string& user, const std::string& command,
                                                    const std::map<std::string, std::string>& params)
 {
+    // The fifth room's table answers its own requests in its room, and nothing else does.
+    if (FifthRoomTable::IsRoom(LastRoom(user)) && FifthRoomTable::IsCommand(command))
+        return m_FifthRoom.Replies(*m_Ledger, LastRoom(user), user, command, params);
     const bool threeCard = TableCScript::IsTableRoom(LastRoom(user));
     std::vector<std::string> replies = threeCard ? TableCScript::Replies(user, command, params) : BankerTableReplies(user, command, params);
     // A kind-4 row's join announces the player in the joined room; in a three-card room the
@@ -262,6 +268,14 @@ std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& us
     for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params))
         replies.push_back(std::move(reply));
     return replies;
+}
+
+std::vector<std::string> GameExtension::ObjectCommandJsonReplies(const std::string& user, const std::string& command,
+                                                                  const std::map<std::string, std::string>& params)
+{
+    if (!FifthRoomTable::IsRoom(LastRoom(user)) || command != GameLiterals::FifthRoom::kTokenFormBetCommand)
+        return {};
+    return m_FifthRoom.Replies(*m_Ledger, LastRoom(user), user, command, params);
 }
 
 std::string GameExtension::LastRoom(const std::string& user) const

@@ -15,9 +15,10 @@
 
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/FifthRoomTable.h"
+#include "Tools/GameServer/FirstRoomTable.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableBScript.h"
-#include "Tools/GameServer/FirstRoomTable.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
 #include <map>
@@ -105,6 +106,10 @@ public:
     // scripted hand while the user is in one of its rooms, the lobby's).
     std::vector<LegacyDataObject> ObjectReplies(const std::string& user, const std::string& command,
                                                 const std::map<std::string, std::string>& params);
+    // The JSON replies a data-object command gets after those: the fifth room's raise, which its
+    // bet panel sends in the data-object format, is its table's.
+    std::vector<std::string> ObjectCommandJsonReplies(const std::string& user, const std::string& command,
+                                                      const std::map<std::string, std::string>& params);
     // The name of the room the user joined last (empty before any join).
     std::string LastRoom(const std::string& user) const;
     // The hold'em table plays in the table rooms but the three-card ones: true when the room the
@@ -142,9 +147,15 @@ public:
     {
         m_ThirdRoom.Reseed(seed);
         m_FirstRoom.Reseed(seed);
+        m_FifthRoom.Reseed(seed);
     }
     // The first card room's tables over the older protocol.
     const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
+    // The fifth room's table (FifthRoomTable.h): its rounds, its clock (the replies of the rounds
+    // it opens, for their users) and a user's end of session.
+    const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }
+    std::vector<std::pair<std::string, std::string>> TickFifthRoom(int64_t now) { return m_FifthRoom.Tick(*m_Ledger, now); }
+    void LeaveFifthRoom(const std::string& user) { m_FifthRoom.Leave(*m_Ledger, user); }
     void SetTurn(const std::string& user, const TurnTerms& terms);
 
 private:
@@ -159,5 +170,6 @@ private:
     TableBScript m_TableB;
     ThirdRoomTable m_ThirdRoom;
     FirstRoomTable m_FirstRoom;
+    FifthRoomTable m_FifthRoom;
 };
 } // namespace gameserver

@@ -57,6 +57,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) {
         m_Screens->Tick(since(now));
         m_Banker->Tick(since(now));
+        for (const auto& [user, reply] : m_Legacy->Extension().TickFifthRoom(since(now)))
+            m_Legacy->PushJson(user, reply);
     });
     m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
@@ -70,6 +72,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Legacy->SetGoneHook([this, since](const std::string& user) {
         m_Screens->Gone(user, since(std::chrono::steady_clock::now()));
         m_Banker->Gone(user);
+        m_Legacy->Extension().LeaveFifthRoom(user);
     });
     // The banker rooms' table speaks JSON over the older protocol.
     m_Legacy->SetJsonDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
@@ -111,6 +114,20 @@ std::vector<FirstRoomTable::RoundRecord> GameServer::FirstRoomRounds(const std::
     std::vector<FirstRoomTable::RoundRecord> rounds;
     m_Loop->Call([&] { rounds = m_Legacy->Extension().FirstRoom().Rounds(room); });
     return rounds;
+}
+
+std::vector<FifthRoomTable::RoundRecord> GameServer::FifthRoomRounds(const std::string& room) const
+{
+    std::vector<FifthRoomTable::RoundRecord> rounds;
+    m_Loop->Call([&] { rounds = m_Legacy->Extension().FifthRoom().Rounds(room); });
+    return rounds;
+}
+
+int64_t GameServer::FifthRoomHeld(const std::string& user) const
+{
+    int64_t held = 0;
+    m_Loop->Call([&] { held = m_Legacy->Extension().FifthRoom().Held(user); });
+    return held;
 }
 
 int64_t GameServer::Balance(const std::string& userName) const

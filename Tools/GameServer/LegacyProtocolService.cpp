@@ -586,6 +586,9 @@ void LegacyProtocolService::HandleExtensionXml(PeerId peer, int32_t roomId, cons
     SendGameObject(peer, roomId, answer);
     for (const LegacyDataObject& reply : m_Game.ObjectReplies(m_Peers[peer].name, command ? *command : std::string(), fields))
         SendGameObject(peer, roomId, reply);
+    // A data-object request of a room that reads JSON replies (the fifth room's raise).
+    for (const std::string& reply : m_Game.ObjectCommandJsonReplies(m_Peers[peer].name, command ? *command : std::string(), fields))
+        SendGameResultJson(peer, reply);
 }
 
 void LegacyProtocolService::SendGameObject(PeerId peer, int32_t roomId, const LegacyDataObject& answer)

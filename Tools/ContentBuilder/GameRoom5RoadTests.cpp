@@ -1,0 +1,178 @@
+// The fifth room played on the road against its table on the local game server: the kind-4
+// lobby's card room 5 row, a free seat and the buy-in, then five rounds in which the player acts
+// through the action bar (checks and calls, a fold at his first turn of the second and fourth
+// rounds, a raise through the raise panel at his first turn of the fifth); each round's record adds up with the ledger, and the first round's result matches its
+// reference.
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Tables/RoomController5Literals.h"
+#include "Game/Tables/RoomController5Scene.h"
+#include "Tools/GameServer/FifthRoomTable.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameWebService/GameWebService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace gamescreenstests
+{
+// The kind-4 row of a room by name, once two taps on the name column ordered the list by name.
+std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServiceOptions& options, const char* moment);
+} // namespace gamescreenstests
+
+namespace room5roadtests
+{
+// The lobby's name column, tapped twice (descending, then ascending), and the action bar's
+// buttons (640 x 480 from the top left).
+constexpr const char* kNameColumn[2] = { "100,167@Lobby+16", "100,167@Lobby+19" };
+constexpr const char* kCheckCallLabel = "/Room5 Canvas/Actions/CheckCall/Label";
+constexpr const char* kFoldLabel = "/Room5 Canvas/Actions/Fold/Label";
+constexpr const char* kWinnerText = "/Room5 Canvas/Table/Winner Panel/WinnerText";
+// The bar's buttons on the canvas (from its centre): the bar sits at the lower right, fold at its
+// left end (100 wide), check or call in its middle.
+constexpr float kBarRight = 320.0f + Game::kRoom5BarPlace[0];
+constexpr float kBarY = -240.0f + Game::kRoom5BarPlace[1] + Game::kRoom5BarPlace[3] / 2.0f;
+constexpr float kFoldX = kBarRight - Game::kRoom5BarPlace[2] + 50.0f;
+constexpr float kCheckCallX = kBarRight - Game::kRoom5BarPlace[2] / 2.0f;
+constexpr float kRaiseX = kBarRight - 50.0f;
+// The raise panel over the bar and its confirm (100 x 28, 8 in from the panel's right, 44 up).
+constexpr const char* kRaiseConfirmLabel = "/Room5 Canvas/RaisePanel/Confirm/Label";
+constexpr float kRaiseConfirm[2] = { kBarRight - 8.0f - 50.0f, -240.0f + 60.0f + 44.0f + 14.0f };
+
+std::string At(int frame) { return "@Room5+" + std::to_string(frame); }
+// A tap on the canvas point (from its centre) made only while the UI text at path shows.
+std::string TapIf(const char* path, float x, float y, int frame)
+{
+    return std::string(path) + "@" + std::to_string(int(320.0f + x)) + "," + std::to_string(int(240.0f - y)) + At(frame);
+}
+} // namespace room5roadtests
+
+// Each round from its start (frame b, held until the round's number shows): the player's turns
+// come a second after the round opens; a tap every four frames on the bar's check or call while
+// it shows (in rounds 2 and 4 the first on its fold) plays them; the result shows (held until the
+// winner's banner does) and stays for the table's three seconds, in which the first round's is
+// shot once its chips have landed. The table's record of every round: the player's chips carry
+// from round to round, what each seat put in the pot is what the seats took, and the ledger's
+// balance and the table's chips add up to what the player had.
+TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsArePlayedThroughTheActionBar)
+{
+    namespace screens = gamescreenstests;
+    namespace R = room5roadtests;
+    namespace FR = GameLiterals::FifthRoom;
+    using gameserver::FifthRoomTable;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const auto& room = GameLiterals::CardRooms::kRooms[1];
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.rooms.push_back({ room.name, "tables", room.seats, "" });
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const float* seat = Game::kRoom5SeatPlaces[2];
+    std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
+                                           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", R::kNameColumn[0], "--tap",
+                                           R::kNameColumn[1], "--tap", screens::NameOrderRowTap(room.name, webOptions, "@Lobby+22"), "--hold",
+                                           std::string(room.name) + screens::kNameOrderRowsHold, "--tap", screens::TapAt(seat[0], seat[1], "@Room5+6"),
+                                           "--tap", screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12"), "--hold",
+                                           "Maximum@Room5+7", "--hold", std::string("ANN") + FR::kSeatTakenLog + "@Room5+13" };
+    constexpr int kRounds = 5, kFirst = 20, kRoundFrames = 66, kResultHold = 42, kResultShot = 22;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const int b = kFirst + round * kRoundFrames;
+        arguments.insert(arguments.end(), { "--hold", "Round " + std::to_string(round + 1) + R::At(b) });
+        // The last round opens with a raise: the bar's raise, then the raise panel's confirm at the
+        // slider's start (the least raise).
+        const bool raise = round + 1 == kRounds;
+        if (raise)
+            arguments.insert(arguments.end(), { "--tap-if", R::TapIf(R::kCheckCallLabel, R::kRaiseX, R::kBarY, b + 10), "--tap-if",
+                                                R::TapIf(R::kRaiseConfirmLabel, R::kRaiseConfirm[0], R::kRaiseConfirm[1], b + 13) });
+        for (int tap = 0; tap < 7; ++tap)
+        {
+            const bool fold = tap == 0 && round % 2 == 1;
+            arguments.insert(arguments.end(), { "--tap-if", fold ? R::TapIf(R::kFoldLabel, R::kFoldX, R::kBarY, b + 12)
+                                                                 : R::TapIf(R::kCheckCallLabel, R::kCheckCallX, R::kBarY, b + 12 + (raise ? 6 : 0) + 4 * tap) });
+        }
+        arguments.insert(arguments.end(), { "--hold", std::string(R::kWinnerText) + R::At(b + kResultHold) });
+    }
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
+                                                   { "@Room5+5", R::At(kFirst + kResultHold + kResultShot) }, arguments, nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    const std::vector<FifthRoomTable::RoundRecord> rounds = server.FifthRoomRounds(room.name);
+    const int64_t balance = server.Balance("ANN"), held = server.FifthRoomHeld("ANN");
+    int64_t everyone = balance + held;
+    for (int32_t bot = 1; bot <= 2; ++bot)
+        everyone += server.Balance(FifthRoomTable::BotAccount(room.name, bot)) + server.FifthRoomHeld(FifthRoomTable::BotAccount(room.name, bot));
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "room 5 was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // The seat, and the player's actions from it, reached the table.
+    const auto sits = gameserver::CommandRecords(records, FR::kSitCommand);
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(sits[0].params.at(GameLiterals::TableExits::kKeySeat), "3");
+    const int64_t buyIn = std::stoll(sits[0].params.at(FR::kKeyBuyInAmount));
+    size_t actions = 0;
+    for (const char* command : { FR::kCheckCommand, FR::kCallCommand, FR::kFoldCommand })
+        for (const auto& action : gameserver::CommandRecords(records, command))
+        {
+            ++actions;
+            EXPECT_EQ(action.params.at(GameLiterals::TableExits::kKeySeat), "3") << command;
+        }
+    EXPECT_EQ(gameserver::CommandRecords(records, FR::kFoldCommand).size(), 2u) << "the folds of rounds 2 and 4";
+    // The raise panel's raise (its data-object form, with the amount the slider starts at).
+    const auto raises = gameserver::CommandRecords(records, FR::kTokenFormBetCommand);
+    ASSERT_EQ(raises.size(), 1u) << road.run.output;
+    const int64_t raised = std::stoll(raises[0].params.at(FR::kKeyAmountTokenForm));
+    EXPECT_GE(raised, FifthRoomTable::kMinBet);
+    ASSERT_GE(rounds.size(), size_t(kRounds)) << road.run.output;
+    EXPECT_GE(actions, size_t(kRounds));
+
+    // Every round adds up: the player's chips carry on from the round before, each seat's chips
+    // after are its chips before less what it put in plus what it took, and the pot is what the
+    // seats put in and took.
+    int64_t chips = buyIn;
+    for (size_t r = 0; r < rounds.size(); ++r)
+    {
+        const FifthRoomTable::RoundRecord& record = rounds[r];
+        SCOPED_TRACE("round " + std::to_string(record.round));
+        EXPECT_EQ(record.round, int32_t(r + 1));
+        int64_t put = 0, won = 0;
+        for (const FifthRoomTable::SeatResult& s : record.seats)
+        {
+            EXPECT_EQ(s.chipsAfter, s.chipsBefore - s.put + s.won) << s.account;
+            EXPECT_GE(s.put, FifthRoomTable::kAnte) << s.account;
+            put += s.put;
+            won += s.won;
+        }
+        EXPECT_EQ(put, won) << "a chip was lost or made";
+        EXPECT_EQ(record.pot, put);
+        const auto own = std::find_if(record.seats.begin(), record.seats.end(), [](const auto& s) { return s.account == "ANN"; });
+        ASSERT_NE(own, record.seats.end());
+        EXPECT_EQ(own->seat, 3);
+        if (r < size_t(kRounds))
+        {
+            EXPECT_EQ(own->folded, r % 2 == 1);
+        }
+        if (r + 1 == size_t(kRounds))
+        {
+            EXPECT_GE(own->put, FifthRoomTable::kAnte + raised) << "the raise went into the pot";
+        }
+        EXPECT_EQ(own->chipsBefore, chips);
+        chips = own->chipsAfter;
+    }
+    // The buy-in left the ledger's balance for the table and what the rounds left of it came back
+    // (the Player's end is the seat's: a round it left is played out and recorded); the bots' and
+    // the player's chips together are what they had.
+    EXPECT_EQ(balance + held, gameserver::Ledger::kDefaultBalance - buyIn + chips);
+    EXPECT_EQ(everyone, 3 * gameserver::Ledger::kDefaultBalance);
+
+    // The first round's result: the revealed hands, the winner's mark and banner, the pots.
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[1], "Room5Result", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+}
