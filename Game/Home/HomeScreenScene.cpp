@@ -7,6 +7,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/TextPic.h"
+#include "Game/Home/HomeAvatarScene.h"
 #include "Game/Home/HomeFormsScene.h"
 #include "Game/Home/HomeScreen.h"
 #include "Game/Home/NoticePanel.h"
@@ -361,6 +362,7 @@ void HomeScreenScene::Start()
         {
             BuildAccountNotice(canvas ? canvas.Get() : self, screen);
             BuildHomeForms(canvas ? canvas.Get() : self, screen);
+            BuildHomeAvatarScreen(screen);
         }
     }
 }

@@ -1,10 +1,12 @@
-// The home screen's two web forms on the game road: the menu panel's buttons open them, the
-// player types into their fields with taps and keys, and what they send reaches the local web
-// service (127.0.0.1, port 0) as the forms build it; the service's answer shows in the game's
-// pop-up. Each form's screen is checked against its reference image (Content/Reference/) and
-// every snapshot's texts and layout pass the roads' checks.
+// The home screen's web forms and its avatar screen on the game road: the menu panel's buttons
+// open the two forms and the account panel the avatar screen; the player taps and types, and what
+// each screen sends reaches the local web service (127.0.0.1, port 0) as the screen builds it; the
+// service's answer shows in the game's pop-up or on the header. Each screen is checked against
+// its reference image (Content/Reference/) and every snapshot's texts and layout pass the roads'
+// checks.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Home/HomeAvatarScene.h"
 #include "Game/Home/HomeFormsScene.h"
 #include "Game/Literals/GameLiterals.h"
 
@@ -69,6 +71,20 @@ std::vector<gamewebservice::WebRequest> RequestsTo(const std::vector<gamewebserv
     std::vector<gamewebservice::WebRequest> found;
     std::copy_if(requests.begin(), requests.end(), std::back_inserter(found), [&](const gamewebservice::WebRequest& r) { return r.path.rfind(prefix, 0) == 0; });
     return found;
+}
+
+// The home screen's Account button (the first of its bottom row, 640 x 480 from the top left) and
+// the account panel's frame centre on the canvas (y up).
+constexpr const char* kAccountTap = "96,428";
+constexpr float kAccountFrameY = -10.0f;
+
+// A tap on the avatar screen's choice (from 0), laid out three across from the first.
+std::string AvatarChoiceTap(int choice, const char* moment)
+{
+    const float step[2] = { 300.0f * Game::kHomeAvatarScale, 210.0f * Game::kHomeAvatarScale };
+    const float* first = Game::kHomeAvatarFirstChoice;
+    return road::TapAt(first[0] + step[0] * float(choice % Game::kHomeAvatarColumns), kAccountFrameY + first[1] - step[1] * float(choice / Game::kHomeAvatarColumns),
+                       moment);
 }
 
 std::string SnapshotFolder(const char* name)
@@ -184,6 +200,56 @@ TEST(HomeForms, TheMenuPanelsCodeFormSendsTheCodeInCapitalsForTheAccount)
     EXPECT_TRUE(forms::AnyShows(shots, C::kFormMissingSecond)) << "the empty account was not refused";
     EXPECT_TRUE(forms::AnyShows(shots, "Code accepted.")) << "the service's answer did not show";
     EXPECT_EQ(forms::LastText(shots, std::string("/Home Canvas/") + Game::kHomeCodeFormName + "/Window/Code/Text"), "SPRING25");
+    std::filesystem::remove_all(snapshots);
+    std::filesystem::remove_all(user);
+}
+
+// The avatar screen under the account panel's first tab: the Account button opens it with the
+// content's six ready-made avatars, their pictures loaded from the streaming-assets folder; a tap
+// selects the third and the confirm sends its id in the choice request; the service's acceptance
+// puts the chosen picture in the preview (and on the header's avatar, which the home screen keeps
+// hidden). The preview starts as the header's avatar, a part of the content's atlas.
+TEST(HomeForms, TheAccountPanelsAvatarScreenSendsTheChosenAvatarAndThePreviewShowsIt)
+{
+    namespace forms = homeformstests;
+    namespace road = gamescreenstests;
+    namespace A = GameLiterals::AvatarScreenTexts;
+    ASSERT_TRUE(access((road::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const std::string snapshots = forms::SnapshotFolder("avatar-screen");
+    const std::string user = road::FreshUserFolder("avatar-screen");
+    const std::vector<std::string> extra = { "-user-folder", user, "--snapshot-every", "2", snapshots,
+                                             "--tap", std::string(forms::kAccountTap) + "@Home+26",
+                                             "--tap", forms::AvatarChoiceTap(2, "@Home+40"),
+                                             "--tap", road::TapAt(Game::kHomeAvatarConfirm[0], forms::kAccountFrameY + Game::kHomeAvatarConfirm[1], "@Home+44") };
+    std::vector<gamewebservice::WebRequest> requests;
+    const road::RoadRun run = road::RunRoad(road::RoadContent(), 150, { "@Home+36", "@Home+60" }, extra, &requests);
+    if (!run.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(run.run.status, 0) << run.run.output;
+    ASSERT_EQ(run.shots.size(), 2u) << run.run.output;
+    const imagecheck::Image &open = run.shots[0], &chosen = run.shots[1];
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(open, "AvatarScreen", road::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(check.passed) << check.message;
+
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    const std::vector<gamewebservice::WebRequest> sent = forms::RequestsTo(requests, api + A::kChoosePath);
+    ASSERT_EQ(sent.size(), 1u) << run.run.output;
+    EXPECT_EQ(sent[0].path, api + A::kChoosePath + "ANN");
+    EXPECT_EQ(sent[0].Value(A::kAvatarField), "3") << "the selected choice is the third";
+    EXPECT_NE(run.run.output.find(std::string(A::kAnswerLog) + "0#" + A::kChosenMarker), std::string::npos) << "the service did not accept the choice";
+    // The third choice took the selected look, and the preview its picture; the other choices
+    // stayed as they were.
+    const float step[2] = { 300.0f * Game::kHomeAvatarScale, 210.0f * Game::kHomeAvatarScale };
+    const float* first = Game::kHomeAvatarFirstChoice;
+    const float rowY = forms::kAccountFrameY + first[1];
+    EXPECT_GT(road::RegionChange(open, chosen, first[0] + 2.0f * step[0], rowY, step[0], step[1]), 10.0) << "the third choice does not look selected";
+    EXPECT_LT(road::RegionChange(open, chosen, first[0], rowY, step[0], step[1]), 2.0) << "the first choice changed";
+    const float* preview = Game::kHomeAvatarPreview;
+    EXPECT_GT(road::RegionChange(open, chosen, preview[0], forms::kAccountFrameY + preview[1], 80.0f, 80.0f), 10.0) << "the preview did not change";
+
+    const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectSoundTexts(shots);
+    road::ExpectLayoutInPlace(shots);
     std::filesystem::remove_all(snapshots);
     std::filesystem::remove_all(user);
 }

@@ -44,8 +44,9 @@ void AddHomeAnswerPaths(GameWebService& service)
     }
     // One list for every language; its content type is the one the home screen expects.
     service.AddPathPrefix(api + Home::kNoticesPathPrefix, [](const WebRequest&, ServiceState&) { return WebAnswer::Json(kNotices); });
-    // The menu panel's two forms.
+    // The menu panel's two forms and the account panel's avatar screen.
     AddWebRequestFormAnswerPaths(service);
     AddCodeFormAnswerPath(service);
+    AddAvatarAnswerPaths(service);
 }
 } // namespace gamewebservice
