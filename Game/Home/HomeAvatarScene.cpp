@@ -5,6 +5,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/AvatarScreen.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
+#include "Game/UIFramework/Components/ImagePickerBridge.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -57,6 +58,12 @@ ScriptRef<api::GameObject> ChoiceTemplate(api::GameObject* holder, ui::ToggleGro
     choice->SetActive(false);
     return choice;
 }
+void Button(api::GameObject* parent, const char* name, const float (&at)[2], bool primary, const char* key, ScriptObject* target, const char* method)
+{
+    ScriptRef<ui::Button> button = Kit::AddButton(parent, name, Kit::Centre(at[0], at[1], 144.0f, 34.0f), primary ? Kit::kButtonGold : Kit::kButtonDark, key,
+                                                  Style(13, primary ? Kit::kTextOnGold : Kit::kText, true));
+    Kit::OnClick(button.Get(), target, method);
+}
 } // namespace homeavatarscene
 
 void BuildHomeAvatarScreen(HomeScreen* screen)
@@ -91,10 +98,11 @@ void BuildHomeAvatarScreen(HomeScreen* screen)
     view->itemContainer = choices;
     view->columns = kHomeAvatarColumns;
 
-    const float* confirm = kHomeAvatarConfirm;
-    ScriptRef<ui::Button> send = Kit::AddButton(parts.root.Get(), "Confirm", Kit::Centre(confirm[0], confirm[1], 160.0f, 34.0f), Kit::kButtonGold,
-                                                "home_avatar_confirm", Style(14, Kit::kTextOnGold, true));
-    Kit::OnClick(send.Get(), view.Get(), "OnConfirmClicked");
+    // The photo picker answers the bridge by its object's name, while the screen shows.
+    view->imagePicker = Kit::Node(GameLiterals::UIFramework::kPickerBridgeObject, parts.root.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))->AddComponent<ImagePickerBridge>();
+    d::Button(parts.root.Get(), "PickPhoto", kHomeAvatarPickPhoto, false, "home_avatar_pick_photo", view.Get(), "OnPickPhotoClicked");
+    d::Button(parts.root.Get(), "UploadPhoto", kHomeAvatarUploadPhoto, false, "home_avatar_upload_photo", view.Get(), "OnUploadPhotoClicked");
+    d::Button(parts.root.Get(), "Confirm", kHomeAvatarConfirm, true, "home_avatar_confirm", view.Get(), "OnConfirmClicked");
     tablescenekit::RegisterDialogPanel(parts, kAvatarPanelId, view.Get());
 }
 } // namespace Game

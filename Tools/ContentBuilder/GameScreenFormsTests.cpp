@@ -253,3 +253,48 @@ TEST(HomeForms, TheAccountPanelsAvatarScreenSendsTheChosenAvatarAndThePreviewSho
     std::filesystem::remove_all(snapshots);
     std::filesystem::remove_all(user);
 }
+
+// The avatar screen's photo: the pick takes the first picture of the photo picker's folder into
+// the preview, and the upload sends it as a PNG file in a multipart post; the service's
+// acceptance leaves no pop-up.
+TEST(HomeForms, TheAvatarScreensPhotoIsPickedIntoThePreviewAndUploaded)
+{
+    namespace forms = homeformstests;
+    namespace road = gamescreenstests;
+    namespace A = GameLiterals::AvatarScreenTexts;
+    ASSERT_TRUE(access((road::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const std::string snapshots = forms::SnapshotFolder("avatar-photo");
+    const std::string user = road::FreshUserFolder("avatar-photo");
+    // The picker's folder holds one of the content's pictures, as a photo library would.
+    const std::string pictures = user + "/Pictures";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::copy_file(road::RoadContent() + "/Raw/Avatars/5.png", pictures + "/photo.png");
+    const float y = forms::kAccountFrameY;
+    const std::vector<std::string> extra = { "-user-folder", user, "--picture-folder", pictures, "--snapshot-every", "2", snapshots,
+                                             "--tap", std::string(forms::kAccountTap) + "@Home+26",
+                                             "--tap", road::TapAt(Game::kHomeAvatarPickPhoto[0], y + Game::kHomeAvatarPickPhoto[1], "@Home+40"),
+                                             "--tap", road::TapAt(Game::kHomeAvatarUploadPhoto[0], y + Game::kHomeAvatarUploadPhoto[1], "@Home+50") };
+    std::vector<gamewebservice::WebRequest> requests;
+    const road::RoadRun run = road::RunRoad(road::RoadContent(), 150, { "@Home+36", "@Home+48" }, extra, &requests);
+    if (!run.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(run.run.status, 0) << run.run.output;
+    ASSERT_EQ(run.shots.size(), 2u) << run.run.output;
+    const float* preview = Game::kHomeAvatarPreview;
+    EXPECT_GT(road::RegionChange(run.shots[0], run.shots[1], preview[0], y + preview[1], 80.0f, 80.0f), 10.0) << "the picked photo is not in the preview";
+
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    const std::vector<gamewebservice::WebRequest> sent = forms::RequestsTo(requests, api + A::kUploadPath);
+    ASSERT_EQ(sent.size(), 1u) << run.run.output;
+    EXPECT_EQ(sent[0].path, api + A::kUploadPath + "ANN");
+    EXPECT_NE(sent[0].Header("Content-Type").find("multipart/form-data"), std::string::npos);
+    EXPECT_NE(sent[0].body.find("\x89PNG"), std::string::npos) << "the photo is not sent as a PNG";
+    EXPECT_NE(run.run.output.find(std::string(A::kAnswerLog) + "0#" + A::kUploadedMarker), std::string::npos) << "the service did not accept the photo";
+
+    const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectSoundTexts(shots);
+    road::ExpectLayoutInPlace(shots);
+    EXPECT_FALSE(forms::AnyShows(shots, A::kUploadRefusedMessage));
+    std::filesystem::remove_all(snapshots);
+    std::filesystem::remove_all(user);
+}
