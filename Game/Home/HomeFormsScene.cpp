@@ -12,6 +12,8 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <string>
+
 namespace Game
 {
 namespace homeformsscene

@@ -404,8 +404,6 @@ void UIManager::ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine
         animator->set_enabled(false);
     image->get_transform()->set_rotation(OrvexEngine::Quaternion::get_identity());
     image->set_texture(texture);
-    // The arrived picture is whole; the image may have shown a part of the content's atlas.
-    image->set_uvRect(OrvexEngine::Rect(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
 ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback)
