@@ -2,6 +2,7 @@
 
 #include "Classes/Orvex/AppControllerName.h"
 #include "Classes/Orvex/LifeCycleListener.h"
+#include "Classes/Orvex/PlatformHelpers.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/MainOrvexView.h"
@@ -250,6 +251,7 @@ bool OrvexAppController::DidFinishLaunchingWithOptions(const char* bundlePath, c
     std::puts("-> applicationDidFinishLaunching()");
     if (localNotification != nullptr)
         Call(s_Engine.queueLocalNotification, localNotification);
+    SetLaunchBundlePath(bundlePath);
     Call(s_Engine.initApplication, bundlePath);
 
     SelectRenderingAPI();

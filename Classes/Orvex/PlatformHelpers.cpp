@@ -5,6 +5,7 @@
 #include "Runtime/Core/LocalFileSystem.h"
 #include "Runtime/Core/PathUtilities.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace platformhelpers_detail
@@ -15,10 +16,26 @@ char* Keep(const core::string& path)
 }
 } // namespace platformhelpers_detail
 
+namespace platformhelpers_detail
+{
+std::atomic<char*> s_LaunchBundle{ nullptr };
+} // namespace platformhelpers_detail
+
 const char* BundlePathCString()
 {
+    // The Player runs content from any folder through a bundle of its own: the data and
+    // streaming-assets folders must follow that bundle, not the program's folder.
+    if (const char* launched = platformhelpers_detail::s_LaunchBundle.load(std::memory_order_acquire))
+        return launched;
     static char* s_Path = platformhelpers_detail::Keep(GetMainBundlePath());
     return s_Path;
+}
+
+void SetLaunchBundlePath(const char* path)
+{
+    char* kept = path != nullptr && *path != '\0' ? strdup(path) : nullptr;
+    // The previous copy stays: a reader may hold it (a launch names one bundle a run).
+    platformhelpers_detail::s_LaunchBundle.store(kept, std::memory_order_release);
 }
 
 const char* DocumentsPathCString()

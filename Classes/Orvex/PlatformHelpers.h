@@ -5,7 +5,11 @@
 // (Runtime/Core/LocalFileSystem.h).
 #pragma once
 
+// The bundle the application launched from (its "Data" folder holds the content and the
+// streaming assets); the program's folder until the launch names one.
 const char* BundlePathCString();
+// Named once by the launch, on the main thread, before the engine reads any folder.
+void SetLaunchBundlePath(const char* path);
 const char* DocumentsPathCString();
 const char* LibraryPathCString();
 const char* CachesPathCString();

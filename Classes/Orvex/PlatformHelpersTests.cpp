@@ -1,5 +1,7 @@
 #include "Classes/Orvex/PlatformHelpers.h"
 
+#include "Runtime/Core/LocalFileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,19 @@ TEST(PlatformHelpers, PathsAreComputedOnceAndKept)
     ASSERT_NE(BundlePathCString(), nullptr);
     ASSERT_NE(DocumentsPathCString(), nullptr);
     EXPECT_NE(std::string(DocumentsPathCString()).find("Documents"), std::string::npos);
+}
+
+// The launch's bundle is the one the folders follow (the Player's content runs from a bundle of
+// its own); without one, the program's folder.
+TEST(PlatformHelpers, TheBundleIsTheLaunchesOnceItNamesOne)
+{
+    // An application test before this one may have launched: its bundle is put back after.
+    const std::string before = BundlePathCString();
+    SetLaunchBundlePath("/tmp/orvex-bundle");
+    EXPECT_STREQ(BundlePathCString(), "/tmp/orvex-bundle");
+    SetLaunchBundlePath(nullptr);
+    EXPECT_EQ(std::string(BundlePathCString()), std::string(GetMainBundlePath().c_str()));
+    SetLaunchBundlePath(before.c_str());
 }
 
 TEST(PlatformHelpers, FallbackFontOrderFollowsTheLanguage)

@@ -25,10 +25,12 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Shared/AvatarScreen.h"
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
@@ -544,7 +546,11 @@ api::GameObject* HomeScreen::Panel(int32_t number) const { return HomeNeed(panel
 
 void HomeScreen::OpenSharedPanel()
 {
-    UIManager::GetInstance()->OpenPanel(H::kSharedPanelId, ScriptStringNew(H::kSharedPanelParameter).Get());
+    // The shared panel is the avatar screen, whose parameter is its list of choices: the
+    // ready-made avatars the content installs in the streaming-assets folder. (A fixed word there
+    // is no list: the screen would stop at it with an index failure each time the panel opens.)
+    const std::string folder = ScriptStringToUtf8(api::Application::get_streamingAssetsPath().Get()) + "/" + H::kAvatarChoicesFolder;
+    UIManager::GetInstance()->OpenPanel(H::kSharedPanelId, ScriptStringNew(AvatarScreen::FolderChoices(folder).c_str()).Get());
 }
 
 void HomeScreen::OpenPanel(const OptionValue& name)

@@ -7,6 +7,8 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/AccountNoticeView.h"
 #include "Game/Helpers/TextPic.h"
+#include "Game/Home/HomeAvatarScene.h"
+#include "Game/Home/HomeFormsScene.h"
 #include "Game/Home/HomeScreen.h"
 #include "Game/Home/NoticePanel.h"
 #include "Game/Literals/GameLiterals.h"
@@ -357,7 +359,11 @@ void HomeScreenScene::Start()
         manager->ShowPlayerHeader(true);
         manager->HideLoading(true);
         if (screen != nullptr)
+        {
             BuildAccountNotice(canvas ? canvas.Get() : self, screen);
+            BuildHomeForms(canvas ? canvas.Get() : self, screen);
+            BuildHomeAvatarScreen(screen);
+        }
     }
 }
 

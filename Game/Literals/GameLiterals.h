@@ -1142,7 +1142,8 @@ inline constexpr float kCarouselCentreReach = 0.2f;
 inline constexpr float kCarouselStep = -3.5f;
 inline constexpr int32_t kVersionPanelId = 14;
 inline constexpr int32_t kSharedPanelId = 6;
-inline constexpr const char kSharedPanelParameter[] = "home";
+// The shared panel's choices: the avatars' folder in the streaming-assets folder.
+inline constexpr const char kAvatarChoicesFolder[] = "Avatars";
 // The replies of the older game server the home screen handles: the XML commands (under
 // GameLiterals::Server::kReplyCommandKey) and their keys, the JSON amount-levels command and
 // the amount-levels record's members.

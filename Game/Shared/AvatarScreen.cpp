@@ -26,6 +26,7 @@
 #include "UI/Graphics/Image.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace Game
 {
@@ -61,10 +62,13 @@ std::string TextOf(api::WWW* request)
     return text ? ScriptStringToUtf8(text.Get()) : std::string();
 }
 
+// A whole picture: the image may have shown a part of an atlas before.
 void Show(api::UI::RawImage* image, api::Texture* texture)
 {
-    if (IsAlive(image))
-        image->set_texture(texture);
+    if (!IsAlive(image))
+        return;
+    image->set_texture(texture);
+    image->set_uvRect(api::Rect(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
 // An error text as the log may hold it: the credential, raw or encoded, taken out.
@@ -116,6 +120,31 @@ std::string AvatarScreen::PhotoFileName(const std::string& playerName)
     return name + lit::kPhotoSuffix;
 }
 
+std::string AvatarScreen::FolderChoices(const std::string& folder)
+{
+    std::error_code failed;
+    std::vector<std::filesystem::path> pictures;
+    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end; entry.increment(failed))
+        if (entry->is_regular_file(failed) && entry->path().extension() == ".png")
+            pictures.push_back(entry->path());
+    // Names of one length sort as numbers do ("2" before "10" once both are padded alike); the
+    // folder's own order is the file system's.
+    std::sort(pictures.begin(), pictures.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        const std::string x = a.stem().string(), y = b.stem().string();
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    std::string list;
+    for (const std::filesystem::path& picture : pictures)
+    {
+        // The list's own separators cannot be part of an id or an address.
+        const std::string id = picture.stem().string(), address = PickedImageLoader::FileAddressOf(picture.string());
+        if (id.find_first_of("#,") != std::string::npos || address.find_first_of("#,") != std::string::npos)
+            continue;
+        list += id + "," + address + "#";
+    }
+    return list;
+}
+
 void AvatarScreen::OnShow(ScriptObject* parameter)
 {
     namespace d = avatarscreen_detail;
@@ -125,6 +154,9 @@ void AvatarScreen::OnShow(ScriptObject* parameter)
     {
         ScriptRef<api::UI::RawImage> header = UIManager::GetInstance()->avatarImage;
         previewImage->set_texture(IsAlive(header.Get()) ? header->get_texture().Get() : nullptr);
+        // The header's picture may be a part of its texture (the content's avatars share an atlas).
+        if (IsAlive(header.Get()))
+            previewImage->set_uvRect(header->get_uvRect());
     }
     ResourceUtil::DestroyChildren(itemContainer.Get());
     if (parameter == nullptr)

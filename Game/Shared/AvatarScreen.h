@@ -74,6 +74,10 @@ struct AvatarScreen : ViewBehaviour
     static std::string AddressForLog(const std::string& path);
     // The photo's file name: the player's name without path characters, then the suffix.
     static std::string PhotoFileName(const std::string& playerName);
+    // The avatar list of the pictures a folder holds: each PNG file's name without ".png" as the
+    // choice's id and its file address as the picture, in the order of the names. "" for a
+    // folder that holds none or does not exist.
+    static std::string FolderChoices(const std::string& folder);
 
 private:
     // The picker's path, loaded into a picture for OnImagePicked.

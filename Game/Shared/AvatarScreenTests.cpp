@@ -19,6 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace avatarscreentests
 {
 namespace api = OrvexEngine;
@@ -215,6 +221,22 @@ TEST(AvatarScreen, PhotoFileNamesHoldNoPath)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Game::AvatarScreen::PhotoFileName(c.name), std::string(c.expected) + lit::kPhotoSuffix);
     }
+}
+
+// A folder's pictures as the avatar list: the PNG files only, each name its id and its file
+// address its picture, in the order of the names as numbers (2 before 10); nothing for a folder
+// that is not there.
+TEST(AvatarScreen, AFoldersPicturesMakeTheListInTheOrderOfTheirNames)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("avatar-choices-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* name : { "10.png", "2.png", "1.png", "notes.txt", "a,b.png" })
+        std::ofstream(folder / name) << "x";
+    const std::string list = Game::AvatarScreen::FolderChoices(folder.string());
+    const std::string address = Game::PickedImageLoader::FileAddressOf(folder.string());
+    EXPECT_EQ(list, "1," + address + "/1.png#2," + address + "/2.png#10," + address + "/10.png#");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(Game::AvatarScreen::FolderChoices(folder.string()), "");
 }
 
 TEST(AvatarScreen, EachUploadAnswerIsShownAsItsMarkerSays)

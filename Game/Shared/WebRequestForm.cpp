@@ -49,6 +49,20 @@ void FormHostScreen::Reload()
     StartCoroutine(ReloadRoutine());
 }
 
+void FormHostScreen::OpenForm()
+{
+    formOpen = true;
+    if (IsAlive(formObject.Get()))
+        formObject->SetActive(true);
+}
+
+void FormHostScreen::CloseForm()
+{
+    formOpen = false;
+    if (IsAlive(formObject.Get()))
+        formObject->SetActive(false);
+}
+
 ScriptCoroutine FormHostScreen::ReloadRoutine()
 {
     co_yield nullptr;
@@ -192,7 +206,10 @@ void RegisterWebRequestFormClasses()
     ScriptClass* hostClass = api::RegisterScriptClassOf<FormHostScreen>(image, "", "FormHostScreen", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddField(hostClass, "formOpen", ScriptTypeOf(ScriptGetCorlibClasses().boolean), kScriptFieldPublic, ScriptFieldOffset(&FormHostScreen::formOpen));
     ScriptAddField(hostClass, "doneObject", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&FormHostScreen::doneObject));
+    ScriptAddField(hostClass, "formObject", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&FormHostScreen::formObject));
     ScriptAddVoidMethod<FormHostScreen, &FormHostScreen::Reload>(hostClass, "Reload");
+    ScriptAddVoidMethod<FormHostScreen, &FormHostScreen::OpenForm>(hostClass, "OpenForm");
+    ScriptAddVoidMethod<FormHostScreen, &FormHostScreen::CloseForm>(hostClass, "CloseForm");
     ScriptClass* klass = api::RegisterScriptClassOf<WebRequestForm>(image, "", "WebRequestForm", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddField(klass, "amountInput", ScriptTypeOf(api::ScriptClassOf<api::UI::InputField>()), kScriptFieldPublic, ScriptFieldOffset(&WebRequestForm::amountInput));
     ScriptAddField(klass, "referenceInput", ScriptTypeOf(api::ScriptClassOf<api::UI::InputField>()), kScriptFieldPublic, ScriptFieldOffset(&WebRequestForm::referenceInput));

@@ -8,7 +8,8 @@
 //
 // FormHostScreen: the screen that hosts such a form: a reload routine, a flag the form clears and
 // an object the form shows after a submission. The reload routine tells its listeners one frame
-// after it starts.
+// after it starts. Its open and close show and hide the form's object (a button's way in and out)
+// and keep the flag in step.
 #pragma once
 
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
@@ -34,9 +35,12 @@ struct FormHostScreen : OrvexEngine::MonoBehaviour
 {
     bool formOpen = true;
     ScriptRef<OrvexEngine::GameObject> doneObject;
+    ScriptRef<OrvexEngine::GameObject> formObject;
     std::vector<std::function<void()>> reloaded;
 
     void Reload();
+    void OpenForm();
+    void CloseForm();
     ScriptCoroutine ReloadRoutine();
 };
 

@@ -211,7 +211,7 @@ bool ReadContentArtKit(const std::string& manifestPath, ContentArtKit& kit, std:
                 continue;
             if (key == "border" && kind == "sprite" && ParseUnsignedNumbers(value, border, 4))
                 continue;
-            if (key == "source" && (kind == "sprite" || kind == "texture") && !value.empty())
+            if (key == "source" && (kind == "sprite" || kind == "texture" || kind == "file") && !value.empty())
                 source = value;
             else if (key == "face" && kind == "deck" && !value.empty())
                 face = value;
@@ -248,6 +248,23 @@ bool ReadContentArtKit(const std::string& manifestPath, ContentArtKit& kit, std:
                 why = "cannot read " + source;
             else
                 kit.sprites.push_back(sprite);
+        }
+        else if (why.empty() && kind == "file")
+        {
+            ContentArtFile file;
+            file.path = words[1];
+            file.source = source;
+            file.width = width;
+            file.height = height;
+            const bool outside = file.path.empty() || file.path[0] == '/' || file.path.find("..") != std::string::npos;
+            if (source.empty())
+                why = "no source=";
+            else if (outside)
+                why = "a file path must lie inside the data folder";
+            else if (!contenttext::ReadWholeFile(kit.folder + source, file.svg))
+                why = "cannot read " + source;
+            else
+                kit.files.push_back(file);
         }
         else if (why.empty() && kind == "deck")
         {
@@ -300,7 +317,10 @@ bool PackContentArtKit(ContentArtKit& kit, std::string* error)
     return true;
 }
 
-bool RasteriseSvgText(const std::string& svg, const std::string& baseFolder, int width, int height, ContentArtImage& out, std::string* error)
+namespace
+{
+// The SVG drawn into a new cairo image of that size (the caller destroys it); null with the reason.
+cairo_surface_t* DrawSvg(const std::string& svg, const std::string& baseFolder, int width, int height, std::string* error)
 {
     GError* failure = nullptr;
     GInputStream* stream = g_memory_input_stream_new_from_data(svg.data(), gssize(svg.size()), nullptr);
@@ -315,7 +335,8 @@ bool RasteriseSvgText(const std::string& svg, const std::string& baseFolder, int
         const std::string why = failure != nullptr ? failure->message : "not an SVG document";
         if (failure != nullptr)
             g_error_free(failure);
-        return Fail(error, why);
+        Fail(error, why);
+        return nullptr;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* context = cairo_create(surface);
@@ -329,9 +350,19 @@ bool RasteriseSvgText(const std::string& svg, const std::string& baseFolder, int
         if (failure != nullptr)
             g_error_free(failure);
         cairo_surface_destroy(surface);
-        return Fail(error, why);
+        Fail(error, why);
+        return nullptr;
     }
     cairo_surface_flush(surface);
+    return surface;
+}
+} // namespace
+
+bool RasteriseSvgText(const std::string& svg, const std::string& baseFolder, int width, int height, ContentArtImage& out, std::string* error)
+{
+    cairo_surface_t* surface = DrawSvg(svg, baseFolder, width, height, error);
+    if (surface == nullptr)
+        return false;
     // Cairo's pixels are premultiplied, one native-endian word each (alpha in the top byte).
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -354,6 +385,22 @@ bool RasteriseSvgText(const std::string& svg, const std::string& baseFolder, int
             }
         }
     cairo_surface_destroy(surface);
+    return true;
+}
+
+bool WriteContentArtFile(const ContentArtKit& kit, const ContentArtFile& file, const std::string& dataFolder, std::string* error)
+{
+    std::string why;
+    cairo_surface_t* surface = DrawSvg(file.svg, kit.folder + FolderOf(file.source), file.width, file.height, &why);
+    if (surface == nullptr)
+        return Fail(error, file.path + " (" + file.source + "): " + why);
+    const std::filesystem::path target = std::filesystem::path(dataFolder) / file.path;
+    std::error_code made;
+    std::filesystem::create_directories(target.parent_path(), made);
+    const cairo_status_t written = cairo_surface_write_to_png(surface, target.string().c_str());
+    cairo_surface_destroy(surface);
+    if (written != CAIRO_STATUS_SUCCESS)
+        return Fail(error, "cannot write " + target.string() + ": " + cairo_status_to_string(written));
     return true;
 }
 

@@ -34,11 +34,22 @@ struct ContentArtSprite
     int x = 0, y = 0;                 // placed in the atlas: its left and its top row
 };
 
+// A picture the Player reads as a file, not as a resource: drawn to a PNG under the data folder
+// (the streaming-assets folder "Raw/..." for pictures the game loads by address).
+struct ContentArtFile
+{
+    std::string path;   // relative to the data folder ("Raw/Avatars/Avatar1.png")
+    std::string source; // the SVG, relative to the kit's folder
+    std::string svg;
+    int width = 0, height = 0;
+};
+
 struct ContentArtKit
 {
     std::string folder; // where the SVG files are
     std::vector<ContentArtAtlas> atlases;
     std::vector<ContentArtSprite> sprites;
+    std::vector<ContentArtFile> files;
 
     const ContentArtSprite* Find(const std::string& path) const;
 };
@@ -58,6 +69,9 @@ bool PackContentArtKit(ContentArtKit& kit, std::string* error);
 bool RasteriseContentArt(const ContentArtKit& kit, const ContentArtSprite& sprite, ContentArtImage& out, std::string* error);
 // An SVG text drawn into a box of that size; relative references resolve from baseFolder.
 bool RasteriseSvgText(const std::string& svg, const std::string& baseFolder, int width, int height, ContentArtImage& out, std::string* error);
+// The file's SVG drawn at its size and written as a PNG to dataFolder/path (its folders made);
+// false with the reason.
+bool WriteContentArtFile(const ContentArtKit& kit, const ContentArtFile& file, const std::string& dataFolder, std::string* error);
 // Every atlas drawn (its sprites at their places, the transparent pixels around each taking the
 // colour of their nearest drawn neighbour, so that filtering at an edge blends no black in), and
 // every sprite of its own texture drawn, in the kit's order.

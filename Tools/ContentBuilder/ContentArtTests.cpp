@@ -51,6 +51,11 @@ TEST(ContentArt, ManifestLinesAndTheirFaults)
         { "shape \"A\" size=4,4\n", "line 1: unknown kind \"shape\"" },
         { "atlas \"A\" size=64,64\ndeck \"A\" face=Cards/Face.svg size=8,8\n", "line 2: a deck needs face= and back=" },
         { "texture \"T\" source=Red.svg size=16,8 border=1,1,1,1\n", "line 1: bad property \"border=1,1,1,1\"" },
+        { "file \"Raw/Red.png\" source=Red.svg size=8,8\n", "" },
+        { "file \"Raw/Red.png\" size=8,8\n", "line 1: no source=" },
+        { "file \"../Red.png\" source=Red.svg size=8,8\n", "line 1: a file path must lie inside the data folder" },
+        { "file \"/tmp/Red.png\" source=Red.svg size=8,8\n", "line 1: a file path must lie inside the data folder" },
+        { "file \"Raw/Red.png\" source=Red.svg size=8,8 border=1,1,1,1\n", "line 1: bad property \"border=1,1,1,1\"" },
     };
     const contentarttests::KitFolder folder;
     folder.Write("Red.svg", contentarttests::kSquare);
@@ -145,6 +150,27 @@ TEST(ContentArt, TheRasteriserDrawsStraightAlphaAndRefusesWhatIsNoSvg)
     EXPECT_EQ(image.Pixel(6, 4)[3], 0) << "the right half is empty";
     EXPECT_FALSE(RasteriseSvgText("not an svg", "", 8, 8, image, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A file line draws its SVG at its size into a PNG under the data folder, its folders made, and a
+// file of the kit takes no place in an atlas.
+TEST(ContentArt, AFileLineWritesItsPictureAsAPngUnderTheDataFolder)
+{
+    const contentarttests::KitFolder folder;
+    folder.Write("Red.svg", contentarttests::kSquare);
+    ContentArtKit kit;
+    std::string error;
+    ASSERT_TRUE(ReadContentArtKit(folder.Manifest("file \"Raw/Pictures/Red.png\" source=Red.svg size=12,6\n"), kit, &error)) << error;
+    ASSERT_EQ(kit.files.size(), 1u);
+    EXPECT_TRUE(kit.sprites.empty());
+    const std::string data = folder.path + "/Data";
+    ASSERT_TRUE(WriteContentArtFile(kit, kit.files[0], data, &error)) << error;
+    imagecheck::Image written;
+    ASSERT_TRUE(imagecheck::ReadPng(data + "/Raw/Pictures/Red.png", written));
+    EXPECT_EQ(written.width, 12);
+    EXPECT_EQ(written.height, 6);
+    EXPECT_EQ(written.Pixel(6, 3)[0], 255);
+    EXPECT_EQ(written.Pixel(6, 3)[1], 0);
 }
 
 // The project's own kit: every sprite reads, packs and draws; its deck's hearts are red and its

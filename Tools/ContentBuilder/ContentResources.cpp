@@ -203,11 +203,14 @@ void ContentResources::Add(const std::string& path, Object* object, std::vector<
         m_Dependencies.emplace_back(object, std::move(dependencies));
 }
 
-bool ContentResources::MakeArt(const std::string& manifest, std::string* error)
+bool ContentResources::MakeArt(const std::string& manifest, const std::string& dataFolder, std::string* error)
 {
     ContentArtKit kit;
     if (!ReadContentArtKit(manifest, kit, error) || !PackContentArtKit(kit, error))
         return false;
+    for (const ContentArtFile& file : kit.files)
+        if (!WriteContentArtFile(kit, file, dataFolder, error))
+            return false;
     std::vector<ContentArtImage> atlasImages, ownImages;
     if (!RenderContentArtKit(kit, atlasImages, ownImages, error))
         return false;
@@ -293,7 +296,7 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
 {
     if (description.Empty())
         return true;
-    if (!description.artKit.empty() && !MakeArt(JoinPath(core::string(sourceFolder.c_str()), description.artKit.c_str()).c_str(), error))
+    if (!description.artKit.empty() && !MakeArt(JoinPath(core::string(sourceFolder.c_str()), description.artKit.c_str()).c_str(), dataFolder, error))
         return false;
     for (const ContentResourcesDescription::Text& text : description.texts)
     {

@@ -95,7 +95,8 @@ public:
     static constexpr const char* kSoundFileName = "resources.resource";
 
 private:
-    bool MakeArt(const std::string& manifest, std::string* error);
+    // The art kit's resources, and its files written under the data folder.
+    bool MakeArt(const std::string& manifest, const std::string& dataFolder, std::string* error);
     bool MakeAnimations(const ContentResourcesDescription& description, const std::string& sourceFolder, std::string* error);
     void Add(const std::string& path, Object* object, std::vector<Object*> dependencies = {});
     void AddAsset(Object* object);

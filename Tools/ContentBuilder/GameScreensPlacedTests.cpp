@@ -38,15 +38,6 @@ constexpr const char* kNoticeDismissTap = "416,328";
 constexpr float kNoticeWindow[4] = { 0.0f, 0.0f, 420.0f, 250.0f };
 constexpr const char* kNoticeTextPath = "/Home Canvas/AccountNotice/Root/Window/Scroll/Content";
 
-// A fresh user folder for one run's preferences.
-std::string FreshUserFolder(const std::string& name)
-{
-    const std::string folder = road::OutputFolder() + "/" + name + "-user-" + std::to_string(::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // A tap at a point of the table settings window (from the window's centre, y up).
 std::string WindowTap(const float (&at)[2], const char* moment) { return road::TapAt(at[0], at[1], moment); }
 
@@ -121,7 +112,7 @@ TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismi
         SCOPED_TRACE(c.name);
         const std::string snapshots = road::OutputFolder() + "/notice-" + std::string(c.name) + "-" + std::to_string(::getpid());
         std::filesystem::remove_all(snapshots);
-        const std::string user = placed::FreshUserFolder(std::string("notice-") + c.name);
+        const std::string user = road::FreshUserFolder(std::string("notice-") + c.name);
         const std::vector<std::string> extra = { "-user-folder",      user,
                                                  "--snapshot-every",  "2",
                                                  snapshots,           "--tap",
@@ -149,7 +140,6 @@ TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismi
         const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
         road::ExpectSoundTexts(shots);
         road::ExpectLayoutInPlace(shots);
-    road::ExpectLayoutInPlace(shots);
         std::string shown;
         for (const road::Snapshot& snapshot : shots)
             if (const std::string text = snapshot.Text(placed::kNoticeTextPath); !text.empty())
@@ -176,7 +166,7 @@ TEST(PlacedScreens, TableCsGearOpensTheTableSettingsWhoseChoicesAreStoredAndWhos
     gameserver::GameServer server(road::RoadServerOptions(gamewebservice::kThreeCardRoom));
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const std::string user = placed::FreshUserFolder("table-settings");
+    const std::string user = road::FreshUserFolder("table-settings");
     const std::string snapshots = road::OutputFolder() + "/table-settings-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
     const float music = Game::kTableSettingsMusicY, vibrate = Game::kTableSettingsVibrateY, off = Game::kTableSettingsChoiceX[1];

@@ -2,6 +2,8 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
+#include "Tools/GameWebService/TableListAnswers.h"
+#include "Tools/GameWebService/TableViewsAnswers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,5 +44,9 @@ void AddHomeAnswerPaths(GameWebService& service)
     }
     // One list for every language; its content type is the one the home screen expects.
     service.AddPathPrefix(api + Home::kNoticesPathPrefix, [](const WebRequest&, ServiceState&) { return WebAnswer::Json(kNotices); });
+    // The menu panel's two forms and the account panel's avatar screen.
+    AddWebRequestFormAnswerPaths(service);
+    AddCodeFormAnswerPath(service);
+    AddAvatarAnswerPaths(service);
 }
 } // namespace gamewebservice

@@ -15,6 +15,8 @@
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Core/Button.h"
+#include "UI/Core/DefaultControls.h"
+#include "UI/Core/Dropdown.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 #include "UI/Graphics/GraphicRaycaster.h"
@@ -315,6 +317,36 @@ ScriptRef<ui::InputField> AddField(api::GameObject* parent, const char* name, co
         field->set_contentType(ui::InputField::ContentType::Password);
     NoNavigation(field.Get());
     return field;
+}
+
+ScriptRef<ui::Dropdown> AddDropdown(api::GameObject* parent, const char* name, const Place& place, const TextStyle& style)
+{
+    ui::DefaultControls::Resources resources;
+    resources.standard = LoadSprite(kField);
+    resources.background = LoadSprite(kPanel);
+    resources.dropdown = LoadSprite(kIconChevronDown);
+    resources.checkmark = LoadSprite(kIconCheck);
+    resources.mask = LoadSprite(kField);
+    ScriptRef<api::GameObject> node = ui::DefaultControls::CreateDropdown(resources);
+    node->set_name(ScriptStringNew(name).Get());
+    ui::DefaultControls::SetParentAndAlign(node.Get(), parent);
+    ScriptRef<api::RectTransform> rect = node->GetComponent<api::RectTransform>();
+    const api::Vector2 anchor(place.anchorX, place.anchorY);
+    rect->set_anchorMin(anchor);
+    rect->set_anchorMax(anchor);
+    rect->set_pivot(anchor);
+    rect->set_sizeDelta(api::Vector2(place.width, place.height));
+    rect->set_anchoredPosition(api::Vector2(place.x, place.y));
+    ScriptRef<ScriptArray> texts = node->GetComponentsInChildren<ui::Text>(true);
+    for (size_t i = 0; texts && i < ScriptArrayLength(texts.Get()); ++i)
+        StyleText(texts->At<ui::Text*>(i), style);
+    // The arrow in the caption's colour, so it shows on the field as the caption does.
+    node->get_transform()->Find(ScriptStringNew("Arrow").Get())->GetComponent<ui::Image>()->set_color(ToColor(style.colour));
+    // The default control comes with sample options; a screen's list holds only its own.
+    ScriptRef<ui::Dropdown> list = node->GetComponent<ui::Dropdown>();
+    list->ClearOptions();
+    NoNavigation(list.Get());
+    return list;
 }
 
 void OnClick(ui::Button* button, ScriptObject* target, const char* method)

@@ -21,6 +21,7 @@ struct Texture2D;
 namespace UI
 {
 struct Button;
+struct Dropdown;
 struct Image;
 struct InputField;
 struct RawImage;
@@ -205,6 +206,10 @@ ScriptRef<OrvexEngine::UI::Button> AddImageButton(OrvexEngine::GameObject* paren
 // placeholder of the key (password fields show asterisks).
 ScriptRef<OrvexEngine::UI::InputField> AddField(OrvexEngine::GameObject* parent, const char* name, const Place& place, const std::string& placeholderKey,
                                                 const std::string& iconPath, bool password);
+// A drop-down list in the kit's look: the field frame with the caption in the style and the
+// kit's arrow; its list opens below it on the panel frame. It holds no options until the screen
+// adds its own.
+ScriptRef<OrvexEngine::UI::Dropdown> AddDropdown(OrvexEngine::GameObject* parent, const char* name, const Place& place, const TextStyle& style);
 // Clicks call the target's script method by name, with the text as its one argument when given.
 void OnClick(OrvexEngine::UI::Button* button, ScriptObject* target, const char* method);
 void OnClick(OrvexEngine::UI::Button* button, ScriptObject* target, const char* method, const std::string& argument);

@@ -159,6 +159,15 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
 
 inline std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
 
+// A fresh user folder for one run's preferences, so what one road stores reaches no other run.
+inline std::string FreshUserFolder(const std::string& name)
+{
+    const std::string folder = OutputFolder() + "/" + name + "-user-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 // One --snapshot-every pair: its frame, the picture's file and the texts by object path.
 // A screen rectangle of a snapshot's layout (pixels, y up).
 struct ScreenRect
