@@ -125,14 +125,11 @@ public:
     int64_t TableChips(const std::string& room) const;
     // The settled rounds of a third-room table (the older protocol's), in order.
     std::vector<ThirdRoomTable::RoundRecord> ThirdRoomRounds(const std::string& room) const;
-<<<<<<< HEAD
     // The settled rounds of a first card room's table (the older protocol's), in order.
     std::vector<FirstRoomTable::RoundRecord> FirstRoomRounds(const std::string& room) const;
-=======
     // The fifth room's settled rounds, in order, and the chips its table holds of a user.
     std::vector<FifthRoomTable::RoundRecord> FifthRoomRounds(const std::string& room) const;
     int64_t FifthRoomHeld(const std::string& user) const;
->>>>>>> room45
 
     // The older protocol's ports (0 while it is off) and record.
     uint16_t LegacyPort() const { return m_LegacyPort; }
