@@ -196,6 +196,7 @@ private:
     std::vector<int32_t> m_PendingAdditions;
     std::vector<int32_t> m_PendingRemovals;
     bool m_Rendering = false;
+    std::vector<CameraStack> m_Stacks; // the outermost render's, kept for their room
     BehaviourListNode m_RenderObjects; // the list's head; the list is circular
     std::vector<std::pair<int32_t, Projector*>> m_Projectors;
 };
