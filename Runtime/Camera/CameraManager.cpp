@@ -654,7 +654,7 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
     // The stacks of the outermost render are kept between frames (a render started from within
     // one builds its own).
     std::vector<CameraStack> nested;
-    std::vector<CameraStack>& stacks = m_Rendering ? nested : m_Stacks;
+    std::vector<CameraStack>& stacks = m_Rendering ? nested : onscreen ? m_OnscreenStacks : m_OffscreenStacks;
     m_Rendering = true;
     BuildCameraStacks(list, stacks);
     for (size_t s = 0; s < stacks.size(); ++s)
