@@ -103,6 +103,14 @@ TEST(CameraManager, ADeferredStackNeverGetsMSAA)
     EXPECT_TRUE(stacks[0].msaa);
     EXPECT_TRUE(stacks[1].deferred);
     EXPECT_FALSE(stacks[1].msaa);
+    // Built again into the same list (as the manager keeps it between frames), a stack reused
+    // keeps its cameras' room but none of the flags of the frame before.
+    deferred.SetRenderingPath(kRenderPathForward);
+    BuildCameraStacks(GetCameraManager().GetOnscreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(stacks[1].cameras, IDs({ &deferred }));
+    EXPECT_FALSE(stacks[1].deferred);
+    EXPECT_TRUE(stacks[1].msaa);
     SetGameManager(kQualitySettingsSlot, nullptr);
     Object::DestroyAndFree(quality);
     caps = saved;
