@@ -160,8 +160,11 @@ void PrintRatios(const RatioReporter& reporter)
     const double ours = reporter.Time("LightCulling/ours/real_time");
     const double peer = reporter.Time("LightCulling/peer/real_time");
     if (ours > 0 && peer > 0)
+    {
         std::printf("\nlight culling of 1,000 lights, plain loop time / culling time on %d workers (target at least 2.5): %.2f\n", kWorkers,
                     peer / ours);
+        PrintTarget("light culling, a one-thread sphere test's time over ours (the peer does less)", peer / ours, TargetSense::kAtLeast, 2.5);
+    }
     const double alone = reporter.Time("LightCulling/ours-one-thread/real_time");
     if (alone > 0 && ours > 0)
         std::printf("the same blocks on one thread / on %d workers: %.2f\n", kWorkers, alone / ours);

@@ -117,8 +117,11 @@ void PrintRatios(const RatioReporter& reporter)
     const double ours = reporter.Time("BM_DealReply_ours");
     const double peer = reporter.Time("BM_DealReply_peer");
     if (ours > 0 && peer > 0)
+    {
         std::printf("%-28s %8.2f  (%.2f us the eight-seat deal reply; two DOM parses %.2f us; target within 4x)\n", "TableA.DealReply", ours / peer, ours,
                     peer);
+        PrintTarget("eight-seat deal reply against two DOM parses (the peer does less)", ours / peer, TargetSense::kAtMost, 4.0);
+    }
 }
 } // namespace tableabenchmarks_detail
 
