@@ -7,6 +7,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
+#include "Game/Testing/CanvasSceneClasses.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -30,11 +31,11 @@ namespace tableabenchmarks_detail
 {
 namespace api = OrvexEngine;
 
+// The classes the game's scenes are made of, as the game's tests register them: the table kit
+// builds canvas objects (renderers, groups), which a bare registration leaves unknown.
 void RegisterBenchmarkClasses()
 {
-    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
-    RegisterMonoTypes();
-    RegisterSettingsClasses();
+    gametest::RegisterCanvasSceneClasses();
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterBenchmarkClasses);
 
