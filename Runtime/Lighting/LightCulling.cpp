@@ -251,7 +251,7 @@ uint32_t ComputeLightScissorRects(const LightCullingCameraData& camera, const Sh
     {
         MinMaxAABB bounds;
         if (inFront)
-            ProjectClippedPolygonsToScreenBounds(corners, &cornerCount, 1, nearPlane, camera.viewProjection[e], bounds);
+            ProjectPointsToScreenBounds(corners, cornerCount, camera.viewProjection[e], bounds);
         else if (polygons > 0)
             ProjectClippedPolygonsToScreenBounds(points, counts, polygons, nearPlane, camera.viewProjection[e], bounds);
         if (polygons > 0 && bounds.m_Max.x > bounds.m_Min.x && bounds.m_Max.y > bounds.m_Min.y)
