@@ -107,6 +107,8 @@ void CleanupCameraIntermediateRenderers(Camera& camera)
 
 namespace cameramanager_detail
 {
+bool s_KeptStacksInUse = false; // a render is walking the manager's kept stacks
+
 void MergeIntoStack(CameraStack& stack, const Camera& camera, const CameraStackKey& key)
 {
     stack.cameras.push_back(camera.GetInstanceID());
@@ -651,10 +653,12 @@ void CameraManager::SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera 
 
 void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen, int32_t display, CameraRenderCallback callback, void* userData)
 {
-    // The stacks of the outermost render are kept between frames (a render started from within
-    // one builds its own).
+    // The stacks of the outermost render are kept between frames; a render started from within
+    // one (whichever list) builds its own, so that the one walking the kept stacks keeps them.
     std::vector<CameraStack> nested;
-    std::vector<CameraStack>& stacks = m_Rendering ? nested : onscreen ? m_OnscreenStacks : m_OffscreenStacks;
+    const bool outermost = !s_KeptStacksInUse;
+    std::vector<CameraStack>& stacks = !outermost ? nested : onscreen ? m_OnscreenStacks : m_OffscreenStacks;
+    s_KeptStacksInUse = true;
     m_Rendering = true;
     BuildCameraStacks(list, stacks);
     for (size_t s = 0; s < stacks.size(); ++s)
@@ -693,6 +697,8 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
         m_CurrentStack = nullptr;
     }
     m_Rendering = false;
+    if (outermost)
+        s_KeptStacksInUse = false;
     ApplyPendingChanges();
 }
 
