@@ -429,15 +429,20 @@ void PrintRatios(const RatioReporter& reporter)
     {
         const char* name;
         const char* ours; // the run that stands for ours
-        const char* target;
+        double target;    // at most this many times the peer's time
+        const char* line; // the target line's name
     };
-    for (const Pair& pair : { Pair{ "ClipSampling", "/ours", "within 1.5" }, Pair{ "ControllerConstantRead", "/ours/block:7168", "within 4" },
-                              Pair{ "AnimatorFrame", "/ours", "within 3" } })
+    for (const Pair& pair : { Pair{ "ClipSampling", "/ours", 1.5, "clip sampling against curve evaluation" },
+                              Pair{ "ControllerConstantRead", "/ours/block:7168", 4.0, "controller read against a 1 MB memcpy (the peer does less)" },
+                              Pair{ "AnimatorFrame", "/ours", 3.0, "Animator frame against curves set on transforms (the peer does less)" } })
     {
         const double ours = reporter.Time(std::string(pair.name) + pair.ours);
         const double peer = reporter.Time(std::string(pair.name) + "/peer");
         if (ours > 0 && peer > 0)
-            std::printf("%-28s %8.2f   (target %s)\n", pair.name, ours / peer, pair.target);
+        {
+            std::printf("%-28s %8.2f   (target within %.1f)\n", pair.name, ours / peer, pair.target);
+            PrintTarget(pair.line, ours / peer, TargetSense::kAtMost, pair.target);
+        }
     }
 }
 } // namespace animationbenchmarks_detail

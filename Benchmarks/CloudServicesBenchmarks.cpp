@@ -239,8 +239,11 @@ void PrintRatios(const RatioReporter& reporter)
     const double files = reporter.Time("Events100k/archivefiles/real_time");
     const double queued = reporter.Counter("Events100k/cloudservices/real_time", "queue_ms");
     if (ours > 0 && peer > 0)
+    {
         std::printf("\n100,000 events filed, archived and batched: %.1f ms, plain fwrite of the lines %.1f ms, ratio (target within 3): %.2f\n",
                     ours, peer, ours / peer);
+        PrintTarget("100,000 events against one fwrite of their lines (the peer does less)", ours / peer, TargetSense::kAtMost, 3.0);
+    }
     if (queued > 0 && peer > 0)
         std::printf("the main thread's part of it (records made and queued): %.1f ms, %.2f of the fwrite time\n", queued, queued / peer);
     if (jobs > 0 && peer > 0)

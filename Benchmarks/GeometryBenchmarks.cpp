@@ -162,7 +162,10 @@ void PrintRatios(const RatioReporter& reporter)
     const double ours = reporter.Time("FrustumCull/ours");
     const double peer = reporter.Time("FrustumCull/peer");
     if (ours > 0 && peer > 0)
+    {
         std::printf("\nfrustum culling, scalar time / packed time (target at least 4): %.2f\n", peer / ours);
+        PrintTarget("frustum culling, the scalar loop's time over ours", peer / ours, TargetSense::kAtLeast, 4.0);
+    }
     const double outline = reporter.Time("SpriteOutline/256x256");
     if (outline > 0)
         std::printf("sprite outline tracing and tessellation of a 256 x 256 mask: %.2f ms\n", outline); // the benchmark reports in ms

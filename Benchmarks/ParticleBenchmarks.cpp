@@ -367,22 +367,31 @@ void PrintRatios(const RatioReporter& reporter)
     if (sortOurs > 0 && sortPeer > 0)
         std::printf("\nthe triangle-table sort of 100,000 records by area, our time / std::sort's time (target at most 1.5): %.2f (%.1f against %.1f us)\n",
                     sortOurs / sortPeer, sortOurs, sortPeer);
+    if (sortOurs > 0 && sortPeer > 0)
+        PrintTarget("triangle-table sort against std::sort", sortOurs / sortPeer, TargetSense::kAtMost, 1.5);
     const double velocityOurs = reporter.Time("VelocityModule/ours");
     const double velocityPeer = reporter.Time("VelocityModule/peer");
     if (velocityOurs > 0 && velocityPeer > 0)
         std::printf("\nthe velocity module's three curves over 100,000 particles, our time / plain curve loop's time (target at most 0.5): %.2f (%.1f against "
                     "%.1f us)\n",
                     velocityOurs / velocityPeer, velocityOurs, velocityPeer);
+    if (velocityOurs > 0 && velocityPeer > 0)
+        PrintTarget("velocity module against a plain curve loop", velocityOurs / velocityPeer, TargetSense::kAtMost, 0.5);
     const double quadsOurs = reporter.Time("BillboardQuads/ours");
     const double quadsPeer = reporter.Time("BillboardQuads/peer");
     if (quadsOurs > 0 && quadsPeer > 0)
         std::printf("\nbillboard quads of 100,000 particles, our time / plain loop's time (target at most 1.3): %.2f (%.1f against %.1f us)\n",
                     quadsOurs / quadsPeer, quadsOurs, quadsPeer);
+    if (quadsOurs > 0 && quadsPeer > 0)
+        PrintTarget("billboard quads against a plain loop", quadsOurs / quadsPeer, TargetSense::kAtMost, 1.3);
     const double ours = reporter.Time("ParticleStep/ours");
     const double peer = reporter.Time("ParticleStep/peer");
     if (ours > 0 && peer > 0)
+    {
         std::printf("\none step of 100,000 particles, our time / plain loop's time (target at most 1.5): %.2f (%.1f against %.1f us)\n", ours / peer,
                     ours, peer);
+        PrintTarget("particle step against a plain loop", ours / peer, TargetSense::kAtMost, 1.5);
+    }
 }
 } // namespace particlebench
 

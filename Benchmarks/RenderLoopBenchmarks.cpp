@@ -234,7 +234,10 @@ void PrintRatios(const RatioReporter& reporter)
     {
         const double engine = reporter.Time(row.engine), peer = reporter.Time(row.peer);
         if (engine > 0 && peer > 0)
+        {
             std::printf("%-44s %8.2f (target within %.1fx)\n", row.name, engine / peer, row.target);
+            PrintTarget(row.name, engine / peer, TargetSense::kAtMost, row.target);
+        }
     }
 }
 

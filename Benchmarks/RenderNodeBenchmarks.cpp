@@ -163,7 +163,10 @@ void PrintRatios(const RatioReporter& reporter)
     {
         const double workers = reporter.Time(row.workers), single = reporter.Time(row.single);
         if (workers > 0 && single > 0)
+        {
             std::printf("%-52s %8.2f (target at least 2.5x)\n", row.label, single / workers);
+            PrintTarget(row.label, single / workers, TargetSense::kAtLeast, 2.5);
+        }
     }
 }
 

@@ -366,8 +366,11 @@ void PrintRatios(const RatioReporter& reporter)
     const double fair = reporter.Time("BM_UpdateDispatch_fairPeer");
     const double peer = reporter.Time("BM_UpdateDispatch_peer");
     if (ours > 0 && fair > 0)
+    {
         std::printf("%-26s %8.2f  (%.2f ns a behaviour; fair peer %.2f ns; target within 3x)\n", "UpdateDispatch", ours / fair,
                     ours / kBehaviourCount, fair / kBehaviourCount);
+        PrintTarget("update dispatch against the fair peer", ours / fair, TargetSense::kAtMost, 3.0);
+    }
     if (ours > 0 && peer > 0)
         std::printf("%-26s %8.2f  (virtual call over heap objects %.2f ns)\n", "UpdateDispatchVirtual", ours / peer,
                     peer / kBehaviourCount);
@@ -375,8 +378,11 @@ void PrintRatios(const RatioReporter& reporter)
     const double fairStep = reporter.Time("BM_CoroutineStep_fairPeer");
     const double bare = reporter.Time("BM_CoroutineStep_peer");
     if (step > 0 && fairStep > 0)
+    {
         std::printf("%-26s %8.2f  (%.1f ns a step; fair peer %.1f ns; target within 2x)\n", "CoroutineStep", step / fairStep, step,
                     fairStep);
+        PrintTarget("coroutine step against the fair peer", step / fairStep, TargetSense::kAtMost, 2.0);
+    }
     if (step > 0 && bare > 0)
         std::printf("%-26s %8.2f  (bare resume %.1f ns)\n", "CoroutineStepBare", step / bare, bare);
     const double resolve = reporter.Time("BM_InternalCallResolve_ours");

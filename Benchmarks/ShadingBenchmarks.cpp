@@ -156,7 +156,12 @@ void PrintRatios(const RatioReporter& reporter)
             continue;
         const double peer = reporter.Time(name.substr(0, at) + "_peer" + name.substr(at + 5));
         if (peer > 0)
+        {
             std::printf("%-24s %8.2f  (%.1f ns against %.1f ns)\n", name.substr(0, at).c_str(), record.realTime / peer, record.realTime, peer);
+            // The variant look-up is meant to be no slower than its peer, the sheet within 2x.
+            const bool sheet = name.find("Sheet") != std::string::npos;
+            PrintTarget(name.substr(0, at).c_str(), record.realTime / peer, TargetSense::kAtMost, sheet ? 2.0 : 1.0);
+        }
     }
 }
 } // namespace shadingbenchmarks_detail

@@ -151,7 +151,10 @@ void PrintRatios(const RatioReporter& reporter)
     std::printf("\nengine time / peer time (fastest repetition)\n");
     const double engine = reporter.Time("Batch/SpriteDynamicBatch"), peer = reporter.Time("Batch/TransformAndCopyLoop");
     if (engine > 0 && peer > 0)
+    {
         std::printf("%-44s %8.2f (target within 1.5x)\n", "1,000-sprite dynamic batch vs plain loop", engine / peer);
+        PrintTarget("1,000-sprite dynamic batch against a plain loop", engine / peer, TargetSense::kAtMost, 1.5);
+    }
 }
 
 void SetUp()

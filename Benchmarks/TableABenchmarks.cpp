@@ -7,6 +7,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"
+#include "Game/Testing/CanvasSceneClasses.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Mono/ScriptHost.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -30,11 +31,11 @@ namespace tableabenchmarks_detail
 {
 namespace api = OrvexEngine;
 
+// The classes the game's scenes are made of, as the game's tests register them: the table kit
+// builds canvas objects (renderers, groups), which a bare registration leaves unknown.
 void RegisterBenchmarkClasses()
 {
-    AddClassRegistrationFunction(&RegisterPlayerLoopClasses);
-    RegisterMonoTypes();
-    RegisterSettingsClasses();
+    gametest::RegisterCanvasSceneClasses();
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterBenchmarkClasses);
 
@@ -117,8 +118,11 @@ void PrintRatios(const RatioReporter& reporter)
     const double ours = reporter.Time("BM_DealReply_ours");
     const double peer = reporter.Time("BM_DealReply_peer");
     if (ours > 0 && peer > 0)
+    {
         std::printf("%-28s %8.2f  (%.2f us the eight-seat deal reply; two DOM parses %.2f us; target within 4x)\n", "TableA.DealReply", ours / peer, ours,
                     peer);
+        PrintTarget("eight-seat deal reply against two DOM parses (the peer does less)", ours / peer, TargetSense::kAtMost, 4.0);
+    }
 }
 } // namespace tableabenchmarks_detail
 

@@ -1,7 +1,9 @@
 // The job system and the threaded stream buffer against their peers: a ForEach over 1M light
 // items against a plain loop and TBB's parallel_for, the cost per job of many tiny jobs
-// against TBB tasks, and the stream buffer's throughput across two threads against memcpy.
-// Prints the ratios at the end.
+// against TBB tasks, and the stream buffer's throughput across two threads against a library's
+// single-producer single-consumer ring doing the same hand-over (Boost.Lockfree's spsc_queue,
+// the same values in the same ring size, published and taken 64 values at a time) and against
+// memcpy on one thread (which does less: nothing crosses between cores). Prints the ratios at the end.
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -11,6 +13,7 @@
 #include "Benchmarks/Common/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/lockfree/spsc_queue.hpp>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
@@ -18,7 +21,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace threadbench
@@ -179,6 +184,51 @@ void StreamBufferThroughput(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kStreamBytes));
 }
 
+// The fair peer: the same 16-byte values through a ring of the same 1 MB between two threads,
+// the producer publishing 64 values at a time (as the stream buffer submits) and the consumer
+// taking up to 64 at a time (as it releases), each waiting by spinning when the ring is full or
+// empty, the consumer reading each value as the stream buffer's reader does.
+using SpscRing = boost::lockfree::spsc_queue<Value16>;
+
+void ProduceIntoRing(SpscRing& ring)
+{
+    const uint64_t count = kStreamBytes / sizeof(Value16);
+    Value16 batch[64];
+    for (uint64_t i = 0; i < count; i += 64)
+    {
+        for (uint32_t k = 0; k < 64; ++k)
+        {
+            const uint32_t v = static_cast<uint32_t>(i + k);
+            batch[k] = Value16{ v, v, v, v };
+        }
+        size_t pushed = 0;
+        while (pushed < 64)
+            pushed += ring.push(batch + pushed, 64 - pushed);
+    }
+}
+
+void SpscQueueThroughput(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto ring = std::make_unique<SpscRing>(kRing / sizeof(Value16));
+        std::thread producer(&ProduceIntoRing, std::ref(*ring));
+        const uint64_t count = kStreamBytes / sizeof(Value16);
+        uint32_t check = 0;
+        Value16 batch[64];
+        for (uint64_t taken = 0; taken < count;)
+        {
+            const size_t got = ring->pop(batch, 64);
+            for (size_t k = 0; k < got; ++k)
+                check ^= batch[k].d;
+            taken += got;
+        }
+        producer.join();
+        benchmark::DoNotOptimize(check);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kStreamBytes));
+}
+
 void MemcpyThroughput(benchmark::State& state)
 {
     // The same bytes copied ring-sized block by block on one thread.
@@ -201,6 +251,7 @@ BENCHMARK(TbbParallelFor)->Name("ForEach1M/tbb")->UseRealTime();
 BENCHMARK(JobTinyJobs)->Name("TinyJobs/job")->UseRealTime();
 BENCHMARK(TbbTinyTasks)->Name("TinyJobs/tbb")->UseRealTime();
 BENCHMARK(StreamBufferThroughput)->Name("Stream64MB/streambuffer")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SpscQueueThroughput)->Name("Stream64MB/spsc_queue")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpyThroughput)->Name("Stream64MB/memcpy")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void PrintRatios(const RatioReporter& reporter)
@@ -224,6 +275,15 @@ void PrintRatios(const RatioReporter& reporter)
         const double mb = static_cast<double>(kStreamBytes) / (1 << 20);
         std::printf("Stream buffer %.0f MB/s, memcpy %.0f MB/s, throughput ratio %.2f\n", mb / (stream / 1000.0),
                     mb / (copy / 1000.0), copy / stream);
+        PrintTarget("stream buffer throughput, a share of memcpy's on one thread (the peer does less)", copy / stream, TargetSense::kAtLeast, 0.25);
+    }
+    const double spsc = reporter.Time("Stream64MB/spsc_queue/real_time");
+    if (stream > 0 && spsc > 0)
+    {
+        const double mb = static_cast<double>(kStreamBytes) / (1 << 20);
+        std::printf("Stream buffer %.0f MB/s, Boost.Lockfree spsc_queue %.0f MB/s across two threads, throughput ratio %.2f\n",
+                    mb / (stream / 1000.0), mb / (spsc / 1000.0), spsc / stream);
+        PrintTarget("stream buffer throughput against spsc_queue's across two threads", spsc / stream, TargetSense::kAtLeast, 1.0);
     }
 }
 } // namespace threadbench

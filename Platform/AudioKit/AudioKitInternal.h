@@ -484,6 +484,25 @@ struct SystemImpl : public FMOD::System
     int slot = -1;
     Mutex m_Lock;
 
+    // update()'s lists of the frame, kept for their room. An update started while another
+    // holds them (a callback updating again, another thread) uses lists of its own.
+    struct UpdateEvent
+    {
+        FMOD::Channel* channel;
+        FMOD_CHANNEL_CALLBACK callback;
+        int type;
+    };
+    struct UpdateRolloff
+    {
+        FMOD::Channel* channel;
+        float distance;
+        float gain;
+    };
+    akit::Vector<UpdateEvent> updateEvents;
+    akit::Vector<UpdateRolloff> updateRolloffs;
+    akit::Vector<akit::Voice*> updateCandidates;
+    std::atomic<bool> updateListsTaken{ false };
+
     // Configuration (kit lock).
     FMOD_OUTPUTTYPE outputType = FMOD_OUTPUTTYPE_AUTODETECT;
     int driver = 0;

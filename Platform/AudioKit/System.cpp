@@ -796,20 +796,39 @@ FMOD_RESULT System::release()
 FMOD_RESULT System::update()
 {
     SystemImpl* s = Impl(this);
-    struct Event
+    using Event = SystemImpl::UpdateEvent;
+    using Rolloff = SystemImpl::UpdateRolloff;
+    // The system's lists when no other update holds them, else lists of this call's own.
+    struct Lists
     {
-        FMOD::Channel* channel;
-        FMOD_CHANNEL_CALLBACK callback;
-        int type;
-    };
-    struct Rolloff
-    {
-        FMOD::Channel* channel;
-        float distance;
-        float gain;
-    };
-    akit::Vector<Event> events;
-    akit::Vector<Rolloff> rolloffs;
+        explicit Lists(SystemImpl& system) : owner(system), shared(!system.updateListsTaken.exchange(true))
+        {
+            if (!shared)
+                return;
+            events = &system.updateEvents;
+            rolloffs = &system.updateRolloffs;
+            candidates = &system.updateCandidates;
+            events->clear();
+            rolloffs->clear();
+        }
+        ~Lists()
+        {
+            if (shared)
+                owner.updateListsTaken.store(false);
+        }
+        Lists(const Lists&) = delete;
+        Lists& operator=(const Lists&) = delete;
+        SystemImpl& owner;
+        const bool shared;
+        akit::Vector<Event> ownEvents;
+        akit::Vector<Rolloff> ownRolloffs;
+        akit::Vector<akit::Voice*> ownCandidates;
+        akit::Vector<Event>* events = &ownEvents;
+        akit::Vector<Rolloff>* rolloffs = &ownRolloffs;
+        akit::Vector<akit::Voice*>* candidates = &ownCandidates;
+    } lists(*s);
+    akit::Vector<Event>& events = *lists.events;
+    akit::Vector<Rolloff>& rolloffs = *lists.rolloffs;
     FMOD_3D_ROLLOFFCALLBACK rolloff;
     FMOD_SYSTEM_CALLBACK systemCallback;
     bool devicesChanged;
@@ -865,7 +884,8 @@ FMOD_RESULT System::update()
             if (akit::Voice* v = s->FindVoice(r.channel))
                 v->rolloffGain = std::isfinite(r.gain) ? std::clamp(r.gain, 0.0f, 1.0f) : 0.0f;
         // Virtual voices: the most important and most audible are real, the rest virtual.
-        akit::Vector<akit::Voice*> candidates;
+        akit::Vector<akit::Voice*>& candidates = *lists.candidates;
+        candidates.clear();
         for (akit::Voice& v : s->voices)
         {
             if (!v.Playing())

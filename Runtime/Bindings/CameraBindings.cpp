@@ -66,11 +66,20 @@ int32_t GetAllCameras(ScriptArray* cameras)
     const int32_t count = manager.GetAllCamerasCount();
     if (int64_t(GetScriptingArrayLength(cameras)) < count)
         RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.");
-    std::vector<Camera*> found(size_t(count), nullptr);
+    // A scene's few cameras fit on the stack (this runs every frame for the mouse events).
+    constexpr int32_t kStackCameras = 16;
+    Camera* onStack[kStackCameras] = {};
+    std::vector<Camera*> onHeap;
+    Camera** found = onStack;
+    if (count > kStackCameras)
+    {
+        onHeap.assign(size_t(count), nullptr);
+        found = onHeap.data();
+    }
     int32_t written = 0;
-    manager.GetAllCameras(found.data(), count, written);
+    manager.GetAllCameras(found, count, written);
     for (int32_t i = 0; i < written; ++i)
-        SetScriptingArrayElement(cameras, size_t(i), GetOrCreateScriptingWrapper(found[size_t(i)]));
+        SetScriptingArrayElement(cameras, size_t(i), GetOrCreateScriptingWrapper(found[i]));
     return written;
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Bindings/BindingsCommon.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ReusedVector.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponentHelpers.h"
@@ -128,7 +129,10 @@ ScriptObject* FindComponents(const ComponentQuery& query)
     if (query.systemType == nullptr || klass == nullptr)
         RaiseArgumentException("Type cannot be null.");
     Matcher match{ ClassifyComponentType(klass), klass, NativeTypeForScriptingClass(klass) };
-    std::vector<Component*> found;
+    // Scripts ask for components every frame (a graphic's mesh rebuild asks for its mesh
+    // modifiers): both lists are the thread's, kept for their room.
+    ReusedVector<std::vector<Component*>> foundList;
+    std::vector<Component*>& found = foundList.Items();
     found.reserve(10);
     if (query.gameObject != nullptr)
         Collect(query, match, found);
@@ -136,7 +140,8 @@ ScriptObject* FindComponents(const ComponentQuery& query)
     if (query.singleResult)
         return found.empty() ? nullptr : ReturnObject(found.front());
 
-    std::vector<ScriptObject*> objects;
+    ReusedVector<std::vector<ScriptObject*>> objectList;
+    std::vector<ScriptObject*>& objects = objectList.Items();
     objects.reserve(found.size());
     for (Component* component : found)
         if (ScriptObject* managed = GetOrCreateScriptingWrapper(component))

@@ -107,6 +107,8 @@ void CleanupCameraIntermediateRenderers(Camera& camera)
 
 namespace cameramanager_detail
 {
+bool s_KeptStacksInUse = false; // a render is walking the manager's kept stacks
+
 void MergeIntoStack(CameraStack& stack, const Camera& camera, const CameraStackKey& key)
 {
     stack.cameras.push_back(camera.GetInstanceID());
@@ -162,17 +164,31 @@ bool CameraStackKey::operator==(const CameraStackKey& other) const
 
 void BuildCameraStacks(const std::vector<int32_t>& cameras, std::vector<CameraStack>& stacks)
 {
-    stacks.clear();
+    // The stacks already in the list are reused, their camera lists keeping their room, so that
+    // a list kept between frames builds the same stacks without allocating.
+    size_t used = 0;
     for (int32_t id : cameras)
     {
         Camera* camera = Resolve(id);
         if (camera == nullptr || !camera->GetEnabled() || !camera->IsAddedToManager())
             continue;
         const CameraStackKey key = CameraStackKey::FromCamera(*camera);
-        if (stacks.empty() || stacks.back().key != key)
-            stacks.emplace_back();
-        MergeIntoStack(stacks.back(), *camera, key);
+        if (used == 0 || stacks[used - 1].key != key)
+        {
+            if (used == stacks.size())
+                stacks.emplace_back();
+            else
+            {
+                std::vector<int32_t> room = std::move(stacks[used].cameras);
+                room.clear();
+                stacks[used] = CameraStack{};
+                stacks[used].cameras = std::move(room);
+            }
+            ++used;
+        }
+        MergeIntoStack(stacks[used - 1], *camera, key);
     }
+    stacks.resize(used);
     const bool tierHDR = TierAllowsHDR();
     const int32_t samples = stacks.empty() ? 1 : GetCameraMSAASamples();
     for (CameraStack& stack : stacks)
@@ -637,8 +653,13 @@ void CameraManager::SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera 
 
 void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen, int32_t display, CameraRenderCallback callback, void* userData)
 {
+    // The stacks of the outermost render are kept between frames; a render started from within
+    // one (whichever list) builds its own, so that the one walking the kept stacks keeps them.
+    std::vector<CameraStack> nested;
+    const bool outermost = !s_KeptStacksInUse;
+    std::vector<CameraStack>& stacks = !outermost ? nested : onscreen ? m_OnscreenStacks : m_OffscreenStacks;
+    s_KeptStacksInUse = true;
     m_Rendering = true;
-    std::vector<CameraStack> stacks;
     BuildCameraStacks(list, stacks);
     for (size_t s = 0; s < stacks.size(); ++s)
     {
@@ -676,6 +697,8 @@ void CameraManager::RenderStacks(const std::vector<int32_t>& list, bool onscreen
         m_CurrentStack = nullptr;
     }
     m_Rendering = false;
+    if (outermost)
+        s_KeptStacksInUse = false;
     ApplyPendingChanges();
 }
 
@@ -692,8 +715,8 @@ void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback
         RenderCamerasWithScriptablePipeline(shown);
         return;
     }
-    const std::vector<int32_t> cameras = m_Onscreen;
-    RenderStacks(cameras, true, display, callback, userData);
+    // The list itself: cameras added or removed while the stacks render wait for the end of it.
+    RenderStacks(m_Onscreen, true, display, callback, userData);
     // The screen shows the eyes as the device mirrors them (nothing in mirror mode 0).
     if (display == 0 && VRDeviceRendersStereo())
         GetVRDevice()->BlitEyeTexturesToScreen(nullptr);
@@ -702,8 +725,7 @@ void CameraManager::RenderCameras(int32_t display, CameraRenderCallback callback
 void CameraManager::RenderOffscreenCameras()
 {
     PrepareParticleSystemsForCamera();
-    const std::vector<int32_t> cameras = m_Offscreen;
-    RenderStacks(cameras, false, 0, nullptr, nullptr);
+    RenderStacks(m_Offscreen, false, 0, nullptr, nullptr);
     // Realtime reflection probes render after the textures other cameras fill, which they may show.
     if (ReflectionProbeManager* probes = GetReflectionProbeManager())
         probes->UpdateAfterOffscreenCameras();

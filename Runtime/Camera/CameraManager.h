@@ -196,6 +196,9 @@ private:
     std::vector<int32_t> m_PendingAdditions;
     std::vector<int32_t> m_PendingRemovals;
     bool m_Rendering = false;
+    // The outermost renders' stacks, kept for their room (each list builds its own every frame).
+    std::vector<CameraStack> m_OnscreenStacks;
+    std::vector<CameraStack> m_OffscreenStacks;
     BehaviourListNode m_RenderObjects; // the list's head; the list is circular
     std::vector<std::pair<int32_t, Projector*>> m_Projectors;
 };

@@ -103,9 +103,48 @@ TEST(CameraManager, ADeferredStackNeverGetsMSAA)
     EXPECT_TRUE(stacks[0].msaa);
     EXPECT_TRUE(stacks[1].deferred);
     EXPECT_FALSE(stacks[1].msaa);
+    // Built again into the same list (as the manager keeps it between frames), a stack reused
+    // keeps its cameras' room but none of the flags of the frame before.
+    deferred.SetRenderingPath(kRenderPathForward);
+    BuildCameraStacks(GetCameraManager().GetOnscreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(stacks[1].cameras, IDs({ &deferred }));
+    EXPECT_FALSE(stacks[1].deferred);
+    EXPECT_TRUE(stacks[1].msaa);
     SetGameManager(kQualitySettingsSlot, nullptr);
     Object::DestroyAndFree(quality);
     caps = saved;
+}
+
+// A render started from a camera's callback builds stacks of its own: the outer render, which
+// walks the stacks the manager keeps between frames, still renders each of its cameras once.
+TEST(CameraManager, ARenderStartedWithinARenderLeavesTheOuterStacksWhole)
+{
+    CameraObjects objects;
+    ClearRecordingDevice device;
+    Camera& first = objects.Make(0);
+    first.SetBackgroundColor(ColorRGBA(0.25f, 0, 0, 1));
+    Camera& second = objects.Make(1);
+    second.SetBackgroundColor(ColorRGBA(0.75f, 0, 0, 1));
+    second.SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1)); // a stack of its own
+    struct Nested
+    {
+        int calls = 0;
+        static void Call(Camera&, void* self)
+        {
+            // Twice on purpose: the first nested render ends the outer one's rendering state.
+            Nested& nested = *static_cast<Nested*>(self);
+            if (nested.calls++ == 0)
+            {
+                GetCameraManager().RenderCameras(0);
+                GetCameraManager().RenderCameras(0);
+            }
+        }
+    } nested;
+    GetCameraManager().RenderCameras(0, &Nested::Call, &nested);
+    // The outer first camera, the two nested renders of both, then the outer second camera.
+    EXPECT_EQ(device.reds, (std::vector<float>{ 0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f }));
+    EXPECT_EQ(nested.calls, 2);
 }
 
 TEST(CameraManager, ACameraEnabledDuringARenderRendersFromTheNextFrame)

@@ -223,6 +223,13 @@ void ProjectClippedPolygonsToScreenBounds(const Vector3f* points, const int* poi
             bounds.Encapsulate(boundingutils_detail::ProjectPoint(matrix, clipped[i]));
         points += count;
     }
+    ProjectPointsToScreenBounds(nullptr, 0, matrix, bounds);
+}
+
+void ProjectPointsToScreenBounds(const Vector3f* points, int count, const Matrix4x4f& matrix, MinMaxAABB& bounds)
+{
+    for (int i = 0; i < count; ++i)
+        bounds.Encapsulate(boundingutils_detail::ProjectPoint(matrix, points[i]));
     bounds.m_Min.x = std::max(bounds.m_Min.x, -1.0f);
     bounds.m_Min.y = std::max(bounds.m_Min.y, -1.0f);
     bounds.m_Max.x = std::min(bounds.m_Max.x, 1.0f);

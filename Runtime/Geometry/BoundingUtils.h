@@ -37,6 +37,9 @@ bool ClipPolygonByPlane(const Vector3f* points, int count, const Plane& plane, V
 // them; x and y of the bounds are then clamped to [-1, 1].
 void ProjectClippedPolygonsToScreenBounds(const Vector3f* points, const int* pointCounts, int polygonCount,
     const Plane& plane, const Matrix4x4f& matrix, MinMaxAABB& bounds);
+// The same for points all known to lie on the plane's kept side (which the clip keeps whole):
+// projects them and grows bounds by them, then clamps x and y to [-1, 1].
+void ProjectPointsToScreenBounds(const Vector3f* points, int count, const Matrix4x4f& matrix, MinMaxAABB& bounds);
 // The frustum clipped to the box and extruded against the light direction to the box's far side.
 void ClipFrustumToBoxAndExtrude(const Vector3f corners[8], const Vector3f& lightDirection, const MinMaxAABB& box,
     dynamic_array<Vector3f>& outPoints);

@@ -151,6 +151,31 @@ TEST(BoundingUtils, ScreenBoundsAreClampedInXY)
     ExpectNear(bounds.m_Max, Vector3f(1, 0.5f, 0.5f));
 }
 
+// Points wholly on the kept side give the bounds the clip gives them, without the clip.
+TEST(BoundingUtils, PointsInFrontProjectToTheBoundsOfTheirClippedPolygon)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 500.0f);
+    const Plane nearPlane(Vector3f(0, 0, -1), -0.3f); // view space looks down -z
+    const struct
+    {
+        Vector3f centre;
+        float half;
+    } boxes[] = { { Vector3f(0, 0, -10), 2 }, { Vector3f(30, -4, -20), 5 }, { Vector3f(-200, 100, -60), 3 } }; // the last off screen, clamped
+    for (const auto& box : boxes)
+    {
+        Vector3f corners[8];
+        for (int i = 0; i < 8; ++i)
+            corners[i] = box.centre + Vector3f((i & 1) ? box.half : -box.half, (i & 2) ? box.half : -box.half, (i & 4) ? box.half : -box.half);
+        const int counts[1] = { 8 };
+        MinMaxAABB clipped, direct;
+        ProjectClippedPolygonsToScreenBounds(corners, counts, 1, nearPlane, projection, clipped);
+        ProjectPointsToScreenBounds(corners, 8, projection, direct);
+        ExpectNear(clipped.m_Min, direct.m_Min);
+        ExpectNear(clipped.m_Max, direct.m_Max);
+    }
+}
+
 TEST(BoundingUtils, FrustumClippedToABoxStaysInsideAndExtrudes)
 {
     Vector3f corners[8];

@@ -191,29 +191,50 @@ void FillLightCullingCameraParams(const LightCullingCameraData& camera, LightCul
 
 uint32_t ComputeLightScissorRects(const LightCullingCameraData& camera, const SharedLightData& light, Rectf* rects)
 {
-    Vector3f points[24];
-    int counts[6];
-    int polygons = 0;
     const float range = light.m_Range;
     const Vector3f c = light.GetWorldPosition();
+    // The volume's corners: a point light's box, or a spot light's pyramid (base, then apex).
+    Vector3f corners[8];
+    Vector3f pyramid[5];
+    int cornerCount = 0;
+    int polygons = 0;
     if (light.m_Type == kLightPoint)
     {
-        Vector3f corner[8];
         for (int i = 0; i < 8; ++i)
-            corner[i] = c + Vector3f((i & 1) ? range : -range, (i & 2) ? range : -range, (i & 4) ? range : -range);
-        static const int kQuads[6][4] = { { 0, 1, 3, 2 }, { 4, 6, 7, 5 }, { 0, 4, 5, 1 }, { 2, 3, 7, 6 }, { 0, 2, 6, 4 }, { 1, 5, 7, 3 } };
-        for (int q = 0; q < 6; ++q)
-        {
-            for (int k = 0; k < 4; ++k)
-                points[q * 4 + k] = corner[kQuads[q][k]];
-            counts[q] = 4;
-        }
+            corners[cornerCount++] = c + Vector3f((i & 1) ? range : -range, (i & 2) ? range : -range, (i & 4) ? range : -range);
         polygons = 6;
     }
     else if (light.m_Type == kLightSpot)
     {
-        Vector3f pyramid[5];
         LightPyramidPoints(light.m_LightToWorld, range, light.m_SpotCotangent, pyramid);
+        for (int k = 1; k <= 4; ++k)
+            corners[cornerCount++] = pyramid[k];
+        corners[cornerCount++] = light.GetWorldPosition();
+        polygons = 5;
+    }
+    const Vector3f& forward = camera.forward;
+    const float b = Dot(forward, camera.position + forward * camera.projectionNear);
+    const Plane nearPlane(forward, -(b + 0.0001f * (range + std::fabs(b))));
+    // A volume wholly in front of the near plane clips to itself: its corners give the same
+    // bounds as its faces at a third of the projections, and need no clip.
+    bool inFront = polygons > 0;
+    for (int i = 0; i < cornerCount && inFront; ++i)
+        inFront = nearPlane.GetDistanceToPoint(corners[i]) >= 0.0f;
+    // Else its faces, each clipped at the near plane.
+    Vector3f points[24];
+    int counts[6];
+    if (!inFront && light.m_Type == kLightPoint)
+    {
+        static const int kQuads[6][4] = { { 0, 1, 3, 2 }, { 4, 6, 7, 5 }, { 0, 4, 5, 1 }, { 2, 3, 7, 6 }, { 0, 2, 6, 4 }, { 1, 5, 7, 3 } };
+        for (int q = 0; q < 6; ++q)
+        {
+            for (int k = 0; k < 4; ++k)
+                points[q * 4 + k] = corners[kQuads[q][k]];
+            counts[q] = 4;
+        }
+    }
+    else if (!inFront && light.m_Type == kLightSpot)
+    {
         int n = 0;
         for (int k = 1; k <= 4; ++k)
             points[n++] = pyramid[k];
@@ -225,33 +246,14 @@ uint32_t ComputeLightScissorRects(const LightCullingCameraData& camera, const Sh
             points[n++] = pyramid[1 + (t + 1) % 4];
             counts[1 + t] = 3;
         }
-        polygons = 5;
     }
-    const Vector3f& forward = camera.forward;
-    const float b = Dot(forward, camera.position + forward * camera.projectionNear);
-    const Plane nearPlane(forward, -(b + 0.0001f * (range + std::fabs(b))));
-    // A volume wholly in front of the near plane clips to itself: its corners, as one polygon
-    // the clip keeps whole, give the same bounds as its faces at a third of the projections.
-    Vector3f corners[8];
-    int cornerCount = 0;
-    if (light.m_Type == kLightPoint)
-        for (int i = 0; i < 8; ++i)
-            corners[cornerCount++] = c + Vector3f((i & 1) ? range : -range, (i & 2) ? range : -range, (i & 4) ? range : -range);
-    else if (light.m_Type == kLightSpot)
-        for (int k = 0; k < 4; ++k)
-            corners[cornerCount++] = points[k];
-    if (light.m_Type == kLightSpot)
-        corners[cornerCount++] = light.GetWorldPosition();
-    bool inFront = polygons > 0;
-    for (int i = 0; i < cornerCount && inFront; ++i)
-        inFront = nearPlane.GetDistanceToPoint(corners[i]) >= 0.0f;
     const int eyes = camera.stereo ? 2 : 1;
     uint32_t bits = 0;
     for (int e = 0; e < eyes; ++e)
     {
         MinMaxAABB bounds;
         if (inFront)
-            ProjectClippedPolygonsToScreenBounds(corners, &cornerCount, 1, nearPlane, camera.viewProjection[e], bounds);
+            ProjectPointsToScreenBounds(corners, cornerCount, camera.viewProjection[e], bounds);
         else if (polygons > 0)
             ProjectClippedPolygonsToScreenBounds(points, counts, polygons, nearPlane, camera.viewProjection[e], bounds);
         if (polygons > 0 && bounds.m_Max.x > bounds.m_Min.x && bounds.m_Max.y > bounds.m_Min.y)

@@ -860,8 +860,29 @@ void Mesh::RecalculateNormals()
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    SharedMeshData& d = WritableData();
     const uint32_t oldChannels = GetAvailableChannels();
+    if (m_SharedMeshData->GetRefCount() != 1)
+    {
+        // Still shared (a renderer holds the last contents, as a canvas renderer holds the mesh a
+        // graphic refills every frame): fresh data instead of a copy of everything about to be
+        // cleared, with what a clear keeps carried over (the bind poses and their influences,
+        // and the vertex layout where the vertices go but it stays).
+        const SharedMeshData& old = *m_SharedMeshData;
+        const bool layoutStays = old.GetVertexCount() == 0 || keepVertexLayout;
+        VertexChannelFormatPair formats[kShaderChannelCount];
+        old.m_VertexData.GetChannelFormats(formats);
+        const VertexStreamMasks streams = old.m_VertexData.GetStreamChannelMasks();
+        SharedMeshData* fresh = ORVEX_NEW(SharedMeshData, GetMemoryLabel())(GetMemoryLabel());
+        fresh->m_BindPose = old.m_BindPose;
+        fresh->m_TwoBoneInfluences = old.m_TwoBoneInfluences;
+        fresh->m_OneBoneIndices = old.m_OneBoneIndices;
+        m_SharedMeshData->Release();
+        m_SharedMeshData = fresh;
+        if (layoutStays && oldChannels != 0)
+            ResizeVertices(0, oldChannels, 0, formats, streams);
+        m_MeshFlags |= kVerticesDirty;
+    }
+    SharedMeshData& d = WritableData();
     d.m_SubMeshes.clear();
     d.m_SubMeshes.push_back(SubMesh());
     m_Shapes.Clear();

@@ -215,22 +215,48 @@ TEST(Mesh, NormalsAreRecalculatedFromTheFaces)
         EXPECT_EQ(n, Vector3f(0, 0, 1));
 }
 
+// The same whether the mesh's data is its own or still held elsewhere (a renderer's snapshot),
+// which a clear leaves as it was.
 TEST(Mesh, ClearKeepsTheLayoutOnlyWhenAskedAndAlwaysTheBindPoses)
 {
-    for (bool keep : { true, false })
-    {
-        SCOPED_TRACE(keep);
-        MeshScope mesh;
-        MakeQuad(*mesh);
-        mesh->RecalculateNormals();
-        mesh->GetBindPosesForWrite().push_back(Matrix4x4f::identity);
-        mesh->Clear(keep);
-        EXPECT_EQ(mesh->GetVertexCount(), 0u);
-        EXPECT_EQ(mesh->GetAvailableChannels(), keep ? 0x03u : 0u);
-        EXPECT_EQ(mesh->GetSubMeshCount(), 1u);
-        EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
-        EXPECT_EQ(mesh->GetBindPoses().size(), 1u);
-    }
+    for (bool shared : { false, true })
+        for (bool keep : { true, false })
+        {
+            SCOPED_TRACE(testing::Message() << "shared " << shared << ", keep " << keep);
+            MeshScope mesh;
+            MakeQuad(*mesh);
+            mesh->RecalculateNormals();
+            mesh->GetBindPosesForWrite().push_back(Matrix4x4f::identity);
+            SharedMeshData* snapshot = shared ? mesh->AcquireSharedMeshData() : nullptr;
+            VertexChannelFormatPair before[kShaderChannelCount];
+            mesh->GetMeshData().m_VertexData.GetChannelFormats(before);
+            mesh->Clear(keep);
+            EXPECT_EQ(mesh->GetVertexCount(), 0u);
+            EXPECT_EQ(mesh->GetAvailableChannels(), keep ? 0x03u : 0u);
+            EXPECT_EQ(mesh->GetSubMeshCount(), 1u);
+            EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
+            EXPECT_EQ(mesh->GetBindPoses().size(), 1u);
+            if (keep)
+            {
+                VertexChannelFormatPair after[kShaderChannelCount];
+                mesh->GetMeshData().m_VertexData.GetChannelFormats(after);
+                for (int c = 0; c < 2; ++c)
+                {
+                    EXPECT_EQ(before[c].format, after[c].format) << c;
+                    EXPECT_EQ(before[c].dimension, after[c].dimension) << c;
+                }
+            }
+            // Refilled after the clear, as a graphic refills its mesh.
+            MakeQuad(*mesh);
+            EXPECT_EQ(mesh->GetVertexCount(), 4u);
+            if (snapshot != nullptr)
+            {
+                EXPECT_EQ(snapshot->GetVertexCount(), 4u);
+                EXPECT_EQ(snapshot->GetIndexCount(), 6u);
+                EXPECT_NE(&mesh->GetMeshData(), snapshot);
+                snapshot->Release();
+            }
+        }
 }
 
 TEST(Mesh, ASnapshotHeldElsewhereIsNotChangedByAnEdit)

@@ -854,11 +854,27 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     const int jobs = (loop->loopFlags & kLoopGrabCapture) != 0 ? 1 : std::max(device.GetRenderJobCount(), 1);
     const int perJob = std::max(kMinPassesPerJob, passCount / jobs + 1);
     const int jobCount = std::max(1, (passCount + perJob - 1) / perJob);
-    std::vector<ForwardShaderRenderLoopScratch*> scratches(static_cast<size_t>(jobCount));
-    std::vector<GfxDeviceAsyncCommandArgs*> args(static_cast<size_t>(jobCount));
+    // The device has run every job when ExecuteAsync returns, so the first few scratches live
+    // on this stack frame and only a longer list of jobs takes its scratches from the heap.
+    constexpr int kStackScratches = 4;
+    alignas(ForwardShaderRenderLoopScratch) unsigned char stackScratches[kStackScratches][sizeof(ForwardShaderRenderLoopScratch)];
+    ForwardShaderRenderLoopScratch* stackPointers[kStackScratches];
+    GfxDeviceAsyncCommandArgs* stackArgs[kStackScratches];
+    std::vector<ForwardShaderRenderLoopScratch*> heapPointers;
+    std::vector<GfxDeviceAsyncCommandArgs*> heapArgs;
+    ForwardShaderRenderLoopScratch** scratches = stackPointers;
+    GfxDeviceAsyncCommandArgs** args = stackArgs;
+    if (jobCount > kStackScratches)
+    {
+        heapPointers.resize(static_cast<size_t>(jobCount));
+        heapArgs.resize(static_cast<size_t>(jobCount));
+        scratches = heapPointers.data();
+        args = heapArgs.data();
+    }
     for (int j = 0; j < jobCount; ++j)
     {
-        ForwardShaderRenderLoopScratch* s = ORVEX_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)();
+        ForwardShaderRenderLoopScratch* s = j < kStackScratches ? new (stackScratches[j]) ForwardShaderRenderLoopScratch()
+                                                                : ORVEX_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)();
         callerContext.CopyTo(s->shaderContext);
         context.Retain();
         s->context = &context;
@@ -870,13 +886,18 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         s->targetHeight = device.GetActiveTargetHeight();
         s->last = j == jobCount - 1;
         s->release = &ForwardShaderRenderLoopScratch::AfterRun;
-        scratches[static_cast<size_t>(j)] = s;
-        args[static_cast<size_t>(j)] = s;
+        scratches[j] = s;
+        args[j] = s;
     }
     // The device runs the jobs in order and calls each scratch's after-run clean-up.
-    device.ExecuteAsync(jobCount, &RenderJob, args.data(), loop, JobFence());
-    for (ForwardShaderRenderLoopScratch* s : scratches)
-        ORVEX_DELETE(s, kMemTempJobAlloc);
+    device.ExecuteAsync(jobCount, &RenderJob, args, loop, JobFence());
+    for (int j = 0; j < jobCount; ++j)
+    {
+        if (j < kStackScratches)
+            scratches[j]->~ForwardShaderRenderLoopScratch();
+        else
+            ORVEX_DELETE(scratches[j], kMemTempJobAlloc);
+    }
 
     device.SetViewMatrix(context.m_ViewMatrix);
     if (mainLightShadows)

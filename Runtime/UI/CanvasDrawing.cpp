@@ -1,8 +1,10 @@
 #include "Runtime/UI/CanvasDrawing.h"
 
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Core/ReusedVector.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -56,11 +58,14 @@ DrawRange SubBatchRange(const CanvasSubBatch& sub)
     return range;
 }
 
-// A copy of the roots: emission waits on jobs and must not see the list change under it.
-std::vector<Canvas*> EmissionRoots()
+const std::vector<Canvas*> s_NoRoots;
+
+// The roots emission walks; it copies them (ReusedCopy): emission waits on jobs and must not
+// see the list change under it.
+const std::vector<Canvas*>& EmissionRoots()
 {
     CanvasManager* manager = GetCanvasManagerPtr();
-    return manager != nullptr ? manager->GetRootCanvases() : std::vector<Canvas*>();
+    return manager != nullptr ? manager->GetRootCanvases() : s_NoRoots;
 }
 
 void EmitBatch(Canvas& canvas, const CanvasBatch& batch, const Matrix4x4f& matrix, int32_t layer, Camera& camera, uint16_t order)
@@ -116,7 +121,7 @@ void DrawOverlayCanvases(int32_t display)
     if (manager == nullptr || device == nullptr)
         return;
     // A copy: drawing waits on jobs but must not see the list change under it.
-    const std::vector<Canvas*> roots = manager->GetRootCanvases();
+    const ReusedCopy<Canvas*> roots(manager->GetRootCanvases());
     bool prepared = false;
     for (Canvas* canvas : roots)
     {
@@ -229,7 +234,7 @@ void EmitCanvasesToCameras(const std::vector<int32_t>& cameras)
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    for (Canvas* canvas : EmissionRoots())
+    for (Canvas* canvas : ReusedCopy<Canvas*>(EmissionRoots()))
     {
         const CanvasRenderMode mode = canvas->GetRenderMode();
         if (mode != kRenderModeScreenSpaceCamera && mode != kRenderModeWorldSpace)
@@ -245,21 +250,21 @@ void EmitCanvasesToCameras(const std::vector<int32_t>& cameras)
 
 void EmitCanvasesToOffscreenCameras()
 {
-    const std::vector<int32_t> cameras = GetCameraManager().GetOffscreenCameras();
-    EmitCanvasesToCameras(cameras);
+    const ReusedCopy<int32_t> cameras(GetCameraManager().GetOffscreenCameras());
+    EmitCanvasesToCameras(cameras.Items());
 }
 
 void EmitCanvasesToOnscreenCameras()
 {
-    const std::vector<int32_t> cameras = GetCameraManager().GetOnscreenCameras();
-    EmitCanvasesToCameras(cameras);
+    const ReusedCopy<int32_t> cameras(GetCameraManager().GetOnscreenCameras());
+    EmitCanvasesToCameras(cameras.Items());
 }
 
 void EmitCanvasesForCamera(Camera& camera)
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
-    for (Canvas* canvas : EmissionRoots())
+    for (Canvas* canvas : ReusedCopy<Canvas*>(EmissionRoots()))
     {
         const CanvasRenderMode mode = canvas->GetRenderMode();
         if (mode == kRenderModeWorldSpace || (mode == kRenderModeScreenSpaceCamera && canvas->GetRootCamera() == &camera))

@@ -1,6 +1,7 @@
 #include "Runtime/UI/CanvasFrameHooks.h"
 
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/ReusedVector.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatch.h"
@@ -14,11 +15,14 @@ namespace canvasframehooks_detail
 {
 CanvasScriptCall s_WillRenderScriptCall = nullptr;
 
-// A copy: layout and updates may move canvases within the list.
-std::vector<Canvas*> RootsSnapshot()
+const std::vector<Canvas*> s_NoRoots;
+
+// The roots a pass walks; the pass copies them (ReusedCopy): layout and updates may move
+// canvases within the list.
+const std::vector<Canvas*>& Roots()
 {
     CanvasManager* manager = GetCanvasManagerPtr();
-    return manager != nullptr ? manager->GetRootCanvases() : std::vector<Canvas*>();
+    return manager != nullptr ? manager->GetRootCanvases() : s_NoRoots;
 }
 
 constexpr PlayerLoopEntry kFilledEntries[] = { kPlayerLoopCanvasEarlyUpdate,         kPlayerLoopCanvasLateUpdate,
@@ -33,13 +37,13 @@ void SetWillRenderCanvasesScriptCall(CanvasScriptCall call) { s_WillRenderScript
 
 void RelayoutCanvases()
 {
-    for (Canvas* canvas : RootsSnapshot())
+    for (Canvas* canvas : ReusedCopy<Canvas*>(Roots()))
         canvas->UpdateCanvasRectTransform(false);
 }
 
 void PlaceCameraCanvases()
 {
-    for (Canvas* canvas : RootsSnapshot())
+    for (Canvas* canvas : ReusedCopy<Canvas*>(Roots()))
         if (canvas->GetRenderMode() == kRenderModeScreenSpaceCamera)
             canvas->PlaceInFrontOfCamera();
 }
@@ -48,7 +52,7 @@ void WillRenderCanvases()
 {
     if (s_WillRenderScriptCall != nullptr)
         s_WillRenderScriptCall();
-    for (Canvas* canvas : RootsSnapshot())
+    for (Canvas* canvas : ReusedCopy<Canvas*>(Roots()))
         if (GetCanvasManager().IsRootCanvas(*canvas))
             UpdateCanvas(*canvas, false);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/UI/CanvasManager.h"
 
+#include "Runtime/Core/ReusedVector.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/UI/Canvas.h"
 
@@ -68,8 +69,12 @@ void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
     if (canvas == nullptr)
         return;
     const GameObject* go = canvas->GetGameObjectPtr();
-    if (go != nullptr && go->IsActive())
-        m_DirtyRenderers[canvas].insert(&renderer);
+    if (go == nullptr || !go->IsActive())
+        return;
+    std::vector<CanvasRenderer*>& renderers = m_DirtyRenderers[canvas];
+    auto at = std::lower_bound(renderers.begin(), renderers.end(), &renderer);
+    if (at == renderers.end() || *at != &renderer)
+        renderers.insert(at, &renderer);
 }
 
 void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer)
@@ -77,24 +82,27 @@ void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer
     auto found = m_DirtyRenderers.find(canvas);
     if (found == m_DirtyRenderers.end())
         return;
-    found->second.erase(&renderer);
-    if (found->second.empty())
-        m_DirtyRenderers.erase(found);
+    std::vector<CanvasRenderer*>& renderers = found->second;
+    auto at = std::lower_bound(renderers.begin(), renderers.end(), &renderer);
+    if (at != renderers.end() && *at == &renderer)
+        renderers.erase(at);
 }
 
-const std::set<CanvasRenderer*>* CanvasManager::FindDirtyRenderers(Canvas& canvas) const
+const std::vector<CanvasRenderer*>* CanvasManager::FindDirtyRenderers(Canvas& canvas) const
 {
     auto found = m_DirtyRenderers.find(&canvas);
-    return found != m_DirtyRenderers.end() ? &found->second : nullptr;
+    return found != m_DirtyRenderers.end() && !found->second.empty() ? &found->second : nullptr;
 }
 
 void CanvasManager::SyncDirtyRenderers(Canvas& canvas)
 {
     auto found = m_DirtyRenderers.find(&canvas);
-    if (found == m_DirtyRenderers.end())
+    if (found == m_DirtyRenderers.end() || found->second.empty())
         return;
-    const std::set<CanvasRenderer*> renderers = std::move(found->second);
-    m_DirtyRenderers.erase(found);
+    // Taken out first: a renderer's sync may mark renderers of the canvas for the next one.
+    // The canvas's list stays, empty, with its room.
+    ReusedVector<std::vector<CanvasRenderer*>> renderers;
+    renderers.Items().swap(found->second);
     for (CanvasRenderer* renderer : renderers)
         renderer->SyncToRenderItems();
 }

@@ -31,13 +31,16 @@ public:
     void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer);
     // A canvas leaving the root list or a child list forgets its waiting renderers.
     void ForgetCanvas(Canvas& canvas) { m_DirtyRenderers.erase(&canvas); }
-    const std::set<CanvasRenderer*>* FindDirtyRenderers(Canvas& canvas) const;
-    // Every waiting renderer of the canvas, in set order, copies its changes into its items.
+    // The canvas's waiting renderers in address order, each once; null when none waits.
+    const std::vector<CanvasRenderer*>* FindDirtyRenderers(Canvas& canvas) const;
+    // Every waiting renderer of the canvas, in address order, copies its changes into its items.
     void SyncDirtyRenderers(Canvas& canvas);
 
 private:
     std::vector<Canvas*> m_RootCanvases;
-    std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+    // Per canvas, its waiting renderers sorted by address; a canvas's list stays (emptied, its
+    // room kept) after its renderers sync, so that the renderers marked every frame allocate nothing.
+    std::map<Canvas*, std::vector<CanvasRenderer*>> m_DirtyRenderers;
 };
 
 // Whether a goes before b in the root list: lower effective mode first; camera canvases by

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -458,7 +459,7 @@ TEST(CanvasRenderer, SyncCopiesTheChangesIntoItsItem)
     // The same colour again still queues the renderer.
     renderer.SetColor(ColorRGBA(1, 0, 0, 0.5f));
     ASSERT_NE(nullptr, UI::GetCanvasManager().FindDirtyRenderers(canvas));
-    EXPECT_EQ(1u, UI::GetCanvasManager().FindDirtyRenderers(canvas)->count(&renderer));
+    EXPECT_EQ(1u, std::count(UI::GetCanvasManager().FindDirtyRenderers(canvas)->begin(), UI::GetCanvasManager().FindDirtyRenderers(canvas)->end(), &renderer));
 }
 
 // Culling takes the renderer's vertices and indices out of the canvas totals and puts the same

@@ -42,8 +42,26 @@ public:
     void Add(const T& item)
     {
         CheckKey(item);
-        if (!m_Dictionary.emplace(item, int32_t(m_List.size())).second)
-            indexedset_detail::RaiseDuplicateKey();
+        if (m_SpareNodes.empty())
+        {
+            if (!m_Dictionary.emplace(item, int32_t(m_List.size())).second)
+                indexedset_detail::RaiseDuplicateKey();
+        }
+        else
+        {
+            // A node of an element that left: the queues filled and emptied every frame
+            // allocate no map nodes once they have held as many elements.
+            Node node = std::move(m_SpareNodes.back());
+            m_SpareNodes.pop_back();
+            node.key() = item;
+            node.mapped() = int32_t(m_List.size());
+            auto inserted = m_Dictionary.insert(std::move(node));
+            if (!inserted.inserted)
+            {
+                KeepNode(std::move(inserted.node));
+                indexedset_detail::RaiseDuplicateKey();
+            }
+        }
         m_List.push_back(item);
     }
 
@@ -68,7 +86,7 @@ public:
     void RemoveAt(int32_t index)
     {
         CheckIndex(index);
-        m_Dictionary.erase(m_List[size_t(index)]);
+        KeepNode(m_Dictionary.extract(m_List[size_t(index)]));
         const size_t last = m_List.size() - 1;
         if (size_t(index) != last)
         {
@@ -112,7 +130,8 @@ public:
     void Clear()
     {
         m_List.clear();
-        m_Dictionary.clear();
+        while (!m_Dictionary.empty())
+            KeepNode(m_Dictionary.extract(m_Dictionary.begin()));
     }
 
     void CopyTo(std::vector<T>& array, int32_t arrayIndex) const
@@ -172,7 +191,20 @@ private:
             indexedset_detail::RaiseIndexOutOfRange();
     }
 
+    using Map = std::unordered_map<T, int32_t, Hash, Equal>;
+    using Node = typename Map::node_type;
+
+    // A removed element's node is kept for the next Add, its element let go.
+    void KeepNode(Node node)
+    {
+        if (node.empty())
+            return;
+        node.key() = T();
+        m_SpareNodes.push_back(std::move(node));
+    }
+
     std::vector<T> m_List;
-    std::unordered_map<T, int32_t, Hash, Equal> m_Dictionary;
+    Map m_Dictionary;
+    std::vector<Node> m_SpareNodes;
 };
 } // namespace OrvexEngine::UI

@@ -88,3 +88,30 @@ TEST(UIIndexedSet, MisuseFailsWithTheErrorsOfAMapAndOfAnUnorderedSet)
     }
     EXPECT_EQ(1, set.Count());
 }
+
+// A queue filled and emptied every frame takes the nodes of the elements that left: each
+// refill finds its elements at their indices, and a second Add still fails.
+TEST(UIIndexedSet, ARefilledSetFindsItsElementsAndStillRefusesDuplicates)
+{
+    UICoreScope scope;
+    ScriptRef<api::GameObject> items[] = { scope.MakeObject("A"), scope.MakeObject("B"), scope.MakeObject("C"), scope.MakeObject("D") };
+    Set set;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        // A different element first each round, so that a kept node carries a new element.
+        for (int i = 0; i < 3; ++i)
+            set.Add(items[(round + i) % 4]);
+        EXPECT_EQ((std::vector<api::GameObject*>{ items[round % 4].Get(), items[(round + 1) % 4].Get(), items[(round + 2) % 4].Get() }), InOrder(set));
+        ExpectIndexed(set);
+        EXPECT_FALSE(set.Contains(items[(round + 3) % 4]));
+        EXPECT_EQ("System.ArgumentException", scriptapitest::Catch([&] { set.Add(items[(round + 1) % 4]); }).className);
+        EXPECT_EQ(3, set.Count());
+        EXPECT_TRUE(set.Remove(items[(round + 1) % 4]));
+        EXPECT_FALSE(set.Contains(items[(round + 1) % 4]));
+        ExpectIndexed(set);
+        set.Clear();
+        EXPECT_EQ(0, set.Count());
+        EXPECT_FALSE(set.Contains(items[round % 4]));
+    }
+}

@@ -207,8 +207,9 @@ int32_t PassState::Apply(uint32_t stateKey, const ShaderPropertySheet* sheet, Gl
     const ShaderPropertySheet* global = &context.properties;
     if (device->IsThreadable())
     {
-        // The stages' values gathered into one prepared buffer.
-        StageParameterBuffers prepared;
+        // The stages' values gathered into one prepared buffer, kept by the thread between
+        // passes for its room: the device reads the values before it returns.
+        thread_local StageParameterBuffers prepared;
         PrepareStageParameterBuffers(selected, sheet, global, prepared);
         GpuProgram** programs = prepared.programs;
         const GpuProgramParameters** parameters = prepared.parameters;
