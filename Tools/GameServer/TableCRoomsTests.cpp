@@ -2,6 +2,7 @@
 #include "Tools/GameServer/Testing/BankerFuzzing.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace tablecroomstests
 using namespace gameserver;
 namespace TC = GameLiterals::TableC;
 namespace F = GameLiterals::FifthRoom;
+namespace RL = Game::RoomLiterals;
 
 TableRules Rules()
 {
@@ -96,7 +98,11 @@ TEST(TableCRooms, FiveRoundsSettleThroughTheLedgerAndEachDealtHandReachesItsOwnP
     {
         SCOPED_TRACE(round);
         ASSERT_TRUE(r.UntilBetting(now));
-        EXPECT_TRUE(r.Ask("ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" }, { "seat", "2" } }, now));
+        // The betting panel's bet and the seat form's take turns: the table takes both.
+        if (round % 2 == 0)
+            EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { t::RL::kParamPlayerName, "ANN" }, { t::RL::kParamSeatNumber, "2" } }, now));
+        else
+            EXPECT_TRUE(r.Ask("ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" }, { "seat", "2" } }, now));
         const size_t before = r.rooms.Rounds(t::Room::kName).size();
         for (int step = 0; step < 200 && r.rooms.Rounds(t::Room::kName).size() == before; ++step)
         {
@@ -212,6 +218,11 @@ TEST(TableCRooms, BadRequestsGetTheNoticeAndLeaveTheRoomWhole)
         { "a malformed bet", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "1e3" } }, 1 },
         { "a negative bet", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "-500" } }, 1 },
         { "a bet from no seat", "CAT", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" } }, 1 },
+        { "a panel bet outside the betting time", "ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" } }, 2 },
+        { "a panel bet over the most", "ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "5001" } }, 1 },
+        { "a malformed panel bet", "ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "5oo" } }, 1 },
+        { "a panel bet without its amount", "ANN", t::RL::kRoomActPlaceBet, {}, 1 },
+        { "a panel bet from no seat", "CAT", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" } }, 1 },
         { "a stand-up from no seat", "CAT", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, 0 },
         { "cards shown from no seat", "CAT", t::TC::CmdShowCards, { { t::TC::KeySeatNo, "2" } }, 1 },
     };

@@ -133,6 +133,9 @@ void TableControllerC::Start()
         I::Show(variantObject.Get(), true);
     UIManager* manager = UIManager::GetInstance();
     manager->HideSecondaryObject(false);
+    // The table's own top bar (the room's lines, the balance plate and the sound switch) takes
+    // the lobby's player header's place: left on, the header covers them.
+    manager->ShowPlayerHeader(false);
     if (IsAlive(manager->headerObject1.Get()))
         if (ScriptRef<I::api::Transform> item = manager->headerObject1->get_transform()->Find(ScriptStringNew(I::TC::ChildHeaderItem).Get()))
             item->get_gameObject()->SetActive(false);
