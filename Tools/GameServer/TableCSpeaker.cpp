@@ -72,6 +72,10 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         out.push_back(JsonReplyText(TC::CmdPlayerLeft).Whole(TC::KeySeat, e.seat + 1).Done());
         break;
     case BankerEventType::BettingOpened:
+        // The last round's result stayed on the table through the pause: its end clears it now.
+        if (m_ResultShown)
+            out.push_back(JsonReplyText(TC::CmdRoundOver).Done());
+        m_ResultShown = false;
         // The table has no reply of a seat's stack but the seat's own: every other seat whose
         // stack the last round changed is seated again with it (to everyone but its own player,
         // whose balance the seat reply would charge again).
@@ -139,8 +143,10 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
             out.push_back(JsonReplyText(TC::CmdCollect).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(-e.amount)).Done());
         break;
     case BankerEventType::RoundEnded:
+        // The round-over clears every hand, score and payout off the table: sent with the
+        // showdown, the result would show for one frame. It waits for the next round's opening.
         out.push_back(ts::BankerStack(table));
-        out.push_back(JsonReplyText(TC::CmdRoundOver).Done());
+        m_ResultShown = true;
         break;
     case BankerEventType::Refused: break;
     }

@@ -59,9 +59,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));
         kit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatClicked", i);
     }
-    // The banker's mark over the top seat.
+    // The banker's mark at the top seat's lower left corner: the upper left one is the hand
+    // value's, which the showdown shows for the bank as for every seat.
     ScriptRef<api::GameObject> banker = Kit::Node("Banker", table->seats[size_t(TableControllerC::BankerSeat)]->get_gameObject().Get(),
-                                                  Kit::Place{ 0.0f, 1.0f, -6.0f, 6.0f, 26.0f, 22.0f });
+                                                  Kit::Place{ 0.0f, 0.0f, -6.0f, -6.0f, 26.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", banker.Get()).Get(), "B", kit::Style(12, Kit::kTextOnGold, true));
 
