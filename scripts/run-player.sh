@@ -51,11 +51,11 @@ Modes (one):
                   six rounds of the banker game against the house's bank and three bots, a 500
                   bet with the betting panel's chip each round; a shot at the fourth round's
                   payout (table-a-payout.png), a snapshot every 60 frames in table-a/
-  --table-c       table C in a dealer room of its kind (the kind-4 lobby's three-card row on the
-                  older server): seat 2, then rounds of three cards against the house's bank and
-                  two bots, a 500 bet with the betting panel's chip and confirm, then its repeat
-                  each round; a shot at the first round's result (table-c-result.png), a snapshot
-                  every 60 frames in table-c/
+  --table-c       table C in a dealer room of its kind (bets 100-5,000, buy-ins 2,000-10,000, the
+                  kind-4 lobby's three-card row on the older server): seat 2, then rounds of
+                  three cards against the house's bank and two bots, a 500 bet with the betting
+                  panel's chip and confirm, then its repeat each round; a shot at the first
+                  round's result (table-c-result.png), a snapshot every 60 frames in table-c/
   --second-table  the table browser's first row, the second table in a dealer room (blinds
                   10/20, buy-ins 1,000-5,000, two bots): seat 4, the buy-in, then a minute of real
                   hands in which the player calls, raises with the slider and folds; a snapshot
