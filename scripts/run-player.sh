@@ -430,7 +430,7 @@ table-c)
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 90 --snapshot-every 60 "$shots/table-c" \
     --tap "95,274@Home+160" --tap "254,362@Lobby+200" --tap "84,336@Table4+36" \
     --hold "/Table4 Canvas/BetPanel/Root/Window/Amount@Table4+48" --tap "285,238@Table4+54" --tap "410,296@Table4+60" \
-    --hold "Table C: command revealAll@Table4+66" --screenshot "$shots/table-c-result.png@Table4+102" \
+    --hold "Table C: command revealAll@Table4+66" --screenshot "$shots/table-c-result.png@Table4+186" \
     "${c_taps[@]}" "${player_args[@]}"
   ;;
 room-three)

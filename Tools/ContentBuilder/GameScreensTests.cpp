@@ -643,14 +643,15 @@ namespace gamescreenstests
 // round the betting panel's 500 chip and its confirm, in every later one the panel's repeat of
 // the last bet, each tapped while the panel shows (the betting count-down opens it). The bank's
 // rounds open once the player sits, so the first round's result is the same on every run: the
-// shot is taken there, once the showdown has come in.
+// shot is taken there, a second and more after the showdown came in (the deal's flights, which
+// run in the frames' time, have landed; the result stays for the room's pause, in real time).
 constexpr const char* kTableCBetAmount = "/Table4 Canvas/BetPanel/Root/Window/Amount";
 constexpr const char* kTableCChipTap = "285,238";
 constexpr const char* kTableCConfirmTap = "410,296";
 constexpr const char* kTableCRepeatTap = "320,296";
 constexpr int kTableCSeat = 1;
 constexpr int kTableCRounds = 5;
-constexpr int kTableCResultShotAfter = 6;
+constexpr int kTableCResultShotAfter = 12;
 const std::vector<std::string> kTableCTopBar = { "/Table4 Canvas/TableName", "/Table4 Canvas/Info", "/Table4 Canvas/Balance", "/Table4 Canvas/SoundButton" };
 
 gameserver::RoomConfig TableCRoom()
@@ -663,9 +664,9 @@ gameserver::RoomConfig TableCRoom()
     room.table.maxBet = 5000;
     room.table.minBuyIn = 2000;
     room.table.maxBuyIn = 10000;
-    room.table.turnMs = 4000;
-    room.table.botDelayMs = 300;
-    room.table.handPauseMs = 3000;
+    room.table.turnMs = 3000;
+    room.table.botDelayMs = 1000;
+    room.table.handPauseMs = 4000;
     return room;
 }
 
@@ -686,8 +687,8 @@ size_t Count(const std::string& text, const std::string& part)
 // bank and two bots); the room's details take the lobby through the loading scene to table C's
 // scene. A tap on seat number 2's free-seat button sits down with the top buy-in, and every
 // round the player bets 500 with the betting panel. Each round she bet in is settled against the
-// bank: her stack after it is the one before and what it earned, the bank's collection and the
-// bots' stacks the table shows are the round's, no chip of the room's comes or goes, and the next
+// bank: her stack after it is the one before and what it earned, her stack, the bank's
+// collection and the bots' stacks the table shows are the round's, no chip of the room's comes or goes, and the next
 // round starts. The screen at the first round's result (every hand and its score shown) matches
 // its reference; the lobby's player header never covers the table's top bar.
 TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheDealersRounds)
@@ -707,7 +708,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     std::filesystem::remove_all(folder);
     const float* seat = Game::kTableCSeatPlaces[screens::kTableCSeat];
     const std::string at = "@Table4+";
-    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", "70", "--snapshot-every", "5", folder,
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", "85", "--snapshot-every", "5", folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment,
                                        "--tap", screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"),
                                        "--hold", std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold,
@@ -718,7 +719,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
                                        "--hold", std::string(TC::LogCommand) + TC::CmdRevealAll + at + "11" };
     const int shot = 11 + screens::kTableCResultShotAfter;
     // Every later round: the repeat, whenever the panel shows.
-    for (int frame = shot + 4; frame < 9000; frame += 3)
+    for (int frame = shot + 4; frame < 24000; frame += 4)
         extra.insert(extra.end(), { "--tap-if", std::string(screens::kTableCBetAmount) + "@" + screens::kTableCRepeatTap + at + std::to_string(frame) });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions);
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kThreeCardRoom);
@@ -750,7 +751,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         EXPECT_EQ(std::abs(round.earned[size_t(screens::kTableCSeat)]), round.bets[size_t(screens::kTableCSeat)]);
         stack += round.earned[size_t(screens::kTableCSeat)];
         EXPECT_EQ(round.stacksAfter[size_t(screens::kTableCSeat)], stack);
-        // What the table showed of it: the bank's collection, each bot's stack once it changed.
+        // What the table showed of it: her stack at her seat, the bank's collection, each bot's
+        // stack once it changed.
+        EXPECT_EQ(shown[seatPath + std::to_string(screens::kTableCSeat) + "/Player/Amount"].count(Game::GameUtility::FormatNumber(double(stack))), 1u)
+            << "her stack after the round is not shown at her seat";
         int64_t collected = 0;
         for (size_t i = 0; i < round.bets.size(); ++i)
             if (int(i) != gameserver::BankerRules::kBankerSeat)

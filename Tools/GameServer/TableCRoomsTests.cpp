@@ -148,10 +148,15 @@ TEST(TableCRooms, FiveRoundsSettleThroughTheLedgerAndEachDealtHandReachesItsOwnP
             }
     EXPECT_EQ(settled, 5);
     EXPECT_EQ(r.To("ANN", t::TC::CmdRoundOver).size(), 5u);
-    int ownSeat = 0;
+    // Her seat is named to her again, with its stack, whenever a round changed it.
+    std::vector<int64_t> announced;
     for (const auto& p : r.To("ANN", t::TC::CmdSeatTaken))
-        ownSeat += p->json[t::TC::KeySeat].GetInt() == 2 ? 1 : 0;
-    EXPECT_EQ(ownSeat, 1) << "her seat reply charges her balance: it comes once";
+        if (p->json[t::TC::KeySeat].GetInt() == 2)
+            announced.push_back(int64_t(p->json[t::TC::KeyAmount].GetDouble()));
+    std::vector<int64_t> stacks = { gameserver::Ledger::kDefaultBalance };
+    for (const gameserver::BankerRound& done : r.rooms.Rounds(t::Room::kName))
+        stacks.push_back(stacks.back() + done.earned[1]);
+    EXPECT_EQ(announced, stacks) << "her sit-down, then her stack after each round";
     // Her seat request stands her up and gives her stack back.
     const int64_t stack = r.Table().Seats()[1].stack;
     ASSERT_TRUE(r.Ask("ANN", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, now));

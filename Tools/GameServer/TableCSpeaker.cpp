@@ -76,16 +76,16 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         if (m_ResultShown)
             out.push_back(JsonReplyText(TC::CmdRoundOver).Done());
         m_ResultShown = false;
-        // The table has no reply of a seat's stack but the seat's own: every other seat whose
-        // stack the last round changed is seated again with it (to everyone but its own player,
-        // whose balance the seat reply would charge again).
+        // The table has no reply of a seat's stack but the seat's own: every seat whose stack
+        // the last round changed is seated again with it, its own player's too (the table takes
+        // its own seat named again as the stack's news, not a second buy-in).
         for (int i = 0; i < seats; ++i)
         {
             const BankerSeat& seat = table.Seats()[size_t(i)];
             if (seat.occupied && i != BankerRules::kBankerSeat && seat.stack + seat.bet != m_Shown[size_t(i)])
             {
                 m_Shown[size_t(i)] = seat.stack + seat.bet;
-                out.push_back({ SeatTaken(seat.name, seat.stack + seat.bet, i), i, true });
+                out.push_back(SeatTaken(seat.name, seat.stack + seat.bet, i));
             }
         }
         out.push_back(JsonReplyText(TC::CmdNewRound).Values(TC::KeyNames, ts::Names(table, false)).Done());

@@ -313,8 +313,8 @@ std::string ShownText(ui::Text* text) { return Utf8(text->get_text().Get()); }
 // number 2 sits the player at the top buy-in; each round the betting count-down opens the
 // betting panel (panel 9), whose 500 chip and confirm bet, in the seat-form zone and out of it
 // (the panel's bet is the same JSON request in both). After each round the dealer's record has
-// her bet and its settlement, her stack is the one before and what it earned, the bank's seat
-// shows what it collected, no chip of the room's came or went, and the next round opens the
+// her bet and its settlement, her stack is the one before and what it earned and her seat shows
+// it (her balance charged once), the bank's seat shows what it collected, no chip of the room's came or went, and the next round opens the
 // panel again.
 TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
 {
@@ -398,6 +398,10 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
             EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == "500"; })) << ShownText(seat->payoutText.Get());
         }
         EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
+        // The next round opens with her seat's new stack, her balance as it was once she sat.
+        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->amountLabel.Get()) == GameUtility::FormatNumber(double(stack)); }))
+            << ShownText(seat->amountLabel.Get()) << " for " << stack;
+        EXPECT_EQ(f.local->Amount, 0.0);
     }
     EXPECT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << "no next round";
     EXPECT_EQ(Failures(log), std::vector<std::string>{});
