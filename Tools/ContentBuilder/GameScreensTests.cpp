@@ -687,10 +687,11 @@ size_t Count(const std::string& text, const std::string& part)
 // bank and two bots); the room's details take the lobby through the loading scene to table C's
 // scene. A tap on seat number 2's free-seat button sits down with the top buy-in, and every
 // round the player bets 500 with the betting panel. Each round she bet in is settled against the
-// bank: her stack after it is the one before and what it earned, her stack, the bank's
-// collection and the bots' stacks the table shows are the round's, no chip of the room's comes or goes, and the next
-// round starts. The screen at the first round's result (every hand and its score shown) matches
-// its reference; the lobby's player header never covers the table's top bar.
+// bank: her stack after it is the one before and what it earned; her stack, the bank's
+// collection and the bots' stacks the table shows are the round's; no chip of the room's comes
+// or goes; and the next round starts. The screen at the first round's result (every hand and
+// its score shown) matches its reference; the lobby's player header never covers the table's
+// top bar.
 TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheDealersRounds)
 {
     namespace screens = gamescreenstests;
