@@ -51,6 +51,11 @@ Modes (one):
                   six rounds of the banker game against the house's bank and three bots, a 500
                   bet with the betting panel's chip each round; a shot at the fourth round's
                   payout (table-a-payout.png), a snapshot every 60 frames in table-a/
+  --table-c       table C in a dealer room of its kind (bets 100-5,000, buy-ins 2,000-10,000, the
+                  kind-4 lobby's three-card row on the older server): seat 2, then rounds of
+                  three cards against the house's bank and two bots, a 500 bet with the betting
+                  panel's chip and confirm, then its repeat each round; a shot at the first
+                  round's result (table-c-result.png), a snapshot every 60 frames in table-c/
   --second-table  the table browser's first row, the second table in a dealer room (blinds
                   10/20, buy-ins 1,000-5,000, two bots): seat 4, the buy-in, then a minute of real
                   hands in which the player calls, raises with the slider and folds; a snapshot
@@ -116,7 +121,7 @@ while [ $# -gt 0 ]; do
     -v | --verbose) verbose=1 ;;
     --no-build) build_it=0 ;;
     --game) mode=game ;;
-    --table-screen | --three-card | --table-b | --table-a | --dealer | --rooms | --second-table | --room-three | --room5 | --room4 | --room1-newer)
+    --table-screen | --three-card | --table-b | --table-a | --table-c | --dealer | --rooms | --second-table | --room-three | --room5 | --room4 | --room1-newer)
       mode=${1#--} ;;
     --engine-demo) mode=demo ;;
     --build-dir | --runs-dir | --web-port | --older-port | --newer-port | --http-port)
@@ -291,6 +296,9 @@ case "$mode" in
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000" --room "Second table" --room "Room 4 tiles") ;;
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
   table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
+  # The kind-4 lobby's three-card row on the older server joins a dealer room of table C's game.
+  table-c) server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 5 --dealer-room "Three card 1:tablec"
+    --room "Dealer room 1" --room "Room 4 tiles") ;;
   # The three-card and second table rooms are dealer rooms, their stakes those of their rows.
   three-card) server_rooms=(--dealer-room "Three card 2:threecard,10,400,4000" --room "Royal Flush"
     --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
@@ -441,6 +449,22 @@ room5)
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 15000 --seconds 60 --snapshot-every 60 "$shots/room5" \
     --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,296@Lobby+230" \
     --tap "200,110@Room5+36" --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+100" "${taps[@]}" "${player_args[@]}"
+  ;;
+table-c)
+  # The taps of the Player test GameScreens.TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBets...:
+  # the kind-4 lobby's three-card row, seat 2's free-seat button; the first round's bet with the
+  # betting panel's 500 chip and confirm once the panel shows, the shot at its result once the
+  # showdown came in; then, whenever the panel shows (the betting count-down opens it), its
+  # repeat of the last bet. The dealer's clocks run in real time.
+  c_taps=()
+  for ((frame = 420; frame < 40000; frame += 10)); do
+    c_taps+=(--tap-if "/Table4 Canvas/BetPanel/Root/Window/Amount@320,296@Table4+$frame")
+  done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 90 --snapshot-every 60 "$shots/table-c" \
+    --tap "95,274@Home+160" --tap "254,362@Lobby+200" --tap "84,336@Table4+36" \
+    --hold "/Table4 Canvas/BetPanel/Root/Window/Amount@Table4+48" --tap "285,238@Table4+54" --tap "410,296@Table4+60" \
+    --hold "Table C: command revealAll@Table4+66" --screenshot "$shots/table-c-result.png@Table4+186" \
+    "${c_taps[@]}" "${player_args[@]}"
   ;;
 room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its

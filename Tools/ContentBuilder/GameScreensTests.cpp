@@ -636,59 +636,153 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     EXPECT_GT(lift / count, 200.0) << "no dealt faces above seat 4";
 }
 
+namespace gamescreenstests
+{
+// Table C's road (640 x 480, from the top left): seat number 2's free-seat button; in the first
+// round the betting panel's 500 chip and its confirm, in every later one the panel's repeat of
+// the last bet, each tapped while the panel shows (the betting count-down opens it). The bank's
+// rounds open once the player sits, so the first round's result is the same on every run: the
+// shot is taken there, a second and more after the showdown came in (the deal's flights, which
+// run in the frames' time, have landed; the result stays for the room's pause, in real time).
+constexpr const char* kTableCBetAmount = "/Table4 Canvas/BetPanel/Root/Window/Amount";
+constexpr const char* kTableCChipTap = "285,238";
+constexpr const char* kTableCConfirmTap = "410,296";
+constexpr const char* kTableCRepeatTap = "320,296";
+constexpr int kTableCSeat = 1;
+constexpr int kTableCRounds = 5;
+constexpr int kTableCResultShotAfter = 12;
+const std::vector<std::string> kTableCTopBar = { "/Table4 Canvas/TableName", "/Table4 Canvas/Info", "/Table4 Canvas/Balance", "/Table4 Canvas/SoundButton" };
+
+gameserver::RoomConfig TableCRoom()
+{
+    gameserver::RoomConfig room{ gamewebservice::kThreeCardRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.kind = gameserver::TableKind::BankerThree;
+    room.table.bots = 2;
+    room.table.minBet = 100;
+    room.table.maxBet = 5000;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.turnMs = 3000;
+    room.table.botDelayMs = 1000;
+    room.table.handPauseMs = 4000;
+    return room;
+}
+
+// Below, beside the other roads' checks.
+int ExpectTopBarClearAndSeatInside(const std::vector<Snapshot>& snapshots, const std::string& seatPath, const std::vector<std::string>& topBar);
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+} // namespace gamescreenstests
+
 // The road into table C: the home screen's kind-4 tile opens the kind-4 lobby, whose three-card
-// row (on the older server) joins its room there; the room's details answer the join's announce
-// and take the lobby through the loading scene to table C's scene. A tap on seat number 2's
-// free-seat button takes it, and the server's round runs: the own three cards show their faces
-// in the big display where the scene's reference shows their backs, and the server recorded the
-// seat's request.
-TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereATakenSeatPlaysTheRound)
+// row (on the older server) joins its room there, a dealer room of table C's game (the house's
+// bank and two bots); the room's details take the lobby through the loading scene to table C's
+// scene. A tap on seat number 2's free-seat button sits down with the top buy-in, and every
+// round the player bets 500 with the betting panel. Each round she bet in is settled against the
+// bank: her stack after it is the one before and what it earned; her stack, the bank's
+// collection and the bots' stacks the table shows are the round's; no chip of the room's comes
+// or goes; and the next round starts. The screen at the first round's result (every hand and
+// its score shown) matches its reference; the lobby's player header never covers the table's
+// top bar.
+TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheDealersRounds)
 {
     namespace screens = gamescreenstests;
     namespace TC = GameLiterals::TableC;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kThreeCardRoom));
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = 5;
+    options.rooms.push_back(screens::TableCRoom());
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
+    const int64_t chips = server.TableChips(gamewebservice::kThreeCardRoom) + server.Balance("ANN");
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
-    const float* seat = Game::kTableCSeatPlaces[1];
-    const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 200, { "@Table4+5", "@Table4+30" },
-        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6"), "--hold",
-          std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold, "--hold", std::string(TC::LogCommand) + TC::CmdMyCards + "@Table4+7" },
-        nullptr, webOptions);
-    const auto records = server.GameRecords("ANN");
+    const std::string folder = screens::OutputFolder() + "/table-c-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    const float* seat = Game::kTableCSeatPlaces[screens::kTableCSeat];
+    const std::string at = "@Table4+";
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", "85", "--snapshot-every", "5", folder,
+                                       "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment,
+                                       "--tap", screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"),
+                                       "--hold", std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold,
+                                       "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6"),
+                                       // The first round: the panel shows, its chip and confirm.
+                                       "--hold", std::string(screens::kTableCBetAmount) + at + "8", "--tap", screens::kTableCChipTap + at + "9",
+                                       "--tap", screens::kTableCConfirmTap + at + "10",
+                                       "--hold", std::string(TC::LogCommand) + TC::CmdRevealAll + at + "11" };
+    const int shot = 11 + screens::kTableCResultShotAfter;
+    // Every later round: the repeat, whenever the panel shows.
+    for (int frame = shot + 4; frame < 24000; frame += 4)
+        extra.insert(extra.end(), { "--tap-if", std::string(screens::kTableCBetAmount) + "@" + screens::kTableCRepeatTap + at + std::to_string(frame) });
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions);
+    const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kThreeCardRoom);
+    const int64_t after = server.TableChips(gamewebservice::kThreeCardRoom);
     server.Stop();
     if (!road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 2u) << "table C was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    // The join's announce, then the seat: the server's record of the table's requests.
-    std::vector<std::string> commands;
-    for (const auto& record : gameserver::CommandRecords(records))
-        commands.push_back(record.detail);
-    EXPECT_EQ(commands, (std::vector<std::string>{ GameLiterals::Network::kAnnounceCommandA, GameLiterals::Network::kAnnounceCommandB, TC::CmdTakeSeat }));
-    const auto seats = gameserver::CommandRecords(records, TC::CmdTakeSeat);
-    ASSERT_EQ(seats.size(), 1u) << road.run.output;
-    EXPECT_EQ(seats[0].params.at(TC::KeyChosenSeat), "2");
+    EXPECT_EQ(road.run.output.find("not seen in"), std::string::npos) << "the panel or the showdown did not come\n" << road.run.output;
+    EXPECT_EQ(after, chips) << "a chip of the room's came or went";
 
-    // The own cards' upper right corners, from the lower right corner: their backs in the first
-    // shot and in the scene's reference, their faces (white) once the round dealt them.
-    imagecheck::Image reference;
-    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/TableC.png", reference));
-    ASSERT_EQ(reference.width, road.shots[1].width);
-    for (int k = 0; k < 3; ++k)
+    const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
+    std::map<std::string, std::set<std::string>> shown;
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            shown[path].insert(text);
+    const std::string seatPath = "/Table4 Canvas/Table/Seat";
+    const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/PayoutText";
+    int64_t stack = 10000;
+    int played = 0;
+    for (size_t r = 0; r + 1 < rounds.size(); ++r)
     {
-        SCOPED_TRACE(k);
-        const int x = reference.width + int(Game::kTableCOwnCardX[k]) + 12;
-        const int y = reference.height - int(Game::kTableCOwnCardY) - 22;
-        const uint8_t* back = reference.Pixel(x, y);
-        EXPECT_TRUE(screens::NearColour(road.shots[0].Pixel(x, y), back)) << "the back before the deal";
-        const uint8_t* face = road.shots[1].Pixel(x, y);
-        EXPECT_GT(int(face[0]) + int(face[1]) + int(face[2]), int(back[0]) + int(back[1]) + int(back[2]) + 150) << "no face in the big display";
+        const gameserver::BankerRound& round = rounds[r];
+        SCOPED_TRACE("round " + std::to_string(round.round));
+        // Her bet, the bank's settlement of it, and her stack after it.
+        EXPECT_EQ(round.bets[size_t(screens::kTableCSeat)], 500) << "the panel's bet was not in the round";
+        EXPECT_EQ(std::abs(round.earned[size_t(screens::kTableCSeat)]), round.bets[size_t(screens::kTableCSeat)]);
+        stack += round.earned[size_t(screens::kTableCSeat)];
+        EXPECT_EQ(round.stacksAfter[size_t(screens::kTableCSeat)], stack);
+        // What the table showed of it: her stack at her seat, the bank's collection, each bot's
+        // stack once it changed.
+        EXPECT_EQ(shown[seatPath + std::to_string(screens::kTableCSeat) + "/Player/Amount"].count(Game::GameUtility::FormatNumber(double(stack))), 1u)
+            << "her stack after the round is not shown at her seat";
+        int64_t collected = 0;
+        for (size_t i = 0; i < round.bets.size(); ++i)
+            if (int(i) != gameserver::BankerRules::kBankerSeat)
+                collected += round.earned[i] < 0 ? -round.earned[i] : 0;
+        if (collected > 0)
+        {
+            EXPECT_EQ(shown[bankPayout].count(Game::GameUtility::FormatNumber(double(collected))), 1u) << "the bank's collection " << collected;
+        }
+        for (int bot : { 4, 5 })
+            if (round.earned[size_t(bot)] != 0)
+            {
+                EXPECT_EQ(shown[seatPath + std::to_string(bot) + "/Player/Amount"].count(Game::GameUtility::FormatNumber(double(round.stacksAfter[size_t(bot)]))), 1u) << "seat " << bot;
+            }
+        ++played;
     }
+    EXPECT_GE(played, screens::kTableCRounds) << road.run.output.substr(0, 4000);
+    // Each round played ended on the table and the next one opened.
+    EXPECT_GE(screens::Count(road.run.output, std::string(TC::LogCommand) + TC::CmdRoundOver), size_t(played));
+    EXPECT_GE(screens::Count(road.run.output, std::string(TC::LogCommand) + TC::CmdNewRound), size_t(played + 1));
+    ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
+    ASSERT_FALSE(rounds.empty());
+    // The chips on the felt take a face at random each: a few chips' worth of pixels may differ.
+    imagecheck::Tolerance tolerance;
+    tolerance.differingShare = 0.01;
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "TableCResult", screens::OutputFolder(), tolerance);
+    EXPECT_TRUE(check.passed) << check.message;
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
 
 namespace gamescreenstests
@@ -2293,6 +2387,10 @@ namespace gamescreenstests
 // kTableBDealerSnapshotEvery frames for kTableBDealerSeconds of real time (the dealer's clocks
 // run in real time, the frames as fast as the machine draws them).
 constexpr int kTableBDealerSnapshotEvery = 10;
+// Table B's top bar: the room's lines at the upper left, the hand's number, the balance and the
+// sound switch at the upper right.
+const std::vector<std::string> kTableBTopBar = { "/Table1 Canvas/Title", "/Table1 Canvas/TableName", "/Table1 Canvas/Stakes",
+                                                 "/Table1 Canvas/HandNumber", "/Table1 Canvas/Balance", "/Table1 Canvas/Sound" };
 constexpr const char* kTableBDealerSeconds = "60";
 constexpr int kTableBDealerFrames = 40000;
 constexpr int kTableBDealerSeat = 1;
@@ -2387,6 +2485,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
+    // The lobby's player header gives way to the table's own top bar in every snapshot of it.
+    EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
     int played = 0;
     for (size_t h = 0; h + 1 < hands.size(); ++h)
     {

@@ -93,7 +93,8 @@ bool BankerRooms::Request(const std::string& user, const std::string& roomName, 
     {
         namespace TC = GameLiterals::TableC;
         namespace F = GameLiterals::FifthRoom;
-        if (command != TC::CmdTakeSeat && command != TC::CmdSeatRequest && command != TC::CmdShowCards && command != F::kSeatFormBetCommand)
+        if (command != TC::CmdTakeSeat && command != TC::CmdSeatRequest && command != TC::CmdShowCards && command != F::kSeatFormBetCommand &&
+            command != RL::kRoomActPlaceBet)
             return false;
     }
     const bool ours = found->second.three || command == AL::CmdTakeSeat || command == AL::CmdLeaveSeatRequest || command == RL::kRoomActPlaceBet || command == AL::CmdAutoOption ||
@@ -141,6 +142,7 @@ bool BankerRooms::TableCRequest(Room& room, const std::string& user, const std::
 {
     namespace TC = GameLiterals::TableC;
     namespace F = GameLiterals::FifthRoom;
+    namespace RL = Game::RoomLiterals;
     BankerTable& table = *room.table;
     const int seats = int(table.Seats().size());
     if (command == TC::CmdTakeSeat)
@@ -162,9 +164,11 @@ bool BankerRooms::TableCRequest(Room& room, const std::string& user, const std::
         table.Leave(user);
         return true;
     }
-    if (command == F::kSeatFormBetCommand)
+    // The bet comes in two forms: the betting panel's confirm (its amount under the rooms' bet
+    // key) and the raise panel's seat form (the remote control's room command).
+    if (command == F::kSeatFormBetCommand || command == RL::kRoomActPlaceBet)
     {
-        const std::optional<int64_t> amount = BankerField(fields, F::kKeyAmountSeatForm);
+        const std::optional<int64_t> amount = BankerField(fields, command == RL::kRoomActPlaceBet ? RL::kParamBetAmount : F::kKeyAmountSeatForm);
         return table.Bet(user, amount ? *amount : 0);
     }
     // Show my cards: only a seat holding this round's cards, before the next round clears them.

@@ -2,6 +2,7 @@
 #include "Tools/GameServer/Testing/BankerFuzzing.h"
 
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace tablecroomstests
 using namespace gameserver;
 namespace TC = GameLiterals::TableC;
 namespace F = GameLiterals::FifthRoom;
+namespace RL = Game::RoomLiterals;
 
 TableRules Rules()
 {
@@ -96,7 +98,11 @@ TEST(TableCRooms, FiveRoundsSettleThroughTheLedgerAndEachDealtHandReachesItsOwnP
     {
         SCOPED_TRACE(round);
         ASSERT_TRUE(r.UntilBetting(now));
-        EXPECT_TRUE(r.Ask("ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" }, { "seat", "2" } }, now));
+        // The betting panel's bet and the seat form's take turns: the table takes both.
+        if (round % 2 == 0)
+            EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { t::RL::kParamPlayerName, "ANN" }, { t::RL::kParamSeatNumber, "2" } }, now));
+        else
+            EXPECT_TRUE(r.Ask("ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" }, { "seat", "2" } }, now));
         const size_t before = r.rooms.Rounds(t::Room::kName).size();
         for (int step = 0; step < 200 && r.rooms.Rounds(t::Room::kName).size() == before; ++step)
         {
@@ -142,10 +148,15 @@ TEST(TableCRooms, FiveRoundsSettleThroughTheLedgerAndEachDealtHandReachesItsOwnP
             }
     EXPECT_EQ(settled, 5);
     EXPECT_EQ(r.To("ANN", t::TC::CmdRoundOver).size(), 5u);
-    int ownSeat = 0;
+    // Her seat is named to her again, with its stack, whenever a round changed it.
+    std::vector<int64_t> announced;
     for (const auto& p : r.To("ANN", t::TC::CmdSeatTaken))
-        ownSeat += p->json[t::TC::KeySeat].GetInt() == 2 ? 1 : 0;
-    EXPECT_EQ(ownSeat, 1) << "her seat reply charges her balance: it comes once";
+        if (p->json[t::TC::KeySeat].GetInt() == 2)
+            announced.push_back(int64_t(p->json[t::TC::KeyAmount].GetDouble()));
+    std::vector<int64_t> stacks = { gameserver::Ledger::kDefaultBalance };
+    for (const gameserver::BankerRound& done : r.rooms.Rounds(t::Room::kName))
+        stacks.push_back(stacks.back() + done.earned[1]);
+    EXPECT_EQ(announced, stacks) << "her sit-down, then her stack after each round";
     // Her seat request stands her up and gives her stack back.
     const int64_t stack = r.Table().Seats()[1].stack;
     ASSERT_TRUE(r.Ask("ANN", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, now));
@@ -212,6 +223,11 @@ TEST(TableCRooms, BadRequestsGetTheNoticeAndLeaveTheRoomWhole)
         { "a malformed bet", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "1e3" } }, 1 },
         { "a negative bet", "ANN", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "-500" } }, 1 },
         { "a bet from no seat", "CAT", t::F::kSeatFormBetCommand, { { t::F::kKeyAmountSeatForm, "500" } }, 1 },
+        { "a panel bet outside the betting time", "ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" } }, 2 },
+        { "a panel bet over the most", "ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "5001" } }, 1 },
+        { "a malformed panel bet", "ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "5oo" } }, 1 },
+        { "a panel bet without its amount", "ANN", t::RL::kRoomActPlaceBet, {}, 1 },
+        { "a panel bet from no seat", "CAT", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" } }, 1 },
         { "a stand-up from no seat", "CAT", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, 0 },
         { "cards shown from no seat", "CAT", t::TC::CmdShowCards, { { t::TC::KeySeatNo, "2" } }, 1 },
     };

@@ -72,16 +72,20 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         out.push_back(JsonReplyText(TC::CmdPlayerLeft).Whole(TC::KeySeat, e.seat + 1).Done());
         break;
     case BankerEventType::BettingOpened:
-        // The table has no reply of a seat's stack but the seat's own: every other seat whose
-        // stack the last round changed is seated again with it (to everyone but its own player,
-        // whose balance the seat reply would charge again).
+        // The last round's result stayed on the table through the pause: its end clears it now.
+        if (m_ResultShown)
+            out.push_back(JsonReplyText(TC::CmdRoundOver).Done());
+        m_ResultShown = false;
+        // The table has no reply of a seat's stack but the seat's own: every seat whose stack
+        // the last round changed is seated again with it, its own player's too (the table takes
+        // its own seat named again as the stack's news, not a second buy-in).
         for (int i = 0; i < seats; ++i)
         {
             const BankerSeat& seat = table.Seats()[size_t(i)];
             if (seat.occupied && i != BankerRules::kBankerSeat && seat.stack + seat.bet != m_Shown[size_t(i)])
             {
                 m_Shown[size_t(i)] = seat.stack + seat.bet;
-                out.push_back({ SeatTaken(seat.name, seat.stack + seat.bet, i), i, true });
+                out.push_back(SeatTaken(seat.name, seat.stack + seat.bet, i));
             }
         }
         out.push_back(JsonReplyText(TC::CmdNewRound).Values(TC::KeyNames, ts::Names(table, false)).Done());
@@ -139,8 +143,10 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
             out.push_back(JsonReplyText(TC::CmdCollect).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(-e.amount)).Done());
         break;
     case BankerEventType::RoundEnded:
+        // The round-over clears every hand, score and payout off the table: sent with the
+        // showdown, the result would show for one frame. It waits for the next round's opening.
         out.push_back(ts::BankerStack(table));
-        out.push_back(JsonReplyText(TC::CmdRoundOver).Done());
+        m_ResultShown = true;
         break;
     case BankerEventType::Refused: break;
     }

@@ -29,5 +29,6 @@ public:
 
 private:
     std::vector<int64_t> m_Shown = std::vector<int64_t>(BankerRules::kThreeSeats, -1); // each seat's stack as last announced
+    bool m_ResultShown = false; // a round's result is on the table, its round-over not yet sent
 };
 } // namespace gameserver

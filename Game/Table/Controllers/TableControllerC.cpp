@@ -209,6 +209,9 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         const std::string name = p.Text(TC::KeyName);
         const std::string avatar = p.Text(TC::KeyAvatar);
         SeatView* seat = C::Need(SeatAt(seats, s));
+        // The player's own seat named again (a round moved its stack) is no second sit-down: the
+        // chips are the table's already, and taking them from the balance again would lose them.
+        const bool again = name == local->Name && local->seated && mySeat == s;
         C::SetText(seat->nameLabel.Get(), name);
         C::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(amount));
         C::Show(seat->occupiedMarker.Get(), true);
@@ -231,7 +234,8 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
             local->Option2 = true;
             local->Number = s;
             local->Amount2 = amount;
-            local->Amount -= amount;
+            if (!again)
+                local->Amount -= amount;
             mySeat = s;
             if (IsAlive(manager->avatarImage.Get()))
                 C::Need(seat->avatar)->set_texture(manager->avatarImage->get_texture().Get());

@@ -133,6 +133,9 @@ void TableControllerC::Start()
         I::Show(variantObject.Get(), true);
     UIManager* manager = UIManager::GetInstance();
     manager->HideSecondaryObject(false);
+    // The table's own top bar (the room's lines, the balance plate and the sound switch) takes
+    // the lobby's player header's place: left on, the header covers them.
+    manager->ShowPlayerHeader(false);
     if (IsAlive(manager->headerObject1.Get()))
         if (ScriptRef<I::api::Transform> item = manager->headerObject1->get_transform()->Find(ScriptStringNew(I::TC::ChildHeaderItem).Get()))
             item->get_gameObject()->SetActive(false);
@@ -152,6 +155,9 @@ void TableControllerC::Start()
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
     GlobalSettings::lastBetAmount = 0.0;
+    // The scene's references are set and the registry holds the players known so far: the
+    // seats, the room's name, the balance and the player's own line are filled once, here.
+    SetUpSeats();
 }
 
 void TableControllerC::OnDestroy() { RemoveServerListeners(); }
@@ -189,6 +195,10 @@ void TableControllerC::SetUpSeats()
             player->Number = -1;
             continue;
         }
+        // A player the registry keeps from another screen, on no seat of this table, is not
+        // drawn here (the table's seat replies place the players it has).
+        if (player->Number < 0 || player->Number >= int32_t(seats.size()))
+            continue;
         SeatView* seat = I::Need(SeatAt(seats, player->Number));
         I::SetText(seat->nameLabel.Get(), player->Name);
         I::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(player->Amount2));

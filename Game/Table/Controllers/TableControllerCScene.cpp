@@ -2,7 +2,9 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/ResourceUtil.h"
+#include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableControllerC.h"
@@ -57,9 +59,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));
         kit::OnClickWithSeat(table->seats.back()->sitButton.Get(), table.Get(), "OnSeatClicked", i);
     }
-    // The banker's mark over the top seat.
+    // The banker's mark at the top seat's lower left corner: the upper left one is the hand
+    // value's, which the showdown shows for the bank as for every seat.
     ScriptRef<api::GameObject> banker = Kit::Node("Banker", table->seats[size_t(TableControllerC::BankerSeat)]->get_gameObject().Get(),
-                                                  Kit::Place{ 0.0f, 1.0f, -6.0f, 6.0f, 26.0f, 22.0f });
+                                                  Kit::Place{ 0.0f, 0.0f, -6.0f, -6.0f, 26.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", banker.Get()).Get(), "B", kit::Style(12, Kit::kTextOnGold, true));
 
@@ -108,7 +111,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->countdownMirrorText = Kit::AddText(Kit::Node("CountdownMirror", ownCards.Get(), Kit::Centre(kTableCOwnCardX[1], kTableCOwnCardY + 46.0f, 60.0f, 20.0f)).Get(),
                                               "", kit::Style(14, Kit::kGold, true));
 
-    // The bet panel (the shared bet panel: its presets, amount and slider) and the chat fields.
+    // The betting panel (the rooms' bet entry, the table's panel 9): the betting count-down opens
+    // it for a seated player off the bank's seat, and its confirm sends the bet to the table. The
+    // raise panel beside it is the room command the remote control's key sends. Then the chat.
+    BuildRoomBetPanel(canvas, GameLiterals::TableC::kBetPanel);
     table->roomCommandPanel = kit::RaisePanel(canvas);
     table->roomCommandPanel->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildRoomCommand).Get());
     ScriptRef<api::GameObject> chat = kit::Hidden(Kit::Node("ChatPanel", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 60.0f, 220.0f, 40.0f }));
@@ -146,6 +152,7 @@ void RegisterTableCSceneClass()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClassFromName(image, "", "TableCScene") != nullptr)
         return;
+    RegisterBetAmountViewClass();
     ScriptClass* scene = api::RegisterScriptClassOf<TableCScene>(image, "", "TableCScene", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddVoidMethod<TableCScene, &TableCScene::Start>(scene, "Start");
 }

@@ -173,6 +173,26 @@ TEST(TableControllerC, ANameSeatedElsewhereEmptiesThatSeat)
     EXPECT_THROW(f.Command(TC::CmdSeatTaken, Sat(7, "carol")), ScriptExceptionError);
 }
 
+// The player's own seat: the first seat reply moves the buy-in from her balance to the table; the
+// same seat named again after a round shows its new stack and leaves her balance alone. A reply
+// naming her on another seat is a move, which the balance pays as a sit-down.
+TEST(TableControllerC, HerOwnSeatNamedAgainShowsItsStackWithoutChargingHerBalance)
+{
+    TableCFixture f;
+    f.local->Amount = 2000.0;
+    f.Command(TC::CmdSeatTaken, Sat(2, "me"));
+    EXPECT_EQ(f.table->mySeat, 1);
+    EXPECT_EQ(f.local->Amount, 1500.0);
+    f.Command(TC::CmdSeatTaken, "{\"seat\":2,\"amount\":900,\"name\":\"me\",\"avatar\":\"\"}");
+    EXPECT_EQ(TableCFixture::TextOf(f.Seat(1)->amountLabel.Get()), "900");
+    EXPECT_EQ(f.local->Amount2, 900.0);
+    EXPECT_EQ(f.local->Amount, 1500.0) << "the stack's chips were charged twice";
+    f.Command(TC::CmdSeatTaken, Sat(5, "me"));
+    EXPECT_EQ(f.table->mySeat, 4);
+    EXPECT_EQ(f.local->Amount, 1000.0);
+    EXPECT_EQ(f.Seat(1)->storedName, "") << "the earlier seat is emptied";
+}
+
 TEST(TableControllerC, NoCardOnAllThreeOwnCardsLeavesTheLargeDisplay)
 {
     TableCFixture f;

@@ -96,7 +96,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     // Behind the plate: the cards the player holds, their backs and the face-up pair.
     for (int32_t c = 0; c < look.cards; ++c)
     {
-        const float x = (c % 2 == 0 ? -17.0f : 17.0f);
+        // Two cards (or four, two face-up pairs) lie as a pair; three lie in a row, each one seen.
+        const float x = look.cards == 3 ? (float(c) - 1.0f) * 26.0f : (c % 2 == 0 ? -17.0f : 17.0f);
         ScriptRef<api::GameObject> card = Kit::Node(("Card" + std::to_string(c + 1)).c_str(), node.Get(), Kit::Centre(x, 36.0f, kSeatCard[0], kSeatCard[1]));
         Kit::AddImage(card.Get(), Kit::kCardBack);
         seat->cards[c] = Hidden(card);

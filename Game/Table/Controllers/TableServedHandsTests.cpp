@@ -2,7 +2,8 @@
 // and the server's scripted hand (B: the own cards, the flop, turn and river, each answered by a
 // check; C: one round to the round's end) runs on a table built in code, with every request the
 // server recorded in order and no failure on the way. Table B also plays a dealer room's real
-// hands with its buttons, its seats' figures following the dealer's and the ledger whole.
+// hands with its buttons, and table C a dealer room's rounds with its betting panel, their seats'
+// figures following the dealer's and the ledger whole.
 #include "Game/Table/Controllers/Testing/BuiltTables.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Table/Controllers/TableControllerBScene.h"
@@ -18,12 +19,15 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/Dealer/BankerTable.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
+#include "Game/Rooms/BetAmountView.h"
 #include "Game/Tables/BetPanel.h"
+#include "Game/Tables/RoomController5Literals.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 
@@ -304,6 +308,105 @@ void Press(api::GameObject* parent, const char* name)
 }
 
 std::string ShownText(ui::Text* text) { return Utf8(text->get_text().Get()); }
+
+// Table C's own scene in a dealer room of its game (the house's bank and two bots): a tap on seat
+// number 2 sits the player at the top buy-in; each round the betting count-down opens the
+// betting panel (panel 9), whose 500 chip and confirm bet, in the seat-form zone and out of it
+// (the panel's bet is the same JSON request in both). After each round the dealer's record has
+// her bet and its settlement, her stack is the one before and what it earned and her seat shows
+// it (her balance charged once), the bank's seat shows what it collected, no chip of the room's came or went, and the next round opens the
+// panel again.
+TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
+{
+    GameScope scope;
+    scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
+    gameserver::RoomConfig dealerRoom{ "Three Card Dealer", "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.table.kind = gameserver::TableKind::BankerThree;
+    dealerRoom.table.bots = 2;
+    dealerRoom.table.minBet = 100;
+    dealerRoom.table.maxBet = 5000;
+    dealerRoom.table.minBuyIn = 2000;
+    dealerRoom.table.maxBuyIn = 10000;
+    dealerRoom.table.turnMs = 1500;
+    dealerRoom.table.botDelayMs = 0;
+    dealerRoom.table.handPauseMs = 300;
+    dealerRoom.table.seed = 3;
+    ServedSession f(scope, { dealerRoom });
+    const std::string zone = f.session->Zone;
+    struct ZoneBack
+    {
+        SessionManager* session;
+        std::string zone;
+        ~ZoneBack() { session->Zone = zone; }
+    } zoneBack{ f.session, zone };
+    struct Pools
+    {
+        ~Pools()
+        {
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
+                GameKits::PoolRegistry::Remove(made);
+        }
+    } pools;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table4 Screen");
+    root->SetActive(false);
+    TableControllerC* c = BuildTableCScreen(root.Get(), root.Get());
+    for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
+        GameKits::PoolRegistry::Create(scope.MakeObject(pool).Get(), pool);
+    JoinTableRoom(scope, f.session, dealerRoom.name);
+    LogCapture log;
+    c->set_enabled(false);
+    root->SetActive(true);
+    c->AddServerListeners();
+    scope.Frames(1, 0.02);
+    const int64_t chips = f.server->TableChips(dealerRoom.name) + f.server->Balance("alice");
+    const int32_t own = 1; // seat number 2
+    SeatView* seat = c->seats[size_t(own)].Get();
+    seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    ASSERT_TRUE(FramesUntil(scope, [&] { return c->mySeat == own; })) << ::testing::PrintToString(Failures(log));
+    UIManager* manager = UIManager::GetInstance();
+    BetAmountView* panel = root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(panel, nullptr);
+    SeatView* bank = c->seats[size_t(TableControllerC::BankerSeat)].Get();
+    int64_t stack = 10000;
+    for (size_t round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        ASSERT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << ::testing::PrintToString(Failures(log));
+        EXPECT_TRUE(FramesUntil(scope, [&] { return panel->viewRoot->get_activeSelf(); })) << "the panel's view is not shown";
+        f.session->Zone = round % 2 == 0 ? std::string(GameLiterals::FifthRoom::kSeatFormZone) : zone;
+        Press(panel->viewRoot.Get(), "Window/Chip500");
+        Press(panel->viewRoot.Get(), "Window/Confirm");
+        // Her bet closes the panel; the round settles.
+        ASSERT_TRUE(FramesUntil(scope, [&] { return f.server->BankerRounds(dealerRoom.name).size() > round; })) << ::testing::PrintToString(Failures(log));
+        const gameserver::BankerRound record = f.server->BankerRounds(dealerRoom.name)[round];
+        EXPECT_EQ(record.bets[size_t(own)], 500);
+        EXPECT_EQ(std::abs(record.earned[size_t(own)]), 500);
+        stack += record.earned[size_t(own)];
+        EXPECT_EQ(record.stacksAfter[size_t(own)], stack);
+        int64_t collected = 0;
+        for (size_t i = 0; i < record.earned.size(); ++i)
+            if (int32_t(i) != TableControllerC::BankerSeat)
+                collected += record.earned[i] < 0 ? -record.earned[i] : 0;
+        if (collected > 0)
+        {
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(bank->payoutText.Get()) == GameUtility::FormatNumber(double(collected)); }))
+                << ShownText(bank->payoutText.Get()) << " for " << collected;
+        }
+        if (record.earned[size_t(own)] > 0)
+        {
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == "500"; })) << ShownText(seat->payoutText.Get());
+        }
+        EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
+        // The next round opens with her seat's new stack, her balance as it was once she sat.
+        EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->amountLabel.Get()) == GameUtility::FormatNumber(double(stack)); }))
+            << ShownText(seat->amountLabel.Get()) << " for " << stack;
+        EXPECT_EQ(f.local->Amount, 0.0);
+    }
+    EXPECT_TRUE(FramesUntil(scope, [&] { return manager->IsPanelOpen(TC::kBetPanel); })) << "no next round";
+    EXPECT_EQ(Failures(log), std::vector<std::string>{});
+    c->RemoveServerListeners();
+}
 
 // Table B's own scene in a dealer room of its kind (two bots, the lobby row's stakes): a tap on
 // the first free seat sits the player at the top buy-in; he plays each turn with the table's

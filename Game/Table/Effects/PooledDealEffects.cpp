@@ -355,13 +355,20 @@ void TableCDealEffect::FlyCardToSeat(int32_t seatIndex, OrvexEngine::GameObject*
     P::FlyWithLandingCall(card, target, [seatIndex, flying, sender] {
         P::api::GameObject* landed = P::Need(flying.Get());
         SeatView& seat = P::NeedSeat(SeatAt(P::SeatsOf(P::Member::TableC), seatIndex));
+        // A deal that lands after the showdown (the server's clock ran ahead of the frames) puts
+        // no backs over the hands it turned face up.
+        const bool faceDown = !TableControllerC::GetInstance()->cardsRevealed;
         if (P::NameHas(landed, P::TCL::NameSuffixFirstCard))
-            P::Show(seat.cardBacks.Get(), true);
+            P::Show(seat.cardBacks.Get(), faceDown);
         else if (P::NameHas(landed, P::TCL::NameSuffixSecondCard))
-            P::Show(P::ChildAt(seat.cardBacks.Get(), 0), true);
+        {
+            if (faceDown)
+                P::Show(P::ChildAt(seat.cardBacks.Get(), 0), true);
+        }
         else if (P::NameHas(landed, P::DE::NameMarkerCard3))
         {
-            P::Show(P::ChildAt(seat.cardBacks.Get(), 1), true);
+            if (faceDown)
+                P::Show(P::ChildAt(seat.cardBacks.Get(), 1), true);
             if (!IsAlive(sender.Get()))
                 RaiseNullReferenceError();
             sender->StartCoroutine(sender->OwnCardsSequence(seatIndex));
@@ -374,7 +381,8 @@ ScriptCoroutine TableCDealEffect::OwnCardsSequence(int32_t seatIndex)
 {
     namespace P = pooleddealeffects;
     co_yield NewWaitForSeconds(P::kOwnCardsDelay);
-    if (P::OwnSeat(seatIndex))
+    // The large display's backs go over the own cards only while the hands are face down.
+    if (P::OwnSeat(seatIndex) && !TableControllerC::GetInstance()->cardsRevealed)
         P::Show(TableControllerC::GetInstance()->ownCardBacksObject.Get(), true);
 }
 

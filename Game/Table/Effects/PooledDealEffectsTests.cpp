@@ -260,6 +260,39 @@ TEST(TableCDealEffect, SeatFourBeforeThreeAndTheOwnBacksASecondAfterTheThirdCard
         EXPECT_EQ(Utf8(pool->get_transform()->GetChild(i)->get_gameObject()->get_name().Get()), DE::NameIdleDealtCard);
 }
 
+// The showdown can come in while the deal still flies (the server's clock runs in real time, the
+// deal in the frames' time): the cards that land after it put no backs over the hands it turned
+// face up, and the own display stays face up.
+TEST(TableCDealEffect, CardsLandingAfterTheShowdownLeaveTheHandsFaceUp)
+{
+    EffectTable f(6);
+    TableControllerC* table = AddController<TableControllerC>(f, "TableControllerC");
+    table->ownCardBacksObject = f.Child("OwnBacks", nullptr);
+    table->ownCardBacksObject->SetActive(false);
+    TableCDealEffect* effect = AddEffect<TableCDealEffect>(f, "TableCDealEffect");
+    f.Sit(3, false);
+    f.Sit(4);
+    f.local->Number = 4;
+    f.local->seated = true;
+    effect->DealOpeningCards();
+    f.scope.Frames(16, 0.05); // 0.8 s: both seats' first cards have landed, no second one
+    EXPECT_TRUE(f.Back(4, 1));
+    EXPECT_FALSE(f.Back(4, 2));
+    // The showdown turns every hand face up.
+    table->cardsRevealed = true;
+    for (int32_t seat : { 3, 4 })
+        f.seats[size_t(seat)]->cardBacks->SetActive(false);
+    f.scope.Frames(60, 0.05); // 3.8 s: every card landed, the own display's second gone by
+    for (int32_t seat : { 3, 4 })
+        for (int32_t round = 1; round <= 3; ++round)
+        {
+            SCOPED_TRACE(std::to_string(seat) + " card " + std::to_string(round));
+            EXPECT_FALSE(f.Back(seat, round));
+        }
+    EXPECT_FALSE(table->ownCardBacksObject->get_activeSelf());
+    table->cardsRevealed = false;
+}
+
 // Table A's scene names its controller as the effect's seat source: the deal serves table A's
 // seats, its banker seat (not room 4's) and its own card panel, and room 4's controller is never
 // made for it.

@@ -94,9 +94,13 @@ inline void FuzzBankerRooms(const uint8_t* data, size_t size, bool tableC = fals
             rooms.Request(user, "Bank", AL::CmdLeaveSeatRequest, fields, now); break;
         case 2:
         case 3:
-            fields[tableC ? F::kKeyAmountSeatForm : RL::kParamBetAmount] = FuzzText(in);
-            rooms.Request(user, "Bank", tableC ? F::kSeatFormBetCommand : RL::kRoomActPlaceBet, fields, now);
+        {
+            // Table C takes its bet in both forms: the betting panel's (case 2) and the seat form.
+            const bool seatForm = tableC && code % 8 == 3;
+            fields[seatForm ? F::kKeyAmountSeatForm : RL::kParamBetAmount] = FuzzText(in);
+            rooms.Request(user, "Bank", seatForm ? F::kSeatFormBetCommand : RL::kRoomActPlaceBet, fields, now);
             break;
+        }
         case 4:
             fields[AL::KeyAutoOption] = FuzzText(in);
             rooms.Request(user, "Bank", AL::CmdAutoOption, fields, now);
