@@ -43,7 +43,8 @@ struct JsonFixture : WebPanelFixture
     JsonFixture()
     {
         lobby = scope.AddScript<LobbyController>(gametest::GameClass("LobbyController"), false);
-        PlayerRegistry::GetInstance()->RemoveUnflaggedPlayers();
+        // Flagged players another test left would keep their records against the replies' ones.
+        PlayerRegistry::GetInstance()->players.clear();
         GlobalSettings::nextScene.clear();
         GlobalSettings::jackpot = 0.0;
         TableSeat::ownSeatIndex = -1;

@@ -285,6 +285,9 @@ TEST(LobbyRoomLists, TextSeatCountsAreParsedAndOnlyNewListTwoRowsGetTheStripe)
 TEST(LobbyRoomLists, AnEmptyOrMissingTable)
 {
     ListsFixture f;
+    // The network's tables outlive a lobby: list 5's is made empty, list 4's never made.
+    f.events->GroupH.Catalogue = std::make_shared<std::remove_reference_t<decltype(*f.events->GroupH.Catalogue)>>();
+    f.events->GroupG.Catalogue.reset();
     f.lobby->BuildRoomList5();
     EXPECT_EQ(f.List(5)->get_childCount(), 0);
     EXPECT_EQ(bindingstest::Catch([&] { f.lobby->BuildRoomList4(); }).className, "System.NullReferenceException") << "list 4's table was never made";
