@@ -17,6 +17,7 @@
 #include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/TableBScript.h"
+#include "Tools/GameServer/SecondRoomTable.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
 #include <map>
@@ -137,7 +138,13 @@ public:
 
     // The third room's tables (their settled rounds) and their seed.
     const ThirdRoomTable& ThirdRoom() const { return m_ThirdRoom; }
-    void SeedCardRooms(uint64_t seed) { m_ThirdRoom.Reseed(seed); }
+    void SeedCardRooms(uint64_t seed)
+    {
+        m_ThirdRoom.Reseed(seed);
+        m_SecondRoom.Reseed(seed);
+    }
+    // The second room's tables.
+    const SecondRoomTable& SecondRoom() const { return m_SecondRoom; }
     void SetTurn(const std::string& user, const TurnTerms& terms);
 
 private:
@@ -151,5 +158,6 @@ private:
     CardRoomBets m_CardRoomBets;
     TableBScript m_TableB;
     ThirdRoomTable m_ThirdRoom;
+    SecondRoomTable m_SecondRoom;
 };
 } // namespace gameserver

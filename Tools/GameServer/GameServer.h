@@ -125,6 +125,9 @@ public:
     int64_t TableChips(const std::string& room) const;
     // The settled rounds of a third-room table (the older protocol's), in order.
     std::vector<ThirdRoomTable::RoundRecord> ThirdRoomRounds(const std::string& room) const;
+    // The second card room's settled rounds, and the chips its tables hold of an account.
+    std::vector<SecondRoomTable::RoundRecord> SecondRoomRounds(const std::string& room) const;
+    int64_t SecondRoomHeld(const std::string& account) const;
 
     // The older protocol's ports (0 while it is off) and record.
     uint16_t LegacyPort() const { return m_LegacyPort; }
