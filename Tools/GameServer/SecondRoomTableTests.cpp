@@ -43,6 +43,15 @@ const std::string* Find(const std::vector<std::string>& replies, const char* com
     return nullptr;
 }
 
+const std::string* FindLast(const std::vector<std::string>& replies, const char* command)
+{
+    const std::string* last = nullptr;
+    for (const std::string& reply : replies)
+        if (gameserver::JsonReplyCommands({ reply })[0] == command)
+            last = &reply;
+    return last;
+}
+
 struct Fixture
 {
     gameserver::Ledger ledger;
@@ -143,14 +152,26 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), "HandArranged");
     EXPECT_EQ(after.back(), "BetTimerStarted") << "the next round's bets open with the result on the table";
-    EXPECT_NE(t::Find(settled, "HandsRevealed"), nullptr);
+    // The banker's result first, its rows unnamed, then every seat's rows and result; the next
+    // round's bets open after both (the room's shot of the result shuts its panels at the first).
+    const std::vector<std::string> order = { "HandArranged", "RoundReset", "BetTimerStopped", "ActionsClosed", "HandsRevealed", "HandsRevealed" };
+    ASSERT_GT(after.size(), order.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + long(order.size())), order);
+    EXPECT_EQ(after[after.size() - 3], "SeatInfoText");
+    EXPECT_EQ(after[after.size() - 2], "RoundNumber");
+    const rapidjson::Document bankerFirst = t::Parsed(*t::Find(settled, "HandsRevealed"));
+    for (rapidjson::SizeType k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(std::string(bankerFirst["marks"][k].GetString()), k == 3 ? "1" : "") << k;
+        EXPECT_EQ(std::string(bankerFirst["rows1"][k].GetString()), "") << k;
+    }
     EXPECT_EQ(f.Chips(), start) << "a chip was lost or made";
 
     // The record and what the replies showed agree, and the chips moved as the rules score it.
     const std::vector<t::SecondRoomTable::RoundRecord> rounds = f.table.Rounds(t::kRoom);
     ASSERT_EQ(rounds.size(), 1u);
     const t::SecondRoomTable::RoundRecord& r = rounds[0];
-    const rapidjson::Document revealed = t::Parsed(*t::Find(settled, "HandsRevealed"));
+    const rapidjson::Document revealed = t::Parsed(*t::FindLast(settled, "HandsRevealed"));
     const rapidjson::Document shown = t::Parsed(*t::Find(settled, "ActionsClosed"));
     auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
         t::ThirteenCardRules::Rows rows;
@@ -170,6 +191,7 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
         EXPECT_EQ(revealed["results"][rapidjson::SizeType(s.seat - 1)].GetDouble(), double(s.net));
         EXPECT_EQ(revealed["flags"][rapidjson::SizeType(s.seat - 1)].GetInt(), s.units == 0 ? -1 : 0);
         EXPECT_EQ(revealed["rows1"][rapidjson::SizeType(s.seat - 1)].GetString(), s.codes[0]);
+        EXPECT_EQ(std::string(revealed["marks"][rapidjson::SizeType(s.seat - 1)].GetString()), "1");
         EXPECT_EQ(shown["cards12"][rapidjson::SizeType(s.seat - 1)].GetInt(), s.rows[2][2]);
         seatsNet += s.net;
     }
@@ -179,6 +201,8 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
     EXPECT_EQ(own->chipsBefore, t::SecondRoomTable::kBuyIn);
     EXPECT_EQ(f.table.Held(f.user), own->chipsAfter);
     EXPECT_EQ(r.houseAfter - r.houseBefore, -seatsNet) << "the banker won what the seats lost";
+    EXPECT_EQ(r.banker.net, -seatsNet);
+    EXPECT_EQ(revealed["results"][3].GetDouble(), double(-seatsNet));
 
     // Five more rounds, each from the last one's chips.
     for (int round = 2; round <= 6; ++round)
