@@ -340,26 +340,21 @@ void SecondRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
     replies.push_back(Reset(table, ledger, record.houseAfter - collected));
     replies.push_back(JsonReplyText(R2::kCommands[5]).Whole("seconds", 0).Done());
     replies.push_back(Deal(table, false));
-    // The banker's result comes first, its rows unnamed (its cards lie open): the room keeps its
-    // one shot of the result as the first seat's result shows, and shutting the panels for it
-    // then leaves the next round's bet panel, opened below, open. Then each seat's rows by name.
-    std::vector<std::string> bankerMark(kSeats), none(kSeats);
-    bankerMark[size_t(kBankerSeat - 1)] = "1";
-    marks[size_t(kBankerSeat - 1)].clear();
-    auto revealed = [&](const std::vector<std::string>& shown, const std::vector<std::string>& first, const std::vector<std::string>& second,
-                        const std::vector<std::string>& third) {
-        return JsonReplyText(R2::kCommands[8])
-            .Values("flags", flags)
-            .Values("results", results)
-            .Values("secondResults", std::vector<double>(kSeats, 0.0))
-            .Values("marks", shown)
-            .Values("rows1", first)
-            .Values("rows2", second)
-            .Values("rows3", third)
-            .Done();
-    };
-    replies.push_back(revealed(bankerMark, none, none, none));
-    replies.push_back(revealed(marks, rows1, rows2, rows3));
+    // The banker's rows are not named (its cards lie open): its result shows at once, and the
+    // room's one shot of the result, which shuts the panels, is taken then, before the next
+    // round's bet panel opens below, not as the seats' rows have been named.
+    rows1[size_t(kBankerSeat - 1)].clear();
+    rows2[size_t(kBankerSeat - 1)].clear();
+    rows3[size_t(kBankerSeat - 1)].clear();
+    replies.push_back(JsonReplyText(R2::kCommands[8])
+                          .Values("flags", flags)
+                          .Values("results", results)
+                          .Values("secondResults", std::vector<double>(kSeats, 0.0))
+                          .Values("marks", marks)
+                          .Values("rows1", rows1)
+                          .Values("rows2", rows2)
+                          .Values("rows3", rows3)
+                          .Done());
     for (std::string& reply : settled)
         replies.push_back(std::move(reply));
     JsonReplyText info(R2::kCommands[12]);

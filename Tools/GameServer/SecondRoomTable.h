@@ -12,8 +12,8 @@
 // and the banker arrange at once (HandArranged). The player's arrangement (ArrangementSubmitted:
 // the hand's indexes 1 to 13 by slot) is taken when it keeps the row order; his submission
 // (HandArranged) then reveals and settles the round against the house's account: the rows shown
-// (ActionsClosed), the banker's result, then the seats' row categories and results (two
-// HandsRevealed), the chips moved
+// (ActionsClosed), the seats' row categories and every result (HandsRevealed: the banker's rows
+// unnamed, so its result shows first), the chips moved
 // (SeatSettled for a win, BankCollected for a loss), the seats' chips (SeatInfoText); the next
 // round's bets open with the result still on the table (RoundNumber, BetTimerStarted), and the
 // player's next bet clears it.

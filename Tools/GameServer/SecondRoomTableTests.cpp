@@ -152,19 +152,19 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), "HandArranged");
     EXPECT_EQ(after.back(), "BetTimerStarted") << "the next round's bets open with the result on the table";
-    // The banker's result first, its rows unnamed, then every seat's rows and result; the next
-    // round's bets open after both (the room's shot of the result shuts its panels at the first).
-    const std::vector<std::string> order = { "HandArranged", "RoundReset", "BetTimerStopped", "ActionsClosed", "HandsRevealed", "HandsRevealed" };
+    // The rows face up, then every seat's rows and result, the banker's rows unnamed (its result
+    // shows at once: the room's shot of the result, which shuts its panels, comes before the next
+    // round's bet panel opens); the next round's bets open last.
+    const std::vector<std::string> order = { "HandArranged", "RoundReset", "BetTimerStopped", "ActionsClosed", "HandsRevealed" };
     ASSERT_GT(after.size(), order.size() + 3);
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + long(order.size())), order);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "HandsRevealed"), 1);
     EXPECT_EQ(after[after.size() - 3], "SeatInfoText");
     EXPECT_EQ(after[after.size() - 2], "RoundNumber");
-    const rapidjson::Document bankerFirst = t::Parsed(*t::Find(settled, "HandsRevealed"));
-    for (rapidjson::SizeType k = 0; k < 4; ++k)
-    {
-        EXPECT_EQ(std::string(bankerFirst["marks"][k].GetString()), k == 3 ? "1" : "") << k;
-        EXPECT_EQ(std::string(bankerFirst["rows1"][k].GetString()), "") << k;
-    }
+    const rapidjson::Document bankerRows = t::Parsed(*t::Find(settled, "HandsRevealed"));
+    EXPECT_EQ(std::string(bankerRows["marks"][3].GetString()), "1");
+    for (const char* row : { "rows1", "rows2", "rows3" })
+        EXPECT_EQ(std::string(bankerRows[row][3].GetString()), "") << row;
     EXPECT_EQ(f.Chips(), start) << "a chip was lost or made";
 
     // The record and what the replies showed agree, and the chips moved as the rules score it.
