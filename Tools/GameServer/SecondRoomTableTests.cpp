@@ -324,7 +324,8 @@ TEST(SecondRoomTable, LeavingInARoundPlaysItOutAndGivesEveryChipBack)
         ASSERT_EQ(f.table.Rounds(t::kRoom).size(), 1u) << "the round was played out";
         EXPECT_EQ(f.table.Held(f.user), 0);
         EXPECT_EQ(f.Chips(), start);
-        const auto& own = f.table.Rounds(t::kRoom)[0].seats;
+        const std::vector<t::SecondRoomTable::RoundRecord> rounds = f.table.Rounds(t::kRoom);
+        const auto& own = rounds[0].seats;
         const auto mine = std::find_if(own.begin(), own.end(), [&](const auto& s) { return s.account == f.user; });
         ASSERT_NE(mine, own.end());
         EXPECT_EQ(f.ledger.Balance(f.user), 50000 + mine->net);
