@@ -195,7 +195,9 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     EXPECT_EQ(held, chips) << "the seat holds the last round's chips";
 
     // The first round's result: every seat's rows face up with their names and results, the
-    // banker's cards open, and the next round's bet panel over the table.
-    const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(road.shots[0], "Room2Result", screens::OutputFolder(), imagecheck::Tolerance());
+    // banker's cards open, and the next round's bet panel over the table (below the notice's
+    // scrolling line, whose place depends on how long the road waited).
+    const imagecheck::ReferenceCheck result =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[0], 0, 56, 640, 424), "Room2Result", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
 }

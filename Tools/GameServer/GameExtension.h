@@ -98,8 +98,9 @@ public:
     // while the user's last joined room is one of its rooms, else the banker table's scripted
     // hand (both tables take a seat with the same command); then the lobby's, the fifth room's,
     // the first room's and, in the third room's rooms, the third room's table (FifthRoomScript.h,
-    // FirstRoomScript.h, ThirdRoomTable.h); the card rooms 1 and 2 take their bets through
-    // CardRoomBets.h.
+    // FirstRoomScript.h, ThirdRoomTable.h); the card room 1 takes its bets through
+    // CardRoomBets.h; the second room's table plays its own rooms (SecondRoomTable.h), the
+    // one-deal SecondRoomScript.h answers that room's requests elsewhere.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
     // The data-object replies a data-object command gets after its echo (the hold'em table's
     // scripted hand while the user is in one of its rooms, the lobby's).
