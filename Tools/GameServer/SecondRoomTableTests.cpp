@@ -266,6 +266,8 @@ TEST(SecondRoomTable, RequestsTheTableCannotTakeGetTheRoomsErrorAndMoveNoChip)
         EXPECT_TRUE(refusedAlone(f.Bet(1, amount)));
     }
     EXPECT_TRUE(refusedAlone(f.Bet(2, "1000"))) << "a bot's seat";
+    EXPECT_TRUE(refusedAlone(f.table.Replies(f.ledger, t::kRoom, "eve", t::L::kRoomActPlaceBet, { { t::L::kParamSeatNumber, "1" }, { t::L::kParamBetAmount, "1000" } })))
+        << "another user's bet on the player's seat";
     EXPECT_TRUE(refusedAlone(f.Ask(t::L::kRoomActPlaceBet, { { t::L::kParamSeatNumber, "1" }, { t::L::kParamBetAmount, "1000" }, { t::L::kParamSideBetAmount, "5" } })));
     EXPECT_TRUE(refusedAlone(f.Ask(Game::AmountPanelLiterals::kRoomCmdSendAmount, { { "partyA", "1" }, { "partyB", "2" }, { "amount", "100" } })));
     EXPECT_TRUE(refusedAlone(f.Arrange(1, "1,2,3,4,5,6,7,8,9,10,11,12,13"))) << "an arrangement before the deal";
