@@ -18,7 +18,6 @@ namespace R2 = Game::Room2Literals;
 namespace L = Game::RoomLiterals;
 
 constexpr int32_t kSeats = SecondRoomTable::kSeats;
-constexpr int32_t kBanker = SecondRoomTable::kBankerSeat;
 
 std::string Refused() { return JsonReplyText(R2::kCommands[19]).Done(); }
 
@@ -69,14 +68,6 @@ uint64_t NameHash(const std::string& name)
     for (unsigned char c : name)
         hash = (hash ^ c) * 1099511628211ull;
     return hash;
-}
-
-std::vector<std::string> Names(const std::array<std::optional<std::string>, kSeats>& names)
-{
-    std::vector<std::string> list(kSeats);
-    for (size_t k = 0; k < list.size(); ++k)
-        list[k] = names[k].value_or(std::string());
-    return list;
 }
 
 // The row codes a seat shows: the dragon on every row, else each row's category.
