@@ -68,6 +68,8 @@ Modes (one):
   --room5         room 5 against its table (ante 10, bets from 20, two bots): seat 3, the buy-in,
                   then a minute of rounds in which the player checks or calls and folds; a
                   snapshot every 60 frames in room5/
+  --room-two      room 2: seat 1 and five rounds against the dealer's banker and two bots, each a
+                  1,000 bet, the hand laid into its rows by taps, the submission and the result
   --room1-newer   room 1 over the newer client, with a second Player signed in as "BOB"
   --engine-demo   the engine's showcase scene, 300 frames, no servers (engine-demo.png)
 
@@ -121,7 +123,7 @@ while [ $# -gt 0 ]; do
     -v | --verbose) verbose=1 ;;
     --no-build) build_it=0 ;;
     --game) mode=game ;;
-    --table-screen | --three-card | --table-b | --table-a | --table-c | --dealer | --rooms | --second-table | --room-three | --room5 | --room4 | --room1-newer)
+    --table-screen | --three-card | --table-b | --table-a | --table-c | --dealer | --rooms | --second-table | --room-three | --room-two | --room5 | --room4 | --room1-newer)
       mode=${1#--} ;;
     --engine-demo) mode=demo ;;
     --build-dir | --runs-dir | --web-port | --older-port | --newer-port | --http-port)
@@ -285,7 +287,7 @@ server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" -
 case "$mode" in
   # The card rooms' rows follow "Ace Lounge" in name order (the taps of the Player tests
   # GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
-  rooms | room5) server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
+  rooms | room5 | room-two) server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
   room1-newer)
     web_args+=(--account "BOB:$password:25000")
     server_rooms=(--room "First room newer") ;;
@@ -340,6 +342,30 @@ rooms)
   run_player "$log" "${road[@]}" --frames 1400 --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
     --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+360" "${player_args[@]}"
   run_player "$log" "${road[@]}" --frames 1400 --tap "254,263@Lobby+230" --tap "136,432@Room2+36" --screenshot "$shots/room2.png@Room2+360" "${player_args[@]}"
+  ;;
+room-two)
+  # The taps of the Player test GameRoom2Road.TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheLedger
+  # (its frames are 0.1 s, these a sixth of that): each round from its "Round n" (test frame 8, a
+  # round every 94): the bet panel's 1,000 chip and confirm, the arrange panel's hand tapped card by
+  # card in a legal order of the default seed's deal (the hand's indexes below, by slot), the
+  # submission, and a shot of the result.
+  orders=("0 2 6 8 12 1 4 5 9 11 3 7 10" "3 4 7 8 10 0 2 5 9 12 1 6 11" "0 1 4 5 7 2 3 9 10 11 6 8 12"
+          "4 6 10 11 12 1 2 5 7 9 0 3 8" "0 1 3 7 11 2 5 6 8 9 4 10 12")
+  rounds=()
+  for round in 0 1 2 3 4; do
+    r=$((8 + 94 * round))
+    rounds+=(--hold "Round $((round + 1))@Room2+$((r * 6))" --tap "355,238@Room2+$(((r + 2) * 6))" --tap "410,296@Room2+$(((r + 4) * 6))"
+             --hold "By rank@Room2+$(((r + 6) * 6))")
+    slot=0
+    for card in ${orders[$round]}; do
+      rounds+=(--tap "$((78 + 38 * card)),360@Room2+$(((r + 8 + 2 * slot) * 6))")
+      slot=$((slot + 1))
+    done
+    rounds+=(--tap "520,220@Room2+$(((r + 36) * 6))" --screenshot "$shots/room2-round$((round + 1)).png@Room2+$(((r + 92) * 6))")
+  done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 4000 \
+    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,263@Lobby+230" \
+    --tap "136,432@Room2+36" "${rounds[@]}" "${player_args[@]}"
   ;;
 room1-newer)
   # Room 1 over the newer client: the taps of the Player test

@@ -17,7 +17,6 @@
 #include "Game/Testing/ServedLobby.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
-#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/SecondRoomScript.h"
 
@@ -78,10 +77,11 @@ TEST(RoomController2Served, ASeatRequestDealsTheHandAndTheArrangedHandIsRevealed
     EXPECT_EQ(arranged.size(), 2u) << "the thirteenth card sent it once, the submission once more";
 }
 
-// In the card room on the older server, with the limits the room's details gave: a bet from the
-// bet entry goes out, comes back as the seat's bet and leaves the balance; one over the balance is
-// refused with the room's error and moves no chip.
-TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefused)
+// In the card room on the older server, with the limits the room's details gave: the seat brings
+// its chips from the balance; a bet from the bet entry goes out, comes back as the seat's bet and
+// leaves the seat's chips; a second bet in the same round is refused with the room's error and
+// moves no chip.
+TEST(RoomController2Served, ABetWithinTheLimitsGoesOutFromTheSeatsChipsAndOneOutOfTurnIsRefused)
 {
     Room2Table t;
     gametest::ServedCardRoom served(t.scope, "ann", 2);
@@ -89,10 +89,13 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefu
     gameserver::GameServer* server = served.server.get();
     room3testing::Room3Table::Reset();
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    server->SetBalance("ann", 5000);
     t.room->OnDestroy();
     t.room->Start();
     t.room->RequestSeat(1);
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->localSeat == 1; })) << "seated";
+    EXPECT_EQ(server->Balance("ann"), 0) << "the seat brought the whole balance";
+    EXPECT_EQ(server->SecondRoomHeld("ann"), 5000);
 
     gametest::ServedCardRoom::UseServerLimits();
     gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[2].scene);
@@ -102,22 +105,20 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutAndOneOverTheBalanceIsRefu
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(1);
     auto bets = [&] { return served.Bets("ann"); };
 
-    server->SetBalance("ann", 5000);
+    Game::UIManager::GetInstance()->messages.clear();
     view->AddAmount(1000);
     view->Confirm();
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[1]->betObject->get_activeSelf(); })) << "the seat's bet shown";
     ASSERT_EQ(bets().size(), 1u);
     EXPECT_EQ(bets()[0].params.at(Game::RoomLiterals::kParamSeatNumber), "2");
-    EXPECT_EQ(server->Balance("ann"), 4000) << "the bet taken once";
+    EXPECT_EQ(server->SecondRoomHeld("ann"), 5000) << "the bet is held at the table";
+    EXPECT_TRUE(Game::UIManager::GetInstance()->messages.empty());
 
-    Game::UIManager::GetInstance()->messages.clear();
-    server->SetBalance("ann", 500);
-    view->Clear();
-    view->AddAmount(1000);
     view->Confirm();
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return !Game::UIManager::GetInstance()->messages.empty(); })) << "the room's error shown";
     EXPECT_EQ(bets().size(), 2u);
-    EXPECT_EQ(server->Balance("ann"), 500) << "no chip moved";
+    EXPECT_EQ(server->SecondRoomHeld("ann"), 5000) << "no chip moved";
+    EXPECT_EQ(server->Balance("ann"), 0);
     Game::NetworkEvents::GetInstance()->Settings.reset();
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
     Game::UIManager::GetInstance()->messages.clear();

@@ -1576,13 +1576,6 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAn
 
 namespace gamescreenstests
 {
-// A kind-4 lobby row by name (the rows other roads append would move a row sorted by players): two
-// taps on the list's name column (the first orders the rooms by name descending, the second
-// ascending) and one on the room's row where that order draws it (640 x 480, from the top left:
-// rows 33 apart from the first at 197), among the web service's kind-4 rows.
-constexpr const char* kNameColumnTaps[2] = { "100,167@Lobby+16", "100,167@Lobby+19" };
-
-// The screen point of the room's row once the list is in name order, at the moment given.
 std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServiceOptions& options, const char* moment)
 {
     std::vector<std::pair<int, std::string>> rows = Kind4Rows(options.roomPort, options.newerRoomPort);
@@ -2177,7 +2170,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
 
 // The road into the second room: card room 2's row leads into the room's scene with its four
 // seats; a tap on free seat 1's button reaches the server as the seat request with the player's
-// name and seat number, and the thirteen dealt cards show their faces on the arrange panel's hand
+// name and seat number, the round's bet is dealt, and the thirteen dealt cards show their faces on
+// the arrange panel's hand
 // (the card paper's content colour along it, where the table showed none before); the dealt hand
 // matches its reference.
 TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealtThirteenCards)
@@ -2187,8 +2181,10 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[2];
     const float x = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2FreeSeat[0], y = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2FreeSeat[1];
-    const screens::CardRoomRoad run = screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" }, { screens::TapAt(x, y, "@Room2+6") },
-                                                               { std::string("ANN") + R2::kSitLog + "@Room2+7" });
+    // The seat, then the round's 1,000 bet from the bet panel (its chip and confirm) for the deal.
+    const screens::CardRoomRoad run = screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" },
+                                                               { screens::TapAt(x, y, "@Room2+6"), screens::TapAt(35.0f, 2.0f, "@Room2+10"), screens::TapAt(90.0f, -56.0f, "@Room2+12") },
+                                                               { std::string("ANN") + R2::kSitLog + "@Room2+7", std::string(R2::kRoundCaption) + "1@Room2+8" });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";

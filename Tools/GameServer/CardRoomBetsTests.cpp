@@ -176,7 +176,9 @@ TEST(CardRoomBets, TheExtensionTakesEachRoomsBetOnce)
     const Case cases[] = {
         // Room 1's bets are its dealer table's, whose two bots bet after the user.
         { &kFirst, R1::Requests::kSitDown, R1::Requests::kKeySeatNumber, 9000, 3 },
-        { &kSecond, R2::kSitRequest, R2::kKeySeat, 9000, 1 },
+        // The second room's table plays its bets from the chips its seat brought (the whole
+        // balance), its two bots' bets beside the user's.
+        { &kSecond, R2::kSitRequest, R2::kKeySeat, 0, 3 },
         { &other, R2::kSitRequest, R2::kKeySeat, 10000, 0 },
     };
     for (const Case& c : cases)
@@ -188,7 +190,7 @@ TEST(CardRoomBets, TheExtensionTakesEachRoomsBetOnce)
         extension.JsonReplies("dana", c.sit, { { c.seatKey, "2" }, { R2::kKeyName, "dana" } });
         const std::vector<std::string> replies = extension.JsonReplies("dana", BetLit::kRoomActPlaceBet, Bet("2", "1000"));
         const std::vector<std::string> commands = gameserver::JsonReplyCommands(replies);
-        EXPECT_EQ(size_t(std::count(commands.begin(), commands.end(), std::string(R1::kCommands[12]))), c.placed) << "one BetPlaced";
+        EXPECT_EQ(size_t(std::count(commands.begin(), commands.end(), std::string(R1::kCommands[12]))), c.placed) << "each seat's BetPlaced once";
         EXPECT_EQ(extension.LegacyBalance("dana"), c.after);
     }
 }

@@ -1,5 +1,5 @@
-// Load: twenty tables of the third card room, one older-protocol client seated at each, play
-// round after round side by side for ten seconds of real time, each client betting when the bets
+// Load: twenty tables of the third card room (and, below, of the others), one older-protocol
+// client seated at each, play round after round side by side for ten seconds of real time, each client betting when the bets
 // open, ending its turn when it comes and opening the next round after the result. No link drops,
 // every table settles rounds, each round's record chains the client's chips and the house gains
 // what the seats lose. The rate is printed for the record; nothing is asserted about speed.
@@ -8,6 +8,7 @@
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -464,6 +466,151 @@ TEST(GameServerLoad, TwentyFifthRoomTablesPlayRoundsSideBySide)
         rounds += p.rounds;
     }
     std::printf("[ load     ] %d fifth room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
+    for (t::Player& p : players)
+        p.client->Disconnect();
+}
+
+// Load: twenty tables of the second card room side by side, one older-protocol client seated at
+// each (seats 1 to 3, the bots beside it), betting when the bets open, laying the dealt thirteen
+// cards in a legal order and submitting them, for ten seconds of real time. No link drops, every
+// table settles rounds, each round's record chains the client's chips and the banker gains what
+// the seats lose.
+TEST(GameServerLoad, TwentySecondCardRoomTablesPlayRoundsSideBySide)
+{
+    namespace t = cardroomsloadtests;
+    namespace L = Game::RoomLiterals;
+    namespace R2 = Game::Room2Literals;
+    using gameserver::SecondRoomTable;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.clear();
+    options.rooms.push_back({ "Lobby", "default", 500, "" });
+    for (int i = 0; i < t::kTables; ++i)
+        options.rooms.push_back({ std::string(SecondRoomTable::kRoomPrefix) + " load " + std::to_string(i), "tables", 4, "" });
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+
+    bool stopping = false;
+    std::vector<t::Player> players(t::kTables);
+    for (int i = 0; i < t::kTables; ++i)
+    {
+        t::Player& p = players[size_t(i)];
+        p.user = "secondplayer" + std::to_string(i);
+        p.room = std::string(SecondRoomTable::kRoomPrefix) + " load " + std::to_string(i);
+        p.seat = 1 + i % 3;
+        LegacyServerClient& client = *p.client;
+        client.QueueEvents = true;
+        client.TunnelFallback = false;
+        client.Handlers().ConnectionResult().Add([&p](bool success, const std::string&) { p.connected = success; });
+        client.Handlers().SignInResult().Add([&p](bool success, const std::string&, const std::string&) { p.signedIn = success; });
+        client.Handlers().RoomList().Add([&p](const LegacyRoomTablePtr&) { p.listed = true; });
+        client.Handlers().RoomJoined().Add([&p](const LegacyRoomPtr&) { p.joined = true; });
+        client.Handlers().ConnectionLost().Add([&p] { ++p.lost; });
+        client.Handlers().ExtensionResponse().Add([&p, &stopping](const std::any& payload, const std::string& format) {
+            const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&payload);
+            if (format != LegacyLiterals::kJsonFormat || json == nullptr || !*json || !(*json)->document.IsObject())
+                return;
+            const rapidjson::Value& reply = (*json)->document;
+            if (!reply.HasMember("_cmd") || !reply["_cmd"].IsString())
+                return;
+            const std::string command = reply["_cmd"].GetString();
+            if (command == R2::kCommands[0] && reply.HasMember("name") && reply["name"].IsString() && p.user == reply["name"].GetString())
+                p.seated = true;
+            else if (command == R2::kCommands[4] && reply.HasMember("seconds") && reply["seconds"].IsInt() && reply["seconds"].GetInt() > 0 && !stopping)
+            {
+                LegacyTable bet = p.Seat(L::kParamSeatNumber);
+                bet.emplace_back(std::string(L::kParamBetAmount), LegacyValue(int32_t(1000 * (1 + p.rounds % 3))));
+                p.Send(L::kRoomActPlaceBet, bet);
+            }
+            else if (command == R2::kCommands[6])
+            {
+                // The seat's thirteen cards, laid in a legal order of the client's own.
+                std::vector<gameserver::Card> dealt;
+                for (int c = 0; c < 13; ++c)
+                    dealt.push_back(SecondRoomTable::FromWire(reply[("cards" + std::to_string(c)).c_str()][rapidjson::SizeType(p.seat - 1)].GetInt()));
+                std::mt19937_64 choice(uint64_t(p.rounds));
+                auto cards = std::make_shared<LegacyList>();
+                for (const std::vector<gameserver::Card>& row : gameserver::ThirteenCardRules::BotArrangement(dealt, choice))
+                    for (gameserver::Card c : row)
+                        cards->push_back(LegacyValue(int32_t(std::find(dealt.begin(), dealt.end(), c) - dealt.begin() + 1)));
+                LegacyTable arranged = p.Seat(R2::kKeySeat);
+                arranged.emplace_back(std::string(R2::kKeyCards), LegacyValue(cards));
+                p.Send(R2::kArrangementSubmitted, arranged);
+                LegacyTable submitted = p.Seat(R2::kKeySeat);
+                submitted.emplace_back(std::string(R2::kKeyName), LegacyValue(p.user));
+                p.Send(R2::kHandArranged, submitted);
+            }
+            else if (command == R2::kCommands[12])
+                ++p.rounds;
+        });
+        client.Connect("127.0.0.1", server->LegacyPort());
+    }
+    auto pump = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            for (t::Player& p : players)
+                p.client->ProcessEvents();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
+    ASSERT_TRUE(pump([&] { return all(&t::Player::connected); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->SendLogin("Poker", p.user, "pw");
+    ASSERT_TRUE(pump([&] { return all(&t::Player::signedIn) && all(&t::Player::listed); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->JoinRoom(p.room);
+    ASSERT_TRUE(pump([&] { return all(&t::Player::joined); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+    {
+        LegacyTable sit = p.Seat(R2::kKeySeat);
+        sit.emplace_back(std::string(R2::kKeyName), LegacyValue(p.user));
+        p.Send(R2::kSitRequest, sit);
+    }
+    ASSERT_TRUE(pump([&] { return all(&t::Player::seated); }, t::kPhaseLimit));
+
+    const auto start = std::chrono::steady_clock::now();
+    pump([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(t::kPlayTime));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopping = true;
+    // A round already dealt ends with the client's submission; none opens after it.
+    pump([] { return false; }, std::chrono::milliseconds(500));
+    int rounds = 0;
+    const int64_t buyIn = std::min(SecondRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
+    for (const t::Player& p : players)
+    {
+        SCOPED_TRACE(p.room);
+        EXPECT_EQ(p.lost, 0) << "no link dropped";
+        EXPECT_GT(p.rounds, 0);
+        const std::vector<SecondRoomTable::RoundRecord> records = server->SecondRoomRounds(p.room);
+        ASSERT_EQ(records.size(), size_t(p.rounds)) << "every settled round reached its player";
+        int64_t chips = buyIn;
+        for (const SecondRoomTable::RoundRecord& r : records)
+        {
+            int64_t net = 0;
+            for (const SecondRoomTable::SeatResult& s : r.seats)
+            {
+                EXPECT_EQ(s.chipsAfter, s.chipsBefore + s.net) << s.account;
+                net += s.net;
+                if (s.account == p.user)
+                {
+                    EXPECT_EQ(s.chipsBefore, chips) << "round " << r.round;
+                    chips = s.chipsAfter;
+                }
+            }
+            EXPECT_EQ(r.houseAfter - r.houseBefore, -net) << "round " << r.round;
+        }
+        EXPECT_EQ(server->SecondRoomHeld(p.user), chips);
+        EXPECT_EQ(server->Balance(p.user), gameserver::Ledger::kDefaultBalance - buyIn) << "the rest stays in the ledger";
+        rounds += p.rounds;
+    }
+    std::printf("[ load     ] %d second card room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
     for (t::Player& p : players)
         p.client->Disconnect();
 }

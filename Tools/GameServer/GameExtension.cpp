@@ -10,6 +10,7 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/FourthRoomScript.h"
 #include "Tools/GameServer/SecondRoomScript.h"
+#include "Tools/GameServer/SecondRoomTable.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Tools/GameServer/Ledger.h"
@@ -37,6 +38,7 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
     m_ThirdRoom.Leave(*m_Ledger, user);
     m_FirstRoom.Leave(*m_Ledger, user);
     m_FifthRoom.Leave(*m_Ledger, user);
+    m_SecondRoom.Leave(*m_Ledger, user);
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -237,13 +239,13 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     if (ThirdRoomTable::IsRoom(room))
         for (std::string& reply : m_ThirdRoom.Replies(*m_Ledger, room, user, command, params))
             replies.push_back(std::move(reply));
-    // The second room's seat and stand-up answers come first; its bets are the card rooms' table's.
-    std::vector<std::string> second = SecondRoomScript::Replies(user, command, params);
-    const bool secondAnswered = !second.empty();
-    for (std::string& reply : second)
-        replies.push_back(std::move(reply));
-    if (CardRoomBets::RoomNamed(room) == CardRoomBets::Room::Second)
-        for (std::string& reply : m_CardRoomBets.Replies(*m_Ledger, room, user, command, params, secondAnswered))
+    // The second room's table plays in its own rooms (its seats, bets and chips are its own);
+    // elsewhere the one-deal script answers the room's requests.
+    if (SecondRoomTable::IsRoom(room))
+        for (std::string& reply : m_SecondRoom.Replies(*m_Ledger, room, user, command, params))
+            replies.push_back(std::move(reply));
+    else
+        for (std::string& reply : SecondRoomScript::Replies(user, command, params))
             replies.push_back(std::move(reply));
     return replies;
 }

@@ -18,6 +18,7 @@
 #include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/FirstRoomTable.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/SecondRoomTable.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
@@ -99,8 +100,9 @@ public:
     // while the user's last joined room is one of its rooms, else the banker table's scripted
     // hand (both tables take a seat with the same command); then the lobby's, the fifth room's,
     // the first room's and, in the third room's rooms, the third room's table (FifthRoomScript.h,
-    // FirstRoomScript.h, ThirdRoomTable.h); the card rooms 1 and 2 take their bets through
-    // CardRoomBets.h, but the first card room's table (FirstRoomTable.h) plays room 1 whole.
+    // FirstRoomScript.h, ThirdRoomTable.h); the first card room's table (FirstRoomTable.h) plays
+    // room 1 whole, the second room's table its own rooms (SecondRoomTable.h), the one-deal
+    // SecondRoomScript.h answers that room's requests elsewhere.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
     // The data-object replies a data-object command gets after its echo (the hold'em table's
     // scripted hand while the user is in one of its rooms, the lobby's).
@@ -148,9 +150,12 @@ public:
         m_ThirdRoom.Reseed(seed);
         m_FirstRoom.Reseed(seed);
         m_FifthRoom.Reseed(seed);
+        m_SecondRoom.Reseed(seed);
     }
     // The first card room's tables over the older protocol.
     const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
+    // The second room's tables.
+    const SecondRoomTable& SecondRoom() const { return m_SecondRoom; }
     // The fifth room's table (FifthRoomTable.h): its rounds, its clock (the replies of the rounds
     // it opens, for their users) and a user's end of session.
     const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }
@@ -171,5 +176,6 @@ private:
     ThirdRoomTable m_ThirdRoom;
     FirstRoomTable m_FirstRoom;
     FifthRoomTable m_FifthRoom;
+    SecondRoomTable m_SecondRoom;
 };
 } // namespace gameserver

@@ -130,6 +130,20 @@ int64_t GameServer::FifthRoomHeld(const std::string& user) const
     return held;
 }
 
+std::vector<SecondRoomTable::RoundRecord> GameServer::SecondRoomRounds(const std::string& room) const
+{
+    std::vector<SecondRoomTable::RoundRecord> rounds;
+    m_Loop->Call([&] { rounds = m_Legacy->Extension().SecondRoom().Rounds(room); });
+    return rounds;
+}
+
+int64_t GameServer::SecondRoomHeld(const std::string& account) const
+{
+    int64_t held = 0;
+    m_Loop->Call([&] { held = m_Legacy->Extension().SecondRoom().Held(account); });
+    return held;
+}
+
 int64_t GameServer::Balance(const std::string& userName) const
 {
     int64_t balance = 0;

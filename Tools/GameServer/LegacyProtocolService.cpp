@@ -636,7 +636,12 @@ void LegacyProtocolService::HandleExtensionJson(PeerId peer, const std::string& 
         for (auto it = body[Json::kParamsKey].MemberBegin(); it != body[Json::kParamsKey].MemberEnd(); ++it)
         {
             const rapidjson::Value& v = it->value;
-            fields[it->name.GetString()] = v.IsString() ? std::string(v.GetString()) : v.IsNumber() ? JsonNumberText(v) : std::string();
+            std::string text = v.IsString() ? std::string(v.GetString()) : v.IsNumber() ? JsonNumberText(v) : std::string();
+            // A list of numbers (an arrangement's card indexes) as its numbers' texts, comma-joined.
+            if (v.IsArray())
+                for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+                    text += (i > 0 ? "," : "") + (v[i].IsNumber() ? JsonNumberText(v[i]) : std::string("?"));
+            fields[it->name.GetString()] = text;
         }
     const std::string jsonCommand = body.HasMember(Json::kCommandKey) && body[Json::kCommandKey].IsString() ? body[Json::kCommandKey].GetString() : "";
     if (m_JsonDealerHook && m_Peers[peer].userId >= 0)

@@ -1,6 +1,7 @@
-// The local game server's second room (thirteen cards in three rows against the banker seat): a
-// seat request (JSON, seats 1 to 4) seats the user and deals one scripted hand, answered in the
-// replies the room reads: the seat taken with kBuyIn, the round number naming the user at his
+// The local game server's one-deal answer to the second room's requests outside the rooms its
+// dealer plays (SecondRoomTable.h; the served room test needs this fixed hand): a seat request
+// (JSON, seats 1 to 4) seats the user and deals one scripted hand, answered in the replies the
+// room reads: the seat taken with kBuyIn, the round number naming the user at his
 // seat index, and the deal of kOwnCards at that index (52, no card, at the others). The user's
 // arranged hand is answered with his arranged status, the cards shown and the reveal of his three
 // rows (kRowCodes) with a win of kWin; a stand-up frees his seat; the notice request gets

@@ -77,6 +77,13 @@ inline gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::Ga
 // Where the kind-4 lobby draws a row by name, among the rows of both servers when the newer
 // one's port is given: a tap there at the moment.
 std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
+// A kind-4 lobby row by name (the rows other roads append would move a row sorted by players): two
+// taps on the list's name column (the first orders the rooms by name descending, the second
+// ascending) and one on the room's row where that order draws it (640 x 480, from the top left:
+// rows 33 apart from the first at 197), among the web service's kind-4 rows.
+constexpr const char* kNameColumnTaps[2] = { "100,167@Lobby+16", "100,167@Lobby+19" };
+// The screen point of the room's row once the list is in name order, at the moment given.
+std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServiceOptions& options, const char* moment);
 
 // A step of 1/10 s, so a road is short (its frames cost what the software rasteriser takes).
 constexpr const char* kFrameTime = "0.1";

@@ -1,0 +1,203 @@
+// The road into the second card room played round after round against the local dealer: the
+// kind-4 lobby's "Card room 2" row, free seat 1, and five rounds, each bet from the room's bet
+// panel (its 1,000 chip and confirm), the thirteen dealt cards laid into the rows by taps on the
+// arrange panel's hand in a legal order, and the submission. After the run every round's stacks,
+// bet and payout are checked against the table's record and the ledger, and the first round's
+// result against its reference image.
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Game/Rooms/Room2Scene.h"
+#include "Game/Rooms/RoomController2.h"
+#include "Game/Rooms/RoomController2Literals.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/JsonReplyText.h"
+#include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/SecondRoomTable.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace gameroom2roadtests
+{
+namespace R2 = Game::Room2Literals;
+namespace L = Game::RoomLiterals;
+using gameserver::Card;
+using gameserver::SecondRoomTable;
+using gameserver::ThirteenCardRules;
+
+constexpr int kRounds = 5;
+constexpr int64_t kBet = 1000;
+constexpr const char kPlayer[] = "ANN";
+// The rooms' bet panel (centred on the canvas): its 1,000 chip and its confirm button.
+constexpr float kBetChip[2] = { 35.0f, 2.0f };
+constexpr float kBetConfirm[2] = { 90.0f, -56.0f };
+// The arrange panel's submit button (its place in the panel, the panel kRoom2PanelY up).
+constexpr float kSubmit[2] = { 200.0f, 40.0f + Game::kRoom2PanelY };
+// A round's frames (0.1 s each) from the moment its "Round n" shows: the bet's two taps, the
+// deal's wait for the arrange panel (a hold on its sort button's caption), thirteen taps on the
+// hand two frames apart, the submission, then the rows named one after another (1.5 s apart) and
+// the results.
+constexpr int kChipAt = 2, kConfirmAt = 4, kPanelHoldAt = 6, kFirstCardAt = 8, kSubmitAt = 8 + 26 + 2, kResultAt = kSubmitAt + 56, kRoundFrames = kResultAt + 2;
+constexpr int kFirstRound = 8;
+
+// The hand's card i where the panel lays it out (canvas point).
+std::array<float, 2> HandCard(int32_t i)
+{
+    return { (Game::CardArrangePanel::kHandFirstX + Game::CardArrangePanel::kHandStep * float(i)) * Game::kRoom2HandScale, Game::kRoom2HandY };
+}
+
+// The rounds the room's table deals the player with the road's seed: the same table played with
+// the same requests, each round's hand laid out in a legal order of the player's own choosing
+// (the hand's indexes by slot).
+std::vector<std::vector<int32_t>> PlannedOrders(uint64_t seed)
+{
+    gameserver::Ledger ledger;
+    SecondRoomTable table(seed);
+    const std::string room = SecondRoomTable::kRoomPrefix;
+    auto ask = [&](const char* command, std::map<std::string, std::string> params) { return table.Replies(ledger, room, kPlayer, command, params); };
+    ask(R2::kRoomNotice, {});
+    ask(R2::kSitRequest, { { R2::kKeySeat, "1" }, { R2::kKeyName, kPlayer } });
+    std::vector<std::vector<int32_t>> orders;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        std::vector<Card> dealt;
+        for (const std::string& reply : ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, std::to_string(kBet) } }))
+        {
+            rapidjson::Document d;
+            d.Parse(reply.c_str());
+            if (gameserver::JsonReplyCommands({ reply })[0] != R2::kCommands[6])
+                continue;
+            for (int c = 0; c < 13; ++c)
+                dealt.push_back(SecondRoomTable::FromWire(d[("cards" + std::to_string(c)).c_str()][0].GetInt()));
+        }
+        if (dealt.size() != 13)
+            return orders; // the bet was refused: the plan ends
+        std::mt19937_64 choice(100 + uint64_t(round));
+        std::vector<int32_t> order;
+        std::string text;
+        for (const std::vector<Card>& row : ThirteenCardRules::BotArrangement(dealt, choice))
+            for (Card c : row)
+            {
+                order.push_back(int32_t(std::find(dealt.begin(), dealt.end(), c) - dealt.begin()));
+                text += (text.empty() ? "" : ",") + std::to_string(order.back() + 1);
+            }
+        ask(R2::kArrangementSubmitted, { { R2::kKeySeat, "1" }, { R2::kKeyCards, text } });
+        ask(R2::kHandArranged, { { R2::kKeySeat, "1" }, { R2::kKeyName, kPlayer } });
+        orders.push_back(order);
+    }
+    return orders;
+}
+} // namespace gameroom2roadtests
+
+TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheLedger)
+{
+    namespace screens = gamescreenstests;
+    namespace t = gameroom2roadtests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const auto& room = GameLiterals::CardRooms::kRooms[2];
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.rooms.push_back({ room.name, "tables", room.seats, "" });
+    const std::vector<std::vector<int32_t>> orders = t::PlannedOrders(options.seed);
+    ASSERT_EQ(orders.size(), size_t(t::kRounds)) << "the seed's rounds do not leave the bet covered";
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+
+    auto at = [](int frame) { return "@Room2+" + std::to_string(frame); };
+    const float seatX = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2FreeSeat[0], seatY = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2FreeSeat[1];
+    std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
+                                           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+                                           screens::kNameColumnTaps[0], "--tap", screens::kNameColumnTaps[1], "--tap",
+                                           screens::NameOrderRowTap(room.name, webOptions, "@Lobby+22"), "--hold", std::string(room.name) + screens::kNameOrderRowsHold,
+                                           "--tap", screens::TapAt(seatX, seatY, "@Room2+6") };
+    const std::string panelCaption = "By rank";
+    for (int round = 0; round < t::kRounds; ++round)
+    {
+        const int r = t::kFirstRound + round * t::kRoundFrames;
+        arguments.insert(arguments.end(), { "--hold", std::string(t::R2::kRoundCaption) + std::to_string(round + 1) + at(r), "--tap",
+                                            screens::TapAt(t::kBetChip[0], t::kBetChip[1], at(r + t::kChipAt).c_str()), "--tap",
+                                            screens::TapAt(t::kBetConfirm[0], t::kBetConfirm[1], at(r + t::kConfirmAt).c_str()), "--hold",
+                                            panelCaption + at(r + t::kPanelHoldAt) });
+        for (size_t slot = 0; slot < 13; ++slot)
+        {
+            const std::array<float, 2> card = t::HandCard(orders[size_t(round)][slot]);
+            arguments.insert(arguments.end(), { "--tap", screens::TapAt(card[0], card[1], at(r + t::kFirstCardAt + 2 * int(slot)).c_str()) });
+        }
+        arguments.insert(arguments.end(), { "--tap", screens::TapAt(t::kSubmit[0], t::kSubmit[1], at(r + t::kSubmitAt).c_str()) });
+    }
+    const int last = t::kFirstRound + t::kRounds * t::kRoundFrames;
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + last + 10,
+                                                   { at(t::kFirstRound + t::kResultAt) }, arguments, nullptr, webOptions);
+    const auto records = server.GameRecords(t::kPlayer);
+    const std::vector<t::SecondRoomTable::RoundRecord> rounds = server.SecondRoomRounds(room.name);
+    const int64_t balance = server.Balance(t::kPlayer);
+    const int64_t held = server.SecondRoomHeld(t::kPlayer);
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 1u) << "room 2 was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // The seat, the five bets, each round's arrangement (the thirteenth card's and the
+    // submission's) and submission reached the server from the player's seat.
+    ASSERT_EQ(gameserver::CommandRecords(records, t::R2::kSitRequest).size(), 1u) << road.run.output;
+    const auto bets = gameserver::CommandRecords(records, t::L::kRoomActPlaceBet);
+    ASSERT_EQ(bets.size(), size_t(t::kRounds)) << road.run.output;
+    for (const auto& bet : bets)
+    {
+        EXPECT_EQ(bet.params.at(t::L::kParamSeatNumber), "1");
+        EXPECT_EQ(std::stod(bet.params.at(t::L::kParamBetAmount)), double(t::kBet));
+    }
+    EXPECT_EQ(gameserver::CommandRecords(records, t::R2::kArrangementSubmitted).size(), size_t(2 * t::kRounds));
+    EXPECT_EQ(gameserver::CommandRecords(records, t::R2::kHandArranged).size(), size_t(t::kRounds));
+
+    // Every round settled: the bet left the seat's chips, the rows the taps laid scored against
+    // the banker's, and the result came back to the chips; the next round starts from them; the
+    // banker's account gained what the seats lost.
+    ASSERT_EQ(rounds.size(), size_t(t::kRounds)) << road.run.output;
+    int64_t chips = std::min(t::SecondRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
+    EXPECT_EQ(balance, gameserver::Ledger::kDefaultBalance - chips) << "the seat took its buy-in from the ledger";
+    auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
+        t::ThirteenCardRules::Rows rows;
+        for (size_t row = 0; row < 3; ++row)
+            for (int32_t code : s.rows[row])
+                rows[row].push_back(t::SecondRoomTable::FromWire(code));
+        return rows;
+    };
+    for (const t::SecondRoomTable::RoundRecord& r : rounds)
+    {
+        SCOPED_TRACE("round " + std::to_string(r.round));
+        const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == t::kPlayer; });
+        ASSERT_NE(own, r.seats.end());
+        EXPECT_EQ(own->bet, t::kBet);
+        EXPECT_EQ(own->chipsBefore, chips);
+        EXPECT_TRUE(t::ThirteenCardRules::InOrder(rowsOf(*own)));
+        int64_t seatsNet = 0;
+        for (const t::SecondRoomTable::SeatResult& s : r.seats)
+        {
+            EXPECT_EQ(s.units, t::ThirteenCardRules::Units(rowsOf(s), rowsOf(r.banker))) << s.account;
+            EXPECT_EQ(s.net, s.bet * s.units) << s.account;
+            EXPECT_EQ(s.chipsAfter, s.chipsBefore + s.net) << s.account;
+            seatsNet += s.net;
+        }
+        EXPECT_EQ(r.houseAfter - r.houseBefore, -seatsNet) << "a chip was lost or made";
+        chips = own->chipsAfter;
+    }
+    EXPECT_EQ(held, chips) << "the seat holds the last round's chips";
+
+    // The first round's result: every seat's rows face up with their names and results, the
+    // banker's cards open, and the next round's bet panel over the table (below the notice's
+    // scrolling line, whose place depends on how long the road waited).
+    const imagecheck::ReferenceCheck result =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[0], 0, 56, 640, 424), "Room2Result", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(result.passed) << result.message;
+}

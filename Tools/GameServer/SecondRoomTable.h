@@ -1,0 +1,156 @@
+// The second card room's table on the local game server: the thirteen-card game
+// (ThirteenCardRules.h) against the house's banker at seat 4, played round after round in each
+// room whose name begins with kRoomPrefix. One player plays a room's table at a time, on seat 1,
+// 2 or 3; as he sits, seeded bots take the two other seats. A seat brings kBuyIn chips (or the
+// whole balance when smaller, at least kMinCover) from the ledger to the table; they go back when
+// the seat goes.
+//
+// A round: the bets open (RoundReset, RoundNumber, BetTimerStarted). The player's bet (whole,
+// within the limits, its three-fold covered by his chips at the table, as a sweep of three rows
+// loses three bets) leaves his chips; the bots bet; every seat with a bet and the banker are
+// dealt thirteen cards (BetsOpened, then InitialDeal with the player's own cards alone); the bots
+// and the banker arrange at once (HandArranged). The player's arrangement (ArrangementSubmitted:
+// the hand's indexes 1 to 13 by slot) is taken when it keeps the row order; his submission
+// (HandArranged) then reveals and settles the round against the house's account: the rows shown
+// (ActionsClosed), the seats' row categories and every result (HandsRevealed: the banker's rows
+// unnamed, so its result shows first), the chips moved
+// (SeatSettled for a win, BankCollected for a loss), the seats' chips (SeatInfoText); the next
+// round's bets open with the result still on the table (RoundNumber, BetTimerStarted), and the
+// player's next bet clears it.
+//
+// Every request the table cannot take (a seat taken, the banker's or outside the room, a second
+// seat or player, a bet out of turn, outside the limits, over the cover or no whole number, an
+// arrangement out of turn, malformed or breaking the row order, a submission without a taken
+// arrangement, a side bet, a stand-up of no seat) gets the room's ErrorMessage and moves no chip;
+// a submission without a taken arrangement is dealt the hand again so that the panel opens anew.
+// The replies are JSON texts for the asking user only. Runs on the server's event-loop thread
+// only.
+#pragma once
+
+#include "Game/Rooms/CardRoomsLiterals.h"
+#include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/Dealer/Deck.h"
+#include "Tools/GameServer/Dealer/ThirteenCardRules.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gameserver
+{
+class Ledger;
+
+class SecondRoomTable
+{
+public:
+    static constexpr const char* kRoomPrefix = GameLiterals::CardRooms::kRooms[2].name;
+    static constexpr int32_t kSeats = 4;
+    static constexpr int32_t kBankerSeat = 4;
+    // The limits the room's details give the room (the lobby's entry reads them).
+    static constexpr int64_t kMinBet = CardRoomBets::kLimits.minimum;
+    static constexpr int64_t kMaxBet = CardRoomBets::kLimits.maximum;
+    // A bet must be covered this many times by the seat's chips (a sweep loses three bets).
+    static constexpr int64_t kCover = 3;
+    static constexpr int64_t kMinCover = kMinBet * kCover;
+    static constexpr int64_t kBuyIn = 30000;
+    static constexpr int32_t kBetSeconds = 10;
+    static constexpr int32_t kArrangeSeconds = 60;
+    static constexpr int64_t kHouseBank = 1000000;
+    static constexpr size_t kKeptRounds = 10000;
+    static constexpr const char kNotice[] = "Rows of 5, 5 and 3, each no stronger than the one before\nEach row against the banker's: one bet";
+
+    // One settled seat of a round (the banker's included, without a bet): its account, bet, units
+    // against the banker (-3 to 3; the banker's is minus the seats'), its net result in chips, its
+    // chips before the bet and after the settling, its rows' wire codes and category codes.
+    struct SeatResult
+    {
+        std::string account;
+        int32_t seat = 0;
+        int64_t bet = 0;
+        int32_t units = 0;
+        int64_t net = 0;
+        int64_t chipsBefore = 0;
+        int64_t chipsAfter = 0;
+        std::array<std::vector<int32_t>, 3> rows;
+        std::array<std::string, 3> codes;
+    };
+    struct RoundRecord
+    {
+        int32_t round = 0;
+        std::vector<SeatResult> seats; // the seats with a bet, in seat order
+        SeatResult banker;
+        int64_t houseBefore = 0;
+        int64_t houseAfter = 0;
+    };
+
+    explicit SecondRoomTable(uint64_t seed = 1) : m_Seed(seed) {}
+    void Reseed(uint64_t seed) { m_Seed = seed; }
+
+    // The replies to one of the user's commands in the room, in order.
+    std::vector<std::string> Replies(Ledger& ledger, const std::string& room, const std::string& user, const std::string& command,
+                                     const std::map<std::string, std::string>& params);
+    // The user left the room or the server: a running round is played out, the seats go.
+    void Leave(Ledger& ledger, const std::string& user);
+
+    std::vector<RoundRecord> Rounds(const std::string& room) const;
+    // The chips the tables hold of an account (at the table and in a running bet).
+    int64_t Held(const std::string& account) const;
+    static bool IsRoom(const std::string& room) { return room.rfind(kRoomPrefix, 0) == 0; }
+    static std::string BotAccount(const std::string& room, int32_t bot);
+    static std::string HouseAccount(const std::string& room);
+    // The category code the room shows for a row.
+    static const char* RowCode(ThirteenCardRules::Category category);
+    // The dealer's card as the room's card code (the room counts a suit's ranks from the ace) and
+    // back.
+    static int32_t WireCode(Card card);
+    static Card FromWire(int32_t code);
+
+private:
+    enum class Phase
+    {
+        Idle,
+        Betting,
+        Arranging,
+    };
+    struct Hand
+    {
+        std::string account;
+        std::string name;
+        bool bot = false;
+        int64_t chips = 0;
+        int64_t bet = 0;
+        int64_t before = 0;
+        std::vector<Card> dealt; // in dealt order
+        std::optional<ThirteenCardRules::Rows> rows;
+    };
+    struct Table
+    {
+        std::string room;
+        Deck deck{ 1 };
+        std::mt19937_64 bots;
+        std::array<std::optional<Hand>, kSeats> seats; // the banker's at index kBankerSeat - 1
+        Phase phase = Phase::Idle;
+        int32_t round = 0;
+        std::string user;
+        int32_t userSeat = 0;
+        std::vector<RoundRecord> rounds;
+    };
+    Table& TableOf(Ledger& ledger, const std::string& room);
+    void OpenBets(Table& table, std::vector<std::string>& replies);
+    void PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies);
+    void Settle(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    // The seats' names and chips (the banker's: the house's bank, or the amount given).
+    std::string Reset(const Table& table, Ledger& ledger, std::optional<int64_t> bankerShown = std::nullopt) const;
+    // The player's own dealt cards (InitialDeal), or every arranged seat's rows (ActionsClosed).
+    std::string Deal(const Table& table, bool ownOnly) const;
+    static bool BuyIn(Ledger& ledger, Hand& hand);
+    void FreeSeats(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+
+    uint64_t m_Seed;
+    std::map<std::string, Table> m_Tables;
+};
+} // namespace gameserver

@@ -1,0 +1,338 @@
+// The second room's table: a round from the seat through the bets, the deal, the player's
+// arrangement and its submission to the settling and the next round's bets; every round settled
+// by the rules through the ledger with no chip lost or made; the requests it refuses (the room's
+// error, no chip moved), an arrangement that breaks the row order among them; one seed one run;
+// leaving in a round playing it out.
+#include "Tools/GameServer/SecondRoomTable.h"
+
+#include "Game/Rooms/RoomController2Literals.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Tools/GameServer/JsonReplyText.h"
+#include "Tools/GameServer/Ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+namespace secondroomtabletests
+{
+namespace R2 = Game::Room2Literals;
+namespace L = Game::RoomLiterals;
+using gameserver::Card;
+using gameserver::SecondRoomTable;
+using gameserver::ThirteenCardRules;
+using Params = std::map<std::string, std::string>;
+const std::string kRoom = SecondRoomTable::kRoomPrefix;
+
+rapidjson::Document Parsed(const std::string& reply)
+{
+    rapidjson::Document document;
+    document.Parse(reply.c_str());
+    return document;
+}
+
+const std::string* Find(const std::vector<std::string>& replies, const char* command)
+{
+    for (const std::string& reply : replies)
+        if (gameserver::JsonReplyCommands({ reply })[0] == command)
+            return &reply;
+    return nullptr;
+}
+
+const std::string* FindLast(const std::vector<std::string>& replies, const char* command)
+{
+    const std::string* last = nullptr;
+    for (const std::string& reply : replies)
+        if (gameserver::JsonReplyCommands({ reply })[0] == command)
+            last = &reply;
+    return last;
+}
+
+struct Fixture
+{
+    gameserver::Ledger ledger;
+    SecondRoomTable table{ 7 };
+    std::string user = "dana";
+    std::vector<Card> dealt; // the player's cards of the running round, in dealt order
+
+    std::vector<std::string> Ask(const char* command, Params params) { return table.Replies(ledger, kRoom, user, command, params); }
+    std::vector<std::string> Sit(int32_t seat) { return Ask(R2::kSitRequest, { { R2::kKeySeat, std::to_string(seat) }, { R2::kKeyName, user } }); }
+    std::vector<std::string> Bet(int32_t seat, const std::string& amount)
+    {
+        std::vector<std::string> replies = Ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, std::to_string(seat) }, { L::kParamBetAmount, amount } });
+        if (const std::string* deal = Find(replies, R2::kCommands[6]))
+        {
+            const rapidjson::Document d = Parsed(*deal);
+            dealt.clear();
+            for (int c = 0; c < 13; ++c)
+                dealt.push_back(SecondRoomTable::FromWire(d[("cards" + std::to_string(c)).c_str()][rapidjson::SizeType(seat - 1)].GetInt()));
+        }
+        return replies;
+    }
+    // The hand indexes (1 to 13) laying the dealt cards into the rows.
+    std::string IndexesOf(const ThirteenCardRules::Rows& rows) const
+    {
+        std::string text;
+        for (const auto& row : rows)
+            for (Card c : row)
+                text += (text.empty() ? "" : ",") + std::to_string(std::find(dealt.begin(), dealt.end(), c) - dealt.begin() + 1);
+        return text;
+    }
+    std::string Legal() const
+    {
+        std::mt19937_64 roll(3);
+        return IndexesOf(ThirteenCardRules::BotArrangement(dealt, roll));
+    }
+    // An arrangement breaking the row order (shuffled until one does).
+    std::string Foul() const
+    {
+        std::vector<Card> cards = dealt;
+        std::mt19937_64 roll(5);
+        for (;;)
+        {
+            std::shuffle(cards.begin(), cards.end(), roll);
+            const ThirteenCardRules::Rows rows = ThirteenCardRules::FromSlots(cards);
+            if (!ThirteenCardRules::InOrder(rows))
+                return IndexesOf(rows);
+        }
+    }
+    std::vector<std::string> Arrange(int32_t seat, const std::string& indexes)
+    {
+        return Ask(R2::kArrangementSubmitted, { { R2::kKeySeat, std::to_string(seat) }, { R2::kKeyCards, indexes } });
+    }
+    std::vector<std::string> Submit(int32_t seat) { return Ask(R2::kHandArranged, { { R2::kKeySeat, std::to_string(seat) }, { R2::kKeyName, user } }); }
+    int64_t Chips() const
+    {
+        int64_t sum = ledger.Balance(user) + table.Held(user) + ledger.Balance(SecondRoomTable::HouseAccount(kRoom));
+        for (int32_t bot = 1; bot <= 2; ++bot)
+            sum += ledger.Balance(SecondRoomTable::BotAccount(kRoom, bot)) + table.Held(SecondRoomTable::BotAccount(kRoom, bot));
+        return sum;
+    }
+};
+} // namespace secondroomtabletests
+
+TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAndTheNextBets)
+{
+    namespace t = secondroomtabletests;
+    t::Fixture f;
+    f.ledger.SetBalance(f.user, 50000);
+    const std::vector<std::string> notice = f.Ask(t::R2::kRoomNotice, {});
+    EXPECT_EQ(gameserver::JsonReplyCommands(notice), (std::vector<std::string>{ "RoomNotice", "SeatTaken" })) << "the banker sits from the start";
+    const int64_t start = f.Chips();
+
+    EXPECT_EQ(gameserver::JsonReplyCommands(f.Sit(2)), (std::vector<std::string>{ "SeatTaken", "SeatTaken", "SeatTaken", "RoundReset", "RoundNumber", "BetTimerStarted" }));
+    EXPECT_EQ(f.ledger.Balance(f.user), 50000 - t::SecondRoomTable::kBuyIn) << "the buy-in left the balance";
+    EXPECT_EQ(f.table.Held(f.user), t::SecondRoomTable::kBuyIn);
+
+    const std::vector<std::string> bet = f.Bet(2, "2000");
+    const std::vector<std::string> commands = gameserver::JsonReplyCommands(bet);
+    ASSERT_GE(commands.size(), 6u);
+    EXPECT_EQ(commands[0], "RoundReset");
+    EXPECT_EQ(commands[1], "BetPlaced");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "HandArranged"), 3) << "the two bots and the banker arrange at once";
+    ASSERT_EQ(f.dealt.size(), 13u);
+    const std::vector<t::Card> firstDeal = f.dealt;
+    const rapidjson::Document deal = t::Parsed(*t::Find(bet, t::R2::kCommands[6]));
+    for (rapidjson::SizeType k = 0; k < 4; ++k)
+    {
+        if (k != 1)
+        {
+            EXPECT_EQ(deal["cards0"][k].GetInt(), t::R2::kNoCard) << "another seat's card shown at " << k;
+        }
+    }
+    EXPECT_EQ(f.Chips(), start);
+
+    EXPECT_TRUE(f.Arrange(2, f.Legal()).empty()) << "a legal arrangement is taken without a reply";
+    const std::vector<std::string> settled = f.Submit(2);
+    const std::vector<std::string> after = gameserver::JsonReplyCommands(settled);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), "HandArranged");
+    EXPECT_EQ(after.back(), "BetTimerStarted") << "the next round's bets open with the result on the table";
+    // The rows face up, then every seat's rows and result, the banker's rows unnamed (its result
+    // shows at once: the room's shot of the result, which shuts its panels, comes before the next
+    // round's bet panel opens); the next round's bets open last.
+    const std::vector<std::string> order = { "HandArranged", "RoundReset", "BetTimerStopped", "ActionsClosed", "HandsRevealed" };
+    ASSERT_GT(after.size(), order.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + long(order.size())), order);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "HandsRevealed"), 1);
+    EXPECT_EQ(after[after.size() - 3], "SeatInfoText");
+    EXPECT_EQ(after[after.size() - 2], "RoundNumber");
+    const rapidjson::Document bankerRows = t::Parsed(*t::Find(settled, "HandsRevealed"));
+    EXPECT_EQ(std::string(bankerRows["marks"][3].GetString()), "1");
+    for (const char* row : { "rows1", "rows2", "rows3" })
+        EXPECT_EQ(std::string(bankerRows[row][3].GetString()), "") << row;
+    EXPECT_EQ(f.Chips(), start) << "a chip was lost or made";
+
+    // The record and what the replies showed agree, and the chips moved as the rules score it.
+    const std::vector<t::SecondRoomTable::RoundRecord> rounds = f.table.Rounds(t::kRoom);
+    ASSERT_EQ(rounds.size(), 1u);
+    const t::SecondRoomTable::RoundRecord& r = rounds[0];
+    const rapidjson::Document revealed = t::Parsed(*t::FindLast(settled, "HandsRevealed"));
+    const rapidjson::Document shown = t::Parsed(*t::Find(settled, "ActionsClosed"));
+    auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
+        t::ThirteenCardRules::Rows rows;
+        for (size_t row = 0; row < 3; ++row)
+            for (int32_t code : s.rows[row])
+                rows[row].push_back(t::SecondRoomTable::FromWire(code));
+        return rows;
+    };
+    int64_t seatsNet = 0;
+    for (const t::SecondRoomTable::SeatResult& s : r.seats)
+    {
+        SCOPED_TRACE(s.account);
+        EXPECT_TRUE(t::ThirteenCardRules::InOrder(rowsOf(s)));
+        EXPECT_EQ(s.units, t::ThirteenCardRules::Units(rowsOf(s), rowsOf(r.banker)));
+        EXPECT_EQ(s.net, s.bet * s.units);
+        EXPECT_EQ(s.chipsAfter, s.chipsBefore + s.net);
+        EXPECT_EQ(revealed["results"][rapidjson::SizeType(s.seat - 1)].GetDouble(), double(s.net));
+        EXPECT_EQ(revealed["flags"][rapidjson::SizeType(s.seat - 1)].GetInt(), s.units == 0 ? -1 : 0);
+        EXPECT_EQ(revealed["rows1"][rapidjson::SizeType(s.seat - 1)].GetString(), s.codes[0]);
+        EXPECT_EQ(std::string(revealed["marks"][rapidjson::SizeType(s.seat - 1)].GetString()), "1");
+        EXPECT_EQ(shown["cards12"][rapidjson::SizeType(s.seat - 1)].GetInt(), s.rows[2][2]);
+        seatsNet += s.net;
+    }
+    const auto own = std::find_if(r.seats.begin(), r.seats.end(), [&](const auto& s) { return s.account == f.user; });
+    ASSERT_NE(own, r.seats.end());
+    EXPECT_EQ(own->bet, 2000);
+    EXPECT_EQ(own->chipsBefore, t::SecondRoomTable::kBuyIn);
+    EXPECT_EQ(f.table.Held(f.user), own->chipsAfter);
+    EXPECT_EQ(r.houseAfter - r.houseBefore, -seatsNet) << "the banker won what the seats lost";
+    EXPECT_EQ(r.banker.net, -seatsNet);
+    EXPECT_EQ(revealed["results"][3].GetDouble(), double(-seatsNet));
+
+    // Five more rounds, each from the last one's chips.
+    for (int round = 2; round <= 6; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NE(t::Find(f.Bet(2, "1000"), "InitialDeal"), nullptr);
+        EXPECT_TRUE(f.Arrange(2, f.Legal()).empty());
+        ASSERT_NE(t::Find(f.Submit(2), "HandsRevealed"), nullptr);
+        EXPECT_EQ(f.Chips(), start);
+    }
+    const std::vector<t::SecondRoomTable::RoundRecord> six = f.table.Rounds(t::kRoom);
+    ASSERT_EQ(six.size(), 6u);
+    for (size_t i = 1; i < six.size(); ++i)
+    {
+        const auto mine = std::find_if(six[i].seats.begin(), six[i].seats.end(), [&](const auto& s) { return s.account == f.user; });
+        const auto last = std::find_if(six[i - 1].seats.begin(), six[i - 1].seats.end(), [&](const auto& s) { return s.account == f.user; });
+        EXPECT_EQ(mine->chipsBefore, last->chipsAfter);
+    }
+    // The same seed deals the same rounds.
+    t::Fixture again;
+    again.ledger.SetBalance(again.user, 50000);
+    again.Sit(2);
+    again.Bet(2, "2000");
+    EXPECT_EQ(again.dealt, firstDeal);
+}
+
+TEST(SecondRoomTable, RequestsTheTableCannotTakeGetTheRoomsErrorAndMoveNoChip)
+{
+    namespace t = secondroomtabletests;
+    t::Fixture f;
+    f.ledger.SetBalance(f.user, 50000);
+    f.Ask(t::R2::kRoomNotice, {});
+    const int64_t start = f.Chips();
+    const std::string refused = t::R2::kCommands[19];
+    auto refusedAlone = [&](const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies) == std::vector<std::string>{ refused }; };
+    struct Sit
+    {
+        const char* seat;
+        bool named;
+    };
+    for (const Sit& c : { Sit{ "4", true }, Sit{ "0", true }, Sit{ "5", true }, Sit{ "1x", true }, Sit{ "", true }, Sit{ "1", false } })
+    {
+        SCOPED_TRACE(c.seat);
+        t::Params params{ { t::R2::kKeySeat, c.seat } };
+        if (c.named)
+            params[t::R2::kKeyName] = f.user;
+        EXPECT_TRUE(refusedAlone(f.Ask(t::R2::kSitRequest, params)));
+    }
+    EXPECT_TRUE(refusedAlone(f.Bet(1, "1000"))) << "a bet before the seat";
+    EXPECT_TRUE(refusedAlone(f.Submit(1))) << "a submission before the seat";
+    ASSERT_FALSE(refusedAlone(f.Sit(1)));
+    EXPECT_TRUE(refusedAlone(f.Sit(3))) << "a second seat";
+    EXPECT_TRUE(refusedAlone(f.table.Replies(f.ledger, t::kRoom, "eve", t::R2::kSitRequest, { { t::R2::kKeySeat, "2" }, { t::R2::kKeyName, "eve" } })))
+        << "a second player";
+    EXPECT_EQ(f.ledger.Balance("eve"), gameserver::Ledger::kDefaultBalance);
+    const int64_t held = f.table.Held(f.user);
+    // Bets out of the limits, over the cover, no whole number, from another seat or with a side bet.
+    for (const char* amount : { "999", "20001", "-1000", "1000.5", "abc", "" })
+    {
+        SCOPED_TRACE(amount);
+        EXPECT_TRUE(refusedAlone(f.Bet(1, amount)));
+    }
+    EXPECT_TRUE(refusedAlone(f.Bet(2, "1000"))) << "a bot's seat";
+    EXPECT_TRUE(refusedAlone(f.table.Replies(f.ledger, t::kRoom, "eve", t::L::kRoomActPlaceBet, { { t::L::kParamSeatNumber, "1" }, { t::L::kParamBetAmount, "1000" } })))
+        << "another user's bet on the player's seat";
+    EXPECT_TRUE(refusedAlone(f.Ask(t::L::kRoomActPlaceBet, { { t::L::kParamSeatNumber, "1" }, { t::L::kParamBetAmount, "1000" }, { t::L::kParamSideBetAmount, "5" } })));
+    EXPECT_TRUE(refusedAlone(f.Ask(Game::AmountPanelLiterals::kRoomCmdSendAmount, { { "partyA", "1" }, { "partyB", "2" }, { "amount", "100" } })));
+    EXPECT_TRUE(refusedAlone(f.Arrange(1, "1,2,3,4,5,6,7,8,9,10,11,12,13"))) << "an arrangement before the deal";
+    EXPECT_EQ(f.table.Held(f.user), held);
+    EXPECT_EQ(f.Chips(), start);
+
+    // Over the cover: the chips must cover three bets.
+    f.Bet(1, std::to_string(held / 3 + 1)); // refused, or (limit) refused by the maximum
+    ASSERT_NE(t::Find(f.Bet(1, "1000"), "InitialDeal"), nullptr);
+    EXPECT_TRUE(refusedAlone(f.Bet(1, "1000"))) << "a second bet in the round";
+    for (const std::string& cards : { std::string("1,2,3,4,5,6,7,8,9,10,11,12"), std::string("1,1,2,3,4,5,6,7,8,9,10,11,12"),
+                                      std::string("0,1,2,3,4,5,6,7,8,9,10,11,12"), std::string("1,2,3,4,5,6,7,8,9,10,11,12,14"), std::string("") })
+    {
+        SCOPED_TRACE(cards);
+        EXPECT_TRUE(refusedAlone(f.Arrange(1, cards)));
+    }
+    // An arrangement breaking the row order is refused; submitting without one deals the hand
+    // again (the panel opens anew) and settles nothing.
+    EXPECT_TRUE(refusedAlone(f.Arrange(1, f.Foul())));
+    EXPECT_EQ(gameserver::JsonReplyCommands(f.Submit(1)), (std::vector<std::string>{ refused, "InitialDeal" }));
+    EXPECT_TRUE(f.table.Rounds(t::kRoom).empty());
+    // A legal one after a foul one replaces it; a foul one after a legal one leaves none taken.
+    EXPECT_TRUE(f.Arrange(1, f.Legal()).empty());
+    EXPECT_TRUE(refusedAlone(f.Arrange(1, f.Foul())));
+    EXPECT_EQ(gameserver::JsonReplyCommands(f.Submit(1)), (std::vector<std::string>{ refused, "InitialDeal" }));
+    EXPECT_EQ(f.Chips(), start);
+    EXPECT_TRUE(f.Arrange(1, f.Legal()).empty());
+    ASSERT_NE(t::Find(f.Submit(1), "HandsRevealed"), nullptr);
+    // After the round: an arrangement or a submission is out of turn.
+    EXPECT_TRUE(refusedAlone(f.Arrange(1, f.Legal())));
+    EXPECT_TRUE(refusedAlone(f.Submit(1)));
+    EXPECT_EQ(f.table.Rounds(t::kRoom).size(), 1u);
+    EXPECT_EQ(f.Chips(), start);
+}
+
+TEST(SecondRoomTable, LeavingInARoundPlaysItOutAndGivesEveryChipBack)
+{
+    namespace t = secondroomtabletests;
+    for (const bool standUp : { true, false })
+    {
+        SCOPED_TRACE(standUp ? "stand-up" : "left the room");
+        t::Fixture f;
+        f.ledger.SetBalance(f.user, 50000);
+        f.Ask(t::R2::kRoomNotice, {});
+        const int64_t start = f.Chips();
+        f.Sit(3);
+        ASSERT_NE(t::Find(f.Bet(3, "5000"), "InitialDeal"), nullptr);
+        if (standUp)
+        {
+            const std::vector<std::string> left = f.Ask(t::R2::kStandUp, { { t::R2::kKeySeat, "3" } });
+            EXPECT_EQ(std::count(left.begin(), left.end(), left.empty() ? "" : left.back()), 1);
+            EXPECT_EQ(gameserver::JsonReplyCommands(left), (std::vector<std::string>{ "SeatLeft", "SeatLeft", "SeatLeft" }));
+        }
+        else
+            f.table.Leave(f.ledger, f.user);
+        ASSERT_EQ(f.table.Rounds(t::kRoom).size(), 1u) << "the round was played out";
+        EXPECT_EQ(f.table.Held(f.user), 0);
+        EXPECT_EQ(f.Chips(), start);
+        const std::vector<t::SecondRoomTable::RoundRecord> rounds = f.table.Rounds(t::kRoom);
+        const auto& own = rounds[0].seats;
+        const auto mine = std::find_if(own.begin(), own.end(), [&](const auto& s) { return s.account == f.user; });
+        ASSERT_NE(mine, own.end());
+        EXPECT_EQ(f.ledger.Balance(f.user), 50000 + mine->net);
+        // The seat is free again for the next player.
+        EXPECT_NE(t::Find(f.table.Replies(f.ledger, t::kRoom, "eve", t::R2::kSitRequest, { { t::R2::kKeySeat, "1" }, { t::R2::kKeyName, "eve" } }), "RoundNumber"),
+                  nullptr);
+    }
+}
