@@ -2,8 +2,7 @@
 // dealer on the game road: each road taps its way from the home screen to a dealer room of its
 // table, sits down, plays hand after hand with the table's own controls (each turn once the table
 // shows it, GameRoad.h's dealer roads) and checks the hands he played, his seat's stack labels and
-// the ledger; the three-card screen's first result matches its reference; the second table's
-// scripted showdown matches its own.
+// the ledger; each screen's first dealer hand's result matches its reference.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Home/HomeScreenScene.h"
