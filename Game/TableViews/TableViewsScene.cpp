@@ -84,6 +84,17 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
     bubble->SetActive(false);
+    // A won pot's result under the plate and the shown hand's name where the bubble was (the
+    // showdown hides the bubbles first): without them an award drew nothing, not even the
+    // winner's cards.
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 11.0f, kSeatWidth, 20.0f));
+    Kit::AddImage(result.Get(), Kit::kPanel);
+    ScriptRef<ui::Text> resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kGold, true));
+    result->SetActive(false);
+    ScriptRef<api::GameObject> handName = Kit::Node("HandName", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kSeatWidth, 20.0f));
+    Kit::AddImage(handName.Get(), Kit::kPanel);
+    Kit::AddText(Kit::FillNode("Text", handName.Get()).Get(), "", Style(11, Kit::kGold, true));
+    handName->SetActive(false);
     ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 30.0f, 120.0f, 22.0f));
     ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
     ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
@@ -93,6 +104,9 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<PlayerSeatView> view = node->AddComponent<PlayerSeatView>();
     view->nameLabel = name;
     view->stackLabel = stack;
+    view->resultLabel = resultText;
+    view->resultPanel = result->get_transform();
+    view->handNameLabel = handName->get_transform();
     view->cardTarget = target->get_transform();
     view->cards = cards;
     view->dealerAnchor = dealer->get_transform();

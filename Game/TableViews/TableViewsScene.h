@@ -18,7 +18,7 @@ struct PokerTableScreen;
 inline constexpr int32_t kSecondTableSeats = 6;
 // Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
 inline constexpr float kSecondTableSeatPositions[kSecondTableSeats][2] = {
-    { 0.0f, -148.0f }, { -250.0f, -70.0f }, { -200.0f, 110.0f }, { 0.0f, 140.0f }, { 200.0f, 110.0f }, { 250.0f, -70.0f },
+    { 0.0f, -148.0f }, { -250.0f, -70.0f }, { -200.0f, 110.0f }, { 0.0f, 100.0f }, { 200.0f, 110.0f }, { 250.0f, -70.0f },
 };
 
 // Builds the table on the canvas (it may be root itself); the context goes on root, which is

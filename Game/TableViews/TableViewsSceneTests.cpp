@@ -119,4 +119,44 @@ TEST(Table2Scene, TheSceneWiresSixSeatsAndDealsThroughItsOwnDealer)
     EXPECT_EQ(screen->raisePanel->maxRaise, 1500.0);
     EXPECT_EQ(gametest::Utf8(screen->raisePanel->elementName) + ".submit", GameLiterals::TableViews::kEvtRaise);
 }
+
+// A won pot at a shown hand: the winner's seat, dealt backs, turns them up beside its result and
+// the hand's name; a shown hand that lost turns up too. Without the seats' result label the award
+// drew nothing, and the winner's backs stayed down at the showdown.
+TEST(Table2Scene, AShowdownTurnsUpTheWinnersBacksBesideHisResult)
+{
+    gametest::GameScope scope;
+    LogCapture quiet;
+    Game::TableViews::RegisterTableViewsClasses();
+    ScriptRef<api::GameObject> root = scope.MakeObject("SecondTable");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    PokerTableScreen* screen = BuildSecondTable(root.Get(), canvas.Get());
+    ASSERT_NE(screen, nullptr);
+    PokerTableView* view = root->GetComponent<PokerTableView>().Get();
+    view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+    view->SeatPlayer(3, "erin", "", "", 2, 2200.0, 0.0, 0.0);
+    view->RefreshSeats();
+    view->Deal(1, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
+    scope.Frames(100, 0.02);
+    PlayerSeatView* winner = screen->GetSeatView(3);
+    ASSERT_EQ(Slots(winner), (std::vector<std::string>{ "down", "down" }));
+
+    // Her two cards, then the board, as the showdown sends a shown hand.
+    const Game::TableViews::CardList board = { PlayingCard{ 3, 12 }, PlayingCard{ 4, 12 }, PlayingCard{ 1, 5 }, PlayingCard{ 2, 7 }, PlayingCard{ 3, 9 } };
+    Game::TableViews::CardList erin = { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } };
+    erin.insert(erin.end(), board.begin(), board.end());
+    view->AwardPot(1, 3, erin, 400.0, 400.0, 2600.0);
+    view->ShowHandName(3, erin);
+    EXPECT_EQ(Slots(winner), (std::vector<std::string>{ "13", "12" })) << "the winner's cards face up, the board left out";
+    ASSERT_TRUE(winner->resultPanel);
+    EXPECT_TRUE(winner->resultPanel->get_gameObject()->get_activeSelf());
+    EXPECT_NE(gametest::Utf8(winner->resultLabel->get_text()).find("2,600"), std::string::npos);
+    ASSERT_TRUE(winner->handNameLabel);
+    EXPECT_TRUE(winner->handNameLabel->get_gameObject()->get_activeSelf());
+
+    // The next hand's step clears the result, the name and the cards again.
+    view->ClearSeatMarks();
+    EXPECT_FALSE(winner->resultPanel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(winner->handNameLabel->get_gameObject()->get_activeSelf());
+}
 } // namespace table2scenetests

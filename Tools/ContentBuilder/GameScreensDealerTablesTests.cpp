@@ -2,8 +2,7 @@
 // dealer on the game road: each road taps its way from the home screen to a dealer room of its
 // table, sits down, plays hand after hand with the table's own controls (each turn once the table
 // shows it, GameRoad.h's dealer roads) and checks the hands he played, his seat's stack labels and
-// the ledger; the three-card screen's first result matches its reference; the second table's
-// scripted showdown matches its own.
+// the ledger; each screen's first dealer hand's result matches its reference.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Home/HomeScreenScene.h"
@@ -67,6 +66,24 @@ std::vector<road::TurnPlay> SecondTablePlays()
                                   { 10, kSecondTableCall, kSecondTableTurnShown } },
                                 18 };
     return { call, raise, fold, call };
+}
+
+// The second table's reference at a dealer hand's result: the same room with one seeded bot, so
+// that the room deals its first hand once the player sits. The bot holds the first seat. The
+// seed's first hand: the player checks or calls each of his turns to the showdown, which the bot
+// wins (he checks, checks, calls, checks, calls, checks and calls); the shot follows the bot's
+// result label under his plate by the frames the stacks take to count (0.3 s, a frame being 0.1 s
+// on the road), before the screen's next-hand step (a second after the showdown) clears the seats.
+constexpr int kSecondTableResultSeed = 4;
+constexpr int kSecondTableResultTurns = 7;
+constexpr const char* kSecondTableResultShown = "/SecondTable Canvas/Seat1/Result/Text";
+constexpr int kSecondTableShotAfter = 5;
+
+// What the result's shot may draw at random: the felt between the seats, where the bets' chips
+// fly to the pot and the winner, each to a place of its own.
+std::vector<std::array<float, 4>> SecondTableResultMask()
+{
+    return { { 0.0f, -20.0f, 360.0f, 90.0f } };
 }
 
 // The three-card screen's road: its dealer room (the kind-4 lobby's "Three card 2", at its row's
@@ -187,45 +204,67 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         std::filesystem::remove_all(folder);
 }
 
-// The second table's fixed hand, for its reference at a round's result: in a room without a
-// dealer the scripted table seats the player at seat 1 beside "erin" at seat 3 and deals him the
-// ace and king; a tap on the call button answers his turn, and the showdown shows erin's queens at
-// her seat and pays the pot to his two pair. The screen then matches its reference. (At the
-// dealer's showdown the screen keeps the other player's backs at his seat, and the next hand's
-// deal follows within a few frames: no moment of it shows the other hand to take a reference at.)
-TEST(GameScreens, TheSecondTablesScriptedShowdownShowsTheOtherHandAndMatchesItsReference)
+// The second table's reference at a dealer hand's result: the table list's "Second table" as a
+// dealer room with one seeded bot. A tap on free seat 4 and the buy-in dialog's confirm sit the
+// player down; taps on the call button play his turns of the seed's first hand to the showdown,
+// which the bot wins: his cards turn up at his seat beside his result, and the screen, the felt
+// where the chips fly left out, matches its reference.
+TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesItsReference)
 {
     namespace d = dealertableroads;
     namespace screens = gamescreenstests;
-    namespace lit = GameLiterals::TableViews;
+    namespace T2 = Game::TableViews;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(d::kSecondTableRoom));
+    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    options.seed = d::kSecondTableResultSeed;
+    gameserver::RoomConfig room{ d::kSecondTableRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.bots = 1;
+    room.table.smallBlind = 10;
+    room.table.bigBlind = 20;
+    room.table.minBuyIn = 1000;
+    room.table.maxBuyIn = 5000;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = 3000;
+    options.rooms.push_back(room);
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
-    const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 400, { "@SecondTable+132" },
-        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
-          screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-          screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
-          // The list's row, the scripted player, then (after the turn's call) the player's stack
-          // less the call (counted down in 0.3 s), which comes with the showdown: the shot is
-          // taken before the next hand's step (a second after the showdown) clears the shown cards.
-          "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "erin@SecondTable+99",
-          "--tap", std::string(d::kSecondTableCall) + "@SecondTable+130", "--hold", "1,450@SecondTable+131" },
-        nullptr, webOptions);
-    const auto records = server.GameRecords("ANN");
-    server.Stop();
-    if (!road.shown)
+    const std::string folder = screens::OutputFolder() + "/second-table-result-" + std::to_string(::getpid());
+    const float* seat = T2::kSecondTableSeatPositions[d::kSecondTableTappedSeat - 1];
+    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+                                       "--tap", screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
+                                       screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+                                       "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot1@SecondTable+14",
+                                       "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
+                                       "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
+    const screens::TurnPlay call{ { { 1, d::kSecondTableCall, "" } }, 12 };
+    // The result is held for right after the last turn's tap: the screen shows it for a second
+    // only (ten frames at the road's clock step) before its next-hand step clears the seats.
+    const int resultAt = screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, { call }, 40, d::kSecondTableResultTurns) - call.frames + 3;
+    extra.insert(extra.end(), { "--hold", std::string(d::kSecondTableResultShown) + "@SecondTable+" + std::to_string(resultAt) });
+    const int shotAt = resultAt + d::kSecondTableShotAfter;
+    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, { "@SecondTable+" + std::to_string(shotAt) }, webOptions);
+    if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 1u) << "the second table was not reached\n" << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    const auto actions = gameserver::CommandRecords(records, lit::kCmdPlayerAction);
-    ASSERT_EQ(actions.size(), 1u) << road.run.output;
-    EXPECT_EQ(actions[0].params.count(lit::kKeyAction) ? actions[0].params.at(lit::kKeyAction) : std::string(), lit::kActionCall);
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[0], "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
+    ASSERT_TRUE(screens::DealerRoadSeated(run, "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat) + "/Name"));
+    // The reference's hand: the room's first, the player's checks or calls to the showdown the
+    // bot at seat 1 won.
+    ASSERT_FALSE(run.hands.empty());
+    int calls = 0;
+    for (const gameserver::HandAction& act : run.hands[0].actions)
+        calls += act.seat == d::kSecondTableTappedSeat - 1 && (act.action == gameserver::ActionKind::Check || act.action == gameserver::ActionKind::Call) ? 1 : 0;
+    EXPECT_EQ(calls, d::kSecondTableResultTurns) << "the seed's first hand played otherwise";
+    ASSERT_FALSE(run.hands[0].payouts.empty());
+    EXPECT_EQ(run.hands[0].payouts.back().seat, 0) << "the seed's first hand won otherwise";
+    ASSERT_EQ(run.road.shots.size(), 1u) << run.road.run.output;
+    const imagecheck::Image shot = screens::Masked(run.road.shots[0], d::SecondTableResultMask());
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
 }
 
 // The three-card screen against the dealer: the kind-4 lobby's newer three-card row joins a dealer

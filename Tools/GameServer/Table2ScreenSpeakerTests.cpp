@@ -178,6 +178,17 @@ TEST(DealerTable2Screen, HandsPlayedByRequestsAddUpWithTheRecordsAndTheLedger)
     size_t hands = 0;
     // ann calls (or checks) every turn but folds every third one.
     int turns = 0;
+    // The next hand's push waits out the room's hand pause after a hand's end, so that the
+    // screen's showdown is seen before the next deal.
+    int64_t endedAt = -1;
+    size_t newHands = 0, ended = 0;
+    auto noteEnd = [&] {
+        if (table.house.Hands(t::kRoom).size() != ended)
+        {
+            ended = table.house.Hands(t::kRoom).size();
+            endedAt = table.now;
+        }
+    };
     for (int step = 0; step < 20000 && hands < 6; ++step)
     {
         const gameserver::TableDealer& dealer = table.Dealer();
@@ -189,9 +200,19 @@ TEST(DealerTable2Screen, HandsPlayedByRequestsAddUpWithTheRecordsAndTheLedger)
             ASSERT_EQ(replies.size(), 1u);
             EXPECT_EQ(replies[0].command, lit::kCmdRequestRefused);
             EXPECT_EQ(replies[0].params->GetInt(lit::kKeyStatus), 0);
+            noteEnd(); // ann's action may end the hand
         }
         table.now += 50;
         table.screens.Tick(table.now);
+        noteEnd();
+        if (const size_t started = table.To("ann", lit::kCmdNewHand).size(); started != newHands)
+        {
+            newHands = started;
+            if (endedAt >= 0)
+            {
+                EXPECT_GE(table.now - endedAt, table.Dealer().Rules().handPauseMs) << "the next hand came before the pause ended";
+            }
+        }
         const std::vector<gameserver::HandRecord>& records = table.house.Hands(t::kRoom);
         if (records.size() == hands)
             continue;
