@@ -1830,6 +1830,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const std::string allInWord = "ALL IN";
     const std::string firstShown = "/" + std::string(Game::kTableScreenCanvasName) + "/ActionBar/FirstAction/Label";
     const std::string sitBackShown = "/" + std::string(Game::kTableScreenCanvasName) + "/MenuItems/SitBack/Label";
+    // After a turn's taps the frames wait this long before the next turn's hold looks for the
+    // bar: the server's answer hides the bar in real time, and frames that run far ahead of it
+    // (an unloaded machine draws some 270 a second) would find the last turn's bar still up.
+    constexpr int kTurnSettle = 30;
     int frame = 70;
     for (const screens::DealerTurn turn : screens::kDealerTurns)
     {
@@ -1841,18 +1845,18 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             // that one bot's all in does not end the road early.
             tapIf(firstShown + "=C", call, frame + 1);
             tapIf(firstShown + "=" + allInWord, fold, frame + 1);
-            frame += 12;
+            frame += 12 + kTurnSettle;
             break;
         case screens::DealerTurn::Fold:
             tap(fold, frame + 1);
-            frame += 12;
+            frame += 12 + kTurnSettle;
             break;
         case screens::DealerTurn::Raise:
             // A share along the slider's track, the knob's half width in from its ends.
             tap(raise, frame + 1);
             tap({ panel.first + slider[0] - slider[2] / 2.0f + 10.0f + (slider[2] - 20.0f) * screens::kDealerSliderShare, panel.second + slider[1] }, frame + 4);
             tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 7);
-            frame += 18;
+            frame += 18 + kTurnSettle;
             break;
         case screens::DealerTurn::AllIn:
             // More than any stack typed into the amount field: the panel keeps it to the largest
@@ -1862,7 +1866,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             extra.push_back("--type");
             extra.push_back("100000@TableScreen+" + std::to_string(frame + 6));
             tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 9);
-            frame += 18;
+            frame += 18 + kTurnSettle;
             break;
         case screens::DealerTurn::SitOutAndBack:
             // The menu slides out (half a second); its stand-up in the hand sits the seat out
@@ -1872,7 +1876,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             hold(sitBackShown, frame + 10);
             tap(menuItem, frame + 11);
             tap(menu, frame + 16);
-            frame += 24;
+            frame += 24 + kTurnSettle;
             break;
         }
     }
