@@ -188,6 +188,8 @@ TEST(ScreenSpaceShadows, TheFilterAndTheProjectionChooseTheSubShader)
 {
     renderlooptest::RenderLoopDevice device;
     CapsScope scope;
+    // A device made earlier in the process (an ES2 one) may have left the lowest class set.
+    scope.caps.lowestAPIClass = false;
     ShadowScene scene;
     Light& sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0, -1, 0.2f));
     scene.graphics->GetBuiltinShaderSettingsForWrite(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(scene.shaders.MakeShader(MaskShader()));
