@@ -120,6 +120,31 @@ api::Sprite* SpriteOf(api::GameObject* object) { return object->GetComponent<ui:
 
 // Table B's own scene (built from the kit, its library's faces given pictures of their own: the
 // unit tests have no content) plays the hand.
+// Table C's scene as the table screens build it, still hidden; outside the table scenes (the
+// test's scene has another name) the seats' chips and the banker's five come from the pools made
+// here, and the dealt-cards pool the scene makes goes with it.
+struct TableCScene
+{
+    struct Pools
+    {
+        ~Pools()
+        {
+            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
+                GameKits::PoolRegistry::Remove(made);
+        }
+    } pools;
+    ScriptRef<api::GameObject> root;
+    TableControllerC* controller = nullptr;
+
+    explicit TableCScene(GameScope& scope) : root(scope.MakeObject("Table4 Screen"))
+    {
+        root->SetActive(false);
+        controller = BuildTableCScreen(root.Get(), root.Get());
+        for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
+            GameKits::PoolRegistry::Create(scope.MakeObject(pool).Get(), pool);
+    }
+};
+
 TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)
 {
     GameScope scope;
@@ -245,21 +270,9 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
     ServedSession f(scope);
-    struct Pools
-    {
-        ~Pools()
-        {
-            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
-                GameKits::PoolRegistry::Remove(made);
-        }
-    } pools;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table4 Screen");
-    root->SetActive(false);
-    TableControllerC* c = BuildTableCScreen(root.Get(), root.Get());
-    // Outside the table scenes (the test's scene has another name) the seats' chips and the
-    // banker's five come from these pools.
-    for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
-        GameKits::PoolRegistry::Create(scope.MakeObject(pool).Get(), pool);
+    TableCScene scene(scope);
+    ScriptRef<api::GameObject>& root = scene.root;
+    TableControllerC* c = scene.controller;
     std::vector<ScriptRef<api::Sprite>> pictures;
     api::Transform* library = c->cardLibrary->get_transform().Get();
     for (int32_t i = 0; i < library->get_childCount(); ++i)
@@ -340,19 +353,9 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
         std::string zone;
         ~ZoneBack() { session->Zone = zone; }
     } zoneBack{ f.session, zone };
-    struct Pools
-    {
-        ~Pools()
-        {
-            if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(TCL::PoolDealtCards))
-                GameKits::PoolRegistry::Remove(made);
-        }
-    } pools;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table4 Screen");
-    root->SetActive(false);
-    TableControllerC* c = BuildTableCScreen(root.Get(), root.Get());
-    for (const char* pool : { TCL::PoolTableCards, TCL::PoolChipsB })
-        GameKits::PoolRegistry::Create(scope.MakeObject(pool).Get(), pool);
+    TableCScene scene(scope);
+    ScriptRef<api::GameObject>& root = scene.root;
+    TableControllerC* c = scene.controller;
     JoinTableRoom(scope, f.session, dealerRoom.name);
     LogCapture log;
     c->set_enabled(false);

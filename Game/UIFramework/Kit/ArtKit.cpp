@@ -83,6 +83,17 @@ void StyleText(ui::Text* text, const TextStyle& style)
     text->set_supportRichText(true);
     text->set_raycastTarget(false);
 }
+
+// The rectangle anchored, pivoted and sized at its place.
+void PlaceRect(api::RectTransform* rect, const Place& place)
+{
+    const api::Vector2 anchor(place.anchorX, place.anchorY);
+    rect->set_anchorMin(anchor);
+    rect->set_anchorMax(anchor);
+    rect->set_pivot(anchor);
+    rect->set_sizeDelta(api::Vector2(place.width, place.height));
+    rect->set_anchoredPosition(api::Vector2(place.x, place.y));
+}
 } // namespace
 
 std::string CardPath(int32_t suit, int32_t rank) { return std::string(kCardsFolder) + "/Card_" + std::to_string(suit) + "_" + std::to_string(rank); }
@@ -164,12 +175,7 @@ ScriptRef<api::GameObject> Node(const char* name, api::GameObject* parent, const
         rect->SetParent(parent->get_transform().Get(), false);
         node->set_layer(parent->get_layer());
     }
-    const api::Vector2 anchor(place.anchorX, place.anchorY);
-    rect->set_anchorMin(anchor);
-    rect->set_anchorMax(anchor);
-    rect->set_pivot(anchor);
-    rect->set_sizeDelta(api::Vector2(place.width, place.height));
-    rect->set_anchoredPosition(api::Vector2(place.x, place.y));
+    PlaceRect(rect.Get(), place);
     return node;
 }
 
@@ -331,12 +337,7 @@ ScriptRef<ui::Dropdown> AddDropdown(api::GameObject* parent, const char* name, c
     node->set_name(ScriptStringNew(name).Get());
     ui::DefaultControls::SetParentAndAlign(node.Get(), parent);
     ScriptRef<api::RectTransform> rect = node->GetComponent<api::RectTransform>();
-    const api::Vector2 anchor(place.anchorX, place.anchorY);
-    rect->set_anchorMin(anchor);
-    rect->set_anchorMax(anchor);
-    rect->set_pivot(anchor);
-    rect->set_sizeDelta(api::Vector2(place.width, place.height));
-    rect->set_anchoredPosition(api::Vector2(place.x, place.y));
+    PlaceRect(rect.Get(), place);
     ScriptRef<ScriptArray> texts = node->GetComponentsInChildren<ui::Text>(true);
     for (size_t i = 0; texts && i < ScriptArrayLength(texts.Get()); ++i)
         StyleText(texts->At<ui::Text*>(i), style);
