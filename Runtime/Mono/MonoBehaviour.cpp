@@ -888,7 +888,7 @@ void MonoBehaviour::SetScript(int32_t scriptInstanceID, ScriptObject* instance)
         if (MonoScript* script = ScriptWhileReading(scriptInstanceID))
             script->ReleaseCache();
     }
-    MonoScript* script = PPtr<MonoScript>::Dereference(m_Script);
+    MonoScript* script = ScriptWhileReading(m_Script);
     ChangeScriptClass(script ? script->GetScriptClass() : nullptr, instance);
 }
 
@@ -943,7 +943,7 @@ void MonoBehaviour::ChangeScriptClass(ScriptClass* klass, ScriptObject* instance
     const bool wasAdded = IsAddedToManager();
     if (wasAdded)
         RemoveFromManager();
-    RebuildScriptInstance(klass, instance, PPtr<MonoScript>::Dereference(m_Script));
+    RebuildScriptInstance(klass, instance, ScriptWhileReading(m_Script));
     if (wasAdded)
         AddToManager();
 }
