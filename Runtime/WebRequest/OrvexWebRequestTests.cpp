@@ -65,6 +65,10 @@ struct Fixture
 {
     FakeWebConnection connection{ &Routes };
     WebRequestModuleScope module;
+    // A request still finishing when the module goes would be left alive with its completion
+    // (the worker's callbacks not yet run are dropped with it): each test waits for its own.
+    const size_t liveBefore = GetLiveWebRequestCount();
+    ~Fixture() { EXPECT_TRUE(PumpUntil([this] { return GetLiveWebRequestCount() <= liveBefore; })) << "a request of this test outlived it"; }
 };
 
 OrvexWebRequest* NewRequest(const char* url, DownloadHandler* download = nullptr)
@@ -441,7 +445,7 @@ TEST(OrvexWebRequest, DisposingWhileSendingAbortsIt)
     EXPECT_EQ(kWebRequestFailed, request->GetState());
     EXPECT_EQ("never", Body(buffer.get())); // nothing after the abort
     request->Release();
-    EXPECT_TRUE(PumpUntil([] { return GetLiveWebRequestCount() == 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return GetLiveWebRequestCount() <= f.liveBefore; }));
 }
 
 TEST(OrvexWebRequest, TheShutdownPassAbortsWhatIsStillSending)
