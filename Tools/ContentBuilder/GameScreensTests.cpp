@@ -2188,7 +2188,9 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
     // The seat, then the round's 1,000 bet from the bet panel (its chip and confirm) for the deal.
     const screens::CardRoomRoad run = screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" },
                                                                { screens::TapAt(x, y, "@Room2+6"), screens::TapAt(35.0f, 2.0f, "@Room2+10"), screens::TapAt(90.0f, -56.0f, "@Room2+12") },
-                                                               { std::string("ANN") + R2::kSitLog + "@Room2+7", std::string(R2::kRoundCaption) + "1@Room2+8" });
+                                                               { std::string("ANN") + R2::kSitLog + "@Room2+7", std::string(R2::kRoundCaption) + "1@Room2+8",
+                                                                 // The deal's answer opens the arrange panel (its sort button's caption).
+                                                                 "By rank@Room2+14" });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -2206,8 +2208,10 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
         faces += screens::PaperIn(run.road.shots[1], screens::Box(x - 12.0f, Game::kRoom2HandY, 8.0f, 36.0f)) ? 1 : 0;
     }
     EXPECT_EQ(faces, 13) << "not every dealt card shows its face on the arrange panel's hand";
-    // The dealt hand: each card its face alone, nothing of the back drawn over it.
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(run.road.shots[1], "Room2Hand", screens::OutputFolder(), imagecheck::Tolerance());
+    // The dealt hand: each card its face alone, nothing of the back drawn over it. The top bar's
+    // notice scrolls on while the holds wait for the server: the picture starts below it.
+    const imagecheck::ReferenceCheck check =
+        imagecheck::CheckAgainstReference(imagecheck::Region(run.road.shots[1], 0, 60, 640, 420), "Room2Hand", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
 }
 
@@ -2315,7 +2319,9 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
                                        "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
-                                       "--tap", std::string(screens::kTableSeatTap) + screens::kTableSeatMoment,
+                                       // The seat's tap comes well after the table scene starts: under load a tap in
+                                       // its first frames, before the room's join answer, sent no sit.
+                                       "--tap", std::string(screens::kTableSeatTap) + "@Table+30",
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
                                        // The top-up choices the seat opens, closed in the frame of the first call
                                        // tap, as the main command's road taps both (two fingers at once).
@@ -2519,7 +2525,13 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
                 result = &snapshot;
             next = next || snapshot.Text("/Table1 Canvas/HandNumber") == std::string(TCL::NumberPrefix) + std::to_string(hand.handNumber + 1);
         }
-        EXPECT_TRUE(next) << "the next hand did not start on the screen";
+        // The run can end in the pause after a hand; the next one is on the screen when the
+        // player answered in it.
+        const bool answeredNext = std::any_of(hands[h + 1].actions.begin(), hands[h + 1].actions.end(), [](const gameserver::HandAction& act) {
+            return act.seat == screens::kTableBDealerSeat && act.action != gameserver::ActionKind::SmallBlind && act.action != gameserver::ActionKind::BigBlind &&
+                   !act.timedOut;
+        });
+        EXPECT_TRUE(next || !answeredNext) << "the next hand did not start on the screen";
         if (result == nullptr)
         {
             ADD_FAILURE() << "no snapshot shows the hand's winner";
