@@ -1,11 +1,13 @@
-// Built screens where the game shows them, reached by taps on the game road: the ping indicator
-// over the lobby the home screen's tile leads to. Each road signs in against the local web service
+// Built screens where the game shows them, reached on the game road: the ping indicator over the
+// lobby the home screen's tile leads to, and the screen orientation setting on the interface
+// layer's overlay in windows of other shapes. Each road signs in against the local web service
 // and game server (127.0.0.1, port 0); its shot is checked against the screen's reference image
 // (Content/Reference/) and its snapshots' texts and layout pass the roads' checks.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Helpers/PingIndicatorScene.h"
 #include "Game/Helpers/SmallHelpers.h"
+#include "Game/Literals/GameLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,6 +61,9 @@ imagecheck::Image Crop(const imagecheck::Image& shot, int left, int top, int wid
         std::copy_n(shot.Pixel(left, top + y), size_t(width) * 4, part.Pixel(0, y));
     return part;
 }
+
+// The interface layer's overlay canvas (the version line, the pop-up), as the start scene names it.
+constexpr const char kOverlayCanvas[] = "Interface Overlay";
 
 // The indicator's corner of a 640 x 480 shot: the header's right part, where it stands.
 constexpr int kCorner[4] = { 400, 0, 240, 58 };
@@ -155,4 +161,67 @@ TEST(ScreenPlaces, TheLobbyShowsTheGameServersRoundTripWithTheIconOfItsBand)
         std::filesystem::remove_all(snapshots);
         std::filesystem::remove_all(user);
     }
+}
+
+// The screen orientation setting on the interface layer's overlay, at the sign-in screen in
+// windows of three shapes, one after the other with the same preferences: the overlay's scaler
+// matches the width of a wide window and the height of a tall one (the version line's height shows
+// its scale: 16 points), the orientation the window's shape gives is stored (1 upright, 0 wide)
+// and the next start logs what the last one stored. A 640 x 480 window draws the sign-in screen as
+// its reference was made.
+TEST(ScreenPlaces, TheInterfaceOverlayFollowsTheWindowsShapeAndItsOrientationIsStored)
+{
+    namespace places = screenplaces;
+    namespace road = gamescreenstests;
+    namespace lit = GameLiterals::TablePeriphery;
+    ASSERT_TRUE(access((road::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    struct Case
+    {
+        int width, height;
+        int versionHeight;     // the version line's height in pixels
+        int logged;            // the orientation the start found stored (0 on the first start)
+        int stored;            // the orientation stored after: 1 upright
+        const char* reference; // the shot's reference image
+    };
+    const Case cases[] = {
+        { 480, 640, 16, 0, 1, "OrientationTall" },
+        { 640, 480, 16, 1, 0, "SignIn" },
+        { 960, 540, 24, 0, 0, nullptr },
+    };
+    const std::string user = road::FreshUserFolder("orientation");
+    for (const Case& c : cases)
+    {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        const std::string snapshots = road::OutputFolder() + "/orientation-" + size + "-" + std::to_string(::getpid());
+        std::filesystem::remove_all(snapshots);
+        const road::RoadRun run =
+            road::RunRoad(road::RoadContent(), 40, { road::kSignInMoment }, { "-user-folder", user, "--snapshot-every", "5", snapshots, "--window", size });
+        if (!run.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(run.run.status, 0) << run.run.output;
+        ASSERT_EQ(run.shots.size(), 1u) << run.run.output;
+        ASSERT_EQ(run.shots[0].width, c.width) << "the window turned";
+        ASSERT_EQ(run.shots[0].height, c.height) << "the window turned";
+        if (c.reference != nullptr)
+        {
+            const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(run.shots[0], c.reference, road::OutputFolder(), imagecheck::Tolerance());
+            EXPECT_TRUE(check.passed) << check.message;
+        }
+        const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+        road::ExpectSoundTexts(shots);
+        // The version line shows under the sign-in screen.
+        const std::string version = std::string("/") + places::kOverlayCanvas + "/Version";
+        const auto shown = std::find_if(shots.begin(), shots.end(), [&](const road::Snapshot& s) { return s.rects.count(version) != 0; });
+        ASSERT_NE(shown, shots.end()) << "no version line";
+        const std::array<int, 4>& box = shown->rects.at(version);
+        EXPECT_EQ(box[3] - box[1], c.versionHeight) << "the overlay's scale";
+
+        EXPECT_NE(run.run.output.find(lit::kLogOrientationValue + std::to_string(c.logged)), std::string::npos) << run.run.output;
+        const std::string prefs = programrun::ReadWholeFile(user + "/Preferences/PlayerPrefs.json");
+        const std::string entry = std::string("\"") + lit::kPrefOrientationPortrait + "\":[\"q\"," + std::to_string(c.stored) + "]";
+        EXPECT_NE(prefs.find(entry), std::string::npos) << prefs;
+        std::filesystem::remove_all(snapshots);
+    }
+    std::filesystem::remove_all(user);
 }
