@@ -102,6 +102,9 @@ TEST(ScreenPlaces, TheLobbyShowsTheGameServersRoundTripWithTheIconOfItsBand)
     for (const Case& c : cases)
     {
         SCOPED_TRACE("delay " + std::to_string(c.delay));
+        // Set before any thread of the run starts (the environment is not for writing while
+        // other threads may read it); the Player inherits it.
+        const places::PingDelay delay(c.delay);
         gameserver::GameServer server(road::RoadServerOptions(gamewebservice::kThreeCardRoom));
         std::string why;
         ASSERT_TRUE(server.Start(&why)) << why;
@@ -109,15 +112,11 @@ TEST(ScreenPlaces, TheLobbyShowsTheGameServersRoundTripWithTheIconOfItsBand)
         const std::string user = road::FreshUserFolder(name);
         const std::string snapshots = road::OutputFolder() + "/" + name + "-" + std::to_string(::getpid());
         std::filesystem::remove_all(snapshots);
-        road::RoadRun run;
-        {
-            const places::PingDelay delay(c.delay);
-            run = road::RunRoad(road::RoadContent(), 220, { "@Lobby+40" },
-                                { "-user-folder", user, "--snapshot-every", "5", snapshots, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()),
-                                  "--tap", std::string(road::kKind4TileTap) + road::kHomeMoment, "--hold",
-                                  std::string(gamewebservice::kThreeCardRoom) + road::kLobbyRowsHold },
-                                nullptr, road::RoadWebOptions(server, false));
-        }
+        const road::RoadRun run = road::RunRoad(road::RoadContent(), 220, { "@Lobby+40" },
+                                                { "-user-folder", user, "--snapshot-every", "5", snapshots, "--game-server",
+                                                  "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(road::kKind4TileTap) + road::kHomeMoment,
+                                                  "--hold", std::string(gamewebservice::kThreeCardRoom) + road::kLobbyRowsHold },
+                                                nullptr, road::RoadWebOptions(server, false));
         server.Stop();
         if (!run.shown)
             GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
