@@ -8,6 +8,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Table/Controllers/OrientationSettingScene.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -178,5 +179,7 @@ Game::UIManager* BuildContentInterfaceLayer()
     ScriptRef<Game::UIManager> manager = header->AddComponent<Game::UIManager>();
     BuildHeader(manager.Get(), header.Get());
     BuildOverlay(manager.Get(), overlay.Get());
+    // The overlay follows the window's shape (the screen orientation setting on its scaler).
+    Game::PlaceOrientationSetting(overlay.Get());
     return manager.Get();
 }

@@ -6,6 +6,7 @@
 #include "Game/Helpers/EffectBrowsers.h"
 #include "Game/Helpers/ControlsScene.h"
 #include "Game/Helpers/MotionBehaviours.h"
+#include "Game/Helpers/PingIndicatorScene.h"
 #include "Game/Helpers/PrefabInstancePool.h"
 #include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/Table/HandRankView.h"
@@ -25,6 +26,7 @@ void RegisterHelperClasses()
     TablePresenterClass();
     RegisterCodeSubmitFormClass();
     RegisterSmallHelperClasses();
+    RegisterPingIndicatorSceneClass();
     RegisterPrefabInstancePoolClass();
     ChipStackFlightClass();
     RegisterMotionBehaviourClasses();

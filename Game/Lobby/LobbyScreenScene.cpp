@@ -481,6 +481,7 @@ ScriptCoroutine SignInToGameServerThenLoad(std::string scene, float leadSeconds)
                 session->SetHost(server.host);
                 session->Port = server.port;
             }
+            session->SetSettingsValue(session->GetHost()); // the host the lobby's ping indicator measures
             session->ConnectClient();
         }
         while (!session->Connected && !*refused && waited < LobbyLit::kEntrySignInSeconds)

@@ -6,11 +6,14 @@
 #include "Runtime/LegacyNetworking/NetworkSockets.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/time.h>
+#include <thread>
 
 // ---- PingRecord --------------------------------------------------------------------------------
 
@@ -156,6 +159,23 @@ bool SetReceiveTimeout(const NetworkSocketTable& sockets, int fd, uint64_t milli
 
 constexpr uint64_t kReceiveLimitMs = 1000;
 
+// A test fixture, not a setting of the game: on 127.0.0.1 the echo returns within the
+// millisecond and the measured time reads 0. ORVEX_TEST_PING_DELAY_MS (whole milliseconds, below
+// the receive limit) holds the reply that long before it is read, so a test sees the time of a
+// slower link; unset, unreadable or out of range, nothing waits.
+uint32_t TestReplyDelayMs()
+{
+    static const uint32_t s_Delay = [] {
+        const char* text = std::getenv("ORVEX_TEST_PING_DELAY_MS");
+        if (text == nullptr || *text == 0)
+            return uint32_t(0);
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        return *end == 0 && value < kReceiveLimitMs ? uint32_t(value) : uint32_t(0);
+    }();
+    return s_Delay;
+}
+
 // A raw socket sees every echo packet of its protocol (on loopback the request itself arrives
 // first): only a reply carrying our identifier and sequence counts, within the same 1-second
 // limit. Returns the byte count of the matching reply, 0 or a negative value as recv does.
@@ -252,12 +272,17 @@ void Measure(PingRecord& record)
     sockets.freeResolved(resolved);
 
     const uint64_t start = netkit::GetTimeMs();
+    // The round trip is measured on a clock finer than the result: two millisecond stamps would
+    // read a tenth of a millisecond across a stamp's change as a whole one.
+    const std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
     if (sockets.sendBytes(fd, packet, sizeof(packet), 0) != ssize_t(sizeof(packet)))
     {
         SystemError("Ping: Error sending ICMP packet");
         sockets.closeSocket(fd);
         return;
     }
+    if (const uint32_t delay = TestReplyDelayMs(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     uint8_t reply[kPingPacketSize];
     const ssize_t got = opened.raw ? ReceiveRawReply(sockets, fd, ipv6, identifier, start)
                                    : sockets.receiveBytes(fd, reply, sizeof(reply), 0);
@@ -271,7 +296,7 @@ void Measure(PingRecord& record)
         return;
     }
     else
-        result = static_cast<int32_t>(static_cast<uint32_t>(netkit::GetTimeMs() - start));
+        result = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
     if (sockets.closeSocket(fd) != 0)
         SystemError("Ping: Error closing socket");
     record.SetTime(result);

@@ -80,6 +80,11 @@ inline constexpr char kIconPlay[] = "Art/Icons/Play";
 inline constexpr char kIconPlus[] = "Art/Icons/Plus";
 inline constexpr char kIconRefresh[] = "Art/Icons/Refresh";
 inline constexpr char kIconSearch[] = "Art/Icons/Search";
+// Signal strength, one to four bars lit (the ping indicator's bands, worst to best).
+inline constexpr char kIconSignal1[] = "Art/Icons/Signal1";
+inline constexpr char kIconSignal2[] = "Art/Icons/Signal2";
+inline constexpr char kIconSignal3[] = "Art/Icons/Signal3";
+inline constexpr char kIconSignal4[] = "Art/Icons/Signal4";
 inline constexpr char kIconSoundOff[] = "Art/Icons/SoundOff";
 inline constexpr char kIconSoundOn[] = "Art/Icons/SoundOn";
 inline constexpr char kIconSpinner[] = "Art/Icons/Spinner";
