@@ -756,6 +756,7 @@ struct Machine
     std::vector<Clip> clips;
     std::vector<float> defaults; // one value per parameter (a trigger or bool: 0 or 1)
     int defaultState = 0;
+    bool supported = true; // false: a tree node of a kind the peer does not weigh
 };
 struct Animator
 {
@@ -814,6 +815,8 @@ Machine ReadMachine(const vudarav::ControllerConstant& constant, const std::vect
                 node.clip = int(nc.m_ClipID);
             else
             {
+                if (nc.m_BlendType != vudarav::kBlend1D)
+                    machine.supported = false; // the peer weighs leaves and 1D nodes only
                 node.parameter = parameterIndex(nc.m_BlendEventID);
                 for (uint32_t c = 0; c < nc.m_ChildCount; ++c)
                 {
@@ -963,6 +966,11 @@ static void BM_AnimatorFrameFairPeer(benchmark::State& state)
     AnimatorScene& scene = Scene();
     const std::vector<animatortest::CurveDesc> clips[2] = { StateCurves(0.0f), StateCurves(1.5f) };
     const fp::Machine machine = fp::ReadMachine(scene.controller->GetOrCreateControllerConstant(), clips);
+    if (!machine.supported)
+    {
+        state.SkipWithError("the controller has blend tree nodes the peer does not weigh");
+        return;
+    }
     std::vector<fp::Animator> animators(kAnimators);
     for (int i = 0; i < kAnimators; ++i)
     {
