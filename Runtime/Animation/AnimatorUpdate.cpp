@@ -39,8 +39,95 @@ struct Animator::UpdateEntry
     Animator* animator = nullptr;
     const void* key = nullptr;
     std::vector<Source> sources;
-    AnimationEventList events{ kMemTempAlloc };
+    // Filled on the workers; kept with the entry between updates (UpdateEntries), so not on a
+    // thread's temporary stack.
+    AnimationEventList events{ kMemAnimation };
 };
+
+namespace animatorupdate_detail
+{
+// One phase's entries, in a list the thread keeps between updates: the entries keep their
+// source and event lists' room, so that once the list has grown to the animators' count an
+// update allocates none. A phase run while another holds the list (an animator evaluated from
+// a callback of the update) uses entries of its own.
+class UpdateEntries
+{
+public:
+    UpdateEntries()
+    {
+        Kept& kept = ThreadKept();
+        if (!kept.busy)
+        {
+            kept.busy = true;
+            m_List = &kept.list;
+            m_Shared = true;
+        }
+    }
+    ~UpdateEntries()
+    {
+        if (m_Shared)
+            ThreadKept().busy = false;
+    }
+    UpdateEntries(const UpdateEntries&) = delete;
+    UpdateEntries& operator=(const UpdateEntries&) = delete;
+
+    void reserve(size_t count)
+    {
+        if (m_List->size() < count)
+            m_List->reserve(count);
+    }
+    // A cleared entry at the end; references to earlier entries may move.
+    Animator::UpdateEntry& Add()
+    {
+        if (m_Used == m_List->size())
+            m_List->emplace_back();
+        Animator::UpdateEntry& entry = (*m_List)[m_Used++];
+        entry.animator = nullptr;
+        entry.key = nullptr;
+        entry.sources.clear();
+        entry.events.clear();
+        return entry;
+    }
+    size_t size() const { return m_Used; }
+    Animator::UpdateEntry& operator[](size_t i) { return (*m_List)[i]; }
+    Animator::UpdateEntry* begin() { return m_List->data(); }
+    Animator::UpdateEntry* end() { return m_List->data() + m_Used; }
+
+private:
+    struct Kept
+    {
+        std::vector<Animator::UpdateEntry> list;
+        bool busy = false;
+    };
+    static Kept& ThreadKept()
+    {
+        thread_local Kept s_Kept;
+        return s_Kept;
+    }
+
+    std::vector<Animator::UpdateEntry> m_Own;
+    std::vector<Animator::UpdateEntry>* m_List = &m_Own;
+    size_t m_Used = 0;
+    bool m_Shared = false;
+};
+
+// The write step's groups: the entries sorted by their hierarchy (stable), and where each
+// group starts; an entry without a hierarchy is a group of its own. Kept on the thread like
+// the entries.
+struct WriteGroups
+{
+    std::vector<Animator::UpdateEntry*> sorted;
+    std::vector<size_t> starts; // one per group, then the end
+
+    size_t Count() const { return starts.empty() ? 0 : starts.size() - 1; }
+    template<class F>
+    void ForEachIn(size_t group, F f) const
+    {
+        for (size_t i = starts[group]; i < starts[group + 1]; ++i)
+            f(*sorted[i]->animator);
+    }
+};
+} // namespace animatorupdate_detail
 
 namespace animatorupdate_detail
 {
@@ -100,7 +187,7 @@ using namespace animatortrees;
 
 struct AnimatorUpdateAccess
 {
-    static void Collect(PlayableOutput* const* outputs, size_t count, int phase, bool force, std::vector<Animator::UpdateEntry>& entries)
+    static void Collect(PlayableOutput* const* outputs, size_t count, int phase, bool force, animatorupdate_detail::UpdateEntries& entries)
     {
         entries.reserve(count);
         for (size_t i = 0; i < count; ++i)
@@ -121,8 +208,7 @@ struct AnimatorUpdateAccess
             if (entry == nullptr)
             {
                 a->m_UpdateEntryIndex = int32_t(entries.size());
-                entries.emplace_back();
-                entry = &entries.back();
+                entry = &entries.Add();
                 entry->animator = a;
                 Transform* t = a->GetTransformPtr();
                 entry->key = t != nullptr ? static_cast<const void*>(t->GetTransformAccess().hierarchy) : nullptr;
@@ -137,19 +223,17 @@ struct AnimatorUpdateAccess
             e.animator->m_UpdateEntryIndex = -1;
     }
 
-    static std::vector<std::vector<Animator*>> Group(const std::vector<Animator::UpdateEntry*>& entries)
+    static void Group(const std::vector<Animator::UpdateEntry*>& entries, animatorupdate_detail::WriteGroups& groups)
     {
-        std::vector<Animator::UpdateEntry*> sorted(entries);
-        std::stable_sort(sorted.begin(), sorted.end(),
+        groups.sorted.assign(entries.begin(), entries.end());
+        std::stable_sort(groups.sorted.begin(), groups.sorted.end(),
                          [](const Animator::UpdateEntry* a, const Animator::UpdateEntry* b) { return uintptr_t(a->key) < uintptr_t(b->key); });
-        std::vector<std::vector<Animator*>> groups;
+        groups.starts.clear();
+        const std::vector<Animator::UpdateEntry*>& sorted = groups.sorted;
         for (size_t i = 0; i < sorted.size(); ++i)
-        {
             if (i == 0 || sorted[i]->key != sorted[i - 1]->key || sorted[i]->key == nullptr)
-                groups.emplace_back();
-            groups.back().push_back(sorted[i]->animator);
-        }
-        return groups;
+                groups.starts.push_back(i);
+        groups.starts.push_back(sorted.size());
     }
 };
 
@@ -167,7 +251,7 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
         if (output->GetTarget() != nullptr && ResolveOutputSource(*output) == nullptr)
             output->GetTarget()->EnsureBound();
     }
-    std::vector<UpdateEntry> entries;
+    animatorupdate_detail::UpdateEntries entries;
     AnimatorUpdateAccess::Collect(outputs, count, 1, force, entries);
     for (UpdateEntry& entry : entries)
     {
@@ -222,9 +306,34 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
 
 void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool force)
 {
-    std::vector<UpdateEntry> entries;
+    animatorupdate_detail::UpdateEntries entries;
     AnimatorUpdateAccess::Collect(outputs, count, 2, force, entries);
-    std::vector<UpdateEntry*> all, humans;
+    // The lists of the write step, kept on the thread like the entries (a nested write step
+    // uses lists of its own).
+    struct WriteLists
+    {
+        std::vector<UpdateEntry*> all, humans;
+        animatorupdate_detail::WriteGroups groups, humanGroups;
+    };
+    thread_local WriteLists t_Lists;
+    thread_local bool t_ListsBusy = false;
+    WriteLists own;
+    const bool shared = !t_ListsBusy;
+    WriteLists& lists = shared ? t_Lists : own;
+    struct Release
+    {
+        bool shared;
+        ~Release()
+        {
+            if (shared)
+                t_ListsBusy = false;
+        }
+    } release{ shared };
+    t_ListsBusy = true;
+    std::vector<UpdateEntry*>& all = lists.all;
+    std::vector<UpdateEntry*>& humans = lists.humans;
+    all.clear();
+    humans.clear();
     int32_t layerLimit = 0;
     for (UpdateEntry& entry : entries)
     {
@@ -239,8 +348,10 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
             a.m_RunHumanoidWrite = true;
         }
     }
-    const std::vector<std::vector<Animator*>> groups = AnimatorUpdateAccess::Group(all);
-    const std::vector<std::vector<Animator*>> humanGroups = AnimatorUpdateAccess::Group(humans);
+    AnimatorUpdateAccess::Group(all, lists.groups);
+    AnimatorUpdateAccess::Group(humans, lists.humanGroups);
+    const animatorupdate_detail::WriteGroups& groups = lists.groups;
+    const animatorupdate_detail::WriteGroups& humanGroups = lists.humanGroups;
     auto humanWrite = [&] {
         ParallelFor(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;
@@ -249,10 +360,7 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
             vudarav::SolveHumanIK(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, a.m_AvatarOutput->m_Hint);
             vudarav::WriteHumanPoseToSkeleton(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput);
         });
-        ParallelFor(humanGroups.size(), [&](size_t g) {
-            for (Animator* a : humanGroups[g])
-                a->WriteTransforms();
-        });
+        ParallelFor(humanGroups.Count(), [&](size_t g) { humanGroups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
     };
     if (!humans.empty())
     {
@@ -283,10 +391,7 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
             humanWrite();
         }
     }
-    ParallelFor(groups.size(), [&](size_t g) {
-        for (Animator* a : groups[g])
-            a->WriteTransforms();
-    });
+    ParallelFor(groups.Count(), [&](size_t g) { groups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
     ForbidImmediateDestroy forbid;
     for (UpdateEntry& entry : entries)
         entry.animator->ApplyResults();

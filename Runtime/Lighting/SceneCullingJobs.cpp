@@ -20,8 +20,40 @@ struct SceneCullJobData
     SceneCullingOutput* output;
     SceneNodeLists lists;
     SceneCullingJobParameters parameters;
-    dynamic_array<SceneCullRange> ranges{ kMemTempJobAlloc };
+    dynamic_array<SceneCullRange> ranges{ kMemDefault };
 };
+
+// The thread's last finished job data, kept for its next cull (a frame culls at least once per
+// camera): its range list keeps its room. A cull scheduled while another is pending makes one
+// of its own; the thread's record is freed when the thread ends.
+struct KeptCullJobData
+{
+    ~KeptCullJobData()
+    {
+        if (data != nullptr)
+            ORVEX_DELETE(data, kMemDefault);
+    }
+    SceneCullJobData* data = nullptr;
+};
+thread_local KeptCullJobData t_KeptCullJobData;
+
+SceneCullJobData* TakeCullJobData()
+{
+    SceneCullJobData* data = t_KeptCullJobData.data;
+    if (data == nullptr)
+        return ORVEX_NEW(SceneCullJobData, kMemDefault)();
+    t_KeptCullJobData.data = nullptr;
+    data->ranges.clear();
+    return data;
+}
+
+void GiveCullJobData(SceneCullJobData* data)
+{
+    if (t_KeptCullJobData.data == nullptr)
+        t_KeptCullJobData.data = data;
+    else
+        ORVEX_DELETE(data, kMemDefault);
+}
 
 void CullSceneRange(void* userData, unsigned index)
 {
@@ -66,7 +98,7 @@ void SceneCullingOutput::Complete()
     CompleteJobFence(fence);
     if (jobData != nullptr)
     {
-        ORVEX_DELETE(static_cast<SceneCullJobData*>(jobData), kMemTempJobAlloc);
+        GiveCullJobData(static_cast<SceneCullJobData*>(jobData));
         jobData = nullptr;
     }
 }
@@ -74,7 +106,7 @@ void SceneCullingOutput::Complete()
 void ScheduleSceneCullingJobs(SceneCullingOutput& output, const JobFence& dependency, const SceneNodeLists& lists, const SceneCullingJobParameters& parameters)
 {
     output.Complete();
-    SceneCullJobData* data = ORVEX_NEW(SceneCullJobData, kMemTempJobAlloc)();
+    SceneCullJobData* data = TakeCullJobData();
     data->output = &output;
     data->lists = lists;
     data->parameters = parameters;

@@ -37,14 +37,34 @@ struct BlockResult
     CanvasBounds drawn; // of the visible ones that are not nested canvases: what the runs draw
 };
 
-// Everything one build's jobs share; the last step, after the instruction blocks, frees it.
+// Everything one build's jobs share; the batch data keeps it for its next build
+// (CanvasBuildJobSlot), its two lists keeping their room.
 struct BuildJob
 {
+    // Back to the state of a fresh record, the lists emptied but not freed.
+    void Reset()
+    {
+        items = nullptr;
+        itemCount = 0;
+        materialLive.clear();
+        params = CanvasBatchParams();
+        alphaByte = 255;
+        linear = false;
+        jobCount = 0;
+        for (BlockResult& block : blocks)
+            block = BlockResult();
+        scratch = nullptr;
+        sorted.clear();
+        merged = CanvasBounds();
+        drawn = CanvasBounds();
+        out = nullptr;
+    }
+
     const CanvasRenderItem* items = nullptr;
     int32_t itemCount = 0;
     // Per item, bit k: material k resolves to a live object. Filled on the main thread, since
     // the object map may change while the jobs run.
-    dynamic_array<uint8_t> materialLive{ kMemTempJobAlloc };
+    dynamic_array<uint8_t> materialLive{ kMemDefault };
     CanvasBatchParams params;
     uint8_t alphaByte = 255;
     bool linear = false;
@@ -56,7 +76,7 @@ struct BuildJob
     // sort and the batch split compare (the depth grid's record, whose index is the order index)
     // and where it comes from; after the combine, the visible instructions packed in order.
     CanvasBatchScratch* scratch = nullptr;
-    dynamic_array<int32_t> sorted{ kMemTempJobAlloc }; // the draw order, as positions in the lists
+    dynamic_array<int32_t> sorted{ kMemDefault }; // the draw order, as positions in the lists
     CanvasBounds merged;
     CanvasBounds drawn;
     CanvasBatchData* out = nullptr;
@@ -365,7 +385,6 @@ void FinishJob(void* userData)
     Combine(job);
     SortInstructions(job, BucketSize(job));
     GenerateBatches(job);
-    ORVEX_DELETE(&job, kMemTempJobAlloc);
 }
 
 void ReleaseVertexRuns(CanvasBatchData& data)
@@ -548,9 +567,18 @@ void InitializeCanvasBatchProperties()
     s_ClipRect = FastPropertyName("_ClipRect");
 }
 
+void CanvasBuildJobSlot::Free()
+{
+    if (job != nullptr)
+        ORVEX_DELETE(job, kMemDefault);
+    job = nullptr;
+}
+
 void ReleaseBatchData(CanvasBatchData& data)
 {
     SyncCanvasJobs(data);
+    data.buildJob.Free();
+    data.geometryJobRecord.Free();
     ReleaseCanvasBuffers(data);
     for (CanvasSubBatch& sub : data.subBatches)
         if (sub.sheet != nullptr)
@@ -584,7 +612,11 @@ void BuildBatches(CanvasBatchData& data, int itemCount, const CanvasRenderItem* 
     if (itemCount <= 0 || vertexCount <= 0 || indexCount <= 0)
         return;
 
-    BuildJob* job = ORVEX_NEW(BuildJob, kMemTempJobAlloc)();
+    BuildJob* job = data.buildJob.job;
+    if (job == nullptr)
+        job = data.buildJob.job = ORVEX_NEW(BuildJob, kMemDefault)();
+    else
+        job->Reset();
     job->items = items;
     job->itemCount = itemCount;
     job->params = params;

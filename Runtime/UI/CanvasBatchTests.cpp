@@ -225,6 +225,37 @@ TEST_F(CanvasBatchJobs, InvisibleItemsBuildNoBatches)
     }
 }
 
+// A canvas keeps its build's records for the next build: a rebuild of the same data, after a
+// larger build of other items, gives what a fresh data's build of the same items gives (the
+// bounds, which the blocks widen, included), and a build with nothing to draw leaves nothing.
+TEST_F(CanvasBatchJobs, ARebuildGivesWhatAFreshBuildGives)
+{
+    UI::CanvasBatchData kept;
+    for (int i = 0; i < 600; ++i)
+        Add(1 + i % 2, float(i), 0, float(i) + 50, 50);
+    Build(kept);
+    ASSERT_FALSE(kept.batches.empty());
+    for (UI::CanvasRenderItem& item : m_Items)
+        item.ReleaseMeshData();
+    m_Items.clear();
+    Add(3, 5, 5, 8, 9);
+    Add(3, 6, 6, 7, 20);
+    Build(kept, 0.5f);
+    UI::CanvasBatchData fresh;
+    Build(fresh, 0.5f);
+    EXPECT_EQ(fresh.batches.size(), kept.batches.size());
+    EXPECT_EQ(SubBatchVertexCounts(fresh), SubBatchVertexCounts(kept));
+    EXPECT_EQ(fresh.vertexRuns.size(), kept.vertexRuns.size());
+    EXPECT_EQ(fresh.bounds.min, kept.bounds.min);
+    EXPECT_EQ(fresh.bounds.max, kept.bounds.max);
+    for (UI::CanvasRenderItem& item : m_Items)
+        item.cull = 1;
+    Build(kept);
+    EXPECT_TRUE(kept.batches.empty());
+    UI::ReleaseBatchData(fresh);
+    UI::ReleaseBatchData(kept);
+}
+
 // Enough items for several instruction blocks, with invisible ones (transparent, or of a
 // material that is gone) scattered through them and some of two submeshes: every visible
 // instruction reaches its run once, in the sort's order (texture 1 before texture 2, then item

@@ -4,6 +4,7 @@
 #include "Runtime/UI/CanvasBatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace UI
@@ -177,10 +178,19 @@ namespace UI
 {
 namespace canvasgeometry_detail
 {
+enum GeometryRecordState : uint8_t
+{
+    kRecordIdle = 0,
+    kRecordRunning = 1,
+    kRecordOrphaned = 2, // its slot was freed while the job ran: the job frees it
+};
+
 // The device stores the mapped pointers in the record's first field.
 struct GeometryJobRecord
 {
     GeometryJobOutput output;
+    std::atomic<uint8_t> state{ kRecordIdle };
+    bool kept = false; // a slot's record; else made for one job, which frees it
     JobFence batchJobFence;
     // The runs are read once the batch job, which writes them, has finished.
     const CanvasBatchData* data;
@@ -198,7 +208,8 @@ void CanvasGeometryJob(void* userData)
     if (!runs.empty() && record->output.vertexData != nullptr && record->output.indexData != nullptr)
         WriteCanvasGeometry(runs.data(), runs.size(), record->channels, record->linear, static_cast<uint8_t*>(record->output.vertexData),
                             static_cast<uint16_t*>(record->output.indexData));
-    ORVEX_DELETE(record, kMemTempJobAlloc);
+    if (!record->kept || record->state.exchange(kRecordIdle, std::memory_order_acq_rel) == kRecordOrphaned)
+        ORVEX_DELETE(record, kMemDefault);
 }
 
 void SizeBuffer(SharedGfxBuffer*& buffer, GfxDevice& device, uint64_t bytes, int32_t target)
@@ -238,7 +249,16 @@ void PrepareBuffers(CanvasBatchData& data, GfxDevice& device, int vertexCount, i
 
 void ScheduleCanvasGeometryJob(CanvasBatchData& data, GfxDevice& device, int32_t channels, bool linear)
 {
-    GeometryJobRecord* record = ORVEX_NEW(GeometryJobRecord, kMemTempJobAlloc)();
+    GeometryJobRecord* record = data.geometryJobRecord.record;
+    if (record == nullptr)
+    {
+        record = data.geometryJobRecord.record = ORVEX_NEW(GeometryJobRecord, kMemDefault)();
+        record->kept = true;
+    }
+    else if (record->state.load(std::memory_order_acquire) != kRecordIdle)
+        record = ORVEX_NEW(GeometryJobRecord, kMemDefault)(); // the last build's copy still runs
+    if (record->kept)
+        record->state.store(kRecordRunning, std::memory_order_relaxed);
     record->output.vertexData = nullptr;
     record->output.indexData = nullptr;
     record->batchJobFence = data.batchJobFence;
@@ -256,6 +276,14 @@ void ScheduleCanvasGeometryJob(CanvasBatchData& data, GfxDevice& device, int32_t
     data.geometryJob = instruction.fence;
     data.geometryDevice = &device;
     device.StartGeometryJobs(&CanvasGeometryJob, &instruction, 1);
+}
+
+void CanvasGeometryJobSlot::Free()
+{
+    using namespace canvasgeometry_detail;
+    if (record != nullptr && record->state.exchange(kRecordOrphaned, std::memory_order_acq_rel) == kRecordIdle)
+        ORVEX_DELETE(record, kMemDefault);
+    record = nullptr;
 }
 
 void ReleaseCanvasGeometryJob(CanvasBatchData& data)

@@ -149,6 +149,46 @@ struct CanvasMeshReferences
     int32_t count;
 };
 
+namespace canvasbatch_detail
+{
+struct BuildJob;
+}
+
+// A build's shared job record (CanvasBatch.cpp), made at a canvas's first build and kept for
+// the next ones, so that a rebuild each frame allocates none: the build before has finished
+// with it when the next one starts (BuildBatches waits for the batch job fence first).
+// ReleaseBatchData, after that wait, and the destructor free it.
+struct CanvasBuildJobSlot
+{
+    CanvasBuildJobSlot() = default;
+    CanvasBuildJobSlot(const CanvasBuildJobSlot&) = delete;
+    CanvasBuildJobSlot& operator=(const CanvasBuildJobSlot&) = delete;
+    ~CanvasBuildJobSlot() { Free(); }
+    void Free();
+
+    canvasbatch_detail::BuildJob* job = nullptr;
+};
+
+namespace canvasgeometry_detail
+{
+struct GeometryJobRecord;
+}
+
+// The geometry copy's job record (CanvasGeometry.cpp), kept for the next build like the build's
+// record. The device may still run the copy when the canvas rebuilds or goes away, so the
+// record says whether its job is running: a rebuild meeting a running one takes a record of
+// its own for that build, and a slot freed while its job runs leaves the record to the job.
+struct CanvasGeometryJobSlot
+{
+    CanvasGeometryJobSlot() = default;
+    CanvasGeometryJobSlot(const CanvasGeometryJobSlot&) = delete;
+    CanvasGeometryJobSlot& operator=(const CanvasGeometryJobSlot&) = delete;
+    ~CanvasGeometryJobSlot() { Free(); }
+    void Free();
+
+    canvasgeometry_detail::GeometryJobRecord* record = nullptr;
+};
+
 // What the batch builder leaves for drawing (CanvasBatch.h): batches in draw order, the
 // sub-batches they index, the vertex runs of the geometry copy and the bounds of what is drawn.
 struct CanvasBatchData
@@ -160,6 +200,8 @@ struct CanvasBatchData
     // The build's working lists, kept between rebuilds so that a frame reuses the memory of the
     // one before. Only the batch jobs use them, between BuildBatches and the batch job fence.
     CanvasBatchScratch scratch;
+    CanvasBuildJobSlot buildJob;
+    CanvasGeometryJobSlot geometryJobRecord;
     // The mesh references the valid vertex runs hold, one count per stretch of runs sharing a
     // record, given back together at the next build or ReleaseBatchData.
     dynamic_array<CanvasMeshReferences> runReferences{ kMemDefault };

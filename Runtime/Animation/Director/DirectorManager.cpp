@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Director/ScriptPlayableCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ReusedVector.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -328,10 +329,24 @@ void DirectorManager::PrepareRow(int row)
 
 void DirectorManager::ProcessRow(int row)
 {
-    const dynamic_array<ProcessCallbackEntry> list(m_ProcessLists[row]);
-    for (const ProcessCallbackEntry& entry : list)
-        if (entry.callback != nullptr)
-            entry.callback(entry.outputs.data(), entry.outputs.size());
+    // The row's callbacks and their outputs as they stand (a callback may change the lists),
+    // copied into buffers the thread keeps between rows rather than into fresh arrays.
+    struct Call
+    {
+        OutputProcessCallback callback;
+        size_t first;
+        size_t count;
+    };
+    ReusedVector<std::vector<Call>> calls;
+    ReusedCopy<PlayableOutput*> outputs;
+    for (const ProcessCallbackEntry& entry : m_ProcessLists[row])
+    {
+        calls.Items().push_back(Call{ entry.callback, outputs.Items().size(), entry.outputs.size() });
+        outputs.Items().insert(outputs.Items().end(), entry.outputs.begin(), entry.outputs.end());
+    }
+    for (const Call& call : calls)
+        if (call.callback != nullptr)
+            call.callback(call.count != 0 ? outputs.Items().data() + call.first : nullptr, call.count);
 }
 
 void DirectorManager::RunRow(int row)
