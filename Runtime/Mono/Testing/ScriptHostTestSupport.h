@@ -149,15 +149,19 @@ inline double& Clock()
 // delayed-call managers, the update managers, and the player loop's core slots.
 class ScriptHostScope
 {
+    static void EnsureObjectModelQuietly()
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+
 public:
+    // The object model comes up before the frame's table is saved: its classes fill entries of
+    // that table (the canvas's hooks) that must outlive the scope.
     ScriptHostScope()
-        : m_Saved(GetPlayerLoopCallbacks()),
+        : m_Saved((EnsureObjectModelQuietly(), GetPlayerLoopCallbacks())),
           m_Time((SetElapsedSecondsFunction([] { return Clock(); }), Clock() = 1.0, kMemDefault)), m_Calls(kMemDefault)
     {
-        {
-            LogCapture quiet;
-            EnsureObjectModel();
-        }
         static const bool started = [] {
             Classes();
             InstallScriptingObjectInterface();
