@@ -71,6 +71,16 @@ bool FirstRoomTable::IsRoom(const std::string& room)
     return room == name || room.rfind(name + " ", 0) == 0;
 }
 
+int64_t FirstRoomTable::SeatPayout(const std::vector<Card>& house, const std::vector<std::vector<Card>>& hands, const std::vector<int64_t>& bets,
+                                   int64_t insurance)
+{
+    int64_t paid = TwentyOneRules::InsurancePayout(house, insurance);
+    const bool split = hands.size() > 1;
+    for (size_t i = 0; i < hands.size() && i < bets.size(); ++i)
+        paid += split ? TwentyOneRules::SplitHandPayout(hands[i], house, bets[i]) : TwentyOneRules::Payout(hands[i], house, bets[i]);
+    return paid;
+}
+
 std::string FirstRoomTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
 
 std::string FirstRoomTable::HouseAccount(const std::string& room) { return "house@" + room; }
@@ -396,15 +406,17 @@ void FirstRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
         result.seat = number;
         result.insurance = seat->insurance;
         result.balanceBefore = seat->before;
-        int64_t paid = TwentyOneRules::InsurancePayout(table.house, seat->insurance);
         int64_t staked = seat->insurance;
-        const bool split = seat->hands.size() > 1;
+        std::vector<std::vector<Card>> hands;
+        std::vector<int64_t> handBets;
         for (const Hand& hand : seat->hands)
         {
             staked += hand.bet;
-            paid += split ? TwentyOneRules::SplitHandPayout(hand.cards, table.house, hand.bet) : TwentyOneRules::Payout(hand.cards, table.house, hand.bet);
+            hands.push_back(hand.cards);
+            handBets.push_back(hand.bet);
             result.hands.push_back(D::Codes(hand.cards, hand.cards.size()));
         }
+        int64_t paid = SeatPayout(table.house, hands, handBets, seat->insurance);
         ledger.Credit(house, staked);
         if (paid > 0 && ledger.Debit(house, paid))
         {

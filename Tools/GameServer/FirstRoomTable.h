@@ -91,6 +91,10 @@ public:
     int64_t Held(const std::string& user) const;
     static std::string BotAccount(const std::string& room, int32_t bot);
     static std::string HouseAccount(const std::string& room);
+    // What a settled seat gets back for its hands (one, two after a split: no natural then, each
+    // with its bet) and its insurance, against the house's cards.
+    static int64_t SeatPayout(const std::vector<Card>& house, const std::vector<std::vector<Card>>& hands, const std::vector<int64_t>& bets,
+                              int64_t insurance);
 
 private:
     enum class Phase
