@@ -184,7 +184,11 @@ std::shared_ptr<TypedObject> FirstRoomNewerTable::Snapshot(Ledger& ledger, const
         }
         else
         {
-            names->AddText(seat.gone ? std::string() : seat.account);
+            // A bot shows under its seat's name, as at the older protocol's table.
+            std::string name = seat.gone ? std::string() : seat.account;
+            if (seat.bot)
+                name = "Bot " + std::to_string(number == kBotSeats[0] ? 1 : 2);
+            names->AddText(name);
             if (!seat.hands.empty())
                 cards = seat.hands[0].cards;
             bets.push_back(int32_t(Staked(seat)));
