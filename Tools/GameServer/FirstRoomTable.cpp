@@ -119,6 +119,15 @@ void FirstRoomTable::OpenBets(Ledger& ledger, Table& table, std::vector<std::str
     ++table.round;
     table.phase = Phase::Betting;
     table.house.clear();
+    // A bot that cannot make the minimum bet is bought back in out of the house's account, up to
+    // the chips it started with, so that it goes on playing and no chip is made.
+    for (int32_t number : kBotSeats)
+        if (std::optional<Seat>& bot = table.seats[size_t(number - 1)]; bot && ledger.Balance(bot->account) < kLimits.minimum)
+        {
+            const int64_t amount = kBotStake - ledger.Balance(bot->account);
+            if (ledger.Debit(HouseAccount(table.room), amount))
+                ledger.Credit(bot->account, amount);
+        }
     std::vector<std::string> names(kSeats), amounts(kSeats);
     for (int32_t i = 0; i < kSeats; ++i)
         if (std::optional<Seat>& seat = table.seats[size_t(i)])
