@@ -67,6 +67,7 @@ Play PlayOf(int round) { return round == kDoubledRound ? Play::Double : round % 
 struct Planned
 {
     bool turn = false;      // the deal left the player a choice (no natural)
+    bool stands = false;    // his hand still stood after his hit or with the deal's cards
     int dealerFinal = 0;    // the house's last total
     FirstRoomNewerTable::RoundRecord record;
 };
@@ -100,7 +101,8 @@ std::vector<Planned> PlayOffTheRoad(uint64_t seed, const std::string& room, cons
             messages = act(RK::kDoubleDown);
         else if (p.turn && PlayOf(round) == Play::HitThenStand)
             messages = act(RK::kActionA);
-        if (turnAfter(messages) == kServerSeat)
+        p.stands = turnAfter(messages) == kServerSeat;
+        if (p.stands)
             act(RK::kActionB);
         const auto rounds = table.Rounds(room);
         if (!rounds.empty())
@@ -165,7 +167,10 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
             const t::Play play = t::PlayOf(round);
             if (play == t::Play::HitThenStand)
                 arguments.insert(arguments.end(), { "--tap-if", barTap(t::kHit, f + 44) });
-            arguments.insert(arguments.end(), { "--tap-if", barTap(play == t::Play::Double ? t::kDouble : t::kStand, f + 50) });
+            // No stand after a hit that ended the hand: the turn went on, and a stand then would be
+            // refused.
+            if (play == t::Play::Double || planned[size_t(round)].stands)
+                arguments.insert(arguments.end(), { "--tap-if", barTap(play == t::Play::Double ? t::kDouble : t::kStand, f + 50) });
         }
         arguments.insert(arguments.end(), { "--hold", t::kDealerValue + std::to_string(planned[size_t(round)].dealerFinal) + at(f + 60) });
     }
