@@ -368,18 +368,32 @@ room-two)
     --tap "136,432@Room2+36" "${rounds[@]}" "${player_args[@]}"
   ;;
 room1-newer)
-  # Room 1 over the newer client: the taps of the Player test
-  # GameScreens.TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapshotWhereATappedSeatIsDealt
-  # (its frames are 0.1 s, these a sixth of that); the other player there is a test client, here a
-  # second Player that stays seated for the first one's run.
+  # Room 1 over the newer client against the local dealer, after the Player test
+  # GameScreens.TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsArePlayedAndSettled:
+  # three rounds, each from the bet panel's opening (held until it shows): its 1,000 chip and
+  # confirm, then at the player's turn (held until the action bar's "Hit"
+  # shows) a stand, and a shot of the result. A second Player, BOB, sits first (server seat 5) and
+  # plays his rounds the same way beside ANN and the table's two bots; the dealer deals when both
+  # have bet (or at the countdown's end) and opens the next round on its clock, four seconds after
+  # the result.
   road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,395@Lobby+230")
-  "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 40 \
-    --tap "440,390@Room1+72" > "$run/player-bob.log" 2>&1 &
+  rounds_of() { # the seat's tap, the player's name, the shots' prefix (empty: none)
+    local taps=(--tap "$1@Room1+36" --hold "$2 sat down; @Room1+42")
+    for round in 0 1 2; do
+      f=$((60 + round * 600))
+      taps+=(--hold "/Room1 Canvas/BetPanel/Root/Window/Amount@Room1+$((f + 24))" --tap "355,238@Room1+$((f + 30))" --tap "410,296@Room1+$((f + 54))" --hold "Hit@Room1+$((f + 66))"
+        --tap-if "Hit@349,448@Room1+$((f + 300))")
+      if [ -n "$3" ]; then taps+=(--screenshot "$3-round$((round + 1)).png@Room1+$((f + 420))"); fi
+    done
+    printf '%s\n' "${taps[@]}"
+  }
+  mapfile -t bob < <(rounds_of "440,390" BOB "")
+  mapfile -t ann < <(rounds_of "582,196" ANN "$shots/room1-newer")
+  "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 150 \
+    "${bob[@]}" > "$run/player-bob.log" 2>&1 &
   pids+=($!)
   sleep 15
-  run_player "$log" "${road[@]}" "${sign_in[@]}" --frames 1400 --hold "BOB@Room1+54" \
-    --screenshot "$shots/room1-newer.png@Room1+60" --tap "582,196@Room1+72" --hold "RoomController1: initial cards@Room1+120" \
-    --screenshot "$shots/room1-newer-dealt.png@Room1+420" "${player_args[@]}"
+  run_player "$log" "${road[@]}" "${sign_in[@]}" --frames 2400 --screenshot "$shots/room1-newer.png@Room1+30" "${ann[@]}" "${player_args[@]}"
   ;;
 table-screen)
   # The taps of the Player tests GameScreens.TheKind4LobbysNewerServerRow... and

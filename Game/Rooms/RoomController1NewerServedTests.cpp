@@ -50,6 +50,8 @@ struct NewerRoom
             t.Child(Game::dealsteps::DealtFaceName(code), t.faces.Get())->AddComponent<ui::Image>()->set_sprite(api::NewScriptObject<api::Sprite>().Get());
         gameserver::GameServerOptions options;
         options.rooms.push_back({ kRoom, "tables", 9, "" });
+        // The fixed shoe's deal: the cards these tests look for.
+        options.scriptedFirstRoom = true;
         server = clienttest::StartServer(options);
         if (!server)
             return;

@@ -2258,7 +2258,10 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapsho
     namespace screens = gamescreenstests;
     namespace R1 = Game::Room1Literals;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kNewerFirstCardRoom));
+    gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kNewerFirstCardRoom);
+    // The scripted deal: the other player is dealt at his sit, before the Player enters.
+    options.scriptedFirstRoom = true;
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     screens::NewerRoom1Player other;

@@ -37,12 +37,17 @@ constexpr int16_t kErrorRoomFull = 21;
 constexpr int16_t kErrorRoomPassword = 22;
 constexpr int16_t kErrorAlreadyInRoom = 23;
 
+// The dealer tables' clock: the steady clock in milliseconds.
+int64_t NowMs(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
 } // namespace binaryservice_detail
 
 using namespace binaryservice_detail;
 
 BinaryProtocolService::BinaryProtocolService(ServerLoop& loop, const GameServerOptions& options)
-    : m_Loop(loop), m_Options(options)
+    : m_Loop(loop), m_Options(options), m_FirstRoomTable(options.seed)
 {
     int32_t id = 1;
     for (const RoomConfig& config : options.rooms)
@@ -371,10 +376,12 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
         return;
     }
     // The first room's requests get its messages (to the asker or the whole room) and no echo.
-    if (FirstRoomNewerScript::Handles(command))
+    if (m_Options.scriptedFirstRoom ? FirstRoomNewerScript::Handles(command) : FirstRoomNewerTable::Handles(command))
     {
         if (const Room* room = roomId >= 0 ? RoomById(roomId) : (user->rooms.empty() ? nullptr : RoomById(user->rooms.back())))
-            SendFirstRoom(*room, id, m_FirstRoom.Answer(user->name, room->name, command, values));
+            SendFirstRoom(*room, id,
+                          m_Options.scriptedFirstRoom ? m_FirstRoom.Answer(user->name, room->name, command, values)
+                                                      : m_FirstRoomTable.Answer(m_Game.SharedLedger(), user->name, room->name, command, values, NowMs()));
         return;
     }
     const ObjectPtr reply = ExtensionMessage(command, params, roomId);
@@ -532,6 +539,10 @@ void BinaryProtocolService::OnTick(Clock::time_point now)
         RemoveUser(userId);
     for (const TableHandPush& push : m_TableHand.TakeDue(now))
         PushExtension(push.user, push.reply.command, push.reply.params);
+    // The first room's countdowns and results that ran out.
+    for (auto& [roomName, messages] : m_FirstRoomTable.Tick(m_Game.SharedLedger(), NowMs(now)))
+        if (const Room* room = RoomByName(roomName))
+            SendFirstRoom(*room, 0, messages);
     if (m_TickHook)
         m_TickHook(now);
 }
@@ -610,7 +621,21 @@ void BinaryProtocolService::OnRoomJoin(ConnectionId id, Session& session, const 
     ToRoom(*room, Action::kUserEnteredRoom, entered, user->id);
     NotifyUserCount(*room);
     // The first room's table as it stands, to the one who entered.
-    SendFirstRoom(*room, id, m_FirstRoom.Joined(user->name, room->name));
+    SendFirstRoom(*room, id, FirstRoomJoined(user->name, room->name));
+}
+
+std::vector<FirstRoomMessage> BinaryProtocolService::FirstRoomJoined(const std::string& user, const std::string& room)
+{
+    if (m_Options.scriptedFirstRoom)
+        return m_FirstRoom.Joined(user, room);
+    return m_FirstRoomTable.Joined(m_Game.SharedLedger(), user, room);
+}
+
+std::vector<FirstRoomMessage> BinaryProtocolService::FirstRoomLeft(const std::string& user, const std::string& room)
+{
+    if (m_Options.scriptedFirstRoom)
+        return m_FirstRoom.Left(user, room);
+    return m_FirstRoomTable.Left(m_Game.SharedLedger(), user, room, NowMs());
 }
 
 void BinaryProtocolService::SendFirstRoom(const Room& room, ConnectionId asker, const std::vector<FirstRoomMessage>& messages)
@@ -660,7 +685,7 @@ void BinaryProtocolService::LeaveRoom(User& user, Room& room, bool notifyLeaver)
     std::erase(room.users, user.id);
     std::erase(user.rooms, room.id);
     NotifyUserCount(room);
-    SendFirstRoom(room, 0, m_FirstRoom.Left(user.name, room.name));
+    SendFirstRoom(room, 0, FirstRoomLeft(user.name, room.name));
 }
 
 void BinaryProtocolService::RemoveUser(int32_t userId)
@@ -688,7 +713,7 @@ void BinaryProtocolService::RemoveUser(int32_t userId)
                 if (mit != m_Users.end() && mit->second.connection)
                     SendSystem(mit->second.connection, Action::kUserLost, notice);
             }
-            SendFirstRoom(*room, 0, m_FirstRoom.Left(user.name, room->name));
+            SendFirstRoom(*room, 0, FirstRoomLeft(user.name, room->name));
         }
     if (user.connection)
     {

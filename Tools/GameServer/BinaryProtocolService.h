@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Tools/GameServer/FirstRoomNewerScript.h"
+#include "Tools/GameServer/FirstRoomNewerTable.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/ServerLoop.h"
 #include "Tools/GameServer/TableHandScript.h"
@@ -61,6 +62,8 @@ public:
     // The game's extension, asked before the echo; its record of each user's steps.
     const GameExtension& Extension() const { return m_Game; }
     GameExtension& Extension() { return m_Game; }
+    // The first card room's dealer tables (their settled rounds, the chips they hold).
+    const FirstRoomNewerTable& FirstRoomDealer() const { return m_FirstRoomTable; }
     // Run at every tick after the service's own work (the server's dealer clocks).
     void SetTickHook(std::function<void(std::chrono::steady_clock::time_point)> hook) { m_TickHook = std::move(hook); }
     // Asked first for each extension request with the name of its room (the one it names, else
@@ -131,6 +134,9 @@ private:
     void ToRoom(const Room& room, int32_t action, const ObjectPtr& content, int32_t exceptUser = -1);
     // The first room's messages in the room: to the asker (none: 0) or to everyone in it.
     void SendFirstRoom(const Room& room, ConnectionId asker, const std::vector<FirstRoomMessage>& messages);
+    // The first room's answers: the dealer's table's, or the scripted deal's where the options ask.
+    std::vector<FirstRoomMessage> FirstRoomJoined(const std::string& user, const std::string& room);
+    std::vector<FirstRoomMessage> FirstRoomLeft(const std::string& user, const std::string& room);
 
     User* UserOf(const Session& session);
     Room* RoomById(int32_t id);
@@ -162,6 +168,7 @@ private:
     ThreeCardScreenScript m_ThreeCardScreen;
     Table2ScreenScript m_Table2Screen;
     FirstRoomNewerScript m_FirstRoom;
+    FirstRoomNewerTable m_FirstRoomTable;
     std::unordered_map<ConnectionId, ExternalLink> m_External;
     // Far above the loop's own ids, which count up from 1.
     ConnectionId m_NextExternal = ConnectionId(1) << 48;

@@ -14,7 +14,11 @@
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "ServerClient/Transport/Requests.h"
+#include "ServerClient/Transport/ServerClientFacade.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
+#include "Tools/GameServer/FirstRoomNewerTable.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -613,4 +617,165 @@ TEST(GameServerLoad, TwentySecondCardRoomTablesPlayRoundsSideBySide)
     std::printf("[ load     ] %d second card room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
     for (t::Player& p : players)
         p.client->Disconnect();
+}
+
+// Load: twenty tables of the first card room over the newer protocol, one newer-protocol client
+// seated at each (beside the table's two bots), play round after round side by side for ten
+// seconds of real time: each client bets when the bets open and stands when its turn comes; the
+// table deals at its bet and opens each next round on its clock. No link drops, every table
+// settles rounds, each round's record chains the seat's chips and the house gains what the seats
+// lose, and the ledger and the table together hold the client's chips. The rate is printed for
+// the record; nothing is asserted about speed.
+namespace firstroomnewerloadtests
+{
+namespace R1 = Game::Room1Literals;
+namespace K = Game::Room1Literals::Keys;
+namespace RK = Game::Room1Literals::RequestKinds;
+namespace Type = ProtocolLiterals::ClientEventType;
+namespace EventKey = ProtocolLiterals::ClientEventKey;
+constexpr int kTables = 20;
+constexpr int32_t kSeat = 2;
+constexpr int64_t kBalance = 10000000;
+constexpr int32_t kBuyIn = 100000;
+
+struct Player
+{
+    std::unique_ptr<ServerClientFacade> facade = std::make_unique<ServerClientFacade>();
+    std::string user, room;
+    bool connected = false, signedIn = false, joined = false, seated = false, acted = false;
+    int rounds = 0, lost = 0;
+
+    void Send(const std::string& command, const std::shared_ptr<TypedObject>& params)
+    {
+        ExtensionCommandRequest request(command, params);
+        facade->Send(request);
+    }
+    std::shared_ptr<TypedObject> SeatParams() const
+    {
+        auto params = TypedObject::NewInstance();
+        params->PutInt(K::kSeat, kSeat);
+        return params;
+    }
+};
+} // namespace firstroomnewerloadtests
+
+TEST(GameServerLoad, TwentyFirstCardRoomTablesOverTheNewerProtocolPlayRoundsSideBySide)
+{
+    namespace t = firstroomnewerloadtests;
+    using gameserver::FirstRoomNewerTable;
+    using clienttest::MakeListener;
+    gameserver::GameServerOptions options;
+    options.port = 0;
+    options.rooms.clear();
+    const std::string prefix = std::string(GameLiterals::FirstRoomNewer::kRoomName) + " load ";
+    for (int i = 0; i < t::kTables; ++i)
+        options.rooms.push_back({ prefix + std::to_string(i), "tables", 9, "" });
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+
+    bool stopping = false;
+    std::vector<t::Player> players(t::kTables);
+    std::vector<ServerClientFacade*> facades;
+    for (int i = 0; i < t::kTables; ++i)
+    {
+        t::Player& p = players[size_t(i)];
+        p.user = "newer1player" + std::to_string(i);
+        p.room = prefix + std::to_string(i);
+        server->SetBalance(p.user, t::kBalance);
+        ServerClientFacade& facade = *p.facade;
+        facades.push_back(&facade);
+        facade.SetUseHttpTunnel(false);
+        facade.AddEventListener(t::Type::kConnection, MakeListener(&p, 1, [&p](ServerEvent& e) { p.connected = *e.Param<bool>(t::EventKey::kSuccess); }));
+        facade.AddEventListener(t::Type::kSignIn, MakeListener(&p, 2, [&p](ServerEvent&) { p.signedIn = true; }));
+        facade.AddEventListener(t::Type::kRoomJoined, MakeListener(&p, 3, [&p](ServerEvent&) { p.joined = true; }));
+        facade.AddEventListener(t::Type::kConnectionLost, MakeListener(&p, 4, [&p](ServerEvent&) { ++p.lost; }));
+        facade.AddEventListener(t::Type::kExtensionResponse, MakeListener(&p, 5, [&p, &stopping](ServerEvent& e) {
+            const std::optional<std::string>* named = e.Param<std::optional<std::string>>(t::EventKey::kCommand);
+            const std::string command = named && *named ? **named : std::string();
+            const TypedObjectPtr data = *e.Param<TypedObjectPtr>(t::EventKey::kParameters);
+            if (!data)
+                return;
+            const auto kind = [&](int32_t k) { return command == t::R1::kMessageKinds[k]; };
+            if (kind(5) && data->GetText(t::K::kPlayerName) == std::optional<std::string>(p.user))
+                p.seated = true;
+            else if (kind(16) && !stopping)
+            {
+                auto bet = TypedObject::NewInstance();
+                bet->PutDouble(Game::BetViewLiterals::kNewerBetAmountKey, 1000.0 * double(1 + p.rounds % 5));
+                bet->PutInt(Game::BetViewLiterals::kNewerBetSeatKey, t::kSeat);
+                p.Send(Game::BetViewLiterals::kNewerBetCommand, bet);
+            }
+            else if (kind(13))
+                p.acted = false;
+            else if ((kind(17) || kind(18)) && data->GetInt(t::K::kTurnSeat) == t::kSeat)
+                ++p.rounds;
+            if (data->ContainsKey(t::K::kTurnSeat) && data->GetInt(t::K::kTurnSeat) == t::kSeat && !p.acted && !kind(17) && !kind(18))
+            {
+                p.acted = true;
+                p.Send(t::RK::kNames[t::RK::kActionB], p.SeatParams());
+            }
+        }));
+        facade.Connect(std::string("127.0.0.1"), server->Port());
+    }
+    auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::connected); }));
+    for (t::Player& p : players)
+    {
+        SignInRequest signIn(p.user, std::nullopt, std::string("Poker"));
+        p.facade->Send(signIn);
+    }
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::signedIn); }));
+    for (t::Player& p : players)
+    {
+        RoomJoinRequest join(p.room);
+        p.facade->Send(join);
+    }
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::joined); }));
+    for (t::Player& p : players)
+    {
+        auto sit = p.SeatParams();
+        sit->PutDouble(t::K::kBuyIn, double(t::kBuyIn));
+        p.Send(t::RK::kNames[t::RK::kSitDown], sit);
+    }
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::seated); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto playing = start + std::chrono::seconds(10);
+    clienttest::PumpUntil(facades, [&] { return std::chrono::steady_clock::now() >= playing; }, std::chrono::milliseconds(20000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopping = true;
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    clienttest::PumpUntil(facades, [&] { return std::chrono::steady_clock::now() >= settle; }, std::chrono::milliseconds(5000));
+    int rounds = 0;
+    for (const t::Player& p : players)
+    {
+        SCOPED_TRACE(p.room);
+        EXPECT_EQ(p.lost, 0) << "no link dropped";
+        EXPECT_GT(p.rounds, 0);
+        const std::vector<FirstRoomNewerTable::RoundRecord> records = server->FirstRoomNewerRounds(p.room);
+        ASSERT_EQ(records.size(), size_t(p.rounds)) << "every settled round reached its player";
+        int64_t chips = t::kBuyIn;
+        for (const FirstRoomNewerTable::RoundRecord& r : records)
+        {
+            int64_t lost = 0;
+            for (const auto& s : r.seats)
+            {
+                EXPECT_EQ(s.balanceAfter, s.balanceBefore - s.staked + s.paid) << s.account;
+                lost += s.staked - s.paid;
+                if (s.account == p.user)
+                {
+                    EXPECT_EQ(s.balanceBefore, chips) << "round " << r.round;
+                    chips = s.balanceAfter;
+                }
+            }
+            EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "round " << r.round;
+        }
+        EXPECT_EQ(server->Balance(p.user) + server->FirstRoomNewerHeld(p.user), t::kBalance - t::kBuyIn + chips) << "the ledger and the seat hold what the rounds left";
+        rounds += p.rounds;
+    }
+    std::printf("[ load     ] %d first card room tables over the newer protocol, one client each: %.1f rounds/s settled\n", t::kTables,
+                double(rounds) / seconds);
+    for (t::Player& p : players)
+        p.facade->Disconnect();
 }

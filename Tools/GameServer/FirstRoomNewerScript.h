@@ -1,4 +1,6 @@
-// The local game server's first room (hands against the dealer seat) over the newer protocol: the
+// The first room's one scripted deal over the newer protocol, from a fixed shoe: what the local
+// game server answers with instead of the dealer's table (FirstRoomNewerTable.h) when its options
+// ask for it (GameServerOptions::scriptedFirstRoom), for the tests that look for these cards. The
 // room's requests (sit, the five actions, double down, chat) are answered with the message kinds
 // the room's client reads, and each table keeps its state so that a user joining the room gets it
 // as the room's snapshot. One table per room of that name; six server seats, the house dealing at

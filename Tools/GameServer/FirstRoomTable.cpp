@@ -71,6 +71,16 @@ bool FirstRoomTable::IsRoom(const std::string& room)
     return room == name || room.rfind(name + " ", 0) == 0;
 }
 
+int64_t FirstRoomTable::SeatPayout(const std::vector<Card>& house, const std::vector<std::vector<Card>>& hands, const std::vector<int64_t>& bets,
+                                   int64_t insurance)
+{
+    int64_t paid = TwentyOneRules::InsurancePayout(house, insurance);
+    const bool split = hands.size() > 1;
+    for (size_t i = 0; i < hands.size() && i < bets.size(); ++i)
+        paid += split ? TwentyOneRules::SplitHandPayout(hands[i], house, bets[i]) : TwentyOneRules::Payout(hands[i], house, bets[i]);
+    return paid;
+}
+
 std::string FirstRoomTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
 
 std::string FirstRoomTable::HouseAccount(const std::string& room) { return "house@" + room; }
@@ -109,6 +119,15 @@ void FirstRoomTable::OpenBets(Ledger& ledger, Table& table, std::vector<std::str
     ++table.round;
     table.phase = Phase::Betting;
     table.house.clear();
+    // A bot that cannot make the minimum bet is bought back in out of the house's account, up to
+    // the chips it started with, so that it goes on playing and no chip is made.
+    for (int32_t number : kBotSeats)
+        if (std::optional<Seat>& bot = table.seats[size_t(number - 1)]; bot && ledger.Balance(bot->account) < kLimits.minimum)
+        {
+            const int64_t amount = kBotStake - ledger.Balance(bot->account);
+            if (ledger.Debit(HouseAccount(table.room), amount))
+                ledger.Credit(bot->account, amount);
+        }
     std::vector<std::string> names(kSeats), amounts(kSeats);
     for (int32_t i = 0; i < kSeats; ++i)
         if (std::optional<Seat>& seat = table.seats[size_t(i)])
@@ -396,15 +415,17 @@ void FirstRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
         result.seat = number;
         result.insurance = seat->insurance;
         result.balanceBefore = seat->before;
-        int64_t paid = TwentyOneRules::InsurancePayout(table.house, seat->insurance);
         int64_t staked = seat->insurance;
-        const bool split = seat->hands.size() > 1;
+        std::vector<std::vector<Card>> hands;
+        std::vector<int64_t> handBets;
         for (const Hand& hand : seat->hands)
         {
             staked += hand.bet;
-            paid += split ? TwentyOneRules::SplitHandPayout(hand.cards, table.house, hand.bet) : TwentyOneRules::Payout(hand.cards, table.house, hand.bet);
+            hands.push_back(hand.cards);
+            handBets.push_back(hand.bet);
             result.hands.push_back(D::Codes(hand.cards, hand.cards.size()));
         }
+        int64_t paid = SeatPayout(table.house, hands, handBets, seat->insurance);
         ledger.Credit(house, staked);
         if (paid > 0 && ledger.Debit(house, paid))
         {

@@ -2,7 +2,8 @@
 // (TwentyOneRules.h) against the house at seat 4, with the player's double, split and insurance,
 // played round after round in the room "Card room 1" (and in rooms named after it with a space and
 // more, which the load tests use). One player plays a room's table at a time, beside two seeded
-// bots (seats 6 and 8); the player takes any other seat but the house's. The bets come from the
+// bots (seats 6 and 8; one that falls under the minimum bet is bought back in from the house's
+// account when the bets open); the player takes any other seat but the house's. The bets come from the
 // ledger's balances and the table holds them until the settling pays them out of, or loses them
 // to, the house's account, so the ledger and the table together always hold what they held.
 //
@@ -50,6 +51,9 @@ public:
     static constexpr int32_t kCountdownSeconds = 10;
     // The house's account starts with this much on a ledger that never saw it.
     static constexpr int64_t kHouseBank = 10000000;
+    // What a bot holds when it comes to the table, and what the house buys it back in to when it
+    // falls under the minimum bet.
+    static constexpr int64_t kBotStake = 10000;
     static constexpr size_t kKeptRounds = 10000;
 
     // One settled seat of a round: its account, everything it staked (bets, doubles, splits and
@@ -91,6 +95,10 @@ public:
     int64_t Held(const std::string& user) const;
     static std::string BotAccount(const std::string& room, int32_t bot);
     static std::string HouseAccount(const std::string& room);
+    // What a settled seat gets back for its hands (one, two after a split: no natural then, each
+    // with its bet) and its insurance, against the house's cards.
+    static int64_t SeatPayout(const std::vector<Card>& house, const std::vector<std::vector<Card>>& hands, const std::vector<int64_t>& bets,
+                              int64_t insurance);
 
 private:
     enum class Phase

@@ -307,3 +307,29 @@ TEST(FirstRoomTable, OneSeedDealsOneRunAndLeavingPlaysTheRoundOut)
     t::CheckRecord(f.table.Rounds(t::kRoom).back());
     EXPECT_TRUE(t::Has(f.Sit(1), t::R1::kCommands[0])) << "the seat is free again";
 }
+
+// A bot that fell under the minimum bet is bought back in out of the house's account when the
+// next bets open, so it bets again; the chips it gets are the house's, none made.
+TEST(FirstRoomTable, ABotUnderTheMinimumIsBoughtBackInFromTheHouse)
+{
+    namespace t = firstroomtabletests;
+    using gameserver::FirstRoomTable;
+    t::Fixture f;
+    const std::string broke = FirstRoomTable::BotAccount(t::kRoom, 1), other = FirstRoomTable::BotAccount(t::kRoom, 2);
+    f.ledger.SetBalance(broke, FirstRoomTable::kLimits.minimum - 1);
+    const int64_t chips = f.Chips();
+    const int64_t house = f.ledger.Balance(FirstRoomTable::HouseAccount(t::kRoom));
+    const int64_t otherBefore = f.ledger.Balance(other);
+    f.Sit(f.seat);
+    EXPECT_EQ(f.ledger.Balance(broke), FirstRoomTable::kBotStake) << "bought back in to its stake";
+    EXPECT_EQ(f.ledger.Balance(FirstRoomTable::HouseAccount(t::kRoom)), house - (FirstRoomTable::kBotStake - FirstRoomTable::kLimits.minimum + 1));
+    EXPECT_EQ(f.ledger.Balance(other), otherBefore) << "a bot with chips gets none";
+    EXPECT_EQ(f.Chips(), chips);
+    const std::vector<std::string> replies = f.Bet("1000");
+    bool bet = false;
+    for (const std::string& reply : replies)
+        if (gameserver::JsonReplyCommands({ reply })[0] == t::R1::kCommands[12] && t::Parsed(reply)["seat"].GetInt() == FirstRoomTable::kBotSeats[0])
+            bet = true;
+    EXPECT_TRUE(bet) << "the bot bets again";
+    EXPECT_EQ(f.Chips(), chips);
+}

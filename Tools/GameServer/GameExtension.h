@@ -131,6 +131,7 @@ public:
     // The ledger is the extension's own until the server gives every protocol's extension the
     // same one.
     void ShareLedger(std::shared_ptr<Ledger> ledger) { m_Ledger = std::move(ledger); }
+    Ledger& SharedLedger() { return *m_Ledger; }
 
     // What the hand that answers a seat taken at the fifth room's table deals the user: the call
     // base, the raise (minRaise) and the chips (FifthRoomScript.h); maxRaise is not sent.

@@ -109,6 +109,20 @@ std::vector<ThirdRoomTable::RoundRecord> GameServer::ThirdRoomRounds(const std::
     return rounds;
 }
 
+std::vector<FirstRoomTable::RoundRecord> GameServer::FirstRoomNewerRounds(const std::string& room) const
+{
+    std::vector<FirstRoomTable::RoundRecord> rounds;
+    m_Loop->Call([&] { rounds = m_Service->FirstRoomDealer().Rounds(room); });
+    return rounds;
+}
+
+int64_t GameServer::FirstRoomNewerHeld(const std::string& account) const
+{
+    int64_t held = 0;
+    m_Loop->Call([&] { held = m_Service->FirstRoomDealer().Held(account); });
+    return held;
+}
+
 std::vector<FirstRoomTable::RoundRecord> GameServer::FirstRoomRounds(const std::string& room) const
 {
     std::vector<FirstRoomTable::RoundRecord> rounds;

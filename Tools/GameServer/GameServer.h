@@ -66,6 +66,9 @@ struct GameServerOptions
     // The binary protocol's WebSocket endpoint (JSON packets in text frames): -1 off, 0 the
     // system picks (tests).
     int32_t webSocketPort = -1;
+    // The first card room over the binary protocol answers with its one scripted deal (a fixed
+    // shoe, FirstRoomNewerScript.h) instead of the dealer's rounds: for the tests that need it.
+    bool scriptedFirstRoom = false;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).
@@ -127,6 +130,10 @@ public:
     std::vector<ThirdRoomTable::RoundRecord> ThirdRoomRounds(const std::string& room) const;
     // The settled rounds of a first card room's table (the older protocol's), in order.
     std::vector<FirstRoomTable::RoundRecord> FirstRoomRounds(const std::string& room) const;
+    // The same over the binary protocol, and the chips its tables hold of an account (its seat's
+    // chips and stakes).
+    std::vector<FirstRoomTable::RoundRecord> FirstRoomNewerRounds(const std::string& room) const;
+    int64_t FirstRoomNewerHeld(const std::string& account) const;
     // The fifth room's settled rounds, in order, and the chips its table holds of a user.
     std::vector<FifthRoomTable::RoundRecord> FifthRoomRounds(const std::string& room) const;
     int64_t FifthRoomHeld(const std::string& user) const;

@@ -1,0 +1,242 @@
+// The road into the first card room over the newer client, played against the local dealer: the
+// kind-4 lobby's newer-server row, the room's seat with its buy-in, five rounds of bets and
+// choices by taps, and every round's record against the ledger and against the same table played
+// off the road; the first round's result against its reference image.
+#include "Tools/ContentBuilder/Testing/CanvasPixels.h"
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Literals/GameLiterals.h"
+#include "Game/Rooms/RoomController1Literals.h"
+#include "Game/Rooms/RoomController1Scene.h"
+#include "Game/Rooms/RoomController3Literals.h"
+#include "ServerClient/Data/TypedObject.h"
+#include "Tools/GameServer/Dealer/TwentyOneRules.h"
+#include "Tools/GameServer/FirstRoomNewerTable.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+namespace gamescreenstests
+{
+std::array<float, 4> Box(float x, float y, float width, float height);
+bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box);
+std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServiceOptions& options, const char* moment);
+} // namespace gamescreenstests
+
+namespace room1newerroadtests
+{
+namespace R1 = Game::Room1Literals;
+namespace K = Game::Room1Literals::Keys;
+namespace RK = Game::Room1Literals::RequestKinds;
+namespace B = Game::BetViewLiterals;
+using gameserver::FirstRoomNewerTable;
+
+// Room 1's controls (canvas points, from the centre, y up): the bet panel's 1,000 chip and its
+// confirm, the action bar's hit, stand and double; the seat the player takes (index 4, server
+// seat 3).
+constexpr float kChip[2] = { 35.0f, 2.0f };
+constexpr float kConfirm[2] = { 90.0f, -56.0f };
+constexpr float kHit[2] = { -51.0f, -208.0f };
+constexpr float kStand[2] = { 29.0f, -208.0f };
+constexpr float kDouble[2] = { 269.0f, -208.0f };
+constexpr int32_t kSeatIndex = 4;
+constexpr int32_t kServerSeat = 3;
+constexpr int kRounds = 5, kDoubledRound = 2;
+// The round number and the dealer's hand value as the room shows them.
+constexpr const char kRoundText[] = "/Room1 Canvas/Round=";
+constexpr const char kDealerValue[] = "/Room1 Canvas/Table/Seat3/Value/Text=";
+
+// What the player does in a round at his turn: hits once in the second and fourth, doubles in the
+// third, stands otherwise.
+enum class Play
+{
+    Stand,
+    HitThenStand,
+    Double,
+};
+Play PlayOf(int round) { return round == kDoubledRound ? Play::Double : round % 2 == 1 ? Play::HitThenStand : Play::Stand; }
+
+struct Planned
+{
+    bool turn = false;      // the deal left the player a choice (no natural)
+    bool stands = false;    // his hand still stood after his hit or with the deal's cards
+    int dealerFinal = 0;    // the house's last total
+    FirstRoomNewerTable::RoundRecord record;
+};
+
+// The same table off the road, played with the road's requests: what each round will deal.
+std::vector<Planned> PlayOffTheRoad(uint64_t seed, const std::string& room, const std::string& user)
+{
+    gameserver::Ledger ledger;
+    FirstRoomNewerTable table(seed);
+    int64_t now = 0;
+    const auto ask = [&](const std::string& command, std::vector<gameserver::RequestValue> values) {
+        return table.Answer(ledger, user, room, command, values, now);
+    };
+    const auto turnAfter = [](const FirstRoomNewerTable::Messages& messages) {
+        int32_t turn = -1;
+        for (const gameserver::FirstRoomMessage& m : messages)
+            if (m.params && m.params->ContainsKey(K::kTurnSeat))
+                turn = m.params->GetInt(K::kTurnSeat);
+        return turn;
+    };
+    const auto act = [&](int32_t kind) { return ask(RK::kNames[kind], { { K::kSeat, 4, std::to_string(kServerSeat) } }); };
+    table.Joined(ledger, user, room);
+    ask(RK::kNames[RK::kSitDown], { { K::kSeat, 4, std::to_string(kServerSeat) }, { K::kBuyIn, 7, std::to_string(FirstRoomNewerTable::kBuyIn) } });
+    std::vector<Planned> planned;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        Planned p;
+        FirstRoomNewerTable::Messages messages = ask(B::kNewerBetCommand, { { B::kNewerBetAmountKey, 7, "1000" }, { B::kNewerBetSeatKey, 4, std::to_string(kServerSeat) } });
+        p.turn = turnAfter(messages) == kServerSeat;
+        if (p.turn && PlayOf(round) == Play::Double)
+            messages = act(RK::kDoubleDown);
+        else if (p.turn && PlayOf(round) == Play::HitThenStand)
+            messages = act(RK::kActionA);
+        p.stands = turnAfter(messages) == kServerSeat;
+        if (p.stands)
+            act(RK::kActionB);
+        const auto rounds = table.Rounds(room);
+        if (!rounds.empty())
+            p.record = rounds.back();
+        std::vector<gameserver::Card> house;
+        for (int32_t code : p.record.houseCards)
+            house.push_back(gameserver::MakeCard((code % 13 + 12) % 13, code / 13));
+        p.dealerFinal = gameserver::TwentyOneRules::Count(house).value;
+        planned.push_back(p);
+        now += FirstRoomNewerTable::kResultMs;
+        table.Tick(ledger, now);
+    }
+    return planned;
+}
+} // namespace room1newerroadtests
+
+// The road into room 1 over the newer client and five of its rounds: the kind-4 lobby's row of
+// the newer server's first card room joins it over the newer client and takes the lobby to room
+// 1's scene, built from the room's snapshot (with its bet limits). A tap on free seat 5 (server
+// seat 3) sits the player with the room's buy-in: the dealer opens the bets (the round's number,
+// the countdown opening the bet panel). Each round the 1,000 chip and the confirm bet, the dealer
+// deals the player, its two bots and the house; at the player's turn (held until the action bar
+// shows) he hits once in the second and fourth rounds and stands, doubles in the third; the bots
+// and the house play (held until the house's last total shows), the round is settled and the
+// dealer's clock opens the next (held until its number shows). The server's record of every
+// round is the one the same table deals off the road for the same requests, and adds up with the
+// ledger; the first round's result is the reference.
+TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsArePlayedAndSettled)
+{
+    namespace screens = gamescreenstests;
+    namespace t = room1newerroadtests;
+    using gameserver::FirstRoomNewerTable;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const std::string room = gamewebservice::kNewerFirstCardRoom;
+    const gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kNewerFirstCardRoom);
+    const std::vector<t::Planned> planned = t::PlayOffTheRoad(options.seed, room, "ANN");
+    ASSERT_EQ(planned.size(), size_t(t::kRounds));
+    gameserver::GameServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const float* seat = Game::kRoom1SeatPlaces[t::kSeatIndex];
+    auto at = [](int frame) { return "@Room1+" + std::to_string(frame); };
+    auto tap = [&](const float* point, int frame) { return screens::TapAt(point[0], point[1], at(frame).c_str()); };
+    // A tap on the action bar, made only while it shows.
+    auto barTap = [&](const float* point, int frame) { return std::string("Hit@") + tap(point, frame); };
+    std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+                                           "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0],
+                                           "--tap", screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerFirstCardRoom, webOptions, "@Lobby+22"),
+                                           "--hold", std::string(t::R1::kRoundCaption) + "1" + at(5), "--tap", tap(seat, 6), "--hold",
+                                           std::string("ANN") + t::R1::kSeatLogFirst + at(7) };
+    constexpr int kFirst = 10, kRoundFrames = 100;
+    for (int round = 0; round < t::kRounds; ++round)
+    {
+        const int f = kFirst + round * kRoundFrames;
+        if (round > 0)
+            arguments.insert(arguments.end(), { "--hold", t::kRoundText + std::to_string(round + 1) + at(f) });
+        arguments.insert(arguments.end(), { "--tap", tap(t::kChip, f + 5), "--tap", tap(t::kConfirm, f + 9) });
+        if (planned[size_t(round)].turn)
+        {
+            arguments.insert(arguments.end(), { "--hold", "Hit" + at(f + 11) });
+            const t::Play play = t::PlayOf(round);
+            if (play == t::Play::HitThenStand)
+                arguments.insert(arguments.end(), { "--tap-if", barTap(t::kHit, f + 44) });
+            // No stand after a hit that ended the hand: the turn went on, and a stand then would be
+            // refused.
+            if (play == t::Play::Double || planned[size_t(round)].stands)
+                arguments.insert(arguments.end(), { "--tap-if", barTap(play == t::Play::Double ? t::kDouble : t::kStand, f + 50) });
+        }
+        arguments.insert(arguments.end(), { "--hold", t::kDealerValue + std::to_string(planned[size_t(round)].dealerFinal) + at(f + 60) });
+    }
+    const int end = kFirst + t::kRounds * kRoundFrames;
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), at(kFirst + 66) }, arguments, nullptr, webOptions);
+    const auto records = server.GameRecords("ANN");
+    const std::vector<FirstRoomNewerTable::RoundRecord> rounds = server.FirstRoomNewerRounds(room);
+    const int64_t annChips = server.Balance("ANN") + server.FirstRoomNewerHeld("ANN");
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 3u) << "room 1's scene was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // The sit at server seat 3 with the room's buy-in, and the five bets by the bet panel.
+    const auto sits = gameserver::CommandRecords(records, t::RK::kNames[t::RK::kSitDown]);
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(gameserver::ValueText(sits[0].values, t::K::kSeat), std::to_string(t::kServerSeat));
+    const auto bets = gameserver::CommandRecords(records, t::B::kNewerBetCommand);
+    ASSERT_EQ(bets.size(), size_t(t::kRounds)) << road.run.output;
+    for (const auto& bet : bets)
+    {
+        EXPECT_EQ(gameserver::ValueText(bet.values, t::B::kNewerBetSeatKey), std::to_string(t::kServerSeat));
+        EXPECT_EQ(std::stod(gameserver::ValueText(bet.values, t::B::kNewerBetAmountKey)), 1000.0);
+    }
+
+    // Every round settled as the table deals it off the road: the same cards, stakes and payouts;
+    // the seat's chips carry from round to round, the house gains what the seats lose.
+    ASSERT_EQ(rounds.size(), size_t(t::kRounds)) << road.run.output;
+    int64_t chips = FirstRoomNewerTable::kBuyIn;
+    for (size_t i = 0; i < rounds.size(); ++i)
+    {
+        const FirstRoomNewerTable::RoundRecord& r = rounds[i];
+        const FirstRoomNewerTable::RoundRecord& p = planned[i].record;
+        SCOPED_TRACE("round " + std::to_string(r.round));
+        EXPECT_EQ(r.houseCards, p.houseCards);
+        ASSERT_EQ(r.seats.size(), p.seats.size());
+        int64_t lost = 0;
+        for (size_t s = 0; s < r.seats.size(); ++s)
+        {
+            EXPECT_EQ(r.seats[s].account, p.seats[s].account);
+            EXPECT_EQ(r.seats[s].hands, p.seats[s].hands) << r.seats[s].account;
+            EXPECT_EQ(r.seats[s].staked, p.seats[s].staked) << r.seats[s].account;
+            EXPECT_EQ(r.seats[s].paid, p.seats[s].paid) << r.seats[s].account;
+            EXPECT_EQ(r.seats[s].balanceAfter, r.seats[s].balanceBefore - r.seats[s].staked + r.seats[s].paid);
+            lost += r.seats[s].staked - r.seats[s].paid;
+        }
+        EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "a chip was lost or made";
+        const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
+        ASSERT_NE(own, r.seats.end());
+        const bool doubled = planned[i].turn && t::PlayOf(int(i)) == t::Play::Double;
+        EXPECT_EQ(own->staked, doubled ? 2000 : 1000);
+        EXPECT_EQ(own->balanceBefore, chips);
+        chips = own->balanceAfter;
+    }
+    EXPECT_EQ(annChips, gameserver::Ledger::kDefaultBalance - FirstRoomNewerTable::kBuyIn + chips) << "the ledger and the seat hold what the rounds left";
+
+    // The seat's first hand shows no card before the deal and its cards after it.
+    const auto row = screens::Box(seat[0], seat[1] + Game::kRoom1RowY, Game::kRoom1RowSize[0], Game::kRoom1RowSize[1]);
+    EXPECT_FALSE(screens::PaperIn(road.shots[0], row)) << "a card before the deal";
+    EXPECT_TRUE(screens::PaperIn(road.shots[1], row)) << "no dealt face in the first hand's row";
+    // The first round's result: the house's turned card and draws, the bots' and the player's
+    // hands (the chips thrown about the felt land at random places: they stay out).
+    const imagecheck::ReferenceCheck result =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[2], 170, 0, 470, 480), "Room1NewerResult", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(result.passed) << result.message;
+}
