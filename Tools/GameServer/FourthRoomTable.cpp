@@ -169,7 +169,9 @@ void FourthRoomTable::PlaceBets(Table& table, int64_t amount, std::vector<std::s
             pot += table.seats[size_t(i)]->bet;
         }
     replies.push_back(JsonReplyText(L::kRoomCmdBetsCommitted).Values("amounts", bets).Values("playerNames", names).Done());
-    replies.push_back(JsonReplyText(L::kRoomCmdBetCountdown).Whole("value", 0).Whole("dealerSeatNumber", kHouseSeat).Done());
+    // The bets are closed: the countdown goes (the wait's countdown; a bet countdown, even of 0,
+    // would open the bet entry again over the dealt table).
+    replies.push_back(JsonReplyText(L::kRoomCmdWaitCountdown).Whole("value", 0).Done());
     replies.push_back(JsonReplyText(L::kRoomCmdPotTotal).Text("amountText", std::to_string(pot)).Done());
 
     // Two cards to every seat with a bet, in seat order, then the house's two; each seat's win

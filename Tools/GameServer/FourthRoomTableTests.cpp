@@ -111,21 +111,21 @@ using gameserver::FourthRoomTable;
 
 TEST(FourthRoomRules, TheRoomsCardsCountTheirRanksAndTheLastDigitSettles)
 {
-    // The dealer's ace and two to seven are the room's 28 (rank c / 4 + 1); eights to kings are not.
-    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(12, 0)), 0) << "the ace of the first suit";
-    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(0, 3)), 7) << "the two of the fourth suit";
-    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(5, 2)), 26) << "the seven of the third suit";
-    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(6, 0)), FourthRoomRules::kNoCard) << "an eight";
-    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(11, 1)), FourthRoomRules::kNoCard) << "a king";
+    // The dealer's Two to Eight are the room's 28 (the Two plus c / 4, as its faces show them);
+    // the Nines to Aces are not.
+    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(0, 3)), 3) << "the two of the fourth suit";
+    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(6, 2)), 26) << "the eight of the third suit";
+    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(7, 0)), FourthRoomRules::kNoCard) << "a nine";
+    EXPECT_EQ(FourthRoomRules::TableCard(gameserver::MakeCard(12, 1)), FourthRoomRules::kNoCard) << "an ace";
     std::set<int32_t> codes;
     for (int c = 0; c < gameserver::kDeckSize; ++c)
         if (const int32_t code = FourthRoomRules::TableCard(gameserver::Card(c)); code != FourthRoomRules::kNoCard)
             codes.insert(code);
     EXPECT_EQ(codes.size(), 28u);
     EXPECT_EQ(*codes.rbegin(), 27);
-    EXPECT_EQ(FourthRoomRules::Points({ FourthRoomRules::kNoCard, 3 }), 1) << "no card counts nothing";
+    EXPECT_EQ(FourthRoomRules::Points({ FourthRoomRules::kNoCard, 3 }), 2) << "no card counts nothing";
 
-    // Codes 0-3 aces, 4-7 twos, 16-19 fives, 20-23 sixes, 24-27 sevens; a bet of 100.
+    // Codes 0-3 twos, 4-7 threes, 16-19 sixes, 20-23 sevens, 24-27 eights; a bet of 100.
     struct Case
     {
         const char* name;
@@ -134,11 +134,11 @@ TEST(FourthRoomRules, TheRoomsCardsCountTheirRanksAndTheLastDigitSettles)
         int64_t paid;
     };
     const Case cases[] = {
-        { "8 beats 14 (4)", { 23, 7 }, { 27, 26 }, 8, 200 },
-        { "14 (4) loses to 8", { 27, 26 }, { 23, 7 }, 14, 0 },
-        { "4 against 4 gets the bet back", { 27, 26 }, { 4, 5 }, 14, 100 },
-        { "10 counts 0 and loses to 2", { 16, 17 }, { 0, 1 }, 10, 0 },
-        { "9 beats 10", { 24, 4 }, { 16, 17 }, 9, 200 },
+        { "8 beats 14 (4)", { 0, 16 }, { 20, 21 }, 8, 200 },
+        { "14 (4) loses to 8", { 20, 21 }, { 0, 16 }, 14, 0 },
+        { "4 against 4 gets the bet back", { 20, 21 }, { 0, 1 }, 14, 100 },
+        { "10 counts 0 and loses to 4", { 24, 1 }, { 0, 1 }, 10, 0 },
+        { "9 beats 10", { 16, 4 }, { 24, 1 }, 9, 200 },
     };
     for (const Case& c : cases)
     {

@@ -1,16 +1,10 @@
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
 
+#include "Tools/GameServer/Dealer/BankerRules.h"
+
 namespace gameserver
 {
-int32_t FourthRoomRules::TableCard(Card card)
-{
-    // The dealer counts a suit from the two (0) to the ace (12); the room's ranks run ace to seven.
-    const int rank = CardRank(card);
-    const int roomRank = rank == 12 ? 1 : rank <= 5 ? rank + 2 : 0;
-    if (roomRank == 0)
-        return kNoCard;
-    return (roomRank - 1) * 4 + CardSuit(card);
-}
+int32_t FourthRoomRules::TableCard(Card card) { return BankerRules::TableCard(card); }
 
 int32_t FourthRoomRules::Draw(Deck& deck)
 {
@@ -28,8 +22,7 @@ int32_t FourthRoomRules::Points(const std::vector<int32_t>& cards)
 {
     int32_t points = 0;
     for (int32_t card : cards)
-        if (card >= 0 && card < kNoCard)
-            points += Rank(card);
+        points += BankerRules::Points(card);
     return points;
 }
 

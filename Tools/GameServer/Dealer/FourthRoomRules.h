@@ -1,8 +1,9 @@
 #pragma once
-// The fourth card room's game: two cards a seat against the house. The deck is the 28 cards Ace
-// to Seven of the four suits, numbered as the room numbers them (card c is rank c / 4 + 1, the ace
-// 1, of suit c % 4; 28 is no card). Every seat with a bet and the house get two cards. A hand's
-// points are its two ranks summed (2 to 14), its value the points mod 10. A hand of a higher
+// The fourth card room's game: two cards a seat against the house. The deck is the 28 cards Two
+// to Eight of the four suits, numbered as the room's faces (table A's) name them and as the banker
+// game numbers them (BankerRules::TableCard: card c is the Two plus c / 4 of suit c % 4 and counts
+// c / 4 + 2 points; 28 is no card). Every seat with a bet and the house get two cards. A hand's
+// points are its two cards' summed (4 to 16), its value the points mod 10. A hand of a higher
 // value than the house's wins its bet again; an equal value gets the bet back; a lower one loses
 // it to the house. The bets are whole chips from kMinBet to kMaxBet; the room's three bet options
 // are kOptionAmounts.
@@ -22,11 +23,10 @@ public:
     static constexpr int64_t kMaxBet = 1000;
     static constexpr int64_t kOptionAmounts[3] = { 100, 500, 1000 };
 
-    // The room's code of a dealer's card, kNoCard for the Eights to Kings, which the room leaves out.
+    // The room's code of a dealer's card, kNoCard for the Nines to Aces, which the room leaves out.
     static int32_t TableCard(Card card);
     // The next of the 28 from the shuffled deck (the dealer's other cards are passed over).
     static int32_t Draw(Deck& deck);
-    static int32_t Rank(int32_t code) { return code / 4 + 1; }
     static int32_t Points(const std::vector<int32_t>& cards);
     static int32_t Value(const std::vector<int32_t>& cards) { return Points(cards) % 10; }
     // What the settling pays a bet (0 lost, the bet back on a tie, twice the bet won).
