@@ -103,7 +103,8 @@ public:
     // the first room's and, in the third room's rooms, the third room's table (FifthRoomScript.h,
     // FirstRoomScript.h, ThirdRoomTable.h); the first card room's table (FirstRoomTable.h) plays
     // room 1 whole, the second room's table its own rooms (SecondRoomTable.h), the one-deal
-    // SecondRoomScript.h answers that room's requests elsewhere.
+    // SecondRoomScript.h answers that room's requests elsewhere; the fourth room's table
+    // (FourthRoomTable.h) plays its rooms.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
     // The data-object replies a data-object command gets after its echo (the hold'em table's
     // scripted hand while the user is in one of its rooms, the lobby's).
