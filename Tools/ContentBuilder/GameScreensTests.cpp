@@ -36,7 +36,6 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
-#include "Tools/GameServer/FourthRoomScript.h"
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
