@@ -60,7 +60,9 @@ Modes (one):
                   10/20, buy-ins 1,000-5,000, two bots): seat 4, the buy-in, then a minute of real
                   hands in which the player calls, raises with the slider and folds; a snapshot
                   every 60 frames in second-table/
-  --room4         room 4: seat 2, then the show-hand button once the tiles are dealt
+  --room4         room 4 against its table (two cards against the house, two bots): seat 2,
+                  then five rounds bet through the bet entry, the option toggles and the bar's
+                  bet, each shown with the show-hand button (room4-result.png)
   --rooms         the card rooms 1, 5 and 2, one Player run each; room 1 against the dealer:
                   seat 2, then three rounds of 1,000 chip bets, standing, each played out to
                   its payout (room1.png, room1-round2.png)
@@ -434,11 +436,31 @@ second-table)
   ;;
 room4)
   # The taps of the Player test
-  # GameScreens.TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAndShowsItsTiles (here
-  # the kind-4 list holds the newer server's rooms too, so the room's row is drawn lower).
-  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 900 \
+  # GameScreens.TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBetThroughItsControls
+  # (its frames are 0.1 s, these a sixth of that; here the kind-4 list holds the newer server's
+  # rooms too, so the room's row is drawn lower): seat 2, then five rounds, each once its number
+  # shows: the bet entry's 100 and 500 chips and confirm; the entry's close, option 2 and the bar's
+  # bet; option 2 (left on, bet as the round opened) switched off with the bar's bet; the entry's
+  # repeat; the entry's close, option 3 and the bet. Each round's show-hand button once it shows;
+  # a shot at the first round's result (room4-result.png).
+  rounds=()
+  for round in 0 1 2 3 4; do
+    b=$((10 + 20 * round))
+    at() { echo "@CardRoom4+$((($1) * 6))"; }
+    rounds+=(--hold "Round $((round + 1))$(at b)")
+    case $round in
+      0) rounds+=(--tap "215,238$(at b+3)" --tap "285,238$(at b+4)" --tap "410,296$(at b+6)") ;;
+      1) rounds+=(--tap "470,175$(at b+3)" --tap "217,430$(at b+5)" --tap "390,430$(at b+7)") ;;
+      2) rounds+=(--tap "217,430$(at b+5)" --tap "390,430$(at b+7)") ;;
+      3) rounds+=(--tap "320,296$(at b+3)") ;;
+      4) rounds+=(--tap "470,175$(at b+3)" --tap "287,430$(at b+5)" --tap "390,430$(at b+7)") ;;
+    esac
+    rounds+=(--hold "Show hand$(at b+9)" --tap "582,325$(at b+10)")
+    [ "$round" = 0 ] && rounds+=(--hold "RoomController4: the hand's screen is captured$(at b+12)" --screenshot "$shots/room4-result.png$(at b+14)")
+  done
+  run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2400 \
     --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room4.png@CardRoom4+30" \
-    --tap "62,186@CardRoom4+36" --tap "582,325@CardRoom4+240" --screenshot "$shots/room4-shown.png@CardRoom4+360" "${player_args[@]}"
+    --tap "62,194@CardRoom4+36" "${rounds[@]}" --screenshot "$shots/room4-round5.png@CardRoom4+$((124 * 6))" "${player_args[@]}"
   ;;
 table-b)
   # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealers...

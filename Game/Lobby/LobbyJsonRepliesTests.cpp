@@ -371,8 +371,8 @@ TEST(LobbyJsonReplies, AKindFourDealerRoomEntersRoomThreeWithItsStakesAsTheBetLi
 
 // A kind-4 room whose name, as the join sends it, begins with the fourth room's label enters room
 // 4's scene, leaving the table mode, the room's state (the listed record's amounts and seat
-// count) and its caption; any other name enters the kind's table as before and leaves them as
-// they were.
+// count), its caption and its settings (the details' bet limits); any other name enters the
+// kind's table as before and leaves them as they were.
 TEST(LobbyJsonReplies, AKind4RoomOfTheFourthRoomEntersItsSceneWithItsStateAndCaption)
 {
     struct Case
@@ -397,10 +397,18 @@ TEST(LobbyJsonReplies, AKind4RoomOfTheFourthRoomEntersItsSceneWithItsStateAndCap
         listed->maxPlayers = "6";
         f.events->GroupF.Catalogue->Tables.Set(c.key, listed);
         f.events->GroupF.Key = c.key;
-        f.Send(4, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,)") + kPlayers);
+        f.events->Settings.reset();
+        f.Send(4, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,"settingA":100,"settingB":1000,)") + kPlayers);
         EXPECT_EQ(GlobalSettings::nextScene, c.scene);
         EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
         EXPECT_EQ(LobbyController::RoomMode, c.fourth ? 2 : 0);
+        // The details' bet limits become the room's settings, which the bet entry checks.
+        ASSERT_EQ(bool(f.events->Settings), c.fourth);
+        if (c.fourth)
+        {
+            EXPECT_EQ(f.events->Settings->FirstLow, 100.0);
+            EXPECT_EQ(f.events->Settings->FirstHigh, 1000.0);
+        }
         ASSERT_EQ(bool(f.events->RoomInfo), c.fourth);
         EXPECT_EQ(f.events->RoomCaption, c.fourth ? c.key : "");
         if (c.fourth)

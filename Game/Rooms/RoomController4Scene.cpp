@@ -159,6 +159,14 @@ bool EnterRoom4(const std::string& roomName, const TableRecord4& room)
     NetworkEvents* network = NetworkEvents::GetInstance();
     network->RoomInfo = state;
     network->RoomCaption = roomName;
+    // The bet entry checks its bets against the room's settings and sends none without them:
+    // the server's details carry the room's limits (the first two settings).
+    auto settings = std::make_shared<RoomSettings>();
+    settings->Name = roomName;
+    settings->FirstLow = room.settingA;
+    settings->FirstHigh = room.settingB;
+    network->Settings = settings;
+    network->SettingsFromLobby = false;
     return true;
 }
 

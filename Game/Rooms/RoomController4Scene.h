@@ -51,8 +51,9 @@ inline constexpr float kRoom4OwnCardPlace[2] = { -10.0f, 50.0f };
 // A kind-4 room whose name, as the kind-4 join sends it (NormaliseName: the first letter capital,
 // the rest lower case), begins with the room's label is room 4's: its entry leaves the table
 // mode (2: a free seat is asked for at once), the room's state (the record's three amounts as the
-// buy-in's lower and upper ends and the minimum bet, its seat count) and its caption (the name)
-// in the network store, and answers true. Any other room changes nothing and answers false.
+// buy-in's lower and upper ends and the minimum bet, its seat count), its caption (the name) and
+// its settings (the details' first two settings as the bet entry's lower and upper limit) in the
+// network store, and answers true. Any other room changes nothing and answers false.
 bool EnterRoom4(const std::string& roomName, const TableRecord4& room);
 
 // Builds the objects on the canvas (it may be root itself), the chip and card pools under root,

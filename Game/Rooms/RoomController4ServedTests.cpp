@@ -1,15 +1,17 @@
-// Room 4 against the game server on 127.0.0.1, in a room of its own: the seat the player taps,
-// the bet option and the shown hand reach the server with their values, and the server's answers
-// seat the player, show his bet and turn his tiles face up.
+// Room 4 against the game server's table on 127.0.0.1, in a room of its own: the seat the player
+// taps, the bet option and the shown hand reach the table with their values, and its answers seat
+// the player, show his bet and turn his cards face up with their points.
 #include "Game/Rooms/Testing/Room4Table.h"
 
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
-#include "Tools/GameServer/FourthRoomScript.h"
+#include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace roomcontroller4servedtests
 {
@@ -45,47 +47,53 @@ struct ServedRoom4
     std::vector<gameserver::GameCommandRecord> Sent(const char* command) const { return gameserver::CommandRecords(server->GameRecords("ann"), command); }
 };
 
-TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandGoThroughTheServer)
+TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandPlayARoundAtTheTable)
 {
     ServedRoom4 s;
     Room4Table& t = s.t;
-    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(2000.0);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(20000.0);
     t.room->SeatClicked(5);
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->ownSeat == 5; })) << "the server's seat taken reached the room";
     ASSERT_EQ(s.Sent(R4::kRoomActSitDown).size(), 1u);
     EXPECT_EQ(s.Sent(R4::kRoomActSitDown)[0].params.at(L::kParamSeatNumber), "6");
     EXPECT_EQ(s.Sent(R4::kRoomActSitDown)[0].params.at(L::kParamPlayerName), "ann");
-    EXPECT_EQ(Room4Table::Shown(t.room->countdownText), std::to_string(gameserver::FourthRoomScript::kCountdown));
-    // The seat's deal sends the option chosen so far (none on: choice 0) before anything else is.
-    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return s.Sent(R4::kRoomActBetOption).size() == 1; })) << "the deal reached the room";
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room4Table::Shown(t.room->countdownText) == std::to_string(gameserver::FourthRoomTable::kCountdownSeconds); }))
+        << "the bets opened";
 
-    // Option 2's label is 500 but the seat shows 300: every toggle goes off and choice 0 is sent.
+    // Option 2's label is 500 but the seat shows 300: every toggle goes off and choice 0 is sent,
+    // which bets nothing (the table's notice).
     t.seats[5]->amountLabel->set_text(scriptapitest::Text("300").Get());
     t.toggles[1]->set_isOn(true);
     t.room->SendBetOption();
     EXPECT_EQ(t.room->optionChosen, 1);
     for (auto& toggle : t.toggles)
         EXPECT_FALSE(toggle->get_isOn());
-    // Covered, option 3 goes as choice 3 and comes back as the seat's bet.
-    t.seats[5]->amountLabel->set_text(scriptapitest::Text("5,000").Get());
+    // Covered, option 3 goes as choice 3: the table bets 1,000 for the seat and deals, and the
+    // deal makes the room send its options again (option 3 still on: the next round's bet).
+    t.seats[5]->amountLabel->set_text(scriptapitest::Text("10,000").Get());
     t.toggles[2]->set_isOn(true);
     t.room->ConfirmBetOption();
-    // (The seat's stack shows the first option's bet the sit-down's round placed until then.)
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room4Table::FirstChildText(t.seats[5]->betLabel) == "1,000"; }));
     EXPECT_TRUE(t.seats[5]->betLabel->get_activeSelf());
-    // The deal's option first (choice 0), then the uncovered one (choice 0) and the covered one.
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return s.Sent(R4::kRoomActBetOption).size() == 3; })) << "the deal reached the room";
     const auto options = s.Sent(R4::kRoomActBetOption);
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(options[0].params.at(R4::kParamOptionChoice), "0");
-    EXPECT_EQ(options[1].params.at(R4::kParamOptionChoice), "0");
+    EXPECT_EQ(options[1].params.at(R4::kParamOptionChoice), "3");
     EXPECT_EQ(options[2].params.at(R4::kParamOptionChoice), "3");
     EXPECT_EQ(options[2].params.at(R4::kParamActingSeat), "6");
 
+    // The shown hand settles the round: the seat's badge shows its points' last digit.
     t.room->ShowHand();
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[5]->labelledMarkers[0]->get_activeSelf(); }));
-    EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->labelledMarkers[0]), "1") << "11 points show their last digit";
-    EXPECT_TRUE(t.seats[5]->cards[0]->get_activeSelf());
     ASSERT_EQ(s.Sent(R4::kRoomCmdRevealSeatCards).size(), 1u);
     EXPECT_EQ(s.Sent(R4::kRoomCmdRevealSeatCards)[0].params.at(R4::kParamShowName), "ann");
+    const auto rounds = s.server->FourthRoomRounds(s.room);
+    ASSERT_EQ(rounds.size(), 1u);
+    const auto own = std::find_if(rounds[0].seats.begin(), rounds[0].seats.end(), [](const auto& seat) { return seat.seat == 6; });
+    ASSERT_NE(own, rounds[0].seats.end());
+    EXPECT_EQ(own->bet, 1000);
+    EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->labelledMarkers[0]), std::to_string(own->points % 10));
+    EXPECT_TRUE(t.seats[5]->cards[0]->get_activeSelf());
 }
 } // namespace roomcontroller4servedtests

@@ -36,7 +36,6 @@
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
-#include "Tools/GameServer/FourthRoomScript.h"
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
@@ -1500,78 +1499,6 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     const imagecheck::ReferenceCheck house =
         imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 260, 60, 330, 56), "Room3ResultHouse", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(house.passed) << house.message;
-}
-
-
-// The road into room 4: the home screen's kind-4 tile opens the kind-4 lobby, whose row of the
-// fourth room's table (the web service's, on the older server) joins its room; the join's announce
-// is answered with the room's details, which take the lobby through the loading scene to room 4's
-// scene. A tap on free seat 2 asks for it (the player's name and seat number reach the server),
-// the server seats him and deals his two tiles face down; once they have landed, the show-hand
-// button asks for them, and the seat's two card places show the faces' paper where the scene's
-// reference shows the felt.
-TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAndShowsItsTiles)
-{
-    namespace screens = gamescreenstests;
-    namespace L = Game::RoomLiterals;
-    namespace R4 = Game::Room4Literals;
-    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kFourthRoom));
-    std::string why;
-    ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
-    const int32_t seatIndex = 1;
-    const float* seat = Game::kRoom4SeatPlaces[seatIndex];
-    const std::string scene = std::string("@") + Game::kRoom4SceneName;
-    const std::string showHand = std::to_string(640 + int(Game::kRoom4ShowHandPlace[0]) - 48) + "," +
-                                 std::to_string(480 - int(Game::kRoom4ShowHandPlace[1]) - 15) + scene + "+40";
-    const screens::RoadRun road = screens::RunRoad(
-        screens::RoadContent(), 220, { scene + "+5", scene + "+60" },
-        { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kFourthRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(seat[0], seat[1], (scene + "+6").c_str()),
-          "--tap", showHand, "--hold", std::string(gamewebservice::kFourthRoom) + screens::kLobbyRowsHold, "--hold",
-          std::string("ANN") + R4::kSeatLog + scene + "+7" },
-        nullptr, webOptions);
-    const auto records = server.GameRecords("ANN");
-    server.Stop();
-    if (!road.shown)
-        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
-    ASSERT_EQ(road.run.status, 0) << road.run.output;
-    ASSERT_EQ(road.shots.size(), 2u) << "room 4 was not reached\n" << road.run.output;
-    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
-    // The sit-down and the show-hand reached the server with the player's name and seat number.
-    const auto sits = gameserver::CommandRecords(records, R4::kRoomActSitDown);
-    ASSERT_EQ(sits.size(), 1u) << road.run.output;
-    EXPECT_EQ(sits[0].params.at(L::kParamSeatNumber), std::to_string(seatIndex + 1));
-    EXPECT_EQ(sits[0].params.at(L::kParamPlayerName), "ANN");
-    const auto shows = gameserver::CommandRecords(records, R4::kRoomCmdRevealSeatCards);
-    ASSERT_EQ(shows.size(), 1u) << road.run.output;
-    EXPECT_EQ(shows[0].params.at(R4::kParamActingSeat), std::to_string(seatIndex + 1));
-
-    // The seat's two card places (their middles' upper halves): the felt in the reference and
-    // before the tap, the faces' paper (Art/Cards/Face.svg: #ffffff to #eceae4) once shown.
-    imagecheck::Image reference;
-    ASSERT_TRUE(imagecheck::ReadPng(imagecheck::ContentFolder() + "/Reference/Room4.png", reference));
-    ASSERT_EQ(reference.width, road.shots[1].width);
-    const uint8_t paper[3] = { 0xf5, 0xf4, 0xf1 };
-    for (const float cardX : { -17.0f, 17.0f })
-    {
-        SCOPED_TRACE(cardX);
-        int paperBefore = 0, paperAfter = 0, paperInReference = 0, pixels = 0;
-        for (int dy = 4; dy <= 16; dy += 2)
-            for (int dx = -10; dx <= 10; dx += 2)
-            {
-                const int x = int(320.0f + seat[0] + cardX) + dx;
-                const int y = int(240.0f - seat[1] - 36.0f) - dy;
-                ++pixels;
-                paperInReference += screens::NearColour(reference.Pixel(x, y), paper, 14);
-                paperBefore += screens::NearColour(road.shots[0].Pixel(x, y), paper, 14);
-                paperAfter += screens::NearColour(road.shots[1].Pixel(x, y), paper, 14);
-            }
-        EXPECT_EQ(paperInReference, 0);
-        EXPECT_EQ(paperBefore, 0) << "no face before the seat is dealt";
-        EXPECT_GT(paperAfter, pixels / 3) << "the shown tile's face";
-    }
 }
 
 namespace gamescreenstests

@@ -10,6 +10,7 @@
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/RoomController4Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -778,4 +779,146 @@ TEST(GameServerLoad, TwentyFirstCardRoomTablesOverTheNewerProtocolPlayRoundsSide
                 double(rounds) / seconds);
     for (t::Player& p : players)
         p.facade->Disconnect();
+}
+
+// Twenty tables of the fourth card room, one client each: it bets when the bets open (the bet
+// entry's request, or an option every third round), shows its hand when the cards come, and the
+// server's clock opens each next round three seconds after the settling.
+TEST(GameServerLoad, TwentyFourthRoomTablesPlayRoundsSideBySide)
+{
+    namespace t = cardroomsloadtests;
+    namespace L = Game::RoomLiterals;
+    namespace R4 = Game::Room4Literals;
+    using gameserver::FourthRoomTable;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.rooms.clear();
+    options.rooms.push_back({ "Lobby", "default", 500, "" });
+    for (int i = 0; i < t::kTables; ++i)
+        options.rooms.push_back({ std::string(FourthRoomTable::kRoomPrefix) + " load " + std::to_string(i), "tables", 9, "" });
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    LogCapture quiet;
+
+    bool stopping = false;
+    std::vector<t::Player> players(t::kTables);
+    const int32_t seats[5] = { 1, 2, 5, 6, 8 };
+    for (int i = 0; i < t::kTables; ++i)
+    {
+        t::Player& p = players[size_t(i)];
+        p.user = "fourthplayer" + std::to_string(i);
+        p.room = std::string(FourthRoomTable::kRoomPrefix) + " load " + std::to_string(i);
+        p.seat = seats[i % 5];
+        LegacyServerClient& client = *p.client;
+        client.QueueEvents = true;
+        client.TunnelFallback = false;
+        client.Handlers().ConnectionResult().Add([&p](bool success, const std::string&) { p.connected = success; });
+        client.Handlers().SignInResult().Add([&p](bool success, const std::string&, const std::string&) { p.signedIn = success; });
+        client.Handlers().RoomList().Add([&p](const LegacyRoomTablePtr&) { p.listed = true; });
+        client.Handlers().RoomJoined().Add([&p](const LegacyRoomPtr&) { p.joined = true; });
+        client.Handlers().ConnectionLost().Add([&p] { ++p.lost; });
+        client.Handlers().ExtensionResponse().Add([&p, &stopping](const std::any& payload, const std::string& format) {
+            const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&payload);
+            if (format != LegacyLiterals::kJsonFormat || json == nullptr || !*json || !(*json)->document.IsObject())
+                return;
+            const rapidjson::Value& reply = (*json)->document;
+            if (!reply.HasMember("_cmd") || !reply["_cmd"].IsString())
+                return;
+            const std::string command = reply["_cmd"].GetString();
+            if (command == L::kRoomCmdPlayerSeated && reply.HasMember("playerName") && reply["playerName"].IsString() && p.user == reply["playerName"].GetString())
+                p.seated = true;
+            else if (command == L::kRoomCmdBetCountdown && reply.HasMember("value") && reply["value"].IsInt() && reply["value"].GetInt() > 0 && !stopping)
+            {
+                if (p.rounds % 3 == 2)
+                {
+                    LegacyTable option = p.Seat(R4::kParamActingSeat);
+                    option.emplace_back(std::string(R4::kParamOptionChoice), LegacyValue(int32_t(1 + p.rounds % 3)));
+                    p.Send(R4::kRoomActBetOption, option);
+                }
+                else
+                {
+                    LegacyTable bet = p.Seat(L::kParamSeatNumber);
+                    bet.emplace_back(std::string(L::kParamBetAmount), LegacyValue(int32_t(100 * (1 + p.rounds % 10))));
+                    p.Send(L::kRoomActPlaceBet, bet);
+                }
+            }
+            else if (command == L::kRoomCmdDealCards)
+            {
+                // The room's own option as the cards come (none on), then the show.
+                LegacyTable option = p.Seat(R4::kParamActingSeat);
+                option.emplace_back(std::string(R4::kParamOptionChoice), LegacyValue(int32_t(0)));
+                p.Send(R4::kRoomActBetOption, option);
+                p.Send(R4::kRoomCmdRevealSeatCards, p.Seat(R4::kParamActingSeat));
+            }
+            else if (command == L::kRoomCmdWinner)
+                ++p.rounds;
+        });
+        client.Connect("127.0.0.1", server->LegacyPort());
+    }
+    auto pump = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            for (t::Player& p : players)
+                p.client->ProcessEvents();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
+    ASSERT_TRUE(pump([&] { return all(&t::Player::connected); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->SendLogin("Poker", p.user, "pw");
+    ASSERT_TRUE(pump([&] { return all(&t::Player::signedIn) && all(&t::Player::listed); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+        p.client->JoinRoom(p.room);
+    ASSERT_TRUE(pump([&] { return all(&t::Player::joined); }, t::kPhaseLimit));
+    for (t::Player& p : players)
+    {
+        LegacyTable sit = p.Seat(L::kParamSeatNumber);
+        sit.emplace_back(std::string(L::kParamPlayerName), LegacyValue(p.user));
+        p.Send(R4::kRoomActSitDown, sit);
+    }
+    ASSERT_TRUE(pump([&] { return all(&t::Player::seated); }, t::kPhaseLimit));
+
+    const auto start = std::chrono::steady_clock::now();
+    pump([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(t::kPlayTime));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopping = true;
+    // A round dealt already is shown and settled; the next opens without a bet.
+    pump([] { return false; }, std::chrono::milliseconds(500));
+    int rounds = 0;
+    for (const t::Player& p : players)
+    {
+        SCOPED_TRACE(p.room);
+        EXPECT_EQ(p.lost, 0) << "no link dropped";
+        EXPECT_GT(p.rounds, 1) << "the clock opened a next round";
+        const std::vector<FourthRoomTable::RoundRecord> records = server->FourthRoomRounds(p.room);
+        ASSERT_EQ(records.size(), size_t(p.rounds)) << "every settled round reached its player";
+        int64_t chips = FourthRoomTable::kBuyIn;
+        for (const FourthRoomTable::RoundRecord& r : records)
+        {
+            int64_t lost = 0;
+            for (const FourthRoomTable::SeatResult& s : r.seats)
+            {
+                EXPECT_EQ(s.chipsAfter, s.chipsBefore - s.bet + s.paid) << s.account;
+                lost += s.bet - s.paid;
+                if (s.account == p.user)
+                {
+                    EXPECT_EQ(s.chipsBefore, chips) << "round " << r.round;
+                    chips = s.chipsAfter;
+                }
+            }
+            EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "round " << r.round;
+        }
+        EXPECT_EQ(server->FourthRoomHeld(p.user), chips);
+        EXPECT_EQ(server->Balance(p.user), gameserver::Ledger::kDefaultBalance - FourthRoomTable::kBuyIn) << "the rest stays in the ledger";
+        rounds += p.rounds;
+    }
+    std::printf("[ load     ] %d fourth card room tables, one client each: %.1f rounds/s settled\n", t::kTables, double(rounds) / seconds);
+    for (t::Player& p : players)
+        p.client->Disconnect();
 }

@@ -8,7 +8,7 @@
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/FirstRoomScript.h"
-#include "Tools/GameServer/FourthRoomScript.h"
+#include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/SecondRoomScript.h"
 #include "Tools/GameServer/SecondRoomTable.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
@@ -39,6 +39,7 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
     m_FirstRoom.Leave(*m_Ledger, user);
     m_FifthRoom.Leave(*m_Ledger, user);
     m_SecondRoom.Leave(*m_Ledger, user);
+    m_FourthRoom.Leave(*m_Ledger, user);
 }
 
 std::map<std::string, std::string> GameExtension::HandleLegacyCommand(const std::string& user, const std::string& command,
@@ -215,10 +216,10 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     for (std::string& reply : FifthRoomScript::Replies(user, command, params, FifthRoomScript::Terms{ turn.call, turn.minRaise, turn.chips }))
         replies.push_back(std::move(reply));
     // The first and the fourth room take a seat with the same command: in the fourth room's rooms
-    // it is the fourth room's.
+    // it is the fourth room's table's.
     const std::string room = LastRoom(user);
-    if (FourthRoomScript::IsRoom(room))
-        for (std::string& reply : FourthRoomScript::Replies(user, command, params, double(LegacyBalance(user))))
+    if (FourthRoomTable::IsRoom(room))
+        for (std::string& reply : m_FourthRoom.Replies(*m_Ledger, room, user, command, params))
             replies.push_back(std::move(reply));
     // The first card room plays its rounds against the dealer; the one-deal script answers the
     // room's sit elsewhere.

@@ -16,6 +16,7 @@
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FifthRoomTable.h"
+#include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/FirstRoomTable.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/SecondRoomTable.h"
@@ -102,7 +103,8 @@ public:
     // the first room's and, in the third room's rooms, the third room's table (FifthRoomScript.h,
     // FirstRoomScript.h, ThirdRoomTable.h); the first card room's table (FirstRoomTable.h) plays
     // room 1 whole, the second room's table its own rooms (SecondRoomTable.h), the one-deal
-    // SecondRoomScript.h answers that room's requests elsewhere.
+    // SecondRoomScript.h answers that room's requests elsewhere; the fourth room's table
+    // (FourthRoomTable.h) plays its rooms.
     std::vector<std::string> JsonReplies(const std::string& user, const std::string& command, const std::map<std::string, std::string>& params);
     // The data-object replies a data-object command gets after its echo (the hold'em table's
     // scripted hand while the user is in one of its rooms, the lobby's).
@@ -152,6 +154,7 @@ public:
         m_FirstRoom.Reseed(seed);
         m_FifthRoom.Reseed(seed);
         m_SecondRoom.Reseed(seed);
+        m_FourthRoom.Reseed(seed);
     }
     // The first card room's tables over the older protocol.
     const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
@@ -162,6 +165,11 @@ public:
     const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }
     std::vector<std::pair<std::string, std::string>> TickFifthRoom(int64_t now) { return m_FifthRoom.Tick(*m_Ledger, now); }
     void LeaveFifthRoom(const std::string& user) { m_FifthRoom.Leave(*m_Ledger, user); }
+    // The fourth room's tables (FourthRoomTable.h): their rounds, their clock and a user's end of
+    // session.
+    const FourthRoomTable& FourthRoom() const { return m_FourthRoom; }
+    std::vector<std::pair<std::string, std::string>> TickFourthRoom(int64_t now) { return m_FourthRoom.Tick(*m_Ledger, now); }
+    void LeaveFourthRoom(const std::string& user) { m_FourthRoom.Leave(*m_Ledger, user); }
     void SetTurn(const std::string& user, const TurnTerms& terms);
 
 private:
@@ -178,5 +186,6 @@ private:
     FirstRoomTable m_FirstRoom;
     FifthRoomTable m_FifthRoom;
     SecondRoomTable m_SecondRoom;
+    FourthRoomTable m_FourthRoom;
 };
 } // namespace gameserver

@@ -59,6 +59,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
         m_Banker->Tick(since(now));
         for (const auto& [user, reply] : m_Legacy->Extension().TickFifthRoom(since(now)))
             m_Legacy->PushJson(user, reply);
+        for (const auto& [user, reply] : m_Legacy->Extension().TickFourthRoom(since(now)))
+            m_Legacy->PushJson(user, reply);
     });
     m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
@@ -73,6 +75,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
         m_Screens->Gone(user, since(std::chrono::steady_clock::now()));
         m_Banker->Gone(user);
         m_Legacy->Extension().LeaveFifthRoom(user);
+        m_Legacy->Extension().LeaveFourthRoom(user);
     });
     // The banker rooms' table speaks JSON over the older protocol.
     m_Legacy->SetJsonDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
@@ -141,6 +144,20 @@ int64_t GameServer::FifthRoomHeld(const std::string& user) const
 {
     int64_t held = 0;
     m_Loop->Call([&] { held = m_Legacy->Extension().FifthRoom().Held(user); });
+    return held;
+}
+
+std::vector<FourthRoomTable::RoundRecord> GameServer::FourthRoomRounds(const std::string& room) const
+{
+    std::vector<FourthRoomTable::RoundRecord> rounds;
+    m_Loop->Call([&] { rounds = m_Legacy->Extension().FourthRoom().Rounds(room); });
+    return rounds;
+}
+
+int64_t GameServer::FourthRoomHeld(const std::string& user) const
+{
+    int64_t held = 0;
+    m_Loop->Call([&] { held = m_Legacy->Extension().FourthRoom().Held(user); });
     return held;
 }
 

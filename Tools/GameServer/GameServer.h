@@ -137,6 +137,9 @@ public:
     // The fifth room's settled rounds, in order, and the chips its table holds of a user.
     std::vector<FifthRoomTable::RoundRecord> FifthRoomRounds(const std::string& room) const;
     int64_t FifthRoomHeld(const std::string& user) const;
+    // The fourth room's settled rounds, in order, and the chips its tables hold of a user.
+    std::vector<FourthRoomTable::RoundRecord> FourthRoomRounds(const std::string& room) const;
+    int64_t FourthRoomHeld(const std::string& user) const;
     // The second card room's settled rounds, and the chips its tables hold of an account.
     std::vector<SecondRoomTable::RoundRecord> SecondRoomRounds(const std::string& room) const;
     int64_t SecondRoomHeld(const std::string& account) const;

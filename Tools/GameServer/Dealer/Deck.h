@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace gameserver
@@ -18,6 +19,16 @@ inline constexpr Card MakeCard(int rank, int suit) { return Card(suit * 13 + ran
 // An unbiased draw in [0, bound) from the generator: values in the short top band that would
 // favour the low results are drawn again.
 uint64_t DrawBelow(std::mt19937_64& generator, uint64_t bound);
+
+// A stable mix of a room's name into a table's seed (FNV-1a), so that one seed deals one room
+// the same cards on every run.
+inline uint64_t RoomNameHash(const std::string& name)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
 
 class Deck
 {

@@ -1,0 +1,190 @@
+// The fourth room played on the road against its table on the local game server: the kind-4
+// lobby's "Room 4 tiles" row, free seat 2, and five rounds in which the player bets through each
+// of the room's bet controls and shows his hand with its button: the bet entry's 100 and 500
+// chips and its confirm; the entry closed with its close button, option 2 switched on and the
+// seated bar's bet; the option left on betting for him as the third round opens, switched off
+// (with the bet button) before the fourth; the entry's repeat of the last bet; option 3 and the
+// bet. After the run every round's stacks, bets and payouts are checked against the table's
+// record and the ledger, and the first round's result against its reference image.
+#include "Tools/ContentBuilder/Testing/GameRoad.h"
+#include "Tools/ContentBuilder/Testing/ImageComparison.h"
+
+#include "Game/Rooms/RoomController3Literals.h"
+#include "Game/Rooms/RoomController4Literals.h"
+#include "Game/Rooms/RoomController4Scene.h"
+#include "Tools/GameServer/Dealer/FourthRoomRules.h"
+#include "Tools/GameServer/FourthRoomTable.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/Ledger.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace gameroom4roadtests
+{
+namespace L = Game::RoomLiterals;
+namespace R4 = Game::Room4Literals;
+using gameserver::FourthRoomRules;
+using gameserver::FourthRoomTable;
+
+constexpr int kRounds = 5;
+constexpr int32_t kSeatIndex = 1;
+constexpr const char kPlayer[] = "ANN";
+// The bet entry (centred on the canvas, 340 x 170): its 100 and 500 chips, the repeat and the
+// confirm, and the close button at the window's upper right corner.
+constexpr float kChip100[2] = { -105.0f, 2.0f };
+constexpr float kChip500[2] = { -35.0f, 2.0f };
+constexpr float kRepeat[2] = { 0.0f, -56.0f };
+constexpr float kConfirm[2] = { 90.0f, -56.0f };
+constexpr float kClose[2] = { 170.0f - 6.0f - 14.0f, 85.0f - 6.0f - 14.0f };
+// The seated bar (its lower edge 30 above the screen's, 40 high) with its bet; an option toggle
+// takes taps on its box, the 20 wide left end of its 66.
+constexpr float kBarY = -240.0f + 30.0f + 20.0f;
+constexpr float kBetButtonX = 70.0f;
+constexpr float ToggleBoxX(int option) { return Game::kRoom4OptionX[option - 1] - 33.0f + 10.0f; }
+// The show-hand button at the lower right (96 x 30).
+constexpr float kShowHand[2] = { 320.0f + Game::kRoom4ShowHandPlace[0] - 48.0f, -240.0f + Game::kRoom4ShowHandPlace[1] + 15.0f };
+// What each round's bet is (in order: the entry, option 2, option 2 left on, the entry's repeat,
+// option 3).
+constexpr int64_t kBets[kRounds] = { 600, 500, 500, 500, 1000 };
+
+std::string At(int frame) { return "@" + std::string(Game::kRoom4SceneName) + "+" + std::to_string(frame); }
+std::string Tap(const float (&point)[2], int frame) { return gamescreenstests::TapAt(point[0], point[1], At(frame).c_str()); }
+std::string Tap(float x, float y, int frame) { return gamescreenstests::TapAt(x, y, At(frame).c_str()); }
+} // namespace gameroom4roadtests
+
+// Each round from its start (frame b, held until the round's number shows): the bet's taps from
+// b + 3 to b + 7; the count then holds until the show-hand button shows (the deal has landed) and
+// taps it at b + 10; the first round's result is shot once its hands are all shown (the room's
+// capture line) and before the table's next round, three seconds later, clears it.
+TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBetThroughItsControls)
+{
+    namespace screens = gamescreenstests;
+    namespace R = gameroom4roadtests;
+    namespace L = Game::RoomLiterals;
+    namespace R4 = Game::Room4Literals;
+    using gameserver::FourthRoomRules;
+    using gameserver::FourthRoomTable;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    const char* room = gamewebservice::kFourthRoom;
+    gameserver::GameServer server(screens::RoadServerOptions(room));
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const float* seat = Game::kRoom4SeatPlaces[R::kSeatIndex];
+    std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
+                                           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
+                                           screens::Kind4RowTap(room, server.LegacyPort(), "@Lobby+20"), "--hold", std::string(room) + screens::kLobbyRowsHold,
+                                           "--tap", R::Tap(seat[0], seat[1], 6), "--hold", std::string(R::kPlayer) + R4::kSeatLog + R::At(7) };
+    constexpr int kFirst = 10, kRoundFrames = 20;
+    const float toggle2 = R::ToggleBoxX(2), toggle3 = R::ToggleBoxX(3);
+    for (int round = 0; round < R::kRounds; ++round)
+    {
+        const int b = kFirst + round * kRoundFrames;
+        arguments.insert(arguments.end(), { "--hold", std::string(Game::Room3Literals::kRoundTextPrefix) + std::to_string(round + 1) + R::At(b) });
+        switch (round)
+        {
+        case 0: // the entry's chips, 100 and 500, and its confirm
+            arguments.insert(arguments.end(), { "--tap", R::Tap(R::kChip100, b + 3), "--tap", R::Tap(R::kChip500, b + 4), "--tap", R::Tap(R::kConfirm, b + 6) });
+            break;
+        case 1: // the entry closed, option 2 on and the bar's bet
+        case 4: // the same with option 3
+            arguments.insert(arguments.end(), { "--tap", R::Tap(R::kClose, b + 3), "--tap", R::Tap(round == 1 ? toggle2 : toggle3, R::kBarY, b + 5), "--tap",
+                                                R::Tap(R::kBetButtonX, R::kBarY, b + 7) });
+            break;
+        case 2: // option 2 bet as the round opened: switched off, and the bet button says so
+            arguments.insert(arguments.end(), { "--tap", R::Tap(toggle2, R::kBarY, b + 5), "--tap", R::Tap(R::kBetButtonX, R::kBarY, b + 7) });
+            break;
+        default: // the entry's repeat of the last bet
+            arguments.insert(arguments.end(), { "--tap", R::Tap(R::kRepeat, b + 3) });
+        }
+        arguments.insert(arguments.end(), { "--hold", std::string("Show hand") + R::At(b + 9), "--tap", R::Tap(R::kShowHand, b + 10) });
+        if (round == 0)
+            arguments.insert(arguments.end(), { "--hold", std::string(R4::kCaptureLogLine) + R::At(b + 12) });
+    }
+    const screens::RoadRun road =
+        screens::RunRoad(screens::RoadContent(), 110 + kFirst + R::kRounds * kRoundFrames, { R::At(5), R::At(kFirst + 14) }, arguments, nullptr, webOptions);
+    const auto records = server.GameRecords(R::kPlayer);
+    const std::vector<FourthRoomTable::RoundRecord> rounds = server.FourthRoomRounds(room);
+    const int64_t balance = server.Balance(R::kPlayer), held = server.FourthRoomHeld(R::kPlayer);
+    int64_t everyone = balance + held + server.Balance(FourthRoomTable::HouseAccount(room));
+    for (int32_t bot = 1; bot <= 2; ++bot)
+        everyone += server.Balance(FourthRoomTable::BotAccount(room, bot)) + server.FourthRoomHeld(FourthRoomTable::BotAccount(room, bot));
+    server.Stop();
+    if (!road.shown)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(road.run.status, 0) << road.run.output;
+    ASSERT_EQ(road.shots.size(), 2u) << "room 4 was not reached\n" << road.run.output;
+    EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+
+    // The seat, the bets and the shows reached the table from the player's seat.
+    const auto sits = gameserver::CommandRecords(records, R4::kRoomActSitDown);
+    ASSERT_EQ(sits.size(), 1u) << road.run.output;
+    EXPECT_EQ(sits[0].params.at(L::kParamSeatNumber), std::to_string(R::kSeatIndex + 1));
+    EXPECT_EQ(sits[0].params.at(L::kParamPlayerName), R::kPlayer);
+    const auto bets = gameserver::CommandRecords(records, L::kRoomActPlaceBet);
+    ASSERT_EQ(bets.size(), 2u) << "the entry's confirm and its repeat\n" << road.run.output;
+    EXPECT_EQ(bets[0].params.at(L::kParamBetAmount), "600");
+    EXPECT_EQ(bets[1].params.at(L::kParamBetAmount), "500");
+    const auto shows = gameserver::CommandRecords(records, R4::kRoomCmdRevealSeatCards);
+    ASSERT_GE(shows.size(), size_t(R::kRounds)) << road.run.output;
+    for (const auto& show : shows)
+        EXPECT_EQ(show.params.at(R4::kParamActingSeat), std::to_string(R::kSeatIndex + 1));
+    // The bar's bets and the options the room sends as it deals: option 2, option 2 and 2 again
+    // (the deals of rounds 2 and 3), its switching off (0), option 3.
+    std::vector<std::string> choices;
+    for (const auto& option : gameserver::CommandRecords(records, R4::kRoomActBetOption))
+    {
+        EXPECT_EQ(option.params.at(R4::kParamActingSeat), std::to_string(R::kSeatIndex + 1));
+        choices.push_back(option.params.at(R4::kParamOptionChoice));
+    }
+    ASSERT_GE(choices.size(), 8u) << road.run.output;
+    EXPECT_EQ(std::vector<std::string>(choices.begin(), choices.begin() + 8), (std::vector<std::string>{ "0", "2", "2", "2", "0", "0", "3", "3" }))
+        << "the deals' options between the bar's";
+
+    // Every round adds up: the player's chips carry on from the round before, each seat's chips
+    // after are its chips before less its bet plus what the settling paid by the rules, and the
+    // house's bank moves by what the seats lost less what it paid.
+    ASSERT_GE(rounds.size(), size_t(R::kRounds)) << road.run.output;
+    int64_t chips = std::min<int64_t>(FourthRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
+    for (size_t r = 0; r < rounds.size(); ++r)
+    {
+        const FourthRoomTable::RoundRecord& record = rounds[r];
+        SCOPED_TRACE("round " + std::to_string(record.round));
+        EXPECT_EQ(record.round, int32_t(r + 1));
+        int64_t houseGain = 0;
+        for (const FourthRoomTable::SeatResult& s : record.seats)
+        {
+            EXPECT_EQ(s.paid, FourthRoomRules::Payout(s.cards, record.houseCards, s.bet)) << s.account;
+            EXPECT_EQ(s.chipsAfter, s.chipsBefore - s.bet + s.paid) << s.account;
+            houseGain += s.bet - s.paid;
+        }
+        EXPECT_EQ(record.houseAfter - record.houseBefore, houseGain);
+        const auto own = std::find_if(record.seats.begin(), record.seats.end(), [](const auto& s) { return s.account == R::kPlayer; });
+        ASSERT_NE(own, record.seats.end());
+        EXPECT_EQ(own->seat, R::kSeatIndex + 1);
+        if (r < size_t(R::kRounds))
+        {
+            EXPECT_EQ(own->bet, R::kBets[r]);
+        }
+        EXPECT_EQ(own->chipsBefore, chips);
+        chips = own->chipsAfter;
+    }
+    // The buy-in left the ledger's balance for the table and what the rounds left of it came back
+    // (the Player's end is the seat's); the player's, the bots' and the house's chips together are
+    // what they had.
+    EXPECT_EQ(balance + held, gameserver::Ledger::kDefaultBalance - std::min<int64_t>(FourthRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance) + chips);
+    EXPECT_EQ(everyone, 3 * gameserver::Ledger::kDefaultBalance + FourthRoomTable::kHouseBank);
+
+    // The first round's result: the top seats' shown hands with their points and amounts, and the
+    // winner's banner (the payouts' chips fly below them while the shot is taken).
+    const imagecheck::ReferenceCheck hands =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[1], 0, 100, 640, 104), "Room4Result", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(hands.passed) << hands.message;
+    const imagecheck::ReferenceCheck winner = imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[1], 212, 220, 216, 40), "Room4ResultWinner",
+                                                                              screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(winner.passed) << winner.message;
+}
