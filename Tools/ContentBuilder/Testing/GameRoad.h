@@ -344,6 +344,32 @@ inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
     EXPECT_TRUE(snapshots.empty() || laidOut > 0) << "no snapshot has a layout";
 }
 
+// No graphic of the first group covers one of the second in any snapshot that shows both (their
+// window rectangles, by object path, do not overlap); at least one snapshot must show a pair, as
+// the check would pass on nothing.
+inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& first, const std::vector<std::string>& second)
+{
+    size_t compared = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const std::string& a : first)
+            for (const std::string& b : second)
+            {
+                const auto one = snapshot.rects.find(a), other = snapshot.rects.find(b);
+                if (one == snapshot.rects.end() || other == snapshot.rects.end())
+                    continue;
+                ++compared;
+                const std::array<int, 4>& p = one->second;
+                const std::array<int, 4>& q = other->second;
+                const bool overlap = p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3];
+                EXPECT_FALSE(overlap) << "frame " << snapshot.frame << ": " << a << " (" << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << ") covers " << b << " ("
+                                      << q[0] << " " << q[1] << " " << q[2] << " " << q[3] << ")";
+            }
+    EXPECT_GT(compared, 0u) << "no snapshot shows both groups";
+}
+
+// The player header's balance line (its coin and amount) on the interface canvas, by path.
+inline std::vector<std::string> HeaderBalanceParts() { return { "/Interface/Balance/Coin", "/Interface/Balance/Amount" }; }
+
 // A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
 inline std::string TapAt(float x, float y, const char* moment)
 {
