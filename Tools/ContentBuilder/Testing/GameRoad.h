@@ -75,7 +75,8 @@ inline gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::Ga
 }
 
 // Where the kind-4 lobby draws a row by name, among the rows of both servers when the newer
-// one's port is given: a tap there at the moment.
+// one's port is given: a tap there at the moment (a row below the list's view scrolled up to it
+// first: see RowTap).
 std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
 // A kind-4 lobby row by name (the rows other roads append would move a row sorted by players): two
 // taps on the list's name column (the first orders the rooms by name descending, the second
@@ -144,7 +145,20 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         arguments.push_back("--screenshot");
         arguments.push_back(files.back() + moments[i]);
     }
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // A row tap that scrolls its list first (RowTap) is "DRAG;TAP": the drag, then the tap.
+    for (size_t i = 0; i < extra.size(); ++i)
+    {
+        const size_t split = i > 0 && extra[i - 1] == "--tap" ? extra[i].find(';') : std::string::npos;
+        if (split == std::string::npos)
+        {
+            arguments.push_back(extra[i]);
+            continue;
+        }
+        arguments.back() = "--drag";
+        arguments.push_back(extra[i].substr(0, split));
+        arguments.push_back("--tap");
+        arguments.push_back(extra[i].substr(split + 1));
+    }
     road.run = programrun::Spawn(arguments);
     service.Stop();
     // A script call that found no method ends its road unnoticed otherwise: the Player logs the
