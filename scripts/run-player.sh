@@ -372,7 +372,7 @@ room1-newer)
   # GameScreens.TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapshotWhereATappedSeatIsDealt
   # (its frames are 0.1 s, these a sixth of that); the other player there is a test client, here a
   # second Player that stays seated for the first one's run.
-  road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,395@Lobby+230")
+  road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --drag "254,362,254,296,2@Lobby+230" --tap "254,362@Lobby+235")
   "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 40 \
     --tap "440,390@Room1+72" > "$run/player-bob.log" 2>&1 &
   pids+=($!)
@@ -400,7 +400,7 @@ three-card)
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/three-card" \
-    --tap "95,274@Home+160" --tap "254,395@Lobby+200" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
+    --tap "95,274@Home+160" --drag "254,362,254,296,2@Lobby+200" --tap "254,362@Lobby+205" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "86,170@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" "${taps[@]}" \
     --tap "25,77@ThreeCardScreen+15000" "${player_args[@]}"
   ;;
@@ -423,7 +423,7 @@ room4)
   # GameScreens.TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereTheSeatIsDealtAndShowsItsTiles (here
   # the kind-4 list holds the newer server's rooms too, so the room's row is drawn lower).
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 900 \
-    --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room4.png@CardRoom4+30" \
+    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room4.png@CardRoom4+30" \
     --tap "62,186@CardRoom4+36" --tap "582,325@CardRoom4+240" --screenshot "$shots/room4-shown.png@CardRoom4+360" "${player_args[@]}"
   ;;
 table-b)
@@ -507,7 +507,7 @@ room-three)
              --tap "443,345@CardRoom3+$(((d + 100) * 6))" --tap "434,373@CardRoom3+$(((d + 105) * 6))")
   done
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 4400 \
-    --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room3.png@CardRoom3+48" \
+    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
     --hold "RoomController3: DealCards@CardRoom3+486" --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${rounds[@]}" "${player_args[@]}"
