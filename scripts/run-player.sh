@@ -378,7 +378,7 @@ room1-newer)
   # plays his rounds the same way beside ANN and the table's two bots; the dealer deals when both
   # have bet (or at the countdown's end) and opens the next round on its clock, four seconds after
   # the result.
-  road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,395@Lobby+230")
+  road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --drag "254,362,254,296,2@Lobby+230" --tap "254,362@Lobby+235")
   rounds_of() { # the seat's tap, the player's name, the shots' prefix (empty: none)
     local taps=(--tap "$1@Room1+36" --hold "$2 sat down; @Room1+42")
     for round in 0 1 2; do
@@ -416,7 +416,7 @@ three-card)
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/three-card" \
-    --tap "95,274@Home+160" --tap "254,395@Lobby+200" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
+    --tap "95,274@Home+160" --drag "254,362,254,296,2@Lobby+200" --tap "254,362@Lobby+205" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "86,170@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" "${taps[@]}" \
     --tap "25,77@ThreeCardScreen+15000" "${player_args[@]}"
   ;;
@@ -459,7 +459,7 @@ room4)
     [ "$round" = 0 ] && rounds+=(--hold "RoomController4: the hand's screen is captured$(at b+12)" --screenshot "$shots/room4-result.png$(at b+14)")
   done
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 2400 \
-    --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room4.png@CardRoom4+30" \
+    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room4.png@CardRoom4+30" \
     --tap "62,194@CardRoom4+36" "${rounds[@]}" --screenshot "$shots/room4-round5.png@CardRoom4+$((124 * 6))" "${player_args[@]}"
   ;;
 table-b)
@@ -543,7 +543,7 @@ room-three)
              --tap "443,345@CardRoom3+$(((d + 100) * 6))" --tap "434,373@CardRoom3+$(((d + 105) * 6))")
   done
   run_player "$log" "${net[@]}" "${sign_in[@]}" --frames 4400 \
-    --tap "95,274@Home+160" --tap "254,428@Lobby+200" --screenshot "$shots/room3.png@CardRoom3+48" \
+    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
     --hold "RoomController3: DealCards@CardRoom3+486" --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${rounds[@]}" "${player_args[@]}"

@@ -117,6 +117,7 @@ void PrintUsage(std::FILE* out)
                  "                                frames after SCENE loaded (may be repeated)\n"
                  "  --tap X,Y@N|X,Y@SCENE+N       touch the window at X,Y in that frame (may be repeated)\n"
                  "  --tap-if TEXT@X,Y@N|...       the same tap, made only when TEXT shows then (as a hold's TEXT)\n"
+                 "  --drag X,Y,X2,Y2,STEPS@N|...  a touch down at X,Y that moves to X2,Y2 in STEPS steps, one a frame, then lifts\n"
                  "  --hold TEXT@N|TEXT@SCENE+N    stand the frame count still there until TEXT shows (may be repeated);\n"
                  "                                a TEXT of /PATH or /PATH=PART waits for the UI text at that object path\n"
                  "  --type TEXT@N|TEXT@SCENE+N    put TEXT into the text field being edited then (may be repeated)\n"
@@ -219,6 +220,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
             options.taps.push_back(tap);
         }
+        else if (std::strcmp(a, "--drag") == 0 && hasValue)
+        {
+            PlayerTap drag;
+            std::string why;
+            if (!ParsePlayerDrag(argv[++i], drag, &why))
+            {
+                std::fprintf(stderr, "Player: --drag: %s\n", why.c_str());
+                return false;
+            }
+            options.taps.push_back(drag);
+        }
         else if (std::strcmp(a, "--tap-if") == 0 && hasValue)
         {
             PlayerTap tap;
@@ -311,7 +323,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
-                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 ||
+                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
                  std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0)

@@ -90,6 +90,51 @@ TEST(PlayerOptions, TapsReadTheirPointAndTheirMoment)
     }
 }
 
+// A drag reads its two points and its steps before its moment; a tap's point alone, a step
+// count out of 1 to 100 or a point off the window is refused with its reason.
+TEST(PlayerOptions, ADragReadsItsTwoPointsItsStepsAndItsMoment)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        float x, y, toX, toY;
+        int steps;
+        long frame;
+        const char* scene;
+    };
+    const Case cases[] = {
+        { "254,390,254,291,4@Lobby+22", true, 254.0f, 390.0f, 254.0f, 291.0f, 4, 22, "Lobby" },
+        { "1.5,2,3,4,1@9", true, 1.5f, 2.0f, 3.0f, 4.0f, 1, 9, "" },
+        { "254,390@Lobby+22", false, 0, 0, 0, 0, 0, 0, "" },
+        { "254,390,254,291@22", false, 0, 0, 0, 0, 0, 0, "" },
+        { "254,390,254,291,0@22", false, 0, 0, 0, 0, 0, 0, "" },
+        { "254,390,254,291,101@22", false, 0, 0, 0, 0, 0, 0, "" },
+        { "254,390,254,-1,4@22", false, 0, 0, 0, 0, 0, 0, "" },
+        { "254,390,254,291,4", false, 0, 0, 0, 0, 0, 0, "" },
+        { "254,390,254,291,4x@22", false, 0, 0, 0, 0, 0, 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        PlayerTap drag;
+        std::string why;
+        ASSERT_EQ(ParsePlayerDrag(c.text, drag, &why), c.ok) << why;
+        if (!c.ok)
+        {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        EXPECT_EQ(drag.x, c.x);
+        EXPECT_EQ(drag.y, c.y);
+        EXPECT_EQ(drag.toX, c.toX);
+        EXPECT_EQ(drag.toY, c.toY);
+        EXPECT_EQ(drag.steps, c.steps);
+        EXPECT_EQ(drag.frame, c.frame);
+        EXPECT_EQ(drag.scene, c.scene);
+    }
+}
+
 // A conditional tap's text runs to its first '@' (an object path holds none); its point and
 // moment follow as a tap's.
 TEST(PlayerOptions, AConditionalTapReadsItsTextBeforeItsTap)

@@ -363,13 +363,21 @@ int32_t s_ShownWidth = 0, s_ShownHeight = 0;
 // Each tap is a finger of its own (its entry's address names it): two taps due in one frame are
 // two touches down together, as two fingers are. Under one finger the second tap's touch took
 // the first one's place, and the first never reached what lay under it.
-PlatformTouch TapTouch(const PendingTap& pending, int32_t phase)
+PlatformTouch TapTouch(const PendingTap& pending, int32_t phase, int step = 0)
 {
     PlatformTouch touch;
     touch.identity = &pending;
     touch.phase = phase;
-    touch.location[0] = touch.previousLocation[0] = pending.tap.x;
-    touch.location[1] = touch.previousLocation[1] = pending.tap.y;
+    const PlayerTap& tap = pending.tap;
+    // A drag's point after that many of its steps (a tap stays where it went down).
+    const auto at = [&tap](int done, int axis) {
+        const float from = axis == 0 ? tap.x : tap.y, to = axis == 0 ? tap.toX : tap.toY;
+        return tap.steps > 0 ? from + (to - from) * float(done) / float(tap.steps) : from;
+    };
+    touch.location[0] = at(step, 0);
+    touch.location[1] = at(step, 1);
+    touch.previousLocation[0] = at(step > 0 ? step - 1 : 0, 0);
+    touch.previousLocation[1] = at(step > 0 ? step - 1 : 0, 1);
     touch.viewSize[0] = float(s_ShownWidth > 0 ? s_ShownWidth : 1);
     touch.viewSize[1] = float(s_ShownHeight > 0 ? s_ShownHeight : 1);
     touch.tapCount = 1;
@@ -381,7 +389,7 @@ PlatformTouch TapTouch(const PendingTap& pending, int32_t phase)
 void SendDueTaps()
 {
     const long next = s_FramesRun + 1;
-    std::vector<PlatformTouch> ending, beginning;
+    std::vector<PlatformTouch> ending, moving, beginning;
     std::vector<const void*> down;
     for (PendingTap& pending : s_Taps)
     {
@@ -390,13 +398,19 @@ void SendDueTaps()
         if (pending.began && !pending.ended)
         {
             down.push_back(&pending);
-            if (next > pending.dueFrame)
+            // A drag's steps, one a frame after the frame it went down in, then its lift.
+            const long step = next - pending.dueFrame;
+            if (step > 0 && step <= pending.tap.steps)
+                moving.push_back(TapTouch(pending, kTouchMoved, int(step)));
+            else if (step > 0)
             {
                 pending.ended = true;
-                ending.push_back(TapTouch(pending, kTouchEnded));
+                ending.push_back(TapTouch(pending, kTouchEnded, pending.tap.steps));
             }
         }
     }
+    if (!moving.empty())
+        EngineSendTouchesMoved(moving.data(), int32_t(moving.size()), down.data(), int32_t(down.size()));
     if (!ending.empty())
         EngineSendTouchesEnded(ending.data(), int32_t(ending.size()), down.data(), int32_t(down.size()));
     down.clear();
@@ -1114,6 +1128,46 @@ bool ParsePlayerConditionalTap(const std::string& text, PlayerTap& out, std::str
         return false;
     }
     out.condition = text.substr(0, at);
+    return true;
+}
+
+bool ParsePlayerDrag(const std::string& text, PlayerTap& out, std::string* why)
+{
+    const auto fail = [&](const std::string& reason) {
+        if (why)
+            *why = reason + ", not '" + text + "'";
+        return false;
+    };
+    const size_t at = text.find('@');
+    if (at == std::string::npos)
+        return fail("a drag takes X,Y,X2,Y2,STEPS@FRAME (from 1) or ...@SCENE+N");
+    // The first point and the moment read as a tap's; then the end point and the steps.
+    std::vector<std::string> fields;
+    for (size_t from = 0;;)
+    {
+        const size_t comma = text.find(',', from);
+        if (comma == std::string::npos || comma > at)
+        {
+            fields.push_back(text.substr(from, at - from));
+            break;
+        }
+        fields.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    if (fields.size() != 5)
+        return fail("a drag's points and steps are X,Y,X2,Y2,STEPS");
+    if (!ParsePlayerTap(fields[0] + "," + fields[1] + text.substr(at), out, why))
+        return false;
+    PlayerTap end;
+    if (!ParsePlayerTap(fields[2] + "," + fields[3] + text.substr(at), end, nullptr))
+        return fail("a drag's X2 and Y2 are pixels from the upper left corner");
+    char* stop = nullptr;
+    const long steps = std::strtol(fields[4].c_str(), &stop, 10);
+    if (fields[4].empty() || *stop != '\0' || steps < 1 || steps > 100)
+        return fail("a drag's STEPS is 1 to 100");
+    out.toX = end.x;
+    out.toY = end.y;
+    out.steps = int(steps);
     return true;
 }
 

@@ -80,11 +80,21 @@ struct PlayerTap
     // Not empty (--tap-if): the tap is made only when this text shows on the screen in its
     // frame, as a hold's text does (an active UI text holding it, or "/PATH" / "/PATH=PART").
     std::string condition;
+    // Above 0 (--drag): the touch moves to (toX, toY) in that many equal steps, one a frame after
+    // the frame it went down in, and lifts there the frame after the last step.
+    int steps = 0;
+    float toX = 0.0f;
+    float toY = 0.0f;
 };
 // "X,Y@FRAME" or "X,Y@SCENE+N" (X and Y non-negative numbers). False with the reason otherwise.
 bool ParsePlayerTap(const std::string& text, PlayerTap& out, std::string* why);
 // --tap-if: "TEXT@X,Y@FRAME" or "TEXT@X,Y@SCENE+N", the text before the first '@' the condition.
 bool ParsePlayerConditionalTap(const std::string& text, PlayerTap& out, std::string* why);
+// --drag: "X,Y,X2,Y2,STEPS@FRAME" or "...@SCENE+N": down at (X, Y), STEPS moves (1 to 100) to
+// (X2, Y2). A finger moving by whole steps makes a drag a list scrolls by exactly: a scroll view
+// starts following at the first step past the drag threshold (5 pixels), so a drag of k + 1
+// steps of the rows' pitch scrolls k rows.
+bool ParsePlayerDrag(const std::string& text, PlayerTap& out, std::string* why);
 
 // One --snapshot-every: after every `every` frames (frame N, 2N, ...) the picture shown, as
 // <folder>/frame-<number>.png, and the UI texts of the active objects, as <folder>/frame-<number>.txt,

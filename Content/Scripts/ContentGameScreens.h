@@ -16,6 +16,12 @@ inline constexpr const char* kContentInterfaceCanvasName = "Interface";
 inline constexpr const char* kContentInterfaceOverlayCanvasName = "Interface Overlay";
 // The height of the player header across the top of the screen.
 inline constexpr float kContentHeaderHeight = 58.0f;
+// The header's balance line (the coin and the account's chips), from the screen's upper left
+// corner: its left edge, its top below the screen's top and its height. The rooms that show it
+// lay their own top lines out around it.
+inline constexpr float kContentHeaderBalanceLeft = 70.0f;
+inline constexpr float kContentHeaderBalanceTop = 31.0f;
+inline constexpr float kContentHeaderBalanceHeight = 20.0f;
 
 // Makes the UI manager on the interface canvas and its objects from the kit; both canvases are
 // kept across scene loads. Null (with an error line) when a canvas is missing; the manager the

@@ -66,7 +66,7 @@ void BuildHeader(Game::UIManager* manager, api::GameObject* canvas)
     manager->avatarImage = image;
     manager->secondaryObject = avatar;
 
-    ScriptRef<api::GameObject> balance = kit::Node("Balance", canvas, kit::Place{ 0.0f, 1.0f, 70.0f, -31.0f, 220.0f, 20.0f });
+    ScriptRef<api::GameObject> balance = kit::Node("Balance", canvas, kit::Place{ 0.0f, 1.0f, kContentHeaderBalanceLeft, -kContentHeaderBalanceTop, 220.0f, kContentHeaderBalanceHeight });
     kit::AddImage(kit::Node("Coin", balance.Get(), kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 18.0f, 18.0f }).Get(), kit::kIconCoin);
     kit::TextStyle amount;
     amount.size = 14;

@@ -103,6 +103,9 @@ void BuildHomeAvatarScreen(HomeScreen* screen)
     d::Button(parts.root.Get(), "PickPhoto", kHomeAvatarPickPhoto, false, "home_avatar_pick_photo", view.Get(), "OnPickPhotoClicked");
     d::Button(parts.root.Get(), "UploadPhoto", kHomeAvatarUploadPhoto, false, "home_avatar_upload_photo", view.Get(), "OnUploadPhotoClicked");
     d::Button(parts.root.Get(), "Confirm", kHomeAvatarConfirm, true, "home_avatar_confirm", view.Get(), "OnConfirmClicked");
+    const float* close = kHomeAvatarClose;
+    Kit::OnClick(Kit::AddIconButton(parts.root.Get(), "Close", Kit::Centre(close[0], close[1], kHomeAvatarCloseSize, kHomeAvatarCloseSize), Kit::kIconClose).Get(),
+                 view.Get(), "OnCloseClicked");
     tablescenekit::RegisterDialogPanel(parts, kAvatarPanelId, view.Get());
 }
 } // namespace Game

@@ -2985,6 +2985,8 @@ inline constexpr const char kSceneHome[] = "Home";
 // The help page: base, language code, suffix.
 inline constexpr const char kHelpPageFormat[] = "{0}{1}{2}";
 inline constexpr const char kHelpPageSuffix[] = "/threecard-help.html";
+// The help pages' folder on the game's web server (the language's folder follows it).
+inline constexpr const char kHelpPagePath[] = "/help/";
 // The avatar picture: base, the name's first character, the name (both percent-encoded).
 inline constexpr const char kAvatarUrlFormat[] = "{0}/{1}/{2}.png";
 // The pre-action items' commands (the item's name and the view's suffix).

@@ -24,9 +24,12 @@
 #include "ScriptApi/Rendering/Canvas.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Controls/ScrollRect.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
+#include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
@@ -203,7 +206,23 @@ void ListPanel(api::GameObject* canvas, api::GameObject* parts, LobbyController*
     Kit::AddImage(panel.Get(), Kit::kPanel);
     lobby->listHeaders[at] = panel;
     ListHeader(panel.Get(), lobby, list);
-    ScriptRef<api::GameObject> rows = Kit::Node(kLobbyRowsName, panel.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -40.0f, kRowWidth, kPanelHeight - 80.0f });
+    // The rows scroll in a masked view between the column header and the footer: as tall as the
+    // rows the list holds, from the view's top, dragged up and down (clamped to the list's ends,
+    // no glide after the finger lifts). A list longer than the view drew its rows over the
+    // footer's switch and search and below the panel.
+    ScriptRef<api::GameObject> view = Kit::Node(kLobbyRowsViewName, panel.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -kLobbyRowsViewTop, kRowWidth, kLobbyRowsViewHeight });
+    // A clear hit area, so that a drag between two rows moves the list too.
+    Kit::AddImage(view.Get(), Kit::kDim, Kit::Colour{ 1.0f, 1.0f, 1.0f, 0.0f })->set_raycastTarget(true);
+    view->AddComponent<ui::RectMask2D>();
+    ScriptRef<ui::ScrollRect> scroll = view->AddComponent<ui::ScrollRect>();
+    scroll->set_horizontal(false);
+    scroll->set_vertical(true);
+    scroll->set_movementType(ui::ScrollRect::MovementType::Clamped);
+    scroll->set_inertia(false);
+    ScriptRef<api::GameObject> rows = Kit::Node(kLobbyRowsName, view.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, 0.0f, kRowWidth, kLobbyRowsViewHeight });
+    scroll->set_viewport(static_cast<api::RectTransform*>(view->get_transform().Get()));
+    scroll->set_content(static_cast<api::RectTransform*>(rows->get_transform().Get()));
+    rows->AddComponent<ui::ContentSizeFitter>()->set_verticalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
     ScriptRef<ui::VerticalLayoutGroup> column = rows->AddComponent<ui::VerticalLayoutGroup>();
     column->set_spacing(kLobbyRowSpacing);
     column->set_childAlignment(api::TextAnchor::UpperCenter);

@@ -23,8 +23,13 @@ inline constexpr const char kLobbyCanvasName[] = "Lobby Canvas";
 // The parts of the built screen tests and the road look for.
 inline constexpr const char kLobbyListPanelPrefix[] = "List";  // "List0" ... "List6"
 inline constexpr const char kLobbyRowsName[] = "Rows";          // a panel's rows' parent
+inline constexpr const char kLobbyRowsViewName[] = "View";      // its masked scroll view
 inline constexpr float kLobbyRowHeight = 30.0f;
 inline constexpr float kLobbyRowSpacing = 3.0f;
+// The rows' view in its panel: its top below the panel's top, and its height (six rows, down to
+// the footer's top).
+inline constexpr float kLobbyRowsViewTop = 40.0f;
+inline constexpr float kLobbyRowsViewHeight = 196.0f;
 
 // Builds the objects on the canvas (it may be root itself) and adds a LobbyController wired to
 // them on root (it starts with the next frame while root is active).

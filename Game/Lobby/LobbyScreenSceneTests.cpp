@@ -23,6 +23,8 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include "UI/Core/CanvasUpdateRegistry.h"
+
 #include <gtest/gtest.h>
 
 namespace lobbyscreenscenetests
@@ -53,6 +55,11 @@ struct LobbySceneFixture : webpaneltest::WebPanelFixture
     void Start(int32_t kind, float listAfter)
     {
         Game::LobbyController::currentGameKind = kind;
+        // The lists' scroll views bring the canvases up to date as they start: graphics an earlier
+        // test left queued for a rebuild (their fonts gone with it) are rebuilt first, and out of
+        // this test's log.
+        ui::CanvasUpdateRegistry::PerformUpdate();
+        log.Clear();
         scene = scope.AddScript<Game::LobbyScreenScene>(gametest::GameClass("LobbyScreenScene"), false, &sceneObject);
         scene->listAfter = listAfter;
         sceneObject->SetActive(true);

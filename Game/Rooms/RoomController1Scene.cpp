@@ -1,5 +1,6 @@
 #include "Game/Rooms/RoomController1Scene.h"
 
+#include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
@@ -139,10 +140,13 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->cardDealer->cardPrefab = room->cardPrefab;
 
     // The room's lines at the upper left; the round, the bet countdown and the balance at the right.
-    room->roomNameText = tablescenekit::Line(canvas, "RoomName", -14.0f, 18.0f, 16, Kit::kGold, true);
-    room->minBetText = tablescenekit::Line(canvas, "MinBet", -34.0f, 16.0f, 11, Kit::kText, false);
-    room->maxBetText = tablescenekit::Line(canvas, "MaxBet", -50.0f, 16.0f, 11, Kit::kText, false);
-    room->playerNameText = tablescenekit::Line(canvas, "PlayerName", -66.0f, 16.0f, 11, Kit::kTextMuted, false);
+    // The room shows the player header's balance line there (the account's chips): the name
+    // above it, the other lines below it, so neither covers the other.
+    const float belowHeader = -(kContentHeaderBalanceTop + kContentHeaderBalanceHeight + 3.0f);
+    room->roomNameText = tablescenekit::Line(canvas, "RoomName", -12.0f, 18.0f, 16, Kit::kGold, true);
+    room->minBetText = tablescenekit::Line(canvas, "MinBet", belowHeader, 16.0f, 11, Kit::kText, false);
+    room->maxBetText = tablescenekit::Line(canvas, "MaxBet", belowHeader - 16.0f, 16.0f, 11, Kit::kText, false);
+    room->playerNameText = tablescenekit::Line(canvas, "PlayerName", belowHeader - 32.0f, 16.0f, 11, Kit::kTextMuted, false);
     room->infoColumnTextA = Kit::AddText(Kit::Node("InfoA", canvas, Kit::Place{ 0.0f, 0.0f, 12.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
     room->infoColumnTextB = Kit::AddText(Kit::Node("InfoB", canvas, Kit::Place{ 0.0f, 0.0f, 136.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
     room->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);

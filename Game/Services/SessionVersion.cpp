@@ -6,6 +6,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Table/Screens/AltTableController.h"
 
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Literals/GameLiterals.h"
@@ -232,6 +233,7 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
         answer->sharedValueJson ? ScriptRef<ScriptObject>(ScriptStringNew(answer->sharedValueJson->c_str()).Get()) : ScriptRef<ScriptObject>();
     const std::string& imageBase = answer->imageBase;
     avatarImageBase = imageBase.rfind(L::kImageBasePrefix, 0) == 0 ? imageBase : L::kImageBaseHead + imageBase + L::kImageBaseTail;
+    AltTableController::ApplySessionSettings(baseUrl, avatarImageBase);
     UIManager::GetInstance()->HideLoading(true);
     if (const std::string* header = headers.empty() ? nullptr : FindHeader(headers, L::kSessionHeaderName))
     {
@@ -335,7 +337,10 @@ bool SessionManager::ApplyProfileAnswer(const std::string& text)
     if (!answer)
         return false;
     if (GetGameKind() != L::kProfileKeepsImageBaseKind)
+    {
         avatarImageBase = answer->imageBase;
+        AltTableController::ApplySessionSettings(baseUrl, avatarImageBase);
+    }
     webText = answer->webText;
     webAmount = answer->webAmount;
     ApplyConfigValues(answer->settings);

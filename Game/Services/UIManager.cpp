@@ -406,6 +406,17 @@ void UIManager::ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine
     image->set_texture(texture);
 }
 
+void UIManager::ShowHeaderAvatarOn(OrvexEngine::UI::RawImage* image) const
+{
+    if (!OrvexEngine::Object::op_Implicit(avatarImage.Get()) || !OrvexEngine::Object::op_Implicit(image))
+        return;
+    ScriptRef<OrvexEngine::Texture> texture = avatarImage->get_texture();
+    if (!OrvexEngine::Object::op_Implicit(texture.Get()))
+        return;
+    ApplyAvatarTexture(image, texture.Get());
+    image->set_uvRect(avatarImage->get_uvRect());
+}
+
 ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback)
 {
     // The game's one picture download.

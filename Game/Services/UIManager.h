@@ -113,8 +113,13 @@ struct UIManager : PersistentSingleton<UIManager>
     // A downloaded avatar onto avatarImage: the image's animator (when it has one) stops, its
     // rotation is reset, and it shows the texture. A missing texture changes nothing.
     void SetAvatarTexture(OrvexEngine::Texture2D* texture);
-    // The same arrival on any image (the table's seats use it too).
+    // The same arrival on any image (the table's seats use it too). The image keeps its part of
+    // the texture (uvRect): a seat laid out for a part of an atlas shows that part.
     static void ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine::Texture* texture);
+    // The header's avatar as it shows onto another image (a seat taking the local player's
+    // picture): its texture and the part of it the header shows, the content's atlas part or a
+    // chosen picture whole. Nothing without a header avatar or a texture on it.
+    void ShowHeaderAvatarOn(OrvexEngine::UI::RawImage* image) const;
     // The game's one picture download, a coroutine for the behaviour that starts it (it stops
     // with its owner): a GET of the address; the callback gets the picture when the request
     // reported no error, and is not called at all after a failed one.

@@ -230,4 +230,38 @@ TEST(UIManagerHeader, AnArrivedAvatarShowsUprightOnTheImage)
     EXPECT_NEAR(rotation.w, 1.0f, 1e-5f) << "the waiting spin is undone";
     api::Object::Destroy(texture.Get());
 }
+
+// A seat taking the local player's picture shows the part of the texture the header shows: the
+// content's atlas part while the header has its first avatar, the whole picture once the player
+// chose one (a seat laid out for an atlas part would otherwise show a corner of the new picture).
+TEST(UIManagerHeader, ASeatTakesTheHeadersAvatarWithThePartTheHeaderShows)
+{
+    struct Case
+    {
+        const char* name;
+        api::Rect header;
+    };
+    for (const Case& c : { Case{ "the atlas part", api::Rect(0.25f, 0.5f, 0.25f, 0.25f) }, Case{ "a chosen picture whole", api::Rect(0.0f, 0.0f, 1.0f, 1.0f) } })
+    {
+        SCOPED_TRACE(c.name);
+        ManagerFixture f;
+        ScriptRef<api::UI::RawImage> header = f.scope.MakeRectObject("Avatar")->AddComponent<api::UI::RawImage>();
+        ScriptRef<api::UI::RawImage> seat = f.scope.MakeRectObject("Seat")->AddComponent<api::UI::RawImage>();
+        seat->set_uvRect(api::Rect(0.5f, 0.0f, 0.125f, 0.125f));
+        f.ui->avatarImage = header;
+        f.ui->ShowHeaderAvatarOn(seat.Get());
+        EXPECT_FALSE(seat->get_texture()) << "a header without a picture changes nothing";
+        ScriptRef<api::Texture2D> texture = api::Texture2D::New(4, 4);
+        header->set_texture(texture.Get());
+        header->set_uvRect(c.header);
+        f.ui->ShowHeaderAvatarOn(seat.Get());
+        EXPECT_EQ(seat->get_texture().Get(), texture.Get());
+        const api::Rect shown = seat->get_uvRect();
+        EXPECT_FLOAT_EQ(shown.m_XMin, c.header.m_XMin);
+        EXPECT_FLOAT_EQ(shown.m_YMin, c.header.m_YMin);
+        EXPECT_FLOAT_EQ(shown.m_Width, c.header.m_Width);
+        EXPECT_FLOAT_EQ(shown.m_Height, c.header.m_Height);
+        api::Object::Destroy(texture.Get());
+    }
+}
 } // namespace uimanagerutilitiestests

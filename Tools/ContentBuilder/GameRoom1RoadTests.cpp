@@ -41,6 +41,13 @@ constexpr float kStand[2] = { 29.0f, -208.0f };
 constexpr float kDouble[2] = { 269.0f, -208.0f };
 constexpr int32_t kSeatIndex = 1;
 
+// The room's lines at the upper left, by path.
+std::vector<std::string> UpperLeftLines()
+{
+    const std::string canvas = std::string("/") + Game::kRoom1CanvasName + "/";
+    return { canvas + "RoomName", canvas + "MinBet", canvas + "MaxBet", canvas + "PlayerName" };
+}
+
 std::vector<gameserver::Card> DealerCards(const std::vector<int32_t>& codes)
 {
     std::vector<gameserver::Card> cards;
@@ -99,6 +106,9 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
             arguments.insert(arguments.end(), { "--tap", tap(t::kStand, f + 96) });
     }
     const int end = kFirst + kRounds * kRoundFrames;
+    const std::string snapshots = screens::OutputFolder() + "/room1-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(snapshots);
+    arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 110 + end, { at(5), at(kFirst + 8), at(kFirst + 40), at(kFirst + 90) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -163,4 +173,16 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     const imagecheck::ReferenceCheck own =
         imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 0, 240, 140, 240), "Room1ResultSeat", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(own.passed) << own.message;
+    // The upper left corner: the room's name, the header's balance line below it and the room's
+    // other lines below that (no thrown chip lands so high).
+    const imagecheck::ReferenceCheck lines =
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 0, 0, 170, 110), "Room1ResultLines", screens::OutputFolder(), imagecheck::Tolerance());
+    EXPECT_TRUE(lines.passed) << lines.message;
+
+    // The room's lines at the upper left and the header's balance line the room shows there
+    // never cover each other; every seat stays on the screen.
+    const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectApart(shots, screens::HeaderBalanceParts(), t::UpperLeftLines());
+    screens::ExpectLayoutInPlace(shots);
+    std::filesystem::remove_all(snapshots);
 }

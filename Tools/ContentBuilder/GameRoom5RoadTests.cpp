@@ -97,6 +97,9 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
         }
         arguments.insert(arguments.end(), { "--hold", std::string(R::kWinnerText) + R::At(b + kResultHold) });
     }
+    const std::string snapshots = screens::OutputFolder() + "/room5-road-" + std::to_string(::getpid());
+    std::filesystem::remove_all(snapshots);
+    arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
                                                    { "@Room5+5", R::At(kFirst + kResultHold + kResultShot) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -175,4 +178,12 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // The first round's result: the revealed hands, the winner's mark and banner, the pots.
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(road.shots[1], "Room5Result", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
+
+    // The room's lines at the upper left and the header's balance line the room shows there
+    // never cover each other; every seat stays on the screen.
+    const std::string canvas = std::string("/") + Game::kRoom5CanvasName + "/";
+    const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectApart(shots, screens::HeaderBalanceParts(), { canvas + "RoomCaption", canvas + "Caption", canvas + "Legend" });
+    screens::ExpectLayoutInPlace(shots);
+    std::filesystem::remove_all(snapshots);
 }

@@ -208,7 +208,8 @@ TEST(HomeForms, TheMenuPanelsCodeFormSendsTheCodeInCapitalsForTheAccount)
 // content's six ready-made avatars, their pictures loaded from the streaming-assets folder; a tap
 // selects the third and the confirm sends its id in the choice request; the service's acceptance
 // puts the chosen picture in the preview (and on the header's avatar, which the home screen keeps
-// hidden). The preview starts as the header's avatar, a part of the content's atlas.
+// hidden). The preview starts as the header's avatar, a part of the content's atlas. The screen's
+// own close then closes it and leaves the account panel open at its tabs.
 TEST(HomeForms, TheAccountPanelsAvatarScreenSendsTheChosenAvatarAndThePreviewShowsIt)
 {
     namespace forms = homeformstests;
@@ -220,14 +221,15 @@ TEST(HomeForms, TheAccountPanelsAvatarScreenSendsTheChosenAvatarAndThePreviewSho
     const std::vector<std::string> extra = { "-user-folder", user, "--snapshot-every", "2", snapshots,
                                              "--tap", std::string(forms::kAccountTap) + "@Home+26",
                                              "--tap", forms::AvatarChoiceTap(2, "@Home+40"),
-                                             "--tap", road::TapAt(Game::kHomeAvatarConfirm[0], forms::kAccountFrameY + Game::kHomeAvatarConfirm[1], "@Home+44") };
+                                             "--tap", road::TapAt(Game::kHomeAvatarConfirm[0], forms::kAccountFrameY + Game::kHomeAvatarConfirm[1], "@Home+44"),
+                                             "--tap", road::TapAt(Game::kHomeAvatarClose[0], forms::kAccountFrameY + Game::kHomeAvatarClose[1], "@Home+64") };
     std::vector<gamewebservice::WebRequest> requests;
-    const road::RoadRun run = road::RunRoad(road::RoadContent(), 150, { "@Home+36", "@Home+60" }, extra, &requests);
+    const road::RoadRun run = road::RunRoad(road::RoadContent(), 150, { "@Home+36", "@Home+60", "@Home+72" }, extra, &requests);
     if (!run.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(run.run.status, 0) << run.run.output;
-    ASSERT_EQ(run.shots.size(), 2u) << run.run.output;
-    const imagecheck::Image &open = run.shots[0], &chosen = run.shots[1];
+    ASSERT_EQ(run.shots.size(), 3u) << run.run.output;
+    const imagecheck::Image &open = run.shots[0], &chosen = run.shots[1], &closed = run.shots[2];
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(open, "AvatarScreen", road::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
 
@@ -246,8 +248,23 @@ TEST(HomeForms, TheAccountPanelsAvatarScreenSendsTheChosenAvatarAndThePreviewSho
     EXPECT_LT(road::RegionChange(open, chosen, first[0], rowY, step[0], step[1]), 2.0) << "the first choice changed";
     const float* preview = Game::kHomeAvatarPreview;
     EXPECT_GT(road::RegionChange(open, chosen, preview[0], forms::kAccountFrameY + preview[1], 80.0f, 80.0f), 10.0) << "the preview did not change";
+    // Closed: the choices and the preview are gone, the account panel's frame and tabs stay.
+    EXPECT_GT(road::RegionChange(chosen, closed, first[0] + step[0], rowY, step[0], step[1]), 10.0) << "the choices still show after the close";
+    EXPECT_GT(road::RegionChange(chosen, closed, preview[0], forms::kAccountFrameY + preview[1], 80.0f, 80.0f), 10.0) << "the preview still shows after the close";
 
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    ASSERT_FALSE(shots.empty());
+    const std::string frame = "/Home Canvas/Panel2/Frame";
+    const std::string caption = frame + "/AvatarPanel/Root/PreviewCaption";
+    bool shownBeforeClose = false;
+    for (const road::Snapshot& snapshot : shots)
+        shownBeforeClose = shownBeforeClose || !snapshot.Text(caption).empty();
+    EXPECT_TRUE(shownBeforeClose) << "the avatar screen's caption never showed";
+    // The run's last snapshot that holds texts (the very last frame may have written none).
+    const auto last = std::find_if(shots.rbegin(), shots.rend(), [](const road::Snapshot& snapshot) { return !snapshot.texts.empty(); });
+    ASSERT_NE(last, shots.rend());
+    EXPECT_EQ(last->Text(caption), "") << "the avatar screen did not close";
+    EXPECT_NE(last->Text(frame + "/Title"), "") << "the account panel closed with the avatar screen";
     road::ExpectSoundTexts(shots);
     road::ExpectLayoutInPlace(shots);
     std::filesystem::remove_all(snapshots);

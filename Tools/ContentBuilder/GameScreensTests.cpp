@@ -1283,12 +1283,32 @@ std::vector<std::pair<int, std::string>> Kind4Rows(int32_t port, int32_t newerPo
     return rows;
 }
 
-// Where the lobby draws the named room's row among rows in their order (640 x 480, from the top
-// left: rows 33 apart from the first at 197), at the moment given.
+// A tap on the named room's row among rows in their order (640 x 480, from the top left: rows 33
+// apart from the first at 197), at the moment given ("@SCENE+N"). A row below the list's view
+// (which shows six) is scrolled up to its last place first: a drag of whole rows from the last
+// shown row (the list follows from the drag's first step, so k + 1 steps scroll k rows, no more
+// than to the list's end), and the tap a few frames after the finger lifts. Both go as one value
+// of --tap, the drag before ';' (RunRoad passes it on as --drag).
 std::string RowTap(const std::vector<std::pair<int, std::string>>& rows, const std::string& name, const char* moment)
 {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.second == name; });
-    return "254," + std::to_string(197 + 33 * int(found - rows.begin())) + moment;
+    const int index = int(std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.second == name; }) - rows.begin());
+    const int pitch = int(Game::kLobbyRowHeight + Game::kLobbyRowSpacing);
+    const int shown = int((Game::kLobbyRowsViewHeight + Game::kLobbyRowSpacing) / float(pitch));
+    const int first = 197, x = 254;
+    if (index < shown)
+        return std::to_string(x) + "," + std::to_string(first + pitch * index) + moment;
+    const int rowsScrolled = index - (shown - 1);
+    const int count = int(rows.size());
+    const int farthest = count * pitch - int(Game::kLobbyRowSpacing) - int(Game::kLobbyRowsViewHeight);
+    const int offset = std::min(rowsScrolled * pitch, farthest);
+    const std::string at(moment);
+    const size_t plus = at.rfind('+');
+    const int frame = std::atoi(at.c_str() + plus + 1);
+    const std::string scene = at.substr(0, plus + 1);
+    const int from = first + pitch * (shown - 1);
+    const std::string drag = std::to_string(x) + "," + std::to_string(from) + "," + std::to_string(x) + "," + std::to_string(from - pitch * (rowsScrolled + 1)) + "," +
+                             std::to_string(rowsScrolled + 1) + scene + std::to_string(frame);
+    return drag + ";" + std::to_string(x) + "," + std::to_string(first + pitch * index - offset) + scene + std::to_string(frame + rowsScrolled + 4);
 }
 
 std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort)

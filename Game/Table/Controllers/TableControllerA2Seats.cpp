@@ -148,8 +148,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
         local->SetAmount2(chips);
         local->SetAmount(local->GetAmount() - chips);
         UIManager* manager = UIManager::GetInstance();
-        if (IsAlive(manager->avatarImage.Get()))
-            UIManager::ApplyAvatarTexture(seat->avatar.Get(), manager->avatarImage->get_texture().Get());
+        manager->ShowHeaderAvatarOn(seat->avatar.Get());
         const std::vector<std::string> options = SplitFields(ReplyText(data, A2L::KeyBuyInOptions), '*');
         if (options.size() == 3)
         {

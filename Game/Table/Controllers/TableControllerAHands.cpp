@@ -191,8 +191,7 @@ void TableControllerA::SitDown(int32_t seatNumber, const std::string& name, doub
         local->SetAmount(local->GetAmount() - amount);
         localSeatIndex = i;
         showingFirstCard = true;
-        if (IsAlive(manager->avatarImage.Get()))
-            UIManager::ApplyAvatarTexture(s->avatar.Get(), manager->avatarImage->get_texture().Get());
+        manager->ShowHeaderAvatarOn(s->avatar.Get());
         tp::Show(seatedPanel.Get(), true);
         manager->HideLoading(true);
     }

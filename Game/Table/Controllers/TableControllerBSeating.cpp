@@ -154,8 +154,7 @@ void TableControllerB::OnSeatEvent(const LegacyDataObject& data)
         mySeat = seatIndex;
         local->Amount2 = stack;
         local->Amount -= stack;
-        if (IsAlive(manager->avatarImage.Get()))
-            T::Need(seat->avatar)->set_texture(manager->avatarImage->get_texture().Get());
+        manager->ShowHeaderAvatarOn(seat->avatar.Get());
         const std::vector<std::string> levels = SplitFields(ReplyText(data, T::TCL::KeyTopUpLevels), T::TCL::TopUpLevelSeparator);
         if (levels.size() == 3)
         {

@@ -237,8 +237,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
             if (!again)
                 local->Amount -= amount;
             mySeat = s;
-            if (IsAlive(manager->avatarImage.Get()))
-                C::Need(seat->avatar)->set_texture(manager->avatarImage->get_texture().Get());
+            manager->ShowHeaderAvatarOn(seat->avatar.Get());
             manager->HideLoading(true);
         }
         else

@@ -291,6 +291,19 @@ void AltTableController::ApplyAutoRebuyChoice()
         net.SetAutoRebuy(0.0);
 }
 
+void AltTableController::ApplySessionSettings(const std::string& webServer, const std::string& avatarImageBase)
+{
+    namespace lit = GameLiterals::ThreeCardTable;
+    std::string server = webServer;
+    while (!server.empty() && server.back() == '/')
+        server.pop_back();
+    helpPageBase = server.empty() ? std::string() : server + lit::kHelpPagePath;
+    std::string pictures = avatarImageBase;
+    while (!pictures.empty() && pictures.back() == '/')
+        pictures.pop_back();
+    avatarBase = pictures;
+}
+
 void AltTableController::OpenHelpPage()
 {
     namespace lit = GameLiterals::ThreeCardTable;

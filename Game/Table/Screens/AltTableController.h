@@ -39,6 +39,10 @@ struct AltTableController : MessageReceiver
     // The help page's and the avatar pictures' base addresses (settings of the application).
     static inline std::string helpPageBase;
     static inline std::string avatarBase;
+    // Both from the session's settings, as the game sets its other addresses: the help pages
+    // under the chosen web server's address, the pictures under the avatar base every table
+    // downloads from (without its closing '/': the picture's format puts one after it).
+    static void ApplySessionSettings(const std::string& webServer, const std::string& avatarImageBase);
 
     void Construct();
 

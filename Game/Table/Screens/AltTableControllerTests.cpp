@@ -415,4 +415,33 @@ TEST(AltTableController, AnAvatarNameIsFetchedPercentEncodedAndOnlyFromAWebAddre
     }
     Game::AltTableController::avatarBase = previous;
 }
+
+// The session's settings give the screen its two bases: the help pages under the web server the
+// session chose, the pictures under the tables' avatar base, each without a doubled '/' where the
+// screen's formats put their own; no web server gives no help base (the page is never asked for).
+TEST(AltTableController, TheSessionsSettingsGiveTheHelpPageAndThePicturesTheirBases)
+{
+    struct Case
+    {
+        const char* server;
+        const char* imageBase;
+        const char* help;
+        const char* pictures;
+    };
+    const Case cases[] = {
+        { "http://127.0.0.1:8090", "http://127.0.0.1:8090/avatars/", "http://127.0.0.1:8090/help/", "http://127.0.0.1:8090/avatars" },
+        { "http://127.0.0.1:8090/", "http://127.0.0.1/avatars", "http://127.0.0.1:8090/help/", "http://127.0.0.1/avatars" },
+        { "", "", "", "" },
+    };
+    const std::string help = Game::AltTableController::helpPageBase, pictures = Game::AltTableController::avatarBase;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.server) + " " + c.imageBase);
+        Game::AltTableController::ApplySessionSettings(c.server, c.imageBase);
+        EXPECT_EQ(Game::AltTableController::helpPageBase, c.help);
+        EXPECT_EQ(Game::AltTableController::avatarBase, c.pictures);
+    }
+    Game::AltTableController::helpPageBase = help;
+    Game::AltTableController::avatarBase = pictures;
+}
 } // namespace alttablecontrollertests

@@ -319,9 +319,9 @@ void AltTableView::ShowWebPage(const std::string& address)
 {
     if (!IsAlive(webPagePanel.Get()))
         return;
-    webPagePanel->pageAddress = ScriptStringNew(address.c_str());
-    webPagePanel->get_gameObject()->SetActive(true);
-    webPagePanel->Show();
+    // The panel makes its view when it has not started (a hidden panel never does), so the
+    // address is loaded once, by this call.
+    webPagePanel->ShowAddress(address);
 }
 
 void AltTableView::CloseWebPage()

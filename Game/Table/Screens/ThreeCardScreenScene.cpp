@@ -1,5 +1,7 @@
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 
+#include "Game/UIFramework/Components/WebPagePanel.h"
+
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
@@ -19,6 +21,7 @@
 #include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Game/UIFramework/Table/ChipStack.h"
@@ -330,6 +333,13 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
     ScriptRef<ui::Button> leave = Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, 10.0f, top, 30.0f, 30.0f }, Kit::kIconBack);
     tc::RaiseOnClick(leave.Get(), hub.Get(), lit::kEvtLeaveTable);
+    // The help page beside it, in the web page panel (kept hidden: the panel loads only the
+    // address the help asks for).
+    ScriptRef<ui::Button> help = Kit::AddIconButton(canvas, "Help", Kit::Place{ 0.0f, 1.0f, 46.0f, top, 30.0f, 30.0f }, Kit::kIconHelp);
+    tc::RaiseOnClick(help.Get(), hub.Get(), lit::kEvtOpenHelp);
+    ScriptRef<api::GameObject> webPage = Kit::Node("WebPage", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    webPage->SetActive(false);
+    view->webPagePanel = webPage->AddComponent<WebPagePanel>();
     view->soundToggle = tablescenekit::Switch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, nullptr, "");
 
     view->sitInDialog = tablescreenscene::MakeSitInDialog(canvas);

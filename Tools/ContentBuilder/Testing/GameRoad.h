@@ -75,7 +75,8 @@ inline gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::Ga
 }
 
 // Where the kind-4 lobby draws a row by name, among the rows of both servers when the newer
-// one's port is given: a tap there at the moment.
+// one's port is given: a tap there at the moment (a row below the list's view scrolled up to it
+// first: see RowTap).
 std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
 // A kind-4 lobby row by name (the rows other roads append would move a row sorted by players): two
 // taps on the list's name column (the first orders the rooms by name descending, the second
@@ -144,7 +145,20 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         arguments.push_back("--screenshot");
         arguments.push_back(files.back() + moments[i]);
     }
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // A row tap that scrolls its list first (RowTap) is "DRAG;TAP": the drag, then the tap.
+    for (size_t i = 0; i < extra.size(); ++i)
+    {
+        const size_t split = i > 0 && extra[i - 1] == "--tap" ? extra[i].find(';') : std::string::npos;
+        if (split == std::string::npos)
+        {
+            arguments.push_back(extra[i]);
+            continue;
+        }
+        arguments.back() = "--drag";
+        arguments.push_back(extra[i].substr(0, split));
+        arguments.push_back("--tap");
+        arguments.push_back(extra[i].substr(split + 1));
+    }
     road.run = programrun::Spawn(arguments);
     service.Stop();
     // A script call that found no method ends its road unnoticed otherwise: the Player logs the
@@ -343,6 +357,32 @@ inline void ExpectLayoutInPlace(const std::vector<Snapshot>& snapshots)
     }
     EXPECT_TRUE(snapshots.empty() || laidOut > 0) << "no snapshot has a layout";
 }
+
+// No graphic of the first group covers one of the second in any snapshot that shows both (their
+// window rectangles, by object path, do not overlap); at least one snapshot must show a pair, as
+// the check would pass on nothing.
+inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& first, const std::vector<std::string>& second)
+{
+    size_t compared = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const std::string& a : first)
+            for (const std::string& b : second)
+            {
+                const auto one = snapshot.rects.find(a), other = snapshot.rects.find(b);
+                if (one == snapshot.rects.end() || other == snapshot.rects.end())
+                    continue;
+                ++compared;
+                const std::array<int, 4>& p = one->second;
+                const std::array<int, 4>& q = other->second;
+                const bool overlap = p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3];
+                EXPECT_FALSE(overlap) << "frame " << snapshot.frame << ": " << a << " (" << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << ") covers " << b << " ("
+                                      << q[0] << " " << q[1] << " " << q[2] << " " << q[3] << ")";
+            }
+    EXPECT_GT(compared, 0u) << "no snapshot shows both groups";
+}
+
+// The player header's balance line (its coin and amount) on the interface canvas, by path.
+inline std::vector<std::string> HeaderBalanceParts() { return { "/Interface/Balance/Coin", "/Interface/Balance/Amount" }; }
 
 // A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
 inline std::string TapAt(float x, float y, const char* moment)
