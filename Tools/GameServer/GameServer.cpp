@@ -59,6 +59,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
         m_Banker->Tick(since(now));
         for (const auto& [user, reply] : m_Legacy->Extension().TickFifthRoom(since(now)))
             m_Legacy->PushJson(user, reply);
+        for (const auto& [user, reply] : m_Legacy->Extension().TickSecondRoom(since(now)))
+            m_Legacy->PushJson(user, reply);
     });
     m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
