@@ -79,6 +79,8 @@ AmountConfirmDialog* SideBet(api::GameObject* area, float y)
     slot->AmountText = Kit::AddText(Kit::Node("Amount", node.Get(), Kit::Centre(30.0f, 0.0f, 50.0f, 18.0f)).Get(), "", Style(9, Kit::kGold, true));
     slot->PendingA = Kit::Node("PendingA", node.Get(), Kit::Centre(20.0f, 0.0f, 8.0f, 8.0f));
     slot->PendingB = Kit::Node("PendingB", node.Get(), Kit::Centre(32.0f, 0.0f, 8.0f, 8.0f));
+    // The accept button takes the other seat's offer.
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Accept", Kit::Centre(52.0f, 0.0f, 18.0f, 18.0f), Kit::kIconCheck).Get(), slot.Get(), "Confirm");
     node->SetActive(false);
     return slot.Get();
 }

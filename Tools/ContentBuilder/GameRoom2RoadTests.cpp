@@ -3,13 +3,15 @@
 // panel (its 1,000 chip and confirm), the thirteen dealt cards laid into the rows by taps on the
 // arrange panel's hand in a legal order, and the submission. After the first round the bet panel
 // is closed by its close button: the player sits that round out and the table goes on to the next
-// one when the countdown ends. In one later round the player offers the first bot a side bet by
-// its send button. After the run every round's stacks, bet, side bet and payout are checked
+// one when the countdown ends. In one later round the player places a side bet by taps: he takes
+// a bot's offer by its accept button, or, when no bot offered, offers the first bot one by its
+// send button. After the run every round's stacks, bet, side bet and payout are checked
 // against the table's record and the ledger, and the first round's result against its reference
 // image.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/Room2Scene.h"
 #include "Game/Rooms/RoomController2.h"
@@ -52,6 +54,9 @@ constexpr float kSubmit[2] = { 200.0f, 40.0f + Game::kRoom2PanelY };
 // snapshots name the text.
 constexpr float kOfferSend[2] = { Game::kRoom2SeatPlaces[0][0] + 52.0f, Game::kRoom2SeatPlaces[0][1] - 96.0f + 11.0f };
 constexpr const char kOfferName[] = "/Room2 Canvas/Seat1/SideBetOffers/Offer/Name=Bot 1";
+// Seat 1's first side-bet slot (a bot's offer to the player): its accept button and its name.
+constexpr float kSlotAccept[2] = { Game::kRoom2SeatPlaces[0][0] + 52.0f, Game::kRoom2SeatPlaces[0][1] + 96.0f + 11.0f };
+constexpr const char kSlotName[] = "/Room2 Canvas/Seat1/SideBets/SideBet/Name=";
 // A round's frames (0.1 s each) from the moment its "Round n" shows: the bet's two taps, in the
 // side bet's round a hold on the offer and its tap, the deal's wait for the arrange panel (a hold
 // on its sort button's caption), thirteen taps on the hand two frames apart, the submission, then
@@ -68,6 +73,7 @@ struct PlannedRound
 {
     bool sitsOut = false;
     bool sideBet = false;
+    std::string offeredBy; // the bot whose offer the player takes; empty: the player offers
     std::vector<int32_t> order;
 };
 
@@ -113,11 +119,27 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
         const std::vector<std::string> bet = ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, std::to_string(kBet) } });
         if (gameserver::JsonReplyCommands(bet) == std::vector<std::string>{ R2::kCommands[19] })
             return rounds; // the bet was refused: the plan ends
+        // A bot's offer shows in the player's first slot (and, as the room pairs them, hides his
+        // first offer): he takes it; without one he offers the first bot.
+        int32_t offerer = 0;
+        for (const std::string& reply : bet)
+            if (gameserver::JsonReplyCommands({ reply })[0] == R2::kCommands[15] && offerer == 0)
+            {
+                rapidjson::Document d;
+                d.Parse(reply.c_str());
+                offerer = d["first"].GetInt();
+            }
         if (!sideOffered && round > kSitOutRound)
         {
-            const std::vector<std::string> offer =
-                ask(A::kRoomCmdSendAmount, { { A::kSendKeyPartyA, "1" }, { A::kSendKeyPartyB, "2" }, { A::kSendKeyAmount, std::to_string(SecondRoomTable::kSideBet) } });
-            planned.sideBet = sideOffered = gameserver::JsonReplyCommands(offer).size() == 2;
+            const std::string amount = std::to_string(SecondRoomTable::kSideBet);
+            const std::vector<std::string> side =
+                offerer != 0 ? ask(GameLiterals::UIFramework::kAmountConfirmCommand,
+                                   { { GameLiterals::UIFramework::kAmountConfirmChoiceKey, std::to_string(1 + offerer) },
+                                     { GameLiterals::UIFramework::kAmountConfirmAmountKey, amount } })
+                             : ask(A::kRoomCmdSendAmount, { { A::kSendKeyPartyA, "1" }, { A::kSendKeyPartyB, "2" }, { A::kSendKeyAmount, amount } });
+            planned.sideBet = sideOffered = !side.empty() && gameserver::JsonReplyCommands(side).back() == R2::kCommands[14];
+            if (offerer != 0)
+                planned.offeredBy = "Bot " + std::to_string(offerer - 1);
         }
         std::vector<Card> dealt;
         for (const std::string& reply : tick(int64_t(SecondRoomTable::kSideBetSeconds) * 1000))
@@ -183,9 +205,12 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
         }
         arguments.insert(arguments.end(), { "--tap", screens::TapAt(t::kBetChip[0], t::kBetChip[1], at(r + t::kChipAt).c_str()), "--tap",
                                             screens::TapAt(t::kBetConfirm[0], t::kBetConfirm[1], at(r + t::kConfirmAt).c_str()) });
-        if (plan[round].sideBet)
+        if (plan[round].sideBet && plan[round].offeredBy.empty())
             arguments.insert(arguments.end(), { "--hold", std::string(t::kOfferName) + at(r + t::kOfferHoldAt), "--tap",
                                                 screens::TapAt(t::kOfferSend[0], t::kOfferSend[1], at(r + t::kOfferAt).c_str()) });
+        else if (plan[round].sideBet)
+            arguments.insert(arguments.end(), { "--hold", std::string(t::kSlotName) + plan[round].offeredBy + at(r + t::kOfferHoldAt), "--tap",
+                                                screens::TapAt(t::kSlotAccept[0], t::kSlotAccept[1], at(r + t::kOfferAt).c_str()) });
         arguments.insert(arguments.end(), { "--hold", panelCaption + at(r + t::kPanelHoldAt) });
         for (size_t slot = 0; slot < 13; ++slot)
         {
@@ -214,12 +239,26 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // The seat, the five bets, each round's arrangement (the thirteenth card's and the
     // submission's) and submission reached the server from the player's seat.
     ASSERT_EQ(gameserver::CommandRecords(records, t::R2::kSitRequest).size(), 1u) << road.run.output;
+    // The side bet's tap: the player's offer (the amount the room's details gave) or his
+    // acceptance of the bot's.
+    const auto sideRound = std::find_if(plan.begin(), plan.end(), [](const t::PlannedRound& p) { return p.sideBet; });
     const auto offers = gameserver::CommandRecords(records, Game::AmountPanelLiterals::kRoomCmdSendAmount);
-    ASSERT_EQ(offers.size(), 1u) << road.run.output;
-    EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyA), "1");
-    EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyB), "2");
-    EXPECT_EQ(std::stod(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyAmount)), double(t::SecondRoomTable::kSideBet))
-        << "the offer carries the side bet the room's details gave";
+    const auto takes = gameserver::CommandRecords(records, GameLiterals::UIFramework::kAmountConfirmCommand);
+    if (sideRound->offeredBy.empty())
+    {
+        ASSERT_EQ(offers.size(), 1u) << road.run.output;
+        EXPECT_TRUE(takes.empty());
+        EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyA), "1");
+        EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyB), "2");
+        EXPECT_EQ(std::stod(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyAmount)), double(t::SecondRoomTable::kSideBet))
+            << "the offer carries the side bet the room's details gave";
+    }
+    else
+    {
+        ASSERT_EQ(takes.size(), 1u) << road.run.output;
+        EXPECT_TRUE(offers.empty());
+        EXPECT_EQ(std::stod(takes[0].params.at(GameLiterals::UIFramework::kAmountConfirmAmountKey)), double(t::SecondRoomTable::kSideBet));
+    }
     const auto bets = gameserver::CommandRecords(records, t::L::kRoomActPlaceBet);
     ASSERT_EQ(bets.size(), size_t(t::kRounds)) << road.run.output;
     for (const auto& bet : bets)
@@ -271,10 +310,12 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
         if (plan[i].sideBet)
         {
             ASSERT_EQ(r.sides.size(), 1u);
-            const auto bot = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.seat == 2; });
+            const t::SecondRoomTable::SideBet& side = r.sides[0];
+            const int32_t botSeat = side.first == 1 ? side.second : side.first;
+            const auto bot = std::find_if(r.seats.begin(), r.seats.end(), [&](const auto& s) { return s.seat == botSeat; });
             ASSERT_NE(bot, r.seats.end());
-            EXPECT_EQ(r.sides[0].units, t::ThirteenCardRules::Units(rowsOf(*own), rowsOf(*bot)));
-            EXPECT_EQ(own->side, t::SecondRoomTable::kSideBet * r.sides[0].units);
+            EXPECT_EQ(side.units, t::ThirteenCardRules::Units(rowsOf(side.first == 1 ? *own : *bot), rowsOf(side.first == 1 ? *bot : *own)));
+            EXPECT_EQ(own->side, t::SecondRoomTable::kSideBet * side.units * (side.first == 1 ? 1 : -1));
             EXPECT_EQ(bot->side, -own->side);
         }
         else

@@ -119,6 +119,7 @@ SecondRoomTable::Table& SecondRoomTable::TableOf(Ledger& ledger, const std::stri
     const uint64_t seed = m_Seed * 1000003u ^ secondroomtable::NameHash(room);
     table.deck = Deck(seed);
     table.bots.seed(seed * 0x9E3779B97F4A7C15ull + 2);
+    table.offerDraws.seed(seed * 0x9E3779B97F4A7C15ull + 3);
     if (ledger.Balance(HouseAccount(room)) == Ledger::kDefaultBalance)
         ledger.SetBalance(HouseAccount(room), kHouseBank);
     Hand banker;
@@ -237,6 +238,38 @@ void SecondRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, st
         replies.push_back(JsonReplyText(R2::kCommands[13]).Whole("seat", seat).Values("amounts", bets).Done());
     }
     table.betsIn = true;
+    // Each bot with a bet offers the betting player a side bet one time in two, when both their
+    // chips cover it.
+    table.offers.clear();
+    if (amount == 0)
+        return;
+    Hand& own = *table.seats[size_t(table.userSeat - 1)];
+    for (int32_t seat = 1; seat < kBankerSeat; ++seat)
+    {
+        std::optional<Hand>& bot = table.seats[size_t(seat - 1)];
+        if (!bot || !bot->bot || bot->bet == 0 || DrawBelow(table.offerDraws, 2) != 0)
+            continue;
+        Hand first = *bot, second = own;
+        if (!HoldSide(first, second, kSideBet))
+            continue;
+        table.offers.push_back(SideBet{ seat, table.userSeat, kSideBet, 0 });
+        replies.push_back(
+            JsonReplyText(R2::kCommands[15]).Whole("first", seat).Whole("second", table.userSeat).Number("amount", double(kSideBet)).Done());
+    }
+}
+
+bool SecondRoomTable::HoldSide(Hand& first, Hand& second, int64_t amount)
+{
+    // Each side's chips must still cover three of every stake it has out, as a bet's do.
+    auto covers = [&](const Hand& hand) { return hand.chips >= amount + 2 * (hand.bet + hand.sideHeld + amount); };
+    if (!covers(first) || !covers(second))
+        return false;
+    for (Hand* hand : { &first, &second })
+    {
+        hand->chips -= amount;
+        hand->sideHeld += amount;
+    }
+    return true;
 }
 
 void SecondRoomTable::CloseBets(Ledger& ledger, Table& table, std::vector<std::string>& replies)
@@ -246,6 +279,7 @@ void SecondRoomTable::CloseBets(Ledger& ledger, Table& table, std::vector<std::s
     if (!table.betsIn)
         PlaceBets(ledger, table, 0, replies);
     const bool sitsOut = table.seats[size_t(table.userSeat - 1)]->bet == 0;
+    table.offers.clear(); // the offers not taken lapse
     // The deal: thirteen cards to every seat with a bet, in seat order, then the banker's.
     std::vector<double> bets(kSeats, 0.0);
     std::vector<std::string> names(kSeats);
@@ -322,19 +356,41 @@ std::vector<std::string> SecondRoomTable::SideOffer(Table& table, Hand& own, con
     for (const SideBet& side : table.sides)
         if (side.first + side.second == *first + *second)
             return { D::Refused() };
-    // Each side's chips must still cover three of every stake it has out, as a bet's do.
-    auto covers = [&](const Hand& hand) { return hand.chips >= *amount + 2 * (hand.bet + hand.sideHeld + *amount); };
-    if (!covers(own) || !covers(*other))
-        return { D::Refused() };
-    for (Hand* hand : { &own, &*other })
+    // The bot's own offer pending: the player's offer takes it.
+    const auto pending = std::find_if(table.offers.begin(), table.offers.end(), [&](const SideBet& o) { return o.first == *second; });
+    if (pending != table.offers.end())
     {
-        hand->chips -= *amount;
-        hand->sideHeld += *amount;
+        std::map<std::string, std::string> taken = { { GameLiterals::UIFramework::kAmountConfirmChoiceKey, std::to_string(*first + *second) },
+                                                     { GameLiterals::UIFramework::kAmountConfirmAmountKey, std::to_string(*amount) } };
+        return SideAccept(table, own, taken);
     }
+    if (!HoldSide(own, *other, *amount))
+        return { D::Refused() };
     table.sides.push_back(SideBet{ *first, *second, *amount, 0 });
     // The bot takes every offer its chips cover.
     return { JsonReplyText(R2::kCommands[15]).Whole("first", *first).Whole("second", *second).Number("amount", double(*amount)).Done(),
              JsonReplyText(R2::kCommands[14]).Whole("pair", *first + *second).Number("amount", double(*amount)).Done() };
+}
+
+std::vector<std::string> SecondRoomTable::SideAccept(Table& table, Hand& own, const std::map<std::string, std::string>& params)
+{
+    namespace D = secondroomtable;
+    namespace R2 = Game::Room2Literals;
+    namespace U = GameLiterals::UIFramework;
+    // The pair (the two seat numbers' sum) names the bot's offer; the amount must be its own.
+    const std::optional<int64_t> pair = D::Amount(params, U::kAmountConfirmChoiceKey);
+    const std::optional<int64_t> amount = D::Amount(params, U::kAmountConfirmAmountKey);
+    const auto offer = std::find_if(table.offers.begin(), table.offers.end(),
+                                    [&](const SideBet& o) { return pair == int64_t(o.first + o.second) && amount == o.amount; });
+    if (table.phase != Phase::Betting || offer == table.offers.end())
+        return { D::Refused() };
+    const SideBet side = *offer;
+    std::optional<Hand>& bot = table.seats[size_t(side.first - 1)];
+    if (!bot || !HoldSide(*bot, own, side.amount))
+        return { D::Refused() };
+    table.offers.erase(offer);
+    table.sides.push_back(side);
+    return { JsonReplyText(R2::kCommands[14]).Whole("pair", side.first + side.second).Number("amount", double(side.amount)).Done() };
 }
 
 void SecondRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::string>& replies)
@@ -504,6 +560,7 @@ void SecondRoomTable::FreeSeats(Ledger& ledger, Table& table, std::vector<std::s
         replies.push_back(JsonReplyText(R2::kCommands[1]).Whole("seat", seat).Done());
     }
     table.sides.clear();
+    table.offers.clear();
     table.user.clear();
     table.userSeat = 0;
     table.phase = Phase::Idle;
@@ -535,13 +592,13 @@ std::vector<std::string> SecondRoomTable::Replies(Ledger& ledger, const std::str
     }
     const bool sit = command == R2::kSitRequest, stand = command == R2::kStandUp, bet = command == L::kRoomActPlaceBet;
     const bool arrange = command == R2::kArrangementSubmitted, submit = command == R2::kHandArranged;
-    // A side bet's offer is the seated player's; its acceptance answers a seat's offer, and the
-    // bots make none.
+    // A side bet's offer is the seated player's; its acceptance answers a bot's offer.
     if (command == Game::AmountPanelLiterals::kRoomCmdSendAmount)
         return table.user == user && table.userSeat != 0 ? SideOffer(table, *table.seats[size_t(table.userSeat - 1)], params)
                                                          : std::vector<std::string>{ D::Refused() };
     if (command == GameLiterals::UIFramework::kAmountConfirmCommand)
-        return { D::Refused() };
+        return table.user == user && table.userSeat != 0 ? SideAccept(table, *table.seats[size_t(table.userSeat - 1)], params)
+                                                         : std::vector<std::string>{ D::Refused() };
     if (!sit && !stand && !bet && !arrange && !submit)
         return replies;
     const std::optional<int32_t> seat = D::SeatOf(params, bet ? L::kParamSeatNumber : R2::kKeySeat);

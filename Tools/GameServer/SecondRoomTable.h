@@ -9,7 +9,9 @@
 // within the limits, its three-fold covered by his chips at the table, as a sweep of three rows
 // loses three bets) leaves his chips (RoundReset, BetPlaced) and the bots bet with it; then, for
 // kSideBetSeconds, he may offer the other seats a side bet of kSideBet (SendAmount: the bot
-// accepts a covered one, SideBetOffered and SideBetAccepted; both stakes are held). The betting
+// accepts a covered one, SideBetOffered and SideBetAccepted; both stakes are held) and take a
+// bot's (each bot offers him one by a seeded draw as he bets: SideBetOffered; confirmAmount with
+// the pair takes it, SideBetAccepted; his own offer to that bot takes it too). The betting
 // closes then, or at the countdown's end: every seat with a bet and the banker are dealt thirteen
 // cards (BetTimerStopped, BetsOpened, InitialDeal with the player's own cards alone); the bots and
 // the banker arrange at once (HandArranged). A player without a bet at the countdown's end sits
@@ -26,7 +28,8 @@
 // Every request the table cannot take (a seat taken, the banker's or outside the room, a second
 // seat or player, a bet out of turn, outside the limits, over the cover or no whole number, a side
 // bet out of turn, not the room's amount, to a seat not in the round, a second one with a seat or
-// over either seat's cover, an acceptance of no offer, an arrangement out of turn, malformed or
+// over either seat's cover, an acceptance of no pending offer or of another amount, an
+// arrangement out of turn, malformed or
 // breaking the row order, a submission without a taken arrangement, a stand-up of no seat) gets
 // the room's ErrorMessage and moves no chip; a submission without a taken arrangement is dealt the
 // hand again so that the panel opens anew. The replies are JSON texts for the asking user only.
@@ -160,11 +163,13 @@ private:
         std::string room;
         Deck deck{ 1 };
         std::mt19937_64 bots;
+        std::mt19937_64 offerDraws; // the bots' side-bet offers (apart, so they change no other draw)
         std::array<std::optional<Hand>, kSeats> seats; // the banker's at index kBankerSeat - 1
         Phase phase = Phase::Idle;
         int64_t closesAt = -1; // the betting's or the arranging time's end; -1: none
         bool betsIn = false;   // the player's and the bots' bets of the round are in
         std::vector<SideBet> sides;
+        std::vector<SideBet> offers; // the bots' offers to the player, until taken or the deal
         int32_t round = 0;
         std::string user;
         int32_t userSeat = 0;
@@ -178,6 +183,9 @@ private:
     void CloseBets(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     void PlayOut(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     std::vector<std::string> SideOffer(Table& table, Hand& own, const std::map<std::string, std::string>& params);
+    std::vector<std::string> SideAccept(Table& table, Hand& own, const std::map<std::string, std::string>& params);
+    // Holds both stakes of a side bet both seats' chips cover; false (nothing held) otherwise.
+    static bool HoldSide(Hand& first, Hand& second, int64_t amount);
     void Settle(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     // The seats' names and chips (the banker's: the house's bank, or the amount given).
     std::string Reset(const Table& table, Ledger& ledger, std::optional<int64_t> bankerShown = std::nullopt) const;

@@ -430,25 +430,55 @@ TEST(SecondRoomTable, TheClockClosesTheBetsAndEndsTheArrangingTimeSoTheTableNeve
     EXPECT_EQ(f.Chips(), start);
 }
 
-TEST(SecondRoomTable, ASideBetIsHeldWithTheBetsAndSettledBetweenTheTwoSeatsRows)
+TEST(SecondRoomTable, SideBetsAreHeldWithTheBetsAndSettledBetweenTheTwoSeatsRows)
 {
     namespace t = secondroomtabletests;
-    t::Fixture f;
-    f.ledger.SetBalance(f.user, 50000);
-    f.Ask(t::R2::kRoomNotice, {});
     const std::string refused = t::R2::kCommands[19];
     auto refusedAlone = [&](const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies) == std::vector<std::string>{ refused }; };
     const std::string amount = std::to_string(t::SecondRoomTable::kSideBet);
-    // Bots with a whole buy-in, so that their chips cover a side bet beside any bet they draw.
-    for (int32_t bot = 1; bot <= 2; ++bot)
-        f.ledger.SetBalance(t::SecondRoomTable::BotAccount(t::kRoom, bot), 50000);
+    // The bots with a whole buy-in, so that their chips cover a side bet beside any bet they draw.
+    auto make = [](t::Fixture& f, uint64_t seed) {
+        f.table = t::SecondRoomTable(seed);
+        f.ledger.SetBalance(f.user, 50000);
+        for (int32_t bot = 1; bot <= 2; ++bot)
+            f.ledger.SetBalance(t::SecondRoomTable::BotAccount(t::kRoom, bot), 50000);
+        f.Ask(t::R2::kRoomNotice, {});
+    };
+    // The seats whose bots offered the player a side bet as he bet.
+    auto offerers = [](const std::vector<std::string>& replies) {
+        std::vector<int32_t> seats;
+        for (const std::string& reply : replies)
+            if (gameserver::JsonReplyCommands({ reply })[0] == "SideBetOffered")
+            {
+                const rapidjson::Document d = t::Parsed(reply);
+                EXPECT_EQ(d["second"].GetInt(), 1) << "a bot offers the player";
+                EXPECT_EQ(d["amount"].GetDouble(), double(t::SecondRoomTable::kSideBet));
+                seats.push_back(d["first"].GetInt());
+            }
+        return seats;
+    };
+    // A seed whose round has one bot offering and one not.
+    uint64_t seed = 1;
+    for (; seed < 64; ++seed)
+    {
+        t::Fixture probe;
+        make(probe, seed);
+        probe.Sit(1);
+        if (offerers(probe.BetOnly(1, "2000")).size() == 1)
+            break;
+    }
+    ASSERT_LT(seed, 64u) << "no seed with one bot's offer";
+    t::Fixture f;
+    make(f, seed);
     const int64_t start = f.Chips();
     f.Sit(1);
     EXPECT_TRUE(refusedAlone(f.Offer("1", "2", amount))) << "an offer before the player's bet";
-    ASSERT_FALSE(refusedAlone(f.BetOnly(1, "2000")));
+    const std::vector<int32_t> offered = offerers(f.BetOnly(1, "2000"));
+    ASSERT_EQ(offered.size(), 1u);
+    const int32_t bySeat = offered[0], toSeat = 5 - bySeat; // the bot that offered, the other one
     const int64_t held = f.table.Held(f.user);
 
-    // The offers the table cannot take.
+    // The offers and acceptances the table cannot take.
     struct Case
     {
         const char* first;
@@ -456,43 +486,54 @@ TEST(SecondRoomTable, ASideBetIsHeldWithTheBetsAndSettledBetweenTheTwoSeatsRows)
         std::string amount;
         const char* why;
     };
-    for (const Case& c : { Case{ "1", "2", "500", "not the room's amount" }, Case{ "1", "2", "1000.5", "no whole number" }, Case{ "1", "2", "", "no amount" },
-                           Case{ "2", "3", amount, "another seat's offer" }, Case{ "1", "1", amount, "its own seat" },
-                           Case{ "1", "4", amount, "the banker" }, Case{ "1", "0", amount, "no seat" }, Case{ "1", "x", amount, "no seat number" } })
+    const std::string other = std::to_string(toSeat);
+    for (const Case& c : { Case{ "1", other.c_str(), "500", "not the room's amount" }, Case{ "1", other.c_str(), "1000.5", "no whole number" },
+                           Case{ "1", other.c_str(), "", "no amount" }, Case{ "2", "3", amount, "another seat's offer" },
+                           Case{ "1", "1", amount, "its own seat" }, Case{ "1", "4", amount, "the banker" }, Case{ "1", "0", amount, "no seat" },
+                           Case{ "1", "x", amount, "no seat number" } })
     {
         SCOPED_TRACE(c.why);
         EXPECT_TRUE(refusedAlone(f.Offer(c.first, c.second, c.amount)));
     }
-    EXPECT_EQ(f.Chips(), start);
-
-    // The bot takes a covered offer at once: both stakes are held.
-    const int64_t botHeld = f.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, 1));
-    const std::vector<std::string> taken = f.Offer("1", "2", amount);
-    EXPECT_EQ(gameserver::JsonReplyCommands(taken), (std::vector<std::string>{ "SideBetOffered", "SideBetAccepted" }));
-    const rapidjson::Document offered = t::Parsed(taken[0]);
-    EXPECT_EQ(offered["first"].GetInt(), 1);
-    EXPECT_EQ(offered["second"].GetInt(), 2);
-    EXPECT_EQ(offered["amount"].GetDouble(), double(t::SecondRoomTable::kSideBet));
-    const rapidjson::Document accepted = t::Parsed(taken[1]);
-    EXPECT_EQ(accepted["pair"].GetInt(), 3) << "the pair is the two seat numbers' sum";
+    auto accept = [&](int32_t pair, const std::string& am) {
+        return f.Ask(GameLiterals::UIFramework::kAmountConfirmCommand,
+                     { { GameLiterals::UIFramework::kAmountConfirmChoiceKey, std::to_string(pair) }, { GameLiterals::UIFramework::kAmountConfirmAmountKey, am } });
+    };
+    EXPECT_TRUE(refusedAlone(accept(1 + toSeat, amount))) << "an acceptance of no offer";
+    EXPECT_TRUE(refusedAlone(accept(1 + bySeat, "2000"))) << "an acceptance of another amount";
     EXPECT_EQ(f.table.Held(f.user), held);
-    EXPECT_EQ(f.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, 1)), botHeld);
-    EXPECT_TRUE(refusedAlone(f.Offer("1", "2", amount))) << "a second side bet with the same seat";
-    EXPECT_TRUE(refusedAlone(f.Ask(GameLiterals::UIFramework::kAmountConfirmCommand, { { "ch", "3" }, { "am", amount } }))) << "an acceptance of no offer";
     EXPECT_EQ(f.Chips(), start);
 
-    // The betting closes; a side bet after it is out of turn. The round settles the side bet
-    // row by row between the two seats, shown as the seats' second results.
+    // The bot that made no offer takes the player's: both stakes are held.
+    const int64_t botHeld = f.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, toSeat - 1));
+    const std::vector<std::string> taken = f.Offer("1", other, amount);
+    EXPECT_EQ(gameserver::JsonReplyCommands(taken), (std::vector<std::string>{ "SideBetOffered", "SideBetAccepted" }));
+    const rapidjson::Document offer = t::Parsed(taken[0]);
+    EXPECT_EQ(offer["first"].GetInt(), 1);
+    EXPECT_EQ(offer["second"].GetInt(), toSeat);
+    EXPECT_EQ(offer["amount"].GetDouble(), double(t::SecondRoomTable::kSideBet));
+    EXPECT_EQ(t::Parsed(taken[1])["pair"].GetInt(), 1 + toSeat) << "the pair is the two seat numbers' sum";
+    EXPECT_EQ(f.table.Held(f.user), held);
+    EXPECT_EQ(f.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, toSeat - 1)), botHeld);
+    EXPECT_TRUE(refusedAlone(f.Offer("1", other, amount))) << "a second side bet with the same seat";
+    // The player takes the other bot's offer.
+    const std::vector<std::string> took = accept(1 + bySeat, amount);
+    EXPECT_EQ(gameserver::JsonReplyCommands(took), (std::vector<std::string>{ "SideBetAccepted" }));
+    EXPECT_EQ(t::Parsed(took[0])["pair"].GetInt(), 1 + bySeat);
+    EXPECT_TRUE(refusedAlone(accept(1 + bySeat, amount))) << "an offer taken twice";
+    EXPECT_EQ(f.Chips(), start);
+
+    // The betting closes; a side bet after it is out of turn. The round settles each side bet row
+    // by row between its two seats, shown as the seats' second results.
     ASSERT_NE(t::Find(f.Tick(int64_t(t::SecondRoomTable::kSideBetSeconds) * 1000), "InitialDeal"), nullptr);
-    EXPECT_TRUE(refusedAlone(f.Offer("1", "3", amount))) << "an offer after the deal";
+    EXPECT_TRUE(refusedAlone(f.Offer("1", std::to_string(bySeat), amount))) << "an offer after the deal";
     EXPECT_TRUE(f.Arrange(1, f.Legal()).empty());
     const std::vector<std::string> settled = f.Submit(1);
     ASSERT_NE(t::Find(settled, "HandsRevealed"), nullptr);
     const rapidjson::Document revealed = t::Parsed(*t::Find(settled, "HandsRevealed"));
     const std::vector<t::SecondRoomTable::RoundRecord> rounds = f.table.Rounds(t::kRoom);
     ASSERT_EQ(rounds.size(), 1u);
-    ASSERT_EQ(rounds[0].sides.size(), 1u);
-    const t::SecondRoomTable::SideBet& side = rounds[0].sides[0];
+    ASSERT_EQ(rounds[0].sides.size(), 2u);
     auto seatOf = [&](int32_t seat) { return *std::find_if(rounds[0].seats.begin(), rounds[0].seats.end(), [&](const auto& s) { return s.seat == seat; }); };
     auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
         t::ThirteenCardRules::Rows rows;
@@ -501,44 +542,49 @@ TEST(SecondRoomTable, ASideBetIsHeldWithTheBetsAndSettledBetweenTheTwoSeatsRows)
                 rows[row].push_back(t::SecondRoomTable::FromWire(code));
         return rows;
     };
-    const t::SecondRoomTable::SeatResult own = seatOf(1), bot = seatOf(2), other = seatOf(3);
-    EXPECT_EQ(side.units, t::ThirteenCardRules::Units(rowsOf(own), rowsOf(bot)));
-    EXPECT_EQ(own.side, side.amount * side.units);
-    EXPECT_EQ(bot.side, -own.side);
-    EXPECT_EQ(other.side, 0);
+    std::map<int32_t, int64_t> sideNet;
+    for (const t::SecondRoomTable::SideBet& side : rounds[0].sides)
+    {
+        EXPECT_EQ(side.amount, t::SecondRoomTable::kSideBet);
+        EXPECT_EQ(side.units, t::ThirteenCardRules::Units(rowsOf(seatOf(side.first)), rowsOf(seatOf(side.second))));
+        sideNet[side.first] += side.amount * side.units;
+        sideNet[side.second] -= side.amount * side.units;
+    }
+    EXPECT_EQ(rounds[0].sides[1].first, bySeat) << "the bot's offer is the bot's side bet";
     for (const t::SecondRoomTable::SeatResult& s : rounds[0].seats)
     {
         SCOPED_TRACE(s.account);
+        EXPECT_EQ(s.side, sideNet[s.seat]);
         EXPECT_EQ(s.chipsAfter, s.chipsBefore + s.net + s.side);
         EXPECT_EQ(revealed["secondResults"][rapidjson::SizeType(s.seat - 1)].GetDouble(), double(s.side));
     }
-    EXPECT_EQ(f.table.Held(f.user), own.chipsAfter);
+    EXPECT_EQ(f.table.Held(f.user), seatOf(1).chipsAfter);
     EXPECT_EQ(f.Chips(), start) << "a chip was lost or made";
 
-    // A seat whose chips cover its bet but not three side stakes more gets no side bet.
+    // A player whose chips cover his bet but not three side stakes more gets no side bet, and no
+    // bot offers him one.
     t::Fixture poor;
     poor.ledger.SetBalance(poor.user, t::SecondRoomTable::kMinCover);
     poor.Ask(t::R2::kRoomNotice, {});
     const int64_t poorStart = poor.Chips();
     poor.Sit(1);
-    ASSERT_FALSE(refusedAlone(poor.BetOnly(1, "1000")));
+    EXPECT_TRUE(offerers(poor.BetOnly(1, "1000")).empty());
     EXPECT_TRUE(refusedAlone(poor.Offer("1", "2", amount)));
     EXPECT_EQ(poor.Chips(), poorStart);
 
     // Leaving before the deal: the round is not played, the bets and the side bet's stakes go back.
     t::Fixture gone;
-    for (int32_t bot = 1; bot <= 2; ++bot)
-        gone.ledger.SetBalance(t::SecondRoomTable::BotAccount(t::kRoom, bot), 50000);
-    gone.ledger.SetBalance(gone.user, 50000);
-    gone.Ask(t::R2::kRoomNotice, {});
+    make(gone, seed);
     const int64_t goneStart = gone.Chips();
-    gone.Sit(2);
-    ASSERT_FALSE(refusedAlone(gone.BetOnly(2, "1000")));
-    ASSERT_EQ(gameserver::JsonReplyCommands(gone.Offer("2", "1", amount)), (std::vector<std::string>{ "SideBetOffered", "SideBetAccepted" }));
+    gone.Sit(1);
+    ASSERT_FALSE(refusedAlone(gone.BetOnly(1, "1000")));
+    const std::vector<std::string> side = gone.Offer("1", std::to_string(bySeat), amount);
+    ASSERT_FALSE(side.empty());
+    EXPECT_EQ(gameserver::JsonReplyCommands(side).back(), "SideBetAccepted") << "the player's offer takes the bot's own";
     gone.table.Leave(gone.ledger, gone.user);
     EXPECT_TRUE(gone.table.Rounds(t::kRoom).empty());
     EXPECT_EQ(gone.ledger.Balance(gone.user), 50000);
-    EXPECT_EQ(gone.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, 1)), 0);
+    EXPECT_EQ(gone.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, bySeat - 1)), 0);
     EXPECT_EQ(gone.Chips(), goneStart);
     EXPECT_TRUE(gone.Tick(int64_t(t::SecondRoomTable::kBetSeconds) * 1000).empty()) << "the clock plays no round of a free table";
 }
