@@ -3,9 +3,9 @@
 // panel (its 1,000 chip and confirm), the thirteen dealt cards laid into the rows by taps on the
 // arrange panel's hand in a legal order, and the submission. After the first round the bet panel
 // is closed by its close button: the player sits that round out and the table goes on to the next
-// one when the countdown ends. In one later round the player places a side bet by taps: he takes
-// a bot's offer by its accept button, or, when no bot offered, offers the first bot one by its
-// send button. After the run every round's stacks, bet, side bet and payout are checked
+// one when the countdown ends. In two later rounds the player places a side bet by taps: he takes
+// a bot's offer by its accept button, and, in a round where no bot offered, offers the first bot
+// one by its send button. After the run every round's stacks, bet, side bet and payout are checked
 // against the table's record and the ledger, and the first round's result against its reference
 // image.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
@@ -86,7 +86,8 @@ std::array<float, 2> HandCard(int32_t i)
 // The rounds the room's table deals the player with the road's seed: the same table played with
 // the same requests (the bet panel closed in round kSitOutRound, the countdown run out), each
 // round's hand laid out in a legal order of the player's own choosing (the hand's indexes by
-// slot), the side bet offered in the first round after the one sat out whose bot covers it.
+// slot), after the round sat out a bot's offer taken in the first round that has one and the
+// player's offer made in the first round without one whose first bot covers it.
 std::vector<PlannedRound> PlannedRounds(uint64_t seed)
 {
     namespace A = Game::AmountPanelLiterals;
@@ -105,7 +106,7 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
     ask(R2::kRoomNotice, {});
     ask(R2::kSitRequest, { { R2::kKeySeat, "1" }, { R2::kKeyName, kPlayer } });
     std::vector<PlannedRound> rounds;
-    bool sideOffered = false;
+    bool offered = false, taken = false;
     for (int round = 0; round < kRounds + 1; ++round)
     {
         PlannedRound planned;
@@ -129,7 +130,7 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
                 d.Parse(reply.c_str());
                 offerer = d["first"].GetInt();
             }
-        if (!sideOffered && round > kSitOutRound)
+        if (round > kSitOutRound && (offerer != 0 ? !taken : !offered))
         {
             const std::string amount = std::to_string(SecondRoomTable::kSideBet);
             const std::vector<std::string> side =
@@ -137,9 +138,10 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
                                    { { GameLiterals::UIFramework::kAmountConfirmChoiceKey, std::to_string(1 + offerer) },
                                      { GameLiterals::UIFramework::kAmountConfirmAmountKey, amount } })
                              : ask(A::kRoomCmdSendAmount, { { A::kSendKeyPartyA, "1" }, { A::kSendKeyPartyB, "2" }, { A::kSendKeyAmount, amount } });
-            planned.sideBet = sideOffered = !side.empty() && gameserver::JsonReplyCommands(side).back() == R2::kCommands[14];
+            planned.sideBet = !side.empty() && gameserver::JsonReplyCommands(side).back() == R2::kCommands[14];
             if (offerer != 0)
                 planned.offeredBy = "Bot " + std::to_string(offerer - 1);
+            (offerer != 0 ? taken : offered) |= planned.sideBet;
         }
         std::vector<Card> dealt;
         for (const std::string& reply : tick(int64_t(SecondRoomTable::kSideBetSeconds) * 1000))
@@ -179,7 +181,11 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
     const std::vector<t::PlannedRound> plan = t::PlannedRounds(options.seed);
     ASSERT_EQ(plan.size(), size_t(t::kRounds + 1)) << "the seed's rounds do not leave the bet covered";
-    ASSERT_EQ(std::count_if(plan.begin(), plan.end(), [](const t::PlannedRound& p) { return p.sideBet; }), 1) << "no bot of the seed covers a side bet";
+    auto sideRounds = [&](bool taken) {
+        return std::count_if(plan.begin(), plan.end(), [taken](const t::PlannedRound& p) { return p.sideBet && p.offeredBy.empty() != taken; });
+    };
+    ASSERT_EQ(sideRounds(true), 1) << "the seed's rounds have no bot's offer the player can take";
+    ASSERT_EQ(sideRounds(false), 1) << "the seed's rounds have no offer of the player's a bot takes";
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -239,26 +245,17 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // The seat, the five bets, each round's arrangement (the thirteenth card's and the
     // submission's) and submission reached the server from the player's seat.
     ASSERT_EQ(gameserver::CommandRecords(records, t::R2::kSitRequest).size(), 1u) << road.run.output;
-    // The side bet's tap: the player's offer (the amount the room's details gave) or his
-    // acceptance of the bot's.
-    const auto sideRound = std::find_if(plan.begin(), plan.end(), [](const t::PlannedRound& p) { return p.sideBet; });
+    // The side bets' taps: the player's offer (the amount the room's details gave) and his
+    // acceptance of a bot's.
     const auto offers = gameserver::CommandRecords(records, Game::AmountPanelLiterals::kRoomCmdSendAmount);
     const auto takes = gameserver::CommandRecords(records, GameLiterals::UIFramework::kAmountConfirmCommand);
-    if (sideRound->offeredBy.empty())
-    {
-        ASSERT_EQ(offers.size(), 1u) << road.run.output;
-        EXPECT_TRUE(takes.empty());
-        EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyA), "1");
-        EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyB), "2");
-        EXPECT_EQ(std::stod(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyAmount)), double(t::SecondRoomTable::kSideBet))
-            << "the offer carries the side bet the room's details gave";
-    }
-    else
-    {
-        ASSERT_EQ(takes.size(), 1u) << road.run.output;
-        EXPECT_TRUE(offers.empty());
-        EXPECT_EQ(std::stod(takes[0].params.at(GameLiterals::UIFramework::kAmountConfirmAmountKey)), double(t::SecondRoomTable::kSideBet));
-    }
+    ASSERT_EQ(offers.size(), 1u) << road.run.output;
+    EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyA), "1");
+    EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyB), "2");
+    EXPECT_EQ(std::stod(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyAmount)), double(t::SecondRoomTable::kSideBet))
+        << "the offer carries the side bet the room's details gave";
+    ASSERT_EQ(takes.size(), 1u) << road.run.output;
+    EXPECT_EQ(std::stod(takes[0].params.at(GameLiterals::UIFramework::kAmountConfirmAmountKey)), double(t::SecondRoomTable::kSideBet));
     const auto bets = gameserver::CommandRecords(records, t::L::kRoomActPlaceBet);
     ASSERT_EQ(bets.size(), size_t(t::kRounds)) << road.run.output;
     for (const auto& bet : bets)
