@@ -201,9 +201,18 @@ const char* CardRoomScene(NetworkEvents* events)
             events->Settings = settings;
             events->SettingsFromLobby = false;
         }
-        // The second room's seats (as a kind-5 row's occupancy gives them).
+        // The second room's seats (as a kind-5 row's occupancy gives them), and its record as the
+        // current room's with the side bet its details carry as settingC (a kind-5 row's details
+        // carry it as their extra amount).
         if (&room == &GameLiterals::CardRooms::kRooms[2])
+        {
             RoomController2::SetTableSize(room.seats);
+            if (const auto& entered = events->GroupF.Selection)
+            {
+                entered->extraAmount = entered->settingC;
+                events->currentRoom = entered;
+            }
+        }
         return room.scene;
     }
     return nullptr;

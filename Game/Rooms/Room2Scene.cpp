@@ -63,7 +63,10 @@ AmountSendPanel* Offer(api::GameObject* panel, float y)
     ScriptRef<AmountSendPanel> offer = node->AddComponent<AmountSendPanel>();
     offer->OtherNameText = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(-30.0f, 0.0f, 60.0f, 18.0f)).Get(), "", Style(9, Kit::kText, false));
     offer->AmountText = Kit::AddText(Kit::Node("Amount", node.Get(), Kit::Centre(20.0f, 0.0f, 40.0f, 18.0f)).Get(), "", Style(9, Kit::kGold, true));
-    offer->ConfirmButton = Kit::AddIconButton(node.Get(), "Send", Kit::Centre(52.0f, 0.0f, 18.0f, 18.0f), Kit::kIconPlus);
+    ScriptRef<ui::Button> send = Kit::AddIconButton(node.Get(), "Send", Kit::Centre(52.0f, 0.0f, 18.0f, 18.0f), Kit::kIconPlus);
+    // The send button offers the side bet to the other seat.
+    Kit::OnClick(send.Get(), offer.Get(), "Confirm");
+    offer->ConfirmButton = send;
     node->SetActive(false);
     return offer.Get();
 }
@@ -76,6 +79,8 @@ AmountConfirmDialog* SideBet(api::GameObject* area, float y)
     slot->AmountText = Kit::AddText(Kit::Node("Amount", node.Get(), Kit::Centre(30.0f, 0.0f, 50.0f, 18.0f)).Get(), "", Style(9, Kit::kGold, true));
     slot->PendingA = Kit::Node("PendingA", node.Get(), Kit::Centre(20.0f, 0.0f, 8.0f, 8.0f));
     slot->PendingB = Kit::Node("PendingB", node.Get(), Kit::Centre(32.0f, 0.0f, 8.0f, 8.0f));
+    // The accept button takes the other seat's offer.
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Accept", Kit::Centre(52.0f, 0.0f, 18.0f, 18.0f), Kit::kIconCheck).Get(), slot.Get(), "Confirm");
     node->SetActive(false);
     return slot.Get();
 }

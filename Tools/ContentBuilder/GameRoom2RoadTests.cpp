@@ -1,12 +1,17 @@
 // The road into the second card room played round after round against the local dealer: the
 // kind-4 lobby's "Card room 2" row, free seat 1, and five rounds, each bet from the room's bet
 // panel (its 1,000 chip and confirm), the thirteen dealt cards laid into the rows by taps on the
-// arrange panel's hand in a legal order, and the submission. After the run every round's stacks,
-// bet and payout are checked against the table's record and the ledger, and the first round's
-// result against its reference image.
+// arrange panel's hand in a legal order, and the submission. After the first round the bet panel
+// is closed by its close button: the player sits that round out and the table goes on to the next
+// one when the countdown ends. In two later rounds the player places a side bet by taps: he takes
+// a bot's offer by its accept button, and, in a round where no bot offered, offers the first bot
+// one by its send button. After the run every round's stacks, bet, side bet and payout are checked
+// against the table's record and the ledger, and the first round's result against its reference
+// image.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 
+#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/Room2Scene.h"
 #include "Game/Rooms/RoomController2.h"
@@ -22,6 +27,8 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <unistd.h>
 
 namespace gameroom2roadtests
@@ -32,20 +39,43 @@ using gameserver::Card;
 using gameserver::SecondRoomTable;
 using gameserver::ThirteenCardRules;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 5; // the rounds the player bets in
+constexpr int kSitOutRound = 1; // the round (from 0, among all) whose bet panel is closed
 constexpr int64_t kBet = 1000;
 constexpr const char kPlayer[] = "ANN";
 // The rooms' bet panel (centred on the canvas): its 1,000 chip and its confirm button.
 constexpr float kBetChip[2] = { 35.0f, 2.0f };
 constexpr float kBetConfirm[2] = { 90.0f, -56.0f };
+// The bet panel's close button (its window's top right corner).
+constexpr float kBetClose[2] = { 160.0f, 75.0f };
 // The arrange panel's submit button (its place in the panel, the panel kRoom2PanelY up).
 constexpr float kSubmit[2] = { 200.0f, 40.0f + Game::kRoom2PanelY };
-// A round's frames (0.1 s each) from the moment its "Round n" shows: the bet's two taps, the
-// deal's wait for the arrange panel (a hold on its sort button's caption), thirteen taps on the
-// hand two frames apart, the submission, then the rows named one after another (1.5 s apart) and
-// the results.
-constexpr int kChipAt = 2, kConfirmAt = 4, kPanelHoldAt = 6, kFirstCardAt = 8, kSubmitAt = 8 + 26 + 2, kResultAt = kSubmitAt + 56, kRoundFrames = kResultAt + 2;
+// Seat 1's first side-bet offer (to seat 2): its send button, and its other seat's name as the
+// snapshots name the text.
+constexpr float kOfferSend[2] = { Game::kRoom2SeatPlaces[0][0] + 52.0f, Game::kRoom2SeatPlaces[0][1] - 96.0f + 11.0f };
+constexpr const char kOfferName[] = "/Room2 Canvas/Seat1/SideBetOffers/Offer/Name=Bot 1";
+// Seat 1's first side-bet slot (a bot's offer to the player): its accept button and its name.
+constexpr float kSlotAccept[2] = { Game::kRoom2SeatPlaces[0][0] + 52.0f, Game::kRoom2SeatPlaces[0][1] + 96.0f + 11.0f };
+constexpr const char kSlotName[] = "/Room2 Canvas/Seat1/SideBets/SideBet/Name=";
+// A round's frames (0.1 s each) from the moment its "Round n" shows: the bet's two taps, in the
+// side bet's round a hold on the offer and its tap, the deal's wait for the arrange panel (a hold
+// on its sort button's caption), thirteen taps on the hand two frames apart, the submission, then
+// the rows named one after another (1.5 s apart) and the results. A round sat out: the bet
+// panel's close, then the next round's caption (the countdown's end) is held for.
+constexpr int kChipAt = 2, kConfirmAt = 4, kOfferHoldAt = 5, kOfferAt = 6, kPanelHoldAt = 8, kFirstCardAt = 10, kSubmitAt = 10 + 26 + 2,
+              kResultAt = kSubmitAt + 56, kRoundFrames = kResultAt + 2;
+constexpr int kCloseAt = 2, kSitOutFrames = 4;
 constexpr int kFirstRound = 8;
+
+// What the road does in each of the table's rounds: the hand's order by slot of a round the
+// player bets in, and whether he offers the side bet then.
+struct PlannedRound
+{
+    bool sitsOut = false;
+    bool sideBet = false;
+    std::string offeredBy; // the bot whose offer the player takes; empty: the player offers
+    std::vector<int32_t> order;
+};
 
 // The hand's card i where the panel lays it out (canvas point).
 std::array<float, 2> HandCard(int32_t i)
@@ -54,45 +84,90 @@ std::array<float, 2> HandCard(int32_t i)
 }
 
 // The rounds the room's table deals the player with the road's seed: the same table played with
-// the same requests, each round's hand laid out in a legal order of the player's own choosing
-// (the hand's indexes by slot).
-std::vector<std::vector<int32_t>> PlannedOrders(uint64_t seed)
+// the same requests (the bet panel closed in round kSitOutRound, the countdown run out), each
+// round's hand laid out in a legal order of the player's own choosing (the hand's indexes by
+// slot), after the round sat out a bot's offer taken in the first round that has one and the
+// player's offer made in the first round without one whose first bot covers it.
+std::vector<PlannedRound> PlannedRounds(uint64_t seed)
 {
+    namespace A = Game::AmountPanelLiterals;
     gameserver::Ledger ledger;
     SecondRoomTable table(seed);
     const std::string room = SecondRoomTable::kRoomPrefix;
     auto ask = [&](const char* command, std::map<std::string, std::string> params) { return table.Replies(ledger, room, kPlayer, command, params); };
+    int64_t now = 0;
+    auto tick = [&](int64_t ms) {
+        now += ms;
+        std::vector<std::string> replies;
+        for (auto& [user, reply] : table.Tick(ledger, now))
+            replies.push_back(reply);
+        return replies;
+    };
     ask(R2::kRoomNotice, {});
     ask(R2::kSitRequest, { { R2::kKeySeat, "1" }, { R2::kKeyName, kPlayer } });
-    std::vector<std::vector<int32_t>> orders;
-    for (int round = 0; round < kRounds; ++round)
+    std::vector<PlannedRound> rounds;
+    bool offered = false, taken = false;
+    for (int round = 0; round < kRounds + 1; ++round)
     {
-        std::vector<Card> dealt;
-        for (const std::string& reply : ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, std::to_string(kBet) } }))
+        PlannedRound planned;
+        if (round == kSitOutRound)
         {
-            rapidjson::Document d;
-            d.Parse(reply.c_str());
+            planned.sitsOut = true;
+            tick(int64_t(SecondRoomTable::kBetSeconds) * 1000);
+            rounds.push_back(planned);
+            continue;
+        }
+        const std::vector<std::string> bet = ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, std::to_string(kBet) } });
+        if (gameserver::JsonReplyCommands(bet) == std::vector<std::string>{ R2::kCommands[19] })
+            return rounds; // the bet was refused: the plan ends
+        // A bot's offer shows in the player's first slot (and, as the room pairs them, hides his
+        // first offer): he takes it; without one he offers the first bot.
+        int32_t offerer = 0;
+        for (const std::string& reply : bet)
+            if (gameserver::JsonReplyCommands({ reply })[0] == R2::kCommands[15] && offerer == 0)
+            {
+                rapidjson::Document d;
+                d.Parse(reply.c_str());
+                offerer = d["first"].GetInt();
+            }
+        if (round > kSitOutRound && (offerer != 0 ? !taken : !offered))
+        {
+            const std::string amount = std::to_string(SecondRoomTable::kSideBet);
+            const std::vector<std::string> side =
+                offerer != 0 ? ask(GameLiterals::UIFramework::kAmountConfirmCommand,
+                                   { { GameLiterals::UIFramework::kAmountConfirmChoiceKey, std::to_string(1 + offerer) },
+                                     { GameLiterals::UIFramework::kAmountConfirmAmountKey, amount } })
+                             : ask(A::kRoomCmdSendAmount, { { A::kSendKeyPartyA, "1" }, { A::kSendKeyPartyB, "2" }, { A::kSendKeyAmount, amount } });
+            planned.sideBet = !side.empty() && gameserver::JsonReplyCommands(side).back() == R2::kCommands[14];
+            if (offerer != 0)
+                planned.offeredBy = "Bot " + std::to_string(offerer - 1);
+            (offerer != 0 ? taken : offered) |= planned.sideBet;
+        }
+        std::vector<Card> dealt;
+        for (const std::string& reply : tick(int64_t(SecondRoomTable::kSideBetSeconds) * 1000))
+        {
             if (gameserver::JsonReplyCommands({ reply })[0] != R2::kCommands[6])
                 continue;
+            rapidjson::Document d;
+            d.Parse(reply.c_str());
             for (int c = 0; c < 13; ++c)
                 dealt.push_back(SecondRoomTable::FromWire(d[("cards" + std::to_string(c)).c_str()][0].GetInt()));
         }
         if (dealt.size() != 13)
-            return orders; // the bet was refused: the plan ends
+            return rounds;
         std::mt19937_64 choice(100 + uint64_t(round));
-        std::vector<int32_t> order;
         std::string text;
         for (const std::vector<Card>& row : ThirteenCardRules::BotArrangement(dealt, choice))
             for (Card c : row)
             {
-                order.push_back(int32_t(std::find(dealt.begin(), dealt.end(), c) - dealt.begin()));
-                text += (text.empty() ? "" : ",") + std::to_string(order.back() + 1);
+                planned.order.push_back(int32_t(std::find(dealt.begin(), dealt.end(), c) - dealt.begin()));
+                text += (text.empty() ? "" : ",") + std::to_string(planned.order.back() + 1);
             }
         ask(R2::kArrangementSubmitted, { { R2::kKeySeat, "1" }, { R2::kKeyCards, text } });
         ask(R2::kHandArranged, { { R2::kKeySeat, "1" }, { R2::kKeyName, kPlayer } });
-        orders.push_back(order);
+        rounds.push_back(planned);
     }
-    return orders;
+    return rounds;
 }
 } // namespace gameroom2roadtests
 
@@ -104,8 +179,13 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     const auto& room = GameLiterals::CardRooms::kRooms[2];
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
-    const std::vector<std::vector<int32_t>> orders = t::PlannedOrders(options.seed);
-    ASSERT_EQ(orders.size(), size_t(t::kRounds)) << "the seed's rounds do not leave the bet covered";
+    const std::vector<t::PlannedRound> plan = t::PlannedRounds(options.seed);
+    ASSERT_EQ(plan.size(), size_t(t::kRounds + 1)) << "the seed's rounds do not leave the bet covered";
+    auto sideRounds = [&](bool taken) {
+        return std::count_if(plan.begin(), plan.end(), [taken](const t::PlannedRound& p) { return p.sideBet && p.offeredBy.empty() != taken; });
+    };
+    ASSERT_EQ(sideRounds(true), 1) << "the seed's rounds have no bot's offer the player can take";
+    ASSERT_EQ(sideRounds(false), 1) << "the seed's rounds have no offer of the player's a bot takes";
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -119,21 +199,36 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
                                            screens::NameOrderRowTap(room.name, webOptions, "@Lobby+22"), "--hold", std::string(room.name) + screens::kNameOrderRowsHold,
                                            "--tap", screens::TapAt(seatX, seatY, "@Room2+6") };
     const std::string panelCaption = "By rank";
-    for (int round = 0; round < t::kRounds; ++round)
+    int r = t::kFirstRound;
+    for (size_t round = 0; round < plan.size(); ++round)
     {
-        const int r = t::kFirstRound + round * t::kRoundFrames;
-        arguments.insert(arguments.end(), { "--hold", std::string(t::R2::kRoundCaption) + std::to_string(round + 1) + at(r), "--tap",
-                                            screens::TapAt(t::kBetChip[0], t::kBetChip[1], at(r + t::kChipAt).c_str()), "--tap",
-                                            screens::TapAt(t::kBetConfirm[0], t::kBetConfirm[1], at(r + t::kConfirmAt).c_str()), "--hold",
-                                            panelCaption + at(r + t::kPanelHoldAt) });
+        arguments.insert(arguments.end(), { "--hold", std::string(t::R2::kRoundCaption) + std::to_string(round + 1) + at(r) });
+        if (plan[round].sitsOut)
+        {
+            arguments.insert(arguments.end(), { "--tap", screens::TapAt(t::kBetClose[0], t::kBetClose[1], at(r + t::kCloseAt).c_str()) });
+            r += t::kSitOutFrames;
+            continue;
+        }
+        arguments.insert(arguments.end(), { "--tap", screens::TapAt(t::kBetChip[0], t::kBetChip[1], at(r + t::kChipAt).c_str()), "--tap",
+                                            screens::TapAt(t::kBetConfirm[0], t::kBetConfirm[1], at(r + t::kConfirmAt).c_str()) });
+        if (plan[round].sideBet && plan[round].offeredBy.empty())
+            arguments.insert(arguments.end(), { "--hold", std::string(t::kOfferName) + at(r + t::kOfferHoldAt), "--tap",
+                                                screens::TapAt(t::kOfferSend[0], t::kOfferSend[1], at(r + t::kOfferAt).c_str()) });
+        else if (plan[round].sideBet)
+            arguments.insert(arguments.end(), { "--hold", std::string(t::kSlotName) + plan[round].offeredBy + at(r + t::kOfferHoldAt), "--tap",
+                                                screens::TapAt(t::kSlotAccept[0], t::kSlotAccept[1], at(r + t::kOfferAt).c_str()) });
+        arguments.insert(arguments.end(), { "--hold", panelCaption + at(r + t::kPanelHoldAt) });
         for (size_t slot = 0; slot < 13; ++slot)
         {
-            const std::array<float, 2> card = t::HandCard(orders[size_t(round)][slot]);
+            const std::array<float, 2> card = t::HandCard(plan[round].order[slot]);
             arguments.insert(arguments.end(), { "--tap", screens::TapAt(card[0], card[1], at(r + t::kFirstCardAt + 2 * int(slot)).c_str()) });
         }
         arguments.insert(arguments.end(), { "--tap", screens::TapAt(t::kSubmit[0], t::kSubmit[1], at(r + t::kSubmitAt).c_str()) });
+        r += t::kRoundFrames;
     }
-    const int last = t::kFirstRound + t::kRounds * t::kRoundFrames;
+    // The last round's caption is the next one's bets opening: every round the road played ended.
+    arguments.insert(arguments.end(), { "--hold", std::string(t::R2::kRoundCaption) + std::to_string(plan.size() + 1) + at(r) });
+    const int last = r;
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + last + 10,
                                                    { at(t::kFirstRound + t::kResultAt) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords(t::kPlayer);
@@ -150,6 +245,17 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // The seat, the five bets, each round's arrangement (the thirteenth card's and the
     // submission's) and submission reached the server from the player's seat.
     ASSERT_EQ(gameserver::CommandRecords(records, t::R2::kSitRequest).size(), 1u) << road.run.output;
+    // The side bets' taps: the player's offer (the amount the room's details gave) and his
+    // acceptance of a bot's.
+    const auto offers = gameserver::CommandRecords(records, Game::AmountPanelLiterals::kRoomCmdSendAmount);
+    const auto takes = gameserver::CommandRecords(records, GameLiterals::UIFramework::kAmountConfirmCommand);
+    ASSERT_EQ(offers.size(), 1u) << road.run.output;
+    EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyA), "1");
+    EXPECT_EQ(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyPartyB), "2");
+    EXPECT_EQ(std::stod(offers[0].params.at(Game::AmountPanelLiterals::kSendKeyAmount)), double(t::SecondRoomTable::kSideBet))
+        << "the offer carries the side bet the room's details gave";
+    ASSERT_EQ(takes.size(), 1u) << road.run.output;
+    EXPECT_EQ(std::stod(takes[0].params.at(GameLiterals::UIFramework::kAmountConfirmAmountKey)), double(t::SecondRoomTable::kSideBet));
     const auto bets = gameserver::CommandRecords(records, t::L::kRoomActPlaceBet);
     ASSERT_EQ(bets.size(), size_t(t::kRounds)) << road.run.output;
     for (const auto& bet : bets)
@@ -161,9 +267,10 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     EXPECT_EQ(gameserver::CommandRecords(records, t::R2::kHandArranged).size(), size_t(t::kRounds));
 
     // Every round settled: the bet left the seat's chips, the rows the taps laid scored against
-    // the banker's, and the result came back to the chips; the next round starts from them; the
-    // banker's account gained what the seats lost.
-    ASSERT_EQ(rounds.size(), size_t(t::kRounds)) << road.run.output;
+    // the banker's, and the result came back to the chips, with the side bet's against the first
+    // bot's rows; the round sat out moved none of the player's chips; the next round starts from
+    // them; the banker's account gained what the seats lost.
+    ASSERT_EQ(rounds.size(), plan.size()) << road.run.output;
     int64_t chips = std::min(t::SecondRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
     EXPECT_EQ(balance, gameserver::Ledger::kDefaultBalance - chips) << "the seat took its buy-in from the ledger";
     auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
@@ -173,23 +280,43 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
                 rows[row].push_back(t::SecondRoomTable::FromWire(code));
         return rows;
     };
-    for (const t::SecondRoomTable::RoundRecord& r : rounds)
+    for (size_t i = 0; i < rounds.size(); ++i)
     {
+        const t::SecondRoomTable::RoundRecord& r = rounds[i];
         SCOPED_TRACE("round " + std::to_string(r.round));
-        const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == t::kPlayer; });
-        ASSERT_NE(own, r.seats.end());
-        EXPECT_EQ(own->bet, t::kBet);
-        EXPECT_EQ(own->chipsBefore, chips);
-        EXPECT_TRUE(t::ThirteenCardRules::InOrder(rowsOf(*own)));
         int64_t seatsNet = 0;
         for (const t::SecondRoomTable::SeatResult& s : r.seats)
         {
             EXPECT_EQ(s.units, t::ThirteenCardRules::Units(rowsOf(s), rowsOf(r.banker))) << s.account;
             EXPECT_EQ(s.net, s.bet * s.units) << s.account;
-            EXPECT_EQ(s.chipsAfter, s.chipsBefore + s.net) << s.account;
+            EXPECT_EQ(s.chipsAfter, s.chipsBefore + s.net + s.side) << s.account;
             seatsNet += s.net;
         }
         EXPECT_EQ(r.houseAfter - r.houseBefore, -seatsNet) << "a chip was lost or made";
+        const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == t::kPlayer; });
+        if (plan[i].sitsOut)
+        {
+            EXPECT_EQ(own, r.seats.end()) << "the player sat the round out";
+            EXPECT_FALSE(r.seats.empty()) << "the bots played the round";
+            continue;
+        }
+        ASSERT_NE(own, r.seats.end());
+        EXPECT_EQ(own->bet, t::kBet);
+        EXPECT_EQ(own->chipsBefore, chips);
+        EXPECT_TRUE(t::ThirteenCardRules::InOrder(rowsOf(*own)));
+        if (plan[i].sideBet)
+        {
+            ASSERT_EQ(r.sides.size(), 1u);
+            const t::SecondRoomTable::SideBet& side = r.sides[0];
+            const int32_t botSeat = side.first == 1 ? side.second : side.first;
+            const auto bot = std::find_if(r.seats.begin(), r.seats.end(), [&](const auto& s) { return s.seat == botSeat; });
+            ASSERT_NE(bot, r.seats.end());
+            EXPECT_EQ(side.units, t::ThirteenCardRules::Units(rowsOf(side.first == 1 ? *own : *bot), rowsOf(side.first == 1 ? *bot : *own)));
+            EXPECT_EQ(own->side, t::SecondRoomTable::kSideBet * side.units * (side.first == 1 ? 1 : -1));
+            EXPECT_EQ(bot->side, -own->side);
+        }
+        else
+            EXPECT_TRUE(r.sides.empty());
         chips = own->chipsAfter;
     }
     EXPECT_EQ(held, chips) << "the seat holds the last round's chips";

@@ -2132,12 +2132,12 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[2];
     const float x = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2FreeSeat[0], y = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2FreeSeat[1];
-    // The seat, then the round's 1,000 bet from the bet panel (its chip and confirm) for the deal.
-    const screens::CardRoomRoad run = screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" },
-                                                               { screens::TapAt(x, y, "@Room2+6"), screens::TapAt(35.0f, 2.0f, "@Room2+10"), screens::TapAt(90.0f, -56.0f, "@Room2+12") },
-                                                               { std::string("ANN") + R2::kSitLog + "@Room2+7", std::string(R2::kRoundCaption) + "1@Room2+8",
-                                                                 // The deal's answer opens the arrange panel (its sort button's caption).
-                                                                 "By rank@Room2+14" });
+    // The seat, then the round's 1,000 bet from the bet panel (its chip and confirm) for the deal,
+    // which comes as the side bets' time after the bet ends: the shot waits for the arrange panel.
+    const screens::CardRoomRoad run =
+        screens::RunCardRoomRoad(room, 260, { "@Room2+5", "@Room2+60" },
+                                 { screens::TapAt(x, y, "@Room2+6"), screens::TapAt(35.0f, 2.0f, "@Room2+10"), screens::TapAt(90.0f, -56.0f, "@Room2+12") },
+                                 { std::string("ANN") + R2::kSitLog + "@Room2+7", std::string(R2::kRoundCaption) + "1@Room2+8", "By rank@Room2+37" });
     ASSERT_TRUE(run.why.empty()) << run.why;
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -2155,10 +2155,10 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
         faces += screens::PaperIn(run.road.shots[1], screens::Box(x - 12.0f, Game::kRoom2HandY, 8.0f, 36.0f)) ? 1 : 0;
     }
     EXPECT_EQ(faces, 13) << "not every dealt card shows its face on the arrange panel's hand";
-    // The dealt hand: each card its face alone, nothing of the back drawn over it. The top bar's
-    // notice scrolls on while the holds wait for the server: the picture starts below it.
+    // The dealt hand: each card its face alone, nothing of the back drawn over it (below the
+    // notice's scrolling line, whose place depends on how long the deal took to come).
     const imagecheck::ReferenceCheck check =
-        imagecheck::CheckAgainstReference(imagecheck::Region(run.road.shots[1], 0, 60, 640, 420), "Room2Hand", screens::OutputFolder(), imagecheck::Tolerance());
+        imagecheck::CheckAgainstReference(imagecheck::Region(run.road.shots[1], 0, 56, 640, 424), "Room2Hand", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
 }
 

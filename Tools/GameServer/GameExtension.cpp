@@ -208,6 +208,9 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
         std::optional<BetLimits> limits;
         if (CardRoomBets::RoomNamed(LastRoom(user)))
             limits = BetLimits{ double(CardRoomBets::kLimits.minimum), double(CardRoomBets::kLimits.maximum) };
+        // The second room's dealt rooms offer their side bet.
+        if (limits && SecondRoomTable::IsRoom(LastRoom(user)))
+            limits->sideBet = double(SecondRoomTable::kSideBet);
         replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user), limits));
     }
     for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))

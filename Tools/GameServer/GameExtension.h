@@ -160,6 +160,8 @@ public:
     const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
     // The second room's tables.
     const SecondRoomTable& SecondRoom() const { return m_SecondRoom; }
+    // Its clock: the bets that close and the arranging times that end (the replies for their users).
+    std::vector<std::pair<std::string, std::string>> TickSecondRoom(int64_t now) { return m_SecondRoom.Tick(*m_Ledger, now); }
     // The fifth room's table (FifthRoomTable.h): its rounds, its clock (the replies of the rounds
     // it opens, for their users) and a user's end of session.
     const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }

@@ -61,6 +61,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             m_Legacy->PushJson(user, reply);
         for (const auto& [user, reply] : m_Legacy->Extension().TickFourthRoom(since(now)))
             m_Legacy->PushJson(user, reply);
+        for (const auto& [user, reply] : m_Legacy->Extension().TickSecondRoom(since(now)))
+            m_Legacy->PushJson(user, reply);
     });
     m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {

@@ -123,7 +123,14 @@ std::string RoomDetails(const std::string& user, int64_t balance, const std::opt
         w.Bool(false);
         const char* settings[] = { "settingA", "settingB", "settingC", "settingD", "settingE", "settingF", "settingG", "settingH" };
         for (size_t i = 0; i < std::size(settings); ++i)
-            Field(w, settings[i], limits && i < 2 ? (i == 0 ? limits->minimum : limits->maximum) : double(i));
+        {
+            double value = double(i);
+            if (limits && i < 2)
+                value = i == 0 ? limits->minimum : limits->maximum;
+            else if (limits && i == 2 && limits->sideBet > 0.0)
+                value = limits->sideBet;
+            Field(w, settings[i], value);
+        }
         w.Key("settingText");
         w.String(room.name);
         Field(w, "extraAmount", 0.0);

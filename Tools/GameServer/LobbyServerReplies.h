@@ -32,11 +32,13 @@ std::vector<LegacyDataObject> LobbyObjectReplies(const std::string& user, int64_
                                                  const std::map<std::string, std::string>& params);
 // The room details in JSON form (the table-details reply every kind's entry reads), with the
 // joining user alone at the table. A room with bet limits sends them as settingA (the minimum
-// bet) and settingB (the maximum); the other settings keep their running numbers.
+// bet) and settingB (the maximum), and a room with a side bet its amount as settingC; the other
+// settings keep their running numbers.
 struct BetLimits
 {
     double minimum = 0.0;
     double maximum = 0.0;
+    double sideBet = 0.0; // 0: none
 };
 std::string LobbyRoomDetailsReply(const std::string& user, int64_t balance, const std::optional<BetLimits>& limits = std::nullopt);
 // The JSON replies (object texts) a lobby command of the JSON format gets after its echo.

@@ -8,6 +8,7 @@
 #include "Tools/GameServer/LobbyServerReplies.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace gameserver
@@ -118,6 +119,7 @@ SecondRoomTable::Table& SecondRoomTable::TableOf(Ledger& ledger, const std::stri
     const uint64_t seed = m_Seed * 1000003u ^ secondroomtable::NameHash(room);
     table.deck = Deck(seed);
     table.bots.seed(seed * 0x9E3779B97F4A7C15ull + 2);
+    table.offerDraws.seed(seed * 0x9E3779B97F4A7C15ull + 3);
     if (ledger.Balance(HouseAccount(room)) == Ledger::kDefaultBalance)
         ledger.SetBalance(HouseAccount(room), kHouseBank);
     Hand banker;
@@ -183,6 +185,8 @@ void SecondRoomTable::OpenBets(Table& table, std::vector<std::string>& replies)
     namespace R2 = Game::Room2Literals;
     ++table.round;
     table.phase = Phase::Betting;
+    table.betsIn = false;
+    table.closesAt = m_Now + int64_t(kBetSeconds) * 1000;
     std::vector<std::string> names(kSeats);
     for (size_t k = 0; k < size_t(kSeats); ++k)
         if (table.seats[k])
@@ -205,11 +209,15 @@ void SecondRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, st
             hand->dealt.clear();
             hand->rows.reset();
         }
-    Hand& own = *table.seats[size_t(table.userSeat - 1)];
-    own.chips -= amount;
-    own.bet = amount;
-    bets[size_t(table.userSeat - 1)] = double(amount);
-    replies.push_back(JsonReplyText(R2::kCommands[13]).Whole("seat", table.userSeat).Values("amounts", bets).Done());
+    table.sides.clear();
+    if (amount > 0)
+    {
+        Hand& own = *table.seats[size_t(table.userSeat - 1)];
+        own.chips -= amount;
+        own.bet = amount;
+        bets[size_t(table.userSeat - 1)] = double(amount);
+        replies.push_back(JsonReplyText(R2::kCommands[13]).Whole("seat", table.userSeat).Values("amounts", bets).Done());
+    }
     // A bot bets a drawn number of thousands up to five, within its cover (buying in again when
     // its chips cover no bet); without chips it sits the round out.
     for (int32_t seat = 1; seat < kBankerSeat; ++seat)
@@ -229,9 +237,67 @@ void SecondRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, st
         bets[size_t(seat - 1)] = double(bet);
         replies.push_back(JsonReplyText(R2::kCommands[13]).Whole("seat", seat).Values("amounts", bets).Done());
     }
+    table.betsIn = true;
+    // Each bot with a bet offers the betting player a side bet one time in two, when both their
+    // chips cover it.
+    table.offers.clear();
+    if (amount == 0)
+        return;
+    Hand& own = *table.seats[size_t(table.userSeat - 1)];
+    for (int32_t seat = 1; seat < kBankerSeat; ++seat)
+    {
+        std::optional<Hand>& bot = table.seats[size_t(seat - 1)];
+        if (!bot || !bot->bot || bot->bet == 0 || DrawBelow(table.offerDraws, 2) != 0)
+            continue;
+        Hand first = *bot, second = own;
+        if (!HoldSide(first, second, kSideBet))
+            continue;
+        table.offers.push_back(SideBet{ seat, table.userSeat, kSideBet, 0 });
+        replies.push_back(
+            JsonReplyText(R2::kCommands[15]).Whole("first", seat).Whole("second", table.userSeat).Number("amount", double(kSideBet)).Done());
+    }
+}
+
+bool SecondRoomTable::HoldSide(Hand& first, Hand& second, int64_t amount)
+{
+    // Each side's chips must still cover three of every stake it has out, as a bet's do.
+    auto covers = [&](const Hand& hand) { return hand.chips >= amount + 2 * (hand.bet + hand.sideHeld + amount); };
+    if (!covers(first) || !covers(second))
+        return false;
+    for (Hand* hand : { &first, &second })
+    {
+        hand->chips -= amount;
+        hand->sideHeld += amount;
+    }
+    return true;
+}
+
+void SecondRoomTable::CloseBets(Ledger& ledger, Table& table, std::vector<std::string>& replies)
+{
+    namespace R2 = Game::Room2Literals;
+    // A player without a bet at the countdown's end sits the round out: the bots bet now.
+    if (!table.betsIn)
+        PlaceBets(ledger, table, 0, replies);
+    const bool sitsOut = table.seats[size_t(table.userSeat - 1)]->bet == 0;
+    table.offers.clear(); // the offers not taken lapse
     // The deal: thirteen cards to every seat with a bet, in seat order, then the banker's.
-    table.deck.Shuffle();
+    std::vector<double> bets(kSeats, 0.0);
     std::vector<std::string> names(kSeats);
+    bool any = false;
+    for (size_t k = 0; k + 1 < size_t(kSeats); ++k)
+        if (const std::optional<Hand>& hand = table.seats[k]; hand && hand->bet > 0)
+        {
+            bets[k] = double(hand->bet);
+            any = true;
+        }
+    if (!any)
+    {
+        // Nobody bet: no deal, the next round's bets open.
+        table.phase = Phase::Idle;
+        OpenBets(table, replies);
+        return;
+    }
+    table.deck.Shuffle();
     for (size_t k = 0; k < size_t(kSeats); ++k)
     {
         std::optional<Hand>& hand = table.seats[k];
@@ -244,12 +310,87 @@ void SecondRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, st
             hand->rows = ThirteenCardRules::BotArrangement(hand->dealt, table.bots);
     }
     table.phase = Phase::Arranging;
-    replies.push_back(JsonReplyText(R2::kCommands[5]).Whole("seconds", kArrangeSeconds).Done());
+    table.closesAt = m_Now + int64_t(kArrangeSeconds) * 1000;
+    // The round's seats alone (the room marks every seated seat in the round as the bets open: a
+    // seat that sat out would be dealt nothing and shown backs).
+    if (sitsOut)
+        replies.push_back(JsonReplyText(R2::kCommands[17]).Whole("round", table.round).Values("names", names).Done());
+    replies.push_back(JsonReplyText(R2::kCommands[5]).Whole("seconds", sitsOut ? 0 : kArrangeSeconds).Done());
     replies.push_back(JsonReplyText(R2::kCommands[2]).Values("amounts", bets).Values("names", names).Done());
-    replies.push_back(Deal(table, true));
+    if (!sitsOut)
+        replies.push_back(Deal(table, true));
     for (size_t k = 0; k < size_t(kSeats); ++k)
         if (table.seats[k] && table.seats[k]->rows)
             replies.push_back(JsonReplyText(R2::kCommands[7]).Whole("seat", int32_t(k + 1)).Done());
+    if (sitsOut)
+    {
+        Settle(ledger, table, replies);
+        OpenBets(table, replies);
+    }
+}
+
+void SecondRoomTable::PlayOut(Ledger& ledger, Table& table, std::vector<std::string>& replies)
+{
+    namespace R2 = Game::Room2Literals;
+    // The player's hand laid as a bot lays one when he laid none (or none the rules took).
+    Hand& own = *table.seats[size_t(table.userSeat - 1)];
+    if (own.bet > 0 && !own.rows)
+        own.rows = ThirteenCardRules::BotArrangement(own.dealt, table.bots);
+    replies.push_back(JsonReplyText(R2::kCommands[7]).Whole("seat", table.userSeat).Done());
+    Settle(ledger, table, replies);
+}
+
+std::vector<std::string> SecondRoomTable::SideOffer(Table& table, Hand& own, const std::map<std::string, std::string>& params)
+{
+    namespace D = secondroomtable;
+    namespace R2 = Game::Room2Literals;
+    namespace A = Game::AmountPanelLiterals;
+    const std::optional<int32_t> first = D::SeatOf(params, A::kSendKeyPartyA), second = D::SeatOf(params, A::kSendKeyPartyB);
+    const std::optional<int64_t> amount = D::Amount(params, A::kSendKeyAmount);
+    if (table.phase != Phase::Betting || own.bet == 0 || first != table.userSeat || !second || *second == *first || *second == kBankerSeat ||
+        amount != kSideBet)
+        return { D::Refused() };
+    std::optional<Hand>& other = table.seats[size_t(*second - 1)];
+    if (!other || other->bet == 0)
+        return { D::Refused() };
+    for (const SideBet& side : table.sides)
+        if (side.first + side.second == *first + *second)
+            return { D::Refused() };
+    // The bot's own offer pending: the player's offer takes it.
+    const auto pending = std::find_if(table.offers.begin(), table.offers.end(), [&](const SideBet& o) { return o.first == *second; });
+    if (pending != table.offers.end())
+    {
+        std::map<std::string, std::string> taken = { { GameLiterals::UIFramework::kAmountConfirmChoiceKey, std::to_string(*first + *second) },
+                                                     { GameLiterals::UIFramework::kAmountConfirmAmountKey, std::to_string(*amount) } };
+        return SideAccept(table, own, taken);
+    }
+    if (!HoldSide(own, *other, *amount))
+        return { D::Refused() };
+    table.sides.push_back(SideBet{ *first, *second, *amount, 0 });
+    // The bot takes every offer its chips cover.
+    return { JsonReplyText(R2::kCommands[15]).Whole("first", *first).Whole("second", *second).Number("amount", double(*amount)).Done(),
+             JsonReplyText(R2::kCommands[14]).Whole("pair", *first + *second).Number("amount", double(*amount)).Done() };
+}
+
+std::vector<std::string> SecondRoomTable::SideAccept(Table& table, Hand& own, const std::map<std::string, std::string>& params)
+{
+    namespace D = secondroomtable;
+    namespace R2 = Game::Room2Literals;
+    namespace U = GameLiterals::UIFramework;
+    // The pair (the two seat numbers' sum) names the bot's offer; the amount must be its own.
+    const std::optional<int64_t> pair = D::Amount(params, U::kAmountConfirmChoiceKey);
+    const std::optional<int64_t> amount = D::Amount(params, U::kAmountConfirmAmountKey);
+    const auto offer = std::find_if(table.offers.begin(), table.offers.end(),
+                                    [&](const SideBet& o) { return pair == int64_t(o.first + o.second) && amount == o.amount; });
+    if (table.phase != Phase::Betting || offer == table.offers.end())
+        return { D::Refused() };
+    const SideBet side = *offer;
+    std::optional<Hand>& bot = table.seats[size_t(side.first - 1)];
+    if (!bot || !HoldSide(*bot, own, side.amount))
+        return { D::Refused() };
+    table.offers.erase(offer);
+    table.sides.push_back(side);
+    return { JsonReplyText(R2::kCommands[14]).Whole("pair", side.first + side.second).Number("amount", double(side.amount)).Done() };
 }
 
 void SecondRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::string>& replies)
@@ -315,6 +456,36 @@ void SecondRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
         hand->bet = 0;
         record.seats.push_back(std::move(r));
     }
+    // The side bets: each stake back to its seat, then the first seat's rows against the
+    // second's, the stake a unit, paid from the loser's chips (its cover holds them).
+    std::vector<double> sideResults(kSeats, 0.0);
+    for (SideBet& side : table.sides)
+    {
+        Hand& first = *table.seats[size_t(side.first - 1)];
+        Hand& second = *table.seats[size_t(side.second - 1)];
+        for (Hand* hand : { &first, &second })
+        {
+            hand->chips += side.amount;
+            hand->sideHeld -= side.amount;
+        }
+        if (!first.rows || !second.rows)
+            continue;
+        side.units = ThirteenCardRules::Units(*first.rows, *second.rows);
+        Hand& winner = side.units >= 0 ? first : second;
+        Hand& loser = side.units >= 0 ? second : first;
+        const int64_t paid = std::min(side.amount * std::abs(side.units), loser.chips);
+        loser.chips -= paid;
+        winner.chips += paid;
+        sideResults[size_t(side.first - 1)] += double(side.units >= 0 ? paid : -paid);
+        sideResults[size_t(side.second - 1)] -= double(side.units >= 0 ? paid : -paid);
+    }
+    for (SeatResult& r : record.seats)
+    {
+        r.side = int64_t(sideResults[size_t(r.seat - 1)]);
+        r.chipsAfter = table.seats[size_t(r.seat - 1)]->chips;
+    }
+    record.sides = table.sides;
+    table.sides.clear();
     record.banker = result(banker, kBankerSeat);
     record.banker.net = bankerNet;
     record.houseAfter = ledger.Balance(house);
@@ -340,7 +511,7 @@ void SecondRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
     replies.push_back(JsonReplyText(R2::kCommands[8])
                           .Values("flags", flags)
                           .Values("results", results)
-                          .Values("secondResults", std::vector<double>(kSeats, 0.0))
+                          .Values("secondResults", sideResults)
                           .Values("marks", marks)
                           .Values("rows1", rows1)
                           .Values("rows2", rows2)
@@ -366,6 +537,7 @@ void SecondRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
         if (hand)
             hand->dealt.clear();
     table.phase = Phase::Idle;
+    table.closesAt = -1;
 }
 
 void SecondRoomTable::FreeSeats(Ledger& ledger, Table& table, std::vector<std::string>& replies)
@@ -374,24 +546,26 @@ void SecondRoomTable::FreeSeats(Ledger& ledger, Table& table, std::vector<std::s
     // A round in play is played out first: the player's hand laid as a bot would lay it.
     if (table.phase == Phase::Arranging)
     {
-        Hand& own = *table.seats[size_t(table.userSeat - 1)];
-        if (!own.rows)
-            own.rows = ThirteenCardRules::BotArrangement(own.dealt, table.bots);
         std::vector<std::string> ignored;
-        Settle(ledger, table, ignored);
+        PlayOut(ledger, table, ignored);
     }
     for (int32_t seat = 1; seat < kBankerSeat; ++seat)
     {
         std::optional<Hand>& hand = table.seats[size_t(seat - 1)];
         if (!hand)
             continue;
-        ledger.Credit(hand->account, hand->chips + hand->bet);
+        // Bets of a round not dealt yet go back with the chips.
+        ledger.Credit(hand->account, hand->chips + hand->bet + hand->sideHeld);
         hand.reset();
         replies.push_back(JsonReplyText(R2::kCommands[1]).Whole("seat", seat).Done());
     }
+    table.sides.clear();
+    table.offers.clear();
     table.user.clear();
     table.userSeat = 0;
     table.phase = Phase::Idle;
+    table.closesAt = -1;
+    table.betsIn = false;
 }
 
 std::vector<std::string> SecondRoomTable::Replies(Ledger& ledger, const std::string& room, const std::string& user, const std::string& command,
@@ -418,9 +592,13 @@ std::vector<std::string> SecondRoomTable::Replies(Ledger& ledger, const std::str
     }
     const bool sit = command == R2::kSitRequest, stand = command == R2::kStandUp, bet = command == L::kRoomActPlaceBet;
     const bool arrange = command == R2::kArrangementSubmitted, submit = command == R2::kHandArranged;
-    const bool side = command == Game::AmountPanelLiterals::kRoomCmdSendAmount || command == GameLiterals::UIFramework::kAmountConfirmCommand;
-    if (side)
-        return { D::Refused() };
+    // A side bet's offer is the seated player's; its acceptance answers a bot's offer.
+    if (command == Game::AmountPanelLiterals::kRoomCmdSendAmount)
+        return table.user == user && table.userSeat != 0 ? SideOffer(table, *table.seats[size_t(table.userSeat - 1)], params)
+                                                         : std::vector<std::string>{ D::Refused() };
+    if (command == GameLiterals::UIFramework::kAmountConfirmCommand)
+        return table.user == user && table.userSeat != 0 ? SideAccept(table, *table.seats[size_t(table.userSeat - 1)], params)
+                                                         : std::vector<std::string>{ D::Refused() };
     if (!sit && !stand && !bet && !arrange && !submit)
         return replies;
     const std::optional<int32_t> seat = D::SeatOf(params, bet ? L::kParamSeatNumber : R2::kKeySeat);
@@ -463,9 +641,11 @@ std::vector<std::string> SecondRoomTable::Replies(Ledger& ledger, const std::str
         const std::optional<int64_t> amount = D::Amount(params, L::kParamBetAmount);
         const auto sideBet = params.find(L::kParamSideBetAmount);
         const bool noSide = sideBet == params.end() || D::Amount(params, L::kParamSideBetAmount) == int64_t(0);
-        if (table.phase != Phase::Betting || !amount || *amount < kMinBet || *amount > kMaxBet || !noSide || *amount * kCover > own.chips)
+        if (table.phase != Phase::Betting || table.betsIn || !amount || *amount < kMinBet || *amount > kMaxBet || !noSide || *amount * kCover > own.chips)
             return { D::Refused() };
+        // The bets are in: the side bets' time, then the deal (Tick).
         PlaceBets(ledger, table, *amount, replies);
+        table.closesAt = std::min(table.closesAt, m_Now + int64_t(kSideBetSeconds) * 1000);
     }
     else if (arrange)
     {
@@ -488,13 +668,37 @@ std::vector<std::string> SecondRoomTable::Replies(Ledger& ledger, const std::str
             return { D::Refused() };
         if (!own.rows)
             return { D::Refused(), Deal(table, true) };
-        replies.push_back(JsonReplyText(R2::kCommands[7]).Whole("seat", *seat).Done());
-        Settle(ledger, table, replies);
+        PlayOut(ledger, table, replies);
         OpenBets(table, replies);
     }
     else
         FreeSeats(ledger, table, replies);
     return replies;
+}
+
+std::vector<std::pair<std::string, std::string>> SecondRoomTable::Tick(Ledger& ledger, int64_t now)
+{
+    m_Now = now;
+    std::vector<std::pair<std::string, std::string>> pushed;
+    for (auto& [room, table] : m_Tables)
+    {
+        if (table.user.empty() || table.userSeat == 0 || table.closesAt < 0 || now < table.closesAt)
+            continue;
+        std::vector<std::string> replies;
+        if (table.phase == Phase::Betting)
+            CloseBets(ledger, table, replies);
+        else if (table.phase == Phase::Arranging)
+        {
+            // The arranging time ran out: the round is played out as a submission would.
+            PlayOut(ledger, table, replies);
+            OpenBets(table, replies);
+        }
+        else
+            table.closesAt = -1;
+        for (std::string& reply : replies)
+            pushed.emplace_back(table.user, std::move(reply));
+    }
+    return pushed;
 }
 
 void SecondRoomTable::Leave(Ledger& ledger, const std::string& user)
@@ -519,7 +723,7 @@ int64_t SecondRoomTable::Held(const std::string& account) const
     for (const auto& [room, table] : m_Tables)
         for (const std::optional<Hand>& hand : table.seats)
             if (hand && hand->account == account && hand->account != HouseAccount(room))
-                held += hand->chips + hand->bet;
+                held += hand->chips + hand->bet + hand->sideHeld;
     return held;
 }
 } // namespace gameserver

@@ -5,26 +5,35 @@
 // whole balance when smaller, at least kMinCover) from the ledger to the table; they go back when
 // the seat goes.
 //
-// A round: the bets open (RoundReset, RoundNumber, BetTimerStarted). The player's bet (whole,
+// A round: the bets open (RoundNumber, BetTimerStarted) for kBetSeconds. The player's bet (whole,
 // within the limits, its three-fold covered by his chips at the table, as a sweep of three rows
-// loses three bets) leaves his chips; the bots bet; every seat with a bet and the banker are
-// dealt thirteen cards (BetsOpened, then InitialDeal with the player's own cards alone); the bots
-// and the banker arrange at once (HandArranged). The player's arrangement (ArrangementSubmitted:
-// the hand's indexes 1 to 13 by slot) is taken when it keeps the row order; his submission
-// (HandArranged) then reveals and settles the round against the house's account: the rows shown
-// (ActionsClosed), the seats' row categories and every result (HandsRevealed: the banker's rows
-// unnamed, so its result shows first), the chips moved
-// (SeatSettled for a win, BankCollected for a loss), the seats' chips (SeatInfoText); the next
-// round's bets open with the result still on the table (RoundNumber, BetTimerStarted), and the
-// player's next bet clears it.
+// loses three bets) leaves his chips (RoundReset, BetPlaced) and the bots bet with it; then, for
+// kSideBetSeconds, he may offer the other seats a side bet of kSideBet (SendAmount: the bot
+// accepts a covered one, SideBetOffered and SideBetAccepted; both stakes are held) and take a
+// bot's (each bot offers him one by a seeded draw as he bets: SideBetOffered; confirmAmount with
+// the pair takes it, SideBetAccepted; his own offer to that bot takes it too). The betting
+// closes then, or at the countdown's end: every seat with a bet and the banker are dealt thirteen
+// cards (BetTimerStopped, BetsOpened, InitialDeal with the player's own cards alone); the bots and
+// the banker arrange at once (HandArranged). A player without a bet at the countdown's end sits
+// the round out: the bots' round is dealt, played and settled at once and the next round's bets
+// open. The player's arrangement (ArrangementSubmitted: the hand's indexes 1 to 13 by slot) is
+// taken when it keeps the row order; his submission (HandArranged), or the arranging time's end
+// (his hand then laid as a bot lays one), reveals and settles the round against the house's
+// account: the rows shown (ActionsClosed), the seats' row categories and every result, the side
+// bets' in the second results (HandsRevealed: the banker's rows unnamed, so its result shows
+// first), the chips moved (SeatSettled for a win, BankCollected for a loss), the seats' chips
+// (SeatInfoText); the next round's bets open with the result still on the table, and the player's
+// next bet clears it. The clock is the server's (Tick); the timed replies go to the seated player.
 //
 // Every request the table cannot take (a seat taken, the banker's or outside the room, a second
-// seat or player, a bet out of turn, outside the limits, over the cover or no whole number, an
-// arrangement out of turn, malformed or breaking the row order, a submission without a taken
-// arrangement, a side bet, a stand-up of no seat) gets the room's ErrorMessage and moves no chip;
-// a submission without a taken arrangement is dealt the hand again so that the panel opens anew.
-// The replies are JSON texts for the asking user only. Runs on the server's event-loop thread
-// only.
+// seat or player, a bet out of turn, outside the limits, over the cover or no whole number, a side
+// bet out of turn, not the room's amount, to a seat not in the round, a second one with a seat or
+// over either seat's cover, an acceptance of no pending offer or of another amount, an
+// arrangement out of turn, malformed or
+// breaking the row order, a submission without a taken arrangement, a stand-up of no seat) gets
+// the room's ErrorMessage and moves no chip; a submission without a taken arrangement is dealt the
+// hand again so that the panel opens anew. The replies are JSON texts for the asking user only.
+// Runs on the server's event-loop thread only.
 #pragma once
 
 #include "Game/Rooms/CardRoomsLiterals.h"
@@ -38,6 +47,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gameserver
@@ -57,8 +67,14 @@ public:
     static constexpr int64_t kCover = 3;
     static constexpr int64_t kMinCover = kMinBet * kCover;
     static constexpr int64_t kBuyIn = 30000;
-    static constexpr int32_t kBetSeconds = 10;
+    // The countdown of the bets (the player who lets it run out sits the round out), the time
+    // left for side bets once the player's bet is in, and the arranging time.
+    static constexpr int32_t kBetSeconds = 15;
+    static constexpr int32_t kSideBetSeconds = 5;
     static constexpr int32_t kArrangeSeconds = 60;
+    // The side bet the room offers between two seats (the room's details carry it); each side's
+    // stake is covered three times as a bet is.
+    static constexpr int64_t kSideBet = 1000;
     static constexpr int64_t kHouseBank = 1000000;
     static constexpr size_t kKeptRounds = 10000;
     static constexpr const char kNotice[] = "Rows of 5, 5 and 3, each no stronger than the one before\nEach row against the banker's: one bet";
@@ -77,11 +93,22 @@ public:
         int64_t chipsAfter = 0;
         std::array<std::vector<int32_t>, 3> rows;
         std::array<std::string, 3> codes;
+        int64_t side = 0; // the net of its side bets (chipsAfter = chipsBefore + net + side)
+    };
+    // A side bet of the round: the offering and the offered seat, the stake of each and the
+    // first seat's units against the second's rows (what it won of the other, in stakes).
+    struct SideBet
+    {
+        int32_t first = 0;
+        int32_t second = 0;
+        int64_t amount = 0;
+        int32_t units = 0;
     };
     struct RoundRecord
     {
         int32_t round = 0;
         std::vector<SeatResult> seats; // the seats with a bet, in seat order
+        std::vector<SideBet> sides;
         SeatResult banker;
         int64_t houseBefore = 0;
         int64_t houseAfter = 0;
@@ -95,6 +122,9 @@ public:
                                      const std::map<std::string, std::string>& params);
     // The user left the room or the server: a running round is played out, the seats go.
     void Leave(Ledger& ledger, const std::string& user);
+    // The server's clock (milliseconds): the bets that close and the arranging times that end by
+    // now, and the replies they give the tables' players.
+    std::vector<std::pair<std::string, std::string>> Tick(Ledger& ledger, int64_t now);
 
     std::vector<RoundRecord> Rounds(const std::string& room) const;
     // The chips the tables hold of an account (at the table and in a running bet).
@@ -123,6 +153,7 @@ private:
         bool bot = false;
         int64_t chips = 0;
         int64_t bet = 0;
+        int64_t sideHeld = 0; // the stakes of its side bets, held with the bet
         int64_t before = 0;
         std::vector<Card> dealt; // in dealt order
         std::optional<ThirteenCardRules::Rows> rows;
@@ -132,8 +163,13 @@ private:
         std::string room;
         Deck deck{ 1 };
         std::mt19937_64 bots;
+        std::mt19937_64 offerDraws; // the bots' side-bet offers (apart, so they change no other draw)
         std::array<std::optional<Hand>, kSeats> seats; // the banker's at index kBankerSeat - 1
         Phase phase = Phase::Idle;
+        int64_t closesAt = -1; // the betting's or the arranging time's end; -1: none
+        bool betsIn = false;   // the player's and the bots' bets of the round are in
+        std::vector<SideBet> sides;
+        std::vector<SideBet> offers; // the bots' offers to the player, until taken or the deal
         int32_t round = 0;
         std::string user;
         int32_t userSeat = 0;
@@ -141,7 +177,15 @@ private:
     };
     Table& TableOf(Ledger& ledger, const std::string& room);
     void OpenBets(Table& table, std::vector<std::string>& replies);
+    // The round's bets (the player's, when he bets, and the bots'), then the deal once the
+    // betting closes, and the round played out of a player who sat it out or ran out of time.
     void PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies);
+    void CloseBets(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    void PlayOut(Ledger& ledger, Table& table, std::vector<std::string>& replies);
+    std::vector<std::string> SideOffer(Table& table, Hand& own, const std::map<std::string, std::string>& params);
+    std::vector<std::string> SideAccept(Table& table, Hand& own, const std::map<std::string, std::string>& params);
+    // Holds both stakes of a side bet both seats' chips cover; false (nothing held) otherwise.
+    static bool HoldSide(Hand& first, Hand& second, int64_t amount);
     void Settle(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     // The seats' names and chips (the banker's: the house's bank, or the amount given).
     std::string Reset(const Table& table, Ledger& ledger, std::optional<int64_t> bankerShown = std::nullopt) const;
@@ -151,6 +195,7 @@ private:
     void FreeSeats(Ledger& ledger, Table& table, std::vector<std::string>& replies);
 
     uint64_t m_Seed;
+    int64_t m_Now = 0;
     std::map<std::string, Table> m_Tables;
 };
 } // namespace gameserver

@@ -1,6 +1,7 @@
 // Random requests to the second room's table from two users in two rooms (the notice, sits at any
 // seat with or without a name, bets of any amount text, arrangements of any card list, the
-// submissions, stand-ups, side bets, leaving the room, other commands), each answered without a
+// submissions, stand-ups, side bets' offers and acceptances, leaving the room, other commands)
+// and the clock's steps (the bets closing, the arranging time ending), each answered without a
 // crash. After every step no chip is lost or made: the users' balances and the chips the tables
 // hold of them, the bots' and the houses' add up to what there was; nobody's chips are negative
 // and every reply is a JSON object with its command.
@@ -40,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using gameserver::SecondRoomTable;
     const std::string rooms[2] = { SecondRoomTable::kRoomPrefix, std::string(SecondRoomTable::kRoomPrefix) + " load 1" };
     const char* users[2] = { "ann", "bob" };
-    const char* commands[9] = { R2::kSitRequest,  L::kRoomActPlaceBet, R2::kArrangementSubmitted, R2::kHandArranged, R2::kStandUp, R2::kRoomNotice,
-                                Game::AmountPanelLiterals::kRoomCmdSendAmount, GameLiterals::Network::kAnnounceCommandB, "Other" };
-    const char* keys[6] = { R2::kKeySeat, R2::kKeyName, R2::kKeyCards, L::kParamSeatNumber, L::kParamBetAmount, L::kParamSideBetAmount };
+    namespace A = Game::AmountPanelLiterals;
+    namespace U = GameLiterals::UIFramework;
+    const char* commands[10] = { R2::kSitRequest,  L::kRoomActPlaceBet, R2::kArrangementSubmitted, R2::kHandArranged, R2::kStandUp, R2::kRoomNotice,
+                                 A::kRoomCmdSendAmount, U::kAmountConfirmCommand, GameLiterals::Network::kAnnounceCommandB, "Other" };
+    const char* keys[11] = { R2::kKeySeat,      R2::kKeyName,     R2::kKeyCards,      L::kParamSeatNumber,       L::kParamBetAmount,      L::kParamSideBetAmount,
+                             A::kSendKeyPartyA, A::kSendKeyPartyB, A::kSendKeyAmount, U::kAmountConfirmChoiceKey, U::kAmountConfirmAmountKey };
     gameserver::fuzzing::Bytes in{ data, size };
     gameserver::Ledger ledger;
     SecondRoomTable table(in.Byte());
@@ -67,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return sum;
     };
     const int64_t start = chips();
+    int64_t now = 0;
     while (in.More())
     {
         const std::string user = users[in.Byte() % 2];
@@ -74,11 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string& room = rooms[step % 2];
         if (step % 13 == 12)
             table.Leave(ledger, user);
+        else if (step % 13 == 11)
+        {
+            // The clock: often past the side bets' time or the countdown, now and then the
+            // arranging time.
+            now += (in.Byte() % 2 ? 5000 : 1000) * int64_t(1 + in.Byte() % 61);
+            for (const auto& [to, reply] : table.Tick(ledger, now))
+            {
+                gameserver::fuzzing::Check(to == users[0] || to == users[1]);
+                gameserver::fuzzing::CheckJsonReply(reply);
+            }
+        }
         else
         {
             std::map<std::string, std::string> params;
             for (uint8_t n = in.Byte() % 4; n > 0; --n)
-                params[keys[in.Byte() % 6]] = gameserver::fuzzing::ValueText(in, 10, true);
+                params[keys[in.Byte() % 11]] = gameserver::fuzzing::ValueText(in, 10, true);
             // Well-formed requests often enough to reach the rounds' ends.
             if (step & 0x80)
             {
@@ -86,8 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 params[R2::kKeyName] = user;
                 params[L::kParamBetAmount] = std::to_string(1000 * (1 + in.Byte() % 22));
                 params[R2::kKeyCards] = secondroomtablefuzz::Cards(in);
+                params[A::kSendKeyPartyA] = params[R2::kKeySeat];
+                params[A::kSendKeyPartyB] = std::to_string(1 + in.Byte() % 4);
+                params[A::kSendKeyAmount] = params[U::kAmountConfirmAmountKey] = std::to_string(500 * (1 + in.Byte() % 3));
+                params[U::kAmountConfirmChoiceKey] = std::to_string(3 + in.Byte() % 3);
             }
-            for (const std::string& reply : table.Replies(ledger, room, user, commands[(step / 2) % 9], params))
+            for (const std::string& reply : table.Replies(ledger, room, user, commands[(step / 2) % 10], params))
                 gameserver::fuzzing::CheckJsonReply(reply);
         }
         gameserver::fuzzing::Check(chips() == start);

@@ -2,7 +2,9 @@
 // arrangement and its submission to the settling and the next round's bets; every round settled
 // by the rules through the ledger with no chip lost or made; the requests it refuses (the room's
 // error, no chip moved), an arrangement that breaks the row order among them; one seed one run;
-// leaving in a round playing it out.
+// leaving in a round playing it out; the clock closing the bets (a player without a bet sits the
+// round out) and ending the arranging time; side bets held with the bets and settled between the
+// two seats' rows.
 #include "Tools/GameServer/SecondRoomTable.h"
 
 #include "Game/Rooms/RoomController2Literals.h"
@@ -58,12 +60,24 @@ struct Fixture
     SecondRoomTable table{ 7 };
     std::string user = "dana";
     std::vector<Card> dealt; // the player's cards of the running round, in dealt order
+    int64_t now = 0;
 
     std::vector<std::string> Ask(const char* command, Params params) { return table.Replies(ledger, kRoom, user, command, params); }
-    std::vector<std::string> Sit(int32_t seat) { return Ask(R2::kSitRequest, { { R2::kKeySeat, std::to_string(seat) }, { R2::kKeyName, user } }); }
-    std::vector<std::string> Bet(int32_t seat, const std::string& amount)
+    // The server's clock moved on: the replies it gave the player.
+    std::vector<std::string> Tick(int64_t ms)
     {
-        std::vector<std::string> replies = Ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, std::to_string(seat) }, { L::kParamBetAmount, amount } });
+        now += ms;
+        std::vector<std::string> replies;
+        for (auto& [to, reply] : table.Tick(ledger, now))
+        {
+            EXPECT_EQ(to, user);
+            replies.push_back(reply);
+        }
+        TakeDeal(replies, seated);
+        return replies;
+    }
+    void TakeDeal(const std::vector<std::string>& replies, int32_t seat)
+    {
         if (const std::string* deal = Find(replies, R2::kCommands[6]))
         {
             const rapidjson::Document d = Parsed(*deal);
@@ -71,6 +85,28 @@ struct Fixture
             for (int c = 0; c < 13; ++c)
                 dealt.push_back(SecondRoomTable::FromWire(d[("cards" + std::to_string(c)).c_str()][rapidjson::SizeType(seat - 1)].GetInt()));
         }
+    }
+    int32_t seated = 0;
+    // The bet alone (the side bets' time still running).
+    std::vector<std::string> BetOnly(int32_t seat, const std::string& amount)
+    {
+        seated = seat;
+        return Ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, std::to_string(seat) }, { L::kParamBetAmount, amount } });
+    }
+    std::vector<std::string> Offer(const std::string& first, const std::string& second, const std::string& amount)
+    {
+        namespace A = Game::AmountPanelLiterals;
+        return Ask(A::kRoomCmdSendAmount, { { A::kSendKeyPartyA, first }, { A::kSendKeyPartyB, second }, { A::kSendKeyAmount, amount } });
+    }
+    std::vector<std::string> Sit(int32_t seat) { return Ask(R2::kSitRequest, { { R2::kKeySeat, std::to_string(seat) }, { R2::kKeyName, user } }); }
+    // The bet and, when it was taken, the deal once the side bets' time has passed.
+    std::vector<std::string> Bet(int32_t seat, const std::string& amount)
+    {
+        std::vector<std::string> replies = BetOnly(seat, amount);
+        if (gameserver::JsonReplyCommands(replies) == std::vector<std::string>{ R2::kCommands[19] })
+            return replies;
+        for (std::string& reply : Tick(int64_t(SecondRoomTable::kSideBetSeconds) * 1000))
+            replies.push_back(std::move(reply));
         return replies;
     }
     // The hand indexes (1 to 13) laying the dealt cards into the rows.
@@ -335,4 +371,220 @@ TEST(SecondRoomTable, LeavingInARoundPlaysItOutAndGivesEveryChipBack)
         EXPECT_NE(t::Find(f.table.Replies(f.ledger, t::kRoom, "eve", t::R2::kSitRequest, { { t::R2::kKeySeat, "1" }, { t::R2::kKeyName, "eve" } }), "RoundNumber"),
                   nullptr);
     }
+}
+
+TEST(SecondRoomTable, TheClockClosesTheBetsAndEndsTheArrangingTimeSoTheTableNeverWaitsOnThePlayer)
+{
+    namespace t = secondroomtabletests;
+    t::Fixture f;
+    f.ledger.SetBalance(f.user, 50000);
+    f.Ask(t::R2::kRoomNotice, {});
+    const int64_t start = f.Chips();
+    f.Sit(1);
+    f.seated = 1;
+    const int64_t chips = f.table.Held(f.user);
+    const int64_t countdown = int64_t(t::SecondRoomTable::kBetSeconds) * 1000;
+
+    // The countdown runs out without the player's bet (the bet panel closed): he sits the round
+    // out, the bots' round is dealt, played and settled at once, and the next round's bets open.
+    EXPECT_TRUE(f.Tick(countdown - 1).empty());
+    const std::vector<std::string> out = f.Tick(1);
+    const std::vector<std::string> commands = gameserver::JsonReplyCommands(out);
+    ASSERT_GE(commands.size(), 8u);
+    EXPECT_EQ(commands[0], "RoundReset");
+    EXPECT_EQ(commands.back(), "BetTimerStarted");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "InitialDeal"), 0) << "the player is dealt nothing";
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "HandsRevealed"), 1);
+    // The round's seats alone are in it before the deal, so the room shows the player no backs.
+    const rapidjson::Document inRound = t::Parsed(*t::Find(out, "RoundNumber"));
+    EXPECT_EQ(std::string(inRound["names"][0].GetString()), "");
+    EXPECT_EQ(std::string(inRound["names"][1].GetString()), "Bot 1");
+    const rapidjson::Document revealed = t::Parsed(*t::Find(out, "HandsRevealed"));
+    EXPECT_EQ(std::string(revealed["marks"][0].GetString()), "");
+    const std::vector<t::SecondRoomTable::RoundRecord> rounds = f.table.Rounds(t::kRoom);
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(std::count_if(rounds[0].seats.begin(), rounds[0].seats.end(), [&](const auto& s) { return s.account == f.user; }), 0);
+    EXPECT_FALSE(rounds[0].seats.empty()) << "the bots played";
+    EXPECT_EQ(f.table.Held(f.user), chips) << "no chip of the player moved";
+    EXPECT_EQ(f.Chips(), start);
+
+    // The next round the player bets again; his arranging time runs out: his hand is laid as a
+    // bot lays one, and the round settles and the next one opens.
+    ASSERT_NE(t::Find(f.Bet(1, "1000"), "InitialDeal"), nullptr);
+    EXPECT_TRUE(f.Tick(int64_t(t::SecondRoomTable::kArrangeSeconds) * 1000 - 1).empty());
+    const std::vector<std::string> late = gameserver::JsonReplyCommands(f.Tick(1));
+    ASSERT_FALSE(late.empty());
+    EXPECT_EQ(late.front(), "HandArranged");
+    EXPECT_EQ(late.back(), "BetTimerStarted");
+    const std::vector<t::SecondRoomTable::RoundRecord> two = f.table.Rounds(t::kRoom);
+    ASSERT_EQ(two.size(), 2u);
+    const auto mine = std::find_if(two[1].seats.begin(), two[1].seats.end(), [&](const auto& s) { return s.account == f.user; });
+    ASSERT_NE(mine, two[1].seats.end());
+    EXPECT_EQ(mine->bet, 1000);
+    EXPECT_EQ(mine->chipsAfter, mine->chipsBefore + mine->net);
+    EXPECT_EQ(f.Chips(), start);
+    // A bet in the countdown closes the betting no later than the side bets' time after it.
+    EXPECT_FALSE(gameserver::JsonReplyCommands(f.BetOnly(1, "1000")).empty());
+    EXPECT_TRUE(f.Tick(int64_t(t::SecondRoomTable::kSideBetSeconds) * 1000 - 1).empty());
+    EXPECT_NE(t::Find(f.Tick(1), "InitialDeal"), nullptr);
+    EXPECT_EQ(f.Chips(), start);
+}
+
+TEST(SecondRoomTable, SideBetsAreHeldWithTheBetsAndSettledBetweenTheTwoSeatsRows)
+{
+    namespace t = secondroomtabletests;
+    const std::string refused = t::R2::kCommands[19];
+    auto refusedAlone = [&](const std::vector<std::string>& replies) { return gameserver::JsonReplyCommands(replies) == std::vector<std::string>{ refused }; };
+    const std::string amount = std::to_string(t::SecondRoomTable::kSideBet);
+    // The bots with a whole buy-in, so that their chips cover a side bet beside any bet they draw.
+    auto make = [](t::Fixture& f, uint64_t seed) {
+        f.table = t::SecondRoomTable(seed);
+        f.ledger.SetBalance(f.user, 50000);
+        for (int32_t bot = 1; bot <= 2; ++bot)
+            f.ledger.SetBalance(t::SecondRoomTable::BotAccount(t::kRoom, bot), 50000);
+        f.Ask(t::R2::kRoomNotice, {});
+    };
+    // The seats whose bots offered the player a side bet as he bet.
+    auto offerers = [](const std::vector<std::string>& replies) {
+        std::vector<int32_t> seats;
+        for (const std::string& reply : replies)
+            if (gameserver::JsonReplyCommands({ reply })[0] == "SideBetOffered")
+            {
+                const rapidjson::Document d = t::Parsed(reply);
+                EXPECT_EQ(d["second"].GetInt(), 1) << "a bot offers the player";
+                EXPECT_EQ(d["amount"].GetDouble(), double(t::SecondRoomTable::kSideBet));
+                seats.push_back(d["first"].GetInt());
+            }
+        return seats;
+    };
+    // A seed whose round has one bot offering and one not.
+    uint64_t seed = 1;
+    for (; seed < 64; ++seed)
+    {
+        t::Fixture probe;
+        make(probe, seed);
+        probe.Sit(1);
+        if (offerers(probe.BetOnly(1, "2000")).size() == 1)
+            break;
+    }
+    ASSERT_LT(seed, 64u) << "no seed with one bot's offer";
+    t::Fixture f;
+    make(f, seed);
+    const int64_t start = f.Chips();
+    f.Sit(1);
+    EXPECT_TRUE(refusedAlone(f.Offer("1", "2", amount))) << "an offer before the player's bet";
+    const std::vector<int32_t> offered = offerers(f.BetOnly(1, "2000"));
+    ASSERT_EQ(offered.size(), 1u);
+    const int32_t bySeat = offered[0], toSeat = 5 - bySeat; // the bot that offered, the other one
+    const int64_t held = f.table.Held(f.user);
+
+    // The offers and acceptances the table cannot take.
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        std::string amount;
+        const char* why;
+    };
+    const std::string other = std::to_string(toSeat);
+    for (const Case& c : { Case{ "1", other.c_str(), "500", "not the room's amount" }, Case{ "1", other.c_str(), "1000.5", "no whole number" },
+                           Case{ "1", other.c_str(), "", "no amount" }, Case{ "2", "3", amount, "another seat's offer" },
+                           Case{ "1", "1", amount, "its own seat" }, Case{ "1", "4", amount, "the banker" }, Case{ "1", "0", amount, "no seat" },
+                           Case{ "1", "x", amount, "no seat number" } })
+    {
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(refusedAlone(f.Offer(c.first, c.second, c.amount)));
+    }
+    auto accept = [&](int32_t pair, const std::string& am) {
+        return f.Ask(GameLiterals::UIFramework::kAmountConfirmCommand,
+                     { { GameLiterals::UIFramework::kAmountConfirmChoiceKey, std::to_string(pair) }, { GameLiterals::UIFramework::kAmountConfirmAmountKey, am } });
+    };
+    EXPECT_TRUE(refusedAlone(accept(1 + toSeat, amount))) << "an acceptance of no offer";
+    EXPECT_TRUE(refusedAlone(accept(1 + bySeat, "2000"))) << "an acceptance of another amount";
+    EXPECT_EQ(f.table.Held(f.user), held);
+    EXPECT_EQ(f.Chips(), start);
+
+    // The bot that made no offer takes the player's: both stakes are held.
+    const int64_t botHeld = f.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, toSeat - 1));
+    const std::vector<std::string> taken = f.Offer("1", other, amount);
+    EXPECT_EQ(gameserver::JsonReplyCommands(taken), (std::vector<std::string>{ "SideBetOffered", "SideBetAccepted" }));
+    const rapidjson::Document offer = t::Parsed(taken[0]);
+    EXPECT_EQ(offer["first"].GetInt(), 1);
+    EXPECT_EQ(offer["second"].GetInt(), toSeat);
+    EXPECT_EQ(offer["amount"].GetDouble(), double(t::SecondRoomTable::kSideBet));
+    EXPECT_EQ(t::Parsed(taken[1])["pair"].GetInt(), 1 + toSeat) << "the pair is the two seat numbers' sum";
+    EXPECT_EQ(f.table.Held(f.user), held);
+    EXPECT_EQ(f.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, toSeat - 1)), botHeld);
+    EXPECT_TRUE(refusedAlone(f.Offer("1", other, amount))) << "a second side bet with the same seat";
+    // The player takes the other bot's offer.
+    const std::vector<std::string> took = accept(1 + bySeat, amount);
+    EXPECT_EQ(gameserver::JsonReplyCommands(took), (std::vector<std::string>{ "SideBetAccepted" }));
+    EXPECT_EQ(t::Parsed(took[0])["pair"].GetInt(), 1 + bySeat);
+    EXPECT_TRUE(refusedAlone(accept(1 + bySeat, amount))) << "an offer taken twice";
+    EXPECT_EQ(f.Chips(), start);
+
+    // The betting closes; a side bet after it is out of turn. The round settles each side bet row
+    // by row between its two seats, shown as the seats' second results.
+    ASSERT_NE(t::Find(f.Tick(int64_t(t::SecondRoomTable::kSideBetSeconds) * 1000), "InitialDeal"), nullptr);
+    EXPECT_TRUE(refusedAlone(f.Offer("1", std::to_string(bySeat), amount))) << "an offer after the deal";
+    EXPECT_TRUE(f.Arrange(1, f.Legal()).empty());
+    const std::vector<std::string> settled = f.Submit(1);
+    ASSERT_NE(t::Find(settled, "HandsRevealed"), nullptr);
+    const rapidjson::Document revealed = t::Parsed(*t::Find(settled, "HandsRevealed"));
+    const std::vector<t::SecondRoomTable::RoundRecord> rounds = f.table.Rounds(t::kRoom);
+    ASSERT_EQ(rounds.size(), 1u);
+    ASSERT_EQ(rounds[0].sides.size(), 2u);
+    auto seatOf = [&](int32_t seat) { return *std::find_if(rounds[0].seats.begin(), rounds[0].seats.end(), [&](const auto& s) { return s.seat == seat; }); };
+    auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
+        t::ThirteenCardRules::Rows rows;
+        for (size_t row = 0; row < 3; ++row)
+            for (int32_t code : s.rows[row])
+                rows[row].push_back(t::SecondRoomTable::FromWire(code));
+        return rows;
+    };
+    std::map<int32_t, int64_t> sideNet;
+    for (const t::SecondRoomTable::SideBet& side : rounds[0].sides)
+    {
+        EXPECT_EQ(side.amount, t::SecondRoomTable::kSideBet);
+        EXPECT_EQ(side.units, t::ThirteenCardRules::Units(rowsOf(seatOf(side.first)), rowsOf(seatOf(side.second))));
+        sideNet[side.first] += side.amount * side.units;
+        sideNet[side.second] -= side.amount * side.units;
+    }
+    EXPECT_EQ(rounds[0].sides[1].first, bySeat) << "the bot's offer is the bot's side bet";
+    for (const t::SecondRoomTable::SeatResult& s : rounds[0].seats)
+    {
+        SCOPED_TRACE(s.account);
+        EXPECT_EQ(s.side, sideNet[s.seat]);
+        EXPECT_EQ(s.chipsAfter, s.chipsBefore + s.net + s.side);
+        EXPECT_EQ(revealed["secondResults"][rapidjson::SizeType(s.seat - 1)].GetDouble(), double(s.side));
+    }
+    EXPECT_EQ(f.table.Held(f.user), seatOf(1).chipsAfter);
+    EXPECT_EQ(f.Chips(), start) << "a chip was lost or made";
+
+    // A player whose chips cover his bet but not three side stakes more gets no side bet, and no
+    // bot offers him one.
+    t::Fixture poor;
+    poor.ledger.SetBalance(poor.user, t::SecondRoomTable::kMinCover);
+    poor.Ask(t::R2::kRoomNotice, {});
+    const int64_t poorStart = poor.Chips();
+    poor.Sit(1);
+    EXPECT_TRUE(offerers(poor.BetOnly(1, "1000")).empty());
+    EXPECT_TRUE(refusedAlone(poor.Offer("1", "2", amount)));
+    EXPECT_EQ(poor.Chips(), poorStart);
+
+    // Leaving before the deal: the round is not played, the bets and the side bet's stakes go back.
+    t::Fixture gone;
+    make(gone, seed);
+    const int64_t goneStart = gone.Chips();
+    gone.Sit(1);
+    ASSERT_FALSE(refusedAlone(gone.BetOnly(1, "1000")));
+    const std::vector<std::string> side = gone.Offer("1", std::to_string(bySeat), amount);
+    ASSERT_FALSE(side.empty());
+    EXPECT_EQ(gameserver::JsonReplyCommands(side).back(), "SideBetAccepted") << "the player's offer takes the bot's own";
+    gone.table.Leave(gone.ledger, gone.user);
+    EXPECT_TRUE(gone.table.Rounds(t::kRoom).empty());
+    EXPECT_EQ(gone.ledger.Balance(gone.user), 50000);
+    EXPECT_EQ(gone.table.Held(t::SecondRoomTable::BotAccount(t::kRoom, bySeat - 1)), 0);
+    EXPECT_EQ(gone.Chips(), goneStart);
+    EXPECT_TRUE(gone.Tick(int64_t(t::SecondRoomTable::kBetSeconds) * 1000).empty()) << "the clock plays no round of a free table";
 }
