@@ -61,6 +61,7 @@
 #include "Plugins/CustomUrlScheme.h"
 #include "ServerClient/Data/ServerLogger.h"
 #include "ServerClient/Legacy/LegacyXml.h"
+#include "Runtime/Math/Random.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -100,6 +101,8 @@ struct Options
     bool help = false;
     bool verbose = false;
     int32_t windowWidth = 0, windowHeight = 0; // 0: the screen's own size
+    bool randomSeedGiven = false;
+    uint32_t randomSeed = 0;
 };
 
 // Every option ParseOptions accepts, one line each.
@@ -113,6 +116,7 @@ void PrintUsage(std::FILE* out)
                  "  --seconds S                   quit with the first frame S seconds of real time in (up to 3600)\n"
                  "  --quit-on TEXT                quit the frame after a logged message holds TEXT (may be repeated)\n"
                  "  --frame-time S                advance the game clock S seconds a frame (above 0, at most 1)\n"
+                 "  --random-seed N               the engine's random numbers from seed N instead of the clock\n"
                  "  --screenshot <file.png>[@N|@SCENE+N]  write what is shown: after the last frame, after frame N or N\n"
                  "                                frames after SCENE loaded (may be repeated)\n"
                  "  --tap X,Y@N|X,Y@SCENE+N       touch the window at X,Y in that frame (may be repeated)\n"
@@ -178,6 +182,18 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.quitOnTexts.push_back(argv[i]);
+        }
+        else if (std::strcmp(a, "--random-seed") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            const unsigned long long seed = std::strtoull(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || argv[i][0] == '-' || seed > 0xFFFFFFFFull)
+            {
+                std::fprintf(stderr, "Player: --random-seed takes a whole number from 0 to 4294967295, not '%s'\n", argv[i]);
+                return false;
+            }
+            options.randomSeedGiven = true;
+            options.randomSeed = uint32_t(seed);
         }
         else if (std::strcmp(a, "--frame-time") == 0 && hasValue)
         {
@@ -323,7 +339,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
-                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
+                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
                  std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0)
@@ -407,6 +423,8 @@ int main(int argc, char** argv)
         Game::RoomJoinFlow4::NewerClientPort = options.newerGamePort;
     if (options.openUrlGiven)
         QVCUstomUrlScheme().OpenUrlWithOptions(nullptr, options.openUrl.c_str(), nullptr);
+    if (options.randomSeedGiven)
+        SetFixedGlobalRandomSeed(options.randomSeed);
     wiring.frames = options.frames;
     wiring.frameTime = options.frameTime;
     wiring.screenshots = options.screenshots;

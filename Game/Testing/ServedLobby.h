@@ -9,7 +9,7 @@
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Testing/LobbySession.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
-#include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/GameServer.h"
 
 #include <memory>
@@ -65,8 +65,8 @@ struct ServedCardRoom : ServedLobby
     static std::shared_ptr<Game::RoomSettings> UseServerLimits()
     {
         auto settings = std::make_shared<Game::RoomSettings>();
-        settings->FirstLow = double(gameserver::CardRoomBets::kLimits.minimum);
-        settings->FirstHigh = double(gameserver::CardRoomBets::kLimits.maximum);
+        settings->FirstLow = double(gameserver::kCardRoomLimits.minimum);
+        settings->FirstHigh = double(gameserver::kCardRoomLimits.maximum);
         Game::NetworkEvents::GetInstance()->Settings = settings;
         return settings;
     }

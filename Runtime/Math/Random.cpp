@@ -12,6 +12,8 @@ namespace random_detail
 constinit Xorshift128 s_GlobalRandom = { 0u, 1u, 1812433254u, 1900727103u };
 // Script code draws from any thread; the four words step together under this lock.
 constinit std::mutex s_GlobalRandomMutex;
+bool s_HasFixedSeed = false;
+uint32_t s_FixedSeed = 0;
 
 void GlobalRandomStaticInitStep(void*)
 {
@@ -36,5 +38,19 @@ uint32_t NextGlobalRandom()
 void GlobalRandomStaticInit()
 {
     std::lock_guard<std::mutex> lock(random_detail::s_GlobalRandomMutex);
-    random_detail::s_GlobalRandom.Seed(static_cast<uint32_t>(std::time(nullptr)));
+    random_detail::s_GlobalRandom.Seed(random_detail::s_HasFixedSeed ? random_detail::s_FixedSeed : static_cast<uint32_t>(std::time(nullptr)));
+}
+
+void SetFixedGlobalRandomSeed(uint32_t seed)
+{
+    std::lock_guard<std::mutex> lock(random_detail::s_GlobalRandomMutex);
+    random_detail::s_HasFixedSeed = true;
+    random_detail::s_FixedSeed = seed;
+    random_detail::s_GlobalRandom.Seed(seed);
+}
+
+void ClearFixedGlobalRandomSeed()
+{
+    std::lock_guard<std::mutex> lock(random_detail::s_GlobalRandomMutex);
+    random_detail::s_HasFixedSeed = false;
 }

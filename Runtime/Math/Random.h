@@ -93,5 +93,12 @@ Xorshift128& GetGlobalRandom();
 // One step of the process-wide state from any thread: draws are serialised, so every caller
 // gets a step of its own and one thread's draws follow the generator's sequence.
 uint32_t NextGlobalRandom();
-// Seeds the process-wide state from the current calendar time (seconds, truncated to 32 bits).
+// Seeds the process-wide state from the current calendar time (seconds, truncated to 32 bits),
+// or from the seed SetFixedGlobalRandomSeed fixed.
 void GlobalRandomStaticInit();
+// Seeds the shared generator with a fixed seed now and at every later static initialisation pass
+// instead of the clock: a run that must repeat itself (a road test's pictures) draws the same
+// numbers each time.
+void SetFixedGlobalRandomSeed(uint32_t seed);
+// Back to the clock at the next static initialisation pass.
+void ClearFixedGlobalRandomSeed();

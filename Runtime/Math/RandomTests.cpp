@@ -114,6 +114,23 @@ TEST(Random, GlobalStateIsSeededFromTheClock)
     EXPECT_NE(GetGlobalRandom().w, state.w);
 }
 
+// A fixed seed holds across static initialisation passes until it is cleared.
+TEST(Random, AFixedSeedRepeatsTheSequenceUntilItIsCleared)
+{
+    Xorshift128 reference;
+    reference.Seed(7);
+    SetFixedGlobalRandomSeed(7);
+    const uint32_t first = NextGlobalRandom();
+    EXPECT_EQ(first, reference.NextUInt32());
+    GlobalRandomStaticInit();
+    EXPECT_EQ(NextGlobalRandom(), first) << "the pass seeded from the clock";
+    ClearFixedGlobalRandomSeed();
+    const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
+    GlobalRandomStaticInit();
+    const uint32_t after = static_cast<uint32_t>(std::time(nullptr));
+    EXPECT_TRUE(GetGlobalRandom().x == before || GetGlobalRandom().x == after);
+}
+
 TEST(GlobalRandomThreads, DrawsFromSeveralThreadsEachTakeAStepOfTheirOwn)
 {
     Xorshift128& state = GetGlobalRandom();

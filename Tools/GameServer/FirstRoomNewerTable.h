@@ -58,7 +58,7 @@ public:
     static constexpr int32_t kSeats = 6;
     static constexpr int32_t kDealerSeat = 4;
     static constexpr int32_t kBotSeats[2] = { 1, 6 };
-    static constexpr CardRoomBets::Limits kLimits = FirstRoomTable::kLimits;
+    static constexpr CardRoomLimits kLimits = FirstRoomTable::kLimits;
     // The buy-in the room offers (its seat request sends it), and the most a sit may bring.
     static constexpr int32_t kBuyIn = 5000;
     static constexpr int32_t kBuyInLimit = 100000;

@@ -26,7 +26,7 @@
 // event-loop thread only.
 #pragma once
 
-#include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 
 #include <array>
@@ -44,7 +44,7 @@ class Ledger;
 class FirstRoomTable
 {
 public:
-    static constexpr CardRoomBets::Limits kLimits = CardRoomBets::kLimits;
+    static constexpr CardRoomLimits kLimits = kCardRoomLimits;
     static constexpr int32_t kSeats = 8;
     static constexpr int32_t kHouseSeat = 4;
     static constexpr int32_t kBotSeats[2] = { 6, 8 };

@@ -4,7 +4,6 @@
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"
-#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FifthRoomScript.h"
 #include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/FirstRoomScript.h"
@@ -34,7 +33,6 @@ void GameExtension::NoteRoomJoin(const std::string& user, const std::string& roo
     m_Records[user].push_back(GameCommandRecord{ "join", room, {}, {} });
     m_InTableRoom[user] = tableRoom;
     // A card room's seat goes with its room: the bets it held go back to the balance.
-    m_CardRoomBets.Leave(*m_Ledger, user);
     m_ThirdRoom.Leave(*m_Ledger, user);
     m_FirstRoom.Leave(*m_Ledger, user);
     m_FifthRoom.Leave(*m_Ledger, user);
@@ -206,8 +204,8 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
     if (command == GameLiterals::Network::kAnnounceCommandB && IsCardRoom(LastRoom(user)))
     {
         std::optional<BetLimits> limits;
-        if (CardRoomBets::RoomNamed(LastRoom(user)))
-            limits = BetLimits{ double(CardRoomBets::kLimits.minimum), double(CardRoomBets::kLimits.maximum) };
+        if (FirstRoomTable::IsRoom(LastRoom(user)) || SecondRoomTable::IsRoom(LastRoom(user)))
+            limits = BetLimits{ double(kCardRoomLimits.minimum), double(kCardRoomLimits.maximum) };
         // The second room's dealt rooms offer their side bet.
         if (limits && SecondRoomTable::IsRoom(LastRoom(user)))
             limits->sideBet = double(SecondRoomTable::kSideBet);
@@ -230,14 +228,8 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
         for (std::string& reply : m_FirstRoom.Replies(*m_Ledger, room, user, command, params))
             replies.push_back(std::move(reply));
     else
-    {
-        std::vector<std::string> seated = FirstRoomScript::Replies(user, command, params, turn.chips);
-        if (CardRoomBets::RoomNamed(room) == CardRoomBets::Room::First)
-            for (std::string& reply : m_CardRoomBets.Replies(*m_Ledger, room, user, command, params, !seated.empty()))
-                seated.push_back(std::move(reply));
-        for (std::string& reply : seated)
+        for (std::string& reply : FirstRoomScript::Replies(user, command, params, turn.chips))
             replies.push_back(std::move(reply));
-    }
     // The third room's table plays in its own rooms only (its seat and bet commands are the
     // room family's).
     if (ThirdRoomTable::IsRoom(room))

@@ -14,7 +14,6 @@
 #pragma once
 
 #include "ServerClient/Legacy/LegacyDataObject.h"
-#include "Tools/GameServer/CardRoomBets.h"
 #include "Tools/GameServer/FifthRoomTable.h"
 #include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/FirstRoomTable.h"
@@ -182,7 +181,6 @@ private:
     int64_t m_NextBalanceId = 1;
     std::shared_ptr<Ledger> m_Ledger = std::make_shared<Ledger>();
     std::map<std::string, TurnTerms> m_Turns;
-    CardRoomBets m_CardRoomBets;
     TableBScript m_TableB;
     ThirdRoomTable m_ThirdRoom;
     FirstRoomTable m_FirstRoom;

@@ -37,7 +37,7 @@
 #pragma once
 
 #include "Game/Rooms/CardRoomsLiterals.h"
-#include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/Dealer/Deck.h"
 #include "Tools/GameServer/Dealer/ThirteenCardRules.h"
 
@@ -61,8 +61,8 @@ public:
     static constexpr int32_t kSeats = 4;
     static constexpr int32_t kBankerSeat = 4;
     // The limits the room's details give the room (the lobby's entry reads them).
-    static constexpr int64_t kMinBet = CardRoomBets::kLimits.minimum;
-    static constexpr int64_t kMaxBet = CardRoomBets::kLimits.maximum;
+    static constexpr int64_t kMinBet = kCardRoomLimits.minimum;
+    static constexpr int64_t kMaxBet = kCardRoomLimits.maximum;
     // A bet must be covered this many times by the seat's chips (a sweep loses three bets).
     static constexpr int64_t kCover = 3;
     static constexpr int64_t kMinCover = kMinBet * kCover;

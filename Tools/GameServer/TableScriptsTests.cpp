@@ -1,7 +1,7 @@
 // The game server's scripted hold'em and three-card tables: what each request is answered with,
 // for a user who sits, acts through the streets or folds, asks for a seat that is not there, and
 // which table answers a taken seat by the room the user joined.
-#include "Tools/GameServer/CardRoomBets.h"
+#include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
@@ -257,8 +257,8 @@ TEST(TableScripts, TheAnnounceInAThreeCardRoomOrACardRoomAnswersTheRoomsDetails)
             details.Parse(reply.c_str());
             if (!details.IsObject() || !details.HasMember("settingA") || !details.HasMember("settingB"))
                 continue;
-            EXPECT_EQ(details["settingA"].GetDouble(), c.betLimits ? double(gameserver::CardRoomBets::kLimits.minimum) : 0.0);
-            EXPECT_EQ(details["settingB"].GetDouble(), c.betLimits ? double(gameserver::CardRoomBets::kLimits.maximum) : 1.0);
+            EXPECT_EQ(details["settingA"].GetDouble(), c.betLimits ? double(gameserver::kCardRoomLimits.minimum) : 0.0);
+            EXPECT_EQ(details["settingB"].GetDouble(), c.betLimits ? double(gameserver::kCardRoomLimits.maximum) : 1.0);
         }
         // The announce's first command is answered by neither.
         EXPECT_TRUE(JsonCommands(extension.JsonReplies("alice", GameLiterals::Network::kAnnounceCommandA, {})).empty());

@@ -136,7 +136,7 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
     service.AddAccount({ "ANN", "demo", 0, 25000, {} });
     const std::string folder = OutputFolder();
     std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
-                                           "--frame-time", kFrameTime, "--web-servers", service.BaseUrl(), "--open-url",
+                                           "--frame-time", kFrameTime, "--random-seed", "1", "--web-servers", service.BaseUrl(), "--open-url",
                                            "orvexpoker://signin?user=ANN&password=demo" };
     std::vector<std::string> files;
     for (size_t i = 0; i < moments.size(); ++i)
