@@ -217,7 +217,13 @@ private:
     struct KeptFace
     {
         ScriptRef<OrvexEngine::Transform> face;
+        ScriptRef<OrvexEngine::GameObject> object; // the face's
         ScriptRef<OrvexEngine::UI::Image> image;
+    };
+    struct KeptTransform
+    {
+        ScriptRef<OrvexEngine::GameObject> owner;
+        ScriptRef<OrvexEngine::Transform> transform;
     };
     // The image on a card object; null when it has none.
     OrvexEngine::UI::Image* CardImage(OrvexEngine::GameObject* card);
@@ -229,6 +235,7 @@ private:
     // The card library's child found for each card number (28 the no-card face) with its image,
     // kept while it is still the library's child of that name: a deal reply asks for 16 pictures.
     std::vector<KeptFace> m_CardFaces;
+    KeptTransform m_CardLibrary;
     std::vector<KeptImage> m_CardImages;
     std::vector<KeptChildText> m_ChildTexts;
 };

@@ -79,27 +79,50 @@ void TableControllerA::ClearChips(OrvexEngine::GameObject* container)
     }
 }
 
+namespace
+{
+// Whether a script string holds the given ASCII text (a card face's name), read in place.
+bool HoldsAsciiText(const ScriptString* text, const std::string& ascii)
+{
+    if (text == nullptr || size_t(text->m_Length) != ascii.size())
+        return false;
+    const char16_t* chars = text->Chars();
+    for (size_t i = 0; i < ascii.size(); ++i)
+        if (chars[i] != char16_t(static_cast<unsigned char>(ascii[i])))
+            return false;
+    return true;
+}
+} // namespace
+
 OrvexEngine::Sprite* TableControllerA::CardPicture(int32_t card)
 {
     const std::string name = CardFaceName(card);
-    ScriptRef<OrvexEngine::Transform> library = tablebsteps::Need(cardSprites.Get())->get_transform();
+    // The library's transform is its object's while it is alive.
+    OrvexEngine::GameObject* libraryObject = tablebsteps::Need(cardSprites.Get());
+    if (m_CardLibrary.owner.Get() != libraryObject || !IsAlive(m_CardLibrary.transform.Get()))
+    {
+        m_CardLibrary.owner = ScriptRef<OrvexEngine::GameObject>(libraryObject);
+        m_CardLibrary.transform = libraryObject->get_transform();
+    }
+    OrvexEngine::Transform* library = m_CardLibrary.transform.Get();
     // The child found last time answers while it is still there, under the library, by that
     // name; else the library is searched by name again.
     if (m_CardFaces.size() <= size_t(GameLiterals::TableA::kNoCard))
         m_CardFaces.resize(size_t(GameLiterals::TableA::kNoCard) + 1);
     KeptFace& kept = m_CardFaces[size_t(card)];
-    const bool found = IsAlive(kept.face.Get()) && OrvexEngine::Object::CompareObjects(kept.face->get_parent().Get(), library.Get()) &&
-                       ScriptStringToUtf8(kept.face->get_gameObject()->get_name().Get()) == name;
+    const bool found = IsAlive(kept.face.Get()) && OrvexEngine::Object::CompareObjects(kept.face->get_parent().Get(), library) &&
+                       HoldsAsciiText(kept.object->get_name().Get(), name);
     if (!found)
     {
         kept.face = library->Find(ScriptStringNew(name.c_str()).Get());
+        kept.object = kept.face ? kept.face->get_gameObject() : ScriptRef<OrvexEngine::GameObject>();
         kept.image = ScriptRef<OrvexEngine::UI::Image>();
     }
     if (!kept.face)
         return nullptr;
     // The face's image stays its own while it is alive.
     if (!IsAlive(kept.image.Get()))
-        kept.image = kept.face->get_gameObject()->GetComponent<OrvexEngine::UI::Image>();
+        kept.image = kept.object->GetComponent<OrvexEngine::UI::Image>();
     return tablebsteps::Need(kept.image.Get())->get_sprite().Get();
 }
 
