@@ -1,8 +1,8 @@
 // The banker table's handling of an eight-seat deal reply: table A on the scene the game builds
-// from its kit reads the reply's command from its text, reads the text again into the deal's
-// payload, and puts 16 card pictures on the seats and hides their 8 hand values; beside the same
-// two RapidJSON parses with the same field reads and seat updates on plain records, and (doing
-// less) the two DOM parses alone, in the same run.
+// from its kit parses the reply's text once, reads its command and then the deal's payload from
+// it, and puts 16 card pictures on the seats and hides their 8 hand values; beside the same
+// RapidJSON parse with the same field reads and seat updates on plain records, and (doing less)
+// the DOM parse alone, in the same run.
 #include "Benchmarks/Common/RatioReporter.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -105,22 +105,20 @@ void BM_DealReply_peer(benchmark::State& state)
     const std::string text = JsonValueToText(*std::any_cast<std::shared_ptr<LegacyJsonObject>>(s_Bench->reply));
     for (auto _ : state)
     {
-        rapidjson::Document command;
-        command.Parse(text.c_str(), text.size());
-        rapidjson::Document payload;
-        payload.Parse(text.c_str(), text.size());
-        benchmark::DoNotOptimize(command["_cmd"].GetString());
-        benchmark::DoNotOptimize(payload["names"].Size());
+        rapidjson::Document reply;
+        reply.Parse(text.c_str(), text.size());
+        benchmark::DoNotOptimize(reply["_cmd"].GetString());
+        benchmark::DoNotOptimize(reply["names"].Size());
     }
 }
 BENCHMARK(BM_DealReply_peer)->Unit(benchmark::kMicrosecond);
 
-// The same handling in plain C++: the command read from its own parse of the text, the log
-// line made and written (to a null device's file stream), the text parsed again into the
-// deal's fields, and for each seat its two card pictures taken from a plain card library
-// (the face kept from the last reply checked by its name, as the table does) and put on the
-// seat's card records hidden, its hand value's text written and hidden, and the local
-// player's result shown or hidden.
+// The same handling in plain C++: the text parsed once, the command read from it, the log line
+// made and written (to a null device's file stream), the deal's fields read from the same
+// parse, and for each seat its two card pictures taken from a plain card library (the face kept
+// from the last reply checked by its name, as the table does) and put on the seat's card records
+// hidden, its hand value's text written and hidden, and the local player's result shown or
+// hidden.
 struct PeerFace
 {
     std::string name;
@@ -176,10 +174,11 @@ const void* PeerCardPicture(PeerTable& table, int32_t card)
 
 void PeerHandle(PeerTable& table, PeerDeal& deal, const std::string& text)
 {
-    rapidjson::Document command;
-    command.Parse(text.c_str(), text.size());
-    if (!command.IsObject())
+    rapidjson::Document reply;
+    reply.Parse(text.c_str(), text.size());
+    if (!reply.IsObject())
         return;
+    const rapidjson::Value& command = reply;
     const auto found = command.FindMember("_cmd");
     if (found == command.MemberEnd() || !found->value.IsString())
         return;
@@ -189,10 +188,7 @@ void PeerHandle(PeerTable& table, PeerDeal& deal, const std::string& text)
     std::fputc('\n', table.log);
     if (name != "dealCards")
         return;
-    rapidjson::Document payload;
-    payload.Parse(text.c_str(), text.size());
-    if (!payload.IsObject())
-        return;
+    const rapidjson::Value& payload = reply;
     const auto asInt = [](const rapidjson::Value& v) { return v.IsInt() ? v.GetInt() : 0; };
     PeerRead(payload, "values", deal.values, asInt);
     PeerRead(payload, "cards1", deal.cards1, asInt);
@@ -254,12 +250,12 @@ void PrintRatios(const RatioReporter& reporter)
     const double parses = reporter.Time("BM_DealReply_peer");
     if (ours > 0 && fair > 0)
     {
-        std::printf("%-28s %8.2f  (%.2f us the eight-seat deal reply; the same parses and updates in plain C++ %.2f us; target within 4x)\n",
+        std::printf("%-28s %8.2f  (%.2f us the eight-seat deal reply; the same parse and updates in plain C++ %.2f us; target within 4x)\n",
                     "TableA.DealReply", ours / fair, ours, fair);
-        PrintTarget("eight-seat deal reply against the same parses and seat updates in plain C++", ours / fair, TargetSense::kAtMost, 4.0);
+        PrintTarget("eight-seat deal reply against the same parse and seat updates in plain C++", ours / fair, TargetSense::kAtMost, 4.0);
     }
     if (ours > 0 && parses > 0)
-        std::printf("%-28s %8.2f  against two DOM parses alone, %.2f us (does less: no fields read, pictures or log line)\n", "", ours / parses,
+        std::printf("%-28s %8.2f  against one DOM parse alone, %.2f us (does less: no fields read, pictures or log line)\n", "", ours / parses,
                     parses);
 }
 } // namespace tableabenchmarks_detail

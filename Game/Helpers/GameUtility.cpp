@@ -277,9 +277,15 @@ std::string GameUtility::ToBase64Text(const std::string& text)
 std::string GameUtility::ReadJsonCommand(const std::string& json)
 {
     rapidjson::Document document;
-    if (!ReadOutsideJson(document, json, "Viewer command") || !document.IsObject())
+    if (!ReadOutsideJson(document, json, "Viewer command"))
         return std::string();
-    const rapidjson::Value& root = document;
+    return ReadJsonCommand(document);
+}
+
+std::string GameUtility::ReadJsonCommand(const rapidjson::Value& root)
+{
+    if (!root.IsObject())
+        return std::string();
     const auto member = root.FindMember(GameLiterals::Viewer::kJsonCommandKey);
     if (member == root.MemberEnd() || !member->value.IsString())
         return std::string();

@@ -10,6 +10,8 @@
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Platform/Notifications.h"
 
+#include <rapidjson/fwd.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,6 +66,9 @@ struct GameUtility
     // The command of a JSON reply: the envelope's command member; "" when the text is no JSON
     // object or has no text there.
     static std::string ReadJsonCommand(const std::string& json);
+    // The same from a parsed value, for a reader that parses the text once for both the command
+    // and the payload; "" when the value is no object or has no text there.
+    static std::string ReadJsonCommand(const rapidjson::Value& root);
 
     // ---- Colours ----
     // Six hexadecimal digits, optionally behind the one-character prefix; alpha 1. Text that is

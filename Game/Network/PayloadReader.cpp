@@ -160,11 +160,18 @@ ScriptRef<ScriptObject> FromJson(const std::string& text, ScriptClass* klass)
     if (klass == nullptr)
         return nullptr;
     rapidjson::Document document;
-    if (!ReadOutsideJson(document, text, "Payload") || !document.IsObject())
+    if (!ReadOutsideJson(document, text, "Payload"))
+        return nullptr;
+    return FromJsonValue(document, klass);
+}
+
+ScriptRef<ScriptObject> FromJsonValue(const rapidjson::Value& json, ScriptClass* klass)
+{
+    if (klass == nullptr || !json.IsObject())
         return nullptr;
     ScriptRef<ScriptObject> object = ScriptObjectNew(klass);
     if (object)
-        FillPayload(object.Get(), klass, document, 0);
+        FillPayload(object.Get(), klass, json, 0);
     return object;
 }
 } // namespace PayloadReader

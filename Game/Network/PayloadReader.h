@@ -9,6 +9,8 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
+#include <rapidjson/fwd.h>
+
 #include <string>
 
 namespace Game
@@ -64,6 +66,9 @@ namespace PayloadReader
 {
 // A new instance of the class filled from the JSON text; null when the text is no JSON object.
 ScriptRef<ScriptObject> FromJson(const std::string& json, ScriptClass* klass);
+// The same from a parsed JSON value, for a reader that has parsed the text already; null when
+// the value is no object.
+ScriptRef<ScriptObject> FromJsonValue(const rapidjson::Value& json, ScriptClass* klass);
 template<class T>
 ScriptRef<T> FromJson(const std::string& json, ScriptClass* klass)
 {

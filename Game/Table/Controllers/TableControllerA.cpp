@@ -27,6 +27,9 @@
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
+#include "Runtime/Core/OutsideJsonParse.h"
+
+#include <rapidjson/document.h>
 
 #include <unordered_map>
 
@@ -206,14 +209,15 @@ void RegisterPayloads()
     Field(winners, "amounts", doubles, &WinnerReply::amounts);
 }
 
-// The reply's text read into a new object of the payload class; a text that is no JSON object
-// is the reader's failure. A result of another class would reach the handler as a missing
-// payload: the handler's first read of it is the null-reference failure.
+// The reply (parsed once for its command and its payload) read into a new object of the payload
+// class; a reply that is no JSON object is the reader's failure. A result of another class would
+// reach the handler as a missing payload: the handler's first read of it is the null-reference
+// failure.
 template<class T>
-ScriptRef<T> Read(const std::string& text, const char* className)
+ScriptRef<T> Read(const rapidjson::Value& json, const char* className)
 {
     RegisterPayloads();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJson(text, ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", className));
+    ScriptRef<ScriptObject> object = PayloadReader::FromJsonValue(json, ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", className));
     if (!object)
         RaiseSerializationError(std::string("the reply does not read as ") + className);
     return ScriptRef<T>(static_cast<T*>(object.Get()));
@@ -252,7 +256,7 @@ auto* DataOf(const ScriptRef<Reply>& reply)
     return Present(reply->data.Get());
 }
 
-using WrappedHandler = void (*)(TableControllerA&, const std::string&);
+using WrappedHandler = void (*)(TableControllerA&, const rapidjson::Value&);
 
 // The wrapped commands and their handlers, built once and kept for the run.
 const std::unordered_map<std::string, WrappedHandler>& WrappedHandlers()
@@ -260,37 +264,37 @@ const std::unordered_map<std::string, WrappedHandler>& WrappedHandlers()
     static const std::unordered_map<std::string, WrappedHandler> handlers = [] {
         ++s_WrappedMapBuilds;
         std::unordered_map<std::string, WrappedHandler> built;
-        built.emplace(AL::CmdCountdownStart, [](TableControllerA& t, const std::string& text) {
-            t.OnCountdownStart(DataOf(Read<CountdownStartReply>(text, "CountdownStartReply"))->seconds);
+        built.emplace(AL::CmdCountdownStart, [](TableControllerA& t, const rapidjson::Value& json) {
+            t.OnCountdownStart(DataOf(Read<CountdownStartReply>(json, "CountdownStartReply"))->seconds);
         });
-        built.emplace(AL::CmdShowCard, [](TableControllerA& t, const std::string& text) {
-            ScriptRef<ShowCardReply> reply = Read<ShowCardReply>(text, "ShowCardReply");
+        built.emplace(AL::CmdShowCard, [](TableControllerA& t, const rapidjson::Value& json) {
+            ScriptRef<ShowCardReply> reply = Read<ShowCardReply>(json, "ShowCardReply");
             ShowCardData* data = DataOf(reply);
             t.OnShowCard(data->slot, data->card);
         });
-        built.emplace(AL::CmdPotToWinners, [](TableControllerA& t, const std::string& text) {
-            ScriptRef<PotToWinnersReply> reply = Read<PotToWinnersReply>(text, "PotToWinnersReply");
+        built.emplace(AL::CmdPotToWinners, [](TableControllerA& t, const rapidjson::Value& json) {
+            ScriptRef<PotToWinnersReply> reply = Read<PotToWinnersReply>(json, "PotToWinnersReply");
             PotToWinnersData* data = DataOf(reply);
             std::vector<int32_t> seats;
             for (size_t i = 0; i < PayloadListLength(data->winners); ++i)
                 seats.push_back(Present(data->winners->At<WinnerSeat*>(i))->seat);
             t.OnPotToWinners(seats);
         });
-        built.emplace(AL::CmdCountdownEnd, [](TableControllerA& t, const std::string& text) {
-            Read<CountdownEndReply>(text, "CountdownEndReply");
+        built.emplace(AL::CmdCountdownEnd, [](TableControllerA& t, const rapidjson::Value& json) {
+            Read<CountdownEndReply>(json, "CountdownEndReply");
             t.OnCountdownEnd();
         });
-        built.emplace(AL::CmdIgnored, [](TableControllerA&, const std::string& text) { Read<IgnoredReply>(text, "IgnoredReply"); });
-        built.emplace(AL::CmdFixedBet, [](TableControllerA& t, const std::string& text) {
-            t.OnFixedBet(Text(DataOf(Read<FixedBetReply>(text, "FixedBetReply"))->name));
+        built.emplace(AL::CmdIgnored, [](TableControllerA&, const rapidjson::Value& json) { Read<IgnoredReply>(json, "IgnoredReply"); });
+        built.emplace(AL::CmdFixedBet, [](TableControllerA& t, const rapidjson::Value& json) {
+            t.OnFixedBet(Text(DataOf(Read<FixedBetReply>(json, "FixedBetReply"))->name));
         });
-        built.emplace(AL::CmdSitDownWrapped, [](TableControllerA& t, const std::string& text) {
-            ScriptRef<SitDownReply> reply = Read<SitDownReply>(text, "SitDownReply");
+        built.emplace(AL::CmdSitDownWrapped, [](TableControllerA& t, const rapidjson::Value& json) {
+            ScriptRef<SitDownReply> reply = Read<SitDownReply>(json, "SitDownReply");
             SitDownData* data = DataOf(reply);
             t.SitDown(data->seat, Text(data->name), data->amount, Text(data->avatar));
         });
-        built.emplace(AL::CmdLeaveSeatWrapped, [](TableControllerA& t, const std::string& text) {
-            t.StandUp(DataOf(Read<StandUpReply>(text, "StandUpReply"))->seat);
+        built.emplace(AL::CmdLeaveSeatWrapped, [](TableControllerA& t, const rapidjson::Value& json) {
+            t.StandUp(DataOf(Read<StandUpReply>(json, "StandUpReply"))->seat);
         });
         return built;
     }();
@@ -298,76 +302,76 @@ const std::unordered_map<std::string, WrappedHandler>& WrappedHandlers()
 }
 
 // The flat commands, compared one after the other; false when the command is none of them.
-bool HandleFlat(TableControllerA& t, const std::string& command, const std::string& text)
+bool HandleFlat(TableControllerA& t, const std::string& command, const rapidjson::Value& json)
 {
     if (command == AL::CmdSitDown)
     {
-        auto r = Read<SeatJoinReply>(text, "SeatJoinReply");
+        auto r = Read<SeatJoinReply>(json, "SeatJoinReply");
         t.SitDown(r->seat, Text(r->name), r->amount, Text(r->avatar));
     }
     else if (command == AL::CmdLeaveSeat)
-        t.StandUp(Read<SeatLeaveReply>(text, "SeatLeaveReply")->seat);
+        t.StandUp(Read<SeatLeaveReply>(json, "SeatLeaveReply")->seat);
     else if (command == AL::CmdDealStart)
     {
-        auto r = Read<DealStartReply>(text, "DealStartReply");
+        auto r = Read<DealStartReply>(json, "DealStartReply");
         t.OnDealStart(Doubles(r->amounts), PayloadTexts(r->names));
     }
     else if (command == AL::CmdNewRound)
-        t.OnNewRound(PayloadTexts(Read<NewRoundReply>(text, "NewRoundReply")->names));
+        t.OnNewRound(PayloadTexts(Read<NewRoundReply>(json, "NewRoundReply")->names));
     else if (command == AL::CmdDealCards)
     {
-        auto r = Read<DealCardsReply>(text, "DealCardsReply");
+        auto r = Read<DealCardsReply>(json, "DealCardsReply");
         t.OnDealCards(Ints(r->values), Ints(r->cards1), Ints(r->cards2), Doubles(r->amounts), PayloadTexts(r->names));
     }
     else if (command == AL::CmdBetCountdown)
-        t.OnBetCountdown(Read<BetCountdownReply>(text, "BetCountdownReply")->seconds, true);
+        t.OnBetCountdown(Read<BetCountdownReply>(json, "BetCountdownReply")->seconds, true);
     else if (command == AL::CmdCountdownTick)
-        t.OnBetCountdown(Read<CountdownTickReply>(text, "CountdownTickReply")->seconds, false);
+        t.OnBetCountdown(Read<CountdownTickReply>(json, "CountdownTickReply")->seconds, false);
     else if (command == AL::CmdRevealCards)
     {
-        auto r = Read<RevealCardsReply>(text, "RevealCardsReply");
+        auto r = Read<RevealCardsReply>(json, "RevealCardsReply");
         t.OnRevealCards(r->seat, r->card1, r->card2, r->value);
     }
     else if (command == AL::CmdRevealAll)
     {
-        auto r = Read<ShowdownReply>(text, "ShowdownReply");
+        auto r = Read<ShowdownReply>(json, "ShowdownReply");
         t.OnShowdown(Ints(r->values), Ints(r->cards1), Ints(r->cards2));
     }
     else if (command == AL::CmdBankerPays)
     {
-        auto r = Read<BankerPaysReply>(text, "BankerPaysReply");
+        auto r = Read<BankerPaysReply>(json, "BankerPaysReply");
         t.OnBankerPays(r->seat, r->amount);
     }
     else if (command == AL::CmdBankerCollects)
     {
-        auto r = Read<BankerCollectsReply>(text, "BankerCollectsReply");
+        auto r = Read<BankerCollectsReply>(json, "BankerCollectsReply");
         t.OnBankerCollects(r->seat, r->amount);
     }
     else if (command == AL::CmdBalances)
     {
-        auto r = Read<BalancesReply>(text, "BalancesReply");
+        auto r = Read<BalancesReply>(json, "BalancesReply");
         t.OnBalances({ Text(r->amount1), Text(r->amount2), Text(r->amount3), Text(r->amount4), Text(r->amount5), Text(r->amount6),
                        Text(r->amount7), Text(r->amount8) });
     }
     else if (command == AL::CmdBetPlaced)
     {
-        auto r = Read<BetPlacedReply>(text, "BetPlacedReply");
+        auto r = Read<BetPlacedReply>(json, "BetPlacedReply");
         t.OnBetPlaced(r->seat, Doubles(r->bets));
     }
     else if (command == AL::CmdLeaveTable)
         t.OnLeaveTable();
     else if (command == AL::CmdRoundNumber)
-        t.OnRoundNumber(Read<RoundNumberReply>(text, "RoundNumberReply")->round);
+        t.OnRoundNumber(Read<RoundNumberReply>(json, "RoundNumberReply")->round);
     else if (command == AL::CmdJackpotAmount)
-        t.OnJackpot(Text(Read<JackpotReply>(text, "TableAJackpotReply")->amount));
+        t.OnJackpot(Text(Read<JackpotReply>(json, "TableAJackpotReply")->amount));
     else if (command == AL::CmdResetTable)
     {
-        Read<ResetTableReply>(text, "ResetTableReply");
+        Read<ResetTableReply>(json, "ResetTableReply");
         t.ResetTable();
     }
     else if (command == AL::CmdWinnerBanner)
     {
-        auto r = Read<WinnerReply>(text, "WinnerReply");
+        auto r = Read<WinnerReply>(json, "WinnerReply");
         t.OnWinnerBanner(PayloadTexts(r->names), Doubles(r->amounts));
     }
     else if (command == AL::CmdServerMessage)
@@ -551,15 +555,19 @@ void TableControllerA::OnExtensionResponse(const std::any& data, const std::stri
     if (!*held)
         RaiseNullReferenceError();
     const std::string& text = JsonValueToText(**held);
-    const std::string command = GameUtility::ReadJsonCommand(text);
+    // The text is parsed once: its command and then its payload are read from the same value.
+    rapidjson::Document reply;
+    if (!ReadOutsideJson(reply, text, "Viewer command"))
+        reply.SetNull();
+    const std::string command = GameUtility::ReadJsonCommand(reply);
     ta::Warn(GameLiterals::TableA::LitReplyLogPrefix + command);
     const auto& wrapped = ta::WrappedHandlers();
     if (const auto found = wrapped.find(command); found != wrapped.end())
     {
-        found->second(*this, text);
+        found->second(*this, reply);
         return;
     }
-    ta::HandleFlat(*this, command, text);
+    ta::HandleFlat(*this, command, reply);
 }
 
 void TableControllerA::OnRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>& sender, int32_t roomId)

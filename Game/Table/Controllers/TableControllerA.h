@@ -133,7 +133,7 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     // ---- Shared procedures (TableControllerAHands.cpp) ----
     static void ClearChips(OrvexEngine::GameObject* container);
     OrvexEngine::Sprite* CardPicture(int32_t card);
-    static void ShowHandValue(SeatView* seat, int32_t value, bool visible);
+    void ShowHandValue(SeatView* seat, int32_t value, bool visible);
     void ResetTable();
     SeatView* SeatOf(int32_t seatIndex) const; // outside the seats: the index failure
 
@@ -200,9 +200,44 @@ private:
     int32_t m_ReplyToken = 0;
     int32_t m_MessageToken = 0;
     bool m_Listening = false;
-    // The card library's child found for each card number (28 the no-card face), kept while it
-    // is still the library's child of that name: a deal reply asks for 16 pictures.
-    std::vector<ScriptRef<OrvexEngine::Transform>> m_CardFaces;
+    // Components a deal reply writes into (16 card images, 8 hand value texts), found once and
+    // kept while they are alive: a component never moves to another object, so the same object
+    // answers with it until it goes. Looked up by the object (a table has a few dozen).
+    struct KeptImage
+    {
+        ScriptRef<OrvexEngine::GameObject> owner;
+        ScriptRef<OrvexEngine::UI::Image> image;
+    };
+    struct KeptChildText
+    {
+        ScriptRef<OrvexEngine::GameObject> owner;
+        ScriptRef<OrvexEngine::Transform> child; // the owner's first child when the text was found
+        ScriptRef<OrvexEngine::UI::Text> text;
+    };
+    struct KeptFace
+    {
+        ScriptRef<OrvexEngine::Transform> face;
+        ScriptRef<OrvexEngine::GameObject> object; // the face's
+        ScriptRef<OrvexEngine::UI::Image> image;
+    };
+    struct KeptTransform
+    {
+        ScriptRef<OrvexEngine::GameObject> owner;
+        ScriptRef<OrvexEngine::Transform> transform;
+    };
+    // The image on a card object; null when it has none.
+    OrvexEngine::UI::Image* CardImage(OrvexEngine::GameObject* card);
+    // A card picture onto a card object: its image takes the sprite.
+    void PutPicture(OrvexEngine::GameObject* card, OrvexEngine::Sprite* picture);
+    // The text on a node's first child (the hand value); a node without one is the
+    // null-reference failure.
+    OrvexEngine::UI::Text* FirstChildTextOf(OrvexEngine::GameObject* node);
+    // The card library's child found for each card number (28 the no-card face) with its image,
+    // kept while it is still the library's child of that name: a deal reply asks for 16 pictures.
+    std::vector<KeptFace> m_CardFaces;
+    KeptTransform m_CardLibrary;
+    std::vector<KeptImage> m_CardImages;
+    std::vector<KeptChildText> m_ChildTexts;
 };
 
 void RegisterTableControllerAClasses();

@@ -47,13 +47,6 @@ void MoveChips(SeatView* seat, int32_t seatIndex, double amount)
     seat->MoveChipsTo(0, at.x, at.y, at.z, amount);
 }
 
-// A card picture onto a card object: its image takes the sprite.
-void PutPicture(api::GameObject* card, api::Sprite* picture)
-{
-    ScriptRef<ui::Image> image = Need(card)->GetComponent<ui::Image>();
-    Need(image.Get())->set_sprite(picture);
-}
-
 // The betting panel closes (when it is open: closing a panel that is not is an error line).
 void CloseBettingPanel()
 {
@@ -86,29 +79,114 @@ void TableControllerA::ClearChips(OrvexEngine::GameObject* container)
     }
 }
 
+namespace
+{
+// Whether a script string holds the given ASCII text (a card face's name), read in place.
+bool HoldsAsciiText(const ScriptString* text, const std::string& ascii)
+{
+    if (text == nullptr || size_t(text->m_Length) != ascii.size())
+        return false;
+    const char16_t* chars = text->Chars();
+    for (size_t i = 0; i < ascii.size(); ++i)
+        if (chars[i] != char16_t(static_cast<unsigned char>(ascii[i])))
+            return false;
+    return true;
+}
+} // namespace
+
 OrvexEngine::Sprite* TableControllerA::CardPicture(int32_t card)
 {
     const std::string name = CardFaceName(card);
-    ScriptRef<OrvexEngine::Transform> library = tablebsteps::Need(cardSprites.Get())->get_transform();
+    // The library's transform is its object's while it is alive.
+    OrvexEngine::GameObject* libraryObject = tablebsteps::Need(cardSprites.Get());
+    if (m_CardLibrary.owner.Get() != libraryObject || !IsAlive(m_CardLibrary.transform.Get()))
+    {
+        m_CardLibrary.owner = ScriptRef<OrvexEngine::GameObject>(libraryObject);
+        m_CardLibrary.transform = libraryObject->get_transform();
+    }
+    OrvexEngine::Transform* library = m_CardLibrary.transform.Get();
     // The child found last time answers while it is still there, under the library, by that
     // name; else the library is searched by name again.
     if (m_CardFaces.size() <= size_t(GameLiterals::TableA::kNoCard))
         m_CardFaces.resize(size_t(GameLiterals::TableA::kNoCard) + 1);
-    ScriptRef<OrvexEngine::Transform>& face = m_CardFaces[size_t(card)];
-    const bool kept = IsAlive(face.Get()) && OrvexEngine::Object::CompareObjects(face->get_parent().Get(), library.Get()) &&
-                      ScriptStringToUtf8(face->get_gameObject()->get_name().Get()) == name;
-    if (!kept)
-        face = library->Find(ScriptStringNew(name.c_str()).Get());
-    if (!face)
+    KeptFace& kept = m_CardFaces[size_t(card)];
+    const bool found = IsAlive(kept.face.Get()) && OrvexEngine::Object::CompareObjects(kept.face->get_parent().Get(), library) &&
+                       HoldsAsciiText(kept.object->get_name().Get(), name);
+    if (!found)
+    {
+        kept.face = library->Find(ScriptStringNew(name.c_str()).Get());
+        kept.object = kept.face ? kept.face->get_gameObject() : ScriptRef<OrvexEngine::GameObject>();
+        kept.image = ScriptRef<OrvexEngine::UI::Image>();
+    }
+    if (!kept.face)
         return nullptr;
-    ScriptRef<OrvexEngine::UI::Image> image = face->get_gameObject()->GetComponent<OrvexEngine::UI::Image>();
-    return tablebsteps::Need(image.Get())->get_sprite().Get();
+    // The face's image stays its own while it is alive.
+    if (!IsAlive(kept.image.Get()))
+        kept.image = kept.object->GetComponent<OrvexEngine::UI::Image>();
+    return tablebsteps::Need(kept.image.Get())->get_sprite().Get();
+}
+
+namespace
+{
+// Past this many objects the kept components start again (a table has a few dozen).
+constexpr size_t kKeptComponentLimit = 64;
+
+template<class Kept>
+Kept& KeptFor(std::vector<Kept>& kept, OrvexEngine::GameObject* owner, bool& fresh)
+{
+    for (Kept& entry : kept)
+        if (entry.owner.Get() == owner)
+        {
+            fresh = false;
+            return entry;
+        }
+    if (kept.size() >= kKeptComponentLimit)
+        kept.clear();
+    kept.emplace_back();
+    kept.back().owner = ScriptRef<OrvexEngine::GameObject>(owner);
+    fresh = true;
+    return kept.back();
+}
+} // namespace
+
+OrvexEngine::UI::Image* TableControllerA::CardImage(OrvexEngine::GameObject* card)
+{
+    tablebsteps::Need(card);
+    bool fresh = false;
+    KeptImage& kept = KeptFor(m_CardImages, card, fresh);
+    // The owner is held, so an entry of the same object is that object; an image that went is
+    // looked up again (as is a card that had none).
+    if (fresh || !IsAlive(kept.image.Get()))
+        kept.image = card->GetComponent<OrvexEngine::UI::Image>();
+    return kept.image.Get();
+}
+
+OrvexEngine::UI::Text* TableControllerA::FirstChildTextOf(OrvexEngine::GameObject* node)
+{
+    ScriptRef<OrvexEngine::Transform> transform = tablebsteps::Need(node)->get_transform();
+    if (transform->get_childCount() == 0)
+        RaiseNullReferenceError();
+    ScriptRef<OrvexEngine::Transform> child = transform->GetChild(0);
+    bool fresh = false;
+    KeptChildText& kept = KeptFor(m_ChildTexts, node, fresh);
+    // The text is the one found on the same first child while both are there.
+    if (fresh || !IsAlive(kept.text.Get()) || kept.child.Get() != child.Get())
+    {
+        kept.child = child;
+        kept.text = child->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
+    }
+    return tablebsteps::Need(kept.text.Get());
+}
+
+void TableControllerA::PutPicture(OrvexEngine::GameObject* card, OrvexEngine::Sprite* picture)
+{
+    tablebsteps::Need(CardImage(card))->set_sprite(picture);
 }
 
 void TableControllerA::ShowHandValue(SeatView* seat, int32_t value, bool visible)
 {
     OrvexEngine::GameObject* node = tablebsteps::Need(seat->labelledMarkers[0].Get());
-    tablebsteps::SetText(tableaparts::ChildText(node), std::to_string(value % 10));
+    tablebsteps::SetText(FirstChildTextOf(node), std::to_string(value % 10));
     node->SetActive(visible);
 }
 
@@ -413,7 +491,7 @@ void TableControllerA::OnDealCards(const std::vector<int32_t>& values, const std
                 continue;
             if (OrvexEngine::Sprite* picture = CardPicture(cards[c]))
             {
-                tp::PutPicture(s->cards[c].Get(), picture);
+                PutPicture(s->cards[c].Get(), picture);
                 tp::Show(s->cards[c].Get(), false);
             }
         }
@@ -438,7 +516,7 @@ void TableControllerA::OnShowCard(int32_t slot, int32_t card)
     OrvexEngine::GameObject* image = tp::Need(s->cards[slot % 2 != 0 ? 1 : 0].Get());
     if (OrvexEngine::Sprite* picture = CardPicture(card))
     {
-        tp::PutPicture(image, picture);
+        PutPicture(image, picture);
         image->SetActive(true);
     }
     ShowHandValue(s, card, true);
@@ -453,7 +531,7 @@ void TableControllerA::OnRevealCards(int32_t seatNumber, int32_t card1, int32_t 
     for (int c = 0; c < 2; ++c)
         if (OrvexEngine::Sprite* picture = CardPicture(cards[c]))
         {
-            tp::PutPicture(s->cards[c].Get(), picture);
+            PutPicture(s->cards[c].Get(), picture);
             tp::Show(s->cards[c].Get(), true);
         }
     ShowHandValue(s, value, true);
@@ -477,7 +555,7 @@ void TableControllerA::OnShowdown(const std::vector<int32_t>& values, const std:
                 continue;
             if (OrvexEngine::Sprite* picture = CardPicture(cards[c]))
             {
-                tp::PutPicture(s->cards[c].Get(), picture);
+                PutPicture(s->cards[c].Get(), picture);
                 tp::Show(s->cards[c].Get(), true);
             }
         }

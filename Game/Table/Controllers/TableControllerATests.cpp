@@ -397,6 +397,35 @@ TEST(TableControllerA, CardPicturesFollowTheLibrary)
     }
 }
 
+// A deal writes into the components its objects have at the time of the reply: a seat card
+// whose image was replaced, a library face whose image was replaced and a hand value marker
+// given a new first child since the last deal take the next deal on their new components.
+TEST(TableControllerA, DealWritesIntoTheComponentsTheObjectsHaveNow)
+{
+    AFixture f;
+    const char* deal = R"({"_cmd":"dealCards","values":[1,2],"cards1":[4,5],"cards2":[6,7],"amounts":[0,0],"names":["a","b"]})";
+    f.Reply(deal);
+    api::GameObject* card = f.Seat(0)->cards[0].Get();
+    ASSERT_EQ(card->GetComponent<ui::Image>()->get_sprite().Get(), f.table->CardPicture(4));
+    ASSERT_EQ(f.ValueText(1), "2");
+
+    api::Object::DestroyImmediate(card->GetComponent<ui::Image>().Get());
+    ScriptRef<ui::Image> cardImage = card->AddComponent<ui::Image>();
+    ScriptRef<api::GameObject> face = f.table->cardSprites->get_transform()->Find(ScriptStringNew(CardFaceName(6).c_str()).Get())->get_gameObject();
+    api::Object::DestroyImmediate(face->GetComponent<ui::Image>().Get());
+    ScriptRef<api::Sprite> picture = api::NewScriptObject<api::Sprite>();
+    face->AddComponent<ui::Image>()->set_sprite(picture.Get());
+    ScriptRef<api::GameObject> first = f.Child(f.Seat(1)->labelledMarkers[0].Get(), "Text");
+    ScriptRef<ui::Text> valueText = first->AddComponent<ui::Text>();
+    first->get_transform()->SetAsFirstSibling();
+
+    f.Reply(R"({"_cmd":"dealCards","values":[1,3],"cards1":[4,5],"cards2":[6,7],"amounts":[0,0],"names":["a","b"]})");
+    EXPECT_EQ(cardImage->get_sprite().Get(), f.table->CardPicture(4));
+    EXPECT_EQ(f.Seat(0)->cards[1]->GetComponent<ui::Image>()->get_sprite().Get(), picture.Get());
+    EXPECT_EQ(f.table->CardPicture(6), picture.Get());
+    EXPECT_EQ(TextOf(valueText.Get()), "3");
+}
+
 TEST(TableControllerA, CountdownsAndTheBankerSeat)
 {
     AFixture f;
