@@ -307,7 +307,7 @@ TEST(FourthRoomTable, ARoundGoesFromTheSeatThroughTheShowToTheNextRoundsBets)
     for (const char* command : { L::kRoomCmdWinner, L::kRoomCmdBalances })
         EXPECT_TRUE(t::Has(shown, command)) << command;
     ASSERT_EQ(f.table.Rounds(t::kRoom).size(), 1u);
-    const FourthRoomTable::RoundRecord& round = f.table.Rounds(t::kRoom)[0];
+    const FourthRoomTable::RoundRecord round = f.table.Rounds(t::kRoom)[0]; // Rounds gives a copy
     const FourthRoomTable::SeatResult& mine = t::SeatOf(round, 2);
     EXPECT_EQ(mine.seat, 2);
     EXPECT_EQ(mine.bet, 300);
@@ -380,7 +380,7 @@ TEST(FourthRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
         EXPECT_EQ(f.Chips(), start) << "round " << round << " dealt";
         f.Act(R4::kRoomCmdRevealSeatCards, 8);
         EXPECT_EQ(f.Chips(), start) << "round " << round << " settled";
-        const FourthRoomTable::RoundRecord& record = f.table.Rounds(t::kRoom).back();
+        const FourthRoomTable::RoundRecord record = f.table.Rounds(t::kRoom).back();
         EXPECT_EQ(record.round, round);
         EXPECT_EQ(record.houseCards.size(), 2u);
         int64_t houseGain = 0;
