@@ -26,7 +26,7 @@ void RegisterClasses()
     RegisterOcclusionCullingClasses();
 }
 
-volatile int32_t s_Sink = 0;
+volatile uint32_t s_Sink = 0; // sums of read values: unsigned, so they wrap
 
 // How many of the scene table's entries are looked up by their scene: every look-up walks the
 // table and sums its sizes, so a look-up for each of a long table's entries made the target

@@ -298,7 +298,8 @@ void ConfigurableJoint::Create()
     if (!PrepareKitJoint(&KitJointFactoryOf<&PxD6JointCreate>))
         return;
     PxD6Joint& d6 = *static_cast<PxD6Joint*>(m_Joint);
-    auto motion = [](int32_t m) { return PxD6Motion::Enum(m); };
+    // A stored motion outside locked, limited and free is taken as free (the default).
+    auto motion = [](int32_t m) { return m >= PxD6Motion::eLOCKED && m <= PxD6Motion::eFREE ? PxD6Motion::Enum(m) : PxD6Motion::eFREE; };
     d6.setMotion(PxD6Axis::eX, motion(m_XMotion));
     d6.setMotion(PxD6Axis::eY, motion(m_YMotion));
     d6.setMotion(PxD6Axis::eZ, motion(m_ZMotion));

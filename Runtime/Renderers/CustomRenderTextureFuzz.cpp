@@ -25,9 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadObjectWithFuzzedReaderOf4(*texture, *s_Tree, bytes, data[0] % 4);
     texture->CheckConsistency();
     texture->AwakeAfterLoad(0);
-    // Surfaces of a stored size the recording device would hold in memory: keep them small.
-    if (int64_t(texture->GetDataWidth()) * texture->GetDataHeight() * texture->GetElementCount() <= (int64_t(1) << 16) &&
-        texture->m_UpdateZones.size() <= 256)
+    // Surfaces of a stored size the recording device would hold in memory: keep them small. Each
+    // side is bounded before the product, which three stored sizes could otherwise overflow into
+    // a small number.
+    constexpr int64_t kMost = int64_t(1) << 16;
+    const int64_t width = texture->GetDataWidth(), height = texture->GetDataHeight(), elements = texture->GetElementCount();
+    const auto within = [&](int64_t side) { return side >= 0 && side <= kMost; };
+    if (within(width) && within(height) && within(elements) && width * height * elements <= kMost && texture->m_UpdateZones.size() <= 256)
     {
         CustomRenderTextureManager::RebuildZones(*texture);
         int32_t begin = 0, end = 0;
