@@ -10,6 +10,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/CredentialStore.h"

@@ -8,6 +8,7 @@
 #include "Game/Tables/RoomController5.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Graphics/Image.h"
 

@@ -5,6 +5,7 @@
 #include "Game/Helpers/Table/TablePresenter.h"
 
 #include "Game/Helpers/Table/HandRankView.h"
+#include "Classes/OrvexAppController.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/Localization.h"

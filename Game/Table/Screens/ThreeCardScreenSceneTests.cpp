@@ -11,6 +11,7 @@
 #include "Game/Table/Screens/AltTableView.h"
 #include "Game/Table/Screens/ChatInputElement.h"
 #include "Game/Table/Screens/StickerPanel2.h"
+#include "Game/Table/Screens/TableScreenScene.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Runtime/Testing/LogCapture.h"
