@@ -31,6 +31,7 @@ struct RowsFixture
         table->LoadText(std::string("key,English\n") + lit::kStatusTextKeyA + ",Done\n" + lit::kStatusTextKeyB + ",Pending\n" + lit::kTypeTextKeyAB
                         + ",Received\n" + lit::kTypeTextKeyC + ",Sent\n");
         Localization::CurrentTable = table;
+        Localization::CurrentLanguage = 0;
         ScriptRef<api::GameObject> holder = scope.MakeRectObject("History");
         view = componenttest::ComponentScope::AddGameComponent<HistoryListView>(holder.Get(), "HistoryListView").Get();
         container = scope.MakeRectObject("Rows", holder.Get());

@@ -17,13 +17,22 @@ using Game::Localization;
 // Each test starts with no table and language 1, and leaves no table behind.
 struct RegistryState
 {
-    RegistryState() { Reset(); }
-    ~RegistryState() { Reset(); }
+    // The tests read the second language's cells; the language the process had comes back after.
+    const int32_t savedLanguage = Localization::CurrentLanguage;
+    RegistryState()
+    {
+        Reset();
+        Localization::CurrentLanguage = 1;
+    }
+    ~RegistryState()
+    {
+        Reset();
+        Localization::CurrentLanguage = savedLanguage;
+    }
     static void Reset()
     {
         Localization::Registry().clear();
         Localization::CurrentTable.reset();
-        Localization::CurrentLanguage = 1;
     }
 };
 

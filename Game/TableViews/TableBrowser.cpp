@@ -312,8 +312,13 @@ void TableBrowserFilters::ShowKindHeader(int32_t kind)
     ScriptRef<OrvexEngine::UI::Text> text = kindHeader->GetComponentInChildren<OrvexEngine::UI::Text>();
     if (IsAlive(image.Get()))
         image->set_sprite(entry->icon.Get());
-    if (IsAlive(text.Get()))
-        text->set_text(ScriptStringNew(UpperCaseRoot(Localization::Get(entry->titleKey)).c_str()).Get());
+    if (!IsAlive(text.Get()))
+        return;
+    // The kind's title takes the place of the header's own key: a label that starts after this
+    // (the start order of one frame's new behaviours is not fixed) must not write its key back.
+    if (ScriptRef<LocalizedText> localized = text->GetComponent<LocalizedText>())
+        localized->set_enabled(false);
+    text->set_text(ScriptStringNew(UpperCaseRoot(Localization::Get(entry->titleKey)).c_str()).Get());
 }
 
 std::vector<std::string> TableBrowserFilters::GetSelectedCategories()
