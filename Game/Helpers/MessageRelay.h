@@ -47,7 +47,7 @@ private:
 
 struct TextInputOverlay : OrvexEngine::MonoBehaviour
 {
-    static inline ScriptRef<MessageRelay> activeBridge;       // nothing assigns it yet
+    static inline ScriptRef<MessageRelay> activeBridge;       // the relay that shows the typed text; none in the game's scenes
     static inline ScriptRef<OrvexEngine::GameObject> trackedPanel;
 
     // The active object named kOverlayPanelName, hidden; none: one error line.

@@ -308,9 +308,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if ((request.flags & kCullShadowCasters) != 0 && quality != nullptr && quality->GetCurrent().shadows != 0)
         results.shadowDistance = std::min(m_FarClip, quality->GetShadowDistance());
 
-    // The scene cull: the planes and the culling mask, and the baked occlusion data when the
-    // camera uses it (the culling jobs and the per-layer distances come with the lights
-    // issue's culling).
+    // The scene cull: the planes and the culling mask, the per-layer distances, and the baked
+    // occlusion data when the camera uses it.
     GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
     results.visibleRenderers.clear();
     results.visibleLODFades.clear();
