@@ -145,7 +145,7 @@ StreamingPagesPanel* BuildStreamingPagesPanel(OrvexEngine::GameObject* canvas, O
     {
         const float* b = kWebPageMenuButtons[i];
         ScriptRef<api::UI::Button> open =
-            Kit::AddButton(menuFrame, names[i], Kit::Centre(b[0], b[1], b[2], b[3]), Kit::kPlate, keys[i], Kit::Style(14, Kit::kText, true));
+            Kit::AddButton(menuFrame, names[i], Kit::Centre(b[0], b[1], b[2], b[3]), Kit::kPlate, keys[i], Kit::Style(13, Kit::kText, true));
         Kit::OnClick(open.Get(), panel.Get(), methods[i]);
     }
     return panel.Get();

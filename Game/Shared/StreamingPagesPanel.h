@@ -49,9 +49,10 @@ void RegisterStreamingPagesPanelClass();
 
 // The panel's place: a window over the lower half of the screen (the page takes the upper half),
 // from the canvas's centre: x, y, width, height; and the menu's two buttons on the menu panel's
-// frame, below its way out (the test screen's at the left).
+// frame (from its centre), either side of the account notice's button (the test screen's at the
+// left); the forms' buttons take the row under the way out.
 inline constexpr float kWebPageWindow[4] = { 0.0f, -112.0f, 460.0f, 190.0f };
-inline constexpr float kWebPageMenuButtons[2][4] = { { -115.0f, -136.0f, 210.0f, 30.0f }, { 115.0f, -136.0f, 210.0f, 30.0f } };
+inline constexpr float kWebPageMenuButtons[2][4] = { { -182.0f, -38.0f, 124.0f, 30.0f }, { 182.0f, -38.0f, 124.0f, 30.0f } };
 inline constexpr float kWebPageCloseButton[4] = { 0.0f, -62.0f, 160.0f, 36.0f };
 // The panel (hidden) on the canvas with both screens under it, and the two buttons that open
 // them on the menu frame.

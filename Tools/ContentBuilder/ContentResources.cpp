@@ -106,7 +106,9 @@ bool ParseContentResourceLine(const std::vector<std::string>& words, ContentReso
     }
     if (kind == "streamingasset")
     {
-        if (words.size() != 3 || !IsResourcePath(words[1]) || words[2].rfind("source=", 0) != 0 || words[2].size() == 7)
+        // The file lands under the streaming-assets folder: no part of its path climbs out.
+        const bool climbs = ("/" + words.at(std::min<size_t>(1, words.size() - 1)) + "/").find("/../") != std::string::npos;
+        if (words.size() != 3 || !IsResourcePath(words[1]) || climbs || words[2].rfind("source=", 0) != 0 || words[2].size() == 7)
         {
             why = "a streaming asset is streamingasset \"<file>\" source=<file>";
             return true;

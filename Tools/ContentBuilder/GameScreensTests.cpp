@@ -100,13 +100,14 @@ double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, i
     return RegionChange(a, b, Game::kTableBoardX[position], Game::kTableBoardY, Game::kTableBoardCard[0], Game::kTableBoardCard[1], 6, 8);
 }
 
-// Copies the files a game-road content build reads (its description, the art kit, the texts).
+// Copies the files a game-road content build reads (its description, the art kit, the texts,
+// the pages of the streaming-assets folder).
 void CopyRoadSources(const std::string& to)
 {
     const std::string from = imagecheck::ContentFolder();
     std::filesystem::create_directories(to);
     std::filesystem::copy_file(from + "/GameRoadContent.txt", to + "/GameRoadContent.txt");
-    for (const char* folder : { "Art", "Text", "Animation" })
+    for (const char* folder : { "Art", "Text", "Animation", "StreamingAssets" })
         std::filesystem::copy(from + "/" + folder, to + "/" + folder, std::filesystem::copy_options::recursive);
 }
 
