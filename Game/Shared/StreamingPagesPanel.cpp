@@ -1,9 +1,11 @@
 #include "Game/Shared/StreamingPagesPanel.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Shared/WebPageTestScreen.h"
 #include "Game/Table/Controllers/WebPageView.h"
+#include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
