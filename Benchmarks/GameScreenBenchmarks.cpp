@@ -241,7 +241,7 @@ void RunScreens()
         s_Results.failure = error;
         return;
     }
-    s_Service->AddAccount({ "ANN", "demo", 0, 25000, {} });
+    s_Service->AddAccount(gamewebservice::DemoAccount("ANN", "demo"));
     Game::SignInRunConfiguration::WebServers() = { s_Service->BaseUrl() };
     SetElapsedSecondsFunction(&headlessplayer::SteppedClock);
     headlessplayer::LaunchDeviceHooks() = headlessplayer::DeviceHooks{ &benchframe::CreateNullDevice, &benchframe::DestroyNullDevice };

@@ -279,11 +279,12 @@ start_server() { # start_server <log> <program> <arguments...>
 
 password=${ORVEX_DEMO_PASSWORD:-demo}
 encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$password")
-# What each road's servers hold. The rooms the roads join: the newer server's three-card room, and
+# What each road's servers hold. The accounts carry no balance: the web service starts them at
+# the game server ledger's own starting figure, so the header and the tables agree. The rooms the roads join: the newer server's three-card room, and
 # the table room every kind's quick join answers with (the web service's first room not full);
 # a dealer room of real hold'em hands with two bots, its decks fixed by the seed, at a quick pace
 # (bots answer in a tenth of a second, 0.8 s between hands); room 4's table room.
-web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000" --newer-room-port "$newer_port")
+web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password" --newer-room-port "$newer_port")
 server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
   --bot-delay 100 --hand-pause 800)
 case "$mode" in
@@ -291,11 +292,11 @@ case "$mode" in
   # GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
   rooms | room5 | room-two) server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
   room1-newer)
-    web_args+=(--account "BOB:$password:25000")
+    web_args+=(--account "BOB:$password")
     server_rooms=(--room "First room newer") ;;
   # The dealer row, nobody seated, sorts below the rooms with players: the web service runs
   # without the newer server's rooms, so that the row shows above the list's footer.
-  room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password:25000") ;;
+  room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password") ;;
   # Table B's quick join lands in a dealer room of table B's kind, at the lobby row's stakes.
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000" --room "Second table" --room "Room 4 tiles") ;;
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.

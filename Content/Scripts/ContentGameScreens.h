@@ -22,6 +22,8 @@ inline constexpr float kContentHeaderHeight = 58.0f;
 inline constexpr float kContentHeaderBalanceLeft = 70.0f;
 inline constexpr float kContentHeaderBalanceTop = 31.0f;
 inline constexpr float kContentHeaderBalanceHeight = 20.0f;
+// The width of the balance caption before the figure.
+inline constexpr float kContentHeaderBalanceCaptionWidth = 56.0f;
 
 // Makes the UI manager on the interface canvas and its objects from the kit; both canvases are
 // kept across scene loads. Null (with an error line) when a canvas is missing; the manager the

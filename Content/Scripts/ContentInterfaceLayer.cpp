@@ -68,11 +68,20 @@ void BuildHeader(Game::UIManager* manager, api::GameObject* canvas)
 
     ScriptRef<api::GameObject> balance = kit::Node("Balance", canvas, kit::Place{ 0.0f, 1.0f, kContentHeaderBalanceLeft, -kContentHeaderBalanceTop, 220.0f, kContentHeaderBalanceHeight });
     kit::AddImage(kit::Node("Coin", balance.Get(), kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 18.0f, 18.0f }).Get(), kit::kIconCoin);
+    // The caption says what the figure is: the account's balance (a seat's figure is the chips
+    // at its table, the buy-in panel's the buy-in).
+    kit::TextStyle caption;
+    caption.size = 13;
+    caption.colour = kit::kTextMuted;
+    caption.alignment = 3;
+    kit::AddText(kit::Node("Caption", balance.Get(), kit::Place{ 0.0f, 0.5f, 24.0f, 0.0f, kContentHeaderBalanceCaptionWidth, 20.0f }).Get(),
+                 GameLiterals::kHeaderBalanceCaption, caption);
     kit::TextStyle amount;
     amount.size = 14;
     amount.colour = kit::kGold;
     amount.alignment = 3;
-    ScriptRef<api::GameObject> amountNode = kit::Node("Amount", balance.Get(), kit::Place{ 0.0f, 0.5f, 24.0f, 0.0f, 190.0f, 20.0f });
+    ScriptRef<api::GameObject> amountNode =
+        kit::Node("Amount", balance.Get(), kit::Place{ 0.0f, 0.5f, 24.0f + kContentHeaderBalanceCaptionWidth, 0.0f, 190.0f - kContentHeaderBalanceCaptionWidth, 20.0f });
     manager->balanceText = kit::AddText(amountNode.Get(), "", amount);
     manager->headerObject2 = balance;
 

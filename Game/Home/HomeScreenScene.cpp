@@ -1,5 +1,7 @@
 #include "Game/Home/HomeScreenScene.h"
 
+#include "Game/Shared/StreamingPagesPanel.h"
+
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Carousel/GameCarousel.h"
 #include "Game/Components/SmallComponents.h"
@@ -363,6 +365,8 @@ void HomeScreenScene::Start()
             BuildAccountNotice(canvas ? canvas.Get() : self, screen);
             BuildHomeForms(canvas ? canvas.Get() : self, screen);
             BuildHomeAvatarScreen(screen);
+            // The menu's way to the two streaming-assets screens (the tester's corner).
+            BuildStreamingPagesPanel(canvas ? canvas.Get() : self, PanelFrame(screen, 10).Get());
         }
     }
 }

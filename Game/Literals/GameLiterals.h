@@ -3313,3 +3313,26 @@ inline constexpr const char kRoomName[] = "First room newer";
 inline constexpr const char kDealerName[] = "Dealer";
 } // namespace FirstRoomNewer
 } // namespace GameLiterals
+
+namespace GameLiterals
+{
+// ==== Balances and placed screens ====
+// The caption before the header's balance line: that figure is the account's balance, not the
+// chips a seat holds at a table nor a buy-in.
+inline constexpr const char kHeaderBalanceCaption[] = "Balance";
+// The home menu's panel of the two streaming-assets screens: its titles, the load status line
+// ("Loaded webtest.html", "webtest.html did not load: ..."), the localisation keys of the menu's
+// two buttons and of the panel's close, and the menu buttons' object names.
+inline constexpr const char kWebPageTestTitle[] = "Web page test";
+inline constexpr const char kLocalPageTitle[] = "Local page";
+inline constexpr const char kPageLoadingText[] = "Loading...";
+inline constexpr const char kPageLoadedPrefix[] = "Loaded ";
+inline constexpr const char kPageNotLoadedJoin[] = " did not load: ";
+inline constexpr const char kPageNoErrorText[] = "no reason given";
+inline constexpr const char kWebPageTestKey[] = "home_web_page_test";
+inline constexpr const char kLocalPageKey[] = "home_local_page";
+inline constexpr const char kWebPageCloseKey[] = "home_web_page_close";
+inline constexpr const char kWebPageTestButton[] = "WebPageTest";
+inline constexpr const char kLocalPageButton[] = "LocalPage";
+inline constexpr const char kStreamingPagesPanelName[] = "StreamingPagesPanel";
+} // namespace GameLiterals

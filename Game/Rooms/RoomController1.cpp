@@ -390,6 +390,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         auto p = C::Read<BalanceChangedPayload>(json);
         const double balance = GameUtility::ParseNumber(C::TextOf(p->balance));
         GlobalSettings::lastWinAmount = balance;
+        C::Ui().ShowServerBalance(balance);
         GameUtility::TweenNumber(C::Need(balanceText), GameUtility::ParseNumber(C::LabelText(balanceText.Get())), balance);
         return;
     }

@@ -217,6 +217,15 @@ void UIManager::RefreshPlayerHeader()
         secondaryObject->SetActive(true);
 }
 
+void UIManager::ShowServerBalance(double balance)
+{
+    PlayerRegistry* registry = PlayerRegistry::GetInstance();
+    if (!registry->HasLocalPlayer())
+        return;
+    registry->GetLocalPlayer()->SetAmount(balance);
+    RefreshPlayerHeader();
+}
+
 void UIManager::SetBoardSharedObjectActive(bool active)
 {
     if (OrvexEngine::Object::op_Implicit(headerObject1.Get()))

@@ -110,6 +110,10 @@ struct UIManager : PersistentSingleton<UIManager>
     // download starts (SetAvatarTexture gets it); then name and balance line, then the avatar
     // holder is shown (also without a local player).
     void RefreshPlayerHeader();
+    // A balance the game server answered at a table: the local player's amount becomes it and
+    // the header is rewritten, so that the header shows the server's figure, not the one the
+    // web service gave at sign-in. Without a local player nothing changes.
+    void ShowServerBalance(double balance);
     // A downloaded avatar onto avatarImage: the image's animator (when it has one) stops, its
     // rotation is reset, and it shows the texture. A missing texture changes nothing.
     void SetAvatarTexture(OrvexEngine::Texture2D* texture);

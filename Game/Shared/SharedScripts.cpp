@@ -4,6 +4,7 @@
 #include "Game/Shared/MainThreadDispatcher.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/Shared/TweenDemo.h"
+#include "Game/Shared/StreamingPagesPanel.h"
 #include "Game/Shared/WebPageTestScreen.h"
 #include "Game/Shared/WebRequestForm.h"
 
@@ -17,5 +18,6 @@ void RegisterSharedClasses()
     RegisterTableBuyInPanelClass();
     TweenDemoClass();
     AvatarScreenClass();
+    RegisterStreamingPagesPanelClass();
 }
 } // namespace Game

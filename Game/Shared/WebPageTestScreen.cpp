@@ -81,9 +81,9 @@ void WebPageTestScreen::Construct()
 
 std::string WebPageTestScreen::PageAddress() const
 {
-    ScriptRef<ScriptString> folder = OrvexEngine::Application::get_streamingAssetsPath();
-    return (folder ? ScriptStringToUtf8(folder.Get()) : std::string()) + GameLiterals::SharedScreens::kStreamingAssetsJoin +
-           (pageFile ? ScriptStringToUtf8(pageFile.Get()) : std::string());
+    // The web view package's own address of a streaming-assets file: the folder and the file as
+    // a file address (a bare path is no address the view can load).
+    return webviewplugin::WebViewObject::StreamingAssetAddress(pageFile ? ScriptStringToUtf8(pageFile.Get()) : std::string());
 }
 
 void WebPageTestScreen::Start()

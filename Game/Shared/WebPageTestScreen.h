@@ -43,7 +43,8 @@ struct WebPageTestScreen : OrvexEngine::MonoBehaviour
     // An add action without one of its two arguments raises the key-not-found error (the result
     // text keeps its text).
     void OnPageMessage(webviewplugin::WebViewObject* view, const PageMessage& message);
-    // The page's address: the streaming-assets folder, the joining text and the page file.
+    // The page's address: the web view package's file address of the page file in the
+    // streaming-assets folder.
     std::string PageAddress() const;
 };
 

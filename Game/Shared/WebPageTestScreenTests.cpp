@@ -52,6 +52,7 @@ TEST(WebPageTestScreen, StartOpensThePageOverTheTopHalfWithItsToolbar)
     EXPECT_TRUE(view.toolbarShown);
     EXPECT_EQ(view.url, f.screen->PageAddress());
     EXPECT_NE(f.screen->PageAddress().find(std::string("/") + lit::kTestPageFile), std::string::npos);
+    EXPECT_EQ(f.screen->PageAddress().rfind("file://", 0), 0u) << "a bare path is no address the view loads";
     webviewplugin::WebViewObject* first = f.screen->webView.Get();
     f.screen->Start();
     EXPECT_EQ(f.screen->webView.Get(), first) << "a held view opens nothing new";

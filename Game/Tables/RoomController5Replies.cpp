@@ -379,6 +379,7 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
     {
         const double balance = GameUtility::ParseNumber(RS::TextOf(R::Read<BalanceChangedPayload>(json)->balance));
         GlobalSettings::lastWinAmount = balance;
+        RS::Ui().ShowServerBalance(balance);
         if (IsAlive(balanceText.Get()))
             GameUtility::TweenNumber(balanceText.Get(), R::ShownNumber(balanceText.Get()), balance);
         return;

@@ -242,6 +242,12 @@ TEST(ContentResources, ResourceLinesAndTheirFaults)
         { "animclip \"Animation/Open\" source=\n", "line 1: an animation resource is animclip \"<path>\" source=<file>" },
         { "animcontroller \"/Menu\" source=a\n", "line 1: an animation resource is animcontroller \"<path>\" source=<file>" },
         { "animclip \"Animation/Open\" source=a extra=1\n", "line 1: an animation resource is animclip \"<path>\" source=<file>" },
+        { "streamingasset \"webtest.html\" source=StreamingAssets/webtest.html\n", "" },
+        { "streamingasset \"pages/help.html\" source=a.html\n", "" },
+        { "streamingasset \"webtest.html\"\n", "line 1: a streaming asset is streamingasset \"<file>\" source=<file>" },
+        { "streamingasset \"/etc/page.html\" source=a.html\n", "line 1: a streaming asset is streamingasset \"<file>\" source=<file>" },
+        { "streamingasset \"../page.html\" source=a.html\n", "line 1: a streaming asset is streamingasset \"<file>\" source=<file>" },
+        { "streamingasset \"pages/../../page.html\" source=a.html\n", "line 1: a streaming asset is streamingasset \"<file>\" source=<file>" },
     };
     for (const Case& c : cases)
     {

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <cctype>
 
 namespace contentresources_detail
@@ -101,6 +102,18 @@ bool ParseContentResourceLine(const std::vector<std::string>& words, ContentReso
         animation.path = words[1];
         animation.source = words[2].substr(7);
         out.animations.push_back(animation);
+        return true;
+    }
+    if (kind == "streamingasset")
+    {
+        // The file lands under the streaming-assets folder: no part of its path climbs out.
+        const bool climbs = ("/" + words.at(std::min<size_t>(1, words.size() - 1)) + "/").find("/../") != std::string::npos;
+        if (words.size() != 3 || !IsResourcePath(words[1]) || climbs || words[2].rfind("source=", 0) != 0 || words[2].size() == 7)
+        {
+            why = "a streaming asset is streamingasset \"<file>\" source=<file>";
+            return true;
+        }
+        out.streamingAssets.push_back({ words[1], words[2].substr(7) });
         return true;
     }
     if (kind != "kit" && kind != "textasset" && kind != "font" && kind != "prefab")
@@ -298,6 +311,18 @@ bool ContentResources::Make(const ContentResourcesDescription& description, cons
         return true;
     if (!description.artKit.empty() && !MakeArt(JoinPath(core::string(sourceFolder.c_str()), description.artKit.c_str()).c_str(), dataFolder, error))
         return false;
+    for (const ContentResourcesDescription::StreamingAsset& asset : description.streamingAssets)
+    {
+        std::string bytes;
+        if (!contenttext::ReadWholeFile(JoinPath(core::string(sourceFolder.c_str()), asset.source.c_str()).c_str(), bytes))
+            return Fail(error, "cannot read " + asset.source + " for the streaming asset " + asset.path);
+        const std::filesystem::path target = std::filesystem::path(dataFolder) / "Raw" / asset.path;
+        std::error_code made;
+        std::filesystem::create_directories(target.parent_path(), made);
+        std::ofstream file(target, std::ios::binary);
+        if (!file.write(bytes.data(), std::streamsize(bytes.size())) || !file.flush())
+            return Fail(error, "cannot write " + target.string());
+    }
     for (const ContentResourcesDescription::Text& text : description.texts)
     {
         std::string bytes;

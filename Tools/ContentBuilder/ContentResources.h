@@ -27,6 +27,8 @@ class GameObject;
 //   prefab "<path>" audio=<on|off> script=<class>   a game object with an AudioSource and a behaviour
 //   animclip "<path>" source=<file.clip>        an AnimationClip baked from the source (AnimationBaker.h), named
 //                                               after the path's last part
+//   streamingasset "<file>" source=<file>       the file copied as it is into the streaming-assets folder
+//                                               (<data>/Raw/<file>): the pages the in-app web view opens
 //   animcontroller "<path>" source=<file.controller>  an AnimatorController compiled from the source; its
 //                                               states name the animclip lines' clips by that name
 // A scene made in code loads its animation by the path, as it loads the kit's pictures; the
@@ -59,8 +61,13 @@ struct ContentResourcesDescription
         std::string path, source;
     };
     std::vector<Animation> animations; // in line order; a controller's clips come before it
+    struct StreamingAsset
+    {
+        std::string path, source;
+    };
+    std::vector<StreamingAsset> streamingAssets;
 
-    bool Empty() const { return artKit.empty() && texts.empty() && fonts.empty() && sounds.empty() && prefabs.empty() && animations.empty(); }
+    bool Empty() const { return artKit.empty() && texts.empty() && fonts.empty() && sounds.empty() && prefabs.empty() && animations.empty() && streamingAssets.empty(); }
 };
 
 // Handles a line whose first word is kit, textasset, font or prefab: true when it was one of them

@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Services/CredentialStore.h"
+#include "Game/Shared/StreamingPagesPanel.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
 #include "Game/Table/Controllers/TableSettingsPanelScene.h"
 #include "Tools/GameServer/GameServer.h"
@@ -149,6 +150,81 @@ TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismi
         EXPECT_EQ(shown.find('{'), std::string::npos) << shown;
         std::filesystem::remove_all(snapshots);
         std::filesystem::remove_all(user);
+    }
+}
+
+// The two screens of the streaming-assets folder's pages from the home screen's menu panel: each
+// of its page buttons (below the way out) opens the page panel over the lower half, with the
+// screen's title and its page loaded from the content's streaming-assets folder (the web view
+// draws no page here: the status line is what shows of it); the test screen's result line starts
+// empty; the close takes the panel down, the menu showing as before. The test screen matches its
+// reference.
+TEST(PlacedScreens, TheMenuPanelsPageButtonsOpenTheWebPageTestScreenAndTheLocalPage)
+{
+    namespace placed = placedscreens;
+    namespace road = gamescreenstests;
+    namespace lit = GameLiterals;
+    ASSERT_TRUE(access((road::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    struct Case
+    {
+        const char* name;
+        int button; // Game::kWebPageMenuButtons
+        const char* title;
+        const char* page;
+        const char* reference; // or none
+    };
+    const Case cases[] = {
+        { "test screen", 0, lit::kWebPageTestTitle, "webtest.html", "WebPageTest" },
+        { "local page", 1, lit::kLocalPageTitle, "tablepage.html", nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The menu frame's centre is 10 below the canvas's.
+        const float* b = Game::kWebPageMenuButtons[c.button];
+        const float* w = Game::kWebPageWindow;
+        const float* x = Game::kWebPageCloseButton;
+        const std::string snapshots = road::OutputFolder() + "/pages-" + std::to_string(c.button) + "-" + std::to_string(::getpid());
+        std::filesystem::remove_all(snapshots);
+        const std::vector<std::string> extra = { "--snapshot-every", "2", snapshots,
+                                                 "--tap", std::string(placed::kMenuTap) + "@Home+26",
+                                                 "--tap", road::TapAt(b[0], b[1] - 10.0f, "@Home+32"),
+                                                 "--tap", road::TapAt(w[0] + x[0], w[1] + x[1], "@Home+44") };
+        const road::RoadRun run = road::RunRoad(road::RoadContent(), 120, { "@Home+30", "@Home+40", "@Home+50" }, extra);
+        if (!run.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(run.run.status, 0) << run.run.output;
+        ASSERT_EQ(run.shots.size(), 3u) << run.run.output;
+        const imagecheck::Image &menu = run.shots[0], &page = run.shots[1], &after = run.shots[2];
+        EXPECT_GT(road::RegionChange(menu, page, w[0], w[1], w[2], w[3]), 10.0) << "the page panel did not open over the menu";
+        EXPECT_LT(road::RegionChange(menu, after, w[0], w[1], w[2], w[3]), 2.0) << "the page panel stayed open";
+        if (c.reference != nullptr)
+        {
+            const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(page, c.reference, road::OutputFolder(), imagecheck::Tolerance());
+            EXPECT_TRUE(check.passed) << check.message;
+        }
+
+        const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+        road::ExpectSoundTexts(shots);
+        road::ExpectLayoutInPlace(shots);
+        const std::string window = "/Home Canvas/" + std::string(lit::kStreamingPagesPanelName) + "/Root/Window/";
+        std::string title, status, result = "(none)";
+        for (const road::Snapshot& snapshot : shots)
+            if (snapshot.texts.count(window + "Status") != 0)
+            {
+                title = snapshot.Text(window + "Title");
+                status = snapshot.Text(window + "Status");
+                result = snapshot.Text(window + "Result");
+            }
+        EXPECT_EQ(title, c.title);
+        // The content installs the page in its streaming-assets folder and the screen asks for
+        // that file; the in-app web view loads only web addresses on this machine, so the status
+        // line ends as the refused load's (it says so) or, where file addresses load, as loaded.
+        EXPECT_TRUE(std::filesystem::is_regular_file(road::RoadContent() + "/Raw/" + c.page)) << c.page;
+        EXPECT_TRUE(status == lit::kPageLoadedPrefix + std::string(c.page) || status.rfind(c.page + std::string(lit::kPageNotLoadedJoin), 0) == 0)
+            << "the page's load did not finish: '" << status << "'";
+        EXPECT_EQ(result, "");
+        std::filesystem::remove_all(snapshots);
     }
 }
 

@@ -100,13 +100,14 @@ double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, i
     return RegionChange(a, b, Game::kTableBoardX[position], Game::kTableBoardY, Game::kTableBoardCard[0], Game::kTableBoardCard[1], 6, 8);
 }
 
-// Copies the files a game-road content build reads (its description, the art kit, the texts).
+// Copies the files a game-road content build reads (its description, the art kit, the texts,
+// the pages of the streaming-assets folder).
 void CopyRoadSources(const std::string& to)
 {
     const std::string from = imagecheck::ContentFolder();
     std::filesystem::create_directories(to);
     std::filesystem::copy_file(from + "/GameRoadContent.txt", to + "/GameRoadContent.txt");
-    for (const char* folder : { "Art", "Text", "Animation" })
+    for (const char* folder : { "Art", "Text", "Animation", "StreamingAssets" })
         std::filesystem::copy(from + "/" + folder, to + "/" + folder, std::filesystem::copy_options::recursive);
 }
 
@@ -1369,8 +1370,8 @@ int PixelsOfColour(const imagecheck::Image& shot, float x, float y, float width,
 // lobby, whose dealer row joins its room on the older server; the room's details answer the
 // join's announce and take the lobby through the loading scene to room 3's scene, with the row's
 // stakes as the bet limits. The wallet's own open button shows the wallet panel over the room,
-// its balance the local player's amount as the summary load wrote it (the account's 25,000,
-// "25,000"), and its close button hides it. A tap on a free seat takes it (the server seats the
+// its balance the local player's amount as the summary load wrote it (the account's start
+// balance, "10,000"), and its close button hides it. A tap on a free seat takes it (the server seats the
 // player and opens the bet's countdown, which opens the bet panel); the 1,000 chip and the send
 // button bet, and the table deals the first cards, the player's face in the seat's card row.
 // Each round the player ends his turn (in the second and fourth first drawing a card), the bots
@@ -1487,7 +1488,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         chips = own->chipsAfter;
     }
 
-    // The wallet's balance: "25,000" on its plate, where the wallet scene's own reference (no
+    // The wallet's balance: "10,000" on its plate, where the wallet scene's own reference (no
     // service, no amount) shows "0".
     const int plateX = 320 - 70, plateY = 240 - int(panelY + W::kBalanceY) - 14;
     const imagecheck::Image balancePlate = imagecheck::Region(road.shots[1], plateX, plateY, 176, 28);
@@ -2101,10 +2102,14 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
         EXPECT_EQ(screens::PaperIn(dealt, { x, y - h, x + w, y + h }), c < 3) << "the first deal is three cards";
     }
     EXPECT_LT(screens::RegionChange(dealt, before, 0.0f, 0.0f, 60.0f, 40.0f), 20.0) << "the buy-in panel stayed open";
-    // The room's balance is the account's (25,000 on the road's service), not 0: the latest
-    // snapshot of the room's texts (the run's last one has none).
+    // The room's balance is the account's (the demo account's start balance, which the game
+    // server's ledger starts the player at too), not 0: the latest snapshot of the room's texts
+    // (the run's last one has none). The header says what its figure is: the account's balance,
+    // the same figure, captioned.
     const std::string balance = "/" + std::string(Game::kRoom5CanvasName) + "/Balance/Amount";
-    std::string shown;
+    const std::string startBalance = "10,000";
+    ASSERT_EQ(gamewebservice::kStartBalance, double(gameserver::Ledger::kDefaultBalance));
+    std::string shown, headerCaption, headerAmount;
     long frame = -1;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
@@ -2114,8 +2119,12 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
         {
             frame = snapshot.frame;
             shown = snapshot.Text(balance);
+            headerCaption = snapshot.Text("/Interface/Balance/Caption");
+            headerAmount = snapshot.Text("/Interface/Balance/Amount");
         }
-    EXPECT_EQ(shown, "25,000") << "no room text in the snapshots of " << folder;
+    EXPECT_EQ(shown, startBalance) << "no room text in the snapshots of " << folder;
+    EXPECT_EQ(headerCaption, GameLiterals::kHeaderBalanceCaption);
+    EXPECT_EQ(headerAmount, startBalance + GameLiterals::Services::kBalanceSuffix7);
     std::filesystem::remove_all(folder);
 }
 

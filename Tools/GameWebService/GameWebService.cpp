@@ -231,14 +231,15 @@ std::string FormatWebAnswer(const WebAnswer& answer)
 
 // ---- Accounts ------------------------------------------------------------------------------
 
+Account DemoAccount(const std::string& name, const std::string& password) { return Account{ name, password, 0, kStartBalance, {} }; }
+
 bool ParseAccountOption(const std::string& text, Account* out)
 {
     const size_t first = text.find(':');
     if (first == std::string::npos)
         return false;
     const size_t second = text.find(':', first + 1);
-    Account account;
-    account.name = text.substr(0, first);
+    Account account = DemoAccount(text.substr(0, first), std::string());
     account.password = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (second != std::string::npos)
     {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Runtime/Core/PercentEncoding.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/ServerLoop.h"
 
 #include <cstdint>
@@ -91,8 +92,15 @@ private:
     int32_t m_NextId = 1;
 };
 
+// The chips a demo account starts with: the game server's ledger gives a user it has never seen
+// the same figure, so the header's balance and the tables' ledger begin in agreement.
+inline constexpr double kStartBalance = double(gameserver::Ledger::kDefaultBalance);
+// A demo account at the start balance (id 0: the store numbers it).
+Account DemoAccount(const std::string& name, const std::string& password);
+
 // The program's account option, NAME:PASSWORD[:BALANCE]: false when it has no colon or its
 // balance is not a whole finite decimal number (a typo would otherwise start the account at 0).
+// Without a balance the account starts at kStartBalance.
 bool ParseAccountOption(const std::string& text, Account* out);
 
 struct GameWebServiceOptions

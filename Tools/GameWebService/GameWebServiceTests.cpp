@@ -257,7 +257,7 @@ TEST(GameWebServiceAccounts, IdsAndSignIn)
 }
 
 // The program refuses an account option it cannot read whole (with its usage and 2) rather than
-// start the account with a balance of 0.
+// start the account with a balance of 0; one without a balance starts at the demo start balance.
 TEST(GameWebServiceAccounts, TheAccountOption)
 {
     struct Case
@@ -268,7 +268,7 @@ TEST(GameWebServiceAccounts, TheAccountOption)
         const char* password;
         double balance;
     } cases[] = {
-        { "ann:secret", true, "ann", "secret", 0 },
+        { "ann:secret", true, "ann", "secret", kStartBalance },
         { "ann:secret:250", true, "ann", "secret", 250 },
         { "ann:secret:-1.5", true, "ann", "secret", -1.5 },
         { "ann::7", true, "ann", "", 7 },

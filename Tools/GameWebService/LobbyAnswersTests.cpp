@@ -4,6 +4,7 @@
 
 #include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
+#include "Tools/GameServer/Ledger.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/TableListAnswers.h"
 
@@ -179,6 +180,31 @@ TEST(GameWebServiceLobbyAnswers, TheAccountRefreshGivesTheNumberTheBalanceAndThe
     EXPECT_EQ(t::Ask(service, "account/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
     EXPECT_EQ(t::Ask(service, "account-special/ANN").body, "ANN,7,0,0,7,25000,0,0,0,1250000");
     EXPECT_EQ(t::Ask(service, "account/BOB").body, "0");
+}
+
+// The account answer's balance (field 6) of a demo account is what the game server's ledger holds
+// for a user it has never seen: the header's figure and the tables' ledger start as one.
+TEST(GameWebServiceLobbyAnswers, ADemoAccountStartsAtTheBalanceTheGameServersLedgerGivesANewUser)
+{
+    namespace t = lobbyanswerstests;
+    gamewebservice::GameWebService service;
+    gamewebservice::AddLobbyAnswerPaths(service);
+    gamewebservice::Account option;
+    ASSERT_TRUE(gamewebservice::ParseAccountOption("BOB:pw", &option));
+    service.AddAccount(gamewebservice::DemoAccount("ANN", "pw"));
+    service.AddAccount(option);
+    const gameserver::Ledger ledger;
+    for (const char* user : { "ANN", "BOB" })
+    {
+        SCOPED_TRACE(user);
+        const std::string body = t::Ask(service, std::string("account/") + user).body;
+        std::vector<std::string> fields;
+        for (size_t start = 0, comma = 0; comma != std::string::npos; start = comma + 1)
+            fields.push_back(body.substr(start, (comma = body.find(',', start)) == std::string::npos ? std::string::npos : comma - start));
+        ASSERT_GT(fields.size(), 5u) << body;
+        EXPECT_EQ(fields[5], std::to_string(ledger.Balance(user))) << body;
+    }
+    EXPECT_EQ(ledger.Balance("ANN"), 10000) << "the demo run's figure the reference pictures show";
 }
 
 // Quick join: the first room that is not full, on the service's room server; none for a kind

@@ -133,7 +133,7 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         return road;
     }
     gamewebservice::AddLobbyAnswerPaths(service);
-    service.AddAccount({ "ANN", "demo", 0, 25000, {} });
+    service.AddAccount(gamewebservice::DemoAccount("ANN", "demo"));
     const std::string folder = OutputFolder();
     std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
                                            "--frame-time", kFrameTime, "--random-seed", "1", "--web-servers", service.BaseUrl(), "--open-url",
@@ -382,7 +382,7 @@ inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vecto
 }
 
 // The player header's balance line (its coin and amount) on the interface canvas, by path.
-inline std::vector<std::string> HeaderBalanceParts() { return { "/Interface/Balance/Coin", "/Interface/Balance/Amount" }; }
+inline std::vector<std::string> HeaderBalanceParts() { return { "/Interface/Balance/Coin", "/Interface/Balance/Caption", "/Interface/Balance/Amount" }; }
 
 // A tap at a canvas point (from the centre, y up) of the 640 x 480 screen, at the moment.
 inline std::string TapAt(float x, float y, const char* moment)
