@@ -5,7 +5,7 @@
 // road stores (a notice dismissed for good) reaches no other run.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"
 #include "Game/Table/Controllers/TableSettingsPanelScene.h"

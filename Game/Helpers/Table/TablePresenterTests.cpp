@@ -6,7 +6,9 @@
 
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Testing/AvatarPicture.h"
 #include "Game/Testing/NetworkFrames.h"
