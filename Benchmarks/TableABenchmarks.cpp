@@ -4,7 +4,7 @@
 // RapidJSON parse with the same field reads and seat updates on plain records, and (doing less)
 // the DOM parse alone, in the same run.
 #include "Benchmarks/Common/RatioReporter.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Controllers/TableControllerA.h"
 #include "Game/Table/Controllers/TableControllerAScenes.h"

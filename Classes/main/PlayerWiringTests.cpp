@@ -10,7 +10,7 @@
 #include "Classes/main/PlayerWiring.h"
 
 #include "Classes/OrvexAppController.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Plugins/CustomUrlScheme.h"
 #include "Plugins/ImagePickerPlugin.h"
 #include "Runtime/Mono/ScriptingClassTables.h"

@@ -6,7 +6,7 @@
 // indicator, which turns while shown) and the game-wide pop-up.
 #include "Content/Scripts/ContentGameScreens.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Controllers/OrientationSettingScene.h"
 #include "Game/UIFramework/Core/Messaging.h"

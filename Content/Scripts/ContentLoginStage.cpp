@@ -10,7 +10,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Content/Scripts/ContentStageSupport.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/SignIn/LoginScreen.h"

@@ -9,7 +9,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Content/Scripts/ContentStageSupport.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/TweenPreset.h"

@@ -3,7 +3,7 @@
 #include "Game/Carousel/GameCarousel.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/CarouselLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Network/NetworkEvents.h"

@@ -6,7 +6,7 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/ExtensionReplies.h"
 #include "Game/Home/RoomCreationAnswer.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/CarouselLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/TableDirectories.h"

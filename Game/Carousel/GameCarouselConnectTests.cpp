@@ -2,7 +2,7 @@
 // lobby list and table start, and the routine's first step and waits.
 #include "Game/Carousel/GameCarousel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/CarouselLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -5,7 +5,9 @@
 #include "Game/Carousel/Testing/MainCameraFake.h"
 #include "Game/Helpers/SmallHelpers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/CarouselLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/SessionManager.h"

@@ -1,6 +1,6 @@
 #include "Game/Components/ClipboardService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/UIFramework/Components/Clipboard.h"
 #include "ScriptApi/Core/Logging.h"
 

@@ -1,6 +1,7 @@
 #include "Game/Components/ClipboardService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/InternalCall.h"

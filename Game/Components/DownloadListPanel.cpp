@@ -6,7 +6,7 @@
 #include "Game/Components/PanelToggle.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -4,6 +4,7 @@
 #include "Game/Components/DownloadListPanel.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Literals/ComponentsLiterals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Game/Components/DownloadedRows.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "ScriptApi/Core/Logging.h"
 
 #include <charconv>

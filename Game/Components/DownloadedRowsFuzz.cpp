@@ -3,7 +3,7 @@
 // marker or a one-day range, and the left-out rows are named in ascending order.
 #include "Game/Components/DownloadedRows.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Game/Components/DownloadedRows.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 

@@ -3,7 +3,8 @@
 // close control shown after a load that failed too, and the kept first address.
 #include "Game/Components/EmbeddedPagePanel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -1,6 +1,6 @@
 #include "Game/Components/GameWebRequests.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Runtime/Core/PercentEncoding.h"
 #include "ScriptApi/Core/StringDictionary.h"

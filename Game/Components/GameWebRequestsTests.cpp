@@ -3,7 +3,7 @@
 #include "Game/Components/GameWebRequests.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
 

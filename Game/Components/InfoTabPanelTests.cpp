@@ -3,7 +3,7 @@
 #include "Game/Components/InfoTabPanel.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SoundController.h"

@@ -2,7 +2,8 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"

@@ -4,7 +4,9 @@
 #include "Game/Components/LanguageSelector.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"

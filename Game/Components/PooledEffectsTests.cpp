@@ -3,7 +3,7 @@
 // whether it plays are read back from the native source.
 #include "Game/Components/PooledEffects.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"

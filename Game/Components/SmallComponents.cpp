@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/GameKits/Tween/TableTween.h"

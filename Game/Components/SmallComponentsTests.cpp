@@ -1,7 +1,6 @@
 #include "Game/Components/SmallComponents.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Rendering/Texture.h"

@@ -1,6 +1,6 @@
 #include "Game/Components/TextListAsset.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 

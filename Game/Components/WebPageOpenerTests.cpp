@@ -1,7 +1,7 @@
 #include "Game/Components/WebPageOpener.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -4,7 +4,7 @@
 #include "Game/Helpers/AccountNoticeView.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"

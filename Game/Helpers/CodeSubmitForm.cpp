@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/LoginScreen.h"

@@ -4,7 +4,8 @@
 #include "Game/Helpers/CodeSubmitForm.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Tools/GameWebService/TableListAnswers.h"
 #include "UI/Controls/InputField.h"

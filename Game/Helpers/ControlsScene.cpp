@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/PickerBox.h"
 #include "Game/Helpers/TextPic.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Common/KitScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

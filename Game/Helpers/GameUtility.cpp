@@ -1,7 +1,8 @@
 #include "Game/Helpers/GameUtility.h"
 
 #include "Game/Helpers/GameUtilityLiterals.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/NetworkCheck.h"
 #include "Game/Services/UIManager.h"

@@ -4,7 +4,6 @@
 #include "Game/Helpers/GameUtility.h"
 
 #include "Game/Helpers/GameUtilityLiterals.h"
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"

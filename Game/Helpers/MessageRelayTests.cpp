@@ -3,7 +3,7 @@
 #include "Game/Helpers/MessageRelay.h"
 
 #include "Game/Home/LiveRoomBootstrap.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "Game/Helpers/MotionBehaviours.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"

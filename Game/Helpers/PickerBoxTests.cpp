@@ -4,7 +4,7 @@
 // of an unknown item kind, the item refresh and the re-fit after a resize.
 #include "Game/Helpers/PickerBox.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/MotionBehaviours.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"

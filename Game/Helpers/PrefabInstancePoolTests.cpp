@@ -4,7 +4,7 @@
 #include "Game/Helpers/PrefabInstancePool.h"
 
 #include "Game/Helpers/MotionBehaviours.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/SignIn/LoginScreen.h"

@@ -3,7 +3,7 @@
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/WebListClient.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Runtime/Core/Logging.h"
 

@@ -3,7 +3,7 @@
 // the label's layout, and which link a point lands on.
 #include "Game/Helpers/TextPic.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "Game/Helpers/WebListClient.h"
 
 #include "Game/Components/GameWebRequests.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SessionManager.h"
 #include "Runtime/Core/PercentEncoding.h"

@@ -3,7 +3,8 @@
 // records read from list texts (markers, optional fields, bad numbers, dropped records).
 #include "Game/Helpers/WebListClient.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/Testing/WebServiceRelay.h"
 #include "Runtime/Testing/LogCapture.h"

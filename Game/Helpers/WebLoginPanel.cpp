@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/SignIn/LoginScreen.h"

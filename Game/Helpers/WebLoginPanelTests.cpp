@@ -4,7 +4,7 @@
 // password is refused whole; the page messages' and origins' forms.
 #include "Game/Helpers/WebLoginPanel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/Testing/SignInTestSupport.h"

@@ -5,7 +5,7 @@
 #include "Game/Components/PanelToggle.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"

@@ -4,7 +4,10 @@
 #include "Game/Home/ExtensionReplies.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"

@@ -1,7 +1,8 @@
 #include "Game/Home/HomeAvatarScene.h"
 
 #include "Game/Home/HomeScreen.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/AvatarScreen.h"
 #include "Game/Table/Controllers/TableSceneKit.h"

@@ -1,7 +1,8 @@
 #include "Game/Home/HomeReplies.h"
 
 #include "Game/Home/RoomCreationAnswer.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>

@@ -6,6 +6,8 @@
 
 #include "Game/Carousel/GameCarousel.h"
 #include "Game/Carousel/Testing/MainCameraFake.h"
+#include "Game/Literals/CarouselLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 
 #include "Game/Components/GameWebRequests.h"

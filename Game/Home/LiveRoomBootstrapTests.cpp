@@ -5,7 +5,8 @@
 
 #include "Game/Helpers/MessageRelay.h"
 #include "Game/Helpers/RuntimeSettings.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/NetworkFrames.h"

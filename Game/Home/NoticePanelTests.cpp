@@ -5,7 +5,7 @@
 
 #include "Game/Helpers/TextPic.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SessionManager.h"

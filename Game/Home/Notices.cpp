@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -2,7 +2,7 @@
 // and the row's colours, accessors and clicks.
 #include "Game/Home/Notices.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/PreferencesFolder.h"

@@ -6,7 +6,8 @@
 #include "Game/Home/RoomPasswordPrompt.h"
 
 #include "Classes/OrvexAppController.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Lobby/LobbyReplies.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlow0.h"

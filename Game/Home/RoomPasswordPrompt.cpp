@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Network/RoomJoinFlow0.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/Localization.h"

@@ -1,6 +1,6 @@
 #include "Game/Home/ServerList.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
 #include "ScriptApi/Core/Logging.h"
 
 #include <cfenv>

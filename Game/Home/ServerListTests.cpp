@@ -3,7 +3,7 @@
 // and the entry chosen once per run.
 #include "Game/Home/ServerList.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 

@@ -1,7 +1,7 @@
 #include "Game/Home/ServerSwitch.h"
 
 #include "Game/Home/RoomCreationAnswer.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
 #include "Game/Lobby/LobbyReplies.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"

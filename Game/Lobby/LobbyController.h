@@ -9,7 +9,7 @@
 // seven. Main thread (the older client's events arrive from the session's pump).
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
 #include "Game/Network/TableDirectories.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Core/MonoBehaviour.h"

@@ -5,7 +5,8 @@
 #include "Game/Rooms/RoomController2.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Rooms/RoomController4Scene.h"

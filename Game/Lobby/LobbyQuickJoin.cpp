@@ -6,6 +6,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"

@@ -3,7 +3,8 @@
 // table-ready the reply flag, and replies of other commands or formats change nothing.
 #include "Game/Lobby/LobbyReplies.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"

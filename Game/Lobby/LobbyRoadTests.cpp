@@ -6,6 +6,7 @@
 // by the room's name (kind 2).
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Literals/CarouselLiterals.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 
 #include "Game/Carousel/GameCarousel.h"

@@ -4,7 +4,8 @@
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Lobby/RoomRows.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/UIFramework/Components/WebDownload.h"

@@ -2,7 +2,6 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Network/ConnectionManager.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"

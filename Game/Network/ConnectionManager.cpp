@@ -1,7 +1,7 @@
 #include "Game/Network/ConnectionManager.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/ServerClientAdapter.h"

@@ -4,7 +4,7 @@
 #include "Game/Network/ConnectionMonitors.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Network/Testing/FakeClient.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -1,6 +1,6 @@
 #include "Game/Network/GameRequest.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ServerClient/Data/ServerErrors.h"

@@ -1,6 +1,6 @@
 #include "Game/Network/NetworkEvents.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"

@@ -3,6 +3,8 @@
 #include "Game/Network/RoomJoinFlows.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/RoomsLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/NetworkEvents.h"

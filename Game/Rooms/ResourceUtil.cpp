@@ -1,6 +1,7 @@
 #include "Game/Rooms/ResourceUtil.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/UIFramework/Core/DataHelpers.h"

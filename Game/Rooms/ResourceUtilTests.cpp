@@ -1,6 +1,6 @@
 #include "Game/Rooms/ResourceUtil.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/TextResources.h"
 #include "Runtime/Testing/LogCapture.h"

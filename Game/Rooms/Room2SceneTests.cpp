@@ -4,7 +4,7 @@
 #include "Game/Rooms/Room2Scene.h"
 #include "Game/Rooms/Testing/Room2Table.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>

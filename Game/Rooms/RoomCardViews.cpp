@@ -1,6 +1,6 @@
 #include "Game/Rooms/RoomCardViews.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Services/SceneLoading.h"

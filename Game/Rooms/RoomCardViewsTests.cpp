@@ -9,7 +9,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Table/Controllers/TableControllerA.h"

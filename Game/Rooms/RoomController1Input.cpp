@@ -4,7 +4,7 @@
 #include "Game/Rooms/RoomController1Parts.h"
 #include "Game/Rooms/RoomSteps.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/LoginFlow.h"

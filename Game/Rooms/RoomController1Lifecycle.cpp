@@ -7,7 +7,6 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/Services/CredentialStore.h"

@@ -3,6 +3,7 @@
 // and the dealt cards through the room's message kinds, the actions play on, and a player who
 // enters later rebuilds the same seats, bets and cards from the snapshot.
 #include "Game/Rooms/RoomController1Commands.h"
+#include "Game/Literals/RoomsLiterals.h"
 #include "Game/Rooms/Testing/Room1Table.h"
 #include "Game/Tables/TableCommand.h"
 

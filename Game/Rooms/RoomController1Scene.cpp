@@ -2,7 +2,8 @@
 
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/ResourceUtil.h"

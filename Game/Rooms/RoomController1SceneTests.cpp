@@ -5,7 +5,9 @@
 #include "Game/Rooms/RoomController1Scene.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/CardRoomsLiterals.h"

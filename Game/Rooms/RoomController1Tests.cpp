@@ -3,7 +3,9 @@
 // room does not have ends with one error line after the steps before it.
 #include "Game/Rooms/RoomControllers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/Testing/Room1Table.h"
 #include "Game/Services/Localization.h"

@@ -6,7 +6,7 @@
 #include "Game/Rooms/Testing/Room2Table.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Services/Localization.h"

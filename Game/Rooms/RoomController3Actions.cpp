@@ -7,7 +7,7 @@
 #include "Game/Rooms/RoomSteps.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/CredentialStore.h"

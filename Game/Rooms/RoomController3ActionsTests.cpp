@@ -5,6 +5,7 @@
 #include "Game/Rooms/Testing/Room3Table.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"

@@ -1,7 +1,8 @@
 #include "Game/Rooms/RoomController3Scene.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"

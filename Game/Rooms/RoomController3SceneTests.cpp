@@ -4,6 +4,7 @@
 // their value on the own seat's pile.
 #include "Game/Rooms/RoomController3Scene.h"
 
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/Testing/Room3Table.h"
 #include "Game/Table/Effects/DealSteps.h"
 #include "Game/UIFramework/Core/Messaging.h"

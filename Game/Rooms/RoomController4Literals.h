@@ -3,7 +3,7 @@
 // use the same texts. Main thread.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 

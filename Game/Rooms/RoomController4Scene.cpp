@@ -1,7 +1,7 @@
 #include "Game/Rooms/RoomController4Scene.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"

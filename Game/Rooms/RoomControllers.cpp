@@ -2,7 +2,7 @@
 #include "Game/Rooms/RoomController1Scene.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 

@@ -5,7 +5,7 @@
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/WebLoginPanel.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"

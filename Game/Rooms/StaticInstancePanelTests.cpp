@@ -6,7 +6,8 @@
 
 #include "Game/Helpers/WebLoginPanel.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Tools/GameWebService/TableListAnswers.h"

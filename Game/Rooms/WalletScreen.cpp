@@ -5,7 +5,7 @@
 #include "Game/Components/ClipboardService.h"
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/WalletLiterals.h"

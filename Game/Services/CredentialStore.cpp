@@ -1,6 +1,6 @@
 #include "Game/Services/CredentialStore.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SoundController.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"

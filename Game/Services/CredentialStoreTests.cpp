@@ -1,7 +1,7 @@
 // The saved preferences over the player preferences in a temporary folder.
 #include "Game/Services/CredentialStore.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Testing/GameTestSupport.h"

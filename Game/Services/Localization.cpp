@@ -1,6 +1,7 @@
 #include "Game/Services/Localization.h"
 
 #include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "ScriptApi/Core/Object.h"

@@ -8,8 +8,6 @@
 // gives the placeholder; a key without a row gives the unknown-key form (prefix and key).
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Game/Services/Localization.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Testing/TextResources.h"

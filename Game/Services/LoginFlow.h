@@ -6,7 +6,8 @@
 // loads. Main thread (the client's reader thread only queues events).
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/PendingCalls.h"
 #include "Game/Tables/TableCommand.h"
 #include "Game/UIFramework/Core/Singletons.h"

@@ -1,7 +1,7 @@
 #include "Game/Services/NetworkCheck.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 
 namespace Game
 {

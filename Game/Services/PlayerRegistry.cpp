@@ -1,6 +1,6 @@
 #include "Game/Services/PlayerRegistry.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "ScriptApi/Core/Logging.h"
 

@@ -1,7 +1,7 @@
 // The player registry: the local player's fresh table, duplicates, removals, look-ups and views.
 #include "Game/Services/PlayerRegistry.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/TextResources.h"
 #include "ScriptApi/Core/Transform.h"

@@ -1,6 +1,6 @@
 #include "Game/Services/SceneLoading.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "ScriptApi/Core/Application.h"

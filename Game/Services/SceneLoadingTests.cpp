@@ -1,7 +1,7 @@
 // The scene loader's entry scenes by game kind and its switch to the default entry scene.
 #include "Game/Services/SceneLoading.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -1,7 +1,7 @@
 #include "Game/Services/SessionAnswers.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>

@@ -4,7 +4,8 @@
 #include "Game/Services/SessionManager.h"
 
 #include "Game/Components/GameWebRequests.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"

@@ -2,7 +2,7 @@
 // network check against the game's web service on 127.0.0.1.
 #include "Game/Services/SessionManager.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"

@@ -2,7 +2,8 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ScriptApi/Core/Logging.h"

@@ -2,6 +2,7 @@
 // (the client joins no room before it), cleared by a refusal, a sign-out or a lost connection.
 #include "Game/Services/SessionManager.h"
 
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"

@@ -6,7 +6,9 @@
 #include "Classes/OrvexAppController.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -9,7 +9,7 @@
 #include "Game/Table/Screens/AltTableController.h"
 
 #include "Game/Components/GameWebRequests.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Helpers/WebLoginPanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"

@@ -4,7 +4,7 @@
 #include "Game/Services/SessionManager.h"
 
 #include "Classes/OrvexAppController.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"

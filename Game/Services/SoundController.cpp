@@ -1,7 +1,7 @@
 #include "Game/Services/SoundController.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"

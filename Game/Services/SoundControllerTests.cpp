@@ -4,7 +4,7 @@
 // in the mix.
 #include "Game/Services/SoundController.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Testing/TextResources.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"

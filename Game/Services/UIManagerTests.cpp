@@ -1,7 +1,7 @@
 // The loading overlay's time-out and the header.
 #include "Game/Services/UIManager.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"

@@ -5,7 +5,8 @@
 
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/TextResources.h"

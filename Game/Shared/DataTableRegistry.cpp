@@ -1,6 +1,6 @@
 #include "Game/Shared/DataTableRegistry.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"

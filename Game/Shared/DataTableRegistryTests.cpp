@@ -1,6 +1,8 @@
 #include "Game/Shared/DataTableRegistry.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Testing/GameTestSupport.h"

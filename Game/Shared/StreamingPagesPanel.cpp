@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Shared/WebPageTestScreen.h"
 #include "Game/Table/Controllers/WebPageView.h"
 #include "Game/UIFramework/Core/Messaging.h"

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SessionManager.h"

@@ -3,7 +3,7 @@
 // scene).
 #include "Game/Shared/TableBuyInPanel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"

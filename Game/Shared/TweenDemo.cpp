@@ -1,7 +1,7 @@
 #include "Game/Shared/TweenDemo.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"

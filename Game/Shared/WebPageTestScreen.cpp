@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Core/PercentEncoding.h"

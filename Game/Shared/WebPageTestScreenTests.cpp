@@ -2,7 +2,7 @@
 // through the web view's page-message hook.
 #include "Game/Shared/WebPageTestScreen.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -5,7 +5,8 @@
 #include "Game/Shared/WebRequestForm.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "ScriptApi/Core/ScriptCollections.h"
 #include "Tools/GameWebService/TableViewsAnswers.h"

@@ -1,7 +1,8 @@
 #include "Game/SignIn/AccountWebFlow.h"
 
 #include "Game/Components/GameWebRequests.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"

@@ -5,7 +5,10 @@
 
 #include "Classes/OrvexAppController.h"
 #include "Game/Home/TableJoinAnswer.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Helpers/QueryString.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"

@@ -4,7 +4,8 @@
 #include "Game/SignIn/HttpSignIn.h"
 
 #include "Classes/OrvexAppController.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Services/LoginFlow.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -2,7 +2,7 @@
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Home/RoomCreationAnswer.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // parts, and a card moved to a target.
 #include "Game/TableViews/CardRowView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Table/Cards.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

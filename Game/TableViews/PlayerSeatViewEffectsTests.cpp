@@ -3,7 +3,7 @@
 // flights to the muck, and the chip flights' warning without a chip mover.
 #include "Game/TableViews/PlayerSeatView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/SoundController.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/UIFramework/Components/FillColorRamp.h"

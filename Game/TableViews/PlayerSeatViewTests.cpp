@@ -4,7 +4,7 @@
 #include "Game/TableViews/PlayerSeatView.h"
 
 #include "Game/Helpers/Table/NumberText.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Table/Cards.h"

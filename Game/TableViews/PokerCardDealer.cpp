@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/TableViews/PlayerSeatView.h"

@@ -3,7 +3,7 @@
 // deal of every seat's cards round by round, and the card's lean along its flight.
 #include "Game/TableViews/PokerCardDealer.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Testing/LogCapture.h"

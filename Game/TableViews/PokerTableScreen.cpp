@@ -5,7 +5,7 @@
 #include "Game/Helpers/Table/LayoutPresetSwitcher.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/TableScreenElements.h"

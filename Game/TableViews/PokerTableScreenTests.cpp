@@ -6,7 +6,7 @@
 #include "Game/Helpers/Table/LayoutPresetSwitcher.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/TableViews/RaiseSliderPanel.h"
 #include "Game/TableViews/SeatModel.h"

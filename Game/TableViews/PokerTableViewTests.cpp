@@ -2,7 +2,7 @@
 // overlay they show, the seat request and buy-in paths, and arguments of the wrong kind.
 #include "Game/TableViews/PokerTableView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/TableViews/IndexedPressElement.h"
 #include "Game/TableViews/RaiseSliderPanel.h"

@@ -2,7 +2,8 @@
 // ending an edit, presets, and the confirm and cancel events.
 #include "Game/TableViews/RaiseSliderPanel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "UI/Controls/InputField.h"

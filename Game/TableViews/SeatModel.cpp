@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
 #include "Game/TableViews/PokerTableScreen.h"
 #include "Game/UIFramework/Core/UiContext.h"

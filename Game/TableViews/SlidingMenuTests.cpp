@@ -3,7 +3,7 @@
 // a toggle without a button.
 #include "Game/TableViews/SlidingMenu.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/TableListResponse.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/TableViews/TableBrowser.h"
 #include "Game/TableViews/TableListView.h"

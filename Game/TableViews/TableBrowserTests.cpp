@@ -7,7 +7,7 @@
 #include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/WebListClient.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"

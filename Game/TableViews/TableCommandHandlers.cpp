@@ -3,7 +3,7 @@
 // has no record for, a sticker text without its set) logs one warning line and the command is
 // skipped before anything changes.
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"

@@ -2,7 +2,7 @@
 // sit-down result's texts by code, seat and stack events, actions, turns, pots, shown cards,
 // options and the showdown's three kinds of winner, and the replies a handler cannot use (one
 // line, the command skipped).
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Shared/TableBuyInPanel.h"

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

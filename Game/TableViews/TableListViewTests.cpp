@@ -2,7 +2,7 @@
 // status for each record class; the compact amounts.
 #include "Game/TableViews/TableListView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Testing/GameTestSupport.h"

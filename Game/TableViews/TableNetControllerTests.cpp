@@ -4,7 +4,7 @@
 // watch's fallback to the lobby.
 #include "Game/TableViews/TableNetController.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"

@@ -4,7 +4,7 @@
 // leave clears.
 #include "Game/TableViews/TableRecordPanels.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/SoundController.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"

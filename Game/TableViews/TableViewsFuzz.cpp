@@ -9,7 +9,7 @@
 // go into a new element of it); anything else ends the reply. The runtime's failures on
 // bad replies are expected; a crash is a finding. The target registers the native classes the
 // table's objects need itself, as the player does at start-up, before the script host starts.
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/TableViews/PokerCardDealer.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "Game/Testing/CanvasSceneClasses.h"

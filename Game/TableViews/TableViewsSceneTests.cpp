@@ -3,7 +3,7 @@
 // the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
 #include "Game/TableViews/TableViewsScene.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/TableViews/IndexedPressElement.h"

@@ -2,7 +2,7 @@
 // the normal and alternate states, and a missing amount button.
 #include "Game/TableViews/TopUpPanel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/TableViews/Testing/TableViewsTestSupport.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Text.h"

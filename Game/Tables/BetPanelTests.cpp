@@ -2,6 +2,8 @@
 // display rounding (halves to even).
 #include "Game/Tables/BetPanel.h"
 
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Testing/GameTestSupport.h"
 

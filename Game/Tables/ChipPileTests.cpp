@@ -2,7 +2,7 @@
 // gather (how many chips fly, where they land, when the pile hides, a second gather ignored).
 #include "Game/Tables/ChipPile.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"

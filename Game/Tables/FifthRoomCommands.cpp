@@ -1,7 +1,7 @@
 #include "Game/Tables/FifthRoomCommands.h"
 
 #include "Game/Home/RoomCreationAnswer.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"

@@ -2,7 +2,7 @@
 #include "Game/Tables/PotView.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Table/Effects/TableEases.h"
 #include "Game/UIFramework/Core/Messaging.h"

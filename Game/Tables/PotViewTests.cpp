@@ -1,7 +1,7 @@
 // The pot view's move: one at a time, its chips back in the pool on arrival, a stop frees it.
 #include "Game/Tables/PotView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Transform.h"

@@ -6,7 +6,7 @@
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Testing/AvatarPicture.h"
 #include "Game/Services/UIManager.h"

@@ -2,7 +2,7 @@
 // localisation keys of its labels, its pool and animator names, and its log lines.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"

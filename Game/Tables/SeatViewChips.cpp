@@ -4,7 +4,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Table/Effects/DealSteps.h"

@@ -3,7 +3,7 @@
 // thrown chips' landing and their data, the chat bubble's life and the info view's picture.
 #include "Game/Tables/SeatView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"

@@ -1,7 +1,7 @@
 // The newer client's table commands: their numbers and the command names that go on the wire.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 
 #include <cstdint>
 #include <string>

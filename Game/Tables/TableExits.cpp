@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"

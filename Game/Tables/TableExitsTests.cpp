@@ -2,7 +2,7 @@
 // the leave as the server records them, the overlay, the flags, and the dialogs' buttons.
 #include "Game/Tables/TableExits.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/Localization.h"

@@ -2,7 +2,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/LoginFlow.h"

@@ -16,7 +16,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/QueryString.h"
 #include "Game/Home/ExtensionReplies.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Tables/BetPanel.h"
 #include "Game/Tables/FifthRoomCommands.h"

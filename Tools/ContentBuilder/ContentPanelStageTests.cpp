@@ -3,7 +3,7 @@
 // the UI manager whose presets play through the tween kit), run in-process on a 64 x 64 display,
 // touched as the shell's view touches it, the frames read back.
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"

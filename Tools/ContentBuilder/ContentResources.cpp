@@ -1,6 +1,6 @@
 #include "Tools/ContentBuilder/ContentResources.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Tools/ContentBuilder/AnimationBaker.h"
 #include "Tools/ContentBuilder/ContentArt.h"
 #include "Tools/ContentBuilder/ContentText.h"

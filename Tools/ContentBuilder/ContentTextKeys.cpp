@@ -4,7 +4,8 @@
 // builds from parts. The content builder checks the localisation table it ships against them.
 #include "Tools/ContentBuilder/ContentTextKeys.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Tools/ContentBuilder/ContentText.h"
 

@@ -4,7 +4,7 @@
 // refuses a table that lacks a key.
 #include "Tools/ContentBuilder/ContentTextKeys.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -5,7 +5,6 @@
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Scene.h"
 #include "Game/Rooms/RoomController3Literals.h"

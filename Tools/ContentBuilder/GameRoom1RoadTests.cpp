@@ -4,7 +4,6 @@
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController1Scene.h"

@@ -11,7 +11,7 @@
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/Room2Scene.h"
 #include "Game/Rooms/RoomController2.h"

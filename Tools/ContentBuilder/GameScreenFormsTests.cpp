@@ -8,7 +8,9 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Home/HomeAvatarScene.h"
 #include "Game/Home/HomeFormsScene.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Helpers/PingIndicatorScene.h"
 #include "Game/Helpers/SmallHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,8 @@
 // road stores (a notice dismissed for good) reaches no other run.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Shared/StreamingPagesPanel.h"
 #include "Game/Table/Controllers/TableControllerCScene.h"

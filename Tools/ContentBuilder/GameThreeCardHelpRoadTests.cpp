@@ -7,7 +7,8 @@
 // page, so the address the panel got is the one the local web service (127.0.0.1, port 0) saw.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
 

@@ -1,7 +1,10 @@
 // The built Player program on the built content, as the README's run command starts it: the
 // programs are found beside this test program in the build tree.
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Core/FileUtilities.h"

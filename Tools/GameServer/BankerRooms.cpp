@@ -1,6 +1,6 @@
 #include "Tools/GameServer/BankerRooms.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 

@@ -1,6 +1,6 @@
 #include "Tools/GameServer/BankerTableScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 
 #include <charconv>

@@ -2,7 +2,7 @@
 // helpers.
 #include "Tools/GameServer/BinaryProtocolService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"

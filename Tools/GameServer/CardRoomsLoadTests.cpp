@@ -5,7 +5,8 @@
 // what the seats lose. The rate is printed for the record; nothing is asserted about speed.
 #include "Tools/GameServer/GameServer.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController2Literals.h"

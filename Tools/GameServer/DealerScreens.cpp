@@ -1,6 +1,8 @@
 #include "Tools/GameServer/DealerScreens.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"

@@ -7,7 +7,7 @@
 // refusal command's status 0, the screen's plain acknowledgement, which hides its loading overlay.
 #include "Tools/GameServer/DealerScreens.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"

@@ -1,6 +1,6 @@
 #include "Tools/GameServer/FifthRoomScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 

@@ -1,6 +1,6 @@
 #include "Tools/GameServer/FifthRoomTable.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Tools/GameServer/Dealer/FifthRoomRules.h"
 #include "Tools/GameServer/Dealer/PotBuilder.h"

@@ -3,7 +3,7 @@
 // each answered without a crash. After every step the table the room's snapshot shows must hold:
 // six seats, the house at the dealer's seat, each user at one seat at most, no negative chips or
 // stakes, and the turn at nobody yet, at the dealer or at a seat that holds cards.
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"

@@ -1,6 +1,7 @@
 #include "Tools/GameServer/FirstRoomNewerTable.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "ServerClient/Data/TypedArray.h"

@@ -5,7 +5,7 @@
 // the bots' and the house's balances and what the table holds of each), the snapshot shows six
 // seats with the house at its seat and each user at one seat at most, no negative chips or stakes,
 // a turn at nobody, the house or a seat with cards; every settled round adds up.
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "ServerClient/Data/TypedArray.h"

@@ -5,7 +5,7 @@
 // chips going back.
 #include "Tools/GameServer/FirstRoomNewerTable.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "ServerClient/Data/TypedArray.h"

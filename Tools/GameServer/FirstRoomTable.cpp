@@ -1,6 +1,5 @@
 #include "Tools/GameServer/FirstRoomTable.h"
 
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"

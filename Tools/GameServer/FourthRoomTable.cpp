@@ -1,6 +1,6 @@
 #include "Tools/GameServer/FourthRoomTable.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
 #include "Tools/GameServer/JsonReplyText.h"

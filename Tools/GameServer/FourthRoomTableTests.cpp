@@ -5,7 +5,8 @@
 // and leaving in a dealt round settling it.
 #include "Tools/GameServer/FourthRoomTable.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
 #include "Tools/GameServer/JsonReplyText.h"

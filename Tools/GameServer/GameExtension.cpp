@@ -1,6 +1,11 @@
 #include "Tools/GameServer/GameExtension.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/BankerTableScript.h"

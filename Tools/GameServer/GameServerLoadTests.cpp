@@ -8,7 +8,10 @@
 // alike. The rates are printed for the record; nothing is asserted about speed.
 #include "Tools/GameServer/GameServer.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"

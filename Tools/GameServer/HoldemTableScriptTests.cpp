@@ -3,7 +3,7 @@
 // the flop, in that order.
 #include "Tools/GameServer/HoldemTableScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (under the key the game's replies carry it), then the fields the caller writes in order.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>

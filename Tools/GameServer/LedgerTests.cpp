@@ -1,6 +1,6 @@
 #include "Tools/GameServer/Ledger.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Tables/TableCommand.h"
 #include "Tools/GameServer/GameExtension.h"
 

@@ -1,6 +1,8 @@
 #include "Tools/GameServer/LobbyServerReplies.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ViewerLiterals.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -3,7 +3,7 @@
 // the automatic and away actions, armed top-ups, the snapshot and join notice, dropped sessions
 // and clock steps. After every request the room's chips (its users' balances and the chips on
 // the table) stay what they were, and every answer goes to the user who asked or a watcher.
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/Ledger.h"

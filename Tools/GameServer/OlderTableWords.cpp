@@ -1,6 +1,6 @@
 #include "Tools/GameServer/OlderTableWords.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 
 namespace gameserver
 {

@@ -5,7 +5,7 @@
 #include "Tools/GameServer/FirstRoomScript.h"
 #include "Tools/GameServer/JsonReplyText.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 

@@ -1,6 +1,5 @@
 #include "Tools/GameServer/SecondRoomScript.h"
 
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"
 

@@ -1,6 +1,7 @@
 #include "Tools/GameServer/SecondRoomTable.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"

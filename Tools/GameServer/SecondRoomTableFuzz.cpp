@@ -5,7 +5,8 @@
 // crash. After every step no chip is lost or made: the users' balances and the chips the tables
 // hold of them, the bots' and the houses' add up to what there was; nobody's chips are negative
 // and every reply is a JSON object with its command.
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/Ledger.h"

@@ -7,6 +7,7 @@
 // two seats' rows.
 #include "Tools/GameServer/SecondRoomTable.h"
 
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/RoomController2Literals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Tools/GameServer/JsonReplyText.h"

@@ -1,6 +1,6 @@
 #include "Tools/GameServer/Table2ScreenScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"

@@ -1,6 +1,6 @@
 #include "Tools/GameServer/TableA2Speaker.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Tools/GameServer/Ledger.h"
 
 #include <algorithm>

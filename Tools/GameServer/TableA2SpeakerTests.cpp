@@ -1,6 +1,6 @@
 #include "Tools/GameServer/TableA2Speaker.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"

@@ -3,7 +3,7 @@
 // snapshot through the dealer screens; its showdown, each watcher with his own balance.
 #include "Tools/GameServer/OlderTableWords.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Tables/RoomController5Literals.h"

@@ -1,7 +1,7 @@
 #include "Tools/GameServer/BankerRooms.h"
 #include "Tools/GameServer/Testing/BankerFuzzing.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 

@@ -3,7 +3,7 @@
 // refused requests or actions outside a hand.
 #include "Tools/GameServer/TableHandScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"

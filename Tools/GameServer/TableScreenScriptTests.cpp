@@ -2,7 +2,7 @@
 // with, for a user who holds no seat, one who sat down and the refusals between.
 #include "Tools/GameServer/TableScreenScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"

@@ -1,6 +1,6 @@
 #include "Tools/GameServer/TableScreenSpeaker.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/Dealer/HandEvaluator.h"

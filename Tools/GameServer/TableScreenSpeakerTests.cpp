@@ -4,7 +4,7 @@
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/GameExtension.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 

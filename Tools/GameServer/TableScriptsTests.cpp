@@ -6,7 +6,9 @@
 #include "Tools/GameServer/TableBScript.h"
 #include "Tools/GameServer/TableCScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // refusals, and the hand a sit-down deals.
 #include "Tools/GameServer/ThreeCardScreenScript.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"

@@ -1,6 +1,7 @@
 #include "Tools/GameServer/ThreeCardScreenSpeaker.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/TableScreenScript.h"

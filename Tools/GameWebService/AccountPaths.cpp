@@ -9,7 +9,8 @@
 // answers code 1 (sign-in) or nothing (follow-up).
 #include "Tools/GameWebService/GameWebService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 
 #include <cstdio>

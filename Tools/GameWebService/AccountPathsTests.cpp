@@ -3,7 +3,8 @@
 // of the game write.
 #include "Tools/GameWebService/GameWebService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "ServerClient/Transport/Requests.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,10 @@
 #include "Tools/GameWebService/GameWebService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ComponentsLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Tools/GameWebService/HomeAnswers.h"
 #include "Tools/GameWebService/WalletAnswers.h"
 

@@ -1,7 +1,8 @@
 // The newer client's web sign-in and the start-up form post of the game's web service.
 #include "Tools/GameWebService/GameWebService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Runtime/Core/PercentEncoding.h"
 
 #include <cctype>

@@ -1,6 +1,8 @@
 #include "Tools/GameWebService/GameWebService.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 
 #include <gtest/gtest.h>
 

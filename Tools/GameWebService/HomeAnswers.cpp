@@ -1,6 +1,7 @@
 #include "Tools/GameWebService/HomeAnswers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HomeLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/TableListAnswers.h"
 #include "Tools/GameWebService/TableViewsAnswers.h"

@@ -1,7 +1,8 @@
 #include "Tools/GameWebService/LobbyAnswers.h"
 #include "Tools/GameWebService/TableListAnswers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 

@@ -8,7 +8,7 @@
 // first room that is not full.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/RoomsLiterals.h"
 
 #include <cstdint>
 #include <string>

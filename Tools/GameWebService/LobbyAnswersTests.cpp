@@ -2,7 +2,8 @@
 // the lobby reads, the paths that name no list, and the account refresh's line.
 #include "Tools/GameWebService/LobbyAnswers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/CardRoomsLiterals.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameWebService/GameWebService.h"

@@ -1,6 +1,8 @@
 #include "Tools/GameWebService/TableListAnswers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/HelpersLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/WebPagesLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "Tools/GameWebService/TableViewsAnswers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 
 namespace gamewebservice

@@ -1,6 +1,6 @@
 #include "Tools/GameWebService/WalletAnswers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 

@@ -2,7 +2,7 @@
 // line, a transfer by its recipient and an option request by its values.
 #include "Tools/GameWebService/WalletAnswers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/WalletLiterals.h"
 #include "Tools/GameWebService/GameWebService.h"
 

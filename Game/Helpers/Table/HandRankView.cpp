@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "ScriptApi/Core/Logging.h"

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/UIFramework/Components/RectLayout.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Common/KitScripts.h"

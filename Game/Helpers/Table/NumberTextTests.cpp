@@ -3,7 +3,8 @@
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/NumberText.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Tween/Tweens.h"

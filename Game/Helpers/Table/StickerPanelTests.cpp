@@ -3,7 +3,7 @@
 // and the pictures of received stickers.
 #include "Game/Helpers/Table/StickerPanel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "ScriptApi/Core/GameObject.h"

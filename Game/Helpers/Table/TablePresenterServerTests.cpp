@@ -4,7 +4,7 @@
 // Every wait is bounded in wall-clock time.
 #include "Game/Helpers/Table/TablePresenter.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Table/Screens/SeatPlayerState.h"
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Classes/OrvexAppController.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SceneLoading.h"

@@ -3,7 +3,9 @@
 // dealer and the room's buttons and labels. Shared by the room's test files.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Rooms/Testing/RoomTableScope.h"

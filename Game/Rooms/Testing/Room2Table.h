@@ -17,7 +17,7 @@
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "UI/Graphics/Image.h"
 
 #include <memory>

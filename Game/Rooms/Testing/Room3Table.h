@@ -4,7 +4,7 @@
 // its piles and chip templates, and the room's texts. The local player "ann" is registered.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomController3.h"
 #include "Game/Rooms/RoomController3Literals.h"

@@ -1,7 +1,7 @@
 #include "Game/Table/Controllers/CardNames.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 

@@ -1,7 +1,7 @@
 // Card names from rank and suit numbers, the chip target offsets and the rounded vector.
 #include "Game/Table/Controllers/CardNames.h"
 #include "Game/Table/Controllers/ChipOffset.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Game/Table/Controllers/SmallTableBehaviours.h"
 
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Runtime/Platform/iOS/ShellSettings.h"
 #include "ScriptApi/Imgui/GUILayoutUtility.h"
 #include "ScriptApi/Imgui/GUI.h"

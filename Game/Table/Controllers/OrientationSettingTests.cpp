@@ -5,7 +5,7 @@
 
 #include "Game/Carousel/Testing/MainCameraFake.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "ScriptApi/Rendering/Camera.h"

@@ -3,7 +3,7 @@
 #include "Game/Table/Controllers/SmallTableBehaviours.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Game/Tables/RoomController5.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "UI/Graphics/Image.h"

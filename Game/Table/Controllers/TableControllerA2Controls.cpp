@@ -4,7 +4,7 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"

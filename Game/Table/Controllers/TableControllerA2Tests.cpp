@@ -4,7 +4,8 @@
 #include "Game/Table/Controllers/TableControllerA2.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Services/Localization.h"

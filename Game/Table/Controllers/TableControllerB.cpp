@@ -4,7 +4,7 @@
 #include "Game/Table/Controllers/TableControllerBScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/UIManager.h"

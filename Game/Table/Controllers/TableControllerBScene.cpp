@@ -1,7 +1,7 @@
 #include "Game/Table/Controllers/TableControllerBScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableControllerB.h"

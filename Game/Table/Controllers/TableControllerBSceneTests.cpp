@@ -3,7 +3,8 @@
 // its card library, and every seat carries the parts the controller reaches.
 #include "Game/Table/Controllers/TableControllerBScene.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"

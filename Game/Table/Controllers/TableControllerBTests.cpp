@@ -3,7 +3,7 @@
 // stored before the showdown's handler, and the reply's number readers.
 #include "Game/Table/Controllers/TableControllerB.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "Game/Table/Controllers/TableControllerCScene.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/BetAmountView.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/RoomController1Scene.h"

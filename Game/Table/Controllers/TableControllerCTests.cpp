@@ -3,7 +3,7 @@
 // and the round-over sequence's clean table.
 #include "Game/Table/Controllers/TableControllerC.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Table/Effects/PooledDealEffects.h"

@@ -1,6 +1,7 @@
 #include "Game/Table/Controllers/TableSceneKit.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/TablesLiterals.h"
 #include "Game/Rooms/RoomController1Literals.h"
 #include "Game/Tables/TableExits.h"
 #include "Game/Tables/BetPanel.h"

@@ -2,7 +2,8 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/StaticInstancePanel.h"
 #include "Game/Services/CredentialStore.h"

@@ -1,6 +1,6 @@
 #include "Game/Table/Controllers/TableSettingsPanelScene.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Game/Table/Controllers/TableSettingsPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/GameObject.h"

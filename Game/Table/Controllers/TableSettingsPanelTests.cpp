@@ -4,7 +4,8 @@
 #include "Game/Table/Controllers/TableSettingsPanel.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Game/Rooms/StaticInstancePanel.h"
 #include "Game/Table/Controllers/SmallTableBehaviours.h"
 #include "Game/Services/CredentialStore.h"

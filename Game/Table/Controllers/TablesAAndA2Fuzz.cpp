@@ -5,7 +5,7 @@
 // failures on bad replies are expected (each reply ends where its failure arises); a crash or a
 // sanitizer report is a finding. A frame runs after each reply, so the sequences and tweens the
 // reply started go on.
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/TableDirectories.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -5,7 +5,7 @@
 #include "Game/Table/Controllers/WebPageView.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePeripheryLiterals.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/WebView/Plugin/WebViewPlugin.h"
 #include "ScriptApi/Core/Application.h"

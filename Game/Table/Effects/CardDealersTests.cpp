@@ -4,7 +4,8 @@
 #include "Game/Table/Effects/Room1CardDealer.h"
 #include "Game/Table/Effects/Room3CardDealer.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Effects/DealSteps.h"

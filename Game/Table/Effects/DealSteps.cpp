@@ -1,7 +1,8 @@
 #include "Game/Table/Effects/DealSteps.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Table/Controllers/TableControllerB.h"

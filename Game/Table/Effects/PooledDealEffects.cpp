@@ -1,7 +1,8 @@
 #include "Game/Table/Effects/PooledDealEffects.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"

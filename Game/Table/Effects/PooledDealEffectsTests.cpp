@@ -3,7 +3,8 @@
 // others, and table C's own card backs a second after the last card.
 #include "Game/Table/Effects/PooledDealEffects.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -1,7 +1,7 @@
 #include "Game/Table/Effects/TableBDealEffect.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"

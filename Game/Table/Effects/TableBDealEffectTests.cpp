@@ -3,7 +3,7 @@
 // of fewer than three seats starts at seat 0; the stop sends no further card.
 #include "Game/Table/Effects/TableBDealEffect.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Testing/GameTestSupport.h"

@@ -1,6 +1,6 @@
 #include "Game/Table/Effects/TableMessageRecords.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "ScriptApi/Core/Logging.h"
 

@@ -3,7 +3,7 @@
 // and refuses no data object.
 #include "Game/Table/Effects/TableMessageRecords.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/SharedLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/AltSeatView.h"
 #include "Game/Table/Screens/AltTableView.h"
 #include "Game/UIFramework/Core/UiContext.h"

@@ -2,7 +2,8 @@
 #include "Game/Table/Screens/AltTableController.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Services/Localization.h"

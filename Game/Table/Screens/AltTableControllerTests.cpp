@@ -3,6 +3,7 @@
 // encoding.
 #include "Game/Table/Screens/AltTableController.h"
 
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/SitInDialog.h"
 
 #include "Game/Table/Screens/Testing/AltTableScreenTestSupport.h"

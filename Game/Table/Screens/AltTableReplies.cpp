@@ -4,7 +4,8 @@
 #include "Game/Table/Screens/AltTableNetView.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/UIManager.h"

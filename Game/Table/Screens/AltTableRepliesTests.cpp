@@ -2,6 +2,8 @@
 // through the network view's replies, and bad replies failing with the runtime's errors.
 #include "Game/Table/Screens/AltTableNetView.h"
 
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/Testing/AltTableScreenTestSupport.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"

@@ -3,6 +3,7 @@
 // the screen shows them and the server records them. Every wait is bounded in wall-clock time.
 #include "Game/Table/Screens/AltTableNetView.h"
 
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/SitInDialog.h"
 #include "Game/Table/Screens/Testing/AltTableScreenTestSupport.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"

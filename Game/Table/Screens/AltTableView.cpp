@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/AmountChoicePanel.h"

@@ -4,6 +4,7 @@
 #include "Game/Table/Screens/AltTableView.h"
 
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/Testing/AltTableScreenTestSupport.h"
 #include "Game/Table/Screens/StickerPanel2.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -3,7 +3,7 @@
 #include "Game/Table/Screens/ChatInputElement.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/Testing/PeripheryNotices.h"
 #include "UI/Controls/InputField.h"
 

@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "ScriptApi/Core/Logging.h"

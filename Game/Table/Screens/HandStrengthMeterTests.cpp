@@ -3,7 +3,7 @@
 // ordinary hand, the bar tweened to the rank out of 13 in one second, and no hand emptying both.
 #include "Game/Table/Screens/HandStrengthMeter.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Testing/GameTestSupport.h"

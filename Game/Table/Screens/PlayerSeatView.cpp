@@ -7,7 +7,7 @@
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Game/Table/Screens/TableView.h"

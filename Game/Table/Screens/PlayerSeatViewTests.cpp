@@ -6,7 +6,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Game/Testing/GameTestSupport.h"

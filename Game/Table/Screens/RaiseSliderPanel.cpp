@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Table/Screens/TableScreenElements.h"

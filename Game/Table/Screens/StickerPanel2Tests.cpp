@@ -4,7 +4,7 @@
 #include "Game/Table/Screens/StickerPanel2.h"
 
 #include "Game/Components/Testing/GameComponentTestSupport.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/Testing/PeripheryNotices.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Core/Button.h"

@@ -1,7 +1,7 @@
 #include "Game/Table/Screens/StickerSetRecord.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 
 namespace Game
 {

@@ -3,7 +3,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/Table/NumberText.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Table/Screens/TableScreenElements.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "ScriptApi/Input/RectTransform.h"

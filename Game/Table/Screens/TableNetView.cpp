@@ -5,7 +5,7 @@
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Table/Screens/HandStrengthMeter.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"

@@ -3,7 +3,7 @@
 // start-up requests and keep-alive, and the leave wait's fallback to the lobby.
 #include "Game/Table/Screens/TableNetView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"

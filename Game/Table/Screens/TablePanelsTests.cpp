@@ -7,7 +7,7 @@
 #include "Game/Table/Screens/TableBanners.h"
 #include "Game/UIFramework/Components/FadePanel.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "ScriptApi/Input/RectTransform.h"

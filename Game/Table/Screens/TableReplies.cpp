@@ -6,7 +6,7 @@
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"

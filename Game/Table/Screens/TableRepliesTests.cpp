@@ -3,7 +3,7 @@
 // the pots set from the last to the first; the hand result's winners and shown hands.
 #include "Game/Table/Screens/TableNetView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"

@@ -1,6 +1,6 @@
 #include "Game/Table/Screens/TableScreenElements.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Table/Controllers/TableSceneKit.h"
 #include "Game/Table/Screens/AmountChoicePanel.h"
 #include "Game/Table/Screens/CardDealer.h"

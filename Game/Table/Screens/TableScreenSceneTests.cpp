@@ -10,7 +10,7 @@
 #include "Game/Helpers/Table/StickerPanel.h"
 #include "Game/Helpers/Table/TablePresenter.h"
 #include "Game/Services/Localization.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Game/Table/Screens/RaiseSliderPanel.h"

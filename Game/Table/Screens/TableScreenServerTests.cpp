@@ -1,7 +1,8 @@
 // The first table screen against the local game server on 127.0.0.1 (newer protocol): the
 // requests as the server records them (keys, kinds and values in put order) and the server's
 // replies and pushes turned into the screen's state. Every wait is bounded in wall-clock time.
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"

@@ -9,7 +9,7 @@
 // script host starts.
 #include "Game/Testing/CanvasSceneClasses.h"
 #include "Game/Testing/FuzzKeptScreen.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Runtime/Objects/ObjectModel.h"
 #include "Game/Table/Screens/Testing/FuzzReplyLines.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"

@@ -3,7 +3,7 @@
 #include "Game/Table/Screens/TableSeatModel.h"
 
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Screens/StickerSetRecord.h"
 #include "Game/Table/Screens/Testing/TableScreenTestSupport.h"

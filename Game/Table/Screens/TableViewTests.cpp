@@ -7,7 +7,7 @@
 #include "Game/Helpers/Table/HandRankView.h"
 #include "Game/Helpers/Table/LayoutPresetSwitcher.h"
 #include "Game/Helpers/Table/StickerPanel.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Screens/PlayerSeatView.h"
 #include "Game/Table/Screens/RaiseSliderPanel.h"

@@ -8,6 +8,7 @@
 // the next zero byte, 3 an empty argument array, 4 no array). The runtime's failures on bad
 // input are expected; a crash is a finding. The target registers the native classes itself.
 #include "Game/Testing/CanvasSceneClasses.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Testing/FuzzKeptScreen.h"
 #include "Game/Table/Screens/Testing/AltTableScreenTestSupport.h"
 #include "Game/Table/Screens/Testing/FuzzReplyLines.h"

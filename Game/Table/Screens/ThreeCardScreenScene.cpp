@@ -5,7 +5,7 @@
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Table/Controllers/TableSceneKit.h"

@@ -4,7 +4,7 @@
 // controller makes of them.
 #include "Game/Table/Screens/ThreeCardScreenScene.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Table/Screens/AltTableController.h"
 #include "Game/Table/Screens/AltTableNetView.h"
 #include "Game/Table/Screens/AltTableSeatModel.h"

@@ -3,7 +3,7 @@
 #include "Game/UIFramework/Components/AmountConfirmDialog.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Rooms/RoomControllers.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -4,7 +4,7 @@
 #include "Game/UIFramework/Components/BrowserPanel.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/HttpFixture.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -1,6 +1,6 @@
 #include "Game/UIFramework/Components/BubbleView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
 #include "Game/UIFramework/Components/RectLayout.h"

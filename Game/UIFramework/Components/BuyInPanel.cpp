@@ -5,7 +5,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/Table/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"

@@ -1,6 +1,6 @@
 #include "Game/UIFramework/Components/Clipboard.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "ScriptApi/Core/InternalCall.h"
 

@@ -3,7 +3,7 @@
 #include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/UIFramework/Components/TabBarView.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/StaticInstancePanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"

@@ -1,7 +1,7 @@
 #include "Game/UIFramework/Components/GameListScreen.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"

@@ -3,7 +3,7 @@
 // one entry is shown large instead of laid out.
 #include "Game/UIFramework/Components/GameListScreen.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"

@@ -4,7 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Services/Localization.h"

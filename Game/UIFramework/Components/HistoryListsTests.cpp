@@ -5,7 +5,8 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"

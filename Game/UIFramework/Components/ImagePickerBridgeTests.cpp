@@ -3,7 +3,7 @@
 #include "Game/UIFramework/Components/ImagePickerBridge.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/ImagePicker/ImagePicker.h"
 #include "Runtime/Bindings/NativeMessageDelivery.h"

@@ -3,7 +3,7 @@
 // pixel order by platform, the event logger's subscriptions and lines, the required text warning.
 #include "Game/UIFramework/Components/MediaComponents.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/AVFoundation/Testing/TestMovie.h"

@@ -3,7 +3,7 @@
 // main camera.
 #include "Game/UIFramework/Components/OptionMenuDemo.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "ScriptApi/Core/InternalCall.h"

@@ -7,7 +7,7 @@
 #include "Classes/Orvex/WWWConnection.h"
 #include "Classes/OrvexAppController.h"
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Platform/ImagePicker/ImagePicker.h"
 #include "Runtime/Bindings/NativeMessageDelivery.h"

@@ -5,7 +5,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Rooms/ResourceUtil.h"
 #include "Game/Rooms/StaticInstancePanel.h"

@@ -3,7 +3,8 @@
 // panel's numbered rows. Also the shared record readers, by table.
 #include "Game/UIFramework/Components/RecordBoard.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Components/TabMarks.h"

@@ -4,7 +4,8 @@
 #include "Game/UIFramework/Components/ServerSwitcher.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/ConnectionManager.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"

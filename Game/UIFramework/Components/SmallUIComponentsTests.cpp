@@ -1,6 +1,6 @@
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"

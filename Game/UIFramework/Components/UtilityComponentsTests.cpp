@@ -1,6 +1,6 @@
 #include "Game/UIFramework/Components/UtilityComponents.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"

@@ -1,6 +1,6 @@
 #include "Game/UIFramework/Components/WebDownload.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
 #include "ScriptApi/Web/WWW.h"

@@ -4,7 +4,7 @@
 #include "Game/UIFramework/Components/WebDownload.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"

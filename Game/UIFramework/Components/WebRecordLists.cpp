@@ -2,7 +2,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/SessionManager.h"
 
 #include <charconv>

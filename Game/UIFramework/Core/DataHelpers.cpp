@@ -1,6 +1,7 @@
 #include "Game/UIFramework/Core/DataHelpers.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Core/ScriptBinding.h"

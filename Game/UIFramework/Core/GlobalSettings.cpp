@@ -2,7 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/Lobby/LobbyController.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"

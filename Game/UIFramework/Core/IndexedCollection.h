@@ -6,7 +6,7 @@
 // A plain object (not a script class): OnLoaded is an ordinary virtual hook. Main thread.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Platform/GameKits/DelimitedText/DelimitedText.h"
 

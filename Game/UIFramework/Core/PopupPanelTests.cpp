@@ -2,7 +2,6 @@
 // does with the callback's answer, closing and coming back, and the button set of each type.
 #include "Game/UIFramework/Core/PopupPanel.h"
 
-#include "Game/Literals/GameLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"

@@ -6,7 +6,7 @@
 // serialises other threads through its lock).
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"

@@ -3,7 +3,7 @@
 #include "Game/UIFramework/Core/TweenPreset.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Game/UIFramework/Core/UIPanel.h"
 
 #include "Content/Scripts/ContentScripts.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/TextResources.h"

@@ -5,7 +5,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Helpers/TextHelpers.h"
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/ScriptRuntime/ScriptNumbers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -1,6 +1,6 @@
 #include "Game/UIFramework/Table/HandPatterns.h"
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 
 #include <algorithm>
 

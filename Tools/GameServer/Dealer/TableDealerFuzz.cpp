@@ -6,7 +6,8 @@
 // reach their owner only. Then the same input plays the banker rooms' requests
 // (Testing/BankerFuzzing.h) and the second table screen's requests against a dealer room
 // (Testing/Table2ScreenFuzzing.h).
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/Testing/BankerFuzzing.h"
 #include "Tools/GameServer/Testing/FuzzBytes.h"

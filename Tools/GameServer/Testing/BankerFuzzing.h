@@ -7,7 +7,7 @@
 // request, bet panel's bet and show-my-cards).
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Rooms/RoomController3Literals.h"
 #include "Game/Tables/RoomController5Literals.h"
 #include "Tools/GameServer/BankerRooms.h"

@@ -5,7 +5,7 @@
 // reaches the owner of that seat only.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TablePokerScreenLiterals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/GameExtension.h"

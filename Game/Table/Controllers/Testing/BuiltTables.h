@@ -5,7 +5,7 @@
 // active for coroutines.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Table/Controllers/TableControllerB.h"
 #include "Game/Table/Controllers/TableControllerC.h"

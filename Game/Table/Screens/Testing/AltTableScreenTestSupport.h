@@ -4,6 +4,7 @@
 // and seats of the view with every element the controller drives, three card slots each.
 #pragma once
 
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SoundController.h"

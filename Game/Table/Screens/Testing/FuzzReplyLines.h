@@ -3,7 +3,7 @@
 // "data.list#n.key" for element n of a list of objects). Bounded: 200 lines, 64 list values.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 

@@ -6,7 +6,7 @@
 // headers and body back as the connection's answer.
 #pragma once
 
-#include "Game/Literals/GameLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/SessionManager.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
